@@ -1,0 +1,43 @@
+# The plug-in: VST3, LV2 and Standalone from one processor. Its shared-code
+# target holds only JUCE's plug-in client glue; everything else comes from the
+# already-built libraries.
+set(BV_PLUGIN_FORMATS VST3 LV2 Standalone)
+
+juce_add_plugin(BrumveltPlugin
+    PRODUCT_NAME "Brumvelt 2"
+    COMPANY_NAME "K48 Group Audio Software"
+    COMPANY_WEBSITE "https://www.k48group.com"
+    BUNDLE_ID "com.k48group.brumvelt2"
+    PLUGIN_MANUFACTURER_CODE k48g
+    PLUGIN_CODE BvQ2
+    VERSION 2.0.2
+    FORMATS ${BV_PLUGIN_FORMATS}
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Drum
+    LV2URI "https://www.k48group.com/plugins/brumvelt2"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# Debian's JUCE ignores LV2URI; the generated LV2 glue reads this definition first.
+set(BV_LV2_URI "https://www.k48group.com/plugins/brumvelt2")
+target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI}")
+
+target_sources(BrumveltPlugin PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src/PluginEntry.cpp")
+target_link_libraries(BrumveltPlugin PUBLIC brumvelt)
+
+set(BV_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/BrumveltPlugin_artefacts/${CMAKE_BUILD_TYPE}")
+set(BRUMVELT_VST3_BUNDLE "${BV_ARTEFACTS}/VST3/Brumvelt 2.vst3" CACHE INTERNAL "")
+set(BRUMVELT_LV2_BUNDLE "${BV_ARTEFACTS}/LV2/Brumvelt 2.lv2" CACHE INTERNAL "")
+set(BRUMVELT_STANDALONE "${BV_ARTEFACTS}/Standalone/Brumvelt 2" CACHE INTERNAL "")
+
+# Copies the bundles into the user's plug-in folders.
+add_custom_target(install-user-plugins
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "$ENV{HOME}/.vst3" "$ENV{HOME}/.lv2"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "$ENV{HOME}/.vst3/Brumvelt 2.vst3" "$ENV{HOME}/.lv2/Brumvelt 2.lv2"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${BRUMVELT_VST3_BUNDLE}" "$ENV{HOME}/.vst3/Brumvelt 2.vst3"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${BRUMVELT_LV2_BUNDLE}" "$ENV{HOME}/.lv2/Brumvelt 2.lv2"
+    DEPENDS BrumveltPlugin_VST3 BrumveltPlugin_LV2
+    VERBATIM)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "frame/DrumMachine.h"
+
+// The product layer of the engine.
+class Brumvelt : public DrumMachine
+{
+public:
+    Brumvelt() = default;
+    ~Brumvelt() override = default;
+
+    juce::String getPluginName() const override { return "Brumvelt 2"; }
+    juce::String getProductShortCode() const override { return "BV"; }
+    juce::String getProductCode() const override { return "Brumvelt2"; }
+
+    juce::String getCategory() const override { return "Drum Machine"; }
+    juce::String getVersion() const override { return "2.0.2"; }
+    juce::String getWebPage() const override { return "https://www.k48group.com/brumvelt2"; }
+    juce::String getYear() const override { return "2023"; }
+    juce::String getBuildDate() const override { return "2025-07-21"; }
+    juce::String getBuildId() const override { return "3AAF594F"; }
+    juce::String getBranch() const override;
+    juce::String getDisplayVersion() const override { return "2.0.2"; }
+};
