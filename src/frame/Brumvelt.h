@@ -1,13 +1,14 @@
 #pragma once
 
 #include "frame/DrumMachine.h"
+#include "frame/StandInCore.h"
 
 // The product layer of the engine.
 class Brumvelt : public DrumMachine
 {
 public:
-    Brumvelt() = default;
-    ~Brumvelt() override = default;
+    Brumvelt();
+    ~Brumvelt() override;
 
     juce::String getPluginName() const override { return "Brumvelt 2"; }
     juce::String getProductShortCode() const override { return "BV"; }
@@ -21,4 +22,14 @@ public:
     juce::String getBuildId() const override { return "3AAF594F"; }
     juce::String getBranch() const override;
     juce::String getDisplayVersion() const override { return "2.0.2"; }
+
+    int getNumDrumMapKeys() const override { return 37; }
+    EngineCore* getCore() override { return core.get(); }
+
+    // The product's factory (note, instrument) pairs; note 51 is listed twice.
+    static const std::vector<std::pair<int, int>>& getFactoryDrumMap();
+
+private:
+    // Stands in for the sound core until it is built.
+    std::unique_ptr<StandInCore> core;
 };

@@ -5,7 +5,7 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties(
     BusesProperties props;
 
     for (int i = 0; i < numOutputBuses; ++i)
-        props = props.withOutput ("Output " + juce::String (i + 1), juce::AudioChannelSet::stereo(), i == 0);
+        props = props.withOutput ("Output " + juce::String (i + 1), juce::AudioChannelSet::stereo(), true);
 
     return props;
 }
@@ -19,14 +19,29 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::busesFor (WrapperTyp
     return makeBusesProperties();
 }
 
-PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper)
+PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<bool> hostIsLogic)
     : juce::AudioProcessor (busesFor (wrapper)),
       engine (std::make_unique<Brumvelt>())
 {
     engine->setWrapperType ((int) wrapperType);
+    engine->setProcessor (this);
+    engine->setNumHostSlots (engine->hasHostAutomationMap() ? BasePlugin::maxHostSlots : 0);
+
+    logicHost = hostIsLogic.has_value() ? *hostIsLogic : juce::PluginHostType().isLogic();
+
+    // Host parameter k must have JUCE index k: with the automation map every slot starts
+    // empty, so all of them are added in slot order.
+    for (int slot = 0; slot < engine->getNumHostSlots(); ++slot)
+        addParameter (new PluginAudioProcessorParameter (*engine, logicHost));
+
+    engine->initialisationFinished();
+    updateLatency();
 }
 
-PluginAudioProcessor::~PluginAudioProcessor() = default;
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    engine.reset();
+}
 
 const juce::String PluginAudioProcessor::getName() const
 {
@@ -35,46 +50,130 @@ const juce::String PluginAudioProcessor::getName() const
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
-    if (! layout.inputBuses.isEmpty())
-        return false;
-
-    if (layout.outputBuses.size() != numOutputBuses)
-        return false;
-
-    if (layout.outputBuses.getReference (0) != juce::AudioChannelSet::stereo())
-        return false;
-
-    for (auto& bus : layout.outputBuses)
-        if (bus != juce::AudioChannelSet::stereo() && ! bus.isDisabled())
-            return false;
-
-    return true;
+    return engine->isBusesLayoutSupported (layout);
 }
 
-void PluginAudioProcessor::prepareToPlay (double, int) {}
-
-void PluginAudioProcessor::releaseResources() {}
-
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginAudioProcessor::updateLatency()
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    const int latency = engine->getLatencySamples();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine->prepareFromHost (sampleRate, maximumExpectedSamplesPerBlock, isNonRealtime());
+    updateLatency();
+}
+
+void PluginAudioProcessor::releaseResources()
+{
+    engine->running.exchange (0);
+    engine->releaseResources();
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    engine->processHostBlock (buffer, midi, false);
+}
+
+void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    engine->processHostBlock (buffer, midi, true);
 }
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
-    juce::XmlElement state ("PluginState");
-    state.setAttribute ("application", engine->getPluginName());
-    copyXmlToBinary (state, dest);
+    std::unique_ptr<juce::XmlElement> state;
+
+    // An AAX host stores a chunk at creation and may hand it back later; an empty one
+    // never overwrites the state the instance has by then.
+    if (! (wrapperType == wrapperType_AAX && engine->numStateRestores.load() == 0))
+        state = engine->createStateXml (0);
+
+    if (state != nullptr)
+    {
+        copyXmlToBinary (*state, dest);
+    }
+    else
+    {
+        const char zero = 0;
+        dest.replaceAll (&zero, 1);
+    }
+
+    ++engine->numStateSaves;
+}
+
+std::unique_ptr<juce::XmlElement> PluginAudioProcessor::parseStateChunk (const void* data, int size)
+{
+    if (data == nullptr || size <= 8)
+        return {};
+
+    auto* bytes = static_cast<const char*> (data);
+
+    if (std::memcmp (bytes, "VC2!", 4) != 0)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    // The text must lie wholly inside the block: a truncated chunk restores nothing.
+    if (length <= 0 || length > size - 8)
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, length));
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int size)
 {
-    if (data == nullptr || size <= 0)
-        return;
+    if (size > 1)
+        if (auto xml = parseStateChunk (data, size))
+            engine->setStateFromXml (*xml);
 
-    auto xml = getXmlFromBinary (data, size);
+    ++engine->numStateRestores;
+}
 
-    if (xml == nullptr || ! xml->hasTagName ("PluginState"))
-        return;
+//==============================================================================
+PluginAudioProcessor::PluginAudioProcessorParameter::PluginAudioProcessorParameter (BasePlugin& e, bool numeric)
+    : engine (e), numericText (numeric)
+{
+}
+
+float PluginAudioProcessor::PluginAudioProcessorParameter::getValue() const
+{
+    return engine.getHostSlotValue (getParameterIndex());
+}
+
+void PluginAudioProcessor::PluginAudioProcessorParameter::setValue (float newValue)
+{
+    engine.setHostSlotValue (getParameterIndex(), newValue);
+}
+
+float PluginAudioProcessor::PluginAudioProcessorParameter::getDefaultValue() const
+{
+    return engine.getHostSlotDefault (getParameterIndex());
+}
+
+juce::String PluginAudioProcessor::PluginAudioProcessorParameter::getName (int maximumStringLength) const
+{
+    return engine.getHostSlotName (getParameterIndex()).substring (0, juce::jmax (0, maximumStringLength));
+}
+
+juce::String PluginAudioProcessor::PluginAudioProcessorParameter::getText (float value, int maximumStringLength) const
+{
+    if (numericText)
+        return juce::String (value, 2);
+
+    const int length = maximumStringLength < 1 ? 256 : maximumStringLength;
+    return engine.getHostSlotText (getParameterIndex()).substring (0, length);
+}
+
+float PluginAudioProcessor::PluginAudioProcessorParameter::getValueForText (const juce::String& text) const
+{
+    return engine.getHostSlotValueForText (getParameterIndex(), text);
+}
+
+bool PluginAudioProcessor::PluginAudioProcessorParameter::isMetaParameter() const
+{
+    return engine.isHostSlotMeta (getParameterIndex());
 }

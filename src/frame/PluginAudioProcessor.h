@@ -9,14 +9,17 @@ class PluginAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numOutputBuses = 16;
 
-    explicit PluginAudioProcessor (WrapperType wrapper = wrapperType_Undefined);
+    // hostIsLogic overrides what juce::PluginHostType reports (for tests).
+    explicit PluginAudioProcessor (WrapperType wrapper = wrapperType_Undefined,
+                                   std::optional<bool> hostIsLogic = std::nullopt);
     ~PluginAudioProcessor() override;
 
     static BusesProperties makeBusesProperties();
 
     const juce::String getName() const override;
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
+    bool producesMidi() const override { return engine->producesMidi(); }
+    bool supportsMPE() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
 
@@ -25,7 +28,11 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
+    // The engine's editor is not part of this build; the host shows no window.
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
@@ -38,12 +45,43 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
 
+    // Reads JUCE's binary XML chunk, refusing anything malformed; null when it does not parse.
+    static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int size);
+
     Brumvelt& getEngine() noexcept { return *engine; }
+    bool isLogicHost() const noexcept { return logicHost; }
+
+    // One host parameter per host-automation slot; its JUCE index is the slot number.
+    class PluginAudioProcessorParameter : public juce::AudioProcessorParameter
+    {
+    public:
+        PluginAudioProcessorParameter (BasePlugin& engine, bool numericText);
+
+        float getValue() const override;
+        void setValue (float newValue) override;
+        float getDefaultValue() const override;
+        juce::String getName (int maximumStringLength) const override;
+        juce::String getLabel() const override { return {}; }
+        juce::String getText (float value, int maximumStringLength) const override;
+        float getValueForText (const juce::String& text) const override;
+        bool isDiscrete() const override { return false; }
+        bool isBoolean() const override { return false; }
+        bool isOrientationInverted() const override { return false; }
+        bool isAutomatable() const override { return true; }
+        bool isMetaParameter() const override;
+        Category getCategory() const override { return genericParameter; }
+
+    private:
+        BasePlugin& engine;
+        const bool numericText;
+    };
 
 private:
     static BusesProperties busesFor (WrapperType);
+    void updateLatency();
 
     std::unique_ptr<Brumvelt> engine;
+    bool logicHost = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

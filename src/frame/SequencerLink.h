@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// What the audio block asks of the step sequencer. The engine holds one; until the
+// step sequencer is attached it is an idle one that never emits events.
+// All calls come from the audio thread, except requestStartStop and setTapMode.
+class SequencerLink
+{
+public:
+    virtual ~SequencerLink() = default;
+
+    virtual void setSampleRate (double) {}
+    virtual void setTempo (double) {}
+    virtual void setPpqPosition (double) {}
+    virtual void setHostPlaying (bool playing) { hostPlaying = playing; }
+    virtual void setEnabled (bool on) { enabled = on; }
+    virtual void setMode (int newMode) { mode = newMode; }
+    virtual void setHostLink (bool on) { hostLink = on; }
+
+    bool isEnabled() const noexcept { return enabled; }
+    int getMode() const noexcept { return mode; }
+    bool isHostLinked() const noexcept { return hostLink; }
+    bool isHostPlaying() const noexcept { return hostPlaying; }
+    bool isTapMode() const noexcept { return tapMode.load(); }
+    void setTapMode (bool on) noexcept { tapMode = on; }
+
+    // Advances one sample; true when getEvents holds events for this sample.
+    virtual bool processSample() { return false; }
+    const juce::Array<juce::MidiMessage>& getEvents() const noexcept { return events; }
+
+    virtual void start (double ppqPosition) {}
+    virtual void stop() {}
+    virtual void handleMidiMessage (const juce::MidiMessage&) {}
+    virtual void recordTap (int track, bool accent) {}
+    virtual void requestStartStop() {}
+
+protected:
+    juce::Array<juce::MidiMessage> events;
+    bool enabled = true, hostLink = false, hostPlaying = false;
+    int mode = 0;
+    std::atomic<bool> tapMode { false };
+};

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+
+#if JUCE_INTEL
+ #include <xmmintrin.h>
+#endif
+
+namespace
+{
+// Emits given MIDI messages at given sample counts and records what it is told.
+struct ScriptedSequencer : SequencerLink
+{
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> script;
+    juce::int64 samples = 0;
+    int stops = 0, starts = 0;
+    juce::StringArray received;
+
+    bool processSample() override
+    {
+        events.clearQuick();
+
+        for (auto& [at, message] : script)
+            if (at == samples)
+                events.add (message);
+
+        ++samples;
+        return ! events.isEmpty();
+    }
+
+    void stop() override { ++stops; }
+    void start (double) override { ++starts; }
+    void handleMidiMessage (const juce::MidiMessage& m) override { received.add (m.getDescription()); }
+};
+
+class AudioBlock : public ::testing::Test
+{
+protected:
+    void prepare (int blockSize)
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        buffer.setSize (processor.getTotalNumOutputChannels(), blockSize);
+    }
+
+    void run (juce::MidiBuffer& midi, int numSamples)
+    {
+        buffer.setSize (processor.getTotalNumOutputChannels(), numSamples, false, false, true);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    ScriptedSequencer& attachSequencer()
+    {
+        auto seq = std::make_unique<ScriptedSequencer>();
+        auto* raw = seq.get();
+        engine.setSequencer (std::move (seq));
+        return *raw;
+    }
+
+    PluginAudioProcessor processor;
+    Brumvelt& engine = processor.getEngine();
+    StandInCore& core = *dynamic_cast<StandInCore*> (engine.getCore());
+    juce::AudioBuffer<float> buffer;
+};
+
+TEST_F (AudioBlock, NoteOnTriggersAtItsSampleForManyBlockSizes)
+{
+    engine.requestIntSeq (false);
+
+    for (int blockSize : { 1, 2, 7, 64, 333, 512 })
+    {
+        prepare (blockSize);
+        const std::vector<int> offsets { 0, blockSize / 2, blockSize - 1 };
+
+        for (int k : offsets)
+        {
+            core.clearRecord();
+            const auto before = core.getRenderedSamples();
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 127), k);
+            run (midi, blockSize);
+
+            ASSERT_EQ (core.getNumTriggers(), 1) << blockSize << " at " << k;
+            EXPECT_EQ (core.getTrigger (0).instrument, BRUMVELT::SD);
+            EXPECT_EQ (core.getTrigger (0).position - before, k) << blockSize;
+            EXPECT_DOUBLE_EQ (core.getTrigger (0).velocity, 1.0);
+            EXPECT_EQ (core.getRenderedSamples() - before, blockSize);
+        }
+    }
+}
+
+TEST_F (AudioBlock, BurstsAreCutOnlyByEvents)
+{
+    engine.requestIntSeq (false);
+    prepare (512);
+
+    juce::MidiBuffer none;
+    run (none, 512);
+    ASSERT_EQ (core.getNumBursts(), 1);
+    EXPECT_EQ (core.getBurst (0), 512);
+
+    core.clearRecord();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 64), 100);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 42, (juce::uint8) 64), 100);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 49, (juce::uint8) 64), 511);
+    run (midi, 512);
+
+    ASSERT_EQ (core.getNumBursts(), 3);
+    EXPECT_EQ (core.getBurst (0), 100);
+    EXPECT_EQ (core.getBurst (1), 411);
+    EXPECT_EQ (core.getBurst (2), 1); // the last-sample note sounds in a one-sample burst
+    ASSERT_EQ (core.getNumTriggers(), 3);
+    EXPECT_EQ (core.getTrigger (0).instrument, BRUMVELT::BD);
+    EXPECT_EQ (core.getTrigger (1).instrument, BRUMVELT::CH);
+    EXPECT_EQ (core.getTrigger (0).position, core.getTrigger (1).position);
+    EXPECT_NEAR (core.getTrigger (0).velocity, 64.0 / 127.0, 1e-6);
+}
+
+TEST_F (AudioBlock, EventsBeyondTheBlockPlayInTheNextAndPrepareDropsThem)
+{
+    engine.requestIntSeq (false);
+    prepare (64);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 64 + 10);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100), -3);
+    const auto start = core.getRenderedSamples();
+    run (midi, 64);
+    EXPECT_EQ (core.getNumTriggers(), 0);
+
+    juce::MidiBuffer empty;
+    run (empty, 64);
+    ASSERT_EQ (core.getNumTriggers(), 1);
+    EXPECT_EQ (core.getTrigger (0).position - start, 64 + 10);
+
+    core.clearRecord();
+    juce::MidiBuffer later;
+    later.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 200);
+    run (later, 64);
+    processor.prepareToPlay (48000.0, 64);
+    run (empty, 64);
+    run (empty, 64);
+    run (empty, 64);
+    EXPECT_EQ (core.getNumTriggers(), 0);
+}
+
+TEST_F (AudioBlock, NoteOffsUnmappedNotesAndZeroVelocityTriggerNothing)
+{
+    engine.requestIntSeq (false);
+    prepare (32);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOff (1, 36), 1);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0), 2);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 100, (juce::uint8) 90), 3);
+    run (midi, 32);
+    EXPECT_EQ (core.getNumTriggers(), 0);
+    EXPECT_TRUE (engine.exchangeNoteSeen (100));
+    EXPECT_FALSE (engine.exchangeNoteSeen (100));
+    EXPECT_FALSE (engine.exchangeNoteSeen (36));
+}
+
+TEST_F (AudioBlock, SequencerNotesTriggerAtTheirSampleAndOnlyThoseGoOut)
+{
+    auto& seq = attachSequencer();
+    prepare (128);
+    seq.script = { { 5, juce::MidiMessage::noteOn (10, 36, (juce::uint8) 127) },
+                   { 5, juce::MidiMessage::noteOff (10, 36) },
+                   { 77, juce::MidiMessage::noteOn (10, 127, (juce::uint8) 50) } };
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100), 20);
+    run (midi, 128);
+
+    // Incoming notes do not play while the sequencer runs; they reach it instead.
+    ASSERT_EQ (core.getNumTriggers(), 1);
+    EXPECT_EQ (core.getTrigger (0).instrument, BRUMVELT::BD);
+    EXPECT_EQ (core.getTrigger (0).position, 5);
+    EXPECT_NEAR (core.getTrigger (0).velocity, (double) (127.0f * 0.007874016f), 1e-12);
+    EXPECT_EQ (seq.received.size(), 1);
+
+    std::vector<std::pair<int, juce::String>> out;
+    for (const auto meta : midi)
+        out.emplace_back (meta.samplePosition, meta.getMessage().getDescription());
+
+    ASSERT_EQ (out.size(), 3u);
+    EXPECT_EQ (out[0].first, 5);
+    EXPECT_EQ (out[2].first, 77); // an unmapped note still goes out
+}
+
+TEST_F (AudioBlock, MidiOutRules)
+{
+    struct Case
+    {
+        const char* name;
+        bool intSeq, midiOut;
+        int expectedEvents;
+    };
+
+    const Case cases[] = {
+        { "sequencer off passes input through", false, true, 2 },
+        { "sequencer on sends only its events", true, true, 1 },
+        { "midi out off empties", true, false, 0 },
+        { "midi out off empties, sequencer off", false, false, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        PluginAudioProcessor p;
+        auto& e = p.getEngine();
+        auto seq = std::make_unique<ScriptedSequencer>();
+        seq->script = { { 64 + 3, juce::MidiMessage::noteOn (10, 42, (juce::uint8) 100) } };
+        e.setSequencer (std::move (seq));
+        e.requestIntSeq (c.intSeq);
+        e.setMidiOutEnabled (c.midiOut);
+        p.prepareToPlay (44100.0, 64);
+
+        // First block applies the request; the second is the one checked.
+        juce::AudioBuffer<float> buf (32, 64);
+        juce::MidiBuffer first;
+        p.processBlock (buf, first);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 1);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 9);
+        p.processBlock (buf, midi);
+        EXPECT_EQ (midi.getNumEvents(), c.expectedEvents) << c.name;
+    }
+}
+
+TEST_F (AudioBlock, SwitchingIntSeqOffStopsAndSendsAllNotesOff)
+{
+    auto& seq = attachSequencer();
+    prepare (64);
+    juce::MidiBuffer midi;
+    run (midi, 64);
+    const int stopsBefore = seq.stops;
+
+    engine.requestIntSeq (false);
+    juce::MidiBuffer next;
+    next.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 10);
+    run (next, 64);
+
+    EXPECT_EQ (seq.stops, stopsBefore + 1);
+    EXPECT_FALSE (seq.isEnabled());
+    EXPECT_FALSE (engine.isIntSeqOn());
+
+    bool allNotesOff = false, noteThrough = false;
+    for (const auto meta : next)
+    {
+        const auto m = meta.getMessage();
+        allNotesOff = allNotesOff || (m.isControllerOfType (123) && meta.samplePosition == 0);
+        noteThrough = noteThrough || m.isNoteOn();
+    }
+
+    EXPECT_TRUE (allNotesOff);
+    EXPECT_TRUE (noteThrough);
+
+    // Only the switching block carries it.
+    juce::MidiBuffer after;
+    run (after, 64);
+    EXPECT_TRUE (after.isEmpty());
+}
+
+TEST_F (AudioBlock, RoutingSumsSourcesIntoTheirOutputBus)
+{
+    engine.requestIntSeq (false);
+    prepare (16);
+    core.setConstantOutput (EngineCore::MasterSource, 0.5);
+    core.setConstantOutput (EngineCore::FirstInstrumentSource + BRUMVELT::SD, 0.25);
+    core.setConstantOutput (EngineCore::Trigger2Source, 0.125);
+
+    engine.setOutputRouting (EngineCore::MasterSource, 1);
+    engine.setOutputRouting (EngineCore::FirstInstrumentSource + BRUMVELT::SD, 1);
+    engine.setOutputRouting (EngineCore::Trigger2Source, 16);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 7); // splits the block
+    run (midi, 16);
+
+    for (int ch = 0; ch < 32; ++ch)
+    {
+        const float expected = ch < 2 ? 0.75f : (ch >= 30 ? 0.125f : 0.0f);
+
+        for (int s = 0; s < 16; ++s)
+            ASSERT_EQ (buffer.getSample (ch, s), expected) << "channel " << ch << " sample " << s;
+    }
+
+    for (int source = 0; source < EngineCore::numSources; ++source)
+        engine.setOutputRouting (source, 0);
+
+    run (midi, 16);
+    EXPECT_EQ (buffer.getMagnitude (0, 16), 0.0f);
+}
+
+TEST_F (AudioBlock, DisabledOutputBusGetsNothingAndOthersKeepTheirChannels)
+{
+    engine.requestIntSeq (false);
+    auto layout = processor.getBusesLayout();
+    layout.outputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    prepare (8);
+
+    core.setConstantOutput (EngineCore::Bus1Source, 0.5);
+    core.setConstantOutput (EngineCore::Bus2Source, 0.25);
+    engine.setOutputRouting (EngineCore::Bus1Source, 2); // disabled
+    engine.setOutputRouting (EngineCore::Bus2Source, 3);
+
+    ASSERT_EQ (processor.getTotalNumOutputChannels(), 30);
+    juce::MidiBuffer midi;
+    run (midi, 8);
+
+    // Bus 3 now starts at channel 2.
+    EXPECT_EQ (buffer.getSample (2, 0), 0.25f);
+    EXPECT_EQ (buffer.getSample (3, 7), 0.25f);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 8), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (4, 0, 8), 0.0f);
+}
+
+TEST_F (AudioBlock, BypassIsSilentButMidiStillPlays)
+{
+    engine.requestIntSeq (false);
+    prepare (32);
+    core.setConstantOutput (EngineCore::MasterSource, 0.5);
+    engine.setOutputRouting (EngineCore::MasterSource, 1);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 4);
+    buffer.setSample (0, 0, 1.0f);
+    processor.processBlockBypassed (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, 32), 0.0f);
+    EXPECT_TRUE (core.wasLastBlockBypassed());
+    EXPECT_EQ (core.getNumTriggers(), 1);
+}
+
+TEST_F (AudioBlock, LongerBlockThanPreparedIsRenderedInPieces)
+{
+    engine.requestIntSeq (false);
+    prepare (64);
+    core.setConstantOutput (EngineCore::MasterSource, 0.5);
+    engine.setOutputRouting (EngineCore::MasterSource, 1);
+
+    juce::MidiBuffer midi;
+    run (midi, 200);
+    EXPECT_EQ (core.getRenderedSamples(), 200);
+    EXPECT_EQ (buffer.getSample (0, 199), 0.5f);
+}
+
+TEST_F (AudioBlock, PadHitsTriggerAtHalfVelocity)
+{
+    engine.requestIntSeq (false);
+    prepare (16);
+    engine.requestPadTrigger (BRUMVELT::OH);
+    engine.requestPadTrigger (42); // ignored
+
+    juce::MidiBuffer midi;
+    run (midi, 16);
+    ASSERT_EQ (core.getNumTriggers(), 1);
+    EXPECT_EQ (core.getTrigger (0).instrument, BRUMVELT::OH);
+    EXPECT_EQ (core.getTrigger (0).velocity, 0.5);
+    EXPECT_EQ (core.getTrigger (0).position, 0);
+
+    run (midi, 16);
+    EXPECT_EQ (core.getNumTriggers(), 1);
+}
+
+TEST_F (AudioBlock, FloatingPointModeIsSetDuringRenderAndRestoredAfter)
+{
+    engine.requestIntSeq (false);
+    prepare (16);
+
+#if JUCE_INTEL
+    const auto saved = _mm_getcsr();
+    _mm_setcsr (saved & ~0x8040u);
+    const auto before = _mm_getcsr();
+#endif
+    ASSERT_FALSE (StandInCore::isFlushingDenormals());
+
+    juce::MidiBuffer midi;
+    run (midi, 16);
+    EXPECT_TRUE (core.wasFlushingDenormals());
+    EXPECT_FALSE (StandInCore::isFlushingDenormals());
+
+#if JUCE_INTEL
+    EXPECT_EQ (_mm_getcsr(), before);
+    _mm_setcsr (saved);
+#endif
+}
+
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
+TEST_F (AudioBlock, HostTransportStartsAndStopsTheSequencerOnlyWithPpq)
+{
+    auto& seq = attachSequencer();
+    FixedPlayHead head;
+    processor.setPlayHead (&head);
+    prepare (32);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (128.0);
+    head.info = info;
+    juce::MidiBuffer midi;
+    run (midi, 32);
+    EXPECT_EQ (seq.starts, 0); // no PPQ position, no transport following
+    EXPECT_EQ (seq.stops, 0);
+    EXPECT_EQ (core.getTempo(), 128.0);
+
+    info.setIsPlaying (false);
+    info.setPpqPosition (4.0);
+    head.info = info;
+    run (midi, 32);
+    EXPECT_EQ (core.getPpqPosition(), 4.0);
+
+    info.setIsPlaying (true);
+    head.info = info;
+    run (midi, 32);
+    EXPECT_EQ (seq.starts, 1);
+    EXPECT_TRUE (seq.isHostPlaying());
+
+    info.setIsPlaying (false);
+    head.info = info;
+    const int stops = seq.stops;
+    run (midi, 32);
+    EXPECT_EQ (seq.stops, stops + 1);
+    EXPECT_EQ (seq.starts, 1);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (AudioBlockHelpers, AddDoubleStereoToFloatRoundsThenAdds)
+{
+    std::vector<double> l { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }, r (7, -1.0);
+    std::vector<float> outL (7, 1.0f), outR (7, 0.0f);
+    DrumMachine::addDoubleStereoToFloat (outL.data(), outR.data(), l.data(), r.data(), 7);
+
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (outL[i], (float) l[i] + 1.0f);
+        EXPECT_EQ (outR[i], -1.0f);
+    }
+
+    DrumMachine::addDoubleStereoToFloat (nullptr, outR.data(), l.data(), r.data(), 7);
+    EXPECT_EQ (outR[0], -1.0f);
+}
+} // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+
+namespace
+{
+using Processor = PluginAudioProcessor;
+
+juce::AudioProcessor::BusesLayout stereoOutputs (int count)
+{
+    juce::AudioProcessor::BusesLayout layout;
+
+    for (int i = 0; i < count; ++i)
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+
+    return layout;
+}
+
+TEST (Processor, SixteenStereoOutputsNamedInOrderAndNoInput)
+{
+    Processor p;
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 16);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 32);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* bus = p.getBus (false, i);
+        EXPECT_EQ (bus->getName(), "Output " + juce::String (i + 1));
+        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (bus->isEnabled());
+    }
+}
+
+TEST (Processor, HostFacingAnswers)
+{
+    Processor p;
+    EXPECT_EQ (p.getName(), "Brumvelt 2");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_TRUE (p.producesMidi()); // the sequencer sends MIDI out
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_FALSE (p.supportsMPE());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST (Processor, BusLayoutTable)
+{
+    Processor p;
+
+    auto withInput = stereoOutputs (2);
+    withInput.inputBuses.add (juce::AudioChannelSet::stereo());
+
+    auto withMono = stereoOutputs (4);
+    withMono.outputBuses.getReference (2) = juce::AudioChannelSet::mono();
+
+    auto firstMono = stereoOutputs (1);
+    firstMono.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+
+    auto quad = stereoOutputs (3);
+    quad.outputBuses.getReference (1) = juce::AudioChannelSet::quadraphonic();
+
+    const std::pair<const char*, juce::AudioProcessor::BusesLayout> refused[] = {
+        { "input bus", withInput }, { "17 outputs", stereoOutputs (17) }, { "no output", stereoOutputs (0) },
+        { "mono output", withMono }, { "only output mono", firstMono }, { "quad output", quad },
+    };
+
+    for (auto& [name, layout] : refused)
+        EXPECT_FALSE (p.isBusesLayoutSupported (layout)) << name;
+
+    for (int n = 1; n <= 16; ++n)
+        EXPECT_TRUE (p.isBusesLayoutSupported (stereoOutputs (n))) << n;
+}
+
+TEST (Processor, DisabledOutputBusesAreAllowedButNotAllOfThem)
+{
+    Processor p;
+    auto layout = stereoOutputs (16);
+
+    for (int i = 1; i < 16; ++i)
+        layout.outputBuses.getReference (i) = juce::AudioChannelSet::disabled();
+
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
+
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::disabled();
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout));
+}
+
+TEST (Processor, FiveHundredTwelveHostParametersNamedBySlot)
+{
+    Processor p;
+    auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 512);
+
+    for (int k = 0; k < 512; ++k)
+    {
+        EXPECT_EQ (params[k]->getParameterIndex(), k);
+        EXPECT_EQ (params[k]->getName (100), "Parameter " + juce::String (k + 1));
+        EXPECT_TRUE (params[k]->isAutomatable());
+        EXPECT_FALSE (params[k]->isDiscrete());
+        EXPECT_FALSE (params[k]->isMetaParameter());
+        EXPECT_EQ (params[k]->getLabel(), "");
+    }
+
+    EXPECT_EQ (params[511]->getName (6), "Parame");
+    EXPECT_EQ (params[0]->getName (0), "");
+}
+
+TEST (Processor, EmptySlotKeepsWhatTheHostWrote)
+{
+    Processor p;
+    auto* param = p.getParameters()[7];
+    EXPECT_EQ (param->getValue(), 0.0f);
+    EXPECT_EQ (param->getDefaultValue(), 0.0f);
+
+    param->setValue (0.25f);
+    EXPECT_EQ (param->getValue(), 0.25f);
+    EXPECT_EQ (param->getText (0.9f, 100), "0.25000000"); // the stored value, not the passed one
+    EXPECT_EQ (param->getText (0.9f, 4), "0.25");
+    EXPECT_EQ (param->getText (0.9f, 0).length(), 10);
+}
+
+TEST (Processor, TypedValueIsParsedNotZero)
+{
+    Processor p;
+    auto* param = p.getParameters()[3];
+    EXPECT_FLOAT_EQ (param->getValueForText ("0.75"), 0.75f);
+    EXPECT_FLOAT_EQ (param->getValueForText ("3"), 1.0f);
+    EXPECT_FLOAT_EQ (param->getValueForText ("-1"), 0.0f);
+    EXPECT_FLOAT_EQ (param->getValueForText ("abc"), 0.0f);
+
+    param->setValue (0.4f);
+    EXPECT_FLOAT_EQ (param->getValueForText (param->getText (param->getValue(), 100)), 0.4f);
+}
+
+TEST (Processor, LogicGetsTwoDecimalsOfThePassedValue)
+{
+    Processor logic (juce::AudioProcessor::wrapperType_AudioUnit, true);
+    auto* param = logic.getParameters()[0];
+    param->setValue (0.5f);
+    EXPECT_TRUE (logic.isLogicHost());
+    EXPECT_EQ (param->getText (0.123f, 100), "0.12");
+    EXPECT_EQ (param->getText (1.0f, 1), "1.00"); // not cut
+
+    Processor other (juce::AudioProcessor::wrapperType_AudioUnit, false);
+    EXPECT_EQ (other.getParameters()[0]->getText (0.123f, 100), "0.00000000");
+}
+
+TEST (Processor, PrepareAndReleaseDriveTheRunningFlag)
+{
+    Processor p;
+    auto& engine = p.getEngine();
+    EXPECT_EQ (engine.running.load(), 0);
+
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (engine.running.load(), 1);
+    EXPECT_EQ (engine.getBlockSize(), 256);
+    EXPECT_EQ (engine.getSampleRate(), 48000.0);
+    EXPECT_EQ (engine.offline.load(), 0);
+
+    p.releaseResources();
+    EXPECT_EQ (engine.running.load(), 0);
+
+    p.setNonRealtime (true);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (engine.offline.load(), 1);
+}
+
+TEST (Processor, CorePreparedOnlyWhenRateOrBlockSizeChanges)
+{
+    Processor p;
+    auto* core = dynamic_cast<StandInCore*> (p.getEngine().getCore());
+    ASSERT_NE (core, nullptr);
+
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (core->getNumPrepares(), 1);
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (core->getNumPrepares(), 1);
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (core->getNumPrepares(), 2);
+    p.prepareToPlay (44100.0, 128);
+    EXPECT_EQ (core->getNumPrepares(), 3);
+    EXPECT_EQ (core->getCapacity(), 128);
+}
+} // namespace

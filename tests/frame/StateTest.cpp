@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+
+namespace
+{
+juce::MemoryBlock saveState (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock chunkFor (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
+juce::ValueTree customDrumMap()
+{
+    juce::ValueTree map ("DrumMap");
+
+    for (auto [note, code] : { std::pair { 60, "SD" }, { 61, "BD" }, { 62, "CY" }, { 70, "OH" } })
+    {
+        juce::ValueTree assign ("assign");
+        assign.setProperty ("midiNote", note, nullptr);
+        assign.setProperty ("instrument", code, nullptr);
+        map.appendChild (assign, nullptr);
+    }
+
+    return map;
+}
+
+TEST (State, DocumentHasRootAndPartsInOrder)
+{
+    PluginAudioProcessor p;
+    auto xml = p.getEngine().createStateXml (0);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PluginState");
+    EXPECT_EQ (xml->getAttributeName (0), "application");
+    EXPECT_EQ (xml->getStringAttribute ("application"), "Brumvelt 2");
+
+    juce::StringArray tags;
+    for (auto* child : xml->getChildIterator())
+        tags.add (child->getTagName());
+
+    EXPECT_LT (tags.indexOf ("HostAutomationMap"), tags.indexOf ("DrumMap"));
+    EXPECT_LT (tags.indexOf ("DrumMap"), tags.indexOf ("PatternImport"));
+    EXPECT_EQ (tags[tags.size() - 1], "PatternImport");
+
+    auto* map = xml->getChildByName ("HostAutomationMap");
+    ASSERT_NE (map, nullptr);
+    EXPECT_EQ (map->getStringAttribute ("name"), "Brumvelt 2");
+    EXPECT_EQ (map->getStringAttribute ("ver"), "2.0.2");
+}
+
+TEST (State, ChunkIsJuceBinaryXml)
+{
+    PluginAudioProcessor p;
+    auto block = saveState (p);
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (static_cast<char*> (block.getData()) + 4), block.getSize() - 9);
+    EXPECT_EQ (p.getEngine().numStateSaves.load(), 1);
+}
+
+TEST (State, SecondInstanceGivesBackTheSameDocument)
+{
+    PluginAudioProcessor first, second;
+    first.getEngine().getDrumMap().restoreFromTree (customDrumMap());
+
+    auto saved = saveState (first);
+    EXPECT_NE (saved, saveState (second));
+
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (saveState (second), saved);
+    EXPECT_EQ (second.getEngine().getDrumMap().getInstrumentForNote (60), 1);
+    EXPECT_EQ (second.getEngine().getDrumMap().getInstrumentForNote (36), -1);
+}
+
+TEST (State, CorruptChunksRestoreNothingAndStillCount)
+{
+    PluginAudioProcessor source, target;
+    source.getEngine().getDrumMap().restoreFromTree (customDrumMap());
+    const auto good = saveState (source);
+    const auto before = saveState (target);
+
+    auto withLength = [&] (juce::int32 length)
+    {
+        auto block = good;
+        juce::ByteOrder::littleEndianInt (block.getData()); // keep magic
+        auto* p = static_cast<char*> (block.getData()) + 4;
+        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
+        std::memcpy (p, &le, 4);
+        return block;
+    };
+
+    auto noMagic = good;
+    static_cast<char*> (noMagic.getData())[0] = 'X';
+
+    juce::MemoryBlock truncated (good.getData(), good.getSize() / 2);
+    const auto garbage = chunkFor ("<PluginState application=\"Brumvelt 2\"><DrumMap");
+    const auto notXml = chunkFor ("this is not xml at all");
+    const char oneByte = 0;
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "one byte", juce::MemoryBlock (&oneByte, 1) },
+        { "no magic", noMagic },
+        { "zero length", withLength (0) },
+        { "negative length", withLength (-5) },
+        { "overlong length", withLength ((juce::int32) good.getSize()) },
+        { "huge length", withLength (0x7fffffff) },
+        { "truncated", truncated },
+        { "unterminated xml", garbage },
+        { "not xml", notXml },
+    };
+
+    int restores = 0;
+
+    for (auto& [name, block] : cases)
+    {
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (saveState (target), before) << name;
+        EXPECT_EQ (target.getEngine().numStateRestores.load(), ++restores) << name;
+    }
+
+    target.setStateInformation (nullptr, 0);
+    EXPECT_EQ (target.getEngine().numStateRestores.load(), ++restores);
+    EXPECT_EQ (saveState (target), before);
+}
+
+TEST (State, AaxAnswersOneZeroByteUntilTheFirstRestore)
+{
+    PluginAudioProcessor aax (juce::AudioProcessor::wrapperType_AAX);
+    auto first = saveState (aax);
+    ASSERT_EQ (first.getSize(), 1u);
+    EXPECT_EQ (static_cast<char*> (first.getData())[0], 0);
+    EXPECT_EQ (aax.getEngine().numStateSaves.load(), 1);
+
+    // Handing that byte back restores nothing but ends the rule.
+    aax.setStateInformation (first.getData(), (int) first.getSize());
+    auto second = saveState (aax);
+    EXPECT_GT (second.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (second.getData(), "VC2!", 4), 0);
+
+    PluginAudioProcessor vst3 (juce::AudioProcessor::wrapperType_VST3);
+    EXPECT_GT (saveState (vst3).getSize(), 9u);
+}
+
+TEST (State, AnotherProductsDocumentLeavesTheDrumMap)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    const auto before = engine.createStateXml (0)->toString();
+
+    for (auto application : { "Kessarin 2", "" })
+    {
+        juce::XmlElement doc ("PluginState");
+        if (juce::String (application).isNotEmpty())
+            doc.setAttribute ("application", application);
+        doc.addChildElement (customDrumMap().createXml().release());
+        engine.setStateFromXml (doc);
+        EXPECT_EQ (engine.createStateXml (0)->toString(), before) << application;
+    }
+
+    juce::XmlElement otherTag ("Preset");
+    otherTag.setAttribute ("application", "Brumvelt 2");
+    otherTag.addChildElement (customDrumMap().createXml().release());
+    engine.setStateFromXml (otherTag);
+    EXPECT_EQ (engine.createStateXml (0)->toString(), before);
+}
+
+TEST (State, TagAndApplicationAreComparedIgnoringCase)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+
+    juce::XmlElement doc ("pluginstate");
+    doc.setAttribute ("application", "BRUMVELT 2");
+    doc.addChildElement (customDrumMap().createXml().release());
+    engine.setStateFromXml (doc);
+
+    EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (61), 0);
+    EXPECT_EQ (engine.restoring.load(), 0);
+}
+
+TEST (State, MissingPartsLeaveTheirStateUnchanged)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    engine.getDrumMap().restoreFromTree (customDrumMap());
+    const auto before = engine.createStateXml (0)->toString();
+
+    juce::XmlElement bare ("PluginState");
+    bare.setAttribute ("application", "Brumvelt 2");
+    engine.setStateFromXml (bare);
+    EXPECT_EQ (engine.createStateXml (0)->toString(), before);
+}
+} // namespace
