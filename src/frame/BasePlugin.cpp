@@ -1,4 +1,5 @@
 #include "frame/BasePlugin.h"
+#include "parameters/ParameterKinds.h"
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -19,15 +20,130 @@ struct ScopedFlushDenormals
 };
 } // namespace
 
-BasePlugin::BasePlugin()
+BasePlugin::BasePlugin (ParameterManager* manager)
+    : parameterManager (manager)
 {
+    jassert (parameterManager != nullptr);
+
     for (auto& v : hostValues) v = 0.0f;
     for (auto& w : hostWriting) w = 0;
+
+    if (parameterManager->getNumParameters() <= ParameterManager::commonParametersEnd - ParameterManager::presetNameIndex)
+        parameterManager->loadParameterTable (parameterManager->getParameterTableText(),
+                                              parameterManager->getParameterTableLength());
+
+    parameterManager->captureDefaultValues();
+    presetNames = std::make_unique<ManagerPresetNames> (*parameterManager, false);
+
+    if (auto* quality = dynamic_cast<EnumParameter*> (parameterManager->getParameterByName ("Processing Quality")))
+    {
+        processingQuality = quality;
+        auto* realtime = quality->clone (realtimeQualityIndex, "Real-time Processing Quality");
+        auto* offlineCopy = quality->clone (offlineQualityIndex, "Offline Processing Quality");
+
+        if (parameterManager->addParameter (realtime))
+            realtimeQuality = dynamic_cast<EnumParameter*> (realtime);
+
+        if (parameterManager->addParameter (offlineCopy))
+            offlineQuality = dynamic_cast<EnumParameter*> (offlineCopy);
+
+        if (realtimeQuality == nullptr || offlineQuality == nullptr)
+            processingQuality = realtimeQuality = offlineQuality = nullptr;
+    }
 
     emptyHostSlots();
 }
 
-BasePlugin::~BasePlugin() = default;
+BasePlugin::~BasePlugin()
+{
+    if (parameterManager != nullptr)
+        for (auto* p : parameterManager->getParameterList())
+            p->removeListener (this);
+}
+
+juce::String BasePlugin::getParameterName (int index) const
+{
+    return parameterManager->getName (index);
+}
+
+void BasePlugin::listenToAllParameters()
+{
+    for (auto* p : parameterManager->getParameterList())
+        p->addListener (this);
+}
+
+void BasePlugin::updateLatency()
+{
+    if (processor == nullptr)
+        return;
+
+    const int latency = getLatencySamples();
+
+    if (latency != processor->getLatencySamples())
+        processor->setLatencySamples (latency);
+}
+
+void BasePlugin::parameterChanged (Parameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    if (parameter == processingQuality || parameter->affectsLatency())
+        updateLatency();
+    else if (parameter->getIndex() == realtimeQualityIndex)
+        applyProcessingQuality();
+
+    const int slot = getHostSlotOfParameter (parameter->getIndex());
+
+    // The host's own writes are not echoed back to it.
+    if (slot >= 0 && ! isHostWriting (slot) && processor != nullptr)
+        if (auto* hostParameter = processor->getParameters()[slot])
+            hostParameter->sendValueChangedMessageToListeners (parameter->getNormalisedValue());
+}
+
+void BasePlugin::gestureBegan (Parameter* parameter)
+{
+    if (parameter == nullptr || processor == nullptr)
+        return;
+
+    if (auto* hostParameter = processor->getParameters()[getHostSlotOfParameter (parameter->getIndex())])
+        hostParameter->beginChangeGesture();
+}
+
+void BasePlugin::gestureEnded (Parameter* parameter)
+{
+    if (parameter == nullptr || processor == nullptr)
+        return;
+
+    if (auto* hostParameter = processor->getParameters()[getHostSlotOfParameter (parameter->getIndex())])
+        hostParameter->endChangeGesture();
+}
+
+void BasePlugin::applyProcessingQuality()
+{
+    if (processingQuality == nullptr)
+        return;
+
+    processingQuality->setValueFrom (offline.load() == 1 ? *offlineQuality : *realtimeQuality, true);
+}
+
+void BasePlugin::finishInitialisation()
+{
+    if (auto* core = getCore())
+    {
+        for (auto* p : parameterManager->getParameterList())
+        {
+            const juce::ScopedLock sl (lock);
+            core->parameterChanged (*p);
+        }
+    }
+
+    for (int type = 0; type < maxPresetTypes; ++type)
+        if (getCurrentPreset (type) != nullptr)
+            updateCurrentPreset (type);
+
+    parameterManager->captureInitialValues();
+}
 
 juce::String BasePlugin::wrapperTypeName (int type)
 {
@@ -68,6 +184,7 @@ void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonReal
 
     offline.exchange (nonRealtime ? 1 : 0);
     running.exchange (1);
+    applyProcessingQuality();
 
     prepareToPlay (sampleRateChanged, blockSizeChanged);
 }
@@ -75,7 +192,12 @@ void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonReal
 void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     if (! bypassed && processor != nullptr)
-        offline.exchange (processor->isNonRealtime() ? 1 : 0);
+    {
+        const int nowOffline = processor->isNonRealtime() ? 1 : 0;
+
+        if (offline.exchange (nowOffline) != nowOffline)
+            applyProcessingQuality();
+    }
 
     context.buffer = &buffer;
     context.midi = &midi;
@@ -118,6 +240,9 @@ float BasePlugin::getHostSlotValue (int slot) const
     if (! juce::isPositiveAndBelow (slot, numSlots))
         return 0.0f;
 
+    if (auto* p = getHostSlotParameter (slot))
+        return p->getNormalisedValue();
+
     return hostValues[(size_t) slot].load();
 }
 
@@ -127,10 +252,23 @@ void BasePlugin::setHostSlotValue (int slot, float value)
         return;
 
     hostValues[(size_t) slot].exchange (value);
+
+    if (auto* p = getHostSlotParameter (slot))
+    {
+        hostWriting[(size_t) slot].exchange (1);
+        p->setNormalisedValue (value, true);
+        hostWriting[(size_t) slot].exchange (0);
+    }
 }
 
 float BasePlugin::getHostSlotDefault (int slot) const
 {
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return 0.0f;
+
+    if (auto* p = getHostSlotParameter (slot))
+        return parameterManager->getInitialNormalisedValue (p->getIndex());
+
     return 0.0f;
 }
 
@@ -138,6 +276,9 @@ juce::String BasePlugin::getHostSlotName (int slot) const
 {
     if (! juce::isPositiveAndBelow (slot, numSlots))
         return {};
+
+    if (auto* p = getHostSlotParameter (slot))
+        return getParameterName (p->getIndex());
 
     return "Parameter " + juce::String (slot + 1);
 }
@@ -147,6 +288,9 @@ juce::String BasePlugin::getHostSlotText (int slot) const
     if (! juce::isPositiveAndBelow (slot, numSlots))
         return {};
 
+    if (auto* p = getHostSlotParameter (slot))
+        return p->getDisplayText();
+
     return juce::String (hostValues[(size_t) slot].load(), 8);
 }
 
@@ -155,13 +299,91 @@ float BasePlugin::getHostSlotValueForText (int slot, const juce::String& text) c
     if (! juce::isPositiveAndBelow (slot, numSlots))
         return 0.0f;
 
+    if (auto* p = getHostSlotParameter (slot))
+    {
+        // Parse with the parameter's own kind and range on a detached copy.
+        std::unique_ptr<Parameter> scratch (p->clone (p->getIndex(), p->getName()));
+        scratch->setValueFrom (*p, false);
+        auto plain = text.trim();
+
+        if (p->getUnit().isNotEmpty() && plain.endsWithIgnoreCase (p->getUnit().trim()))
+            plain = plain.dropLastCharacters (p->getUnit().trim().length()).trim();
+
+        scratch->setText (plain, false);
+        return scratch->getNormalisedValue();
+    }
+
     // An empty slot shows its stored value as a plain number.
     return juce::jlimit (0.0f, 1.0f, text.trim().getFloatValue());
 }
 
 bool BasePlugin::isHostSlotMeta (int slot) const
 {
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return false;
+
+    if (auto* p = getHostSlotParameter (slot))
+        return p->isMeta();
+
     return false;
+}
+
+bool BasePlugin::assignHostAutomationSlot (int slot, Parameter* parameter, bool notifyHost)
+{
+    if (parameter == nullptr || getHostSlotOfParameter (parameter->getIndex()) >= 0)
+        return false;
+
+    if (! juce::isPositiveAndBelow (slot, numSlots))
+        return false;
+
+    {
+        const juce::ScopedLock sl (slotLock);
+
+        if (hostSlots[slot] != nullptr || ! parameter->isAutomatable())
+            return false;
+
+        hostSlots.set (slot, parameter);
+    }
+
+    {
+        const juce::ScopedLock sl (slotMapLock);
+        hostSlotOfParameter.set (parameter->getIndex(), slot);
+    }
+
+    if (notifyHost)
+        updateHostParameterInfo();
+
+    return true;
+}
+
+void BasePlugin::releaseHostAutomationSlot (Parameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    const int slot = getHostSlotOfParameter (parameter->getIndex());
+
+    if (slot < 0 || slot >= numSlots)
+        return;
+
+    Parameter* held = nullptr;
+
+    {
+        const juce::ScopedLock sl (slotLock);
+        held = hostSlots[slot];
+
+        if (held == nullptr)
+            return;
+
+        hostSlots.set (slot, nullptr);
+    }
+
+    {
+        const juce::ScopedLock sl (slotMapLock);
+        hostSlotOfParameter.remove (held->getIndex());
+    }
+
+    updateHostParameterInfo();
 }
 
 void BasePlugin::updateHostParameterInfo()
@@ -175,15 +397,44 @@ juce::ValueTree BasePlugin::createHostAutomationMapTree() const
     juce::ValueTree tree ("HostAutomationMap");
     tree.setProperty ("name", getPluginName(), nullptr);
     tree.setProperty ("ver", getVersion(), nullptr);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        if (auto* p = getHostSlotParameter (slot))
+        {
+            juce::ValueTree child ("Slot");
+            child.setProperty ("index", juce::String (slot + 1), nullptr);
+            child.setProperty ("param", p->getName(), nullptr);
+            tree.appendChild (child, nullptr);
+        }
+    }
+
     return tree;
 }
 
 void BasePlugin::restoreHostAutomationMap (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("HostAutomationMap") || ! tree["name"].toString().equalsIgnoreCase (getPluginName()))
+    if (! tree.hasType ("HostAutomationMap") || ! tree.hasProperty ("name")
+        || ! tree["name"].toString().equalsIgnoreCase (getPluginName()))
         return;
 
     emptyHostSlots();
+
+    {
+        const juce::ScopedLock sl (slotMapLock);
+        hostSlotOfParameter.clear();
+    }
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType ("Slot"))
+            continue;
+
+        auto* parameter = parameterManager->getParameterByName (child["param"].toString());
+        const int index = child["index"].toString().getIntValue();
+        assignHostAutomationSlot (index - 1, parameter, false);
+    }
+
     updateHostParameterInfo();
 }
 
@@ -206,6 +457,24 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
 {
     auto root = createRootXml ("PluginState");
 
+    if (processingQuality != nullptr)
+    {
+        Preset quality;
+        quality.addParameterValue (realtimeQuality);
+        quality.addParameterValue (offlineQuality);
+        root->createNewChildElement ("ProcessingQuality")->addChildElement (quality.createXml (presetNames.get(), true).release());
+    }
+
+    auto* parametersState = root->createNewChildElement ("ParametersState");
+
+    if (auto xml = createParametersStateXml())
+        parametersState->addChildElement (xml.release());
+
+    auto* notPresetable = root->createNewChildElement ("NotPresetableParams");
+
+    if (auto xml = createPresetXml (29))
+        notPresetable->addChildElement (xml.release());
+
     if (hasHostAutomationMap())
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
@@ -219,10 +488,276 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 
     if (isValidStateXml (&element))
     {
+        if (auto* quality = element.getChildByName ("ProcessingQuality"))
+        {
+            Preset preset;
+            preset.readFromXml (quality->getChildByName ("Preset"), presetNames.get(), false);
+
+            for (const auto& v : preset.values)
+                if (v.index == realtimeQualityIndex || v.index == offlineQualityIndex)
+                    parameterManager->setText (v.index, v.text);
+        }
+
+        if (auto* parametersState = element.getChildByName ("ParametersState"))
+            if (auto* preset = parametersState->getChildByName ("Preset"))
+                restoreParametersState (preset);
+
+        if (auto* notPresetable = element.getChildByName ("NotPresetableParams"))
+            loadPresetXml (notPresetable->getChildByName ("Preset"), 29);
+
         if (hasHostAutomationMap())
             if (auto* map = element.getChildByName ("HostAutomationMap"))
                 restoreHostAutomationMap (juce::ValueTree::fromXml (*map));
     }
 
     restoring.exchange (0);
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::createParametersStateXml()
+{
+    return createPresetXml (0);
+}
+
+void BasePlugin::restoreParametersState (const juce::XmlElement* element)
+{
+    loadPresetXml (element, 0);
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::createPresetXml (int type)
+{
+    Preset preset;
+    capturePreset (&preset, type);
+    return preset.createXml (presetNames.get(), true);
+}
+
+void BasePlugin::loadPresetXml (const juce::XmlElement* element, int type)
+{
+    if (element == nullptr)
+        return;
+
+    Preset preset;
+
+    // A malformed preset element is left alone rather than resetting the type to defaults.
+    if (! preset.readFromXml (element, presetNames.get(), false))
+        return;
+
+    beginPresetLoad (type);
+    applyPreset (&preset, type);
+    endPresetLoad (preset, type, true);
+}
+
+//==============================================================================
+void BasePlugin::setPresetType (const juce::SparseSet<int>& ids, int nameParameterId, int type, const juce::String& version)
+{
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    auto& info = presetTypes[(size_t) type];
+    info.nameParameterId = nameParameterId;
+    info.parameterIds = ids;
+    info.version = version;
+}
+
+const PresetTypeInfo& BasePlugin::getPresetTypeInfo (int type) const
+{
+    static const PresetTypeInfo none;
+    return juce::isPositiveAndBelow (type, maxPresetTypes) ? presetTypes[(size_t) type] : none;
+}
+
+const ItemMetadata& BasePlugin::getCurrentMetadata (int type) const
+{
+    static const ItemMetadata none;
+    return juce::isPositiveAndBelow (type, maxPresetTypes) ? currentMetadata[(size_t) type] : none;
+}
+
+Preset* BasePlugin::getCurrentPreset (int type)
+{
+    return (type == 0 && usesDefaultPresetType()) ? &defaultTypePreset : nullptr;
+}
+
+PresetChangeDetector* BasePlugin::getPresetChangeDetector (int type)
+{
+    return type == 0 ? defaultTypeDetector.get() : nullptr;
+}
+
+int BasePlugin::findPresetTypeOfParameter (int index) const
+{
+    return presetTypes[0].parameterIds.contains (index) ? 0 : -1;
+}
+
+void BasePlugin::storeValues (Preset& preset, const juce::SparseSet<int>& ids)
+{
+    PresetValues values;
+    parameterManager->storePresetValues (values, ids);
+    preset.clearParameterValues();
+
+    for (const auto& entry : values.getParameterValues())
+        preset.addParameterValue (entry.index, entry.text);
+}
+
+void BasePlugin::applyValues (const Preset& preset, const juce::SparseSet<int>& ids, bool resetOthers)
+{
+    PresetValues values;
+
+    for (const auto& v : preset.values)
+        values.addParameterValue (v.index, v.text);
+
+    parameterManager->applyPresetValues (values, ids, resetOthers);
+}
+
+void BasePlugin::capturePreset (Preset* preset, int type)
+{
+    if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    const auto& info = presetTypes[(size_t) type];
+    storeValues (*preset, info.parameterIds);
+    preset->name = getPresetName (type);
+
+    if (info.version.isNotEmpty())
+        preset->version = info.version;
+
+    preset->metadata = currentMetadata[(size_t) type];
+}
+
+void BasePlugin::applyPreset (Preset* preset, int type)
+{
+    if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    applyValues (*preset, presetTypes[(size_t) type].parameterIds, resetsMissingPresetValues (type));
+    setPresetName (preset->name, type);
+}
+
+void BasePlugin::beginPresetLoad (int type)
+{
+    if (auto* core = getCore())
+    {
+        const juce::ScopedLock sl (lock);
+        core->beginPresetLoad (type);
+    }
+
+    if (auto* detector = getPresetChangeDetector (type))
+        detector->setSuspended (true);
+}
+
+void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
+{
+    if (auto* core = getCore())
+    {
+        const juce::ScopedLock sl (lock);
+        core->endPresetLoad (type);
+    }
+
+    if (updateCurrent)
+        updateCurrentPreset (type);
+
+    if (juce::isPositiveAndBelow (type, maxPresetTypes))
+        currentMetadata[(size_t) type] = preset.metadata;
+
+    stripModifiedMark (type);
+    notifyContentChanged (type);
+}
+
+void BasePlugin::setPresetName (const juce::String& name, int type)
+{
+    const int id = getPresetTypeInfo (type).nameParameterId;
+
+    if (id >= 0)
+        parameterManager->setText (id, name);
+}
+
+juce::String BasePlugin::getPresetName (int type) const
+{
+    const int id = getPresetTypeInfo (type).nameParameterId;
+    return id >= 0 ? parameterManager->getText (id) : juce::String();
+}
+
+void BasePlugin::updateCurrentPreset (int type)
+{
+    capturePreset (getCurrentPreset (type), type);
+}
+
+void BasePlugin::reloadCurrentPreset (int type)
+{
+    if (auto* current = getCurrentPreset (type))
+    {
+        beginPresetLoad (type);
+        applyPreset (current, type);
+        endPresetLoad (*current, type, true);
+    }
+}
+
+void BasePlugin::stripModifiedMark (int type)
+{
+    const auto name = getPresetName (type);
+
+    if (name.startsWithChar ('*'))
+        setPresetName (name.substring (1), type);
+
+    if (auto* detector = getPresetChangeDetector (type))
+    {
+        detector->cancelPendingChange();
+        detector->setSuspended (false);
+    }
+}
+
+void BasePlugin::notifyContentChanged (int type)
+{
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    contentChangeNotificator.flags[(size_t) type].exchange (1);
+    contentChangeNotificator.triggerAsyncUpdate();
+}
+
+void BasePlugin::ContentChangeNotificator::handleAsyncUpdate()
+{
+    for (int type = 0; type < maxPresetTypes; ++type)
+        if (flags[(size_t) type].exchange (0) == 1 && engine.contentChangeCallback)
+            engine.contentChangeCallback (type);
+}
+
+void BasePlugin::revertParameterToPreset (int id)
+{
+    if (parameterManager->isLocked (id))
+        return;
+
+    const int type = findPresetTypeOfParameter (id);
+
+    if (type < 0)
+        return;
+
+    if (auto* current = getCurrentPreset (type))
+    {
+        for (const auto& v : current->values)
+        {
+            if (v.index == id)
+            {
+                parameterManager->setText (id, v.text);
+                return;
+            }
+        }
+    }
+}
+
+//==============================================================================
+bool BasePlugin::TypeChangeModel::isParameterLocked (int index) const
+{
+    return engine.parameterManager->isLocked (index);
+}
+
+bool BasePlugin::TypeChangeModel::hasNameParameter() const
+{
+    return engine.getPresetTypeInfo (type).nameParameterId >= 0;
+}
+
+juce::String BasePlugin::TypeChangeModel::getPresetNameText() const
+{
+    return engine.getPresetName (type);
+}
+
+void BasePlugin::TypeChangeModel::setPresetNameText (const juce::String& text)
+{
+    engine.setPresetName (text, type);
 }

@@ -4,17 +4,41 @@
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
 #include "frame/EngineCore.h"
+#include "frame/PresetTypeInfo.h"
+#include "frame/ManagerPresetNames.h"
+#include "content/Preset.h"
+#include "content/PresetChangeDetector.h"
 
-class Parameter;
+class EnumParameter;
 
 // The engine object of one plug-in instance; the host glue forwards every call here.
-class BasePlugin : public SoftwareDesignation
+class BasePlugin : public SoftwareDesignation,
+                   public Parameter::Listener
 {
 public:
     static constexpr int maxHostSlots = 512;
+    static constexpr int maxPresetTypes = 32;
+    static constexpr int realtimeQualityIndex = 100009;
+    static constexpr int offlineQualityIndex = 100010;
 
-    BasePlugin();
+    // Takes ownership of the manager; loads its parameter table.
+    explicit BasePlugin (ParameterManager* manager);
     ~BasePlugin() override;
+
+    ParameterManager& getParameterManager() noexcept { return *parameterManager; }
+    PresetParameterNames& getPresetParameterNames() noexcept { return *presetNames; }
+    virtual juce::String getParameterName (int index) const;
+
+    // Parameter listening: the engine hears every parameter synchronously.
+    void listenToAllParameters();
+    void parameterChanged (Parameter* parameter) override;
+    void gestureBegan (Parameter* parameter) override;
+    void gestureEnded (Parameter* parameter) override;
+    void applyProcessingQuality();
+
+    // The last start-up steps: the core hears every value, current presets and the
+    // host defaults are captured.
+    virtual void finishInitialisation();
 
     // Identity
     virtual juce::String getPluginName() const { return "BasePlugin"; }
@@ -92,11 +116,81 @@ public:
     virtual std::unique_ptr<juce::XmlElement> createStateXml (int flags);
     virtual void setStateFromXml (const juce::XmlElement& element);
 
+    virtual std::unique_ptr<juce::XmlElement> createParametersStateXml();
+    virtual void restoreParametersState (const juce::XmlElement* element);
+    std::unique_ptr<juce::XmlElement> createPresetXml (int type);
+    void loadPresetXml (const juce::XmlElement* element, int type);
+
     std::atomic<int> restoring { 0 };
     std::atomic<int> numStateSaves { 0 };
     std::atomic<int> numStateRestores { 0 };
 
+    //==============================================================================
+    // Preset types
+    virtual bool usesDefaultPresetType() const = 0;
+    virtual int getNumPresetTypes() const { return usesDefaultPresetType() ? 1 : 0; }
+    virtual juce::String getPresetsFolderName() const { return "Presets"; }
+    virtual juce::String getPresetTypeName (int type) const { return getPresetsFolderName(); }
+    virtual int getPresetTypeIndex (const juce::String& name) const { return name == getPresetsFolderName() ? 0 : -1; }
+    virtual bool resetsMissingPresetValues (int type) const { return true; }
+    virtual juce::String getInitPresetName (int type) const { return {}; }
+    virtual juce::String getPresetFileExtension (int type) const { return {}; }
+    virtual int getPresetNameParameterId (int type) const { return type == 0 ? 100000 : -1; }
+    virtual Preset* getCurrentPreset (int type);
+    virtual PresetChangeDetector* getPresetChangeDetector (int type);
+    virtual int findPresetTypeOfParameter (int index) const;
+    juce::SparseSet<int> getMainPresetParameterIds() const { return presetTypes[0].parameterIds; }
+
+    virtual void capturePreset (Preset* preset, int type);
+    virtual void applyPreset (Preset* preset, int type);
+    virtual void beginPresetLoad (int type);
+    virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent);
+    void setPresetName (const juce::String& name, int type);
+    juce::String getPresetName (int type) const;
+    void updateCurrentPreset (int type);
+    void reloadCurrentPreset (int type);
+    void stripModifiedMark (int type);
+    void notifyContentChanged (int type);
+    void revertParameterToPreset (int id);
+
+    void setPresetType (const juce::SparseSet<int>& ids, int nameParameterId, int type, const juce::String& version);
+    const PresetTypeInfo& getPresetTypeInfo (int type) const;
+    const ItemMetadata& getCurrentMetadata (int type) const;
+
+    // Called on the message thread once per preset type whose content changed.
+    std::function<void (int)> contentChangeCallback;
+
 protected:
+    // Fills a preset from the manager / applies a preset's values through it.
+    void storeValues (Preset& preset, const juce::SparseSet<int>& ids);
+    void applyValues (const Preset& preset, const juce::SparseSet<int>& ids, bool resetOthers);
+
+    // Watches one preset type for the change detector.
+    class TypeChangeModel : public PresetChangeDetector::Model
+    {
+    public:
+        TypeChangeModel (BasePlugin& e, int t) : engine (e), type (t) {}
+        bool isParameterLocked (int index) const override;
+        bool hasNameParameter() const override;
+        juce::String getPresetNameText() const override;
+        void setPresetNameText (const juce::String& text) override;
+
+    private:
+        BasePlugin& engine;
+        const int type;
+    };
+
+    std::unique_ptr<ParameterManager> parameterManager;
+    std::unique_ptr<ManagerPresetNames> presetNames;
+    EnumParameter* processingQuality = nullptr;
+    EnumParameter* realtimeQuality = nullptr;
+    EnumParameter* offlineQuality = nullptr;
+    std::array<PresetTypeInfo, maxPresetTypes> presetTypes;
+    std::array<ItemMetadata, maxPresetTypes> currentMetadata;
+    Preset defaultTypePreset;
+    std::unique_ptr<TypeChangeModel> defaultTypeModel;
+    std::unique_ptr<PresetChangeDetector> defaultTypeDetector;
+
     juce::AudioProcessor* processor = nullptr;
     ProcessContext context;
     juce::CriticalSection lock;
@@ -105,7 +199,18 @@ protected:
     bool prepared = false;
 
 private:
+    struct ContentChangeNotificator : juce::AsyncUpdater
+    {
+        explicit ContentChangeNotificator (BasePlugin& e) : engine (e) {}
+        ~ContentChangeNotificator() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        BasePlugin& engine;
+        std::array<std::atomic<int>, maxPresetTypes> flags {};
+    };
+
     void emptyHostSlots();
+    void updateLatency();
+    ContentChangeNotificator contentChangeNotificator { *this };
 
     int wrapperType = 0;
 

@@ -5,10 +5,12 @@
 #endif
 
 Brumvelt::Brumvelt()
-    : core (std::make_unique<StandInCore> (blockSize))
+    : DrumMachine (new ParameterManager()),
+      core (std::make_unique<StandInCore> (blockSize))
 {
     drumMap.numKeys = getNumDrumMapKeys();
     drumMap.setDefaultAssignments (getFactoryDrumMap());
+    setUpPresetTypes();
 }
 
 Brumvelt::~Brumvelt()

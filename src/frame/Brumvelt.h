@@ -24,6 +24,7 @@ public:
     juce::String getDisplayVersion() const override { return "2.0.2"; }
 
     int getNumDrumMapKeys() const override { return 37; }
+    juce::Range<int> getProductKitParameterRange() const override { return { 30, 32 }; }
     EngineCore* getCore() override { return core.get(); }
 
     // The product's factory (note, instrument) pairs; note 51 is listed twice.

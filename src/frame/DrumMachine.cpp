@@ -9,10 +9,39 @@ const char* const trackShortNames[] = { "Bass Drum", "Snare Drum", "Low Tom", "H
 const char* const instrumentCodes[] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY" };
 const char* const effectNames[] = { "Distortion", "EQ 1", "EQ 2", "Delay", "Reverb",
                                     "Chorus", "Bit Crusher", "Dynamics 1", "Dynamics 2", "Filter" };
+
+// Parameter indices the drum-machine layer reacts to.
+constexpr int intSeqIndex = 273;
+constexpr int enableMidiOutIndex = 276;
+constexpr int hostLinkIndex = 279;
+constexpr int sequencerModeIndex = 280;
+constexpr int selectedInsertBus1Index = 282;
+constexpr int selectedInstrumentStripIndex = 284;
+constexpr int selectedDrumMapInstrumentIndex = 285;
+constexpr int selectedPatternIndex = 286;
+constexpr int drumMapLearnIndex = 292;
+constexpr int firstNoteIndex = 293;
+constexpr int startStopIndex = 298;
+constexpr int firstRoutingIndex = 500;      // 500..512, routing order
+constexpr int firstBusEnabledIndex = 550;   // 550, 551
+constexpr int firstTriggerEnabledIndex = 552; // 552..554
+constexpr int firstInstrumentEnabledIndex = 560; // 560..566
+constexpr int chainOrderIndex[2] = { 120, 125 };
+
+const int instrumentRanges[7][2] = { { 0, 5 }, { 5, 10 }, { 10, 15 }, { 15, 20 }, { 20, 23 }, { 23, 26 }, { 26, 30 } };
+const char* const presetTypeNames[] = { "Scene Presets", "Drum Kit Presets", "Master Bus Presets", "Sequencer Patterns" };
+const char* const presetTypeSuffixes[] = { "scn", "dmk", "msb", "seq" };
+
+int chainDigit (int order, int position)
+{
+    static const int powers[] = { 10000, 1000, 100, 10, 1 };
+    return (order / powers[position]) % 10;
+}
 } // namespace
 
-DrumMachine::DrumMachine()
-    : sequencer (std::make_unique<SequencerLink>())
+DrumMachine::DrumMachine (ParameterManager* manager)
+    : BasePlugin (manager),
+      sequencer (std::make_unique<SequencerLink>())
 {
     for (auto* code : instrumentCodes)
         lowerCaseCodes.add (juce::String (code).toLowerCase());
@@ -22,6 +51,7 @@ DrumMachine::DrumMachine()
     for (auto& r : outputRouting) r = 0;
 
     drumMap.numKeys = getNumDrumMapKeys();
+    drumMap.firstKeyProvider = [this] { return parameterManager->getIntValue (firstNoteIndex); };
 }
 
 DrumMachine::~DrumMachine() = default;
@@ -557,4 +587,447 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 
     if (auto* map = element.getChildByName ("DrumMap"))
         drumMap.restoreFromTree (juce::ValueTree::fromXml (*map));
+}
+
+//==============================================================================
+juce::Range<int> DrumMachine::getInstrumentParameterRange (int instrument)
+{
+    if (! juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments))
+        return {};
+
+    return { instrumentRanges[instrument][0], instrumentRanges[instrument][1] };
+}
+
+void DrumMachine::setUpPresetTypes()
+{
+    auto inclusive = [] (juce::SparseSet<int>& set, int first, int last) { set.addRange ({ first, last + 1 }); };
+
+    const juce::String version ("2.0.2");
+
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+    {
+        juce::SparseSet<int> ids;
+        ids.addRange (getInstrumentParameterRange (k));
+        inclusive (ids, 1088 + 1000 * k, 1108 + 1000 * k);
+        inclusive (ids, 1111 + 1000 * k, 1113 + 1000 * k);
+        setPresetType (ids, getPresetNameParameterId (4 + k), 4 + k, version);
+    }
+
+    juce::SparseSet<int> kit;
+
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+    {
+        kit.addRange (getInstrumentParameterRange (k));
+        inclusive (kit, 1088 + 1000 * k, 1119 + 1000 * k);
+    }
+
+    inclusive (kit, 39, 56);
+    inclusive (kit, 57, 87);
+    inclusive (kit, 120, 126);
+    inclusive (kit, 127, 269);
+    inclusive (kit, 272, 272);
+    inclusive (kit, 600, 606);
+
+    if (! getProductKitParameterRange().isEmpty())
+        kit.addRange (getProductKitParameterRange());
+
+    setPresetType (kit, 271, 1, version);
+
+    juce::SparseSet<int> masterBus;
+    inclusive (masterBus, 57, 87);
+    setPresetType (masterBus, 272, 2, version);
+
+    auto scene = kit;
+    inclusive (scene, 271, 271);
+    inclusive (scene, 273, 273);
+    setPresetType (scene, 270, 0, version);
+
+    setPresetType ({}, 315, 3, {});
+
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+    {
+        if (type == 3)
+            continue;
+
+        changeModels[(size_t) type] = std::make_unique<TypeChangeModel> (*this, type);
+        presetChangeDetectors[(size_t) type] = std::make_unique<PresetChangeDetector> (*changeModels[(size_t) type]);
+    }
+
+    juce::SparseSet<int> routing;
+    inclusive (routing, 500, 512);
+    inclusive (routing, 550, 554);
+    inclusive (routing, 560, 566);
+
+    juce::SparseSet<int> notPresetable = routing;
+
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        for (auto* suffix : { " Mute", " Solo" })
+        {
+            const int index = parameterManager->getIndexOf (getInstrumentCode (k) + suffix);
+
+            if (index >= 0)
+                inclusive (notPresetable, index, index);
+        }
+
+    inclusive (notPresetable, 274, 274);
+    inclusive (notPresetable, 276, 277);
+    setPresetType (notPresetable, -1, 29, "1.0");
+
+    juce::SparseSet<int> view;
+    inclusive (view, 278, 290);
+    inclusive (view, 293, 293);
+    setPresetType (view, -1, 30, "1.0");
+
+    setPresetType (routing, -1, 11, version);
+}
+
+juce::String DrumMachine::getPresetTypeName (int type) const
+{
+    if (juce::isPositiveAndBelow (type, 4))
+        return presetTypeNames[type];
+
+    if (type >= 4 && type < numPublicPresetTypes)
+        return getInstrumentName (type - 4) + " Presets";
+
+    return {};
+}
+
+int DrumMachine::getPresetTypeIndex (const juce::String& name) const
+{
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (getPresetTypeName (type) == name)
+            return type;
+
+    return -1;
+}
+
+juce::String DrumMachine::getPresetFileExtension (int type) const
+{
+    const auto prefix = "." + getProductShortCode().toLowerCase() + "2";
+
+    if (juce::isPositiveAndBelow (type, 4))
+        return prefix + presetTypeSuffixes[type];
+
+    if (type >= 4 && type < numPublicPresetTypes)
+        return prefix + lowerCaseCodes[type - 4];
+
+    return {};
+}
+
+int DrumMachine::getPresetNameParameterId (int type) const
+{
+    static const int ids[] = { 270, 271, 272, 315 };
+
+    if (juce::isPositiveAndBelow (type, 4))
+        return ids[type];
+
+    if (type >= 4 && type < numPublicPresetTypes)
+        return 600 + type - 4;
+
+    return -1;
+}
+
+Preset* DrumMachine::getCurrentPreset (int type)
+{
+    if (type == 0)
+        return &currentScene;
+
+    if (type == 3 || ! juce::isPositiveAndBelow (type, numPublicPresetTypes))
+        return nullptr;
+
+    return &currentPresets[(size_t) type];
+}
+
+PresetChangeDetector* DrumMachine::getPresetChangeDetector (int type)
+{
+    return juce::isPositiveAndBelow (type, numPublicPresetTypes) ? presetChangeDetectors[(size_t) type].get() : nullptr;
+}
+
+int DrumMachine::findPresetTypeOfParameter (int index) const
+{
+    for (int type : { 4, 5, 6, 7, 8, 9, 10, 2, 1, 0 })
+        if (presetTypes[(size_t) type].parameterIds.contains (index))
+            return type;
+
+    return -1;
+}
+
+void DrumMachine::capturePreset (Preset* preset, int type)
+{
+    BasePlugin::capturePreset (preset, type);
+
+    if (type == 0)
+        if (auto* scene = dynamic_cast<ScenePreset*> (preset))
+        {
+            scene->sequencer.copyFrom (patterns);
+            scene->intSeqOn = parameterManager->getBoolValue (intSeqIndex);
+        }
+}
+
+void DrumMachine::applyPreset (Preset* preset, int type)
+{
+    if (preset == nullptr)
+        return;
+
+    BasePlugin::applyPreset (preset, type);
+
+    if (type == 0)
+        if (auto* scene = dynamic_cast<ScenePreset*> (preset))
+            patterns.copyFrom (scene->sequencer);
+
+    if (type == 0 || type == 1)
+    {
+        parameterManager->renotifySelectedInstrumentStrip();
+        restoreBusEffectSelection();
+    }
+    else if (type >= 4 && type < numPublicPresetTypes
+             && parameterManager->getIntValue (selectedInstrumentStripIndex) == type - 4)
+    {
+        parameterManager->renotifySelectedInstrumentStrip();
+    }
+}
+
+void DrumMachine::beginPresetLoad (int type)
+{
+    BasePlugin::beginPresetLoad (type);
+
+    auto suspend = [this] (int t)
+    {
+        if (auto* detector = getPresetChangeDetector (t))
+            detector->setSuspended (true);
+    };
+
+    if (type == 0)
+        for (int t = 1; t < numPublicPresetTypes; ++t)
+            suspend (t);
+
+    if (type == 1)
+        for (int t : { 2, 4, 5, 6, 7, 8, 9, 10 })
+            suspend (t);
+
+    if (type == 0 || type == 1)
+        saveBusEffectSelection();
+}
+
+void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
+{
+    if (type == 0)
+    {
+        if (updateCurrent)
+            for (int t = 1; t < numPublicPresetTypes; ++t)
+                updateCurrentPreset (t);
+
+        for (int t = numPublicPresetTypes - 1; t >= 1; --t)
+            stripModifiedMark (t);
+
+        patterns.removeModifiedMarks();
+        requestAllNotesOff();
+    }
+    else if (type == 1)
+    {
+        if (updateCurrent)
+            for (int t : { 2, 4, 5, 6, 7, 8, 9, 10 })
+                updateCurrentPreset (t);
+
+        for (int t : { 4, 5, 6, 7, 8, 9, 10, 2 })
+            stripModifiedMark (t);
+    }
+
+    BasePlugin::endPresetLoad (preset, type, updateCurrent);
+
+    if (processor != nullptr && getLatencySamples() != processor->getLatencySamples())
+        processor->setLatencySamples (getLatencySamples());
+}
+
+void DrumMachine::saveBusEffectSelection()
+{
+    for (int bus = 0; bus < 2; ++bus)
+    {
+        const int order = parameterManager->getIntValue (chainOrderIndex[bus]);
+        const int selected = parameterManager->getIntValue (selectedInsertBus1Index + bus);
+        savedBusSelection[(size_t) bus] = -1;
+
+        for (int position = 0; position < 5; ++position)
+            if (chainDigit (order, position) == selected)
+            {
+                savedBusSelection[(size_t) bus] = position;
+                break;
+            }
+    }
+}
+
+void DrumMachine::restoreBusEffectSelection()
+{
+    for (int bus = 0; bus < 2; ++bus)
+    {
+        const int order = parameterManager->getIntValue (chainOrderIndex[bus]);
+        int position = savedBusSelection[(size_t) bus];
+
+        if (position < 0)
+        {
+            // The selection was not in the chain: keep it if the new chain holds it, else the first slot.
+            const int selected = parameterManager->getIntValue (selectedInsertBus1Index + bus);
+            position = 0;
+
+            for (int p = 0; p < 5; ++p)
+                if (chainDigit (order, p) == selected)
+                    position = p;
+        }
+
+        parameterManager->setIntValue (selectedInsertBus1Index + bus, chainDigit (order, juce::jlimit (0, 4, position)));
+    }
+}
+
+int DrumMachine::getSelectedPatternIndex() const
+{
+    const int index = parameterManager->getIntValue (selectedPatternIndex);
+    return PatternBank::isValidIndex (index) ? index : -1;
+}
+
+bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
+{
+    const int index = getSelectedPatternIndex();
+
+    if (index < 0)
+        return false;
+
+    patterns.pattern (index).copyFrom (pattern);
+    patternsBackup.pattern (index).copyFrom (pattern);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> DrumMachine::createParametersStateXml()
+{
+    ScenePreset scene;
+    capturePreset (&scene, 0);
+    return scene.createXml (presetNames.get(), true);
+}
+
+void DrumMachine::restoreParametersState (const juce::XmlElement* element)
+{
+    if (element == nullptr)
+        return;
+
+    ScenePreset scene;
+
+    if (! scene.readFromXml (element, presetNames.get(), false))
+        return;
+
+    beginPresetLoad (0);
+    applyPreset (&scene, 0);
+    endPresetLoad (scene, 0, true);
+}
+
+//==============================================================================
+void DrumMachine::assignDrumMapNote (int note, bool fromGui)
+{
+    const int instrument = parameterManager->getIntValue (selectedDrumMapInstrumentIndex);
+
+    if (! juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments))
+        return;
+
+    if (drumMap.assignNote (note, instrument) && fromGui)
+        requestPadTrigger (instrument);
+}
+
+void DrumMachine::applyMuteSolo()
+{
+    bool soloActive = false;
+    std::array<bool, BRUMVELT::numInstruments> solo {}, mute {};
+
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+    {
+        solo[(size_t) k] = parameterManager->getBoolValue (parameterManager->getIndexOf (getInstrumentCode (k) + " Solo"));
+        mute[(size_t) k] = parameterManager->getBoolValue (parameterManager->getIndexOf (getInstrumentCode (k) + " Mute"));
+        soloActive = soloActive || solo[(size_t) k];
+    }
+
+    if (auto* core = getCore())
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+            core->setInstrumentEnabled (k, soloActive ? solo[(size_t) k] : ! mute[(size_t) k]);
+    }
+}
+
+void DrumMachine::parameterChanged (Parameter* parameter)
+{
+    if (parameter == nullptr)
+        return;
+
+    auto* core = getCore();
+
+    if (core != nullptr)
+    {
+        const juce::ScopedLock sl (lock);
+        core->parameterChanged (*parameter);
+    }
+
+    const int index = parameter->getIndex();
+    const auto& name = parameter->getName();
+
+    if (index < instrumentRanges[6][1] && (name.endsWith (" Mute") || name.endsWith (" Solo")))
+        applyMuteSolo();
+    else if (index >= firstRoutingIndex && index < firstRoutingIndex + numRoutes)
+        setOutputRouting (index - firstRoutingIndex, parameter->getIntValue());
+    else if (index >= firstBusEnabledIndex && index < firstInstrumentEnabledIndex + BRUMVELT::numInstruments)
+    {
+        int source = -1;
+
+        if (index >= firstInstrumentEnabledIndex)
+            source = EngineCore::FirstInstrumentSource + index - firstInstrumentEnabledIndex;
+        else if (index >= firstTriggerEnabledIndex && index < firstTriggerEnabledIndex + BRUMVELT::numTriggers)
+            source = EngineCore::Trigger1Source + index - firstTriggerEnabledIndex;
+        else if (index < firstBusEnabledIndex + 2)
+            source = EngineCore::Bus1Source + index - firstBusEnabledIndex;
+
+        if (source >= 0 && core != nullptr)
+            core->setRoutingEnabled (source, parameter->getBoolValue());
+    }
+    else if (index == intSeqIndex)
+        requestIntSeq (parameter->getBoolValue());
+    else if (index == hostLinkIndex)
+        requestHostLink (parameter->getBoolValue());
+    else if (index == sequencerModeIndex)
+        requestSequencerMode (parameter->getIntValue());
+    else if (index == startStopIndex)
+    {
+        if (parameter->getBoolValue())
+            sequencer->requestStartStop();
+    }
+    else if (index == enableMidiOutIndex)
+        setMidiOutEnabled (parameter->getBoolValue());
+    else if (index == drumMapLearnIndex)
+        setDrumMapLearn (parameter->getBoolValue());
+
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (auto* detector = presetChangeDetectors[(size_t) type].get())
+            if (presetTypes[(size_t) type].parameterIds.contains (index))
+                detector->parameterChanged (index);
+
+    BasePlugin::parameterChanged (parameter);
+}
+
+void DrumMachine::finishInitialisation()
+{
+    BasePlugin::finishInitialisation();
+
+    // The audio thread's mirrors start in step with the parameters.
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        for (auto* suffix : { " Mute", " Solo" })
+            if (auto* p = parameterManager->getParameterByName (getInstrumentCode (k) + suffix))
+                parameterChanged (p);
+
+    for (int index : { intSeqIndex, enableMidiOutIndex, hostLinkIndex, sequencerModeIndex, drumMapLearnIndex })
+        if (auto* p = parameterManager->getParameter (index))
+            parameterChanged (p);
+
+    for (int index = firstRoutingIndex; index < firstRoutingIndex + numRoutes; ++index)
+        if (auto* p = parameterManager->getParameter (index))
+            parameterChanged (p);
+
+    for (int index = firstBusEnabledIndex; index < firstInstrumentEnabledIndex + BRUMVELT::numInstruments; ++index)
+        if (auto* p = parameterManager->getParameter (index))
+            parameterChanged (p);
 }

@@ -4,6 +4,8 @@
 #include "frame/InstrumentTypes.h"
 #include "frame/DrumMap.h"
 #include "frame/SequencerLink.h"
+#include "content/ScenePreset.h"
+#include "sequencer/PatternBank.h"
 
 // The drum-machine layer of the engine: MIDI input and the drum map, the sequencer
 // link, rendering in bursts and routing to the sixteen output buses.
@@ -13,7 +15,9 @@ public:
     static constexpr int numOutputBuses = 16;
     static constexpr int numRoutes = EngineCore::numSources;
 
-    DrumMachine();
+    static constexpr int numPublicPresetTypes = 11;
+
+    explicit DrumMachine (ParameterManager* manager);
     ~DrumMachine() override;
 
     // Vocabulary: stateless conversions between instrument/effect indices and their texts.
@@ -38,6 +42,43 @@ public:
 
     std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
     void setStateFromXml (const juce::XmlElement& element) override;
+    std::unique_ptr<juce::XmlElement> createParametersStateXml() override;
+    void restoreParametersState (const juce::XmlElement* element) override;
+
+    // Parameter listening: core dispatch, mirrors for the audio thread, mute and solo.
+    void parameterChanged (Parameter* parameter) override;
+    void finishInitialisation() override;
+
+    // Preset types 0 to 10 and the internal types 11, 29 and 30.
+    void setUpPresetTypes();
+    bool usesDefaultPresetType() const override { return false; }
+    int getNumPresetTypes() const override { return numPublicPresetTypes; }
+    juce::String getPresetTypeName (int type) const override;
+    int getPresetTypeIndex (const juce::String& name) const override;
+    juce::String getInitPresetName (int type) const override { return type == 3 ? "- Empty -" : "- Init -"; }
+    juce::String getPresetFileExtension (int type) const override;
+    int getPresetNameParameterId (int type) const override;
+    Preset* getCurrentPreset (int type) override;
+    PresetChangeDetector* getPresetChangeDetector (int type) override;
+    int findPresetTypeOfParameter (int index) const override;
+    void capturePreset (Preset* preset, int type) override;
+    void applyPreset (Preset* preset, int type) override;
+    void beginPresetLoad (int type) override;
+    void endPresetLoad (Preset& preset, int type, bool updateCurrent) override;
+    virtual juce::Range<int> getProductKitParameterRange() const { return { 0, 0 }; }
+    static juce::Range<int> getInstrumentParameterRange (int instrument);
+
+    // Bus effect selection kept on its chain position across a preset load.
+    void saveBusEffectSelection();
+    void restoreBusEffectSelection();
+
+    // The sequencer's working bank and its backup, both indexed by "Selected Pattern".
+    PatternBank& getPatternBank() noexcept { return patterns; }
+    PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
+    // The selected pattern, or -1 when "Selected Pattern" points past the bank.
+    int getSelectedPatternIndex() const;
+    // Copies a pattern into the selected slot of both banks; false (banks untouched) past the bank.
+    bool loadPatternIntoCurrentSlot (const Pattern& pattern);
 
     DrumMap& getDrumMap() noexcept { return drumMap; }
     SequencerLink& getSequencer() noexcept { return *sequencer; }
@@ -69,10 +110,24 @@ protected:
     void handleMidiMessage (const juce::MidiMessage& message);
     void renderOutputs (bool bypassed);
     void triggerLocked (int instrument, double velocity);
-    virtual void assignDrumMapNote (int note, bool fromGui) {}
+
+public:
+    // Teaches the drum map one note for "Selected Instrument Drum Map".
+    void assignDrumMapNote (int note, bool fromGui);
+
+protected:
+    void applyMuteSolo();
 
     DrumMap drumMap { *this };
     std::unique_ptr<SequencerLink> sequencer;
+
+    PatternBank patterns { "Sequencer" };
+    PatternBank patternsBackup { "PatternsBackup" };
+    ScenePreset currentScene;
+    std::array<Preset, numPublicPresetTypes> currentPresets;
+    std::array<std::unique_ptr<TypeChangeModel>, numPublicPresetTypes> changeModels;
+    std::array<std::unique_ptr<PresetChangeDetector>, numPublicPresetTypes> presetChangeDetectors;
+    std::array<int, 2> savedBusSelection { { -1, -1 } };
 
 private:
     juce::StringArray lowerCaseCodes;

@@ -75,6 +75,29 @@ void DrumMap::fillUnassigned()
             }
 }
 
+bool DrumMap::assignNote (int note, int instrument)
+{
+    note = juce::jlimit (0, 127, note);
+    int newValue = instrument;
+    bool audition = true;
+
+    if (notes[(size_t) note].load() == instrument)
+    {
+        const auto count = std::count_if (notes.begin(), notes.end(), [instrument] (auto& n) { return n.load() == instrument; });
+
+        if (count >= 2)
+        {
+            newValue = -1;
+            audition = false;
+        }
+    }
+
+    notes[(size_t) note].exchange (newValue);
+    fillUnassigned();
+    notify();
+    return audition;
+}
+
 juce::ValueTree DrumMap::createTree() const
 {
     juce::ValueTree tree ("DrumMap");

@@ -21,6 +21,10 @@ public:
     void resetToDefault();
     void fillUnassigned();
 
+    // Teaches one note the instrument; false when the note was taken away instead
+    // (it named the instrument, which has other notes). Notifies.
+    bool assignNote (int note, int instrument);
+
     juce::ValueTree createTree() const;
     void restoreFromTree (const juce::ValueTree& tree);
 

@@ -26,6 +26,7 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     engine->setWrapperType ((int) wrapperType);
     engine->setProcessor (this);
     engine->setNumHostSlots (engine->hasHostAutomationMap() ? BasePlugin::maxHostSlots : 0);
+    engine->listenToAllParameters();
 
     logicHost = hostIsLogic.has_value() ? *hostIsLogic : juce::PluginHostType().isLogic();
 
@@ -34,6 +35,7 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     for (int slot = 0; slot < engine->getNumHostSlots(); ++slot)
         addParameter (new PluginAudioProcessorParameter (*engine, logicHost));
 
+    engine->finishInitialisation();
     engine->initialisationFinished();
     updateLatency();
 }
