@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+struct HostListener : juce::AudioProcessorParameter::Listener
+{
+    std::vector<std::pair<int, float>> values;
+    int gestureStarts = 0, gestureEnds = 0;
+
+    void parameterValueChanged (int index, float value) override { values.emplace_back (index, value); }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureStarts : gestureEnds); }
+};
+
+juce::ValueTree mapWith (std::initializer_list<std::pair<const char*, const char*>> slots, const char* name = "Brumvelt 2")
+{
+    juce::ValueTree tree ("HostAutomationMap");
+    tree.setProperty ("name", name, nullptr);
+    tree.setProperty ("ver", "2.0.2", nullptr);
+
+    for (auto& [index, param] : slots)
+    {
+        juce::ValueTree slot ("Slot");
+        slot.setProperty ("index", index, nullptr);
+        slot.setProperty ("param", param, nullptr);
+        tree.appendChild (slot, nullptr);
+    }
+
+    return tree;
+}
+
+class HostAutomation : public ::testing::Test
+{
+protected:
+    Parameter* param (const char* name) { return engine.getParameterManager().getParameterByName (name); }
+    juce::AudioProcessorParameter* host (int slot) { return processor.getParameters()[slot]; }
+
+    PluginAudioProcessor processor;
+    Brumvelt& engine = processor.getEngine();
+};
+
+TEST_F (HostAutomation, AssignedSlotShowsItsParameterWithoutBeingRecreated)
+{
+    auto* hostParam = host (0);
+    auto* tune = param ("BD Tune");
+    ASSERT_NE (tune, nullptr);
+
+    ASSERT_TRUE (engine.assignHostAutomationSlot (0, tune, true));
+    EXPECT_EQ (host (0), hostParam);
+    EXPECT_EQ (processor.getParameters().size(), 512);
+    EXPECT_EQ (hostParam->getName (100), "BD Tune");
+    EXPECT_FLOAT_EQ (hostParam->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (hostParam->getDefaultValue(), 0.5f);
+    EXPECT_EQ (hostParam->getText (0.9f, 100), tune->getDisplayText());
+    EXPECT_EQ (engine.getHostSlotOfParameter (2), 0);
+
+    engine.releaseHostAutomationSlot (tune);
+    EXPECT_EQ (host (0), hostParam);
+    EXPECT_EQ (hostParam->getName (100), "Parameter 1");
+    EXPECT_EQ (engine.getHostSlotOfParameter (2), -1);
+}
+
+TEST_F (HostAutomation, AssignmentRefusals)
+{
+    auto* tune = param ("BD Tune");
+    auto* attack = param ("BD Attack");
+    auto* scenePreset = param ("Scene Preset"); // not automatable
+
+    EXPECT_FALSE (engine.assignHostAutomationSlot (0, nullptr, false));
+    EXPECT_FALSE (engine.assignHostAutomationSlot (-1, tune, false));
+    EXPECT_FALSE (engine.assignHostAutomationSlot (512, tune, false));
+    EXPECT_FALSE (engine.assignHostAutomationSlot (0, scenePreset, false));
+
+    EXPECT_TRUE (engine.assignHostAutomationSlot (3, tune, false));
+    EXPECT_FALSE (engine.assignHostAutomationSlot (4, tune, false)); // keeps its slot
+    EXPECT_FALSE (engine.assignHostAutomationSlot (3, attack, false)); // slot taken
+    EXPECT_EQ (engine.getHostSlotParameter (3), tune);
+    EXPECT_EQ (engine.getHostSlotParameter (4), nullptr);
+}
+
+TEST_F (HostAutomation, HostWritesReachTheParameterAndAreNotEchoed)
+{
+    auto* tune = param ("BD Tune");
+    ASSERT_TRUE (engine.assignHostAutomationSlot (5, tune, false));
+    HostListener listener;
+    host (5)->addListener (&listener);
+
+    host (5)->setValue (0.25f);
+    EXPECT_FLOAT_EQ (tune->getNormalisedValue(), 0.25f);
+    EXPECT_TRUE (listener.values.empty());
+    EXPECT_FALSE (engine.isHostWriting (5));
+
+    // The same change made elsewhere (GUI, preset) goes to the host.
+    tune->setNormalisedValue (0.75f, true);
+    ASSERT_EQ (listener.values.size(), 1u);
+    EXPECT_EQ (listener.values[0].first, 5);
+    EXPECT_FLOAT_EQ (listener.values[0].second, 0.75f);
+
+    tune->beginChangeGesture();
+    tune->endChangeGesture();
+    EXPECT_EQ (listener.gestureStarts, 1);
+    EXPECT_EQ (listener.gestureEnds, 1);
+
+    // A parameter without a slot says nothing to the host.
+    param ("BD Attack")->setNormalisedValue (0.1f, true);
+    EXPECT_EQ (listener.values.size(), 1u);
+    host (5)->removeListener (&listener);
+}
+
+TEST_F (HostAutomation, TypedTextIsParsedWithTheParametersFormat)
+{
+    ASSERT_TRUE (engine.assignHostAutomationSlot (0, param ("BD Tune"), false));
+    EXPECT_NEAR (host (0)->getValueForText ("75"), 0.75f, 1e-6);
+    EXPECT_NEAR (host (0)->getValueForText ("25 %"), 0.25f, 1e-6);
+    EXPECT_NEAR (host (0)->getValueForText (host (0)->getText (0.0f, 100)), host (0)->getValue(), 1e-6);
+    EXPECT_FLOAT_EQ (param ("BD Tune")->getNormalisedValue(), 0.5f); // parsing changes nothing
+}
+
+TEST_F (HostAutomation, MetaFlagComesFromTheParameter)
+{
+    ASSERT_TRUE (engine.assignHostAutomationSlot (0, param ("BD Tune"), false));
+    EXPECT_EQ (host (0)->isMetaParameter(), param ("BD Tune")->isMeta());
+}
+
+TEST_F (HostAutomation, MapTreeListsOccupiedSlotsInOrder)
+{
+    engine.assignHostAutomationSlot (9, param ("BD Attack"), false);
+    engine.assignHostAutomationSlot (0, param ("BD Tune"), false);
+
+    auto tree = engine.createHostAutomationMapTree();
+    EXPECT_EQ (tree.getType().toString(), "HostAutomationMap");
+    EXPECT_EQ (tree["name"].toString(), "Brumvelt 2");
+    EXPECT_EQ (tree["ver"].toString(), "2.0.2");
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_EQ (tree.getChild (0)["index"].toString(), "1");
+    EXPECT_EQ (tree.getChild (0)["param"].toString(), "BD Tune");
+    EXPECT_EQ (tree.getChild (1)["index"].toString(), "10");
+    EXPECT_EQ (tree.getChild (1)["param"].toString(), "BD Attack");
+}
+
+TEST_F (HostAutomation, RestoreRules)
+{
+    engine.restoreHostAutomationMap (mapWith ({ { "1", "BD Tune" }, { "2", "BD Tune" }, { "1", "BD Attack" },
+                                                { "0", "BD Decay" }, { "-3", "SD Tune" }, { "513", "SD Tone" },
+                                                { "512", "SD Snappy" }, { "7", "No Such Parameter" },
+                                                { "8", "Scene Preset" } }));
+
+    EXPECT_EQ (host (0)->getName (100), "BD Tune");
+    EXPECT_EQ (host (1)->getName (100), "Parameter 2");
+    EXPECT_EQ (host (511)->getName (100), "SD Snappy");
+    EXPECT_EQ (engine.getHostSlotOfParameter (3), -1); // BD Attack lost to the taken slot
+    EXPECT_EQ (engine.createHostAutomationMapTree().getNumChildren(), 2);
+
+    // Another product's map or one without a name changes nothing.
+    engine.restoreHostAutomationMap (mapWith ({}, "Kessarin 2"));
+    juce::ValueTree nameless ("HostAutomationMap");
+    engine.restoreHostAutomationMap (nameless);
+    engine.restoreHostAutomationMap (juce::ValueTree ("hostautomationmap").setProperty ("name", "Brumvelt 2", nullptr));
+    EXPECT_EQ (engine.createHostAutomationMapTree().getNumChildren(), 2);
+
+    // Letter case of the name does not matter; no slots empties every slot.
+    engine.restoreHostAutomationMap (mapWith ({}, "brumvelt 2"));
+    EXPECT_EQ (engine.createHostAutomationMapTree().getNumChildren(), 0);
+    EXPECT_EQ (host (0)->getName (100), "Parameter 1");
+    EXPECT_EQ (engine.getHostSlotOfParameter (2), -1);
+}
+
+TEST_F (HostAutomation, AllSlotsTakenLeavesNoRoom)
+{
+    // The table has fewer automatable parameters than 512 slots, so a smaller row stands in.
+    Brumvelt small;
+    small.setNumHostSlots (10);
+    auto automatable = small.getParameterManager().getParameterList();
+    automatable.removeIf ([] (Parameter* p) { return ! p->isAutomatable(); });
+    ASSERT_GT (automatable.size(), 11);
+
+    for (int slot = 0; slot < 10; ++slot)
+        ASSERT_TRUE (small.assignHostAutomationSlot (slot, automatable[slot], false));
+
+    for (int slot = -1; slot <= 10; ++slot)
+        EXPECT_FALSE (small.assignHostAutomationSlot (slot, automatable[10], false));
+
+    EXPECT_EQ (small.getHostSlotOfParameter (automatable[10]->getIndex()), -1);
+}
+
+TEST_F (HostAutomation, ReleasingAParameterWithoutSlotDoesNothing)
+{
+    engine.assignHostAutomationSlot (0, param ("BD Tune"), false);
+    engine.releaseHostAutomationSlot (param ("BD Attack"));
+    engine.releaseHostAutomationSlot (nullptr);
+    EXPECT_EQ (engine.getHostSlotParameter (0), param ("BD Tune"));
+}
+
+TEST_F (HostAutomation, MapRoundTripsThroughItsTemplateFile)
+{
+    engine.assignHostAutomationSlot (0, param ("BD Tune"), false);
+    engine.assignHostAutomationSlot (41, param ("SD Snappy"), false);
+
+    testing_support::TempFolder folder;
+    const auto file = folder / ("Template." + engine.getProductShortCode().toLowerCase() + "automap");
+    EXPECT_EQ (file.getFileExtension(), ".bvautomap");
+    ASSERT_TRUE (engine.createHostAutomationMapTree().createXml()->writeTo (file));
+
+    PluginAudioProcessor other;
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    other.getEngine().restoreHostAutomationMap (juce::ValueTree::fromXml (*xml));
+
+    EXPECT_TRUE (other.getEngine().createHostAutomationMapTree().isEquivalentTo (engine.createHostAutomationMapTree()));
+    EXPECT_EQ (other.getParameters()[41]->getName (100), "SD Snappy");
+}
+
+TEST_F (HostAutomation, StateCarriesTheSlots)
+{
+    engine.assignHostAutomationSlot (2, param ("BD Tune"), false);
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    PluginAudioProcessor other;
+    other.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (other.getParameters()[2]->getName (100), "BD Tune");
+
+    // A document without the map keeps the current slots.
+    juce::XmlElement bare ("PluginState");
+    bare.setAttribute ("application", "Brumvelt 2");
+    other.getEngine().setStateFromXml (bare);
+    EXPECT_EQ (other.getParameters()[2]->getName (100), "BD Tune");
+}
+} // namespace
