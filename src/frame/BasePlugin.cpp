@@ -1,5 +1,6 @@
 #include "frame/BasePlugin.h"
 #include "parameters/ParameterKinds.h"
+#include "parameters/DrumMachineParameterManager.h"
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -28,11 +29,19 @@ BasePlugin::BasePlugin (ParameterManager* manager)
     for (auto& v : hostValues) v = 0.0f;
     for (auto& w : hostWriting) w = 0;
 
-    if (parameterManager->getNumParameters() <= ParameterManager::commonParametersEnd - ParameterManager::presetNameIndex)
+    if (auto* drumMachineManager = dynamic_cast<DrumMachineParameterManager*> (parameterManager.get()))
+    {
+        // Table, default snapshot, then the drum machine's derived parameters.
+        drumMachineManager->setStateRestoreQuery ([this] { return restoring.load() != 0; });
+        drumMachineManager->buildParameters();
+    }
+    else
+    {
         parameterManager->loadParameterTable (parameterManager->getParameterTableText(),
                                               parameterManager->getParameterTableLength());
+        parameterManager->captureDefaultValues();
+    }
 
-    parameterManager->captureDefaultValues();
     presetNames = std::make_unique<ManagerPresetNames> (*parameterManager, false);
 
     if (auto* quality = dynamic_cast<EnumParameter*> (parameterManager->getParameterByName ("Processing Quality")))

@@ -1,11 +1,12 @@
 #include "frame/Brumvelt.h"
+#include "parameters/DrumMachineParameterManager.h"
 
 #ifndef BRUMVELT_BUILD_BRANCH
  #define BRUMVELT_BUILD_BRANCH "master"
 #endif
 
 Brumvelt::Brumvelt()
-    : DrumMachine (new ParameterManager()),
+    : DrumMachine (new BrumveltParameterManager (this)),
       core (std::make_unique<StandInCore> (blockSize))
 {
     drumMap.numKeys = getNumDrumMapKeys();
