@@ -49,6 +49,10 @@ TEST (State, DocumentHasRootAndPartsInOrder)
     for (auto* child : xml->getChildIterator())
         tags.add (child->getTagName());
 
+    EXPECT_EQ (tags.indexOf ("ProcessingQuality"), 0);
+    EXPECT_EQ (tags.indexOf ("ParametersState"), 1);
+    EXPECT_EQ (tags.indexOf ("NotPresetableParams"), 2);
+    EXPECT_LT (tags.indexOf ("NotPresetableParams"), tags.indexOf ("HostAutomationMap"));
     EXPECT_LT (tags.indexOf ("HostAutomationMap"), tags.indexOf ("DrumMap"));
     EXPECT_LT (tags.indexOf ("DrumMap"), tags.indexOf ("PatternImport"));
     EXPECT_EQ (tags[tags.size() - 1], "PatternImport");
@@ -81,6 +85,63 @@ TEST (State, SecondInstanceGivesBackTheSameDocument)
     EXPECT_EQ (saveState (second), saved);
     EXPECT_EQ (second.getEngine().getDrumMap().getInstrumentForNote (60), 1);
     EXPECT_EQ (second.getEngine().getDrumMap().getInstrumentForNote (36), -1);
+}
+
+TEST (State, WholeDocumentRoundTripsBetweenInstances)
+{
+    PluginAudioProcessor first, second;
+    auto& engine = first.getEngine();
+    auto& manager = engine.getParameterManager();
+
+    manager.setText (manager.getIndexOf ("BD Tune"), "77");
+    manager.setText (manager.getIndexOf ("SD Mute"), "on");
+    manager.setText (manager.getIndexOf ("Master Out"), "Output 4");
+    manager.setText (manager.getIndexOf ("View Mode"), "Strip");
+    manager.setText (manager.getIndexOf ("Offline Processing Quality"), "Ultra");
+    manager.setText (manager.getIndexOf ("Scene Preset"), "Saved Scene");
+    engine.getPatternBank().pattern (7).setLength (32);
+    engine.getPatternBank().pattern (7).name = "Break";
+    engine.getPatternBank().pattern (7).track (BRUMVELT::SD).setStep (4, 3);
+    engine.assignHostAutomationSlot (11, manager.getParameterByName ("SD Tone"), false);
+    engine.getDrumMap().restoreFromTree (customDrumMap());
+
+    const auto saved = saveState (first);
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (saveState (second), saved);
+
+    auto& restored = second.getEngine();
+    auto& m2 = restored.getParameterManager();
+    EXPECT_EQ (m2.getText (m2.getIndexOf ("BD Tune")), "77");
+    EXPECT_EQ (m2.getText (m2.getIndexOf ("Master Out")), "Output 4");
+    EXPECT_EQ (restored.getOutputRouting (EngineCore::MasterSource), 4);
+    EXPECT_EQ (m2.getText (m2.getIndexOf ("Offline Processing Quality")), "Ultra");
+    EXPECT_EQ (restored.getPatternBank().pattern (7).name, "Break");
+    EXPECT_EQ (restored.getPatternBank().pattern (7).track (BRUMVELT::SD).getStep (4), 3);
+    EXPECT_EQ (second.getParameters()[11]->getName (100), "SD Tone");
+    EXPECT_FALSE (dynamic_cast<StandInCore*> (restored.getCore())->isInstrumentEnabled (BRUMVELT::SD));
+    EXPECT_EQ (restored.restoring.load(), 0);
+}
+
+TEST (State, ParametersTravelByName)
+{
+    PluginAudioProcessor p;
+    auto xml = p.getEngine().createStateXml (0);
+
+    auto* quality = xml->getChildByName ("ProcessingQuality");
+    ASSERT_NE (quality, nullptr);
+    ASSERT_NE (quality->getChildByName ("Preset"), nullptr);
+    auto* qualityParams = quality->getChildByName ("Preset")->getChildByName ("Parameters");
+    ASSERT_NE (qualityParams, nullptr);
+    EXPECT_EQ (qualityParams->getNumChildElements(), 2);
+
+    auto* scene = xml->getChildByName ("ParametersState")->getChildByName ("Preset");
+    ASSERT_NE (scene, nullptr);
+    EXPECT_NE (scene->getChildByName ("ExtraData"), nullptr);
+
+    auto* notPresetable = xml->getChildByName ("NotPresetableParams")->getChildByName ("Preset");
+    ASSERT_NE (notPresetable, nullptr);
+    EXPECT_EQ (notPresetable->getStringAttribute ("version"), "1.0");
+    EXPECT_EQ (notPresetable->getChildByName ("Parameters")->getNumChildElements(), 42);
 }
 
 TEST (State, CorruptChunksRestoreNothingAndStillCount)
