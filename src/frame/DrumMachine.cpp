@@ -956,6 +956,20 @@ void DrumMachine::parameterChanged (Parameter* parameter)
     if (parameter == nullptr)
         return;
 
+    mirrorParameter (*parameter);
+    const int index = parameter->getIndex();
+
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (auto* detector = presetChangeDetectors[(size_t) type].get())
+            if (presetTypes[(size_t) type].parameterIds.contains (index))
+                detector->parameterChanged (index);
+
+    BasePlugin::parameterChanged (parameter);
+}
+
+void DrumMachine::mirrorParameter (Parameter& changed)
+{
+    auto* parameter = &changed;
     auto* core = getCore();
 
     if (core != nullptr)
@@ -1000,34 +1014,35 @@ void DrumMachine::parameterChanged (Parameter* parameter)
         setMidiOutEnabled (parameter->getBoolValue());
     else if (index == drumMapLearnIndex)
         setDrumMapLearn (parameter->getBoolValue());
-
-    for (int type = 0; type < numPublicPresetTypes; ++type)
-        if (auto* detector = presetChangeDetectors[(size_t) type].get())
-            if (presetTypes[(size_t) type].parameterIds.contains (index))
-                detector->parameterChanged (index);
-
-    BasePlugin::parameterChanged (parameter);
 }
 
 void DrumMachine::finishInitialisation()
 {
-    BasePlugin::finishInitialisation();
+    // The audio thread's mirrors start in step with the parameters; the core hears
+    // every value once in BasePlugin, so only the mirrors are set here.
+    auto mirror = [this] (Parameter* p)
+    {
+        if (p != nullptr)
+            mirrorParameter (*p);
+    };
 
-    // The audio thread's mirrors start in step with the parameters.
     for (int k = 0; k < BRUMVELT::numInstruments; ++k)
         for (auto* suffix : { " Mute", " Solo" })
-            if (auto* p = parameterManager->getParameterByName (getInstrumentCode (k) + suffix))
-                parameterChanged (p);
+            mirror (parameterManager->getParameterByName (getInstrumentCode (k) + suffix));
 
     for (int index : { intSeqIndex, enableMidiOutIndex, hostLinkIndex, sequencerModeIndex, drumMapLearnIndex })
-        if (auto* p = parameterManager->getParameter (index))
-            parameterChanged (p);
+        mirror (parameterManager->getParameter (index));
 
     for (int index = firstRoutingIndex; index < firstRoutingIndex + numRoutes; ++index)
-        if (auto* p = parameterManager->getParameter (index))
-            parameterChanged (p);
+        mirror (parameterManager->getParameter (index));
 
     for (int index = firstBusEnabledIndex; index < firstInstrumentEnabledIndex + BRUMVELT::numInstruments; ++index)
-        if (auto* p = parameterManager->getParameter (index))
-            parameterChanged (p);
+        mirror (parameterManager->getParameter (index));
+
+    BasePlugin::finishInitialisation();
+
+    // Start-up values are no edits of the current presets.
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (auto* detector = presetChangeDetectors[(size_t) type].get())
+            detector->cancelPendingChange();
 }

@@ -117,6 +117,8 @@ public:
 
 protected:
     void applyMuteSolo();
+    // Core dispatch and the audio thread's mirrors of one parameter.
+    void mirrorParameter (Parameter& parameter);
 
     DrumMap drumMap { *this };
     std::unique_ptr<SequencerLink> sequencer;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
+#include "parameters/MessagePump.h"
 
 namespace
 {
@@ -120,6 +121,29 @@ TEST (State, WholeDocumentRoundTripsBetweenInstances)
     EXPECT_EQ (second.getParameters()[11]->getName (100), "SD Tone");
     EXPECT_FALSE (dynamic_cast<StandInCore*> (restored.getCore())->isInstrumentEnabled (BRUMVELT::SD));
     EXPECT_EQ (restored.restoring.load(), 0);
+}
+
+TEST (State, FreshInstanceGivesBackItsOwnStateAfterPlaying)
+{
+    PluginAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (32, 256);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 1)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 10);
+        p.processBlock (buffer, midi);
+    }
+
+    parameters_test::pumpMessages();
+    const auto state = saveState (p);
+    EXPECT_FALSE (p.getEngine().getPresetName (0).startsWithChar ('*'));
+
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    parameters_test::pumpMessages();
+    EXPECT_EQ (saveState (p), state);
 }
 
 TEST (State, ParametersTravelByName)
