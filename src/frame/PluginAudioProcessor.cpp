@@ -33,7 +33,7 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     // Host parameter k must have JUCE index k: with the automation map every slot starts
     // empty, so all of them are added in slot order.
     for (int slot = 0; slot < engine->getNumHostSlots(); ++slot)
-        addParameter (new PluginAudioProcessorParameter (*engine, logicHost));
+        addParameter (new PluginAudioProcessorParameter (*engine, slot, logicHost));
 
     engine->finishInitialisation();
     engine->initialisationFinished();
@@ -136,8 +136,10 @@ void PluginAudioProcessor::setStateInformation (const void* data, int size)
 }
 
 //==============================================================================
-PluginAudioProcessor::PluginAudioProcessorParameter::PluginAudioProcessorParameter (BasePlugin& e, bool numeric)
-    : engine (e), numericText (numeric)
+PluginAudioProcessor::PluginAudioProcessorParameter::PluginAudioProcessorParameter (BasePlugin& e, int slot, bool numeric)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID ("slot" + juce::String (slot + 1), 1),
+                                           "Parameter " + juce::String (slot + 1)),
+      engine (e), numericText (numeric)
 {
 }
 

@@ -52,10 +52,12 @@ public:
     bool isLogicHost() const noexcept { return logicHost; }
 
     // One host parameter per host-automation slot; its JUCE index is the slot number.
-    class PluginAudioProcessorParameter : public juce::AudioProcessorParameter
+    // The stable text ID ("slot1" ...) keeps formats that key parameters by ID (LV2)
+    // from folding slots together.
+    class PluginAudioProcessorParameter : public juce::AudioProcessorParameterWithID
     {
     public:
-        PluginAudioProcessorParameter (BasePlugin& engine, bool numericText);
+        PluginAudioProcessorParameter (BasePlugin& engine, int slot, bool numericText);
 
         float getValue() const override;
         void setValue (float newValue) override;

@@ -102,6 +102,9 @@ TEST (Processor, FiveHundredTwelveHostParametersNamedBySlot)
         EXPECT_FALSE (params[k]->isDiscrete());
         EXPECT_FALSE (params[k]->isMetaParameter());
         EXPECT_EQ (params[k]->getLabel(), "");
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[k]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), "slot" + juce::String (k + 1));
     }
 
     EXPECT_EQ (params[511]->getName (6), "Parame");

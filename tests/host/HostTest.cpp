@@ -114,6 +114,46 @@ TEST_P (HostTest, LoadsWithIdentityBusesRenderAndState)
     plugin->releaseResources();
 }
 
+TEST_P (HostTest, SeesTheHostSlotsAndMovesOne)
+{
+    juce::PluginDescription desc;
+    auto plugin = load (desc);
+    ASSERT_NE (plugin, nullptr);
+
+    auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 512);
+
+    // Some formats list parameters in their own order and add a bypass of their own.
+    juce::StringArray names;
+    juce::AudioProcessorParameter* fifth = nullptr;
+
+    for (auto* p : params)
+    {
+        names.add (p->getName (100));
+        if (p->getName (100) == "Parameter 5")
+            fifth = p;
+    }
+
+    for (int k = 1; k <= 512; ++k)
+        EXPECT_TRUE (names.contains ("Parameter " + juce::String (k))) << k;
+
+    ASSERT_NE (fifth, nullptr);
+    fifth->setValueNotifyingHost (0.25f);
+    EXPECT_NEAR (fifth->getValue(), 0.25f, 1e-6);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    juce::PluginDescription again;
+    auto other = load (again);
+    ASSERT_NE (other, nullptr);
+    other->setStateInformation (state.getData(), (int) state.getSize());
+
+    juce::MemoryBlock restored;
+    other->getStateInformation (restored);
+    EXPECT_EQ (state, restored);
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles, HostTest,
                           ::testing::Values (BundleCase { "VST3", BRUMVELT_VST3_BUNDLE },
                                              BundleCase { "LV2", BRUMVELT_LV2_BUNDLE }),
