@@ -108,6 +108,7 @@ public:
 
 private:
     void markPending() noexcept override;
+    bool isMessageThread() const noexcept override;
     void timerCallback() override;
     void addCommonParameters();
 
@@ -124,6 +125,7 @@ private:
     int tableLength = 0;
     juce::ReadWriteLock lock;
     std::atomic<int> notificationsPending { 0 };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
 };
