@@ -56,6 +56,12 @@ public:
     virtual ParameterFormatter* getFormatterFor (int index);
     virtual void parameterTableLoaded() {}
 
+    // The editor's names for the three filters and for storing values.
+    bool hasParameterPopup (const Parameter* p) { return isOrdinaryParameter (p); }
+    bool showsValueInPopup (const Parameter* p) { return isNonNavigationParameter (p); }
+    bool hasValueTooltip (const Parameter* p) { return isContinuousParameter (p); }
+    void getParameters (PresetValues& preset, const juce::SparseSet<int>& ranges) const { storePresetValues (preset, ranges); }
+
     // Table
     const char* getParameterTableText() const noexcept { return tableText; }
     int getParameterTableLength() const noexcept { return tableLength; }
@@ -105,6 +111,10 @@ public:
 
     // Message thread: delivers asynchronous notifications raised on other threads.
     void deliverPendingNotifications();
+
+protected:
+    // Derived managers call this first in their destructors: no delivery while they go.
+    void stopNotificationDelivery() { stopTimer(); }
 
 private:
     void markPending() noexcept override;
