@@ -32,7 +32,10 @@ DrumMachineParameterManager::DrumMachineParameterManager (BasePlugin* ownerIn, s
     padlock.setRange (intSeqIndex, intSeqIndex);
 }
 
-DrumMachineParameterManager::~DrumMachineParameterManager() = default;
+DrumMachineParameterManager::~DrumMachineParameterManager()
+{
+    stopNotificationDelivery();
+}
 
 void DrumMachineParameterManager::buildParameters()
 {

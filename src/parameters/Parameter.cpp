@@ -65,7 +65,7 @@ void Parameter::postAsync()
     // the owning manager's hub picks the flags up instead.
     if (auto* h = hub.load())
     {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
+        if (! h->isMessageThread())
         {
             offThreadPending.store (1);
             h->markPending();

@@ -21,6 +21,8 @@ class ParameterNotificationHub
 public:
     virtual ~ParameterNotificationHub() = default;
     virtual void markPending() noexcept = 0;
+    // Must not lock: answered on the audio thread too.
+    virtual bool isMessageThread() const noexcept = 0;
 };
 
 // One engine parameter: an index, a name, a typed value held by the kinds, and a

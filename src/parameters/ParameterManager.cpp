@@ -9,6 +9,8 @@
 ParameterManager::ParameterManager()
     : tableText (BrumveltData::PluginParameters_xml), tableLength (BrumveltData::PluginParameters_xmlSize)
 {
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
+        messageThread.store (mm->getCurrentMessageThread());
     addCommonParameters();
     startTimer (10);
 }
@@ -455,8 +457,14 @@ float ParameterManager::getInitialNormalisedValue (int index) const { return ini
 //==============================================================================
 void ParameterManager::markPending() noexcept { notificationsPending.store (1); }
 
+bool ParameterManager::isMessageThread() const noexcept
+{
+    return juce::Thread::getCurrentThreadId() == messageThread.load();
+}
+
 void ParameterManager::timerCallback()
 {
+    messageThread.store (juce::Thread::getCurrentThreadId());
     if (notificationsPending.load() != 0)
         deliverPendingNotifications();
 }

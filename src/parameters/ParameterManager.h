@@ -56,6 +56,12 @@ public:
     virtual ParameterFormatter* getFormatterFor (int index);
     virtual void parameterTableLoaded() {}
 
+    // The editor's names for the three filters and for storing values.
+    bool hasParameterPopup (const Parameter* p) { return isOrdinaryParameter (p); }
+    bool showsValueInPopup (const Parameter* p) { return isNonNavigationParameter (p); }
+    bool hasValueTooltip (const Parameter* p) { return isContinuousParameter (p); }
+    void getParameters (PresetValues& preset, const juce::SparseSet<int>& ranges) const { storePresetValues (preset, ranges); }
+
     // Table
     const char* getParameterTableText() const noexcept { return tableText; }
     int getParameterTableLength() const noexcept { return tableLength; }
@@ -106,8 +112,13 @@ public:
     // Message thread: delivers asynchronous notifications raised on other threads.
     void deliverPendingNotifications();
 
+protected:
+    // Derived managers call this first in their destructors: no delivery while they go.
+    void stopNotificationDelivery() { stopTimer(); }
+
 private:
     void markPending() noexcept override;
+    bool isMessageThread() const noexcept override;
     void timerCallback() override;
     void addCommonParameters();
 
@@ -124,6 +135,7 @@ private:
     int tableLength = 0;
     juce::ReadWriteLock lock;
     std::atomic<int> notificationsPending { 0 };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
 };
