@@ -182,7 +182,16 @@ void Clock::recompute (double p) noexcept
     const double e = 2.0 * d;
     const double S = sampleRate * 60.0 / tempo;
 
-    const double pairEnd = std::ceil (p / e) * e;
+    // Pair m spans (pairStart, pairEnd]; a point exactly on a boundary belongs to the pair it
+    // ends. The index is fixed first and the boundaries derived from it, so that rounding of
+    // p / e can never put p outside its own pair.
+    double m = std::ceil (p / e);
+    if (m * e < p)
+        m += 1.0;
+    else if ((m - 1.0) * e >= p)
+        m -= 1.0;
+
+    const double pairEnd = m * e;
     const double pairStart = pairEnd - e;
     double oddStart = pairEnd - d + shuffle * d;
 
@@ -206,7 +215,9 @@ void Clock::recompute (double p) noexcept
         return;
     }
 
-    const int t = -2 * (int) std::trunc (-p / e) + ((oddStart < p && p < pairEnd) ? 1 : 0);
+    // The step sounding or just ended at p: the even step of the pair, or its odd step once p
+    // passed the odd start (a p on the pair's end is still in its odd step).
+    const int t = 2 * ((int) m - 1) + (p > oddStart ? 1 : 0);
 
     if (p <= evenEnd)
     {
@@ -247,11 +258,12 @@ void Clock::recompute (double p) noexcept
         }
         else
         {
+            // At or before zero the scheduled event is the start of the following step.
             phase = 3;
             nextPhase = 0;
         }
         scheduledPoint = oddEnd;
-        nextStep = t;
+        nextStep = p > 0.0 ? t : t + 1;
     }
     else
     {
@@ -260,7 +272,7 @@ void Clock::recompute (double p) noexcept
         phase = 3;
         nextPhase = 0;
         scheduledPoint = pairEnd;
-        nextStep = p != pairEnd ? t + 1 : t;
+        nextStep = t + 1;
     }
 
     countdown = samplesUntil (scheduledPoint, p, S);
