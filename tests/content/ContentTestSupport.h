@@ -5,6 +5,11 @@
 
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
+namespace juce { inline void PrintTo (const StringArray& a, std::ostream* os) { *os << "[" << a.joinIntoString ("|") << "]"; } }
+
+// Child files in tests read like paths.
+inline juce::File operator/ (const juce::File& folder, const char* child) { return folder.getChildFile (child); }
+
 namespace content_test
 {
 // Delivers every message already posted to the message thread (the test thread).
@@ -52,5 +57,73 @@ struct FakeParameterNames : PresetParameterNames
     std::map<int, juce::String> byIndex;
     std::map<juce::String, int> byName;
     bool drumMachine = true;
+};
+} // namespace content_test
+
+#include "content/ContentHost.h"
+#include "content/ScenePreset.h"
+
+namespace content_test
+{
+// The engine as content sources see it: per type a value map, a name and the current metadata.
+struct FakeHost : ContentHost
+{
+    explicit FakeHost (const juce::File& root) : userRoot (root) {}
+
+    PresetParameterNames* getPresetParameterNames() override { return &names; }
+    juce::File getPresetSettingsFolder (int type) override { return userRoot.getChildFile ("type" + juce::String (type)).getChildFile ("settings"); }
+    juce::String getPresetTypeVersion (int) override { return "2.0.2"; }
+
+    void capturePreset (Preset& preset, int type) override
+    {
+        preset.clearParameterValues();
+        for (const auto& [index, text] : state[type])
+            preset.addParameterValue (index, text);
+        preset.name = presetName[type];
+        preset.version = getPresetTypeVersion (type);
+        preset.metadata = metadata[type];
+
+        if (auto* scene = dynamic_cast<ScenePreset*> (&preset))
+            scene->sequencer.copyFrom (bank);
+    }
+
+    void beginPresetLoad (int) override { ++begins; }
+
+    void applyPreset (Preset& preset, int type) override
+    {
+        ++applies;
+        state[type].clear();
+        for (const auto& v : preset.values)
+            state[type][v.index] = v.text;
+        presetName[type] = preset.name;
+
+        if (auto* scene = dynamic_cast<ScenePreset*> (&preset))
+            bank.copyFrom (scene->sequencer);
+    }
+
+    void endPresetLoad (Preset& preset, int type, bool updateCurrent) override
+    {
+        ++ends;
+        if (updateCurrent)
+            metadata[type] = preset.metadata;
+    }
+
+    void loadPresetFromContent (Preset& preset, int type, bool) override
+    {
+        beginPresetLoad (type);
+        applyPreset (preset, type);
+        endPresetLoad (preset, type, true);
+    }
+
+    ItemMetadata getCurrentPresetMetadata (int type) override { return metadata[type]; }
+    void setCurrentPresetMetadata (int type, const ItemMetadata& m) override { metadata[type] = m; }
+
+    juce::File userRoot;
+    FakeParameterNames names;
+    std::map<int, std::map<int, juce::String>> state;
+    std::map<int, juce::String> presetName;
+    std::map<int, ItemMetadata> metadata;
+    PatternBank bank { "Sequencer" };
+    int begins = 0, applies = 0, ends = 0;
 };
 } // namespace content_test
