@@ -43,6 +43,7 @@ BasePlugin::BasePlugin (ParameterManager* manager)
     }
 
     presetNames = std::make_unique<ManagerPresetNames> (*parameterManager, false);
+    midiControlMap.setParameterManager (parameterManager.get());
 
     if (auto* quality = dynamic_cast<EnumParameter*> (parameterManager->getParameterByName ("Processing Quality")))
     {
@@ -484,6 +485,9 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
     if (auto xml = createPresetXml (29))
         notPresetable->addChildElement (xml.release());
 
+    if (auto xml = midiControlMap.createXml())
+        root->addChildElement (xml.release());
+
     if (hasHostAutomationMap())
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
@@ -513,6 +517,8 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 
         if (auto* notPresetable = element.getChildByName ("NotPresetableParams"))
             loadPresetXml (notPresetable->getChildByName ("Preset"), 29);
+
+        midiControlMap.readFromXml (element.getChildByName ("MidiControlMap"));
 
         if (hasHostAutomationMap())
             if (auto* map = element.getChildByName ("HostAutomationMap"))

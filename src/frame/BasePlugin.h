@@ -8,6 +8,7 @@
 #include "frame/ManagerPresetNames.h"
 #include "content/Preset.h"
 #include "content/PresetChangeDetector.h"
+#include "parameters/MidiControlMap.h"
 
 class EnumParameter;
 
@@ -27,6 +28,7 @@ public:
 
     ParameterManager& getParameterManager() noexcept { return *parameterManager; }
     PresetParameterNames& getPresetParameterNames() noexcept { return *presetNames; }
+    MidiControlMap& getMidiControlMap() noexcept { return midiControlMap; }
     virtual juce::String getParameterName (int index) const;
 
     // Parameter listening: the engine hears every parameter synchronously.
@@ -182,6 +184,7 @@ protected:
 
     std::unique_ptr<ParameterManager> parameterManager;
     std::unique_ptr<ManagerPresetNames> presetNames;
+    MidiControlMap midiControlMap;
     EnumParameter* processingQuality = nullptr;
     EnumParameter* realtimeQuality = nullptr;
     EnumParameter* offlineQuality = nullptr;

@@ -12,6 +12,7 @@ Brumvelt::Brumvelt()
     drumMap.numKeys = getNumDrumMapKeys();
     drumMap.setDefaultAssignments (getFactoryDrumMap());
     setUpPresetTypes();
+    midiControlMap.setName (getPluginName());
 }
 
 Brumvelt::~Brumvelt()

@@ -1,4 +1,5 @@
 #include "frame/DrumMachine.h"
+#include "frame/StepSequencerLink.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ int chainDigit (int order, int position)
 
 DrumMachine::DrumMachine (ParameterManager* manager)
     : BasePlugin (manager),
-      sequencer (std::make_unique<SequencerLink>())
+      sequencer (std::make_unique<StepSequencerLink> (stepSequencer))
 {
     for (auto* code : instrumentCodes)
         lowerCaseCodes.add (juce::String (code).toLowerCase());
@@ -478,7 +479,7 @@ void DrumMachine::handleMidiMessage (const juce::MidiMessage& message)
 {
     if (message.isController())
     {
-        // The MIDI controller map takes controllers once it is attached.
+        midiControlMap.handleController (message);
     }
     else if (message.isNoteOn())
     {
@@ -572,8 +573,7 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
     if (auto xml = drumMap.createTree().createXml())
         root->addChildElement (xml.release());
 
-    // Pattern import maps join here once they exist; the element is always written.
-    root->createNewChildElement ("PatternImport");
+    root->addChildElement (patternImportMaps.createStateXml().release());
     return root;
 }
 
@@ -587,6 +587,8 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 
     if (auto* map = element.getChildByName ("DrumMap"))
         drumMap.restoreFromTree (juce::ValueTree::fromXml (*map));
+
+    patternImportMaps.restoreFromStateXml (element);
 }
 
 //==============================================================================
@@ -759,7 +761,7 @@ void DrumMachine::capturePreset (Preset* preset, int type)
     if (type == 0)
         if (auto* scene = dynamic_cast<ScenePreset*> (preset))
         {
-            scene->sequencer.copyFrom (patterns);
+            scene->sequencer.copyFrom (getPatternBank());
             scene->intSeqOn = parameterManager->getBoolValue (intSeqIndex);
         }
 }
@@ -773,7 +775,7 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
     if (type == 0)
         if (auto* scene = dynamic_cast<ScenePreset*> (preset))
-            patterns.copyFrom (scene->sequencer);
+            getPatternBank().copyFrom (scene->sequencer);
 
     if (type == 0 || type == 1)
     {
@@ -820,7 +822,7 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
         for (int t = numPublicPresetTypes - 1; t >= 1; --t)
             stripModifiedMark (t);
 
-        patterns.removeModifiedMarks();
+        getPatternBank().removeModifiedMarks();
         requestAllNotesOff();
     }
     else if (type == 1)
@@ -891,7 +893,7 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
     if (index < 0)
         return false;
 
-    patterns.pattern (index).copyFrom (pattern);
+    getPatternBank().pattern (index).copyFrom (pattern);
     patternsBackup.pattern (index).copyFrom (pattern);
     return true;
 }

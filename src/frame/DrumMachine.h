@@ -6,6 +6,8 @@
 #include "frame/SequencerLink.h"
 #include "content/ScenePreset.h"
 #include "sequencer/PatternBank.h"
+#include "sequencer/PatternImportMap.h"
+#include "sequencer/StepSequencer.h"
 
 // The drum-machine layer of the engine: MIDI input and the drum map, the sequencer
 // link, rendering in bursts and routing to the sixteen output buses.
@@ -73,7 +75,9 @@ public:
     void restoreBusEffectSelection();
 
     // The sequencer's working bank and its backup, both indexed by "Selected Pattern".
-    PatternBank& getPatternBank() noexcept { return patterns; }
+    PatternBank& getPatternBank() noexcept { return stepSequencer.getBank(); }
+    StepSequencer& getStepSequencer() noexcept { return stepSequencer; }
+    PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
     int getSelectedPatternIndex() const;
@@ -121,9 +125,10 @@ protected:
     void mirrorParameter (Parameter& parameter);
 
     DrumMap drumMap { *this };
+    StepSequencer stepSequencer { drumMap };
     std::unique_ptr<SequencerLink> sequencer;
+    PatternImportMaps patternImportMaps;
 
-    PatternBank patterns { "Sequencer" };
     PatternBank patternsBackup { "PatternsBackup" };
     ScenePreset currentScene;
     std::array<Preset, numPublicPresetTypes> currentPresets;

@@ -2,11 +2,13 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include "sequencer/StepNoteMap.h"
 
 class BasePlugin;
 
 // Which instrument each MIDI note plays. The audio thread reads one atomic per note-on.
-class DrumMap : private juce::AsyncUpdater
+class DrumMap : public StepNoteMap,
+                private juce::AsyncUpdater
 {
 public:
     static constexpr int numNotes = 128;
@@ -14,8 +16,8 @@ public:
     explicit DrumMap (BasePlugin& owner);
     ~DrumMap() override;
 
-    int getInstrumentForNote (int note) const noexcept;
-    int getFirstNote (int instrument) const noexcept;
+    int getInstrumentForNote (int note) const noexcept override;
+    int getFirstNote (int instrument) const noexcept override;
 
     void setDefaultAssignments (const std::vector<std::pair<int, int>>& pairs);
     void resetToDefault();

@@ -22,12 +22,12 @@ public:
     int getMode() const noexcept { return mode; }
     bool isHostLinked() const noexcept { return hostLink; }
     bool isHostPlaying() const noexcept { return hostPlaying; }
-    bool isTapMode() const noexcept { return tapMode.load(); }
+    virtual bool isTapMode() const noexcept { return tapMode.load(); }
     void setTapMode (bool on) noexcept { tapMode = on; }
 
     // Advances one sample; true when getEvents holds events for this sample.
     virtual bool processSample() { return false; }
-    const juce::Array<juce::MidiMessage>& getEvents() const noexcept { return events; }
+    virtual const juce::Array<juce::MidiMessage>& getEvents() const noexcept { return events; }
 
     virtual void start (double ppqPosition) {}
     virtual void stop() {}

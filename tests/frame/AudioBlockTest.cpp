@@ -32,6 +32,12 @@ struct ScriptedSequencer : SequencerLink
     void handleMidiMessage (const juce::MidiMessage& m) override { received.add (m.getDescription()); }
 };
 
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> info;
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+};
+
 class AudioBlock : public ::testing::Test
 {
 protected:
@@ -388,11 +394,6 @@ TEST_F (AudioBlock, FloatingPointModeIsSetDuringRenderAndRestoredAfter)
 #endif
 }
 
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> info;
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-};
 
 TEST_F (AudioBlock, HostTransportStartsAndStopsTheSequencerOnlyWithPpq)
 {
@@ -429,6 +430,48 @@ TEST_F (AudioBlock, HostTransportStartsAndStopsTheSequencerOnlyWithPpq)
     run (midi, 32);
     EXPECT_EQ (seq.stops, stops + 1);
     EXPECT_EQ (seq.starts, 1);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (AudioBlock, ControllersMoveTheirMappedParameter)
+{
+    engine.requestIntSeq (false);
+    prepare (32);
+    auto* tune = engine.getParameterManager().getParameterByName ("BD Tune");
+    engine.getMidiControlMap().assign (tune, 74);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 127), 5);
+    run (midi, 32);
+    EXPECT_FLOAT_EQ (tune->getNormalisedValue(), 1.0f);
+}
+
+TEST_F (AudioBlock, StepSequencerNotesPlayAtTheirSample)
+{
+    auto& pattern = engine.getPatternBank().pattern (0);
+    pattern.track (BRUMVELT::BD).setStep (0, 1);
+    pattern.track (BRUMVELT::SD).setStep (4, 1);
+
+    FixedPlayHead head;
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (120.0);
+    info.setPpqPosition (0.0);
+    info.setIsPlaying (true);
+    head.info = info;
+    processor.setPlayHead (&head);
+    prepare (512);
+
+    juce::MidiBuffer midi;
+    run (midi, 512);
+
+    int sequencerNotes = 0;
+    for (const auto meta : midi)
+        sequencerNotes += meta.getMessage().isNoteOn() ? 1 : 0;
+
+    ASSERT_GE (core.getNumTriggers(), 1);
+    EXPECT_EQ (core.getTrigger (0).instrument, BRUMVELT::BD);
+    EXPECT_EQ (core.getTrigger (0).position, 0);
+    EXPECT_EQ (sequencerNotes, core.getNumTriggers());
     processor.setPlayHead (nullptr);
 }
 

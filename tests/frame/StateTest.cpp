@@ -146,6 +146,37 @@ TEST (State, FreshInstanceGivesBackItsOwnStateAfterPlaying)
     EXPECT_EQ (saveState (p), state);
 }
 
+TEST (State, ControllerAndPatternImportMapsTravelWithTheDocument)
+{
+    PluginAudioProcessor first, second;
+    auto& engine = first.getEngine();
+    auto& manager = engine.getParameterManager();
+    engine.getMidiControlMap().assign (manager.getParameterByName ("BD Tune"), 20);
+    engine.getPatternImportMaps().get (0).set ("BD", "SD");
+
+    auto xml = engine.createStateXml (0);
+    auto* imports = xml->getChildByName ("PatternImport");
+    ASSERT_NE (imports, nullptr);
+    ASSERT_EQ (imports->getNumChildElements(), 2);
+    EXPECT_EQ (imports->getChildElement (0)->getStringAttribute ("from"), "KS");
+    EXPECT_EQ (imports->getChildElement (1)->getStringAttribute ("from"), "QV");
+    ASSERT_NE (xml->getChildByName ("MidiControlMap"), nullptr);
+
+    second.getEngine().setStateFromXml (*xml);
+    auto& m2 = second.getEngine().getParameterManager();
+    EXPECT_EQ (second.getEngine().getMidiControlMap().getControllerFor (m2.getParameterByName ("BD Tune")), 20);
+    EXPECT_EQ (second.getEngine().getPatternImportMaps().get (0).getSourceFor ("BD"), "SD");
+    EXPECT_EQ (second.getEngine().createStateXml (0)->toString(), xml->toString());
+
+    // Another product's document touches neither the drum map nor the import maps.
+    PluginAudioProcessor third;
+    auto foreign = engine.createStateXml (0);
+    foreign->setAttribute ("application", "Quorvane 2");
+    const auto before = third.getEngine().createStateXml (0)->toString();
+    third.getEngine().setStateFromXml (*foreign);
+    EXPECT_EQ (third.getEngine().createStateXml (0)->toString(), before);
+}
+
 TEST (State, ParametersTravelByName)
 {
     PluginAudioProcessor p;

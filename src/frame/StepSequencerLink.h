@@ -1,0 +1,32 @@
+#pragma once
+
+#include "frame/SequencerLink.h"
+#include "sequencer/StepSequencer.h"
+
+// Drives the step sequencer from the engine's sample loop.
+class StepSequencerLink : public SequencerLink
+{
+public:
+    explicit StepSequencerLink (StepSequencer& s) : sequencer (s) { sequencer.setEnabled (enabled); }
+
+    void setSampleRate (double rate) override { sequencer.prepare (rate); }
+    void setTempo (double bpm) override { sequencer.setTempo (bpm); }
+    void setPpqPosition (double ppq) override { sequencer.setPosition (ppq); }
+    void setHostPlaying (bool playing) override { SequencerLink::setHostPlaying (playing); sequencer.setHostPlaying (playing); }
+    void setEnabled (bool on) override { SequencerLink::setEnabled (on); sequencer.setEnabled (on); }
+    void setMode (int newMode) override { SequencerLink::setMode (newMode); sequencer.setMode (newMode); }
+    void setHostLink (bool on) override { SequencerLink::setHostLink (on); sequencer.setHostLink (on); }
+
+    bool isTapMode() const noexcept override { return sequencer.isTapRecording(); }
+    bool processSample() override { return sequencer.processSample(); }
+    const juce::Array<juce::MidiMessage>& getEvents() const noexcept override { return sequencer.midiOutput(); }
+
+    void start (double ppq) override { sequencer.start (ppq); }
+    void stop() override { sequencer.stop(); }
+    void handleMidiMessage (const juce::MidiMessage& m) override { sequencer.handleMidiMessage (m); }
+    void recordTap (int track, bool accent) override { sequencer.recordTap (track, accent); }
+    void requestStartStop() override { sequencer.requestStartStop(); }
+
+private:
+    StepSequencer& sequencer;
+};
