@@ -8,6 +8,15 @@
 
 namespace
 {
+thread_local bool renderingBlock = false;
+
+struct ScopedRenderingBlock
+{
+    ScopedRenderingBlock() noexcept : previous (renderingBlock) { renderingBlock = true; }
+    ~ScopedRenderingBlock() noexcept { renderingBlock = previous; }
+    bool previous;
+};
+
 // Flush-to-zero and denormals-are-zero for the time of one block.
 struct ScopedFlushDenormals
 {
@@ -62,10 +71,13 @@ BasePlugin::BasePlugin (ParameterManager* manager)
     }
 
     emptyHostSlots();
+    deferredRelay.startTimer (25);
 }
 
 BasePlugin::~BasePlugin()
 {
+    deferredRelay.stopTimer();
+
     if (parameterManager != nullptr)
         for (auto* p : parameterManager->getParameterList())
             p->removeListener (this);
@@ -82,10 +94,27 @@ void BasePlugin::listenToAllParameters()
         p->addListener (this);
 }
 
+bool BasePlugin::isRenderingBlock() noexcept
+{
+    return renderingBlock;
+}
+
+void BasePlugin::deliverDeferredNotifications()
+{
+    if (latencyPending.exchange (0) == 1)
+        updateLatency();
+}
+
 void BasePlugin::updateLatency()
 {
     if (processor == nullptr)
         return;
+
+    if (isRenderingBlock())
+    {
+        latencyPending.exchange (1);
+        return;
+    }
 
     const int latency = getLatencySamples();
 
@@ -217,6 +246,7 @@ void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     context.bypassed = bypassed;
 
     ScopedFlushDenormals flush;
+    ScopedRenderingBlock rendering;
     processBlock (context);
 }
 

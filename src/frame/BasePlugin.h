@@ -89,6 +89,12 @@ public:
     // Serialises every call into the sound core.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
+    // True on a thread that is inside processHostBlock. Work that may lock or allocate
+    // (host latency, change marks, drum-map notices) is then left to the message thread.
+    static bool isRenderingBlock() noexcept;
+    // Message thread: delivers what the audio thread left behind (also run by a 25 ms timer).
+    virtual void deliverDeferredNotifications();
+
     //==============================================================================
     // Host automation slots
     int getNumHostSlots() const noexcept { return numSlots; }
@@ -211,8 +217,17 @@ private:
         std::array<std::atomic<int>, maxPresetTypes> flags {};
     };
 
+    struct DeferredRelay : juce::Timer
+    {
+        explicit DeferredRelay (BasePlugin& e) : engine (e) {}
+        void timerCallback() override { engine.deliverDeferredNotifications(); }
+        BasePlugin& engine;
+    };
+
     void emptyHostSlots();
     void updateLatency();
+    std::atomic<int> latencyPending { 0 };
+    DeferredRelay deferredRelay { *this };
     ContentChangeNotificator contentChangeNotificator { *this };
 
     int wrapperType = 0;

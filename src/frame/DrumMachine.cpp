@@ -761,6 +761,7 @@ void DrumMachine::capturePreset (Preset* preset, int type)
     if (type == 0)
         if (auto* scene = dynamic_cast<ScenePreset*> (preset))
         {
+            const juce::ScopedLock sl (patternBankLock);
             scene->sequencer.copyFrom (getPatternBank());
             scene->intSeqOn = parameterManager->getBoolValue (intSeqIndex);
         }
@@ -775,7 +776,10 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
     if (type == 0)
         if (auto* scene = dynamic_cast<ScenePreset*> (preset))
+        {
+            const juce::ScopedLock sl (patternBankLock);
             getPatternBank().copyFrom (scene->sequencer);
+        }
 
     if (type == 0 || type == 1)
     {
@@ -822,7 +826,10 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
         for (int t = numPublicPresetTypes - 1; t >= 1; --t)
             stripModifiedMark (t);
 
-        getPatternBank().removeModifiedMarks();
+        {
+            const juce::ScopedLock sl (patternBankLock);
+            getPatternBank().removeModifiedMarks();
+        }
         requestAllNotesOff();
     }
     else if (type == 1)
@@ -893,6 +900,7 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
     if (index < 0)
         return false;
 
+    const juce::ScopedLock sl (patternBankLock);
     getPatternBank().pattern (index).copyFrom (pattern);
     patternsBackup.pattern (index).copyFrom (pattern);
     return true;
@@ -928,8 +936,13 @@ void DrumMachine::assignDrumMapNote (int note, bool fromGui)
     if (! juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments))
         return;
 
-    if (drumMap.assignNote (note, instrument) && fromGui)
+    const bool deferred = isRenderingBlock();
+
+    if (drumMap.assignNote (note, instrument, ! deferred) && fromGui)
         requestPadTrigger (instrument);
+
+    if (deferred)
+        drumMapPending.exchange (1);
 }
 
 void DrumMachine::applyMuteSolo()
@@ -961,12 +974,37 @@ void DrumMachine::parameterChanged (Parameter* parameter)
     mirrorParameter (*parameter);
     const int index = parameter->getIndex();
 
+    const bool deferred = isRenderingBlock();
+
     for (int type = 0; type < numPublicPresetTypes; ++type)
+    {
         if (auto* detector = presetChangeDetectors[(size_t) type].get())
-            if (presetTypes[(size_t) type].parameterIds.contains (index))
+        {
+            if (! presetTypes[(size_t) type].parameterIds.contains (index))
+                continue;
+
+            if (! deferred)
                 detector->parameterChanged (index);
+            else if (! detector->isSuspended() && ! parameterManager->isLocked (index))
+                detectorPending[(size_t) type].exchange (1);
+        }
+    }
 
     BasePlugin::parameterChanged (parameter);
+}
+
+void DrumMachine::deliverDeferredNotifications()
+{
+    BasePlugin::deliverDeferredNotifications();
+
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (detectorPending[(size_t) type].exchange (0) == 1)
+            if (auto* detector = presetChangeDetectors[(size_t) type].get())
+                if (! detector->isSuspended())
+                    detector->markPresetModified();
+
+    if (drumMapPending.exchange (0) == 1)
+        drumMap.notify();
 }
 
 void DrumMachine::mirrorParameter (Parameter& changed)

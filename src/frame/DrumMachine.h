@@ -50,6 +50,7 @@ public:
     // Parameter listening: core dispatch, mirrors for the audio thread, mute and solo.
     void parameterChanged (Parameter* parameter) override;
     void finishInitialisation() override;
+    void deliverDeferredNotifications() override;
 
     // Preset types 0 to 10 and the internal types 11, 29 and 30.
     void setUpPresetTypes();
@@ -76,6 +77,9 @@ public:
 
     // The sequencer's working bank and its backup, both indexed by "Selected Pattern".
     PatternBank& getPatternBank() noexcept { return stepSequencer.getBank(); }
+    // Held while pattern names and metadata are copied; the audio thread never takes it
+    // (it reads only the patterns' atomic playing data).
+    juce::CriticalSection& getPatternBankLock() noexcept { return patternBankLock; }
     StepSequencer& getStepSequencer() noexcept { return stepSequencer; }
     PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
@@ -135,6 +139,9 @@ protected:
     std::array<std::unique_ptr<TypeChangeModel>, numPublicPresetTypes> changeModels;
     std::array<std::unique_ptr<PresetChangeDetector>, numPublicPresetTypes> presetChangeDetectors;
     std::array<int, 2> savedBusSelection { { -1, -1 } };
+    juce::CriticalSection patternBankLock;
+    std::array<std::atomic<int>, numPublicPresetTypes> detectorPending {};
+    std::atomic<int> drumMapPending { 0 };
 
 private:
     juce::StringArray lowerCaseCodes;

@@ -75,7 +75,7 @@ void DrumMap::fillUnassigned()
             }
 }
 
-bool DrumMap::assignNote (int note, int instrument)
+bool DrumMap::assignNote (int note, int instrument, bool notifyNow)
 {
     note = juce::jlimit (0, 127, note);
     int newValue = instrument;
@@ -94,7 +94,10 @@ bool DrumMap::assignNote (int note, int instrument)
 
     notes[(size_t) note].exchange (newValue);
     fillUnassigned();
-    notify();
+
+    if (notifyNow)
+        notify();
+
     return audition;
 }
 

@@ -25,7 +25,10 @@ public:
 
     // Teaches one note the instrument; false when the note was taken away instead
     // (it named the instrument, which has other notes). Notifies.
-    bool assignNote (int note, int instrument);
+    bool assignNote (int note, int instrument, bool notifyNow = true);
+
+    // Posts the change notice to the message thread.
+    void notify();
 
     juce::ValueTree createTree() const;
     void restoreFromTree (const juce::ValueTree& tree);
@@ -39,7 +42,6 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void notify();
 
     BasePlugin& owner;
     std::array<std::atomic<int>, numNotes> notes;
