@@ -31,10 +31,8 @@ struct ScopedFlushDenormals
 } // namespace
 
 BasePlugin::BasePlugin (ParameterManager* manager)
-    : parameterManager (manager)
+    : parameterManager (manager != nullptr ? manager : new ParameterManager())
 {
-    jassert (parameterManager != nullptr);
-
     for (auto& v : hostValues) v = 0.0f;
     for (auto& w : hostWriting) w = 0;
 

@@ -22,7 +22,7 @@ public:
     static constexpr int realtimeQualityIndex = 100009;
     static constexpr int offlineQualityIndex = 100010;
 
-    // Takes ownership of the manager; loads its parameter table.
+    // Takes ownership of the manager (a plain one when null); loads its parameter table.
     explicit BasePlugin (ParameterManager* manager);
     ~BasePlugin() override;
 
@@ -71,7 +71,8 @@ public:
     virtual void releaseResources() {}
     virtual void processBlock (ProcessContext&) {}
     virtual void initialisationFinished() {}
-    virtual EngineCore* getCore() = 0;
+    // The sound core; null for an engine without one.
+    virtual EngineCore* getCore() { return nullptr; }
 
     // The adapter's prepare step: stores block size and rate and tells which changed.
     void prepareFromHost (double sampleRate, int blockSize, bool nonRealtime);

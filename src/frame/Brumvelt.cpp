@@ -9,8 +9,7 @@ Brumvelt::Brumvelt()
     : DrumMachine (new BrumveltParameterManager (this)),
       core (std::make_unique<StandInCore> (blockSize))
 {
-    drumMap.numKeys = getNumDrumMapKeys();
-    drumMap.setDefaultAssignments (getFactoryDrumMap());
+    drumMap.setDefaultAssignments (DrumMap::factoryAssignments());
     setUpPresetTypes();
     midiControlMap.setName (getPluginName());
 }
@@ -25,12 +24,3 @@ juce::String Brumvelt::getBranch() const
     return BRUMVELT_BUILD_BRANCH;
 }
 
-const std::vector<std::pair<int, int>>& Brumvelt::getFactoryDrumMap()
-{
-    static const std::vector<std::pair<int, int>> pairs {
-        { 35, 0 }, { 36, 0 }, { 38, 1 }, { 40, 1 }, { 41, 2 }, { 43, 2 }, { 48, 3 }, { 50, 3 },
-        { 42, 4 }, { 44, 4 }, { 46, 5 }, { 49, 6 }, { 51, 6 }, { 51, 6 }, { 52, 6 }, { 59, 6 },
-    };
-
-    return pairs;
-}

@@ -27,9 +27,6 @@ public:
     juce::Range<int> getProductKitParameterRange() const override { return { 30, 32 }; }
     EngineCore* getCore() override { return core.get(); }
 
-    // The product's factory (note, instrument) pairs; note 51 is listed twice.
-    static const std::vector<std::pair<int, int>>& getFactoryDrumMap();
-
 private:
     // Stands in for the sound core until it is built.
     std::unique_ptr<StandInCore> core;

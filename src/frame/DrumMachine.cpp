@@ -47,12 +47,9 @@ DrumMachine::DrumMachine (ParameterManager* manager)
     for (auto* code : instrumentCodes)
         lowerCaseCodes.add (juce::String (code).toLowerCase());
 
-    for (auto& n : noteSeen) n = 0;
     for (auto& p : padTriggerRequests) p = 0;
     for (auto& r : outputRouting) r = 0;
 
-    drumMap.numKeys = getNumDrumMapKeys();
-    drumMap.firstKeyProvider = [this] { return parameterManager->getIntValue (firstNoteIndex); };
 }
 
 DrumMachine::~DrumMachine() = default;
@@ -188,7 +185,17 @@ void DrumMachine::requestAudition (int track, bool accent) noexcept
 
 bool DrumMachine::exchangeNoteSeen (int note) noexcept
 {
-    return juce::isPositiveAndBelow (note, 128) && noteSeen[(size_t) note].exchange (0) == 1;
+    return juce::isPositiveAndBelow (note, 128) && drumMap.noteSeen[(size_t) note].exchange (0) == 1;
+}
+
+int DrumMachine::getDrumMapFirstNote() const
+{
+    return parameterManager->getIntValue (firstNoteIndex);
+}
+
+int DrumMachine::getSelectedDrumMapInstrument() const
+{
+    return parameterManager->getIntValue (selectedDrumMapInstrumentIndex);
 }
 
 //==============================================================================
@@ -488,7 +495,7 @@ void DrumMachine::handleMidiMessage (const juce::MidiMessage& message)
         if (drumMapLearn.load())
             assignDrumMapNote (note, false);
 
-        noteSeen[(size_t) juce::jlimit (0, 127, note)].exchange (1);
+        drumMap.noteSeen[(size_t) juce::jlimit (0, 127, note)].exchange (1);
 
         if (! intSeqOn || sequencer->isTapMode())
         {
@@ -931,18 +938,7 @@ void DrumMachine::restoreParametersState (const juce::XmlElement* element)
 //==============================================================================
 void DrumMachine::assignDrumMapNote (int note, bool fromGui)
 {
-    const int instrument = parameterManager->getIntValue (selectedDrumMapInstrumentIndex);
-
-    if (! juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments))
-        return;
-
-    const bool deferred = isRenderingBlock();
-
-    if (drumMap.assignNote (note, instrument, ! deferred) && fromGui)
-        requestPadTrigger (instrument);
-
-    if (deferred)
-        drumMapPending.exchange (1);
+    drumMap.assignNote (note, fromGui);
 }
 
 void DrumMachine::applyMuteSolo()
@@ -1003,8 +999,6 @@ void DrumMachine::deliverDeferredNotifications()
                 if (! detector->isSuspended())
                     detector->markPresetModified();
 
-    if (drumMapPending.exchange (0) == 1)
-        drumMap.notify();
 }
 
 void DrumMachine::mirrorParameter (Parameter& changed)

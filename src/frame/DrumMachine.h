@@ -4,6 +4,7 @@
 #include "frame/InstrumentTypes.h"
 #include "frame/DrumMap.h"
 #include "frame/SequencerLink.h"
+#include "frame/StepSequencerLink.h"
 #include "content/ScenePreset.h"
 #include "sequencer/PatternBank.h"
 #include "sequencer/PatternImportMap.h"
@@ -11,7 +12,8 @@
 
 // The drum-machine layer of the engine: MIDI input and the drum map, the sequencer
 // link, rendering in bursts and routing to the sixteen output buses.
-class DrumMachine : public BasePlugin
+class DrumMachine : public BasePlugin,
+                    public DrumMap::Owner
 {
 public:
     static constexpr int numOutputBuses = 16;
@@ -19,7 +21,7 @@ public:
 
     static constexpr int numPublicPresetTypes = 11;
 
-    explicit DrumMachine (ParameterManager* manager);
+    explicit DrumMachine (ParameterManager* manager = nullptr);
     ~DrumMachine() override;
 
     // Vocabulary: stateless conversions between instrument/effect indices and their texts.
@@ -33,6 +35,10 @@ public:
     // Lower-case codes, the file-extension suffixes of the instrument preset types.
     const juce::StringArray& getLowerCaseInstrumentCodes() const noexcept { return lowerCaseCodes; }
 
+    // One answer for the engine and the drum map.
+    juce::String getPluginName() const override { return BasePlugin::getPluginName(); }
+    juce::String getProductShortCode() const override { return BasePlugin::getProductShortCode(); }
+
     //==============================================================================
     bool producesMidi() const override { return true; }
     bool hasHostAutomationMap() const override { return true; }
@@ -40,7 +46,9 @@ public:
     int getLatencySamples() const override;
     void prepareToPlay (bool sampleRateChanged, bool blockSizeChanged) override;
     void processBlock (ProcessContext&) override;
-    virtual int getNumDrumMapKeys() const { return 49; }
+    int getNumDrumMapKeys() const override { return 49; }
+    int getDrumMapFirstNote() const override;
+    int getSelectedDrumMapInstrument() const override;
 
     std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
     void setStateFromXml (const juce::XmlElement& element) override;
@@ -101,7 +109,7 @@ public:
     void requestHostLink (bool on) noexcept { hostLinkRequested.exchange (on); }
     void requestSequencerMode (int mode) noexcept { sequencerModeRequested.exchange (mode); }
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
-    void requestPadTrigger (int instrument) noexcept;
+    void requestPadTrigger (int instrument) noexcept override;
     void requestAudition (int track, bool accent) noexcept;
     void setDrumMapLearn (bool on) noexcept { drumMapLearn.exchange (on); }
 
@@ -129,7 +137,8 @@ protected:
     void mirrorParameter (Parameter& parameter);
 
     DrumMap drumMap { *this };
-    StepSequencer stepSequencer { drumMap };
+    DrumMapNoteMap sequencerNoteMap { drumMap };
+    StepSequencer stepSequencer { sequencerNoteMap };
     std::unique_ptr<SequencerLink> sequencer;
     PatternImportMaps patternImportMaps;
 
@@ -141,12 +150,10 @@ protected:
     std::array<int, 2> savedBusSelection { { -1, -1 } };
     juce::CriticalSection patternBankLock;
     std::array<std::atomic<int>, numPublicPresetTypes> detectorPending {};
-    std::atomic<int> drumMapPending { 0 };
 
 private:
     juce::StringArray lowerCaseCodes;
 
-    std::array<std::atomic<int>, 128> noteSeen;
     std::array<std::atomic<int>, BRUMVELT::numInstruments> padTriggerRequests;
     std::atomic<int> auditionInstrument { -1 };
     std::atomic<bool> auditionAccent { false };

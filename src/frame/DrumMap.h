@@ -2,49 +2,79 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
-#include "sequencer/StepNoteMap.h"
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
 
-class BasePlugin;
+namespace juce { class FileChooser; }
 
-// Which instrument each MIDI note plays. The audio thread reads one atomic per note-on.
-class DrumMap : public StepNoteMap,
-                private juce::AsyncUpdater
+// Which instrument each of the 128 MIDI notes plays, and each instrument's lowest note.
+// Entries are atomics written by exchange: the audio thread reads and learns without a lock.
+class DrumMap
 {
 public:
+    // What the map needs of the engine that holds it.
+    struct Owner
+    {
+        virtual ~Owner() = default;
+        virtual juce::String getPluginName() const = 0;
+        virtual juce::String getProductShortCode() const = 0;
+        virtual int getNumDrumMapKeys() const = 0;
+        virtual int getDrumMapFirstNote() const = 0;         // "Drum Map First Note"
+        virtual int getSelectedDrumMapInstrument() const = 0; // "Selected Instrument Drum Map"
+        virtual void requestPadTrigger (int instrument) = 0;  // audition at velocity 0.5
+    };
+
     static constexpr int numNotes = 128;
 
-    explicit DrumMap (BasePlugin& owner);
-    ~DrumMap() override;
+    explicit DrumMap (Owner& owner);
+    ~DrumMap();
 
-    int getInstrumentForNote (int note) const noexcept override;
-    int getFirstNote (int instrument) const noexcept override;
+    std::function<void()> onChange; // message thread only
 
-    void setDefaultAssignments (const std::vector<std::pair<int, int>>& pairs);
+    int getInstrumentForNote (int note) const noexcept;
+    int getFirstNote (int instrument) const noexcept;
+
+    void setDefaultAssignments (const std::vector<std::pair<int, int>>& noteInstrumentPairs);
     void resetToDefault();
+    void assignNote (int note, bool fromGui);
     void fillUnassigned();
-
-    // Teaches one note the instrument; false when the note was taken away instead
-    // (it named the instrument, which has other notes). Notifies.
-    bool assignNote (int note, int instrument, bool notifyNow = true);
-
-    // Posts the change notice to the message thread.
-    void notify();
 
     juce::ValueTree createTree() const;
     void restoreFromTree (const juce::ValueTree& tree);
 
-    // Lowest key of the keyboard range that unassigned instruments are given.
-    std::function<int()> firstKeyProvider;
-    int numKeys = 37;
+    juce::String getFileExtension() const;
+    juce::String getLoadWildcard() const;
 
-    // Run on the message thread after a change.
-    std::function<void()> onChange;
+    bool loadFile (const juce::File& file);
+    bool saveFile (const juce::File& file) const; // adds the extension when the name has none
+    void showLoadDialog();
+    void showSaveDialog();
+
+    // Set by the MIDI input for every note-on; the editor's timer exchanges them with 0.
+    std::array<std::atomic<int>, numNotes> noteSeen {};
+
+    // The factory assignments of the product.
+    static std::vector<std::pair<int, int>> factoryAssignments();
+
+    // The change notification: coalesced, delivered on the message thread.
+    void notify();
 
 private:
-    void handleAsyncUpdate() override;
+    struct Notifier : juce::AsyncUpdater
+    {
+        explicit Notifier (DrumMap& m) : map (m) {}
+        void handleAsyncUpdate() override;
+        DrumMap& map;
+    };
 
-    BasePlugin& owner;
-    std::array<std::atomic<int>, numNotes> notes;
-    std::array<int, numNotes> defaults;
+    Owner& owner;
+    std::array<std::atomic<int>, numNotes> noteTable;
+    std::array<int, numNotes> defaultTable;
     std::array<std::atomic<int>, 7> firstNotes;
+    Notifier notifier { *this };
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE (DrumMap)
 };

@@ -23,6 +23,10 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     : juce::AudioProcessor (busesFor (wrapper)),
       engine (std::make_unique<Brumvelt>())
 {
+    // As JUCE's own wrappers do: the type set for this instance must not leak into the next.
+    if (wrapper != wrapperType_Undefined)
+        setTypeOfNextNewPlugin (wrapperType_Undefined);
+
     engine->setWrapperType ((int) wrapperType);
     engine->setProcessor (this);
     engine->setNumHostSlots (engine->hasHostAutomationMap() ? BasePlugin::maxHostSlots : 0);

@@ -2,6 +2,19 @@
 
 #include "frame/SequencerLink.h"
 #include "sequencer/StepSequencer.h"
+#include "frame/DrumMap.h"
+
+// Lets the step sequencer read the engine's drum map.
+class DrumMapNoteMap : public StepNoteMap
+{
+public:
+    explicit DrumMapNoteMap (const DrumMap& m) : map (m) {}
+    int getFirstNote (int instrument) const noexcept override { return map.getFirstNote (instrument); }
+    int getInstrumentForNote (int note) const noexcept override { return map.getInstrumentForNote (note); }
+
+private:
+    const DrumMap& map;
+};
 
 // Drives the step sequencer from the engine's sample loop.
 class StepSequencerLink : public SequencerLink

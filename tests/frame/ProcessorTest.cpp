@@ -31,6 +31,16 @@ TEST (Processor, SixteenStereoOutputsNamedInOrderAndNoInput)
     }
 }
 
+TEST (Processor, WrapperTypeDoesNotLeakIntoTheNextInstance)
+{
+    PluginAudioProcessor aax (juce::AudioProcessor::wrapperType_AAX);
+    EXPECT_EQ (aax.wrapperType, juce::AudioProcessor::wrapperType_AAX);
+    EXPECT_EQ (aax.getEngine().getWrapperTypeName(), "AAX");
+
+    PluginAudioProcessor next;
+    EXPECT_EQ (next.wrapperType, juce::AudioProcessor::wrapperType_Undefined);
+}
+
 TEST (Processor, HostFacingAnswers)
 {
     Processor p;

@@ -4,6 +4,10 @@
 
 namespace testing_support
 {
+// Delivers pending message-thread work (async updaters, callbacks) for up to the given time.
+// Modal loops are off in this build, so tests pump the system queue themselves.
+void pumpMessages (int milliseconds = 50);
+
 // A fresh folder under the system's temporary folder, deleted with the object.
 class TempFolder
 {
