@@ -130,7 +130,7 @@ void BasePlugin::parameterChanged (Parameter* parameter)
     else if (parameter->getIndex() == realtimeQualityIndex)
         applyProcessingQuality();
 
-    const int slot = getHostSlotOfParameter (parameter->getIndex());
+    const int slot = findHostSlotOfParameter (parameter);
 
     // The host's own writes are not echoed back to it.
     if (slot >= 0 && ! isHostWriting (slot) && processor != nullptr)
@@ -143,7 +143,7 @@ void BasePlugin::gestureBegan (Parameter* parameter)
     if (parameter == nullptr || processor == nullptr)
         return;
 
-    if (auto* hostParameter = processor->getParameters()[getHostSlotOfParameter (parameter->getIndex())])
+    if (auto* hostParameter = processor->getParameters()[findHostSlotOfParameter (parameter)])
         hostParameter->beginChangeGesture();
 }
 
@@ -152,7 +152,7 @@ void BasePlugin::gestureEnded (Parameter* parameter)
     if (parameter == nullptr || processor == nullptr)
         return;
 
-    if (auto* hostParameter = processor->getParameters()[getHostSlotOfParameter (parameter->getIndex())])
+    if (auto* hostParameter = processor->getParameters()[findHostSlotOfParameter (parameter)])
         hostParameter->endChangeGesture();
 }
 
@@ -252,14 +252,26 @@ void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 void BasePlugin::emptyHostSlots()
 {
     const juce::ScopedLock sl (slotLock);
-    hostSlots.clearQuick();
-    hostSlots.insertMultiple (0, nullptr, maxHostSlots);
+
+    for (auto& slot : hostSlots)
+        slot.store (nullptr);
 }
 
 Parameter* BasePlugin::getHostSlotParameter (int slot) const
 {
-    const juce::ScopedLock sl (slotLock);
-    return hostSlots[slot];
+    return juce::isPositiveAndBelow (slot, maxHostSlots) ? hostSlots[(size_t) slot].load() : nullptr;
+}
+
+int BasePlugin::findHostSlotOfParameter (const Parameter* parameter) const noexcept
+{
+    if (parameter == nullptr)
+        return -1;
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (hostSlots[(size_t) slot].load() == parameter)
+            return slot;
+
+    return -1;
 }
 
 int BasePlugin::getHostSlotOfParameter (int parameterIndex) const
@@ -377,10 +389,10 @@ bool BasePlugin::assignHostAutomationSlot (int slot, Parameter* parameter, bool 
     {
         const juce::ScopedLock sl (slotLock);
 
-        if (hostSlots[slot] != nullptr || ! parameter->isAutomatable())
+        if (hostSlots[(size_t) slot].load() != nullptr || ! parameter->isAutomatable())
             return false;
 
-        hostSlots.set (slot, parameter);
+        hostSlots[(size_t) slot].store (parameter);
     }
 
     {
@@ -408,12 +420,12 @@ void BasePlugin::releaseHostAutomationSlot (Parameter* parameter)
 
     {
         const juce::ScopedLock sl (slotLock);
-        held = hostSlots[slot];
+        held = hostSlots[(size_t) slot].load();
 
         if (held == nullptr)
             return;
 
-        hostSlots.set (slot, nullptr);
+        hostSlots[(size_t) slot].store (nullptr);
     }
 
     {

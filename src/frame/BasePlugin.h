@@ -102,6 +102,8 @@ public:
     void setNumHostSlots (int n) noexcept { numSlots = juce::jlimit (0, maxHostSlots, n); }
     Parameter* getHostSlotParameter (int slot) const;
     int getHostSlotOfParameter (int parameterIndex) const;
+    // The same answer without a lock, for any thread (the audio thread included).
+    int findHostSlotOfParameter (const Parameter* parameter) const noexcept;
 
     float getHostSlotValue (int slot) const;
     void setHostSlotValue (int slot, float value);
@@ -233,8 +235,10 @@ private:
 
     int wrapperType = 0;
 
+    // Writers take slotLock to check and fill a slot; readers (the host's audio and
+    // automation threads) only load the atomic entry.
     mutable juce::CriticalSection slotLock, slotMapLock;
-    juce::Array<Parameter*> hostSlots;
+    std::array<std::atomic<Parameter*>, maxHostSlots> hostSlots {};
     juce::HashMap<int, int> hostSlotOfParameter;
     std::array<std::atomic<float>, maxHostSlots> hostValues;
     std::array<std::atomic<int>, maxHostSlots> hostWriting;

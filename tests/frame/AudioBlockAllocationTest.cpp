@@ -63,6 +63,8 @@ TEST (AudioBlockAllocation, BlocksWithNotesControllersAndSequencerDoNotAllocate)
         manager.setText (manager.getIndexOf ("Drum Kit Preset"), "Kit");
         engine.updateCurrentPreset (1);
         engine.getMidiControlMap().assign (manager.getParameterByName ("BD Tune"), 74);
+        engine.assignHostAutomationSlot (0, manager.getParameterByName ("BD Tune"), false);
+        engine.assignHostAutomationSlot (1, manager.getParameterByName ("SD Tone"), false);
         manager.setText (manager.getIndexOf ("Int Seq"), sequencerOn ? "on" : "off");
 
         for (int step = 0; step < 16; ++step)
@@ -88,6 +90,9 @@ TEST (AudioBlockAllocation, BlocksWithNotesControllersAndSequencerDoNotAllocate)
 
             {
                 CountAllocations counting;
+                // Hosts also write automation from the audio thread.
+                processor.getParameters()[1]->setValue ((float) (block % 10) / 10.0f);
+                processor.getParameters()[0]->getValue();
                 processor.processBlock (buffer, midi);
                 allocations += allocationCount;
             }
