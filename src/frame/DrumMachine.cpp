@@ -255,6 +255,9 @@ void DrumMachine::processBlock (ProcessContext& ctx)
         sequencer->stop();
         sequencer->setEnabled (intSeqOn);
         intSeqSwitchedOff = ! intSeqOn;
+
+        if (intSeqSwitchedOff)
+            sequencer->flushPendingNoteOffs (midiOut, 0);
     }
 
     if (const int requested = sequencerModeRequested.load(); requested != sequencerMode)
@@ -478,7 +481,9 @@ void DrumMachine::processBlock (ProcessContext& ctx)
     else if (intSeqSwitchedOff)
     {
         // Notes the sequencer started downstream must still be ended.
-        midi.addEvent (allNotesOff, 0);
+        for (const auto meta : midiOut)
+            if (meta.samplePosition >= 0)
+                midi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
     }
 }
 

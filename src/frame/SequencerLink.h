@@ -34,6 +34,8 @@ public:
     virtual void handleMidiMessage (const juce::MidiMessage&) {}
     virtual void recordTap (int track, bool accent) {}
     virtual void requestStartStop() {}
+    // Note-offs still owed for notes the sequencer started, added at the given position.
+    virtual void flushPendingNoteOffs (juce::MidiBuffer&, int samplePosition) {}
 
 protected:
     juce::Array<juce::MidiMessage> events;

@@ -39,6 +39,7 @@ public:
     void handleMidiMessage (const juce::MidiMessage& m) override { sequencer.handleMidiMessage (m); }
     void recordTap (int track, bool accent) override { sequencer.recordTap (track, accent); }
     void requestStartStop() override { sequencer.requestStartStop(); }
+    void flushPendingNoteOffs (juce::MidiBuffer& out, int position) override { sequencer.flushPendingNoteOffs (out, position); }
 
 private:
     StepSequencer& sequencer;

@@ -268,6 +268,42 @@ TEST_F (AudioBlock, SwitchingIntSeqOffStopsAndSendsAllNotesOff)
     EXPECT_TRUE (after.isEmpty());
 }
 
+TEST_F (AudioBlock, SwitchingTheStepSequencerOffEndsItsNotesDownstream)
+{
+    engine.getPatternBank().pattern (0).track (BRUMVELT::BD).setStep (0, 1);
+    FixedPlayHead head;
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (120.0);
+    info.setPpqPosition (0.0);
+    info.setIsPlaying (true);
+    head.info = info;
+    processor.setPlayHead (&head);
+    prepare (64);
+
+    juce::MidiBuffer midi;
+    run (midi, 64);
+    bool played = false;
+    for (const auto meta : midi)
+        played = played || meta.getMessage().isNoteOn();
+    ASSERT_TRUE (played);
+
+    engine.requestIntSeq (false);
+    juce::MidiBuffer next;
+    run (next, 64);
+
+    bool noteOff = false, allNotesOff = false;
+    for (const auto meta : next)
+    {
+        noteOff = noteOff || meta.getMessage().isNoteOff();
+        allNotesOff = allNotesOff || meta.getMessage().isControllerOfType (123);
+    }
+
+    EXPECT_TRUE (allNotesOff);
+    EXPECT_TRUE (noteOff);
+    EXPECT_FALSE (engine.getStepSequencer().isRunning());
+    processor.setPlayHead (nullptr);
+}
+
 TEST_F (AudioBlock, RoutingSumsSourcesIntoTheirOutputBus)
 {
     engine.requestIntSeq (false);
