@@ -172,6 +172,9 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // Layers call this first in their destructors so no late delivery reaches a half-gone engine.
+    void stopDeferredDelivery() { deferredRelay.stopTimer(); }
+
     // Fills a preset from the manager / applies a preset's values through it.
     void storeValues (Preset& preset, const juce::SparseSet<int>& ids);
     void applyValues (const Preset& preset, const juce::SparseSet<int>& ids, bool resetOthers);

@@ -52,7 +52,10 @@ DrumMachine::DrumMachine (ParameterManager* manager)
 
 }
 
-DrumMachine::~DrumMachine() = default;
+DrumMachine::~DrumMachine()
+{
+    stopDeferredDelivery();
+}
 
 juce::String DrumMachine::getInstrumentName (int instrument)
 {

@@ -115,6 +115,13 @@ TEST_F (HostAutomation, TypedTextIsParsedWithTheParametersFormat)
     EXPECT_NEAR (host (0)->getValueForText ("25 %"), 0.25f, 1e-6);
     EXPECT_NEAR (host (0)->getValueForText (host (0)->getText (0.0f, 100)), host (0)->getValue(), 1e-6);
     EXPECT_FLOAT_EQ (param ("BD Tune")->getNormalisedValue(), 0.5f); // parsing changes nothing
+
+    auto* filterType = param ("Filter Type");
+    ASSERT_TRUE (engine.assignHostAutomationSlot (1, filterType, false));
+    const float bp = host (1)->getValueForText ("BP");
+    filterType->setText ("BP", false);
+    EXPECT_FLOAT_EQ (bp, filterType->getNormalisedValue());
+    EXPECT_NE (bp, 0.0f);
 }
 
 TEST_F (HostAutomation, MetaFlagComesFromTheParameter)
