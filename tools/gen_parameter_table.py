@@ -20,8 +20,8 @@ COMMON_END_INDEX = 350
 
 
 def section(text):
-    start = re.search(r"^# Part 2\.105:.*$", text, re.M)
-    end = re.search(r"^# Part 2\.106:.*$", text, re.M)
+    start = re.search(r"^# [^\n]*: Embedded parameter table$", text, re.M)
+    end = re.search(r"^# [^\n]*: Common value curves$", text, re.M)
     if not start or not end:
         sys.exit("table section not found")
     return text[start.end():end.start()]

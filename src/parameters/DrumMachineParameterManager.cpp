@@ -158,17 +158,13 @@ void DrumMachineParameterManager::addInstrumentStripParameters()
                 continue;
 
             const int id = 1000 * (k + 1) + i;
+            // A copy's default is its table row's, so loads that lack it do not reset it to an empty text.
             auto* copy = source->clone (id, code + " " + source->getName());
-            if (! addParameter (copy))
+            if (! addDerivedParameter (copy, i))
                 continue;
 
             stripCopies[k][i - proxyFirst] = copy;
             copy->addListener (this);
-            // A copy's default is its table row's, so loads that lack it do not reset it to an empty text.
-            if (hasDefaultText (i))
-                setDefaultValue (id, getDefaultText (i), getDefaultNormalisedValue (i));
-            else
-                setDefaultValue (id, copy->getText(), copy->getNormalisedValue());
         }
     }
 

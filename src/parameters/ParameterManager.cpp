@@ -254,6 +254,20 @@ bool ParameterManager::addParameter (Parameter* p)
     return true;
 }
 
+bool ParameterManager::addDerivedParameter (Parameter* p, int sourceIndex)
+{
+    if (p == nullptr)
+        return false;
+    const int index = p->getIndex();
+    if (! addParameter (p))
+        return false;
+    if (hasDefaultText (sourceIndex))
+        setDefaultValue (index, getDefaultText (sourceIndex), getDefaultNormalisedValue (sourceIndex));
+    else
+        setDefaultValue (index, p->getText(), p->getNormalisedValue());
+    return true;
+}
+
 Parameter* ParameterManager::getParameter (int index) const
 {
     const juce::ScopedReadLock sl (lock);

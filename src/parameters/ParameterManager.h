@@ -73,6 +73,9 @@ public:
     // Registration
     void addGroup (const ParameterGroup& group);
     bool addParameter (Parameter* parameter);
+    // Registers a parameter derived from sourceIndex after the default snapshot and gives it
+    // the source's default, so a preset or state that lacks it resets it to that default.
+    bool addDerivedParameter (Parameter* parameter, int sourceIndex);
 
     // Lookups
     Parameter* getParameter (int index) const;

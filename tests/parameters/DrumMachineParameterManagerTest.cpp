@@ -289,3 +289,50 @@ TEST_F (DrumManager, ControllerOnAnotherThreadMovesProxyAndCopy)
     EXPECT_EQ (manager.getParameter (3090)->getValue(), 22000.0f);
     EXPECT_EQ (manager.getParameter (1090)->getValue(), 2.0f);
 }
+
+TEST_F (DrumManager, ControllersOnTheAudioThreadWhileTheMessageThreadWorks)
+{
+    struct Counting : Parameter::Listener
+    {
+        void parameterChanged (Parameter*) override { ++changes; }
+        int changes = 0;
+    } gui;
+
+    MidiControlMap map (&manager);
+    auto* proxy = manager.getParameter (97); // "Peak EQ 1 Gain"
+    auto* level = manager.getParameter (2);
+    map.assign (proxy, 1);
+    map.assign (level, 2);
+    proxy->addAsyncListener (&gui);
+    manager.deliverPendingNotifications();
+
+    std::atomic<bool> finished { false };
+    std::thread audio ([&] {
+        for (int i = 0; i < 20000; ++i)
+        {
+            map.handleController (1, i % 128);
+            map.handleController (2, (i * 7) % 128);
+        }
+        finished = true;
+    });
+
+    int selections = 0;
+    while (! finished.load())
+    {
+        manager.setIntValue (284, selections++ % 7);
+        manager.deliverPendingNotifications();
+        map.assign (level, selections % 2 == 0 ? 2 : 3);
+    }
+    audio.join();
+    manager.deliverPendingNotifications();
+
+    // Settle: the proxy and the selected instrument's copy agree again.
+    map.assign (level, 2);
+    map.handleController (1, 127);
+    const int k = manager.getIntValue (284);
+    EXPECT_EQ (proxy->getValue(), 24.0f);
+    EXPECT_EQ (manager.getParameter (1000 * (k + 1) + 97)->getValue(), 24.0f);
+    manager.deliverPendingNotifications();
+    EXPECT_GT (gui.changes, 0);
+    proxy->removeAsyncListener (&gui);
+}

@@ -208,3 +208,17 @@ TEST (ParameterManagerNotifications, RenotifySelectedInstrumentStrip)
     EXPECT_EQ (sync.changes, 1);
     EXPECT_EQ (strip->getIntValue(), 0);
 }
+
+TEST_F (SmallManager, DerivedParametersTakeTheirSourcesDefault)
+{
+    auto* copy = manager.getParameter (3)->clone (100009, "Three Copy");
+    copy->setText ("77", false);
+    EXPECT_TRUE (manager.addDerivedParameter (copy, 3));
+    EXPECT_EQ (manager.getDefaultText (100009), "13");
+    EXPECT_FALSE (manager.addDerivedParameter (new IntParameter (100009, "Clash", 0, 1, 0), 3));
+
+    juce::SparseSet<int> ranges;
+    ranges.addRange ({ 100009, 100010 });
+    manager.applyPresetValues (PresetValues(), ranges, true);
+    EXPECT_EQ (manager.getIntValue (100009), 13);
+}
