@@ -351,10 +351,18 @@ void ContentSource::appendItem (ContentItem::Ptr item)
     if (item == nullptr)
         return;
 
-    item->source = this;
-    item->ownTags = item->metadata.tags;
+    prepareItem (*item);
     const juce::ScopedLock sl (itemLock);
     items.add (std::move (item));
+}
+
+void ContentSource::setItems (juce::Array<ContentItem::Ptr> newItems)
+{
+    for (auto& item : newItems)
+        prepareItem (*item);
+
+    const juce::ScopedLock sl (itemLock);
+    items.swapWith (newItems);
 }
 
 bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr item)
@@ -362,8 +370,7 @@ bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr 
     if (item == nullptr)
         return false;
 
-    item->source = this;
-    item->ownTags = item->metadata.tags;
+    prepareItem (*item);
     const juce::ScopedLock sl (itemLock);
 
     for (auto& existing : items)

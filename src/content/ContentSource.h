@@ -164,6 +164,8 @@ protected:
     // List changes for derived kinds; each takes the lock.
     void clearItems();
     void appendItem (ContentItem::Ptr item);
+    void setItems (juce::Array<ContentItem::Ptr> newItems);   // a rescan's result, swapped in at once
+    void prepareItem (ContentItem& item) { item.source = this; item.ownTags = item.metadata.tags; }
     bool replaceItem (const juce::String& name, ContentItem::Ptr item);
     bool removeItem (const juce::String& name);
     bool listsRecord (const ContentItem& item) const;

@@ -40,7 +40,7 @@ void DirectoryContent::scan (bool force)
     if (scanned)
         return;
 
-    clearItems();
+    juce::Array<ContentItem::Ptr> found;
 
     if (folder.isDirectory())
     {
@@ -50,10 +50,12 @@ void DirectoryContent::scan (bool force)
 
             // Only names that the item operations can address are listed.
             if (f.getFileName().endsWith (extension) && getItemFile (itemName) == f)
-                appendItem (createItem (f));
+                if (auto item = createItem (f))
+                    found.add (std::move (item));
         }
     }
 
+    setItems (std::move (found));
     scanned = true;
 }
 
