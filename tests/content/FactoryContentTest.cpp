@@ -1,3 +1,4 @@
+#include "content/ContentSourceFactory.h"
 #include "content/PackageWriter.h"
 #include "content/PatternSources.h"
 #include "content/PresetsPackageContent.h"
@@ -209,4 +210,37 @@ TEST (FactoryContent, KitsAndPatternsCoverTheAskedVariety)
     EXPECT_GE (flams, 4);
     EXPECT_GE (subSteps, 3);
     EXPECT_GE (accents, 4);
+}
+
+// What the engine builds at start-up: every type's factory package is found and its "- Init -" loads.
+TEST (ContentSourceFactory, BuildsEveryTypesSourcesOverTheBuiltPackages)
+{
+    TempFolder temp;
+    TableHost host (temp.get());
+    FakePatternHost engine;
+    const auto factory = ContentSourceFactory::getBuildFactoryFolder();
+
+    for (int type = 0; type < ContentSourceFactory::numPresetTypes; ++type)
+    {
+        SCOPED_TRACE (ContentSourceFactory::getPresetTypeName (type));
+        auto user = ContentSourceFactory::createUserSource (&host, &engine, type, temp / "user");
+        ASSERT_NE (user, nullptr);
+        EXPECT_EQ (user->name, "User");
+        EXPECT_TRUE (user->isDirectorySource());
+        EXPECT_TRUE (user->getFileExtensions().startsWith (ContentSourceFactory::getItemExtension (type)));
+
+        auto source = ContentSourceFactory::createFactorySource (&host, &engine, type, factory);
+        ASSERT_NE (source, nullptr);
+        EXPECT_EQ (source->name, "Factory");
+        EXPECT_TRUE (source->readOnly);
+        EXPECT_EQ (dynamic_cast<SceneContent*> (source.get()) != nullptr, type == 0);
+        const auto init = source->findItem (type == 3 ? "- Empty -" : "- Init -");
+        ASSERT_NE (init, nullptr);
+        EXPECT_TRUE (source->loadItem (*init));
+    }
+
+    EXPECT_EQ (ContentSourceFactory::createFactorySource (&host, &engine, 1, temp / "nowhere"), nullptr);
+    EXPECT_EQ (ContentSourceFactory::createUserSource (&host, &engine, 11, temp.get()), nullptr);
+    EXPECT_EQ (ContentSourceFactory::getPackageFileName (4), "Bass Drum Presets.k48pkg");
+    EXPECT_EQ (ContentSourceFactory::getItemExtension (10), ".bv2cy");
 }
