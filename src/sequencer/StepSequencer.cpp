@@ -176,8 +176,11 @@ bool MidiEventReader::readEventAt (juce::MidiMessage& out, int sample) noexcept
 }
 
 //==============================================================================
-StepSequencer::StepSequencer (const StepNoteMap& map)
-    : noteMap (map), stepClocks (*this)
+StepSequencer::StepSequencer (const StepNoteMap& map, PatternBank* externalBank)
+    : noteMap (map),
+      ownBank (externalBank == nullptr ? std::make_unique<PatternBank>() : nullptr),
+      bank (externalBank != nullptr ? *externalBank : *ownBank),
+      stepClocks (*this)
 {
     transportClock.setGate (1.0);
     output.ensureStorageAllocated (maxMessagesPerSample);

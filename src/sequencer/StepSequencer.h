@@ -77,7 +77,9 @@ public:
 
     static constexpr int maxMessagesPerSample = 512;
 
-    explicit StepSequencer (const StepNoteMap& noteMap);
+    // Plays its own bank, or the given one (an engine that keeps the working bank itself);
+    // an external bank must outlive the sequencer.
+    explicit StepSequencer (const StepNoteMap& noteMap, PatternBank* externalBank = nullptr);
     ~StepSequencer();
 
     std::function<void()> onStarted, onStopped, onPatternSelected, onStep;
@@ -158,7 +160,8 @@ private:
     int noteOfRow (int row) const noexcept;
 
     const StepNoteMap& noteMap;
-    PatternBank bank;
+    std::unique_ptr<PatternBank> ownBank;
+    PatternBank& bank;
     Clock transportClock;
     StepClockSet stepClocks;
 

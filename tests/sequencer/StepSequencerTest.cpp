@@ -331,3 +331,46 @@ TEST (SequencerTap, IgnoredWhileStopped)
         EXPECT_EQ (current (r).track (0).getStep (i), 0);
 }
 } // namespace
+
+namespace
+{
+TEST (SequencerPlayback, PlaysAnEngineOwnedBank)
+{
+    PatternBank engineBank ("Sequencer");
+    engineBank.pattern (0).track (5).setStep (0, 1);
+    SimpleStepNoteMap map;
+    StepSequencer seq (map, &engineBank);
+    EXPECT_EQ (&seq.getBank(), &engineBank);
+    seq.start (0.0);
+    ASSERT_TRUE (seq.processSample());
+    ASSERT_EQ (seq.midiOutput().size(), 1);
+    EXPECT_EQ (seq.midiOutput()[0].getNoteNumber(), OH);
+}
+
+TEST (SequencerPlayback, NoteOffGoesToTheNoteThatWasSent)
+{
+    Rig r;
+    current (r).track (0).setStep (0, 1);
+    r.seq.requestStartStop();
+    r.render (10);
+    r.map.clear();
+    r.map.assign (60, 0); // the drum map changes while the note sounds
+    r.seq.requestStartStop();
+    r.render (10);
+    const auto offs = r.noteOffs();
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0].msg.getNoteNumber(), BD);
+}
+
+TEST (SequencerPlayback, UnmappedInstrumentSendsNote127)
+{
+    Rig r;
+    r.map.clear();
+    current (r).track (3).setStep (0, 1);
+    r.seq.requestStartStop();
+    r.render (10);
+    const auto ons = r.noteOns();
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0].msg.getNoteNumber(), 127);
+}
+} // namespace
