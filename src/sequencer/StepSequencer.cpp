@@ -213,6 +213,20 @@ void StepSequencer::prepare (double sampleRate)
         stepClocks.clock (i).setSampleRate (sampleRate);
 }
 
+void StepSequencer::setEnabled (bool shouldBeEnabled) noexcept
+{
+    if (shouldBeEnabled != enabled)
+        stop();
+    enabled = shouldBeEnabled;
+}
+
+void StepSequencer::setMode (int newMode) noexcept
+{
+    if (newMode != mode && newMode == Host)
+        stop();
+    mode = newMode;
+}
+
 void StepSequencer::setTempo (double bpm) noexcept
 {
     if (! (bpm > 0.0))

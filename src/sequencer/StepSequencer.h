@@ -110,9 +110,11 @@ public:
     void flushPendingNoteOffs (juce::MidiBuffer& out, int samplePosition) noexcept;
 
     // Engine side.
-    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    // "Int Seq": a change stops the sequencer (its note-offs still go out).
+    void setEnabled (bool shouldBeEnabled) noexcept;
     bool isEnabled() const noexcept { return enabled; }
-    void setMode (int newMode) noexcept { mode = newMode; }
+    // "Sequencer Mode": a change to Host stops the sequencer.
+    void setMode (int newMode) noexcept;
     int getMode() const noexcept { return mode; }
     void setHostLink (bool link) noexcept { hostLink = link; }
     void setHostPlaying (bool playing) noexcept { hostPlaying = playing; }

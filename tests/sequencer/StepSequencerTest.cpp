@@ -143,8 +143,8 @@ TEST (SequencerPlayback, RequestedPatternStartsAfterLastStepOnTheGrid)
 
 TEST (SequencerPlayback, StopReleasesEverySoundingNote)
 {
-    enum How { byTransport, byController, byDisable, byRequest };
-    for (How how : { byTransport, byController, byDisable, byRequest })
+    enum How { byTransport, byController, byDisable, byRequest, byHostMode };
+    for (How how : { byTransport, byController, byDisable, byRequest, byHostMode })
     {
         Rig r;
         auto& p = current (r);
@@ -161,8 +161,9 @@ TEST (SequencerPlayback, StopReleasesEverySoundingNote)
         {
             case byTransport: r.hostStop(); break;
             case byController: r.sendAt (1200, juce::MidiMessage::controllerEvent (10, 123, 0)); break;
-            case byDisable: r.seq.stop(); r.seq.setEnabled (false); break;
+            case byDisable: r.seq.setEnabled (false); break;
             case byRequest: r.seq.requestStartStop(); break;
+            case byHostMode: r.seq.setMode (StepSequencer::Host); break;
         }
         r.render (20000);
 
