@@ -375,3 +375,50 @@ TEST (SequencerPlayback, UnmappedInstrumentSendsNote127)
     EXPECT_EQ (ons[0].msg.getNoteNumber(), 127);
 }
 } // namespace
+
+namespace
+{
+TEST (SequencerPlayback, BoundarySampleReleasesBeforeItStrikes)
+{
+    Rig r;
+    auto& p = current (r);
+    p.track (0).setStep (0, 1);
+    p.track (0).setStep (1, 1);
+    p.track (1).setStep (0, 1);
+    p.track (1).setStep (1, 9);
+    r.seq.requestStartStop();
+    r.render (5514);
+
+    std::vector<juce::String> at5513;
+    for (auto& o : r.collected)
+        if (o.sample == 5513)
+            at5513.push_back ((o.msg.isNoteOn() ? "on " : "off ") + juce::String (o.msg.getNoteNumber()));
+
+    // Step 0 ends (transport, rows in order), then step 1 strikes: flam clock first (BD),
+    // then the quarter clock's first sub-step (SD).
+    const std::vector<juce::String> expected { "off 35", "off 38", "on 35", "on 38" };
+    EXPECT_EQ (at5513, expected);
+}
+
+TEST (SequencerPlayback, HostLinkedSwitchKeepsThePosition)
+{
+    Rig r;
+    r.seq.setHostLink (true);
+    auto& bank = r.seq.getBank();
+    bank.pattern (0).setLength (4);
+    bank.pattern (2).setLength (8);
+    for (int i = 0; i < 8; ++i)
+        bank.pattern (2).track (3).setStep (i, 1);
+    r.hostPlay (0.0);
+    r.render (1000);
+    r.seq.requestPattern (2);
+    r.render (5 * 5513 + 10);
+
+    // Pattern 0 ends after step 3; pattern 2 goes on from the step the position gives (4).
+    const auto ons = r.noteOns (HT);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0].sample, 22050);
+    EXPECT_EQ (ons[1].sample, 27563);
+    EXPECT_EQ (r.seq.getCurrentStep(), 5);
+}
+} // namespace
