@@ -422,3 +422,22 @@ TEST (SequencerPlayback, HostLinkedSwitchKeepsThePosition)
     EXPECT_EQ (r.seq.getCurrentStep(), 5);
 }
 } // namespace
+
+namespace
+{
+TEST (SequencerPlayback, PatternShuffleDelaysOddSteps)
+{
+    Rig r;
+    auto& p = current (r);
+    p.setShuffle (100);
+    for (int i = 0; i < 4; ++i)
+        p.track (0).setStep (i, 1);
+    r.seq.requestStartStop();
+    r.render (22051);
+    const auto ons = r.noteOns();
+    ASSERT_EQ (ons.size(), 4u);
+    const juce::int64 expected[] = { 0, 7497, 11025, 18522 };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (ons[i].sample, expected[i]) << i;
+}
+} // namespace
