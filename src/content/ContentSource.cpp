@@ -44,10 +44,9 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     std::unique_ptr<juce::XmlElement> xml;
 
     if (file.existsAsFile())
-    {
         xml = ContentFiles::parseXmlFile (file);
-        fileWasUnreadable = (xml == nullptr);
-    }
+
+    fileWasUnreadable = file.existsAsFile() && xml == nullptr;
 
     if (xml != nullptr && xml->hasTagName ("UserTagging"))
     {
@@ -256,6 +255,8 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
     juce::ValueTree tree;
 
+    fileWasUnreadable = false;
+
     if (file.existsAsFile())
     {
         if (auto xml = ContentFiles::parseXmlFile (file))
@@ -373,14 +374,18 @@ bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr 
     prepareItem (*item);
     const juce::ScopedLock sl (itemLock);
 
-    for (auto& existing : items)
+    // The record of exactly that name first; only then one that differs in letter case.
+    for (const bool ignoringCase : { false, true })
     {
-        if (existing->name.equalsIgnoreCase (itemName))
+        for (auto& existing : items)
         {
-            item->pinned = existing->pinned;
-            item->favourite = existing->favourite;
-            existing = std::move (item);
-            return true;
+            if (ignoringCase ? existing->name.equalsIgnoreCase (itemName) : existing->name == itemName)
+            {
+                item->pinned = existing->pinned;
+                item->favourite = existing->favourite;
+                existing = std::move (item);
+                return true;
+            }
         }
     }
 
@@ -412,6 +417,17 @@ bool ContentSource::listsRecord (const ContentItem& item) const
             return true;
 
     return false;
+}
+
+ContentItem::Ptr ContentSource::findItemExactly (const juce::String& itemName) const
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+        if (r->name == itemName)
+            return r;
+
+    return nullptr;
 }
 
 juce::Array<ContentItem::Ptr> ContentSource::getItems() const
@@ -569,7 +585,11 @@ bool ContentSource::saveCurrentAs (const juce::String& itemName)
     if (readOnly)
         return false;
 
-    const auto existing = findItem (itemName);
+    auto existing = findItemExactly (itemName);
+
+    if (existing == nullptr)
+        existing = findItem (itemName);
+
     const bool ok = existing != nullptr ? overwriteItemWithCurrent (itemName) : saveCurrentAsNewItem (itemName);
 
     if (ok && existing != nullptr && existing->name != itemName)

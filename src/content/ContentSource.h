@@ -128,6 +128,7 @@ public:
     juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
                                                bool favouritesOnly, bool pinnedOnly) const;
     ContentItem::Ptr findItem (const juce::String& name) const;
+    ContentItem::Ptr findItemExactly (const juce::String& name) const;
     juce::StringArray getItemNames() const;
     juce::Array<ContentItem::Ptr> getItems() const;
     int getNumItems() const;

@@ -456,3 +456,21 @@ TEST_F (DirectoryFixture, ToggledTwiceBeforeTheMessageThreadRunsWritesTheFileOnc
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 0);
 }
+
+TEST_F (DirectoryFixture, OutsideFilesDifferingInCaseKeepTheirOwnRecords)
+{
+    (folder / "Kick.bv2dmk").replaceWithText ("<Preset author=\"upper\"/>");
+    (folder / "kick.bv2dmk").replaceWithText ("<Preset author=\"lower\"/>");
+    source->refresh (true);
+    source->favourites.set ("Kick", true);
+
+    saveState ("kick", "2");   // overwrites exactly that file
+    EXPECT_EQ (Preset (folder / "Kick.bv2dmk", &host.names, true).metadata.author, "upper");
+    EXPECT_EQ (Preset (folder / "kick.bv2dmk", &host.names, false).getValueText (0), "2");
+
+    auto names = source->getItemNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Kick", "kick" }));
+    EXPECT_TRUE (source->favourites.contains ("Kick"));
+    EXPECT_FALSE (source->favourites.contains ("kick"));
+}
