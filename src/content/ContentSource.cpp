@@ -396,12 +396,17 @@ bool ContentSource::removeItem (const juce::String& itemName)
 {
     const juce::ScopedLock sl (itemLock);
 
-    for (int i = 0; i < items.size(); ++i)
+    for (const bool ignoringCase : { false, true })
     {
-        if (items.getReference (i)->name.equalsIgnoreCase (itemName))
+        for (int i = 0; i < items.size(); ++i)
         {
-            items.remove (i);
-            return true;
+            const auto& n = items.getReference (i)->name;
+
+            if (ignoringCase ? n.equalsIgnoreCase (itemName) : n == itemName)
+            {
+                items.remove (i);
+                return true;
+            }
         }
     }
 
@@ -570,9 +575,15 @@ juce::Array<ContentItem::Ptr> ContentSource::searchItems (const juce::Array<TagC
     return result;
 }
 
+ContentItem::Ptr ContentSource::findItemPreferringExactName (const juce::String& itemName) const
+{
+    auto record = findItemExactly (itemName);
+    return record != nullptr ? record : findItem (itemName);
+}
+
 bool ContentSource::loadItem (const ContentItem& item)
 {
-    const auto record = findItem (item.name);
+    const auto record = findItemPreferringExactName (item.name);
 
     if (record == nullptr || record->source != this)
         return false;
@@ -585,10 +596,7 @@ bool ContentSource::saveCurrentAs (const juce::String& itemName)
     if (readOnly)
         return false;
 
-    auto existing = findItemExactly (itemName);
-
-    if (existing == nullptr)
-        existing = findItem (itemName);
+    const auto existing = findItemPreferringExactName (itemName);
 
     const bool ok = existing != nullptr ? overwriteItemWithCurrent (itemName) : saveCurrentAsNewItem (itemName);
 
@@ -637,7 +645,7 @@ bool ContentSource::deleteItem (const juce::String& itemName)
     if (readOnly)
         return false;
 
-    const auto record = findItem (itemName);
+    const auto record = findItemPreferringExactName (itemName);
 
     if (record == nullptr || ! deleteItemFile (*record))
         return false;

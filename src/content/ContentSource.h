@@ -129,6 +129,7 @@ public:
                                                bool favouritesOnly, bool pinnedOnly) const;
     ContentItem::Ptr findItem (const juce::String& name) const;
     ContentItem::Ptr findItemExactly (const juce::String& name) const;
+    ContentItem::Ptr findItemPreferringExactName (const juce::String& name) const;
     juce::StringArray getItemNames() const;
     juce::Array<ContentItem::Ptr> getItems() const;
     int getNumItems() const;

@@ -473,4 +473,12 @@ TEST_F (DirectoryFixture, OutsideFilesDifferingInCaseKeepTheirOwnRecords)
     EXPECT_EQ (names, juce::StringArray ({ "Kick", "kick" }));
     EXPECT_TRUE (source->favourites.contains ("Kick"));
     EXPECT_FALSE (source->favourites.contains ("kick"));
+
+    ASSERT_TRUE (source->loadItem (*source->findItemExactly ("Kick")));
+    EXPECT_EQ (host.metadata[1].author, "upper");
+
+    ASSERT_TRUE (source->deleteItem ("kick"));
+    EXPECT_TRUE ((folder / "Kick.bv2dmk").existsAsFile());
+    EXPECT_FALSE ((folder / "kick.bv2dmk").exists());
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
 }
