@@ -34,13 +34,28 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
     return readText (in, text, maxBytes);
 }
 
+namespace
+{
+// JUCE's parser accepts documents whose end is missing; a cut-off file must not read as a shorter one.
+bool endsWithRootElement (const juce::String& text, const juce::XmlElement& root)
+{
+    const auto end = text.trimEnd();
+    return end.endsWith ("</" + root.getTagName() + ">") || (end.endsWith ("/>") && root.getNumChildElements() == 0);
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool outerElementOnly)
 {
     if (text.isEmpty() || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return nullptr;
 
     juce::XmlDocument doc (text);
-    return doc.getDocumentElement (outerElementOnly);
+    auto xml = doc.getDocumentElement (outerElementOnly);
+
+    if (xml == nullptr || ! endsWithRootElement (text, *xml))
+        return nullptr;
+
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, bool outerElementOnly)

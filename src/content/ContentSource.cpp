@@ -44,10 +44,9 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     std::unique_ptr<juce::XmlElement> xml;
 
     if (file.existsAsFile())
-    {
         xml = ContentFiles::parseXmlFile (file);
-        fileWasUnreadable = (xml == nullptr);
-    }
+
+    fileWasUnreadable = file.existsAsFile() && xml == nullptr;
 
     if (xml != nullptr && xml->hasTagName ("UserTagging"))
     {
@@ -256,6 +255,8 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
     juce::ValueTree tree;
 
+    fileWasUnreadable = false;
+
     if (file.existsAsFile())
     {
         if (auto xml = ContentFiles::parseXmlFile (file))
@@ -351,10 +352,18 @@ void ContentSource::appendItem (ContentItem::Ptr item)
     if (item == nullptr)
         return;
 
-    item->source = this;
-    item->ownTags = item->metadata.tags;
+    prepareItem (*item);
     const juce::ScopedLock sl (itemLock);
     items.add (std::move (item));
+}
+
+void ContentSource::setItems (juce::Array<ContentItem::Ptr> newItems)
+{
+    for (auto& item : newItems)
+        prepareItem (*item);
+
+    const juce::ScopedLock sl (itemLock);
+    items.swapWith (newItems);
 }
 
 bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr item)
@@ -362,18 +371,21 @@ bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr 
     if (item == nullptr)
         return false;
 
-    item->source = this;
-    item->ownTags = item->metadata.tags;
+    prepareItem (*item);
     const juce::ScopedLock sl (itemLock);
 
-    for (auto& existing : items)
+    // The record of exactly that name first; only then one that differs in letter case.
+    for (const bool ignoringCase : { false, true })
     {
-        if (existing->name.equalsIgnoreCase (itemName))
+        for (auto& existing : items)
         {
-            item->pinned = existing->pinned;
-            item->favourite = existing->favourite;
-            existing = std::move (item);
-            return true;
+            if (ignoringCase ? existing->name.equalsIgnoreCase (itemName) : existing->name == itemName)
+            {
+                item->pinned = existing->pinned;
+                item->favourite = existing->favourite;
+                existing = std::move (item);
+                return true;
+            }
         }
     }
 
@@ -384,12 +396,17 @@ bool ContentSource::removeItem (const juce::String& itemName)
 {
     const juce::ScopedLock sl (itemLock);
 
-    for (int i = 0; i < items.size(); ++i)
+    for (const bool ignoringCase : { false, true })
     {
-        if (items.getReference (i)->name.equalsIgnoreCase (itemName))
+        for (int i = 0; i < items.size(); ++i)
         {
-            items.remove (i);
-            return true;
+            const auto& n = items.getReference (i)->name;
+
+            if (ignoringCase ? n.equalsIgnoreCase (itemName) : n == itemName)
+            {
+                items.remove (i);
+                return true;
+            }
         }
     }
 
@@ -405,6 +422,17 @@ bool ContentSource::listsRecord (const ContentItem& item) const
             return true;
 
     return false;
+}
+
+ContentItem::Ptr ContentSource::findItemExactly (const juce::String& itemName) const
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+        if (r->name == itemName)
+            return r;
+
+    return nullptr;
 }
 
 juce::Array<ContentItem::Ptr> ContentSource::getItems() const
@@ -547,9 +575,15 @@ juce::Array<ContentItem::Ptr> ContentSource::searchItems (const juce::Array<TagC
     return result;
 }
 
+ContentItem::Ptr ContentSource::findItemPreferringExactName (const juce::String& itemName) const
+{
+    auto record = findItemExactly (itemName);
+    return record != nullptr ? record : findItem (itemName);
+}
+
 bool ContentSource::loadItem (const ContentItem& item)
 {
-    const auto record = findItem (item.name);
+    const auto record = findItemPreferringExactName (item.name);
 
     if (record == nullptr || record->source != this)
         return false;
@@ -562,7 +596,8 @@ bool ContentSource::saveCurrentAs (const juce::String& itemName)
     if (readOnly)
         return false;
 
-    const auto existing = findItem (itemName);
+    const auto existing = findItemPreferringExactName (itemName);
+
     const bool ok = existing != nullptr ? overwriteItemWithCurrent (itemName) : saveCurrentAsNewItem (itemName);
 
     if (ok && existing != nullptr && existing->name != itemName)
@@ -610,7 +645,7 @@ bool ContentSource::deleteItem (const juce::String& itemName)
     if (readOnly)
         return false;
 
-    const auto record = findItem (itemName);
+    const auto record = findItemPreferringExactName (itemName);
 
     if (record == nullptr || ! deleteItemFile (*record))
         return false;

@@ -128,6 +128,8 @@ public:
     juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
                                                bool favouritesOnly, bool pinnedOnly) const;
     ContentItem::Ptr findItem (const juce::String& name) const;
+    ContentItem::Ptr findItemExactly (const juce::String& name) const;
+    ContentItem::Ptr findItemPreferringExactName (const juce::String& name) const;
     juce::StringArray getItemNames() const;
     juce::Array<ContentItem::Ptr> getItems() const;
     int getNumItems() const;
@@ -164,6 +166,8 @@ protected:
     // List changes for derived kinds; each takes the lock.
     void clearItems();
     void appendItem (ContentItem::Ptr item);
+    void setItems (juce::Array<ContentItem::Ptr> newItems);   // a rescan's result, swapped in at once
+    void prepareItem (ContentItem& item) { item.source = this; item.ownTags = item.metadata.tags; }
     bool replaceItem (const juce::String& name, ContentItem::Ptr item);
     bool removeItem (const juce::String& name);
     bool listsRecord (const ContentItem& item) const;

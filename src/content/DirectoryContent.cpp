@@ -40,7 +40,7 @@ void DirectoryContent::scan (bool force)
     if (scanned)
         return;
 
-    clearItems();
+    juce::Array<ContentItem::Ptr> found;
 
     if (folder.isDirectory())
     {
@@ -50,10 +50,12 @@ void DirectoryContent::scan (bool force)
 
             // Only names that the item operations can address are listed.
             if (f.getFileName().endsWith (extension) && getItemFile (itemName) == f)
-                appendItem (createItem (f));
+                if (auto item = createItem (f))
+                    found.add (std::move (item));
         }
     }
 
+    setItems (std::move (found));
     scanned = true;
 }
 
@@ -131,30 +133,28 @@ bool DirectoryContent::saveCurrentAsNewItem (const juce::String& itemName)
 
 bool DirectoryContent::overwriteItemWithCurrent (const juce::String& itemName)
 {
-    auto f = getItemFile (itemName);
+    const auto f = getItemFile (itemName);
 
     if (f == juce::File())
         return false;
 
-    if (! f.existsAsFile())
+    if (f.existsAsFile())
     {
-        // The same item under another letter case: overwrite that file, then give it the new case.
-        const auto existing = findItemFileIgnoringCase (itemName);
-
-        if (existing == juce::File() || ! saveCurrentStateToFile (existing))
+        if (! saveCurrentStateToFile (f))
             return false;
 
-        if (! existing.moveFileTo (f))
-            f = existing;
+        replaceItem (itemName, createItem (f));
+        return true;
     }
-    else if (! saveCurrentStateToFile (f))
-    {
+
+    // The same item under another letter case: overwrite that file, then give it the new case.
+    const auto existing = findItemFileIgnoringCase (itemName);
+
+    if (existing == juce::File() || ! saveCurrentStateToFile (existing))
         return false;
-    }
 
-    if (auto record = findItem (itemName))
-        replaceItem (record->name, createItem (f));
-
+    const auto stored = existing.moveFileTo (f) ? f : existing;
+    replaceItem (ContentFiles::nameFromPath (existing.getFullPathName()), createItem (stored));
     return true;
 }
 

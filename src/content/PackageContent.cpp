@@ -40,12 +40,8 @@ void PackageContent::scan (bool force)
     else if (scanned)
         return;
 
-    {
-        const juce::ScopedLock sl (tagLock);
-        packageTags.clear();
-    }
-
-    clearItems();
+    juce::StringArray tags;
+    juce::Array<ContentItem::Ptr> found;
 
     if (auto* zip = package.getContent())
     {
@@ -69,16 +65,19 @@ void PackageContent::scan (bool force)
             if (item == nullptr)
                 continue;
 
-            {
-                const juce::ScopedLock sl (tagLock);
-                for (const auto& t : item->metadata.tags)
-                    packageTags.addIfNotAlreadyThere (t);
-            }
+            for (const auto& t : item->metadata.tags)
+                tags.addIfNotAlreadyThere (t);
 
-            appendItem (std::move (item));
+            found.add (std::move (item));
         }
     }
 
+    {
+        const juce::ScopedLock sl (tagLock);
+        packageTags = tags;
+    }
+
+    setItems (std::move (found));
     scanned = true;
 }
 

@@ -22,7 +22,7 @@ struct PackageDescriptor
 class PackageFile
 {
 public:
-    static constexpr juce::int64 maxContentBytes = 512 * 1024 * 1024;
+    static constexpr juce::int64 maxContentBytes = 256 * 1024 * 1024;
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
     static const juce::String descriptorEntryName;   // "__desc__"
 

@@ -241,19 +241,18 @@ void LegacyPresetBankVer1_6::scan (bool force)
     if (file.getFileExtension() != bankExtension)
         return;
 
-    clearItems();
-    document.reset();
-
+    std::unique_ptr<juce::XmlElement> parsed;
+    juce::Array<ContentItem::Ptr> found;
     juce::String text;
 
     if (ContentFiles::readText (file, text))
-        document = ContentFiles::parseXml (text);
+        parsed = ContentFiles::parseXml (text);
 
-    if (document != nullptr)
+    if (parsed != nullptr)
     {
         int i = 0;
 
-        for (auto* child : document->getChildIterator())
+        for (auto* child : parsed->getChildIterator())
         {
             if (child->getStringAttribute ("name").isEmpty())
                 child->setAttribute ("name", "Pattern " + juce::String (i));
@@ -263,7 +262,7 @@ void LegacyPresetBankVer1_6::scan (bool force)
 
         juce::StringArray taken;
 
-        for (auto* child : document->getChildIterator())
+        for (auto* child : parsed->getChildIterator())
         {
             const auto base = child->getStringAttribute ("name");
             auto unique = base;
@@ -279,28 +278,34 @@ void LegacyPresetBankVer1_6::scan (bool force)
         {
             auto item = std::make_shared<ContentItem>();
             item->name = n;
-            appendItem (std::move (item));
+            found.add (std::move (item));
         }
     }
 
+    {
+        const juce::ScopedLock sl (itemLock);
+        document = std::move (parsed);
+    }
+
+    setItems (std::move (found));
     scanned = true;
 }
 
-const juce::XmlElement* LegacyPresetBankVer1_6::findElement (const juce::String& itemName) const
+std::unique_ptr<juce::XmlElement> LegacyPresetBankVer1_6::findElement (const juce::String& itemName) const
 {
-    if (document == nullptr)
-        return nullptr;
+    const juce::ScopedLock sl (itemLock);
 
-    for (auto* child : document->getChildIterator())
-        if (child->getStringAttribute ("name") == itemName)
-            return child;
+    if (document != nullptr)
+        for (auto* child : document->getChildIterator())
+            if (child->getStringAttribute ("name") == itemName)
+                return std::make_unique<juce::XmlElement> (*child);
 
     return nullptr;
 }
 
 bool LegacyPresetBankVer1_6::loadItemData (const ContentItem& item)
 {
-    const auto* element = findElement (item.name);
+    const auto element = findElement (item.name);
 
     if (element == nullptr || engine == nullptr)
         return false;
@@ -311,13 +316,13 @@ bool LegacyPresetBankVer1_6::loadItemData (const ContentItem& item)
 
 juce::String LegacyPresetBankVer1_6::readItemText (const juce::String& itemName)
 {
-    const auto* element = findElement (itemName);
+    const auto element = findElement (itemName);
     return element != nullptr ? Pattern::readLegacyXml (*element, true)->toXmlText (false) : juce::String();
 }
 
 juce::String LegacyPresetBankVer1_6::exportItem (const juce::String& itemName, const juce::File& destFolder)
 {
-    const auto* element = findElement (itemName);
+    const auto element = findElement (itemName);
 
     // Names come from the bank file: only a plain name may become a file in the chosen folder.
     const auto target = ContentFiles::itemFileIn (destFolder, itemName, patternExtension);

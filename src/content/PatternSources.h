@@ -77,7 +77,8 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
 private:
-    const juce::XmlElement* findElement (const juce::String& name) const;
+    // A copy, so that a rescan on another thread cannot pull it away.
+    std::unique_ptr<juce::XmlElement> findElement (const juce::String& name) const;
 
     std::unique_ptr<juce::XmlElement> document;
     const juce::File file;

@@ -109,11 +109,13 @@ void Clock::anchorAt (double beats) noexcept
 
 void Clock::setPosition (double beats)
 {
-    if (beats != position.load())
-    {
-        anchorAt (beats);
-        dirty = true;
-    }
+    const double current = position.load();
+
+    if (beats == current)
+        return;
+
+    anchorAt (beats);
+    dirty = true;
 }
 
 void Clock::resetSchedule() noexcept
@@ -127,10 +129,9 @@ void Clock::resetSchedule() noexcept
 void Clock::start (double beats)
 {
     resetSchedule();
-    anchorAt (0.0);
     running = true;
     startStopFlag.exchange (1);
-    setPosition (beats);
+    anchorAt (beats);
 }
 
 void Clock::stop()

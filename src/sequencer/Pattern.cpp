@@ -635,8 +635,8 @@ juce::MidiFile Pattern::buildMidiFile (const int notes[7]) const
 
     const double s = stepsPerBeatFor (rate.load(), modifier.load());
     const double q = s > 0.0 ? 960.0 / s : 0.0;
-    const double g = (double) (static_cast<float> (shuffle.load()) * 0.01f) * 0.36 * q;
-    const float graceDelayFactor = static_cast<float> (graceDelay.load()) * 0.01f;
+    const double g = (double) StepVelocity::percent (shuffle.load()) * 0.36 * q;
+    const float graceDelayFactor = StepVelocity::percent (graceDelay.load());
 
     const StepVelocity vel (*this);
 

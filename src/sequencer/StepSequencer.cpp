@@ -176,8 +176,11 @@ bool MidiEventReader::readEventAt (juce::MidiMessage& out, int sample) noexcept
 }
 
 //==============================================================================
-StepSequencer::StepSequencer (const StepNoteMap& map)
-    : noteMap (map), stepClocks (*this)
+StepSequencer::StepSequencer (const StepNoteMap& map, PatternBank* externalBank)
+    : noteMap (map),
+      ownBank (externalBank == nullptr ? std::make_unique<PatternBank>() : nullptr),
+      bank (externalBank != nullptr ? *externalBank : *ownBank),
+      stepClocks (*this)
 {
     transportClock.setGate (1.0);
     output.ensureStorageAllocated (maxMessagesPerSample);
@@ -208,6 +211,20 @@ void StepSequencer::prepare (double sampleRate)
     transportClock.setSampleRate (sampleRate);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setSampleRate (sampleRate);
+}
+
+void StepSequencer::setEnabled (bool shouldBeEnabled) noexcept
+{
+    if (shouldBeEnabled != enabled)
+        stop();
+    enabled = shouldBeEnabled;
+}
+
+void StepSequencer::setMode (int newMode) noexcept
+{
+    if (newMode != mode && newMode == Host)
+        stop();
+    mode = newMode;
 }
 
 void StepSequencer::setTempo (double bpm) noexcept

@@ -77,7 +77,9 @@ public:
 
     static constexpr int maxMessagesPerSample = 512;
 
-    explicit StepSequencer (const StepNoteMap& noteMap);
+    // Plays its own bank, or the given one (an engine that keeps the working bank itself);
+    // an external bank must outlive the sequencer.
+    explicit StepSequencer (const StepNoteMap& noteMap, PatternBank* externalBank = nullptr);
     ~StepSequencer();
 
     std::function<void()> onStarted, onStopped, onPatternSelected, onStep;
@@ -108,9 +110,11 @@ public:
     void flushPendingNoteOffs (juce::MidiBuffer& out, int samplePosition) noexcept;
 
     // Engine side.
-    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    // "Int Seq": a change stops the sequencer (its note-offs still go out).
+    void setEnabled (bool shouldBeEnabled) noexcept;
     bool isEnabled() const noexcept { return enabled; }
-    void setMode (int newMode) noexcept { mode = newMode; }
+    // "Sequencer Mode": a change to Host stops the sequencer.
+    void setMode (int newMode) noexcept;
     int getMode() const noexcept { return mode; }
     void setHostLink (bool link) noexcept { hostLink = link; }
     void setHostPlaying (bool playing) noexcept { hostPlaying = playing; }
@@ -158,7 +162,8 @@ private:
     int noteOfRow (int row) const noexcept;
 
     const StepNoteMap& noteMap;
-    PatternBank bank;
+    std::unique_ptr<PatternBank> ownBank;
+    PatternBank& bank;
     Clock transportClock;
     StepClockSet stepClocks;
 

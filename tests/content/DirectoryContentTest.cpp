@@ -1,6 +1,7 @@
 #include "content/PresetsDirectoryContent.h"
 #include "ContentTestSupport.h"
 #include <gtest/gtest.h>
+#include <thread>
 
 using content_test::FakeHost;
 using content_test::pumpMessages;
@@ -408,4 +409,76 @@ TEST_F (DirectoryFixture, ScanListsOnlyItsExtension)
     missing->refresh (true);
     EXPECT_EQ (missing->getNumItems(), 0);
     EXPECT_FALSE (missing->saveCurrentAs ("X"));
+}
+
+TEST_F (DirectoryFixture, ListReadersOnAnotherThreadSurviveRescans)
+{
+    for (int i = 0; i < 20; ++i)
+        saveState ("Item " + juce::String (i), juce::String (i));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+    std::thread reader ([&]
+    {
+        while (! stop.load())
+        {
+            for (const auto& item : source->searchItems ({}, "Item", false, false))
+                if (item->name.isEmpty() || item->source != source.get())
+                    ADD_FAILURE() << "torn record";
+
+            if (auto held = source->findItem ("Item 7"))
+                source->readItemText (held->name);
+
+            reads += source->getItemNames().size() > 0 ? 1 : 0;
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+        source->refresh (true);
+
+    stop = true;
+    reader.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (source->getNumItems(), 20);
+}
+
+TEST_F (DirectoryFixture, ToggledTwiceBeforeTheMessageThreadRunsWritesTheFileOnce)
+{
+    saveState ("Kick", "1");
+    const auto favFile = host.getPresetSettingsFolder (1).getChildFile ("User.favorites");
+
+    source->favourites.toggle ("Kick");
+    source->favourites.toggle ("Kick");
+    EXPECT_FALSE (favFile.exists());
+    pumpMessages();
+
+    const auto xml = juce::parseXML (favFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+}
+
+TEST_F (DirectoryFixture, OutsideFilesDifferingInCaseKeepTheirOwnRecords)
+{
+    (folder / "Kick.bv2dmk").replaceWithText ("<Preset author=\"upper\"/>");
+    (folder / "kick.bv2dmk").replaceWithText ("<Preset author=\"lower\"/>");
+    source->refresh (true);
+    source->favourites.set ("Kick", true);
+
+    saveState ("kick", "2");   // overwrites exactly that file
+    EXPECT_EQ (Preset (folder / "Kick.bv2dmk", &host.names, true).metadata.author, "upper");
+    EXPECT_EQ (Preset (folder / "kick.bv2dmk", &host.names, false).getValueText (0), "2");
+
+    auto names = source->getItemNames();
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Kick", "kick" }));
+    EXPECT_TRUE (source->favourites.contains ("Kick"));
+    EXPECT_FALSE (source->favourites.contains ("kick"));
+
+    ASSERT_TRUE (source->loadItem (*source->findItemExactly ("Kick")));
+    EXPECT_EQ (host.metadata[1].author, "upper");
+
+    ASSERT_TRUE (source->deleteItem ("kick"));
+    EXPECT_TRUE ((folder / "Kick.bv2dmk").existsAsFile());
+    EXPECT_FALSE ((folder / "kick.bv2dmk").exists());
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
 }

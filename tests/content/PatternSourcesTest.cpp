@@ -214,3 +214,32 @@ TEST (LegacyBank, NamesAreMadeUniqueAndExportsStayInTheFolder)
     source.scan (true);
     EXPECT_EQ (source.getNumItems(), 0);
 }
+
+TEST_F (UserPatternsFixture, RoundTripOfEveryOperation)
+{
+    engine.bank.pattern (0).track (2).setStep (1, StepFlags::On | StepFlags::Flam);
+    ASSERT_TRUE (source->saveCurrentAs ("Fill"));
+
+    engine.bank.pattern (0).track (2).setStep (1, StepFlags::On);
+    ASSERT_TRUE (source->saveCurrentAs ("Fill"));   // overwrite
+    EXPECT_EQ (source->getNumItems(), 1);
+
+    ASSERT_TRUE (source->renameItem ("Fill", "Tom Fill"));
+    source->refresh (true);
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Tom Fill"));
+
+    const auto exported = source->exportItem ("Tom Fill", temp / "out");
+    EXPECT_EQ (exported, (temp / "out").getChildFile ("User").getChildFile ("Tom Fill.bv2seq").getFullPathName());
+    EXPECT_EQ (source->importItemFile (exported), "Tom Fill (1)");
+
+    engine.bank.pattern (0).track (2).setStep (1, 0);
+    ASSERT_TRUE (source->loadItem (*source->findItem ("Tom Fill (1)")));
+    EXPECT_EQ (engine.bank.pattern (0).track (2).getStep (1), StepFlags::On);
+
+    const auto text = source->currentStateAsText();
+    EXPECT_TRUE (source->loadItemFromXmlText (text));
+
+    EXPECT_TRUE (source->deleteItem ("Tom Fill"));
+    EXPECT_FALSE ((folder / "Tom Fill.bv2seq").exists());
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Tom Fill (1)"));
+}

@@ -164,3 +164,46 @@ TEST (SequencerDriftTempo, StepsFollowTempoChangesExactly)
     EXPECT_EQ (ons, expected);
 }
 } // namespace
+
+namespace
+{
+// A host whose reported position wobbles by less than a sample around the true one: with
+// Host Link every step still sounds exactly once, within a sample of its place.
+TEST (SequencerDriftJitter, HostPositionJitterNeverRepeatsAStep)
+{
+    Rig r (44100.0, 120.0);
+    r.seq.setHostLink (true);
+    auto& p = r.seq.getBank().pattern (0);
+    p.setRate (0);
+    for (int i = 0; i < 16; ++i)
+        p.track (0).setStep (i, 1);
+
+    std::vector<juce::int64> ons;
+    r.keepOutput = false;
+    r.onNoteOn = [&] (juce::int64 sample, const juce::MidiMessage&) { ons.push_back (sample); };
+
+    juce::Random jitter (7);
+    const double beatsPerSample = 120.0 / (60.0 * 44100.0);
+    StepSequencer::TransportInfo info;
+    info.bpm = 120.0;
+    info.isPlaying = true;
+    juce::MidiBuffer in, out;
+    const int block = 64; // small blocks: many blocks start right on a step
+    for (juce::int64 now = 0; now < 44100 * 4; now += block)
+    {
+        info.ppqPosition = (double) now * beatsPerSample + (jitter.nextDouble() - 0.5) * 1.6 * beatsPerSample;
+        out.clear();
+        r.seq.processBlock (block, info, in, out);
+        for (const auto meta : out)
+            if (meta.getMessage().isNoteOn())
+                ons.push_back (now + meta.samplePosition);
+    }
+
+    // 1/64 at 120 bpm: 16 steps per beat, 1378.125 samples apart; 8 beats in 4 s (step 128
+    // falls on the last sample and may come a sample early).
+    ASSERT_GE (ons.size(), 128u);
+    ASSERT_LE (ons.size(), 129u);
+    for (size_t k = 0; k < ons.size(); ++k)
+        EXPECT_NEAR ((double) ons[k], std::ceil ((double) k * 1378.125), 1.0) << k;
+}
+} // namespace

@@ -143,8 +143,8 @@ TEST (SequencerPlayback, RequestedPatternStartsAfterLastStepOnTheGrid)
 
 TEST (SequencerPlayback, StopReleasesEverySoundingNote)
 {
-    enum How { byTransport, byController, byDisable, byRequest };
-    for (How how : { byTransport, byController, byDisable, byRequest })
+    enum How { byTransport, byController, byDisable, byRequest, byHostMode };
+    for (How how : { byTransport, byController, byDisable, byRequest, byHostMode })
     {
         Rig r;
         auto& p = current (r);
@@ -161,8 +161,9 @@ TEST (SequencerPlayback, StopReleasesEverySoundingNote)
         {
             case byTransport: r.hostStop(); break;
             case byController: r.sendAt (1200, juce::MidiMessage::controllerEvent (10, 123, 0)); break;
-            case byDisable: r.seq.stop(); r.seq.setEnabled (false); break;
+            case byDisable: r.seq.setEnabled (false); break;
             case byRequest: r.seq.requestStartStop(); break;
+            case byHostMode: r.seq.setMode (StepSequencer::Host); break;
         }
         r.render (20000);
 
@@ -329,5 +330,114 @@ TEST (SequencerTap, IgnoredWhileStopped)
     r.seq.recordTap (0, true);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ (current (r).track (0).getStep (i), 0);
+}
+} // namespace
+
+namespace
+{
+TEST (SequencerPlayback, PlaysAnEngineOwnedBank)
+{
+    PatternBank engineBank ("Sequencer");
+    engineBank.pattern (0).track (5).setStep (0, 1);
+    SimpleStepNoteMap map;
+    StepSequencer seq (map, &engineBank);
+    EXPECT_EQ (&seq.getBank(), &engineBank);
+    seq.start (0.0);
+    ASSERT_TRUE (seq.processSample());
+    ASSERT_EQ (seq.midiOutput().size(), 1);
+    EXPECT_EQ (seq.midiOutput()[0].getNoteNumber(), OH);
+}
+
+TEST (SequencerPlayback, NoteOffGoesToTheNoteThatWasSent)
+{
+    Rig r;
+    current (r).track (0).setStep (0, 1);
+    r.seq.requestStartStop();
+    r.render (10);
+    r.map.clear();
+    r.map.assign (60, 0); // the drum map changes while the note sounds
+    r.seq.requestStartStop();
+    r.render (10);
+    const auto offs = r.noteOffs();
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0].msg.getNoteNumber(), BD);
+}
+
+TEST (SequencerPlayback, UnmappedInstrumentSendsNote127)
+{
+    Rig r;
+    r.map.clear();
+    current (r).track (3).setStep (0, 1);
+    r.seq.requestStartStop();
+    r.render (10);
+    const auto ons = r.noteOns();
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0].msg.getNoteNumber(), 127);
+}
+} // namespace
+
+namespace
+{
+TEST (SequencerPlayback, BoundarySampleReleasesBeforeItStrikes)
+{
+    Rig r;
+    auto& p = current (r);
+    p.track (0).setStep (0, 1);
+    p.track (0).setStep (1, 1);
+    p.track (1).setStep (0, 1);
+    p.track (1).setStep (1, 9);
+    r.seq.requestStartStop();
+    r.render (5514);
+
+    std::vector<juce::String> at5513;
+    for (auto& o : r.collected)
+        if (o.sample == 5513)
+            at5513.push_back ((o.msg.isNoteOn() ? "on " : "off ") + juce::String (o.msg.getNoteNumber()));
+
+    // Step 0 ends (transport, rows in order), then step 1 strikes: flam clock first (BD),
+    // then the quarter clock's first sub-step (SD).
+    const std::vector<juce::String> expected { "off 35", "off 38", "on 35", "on 38" };
+    EXPECT_EQ (at5513, expected);
+}
+
+TEST (SequencerPlayback, HostLinkedSwitchKeepsThePosition)
+{
+    Rig r;
+    r.seq.setHostLink (true);
+    auto& bank = r.seq.getBank();
+    bank.pattern (0).setLength (4);
+    bank.pattern (2).setLength (8);
+    for (int i = 0; i < 8; ++i)
+        bank.pattern (2).track (3).setStep (i, 1);
+    r.hostPlay (0.0);
+    r.render (1000);
+    r.seq.requestPattern (2);
+    r.render (5 * 5513 + 10);
+
+    // Pattern 0 ends after step 3; pattern 2 goes on from the step the position gives (4).
+    const auto ons = r.noteOns (HT);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0].sample, 22050);
+    EXPECT_EQ (ons[1].sample, 27563);
+    EXPECT_EQ (r.seq.getCurrentStep(), 5);
+}
+} // namespace
+
+namespace
+{
+TEST (SequencerPlayback, PatternShuffleDelaysOddSteps)
+{
+    Rig r;
+    auto& p = current (r);
+    p.setShuffle (100);
+    for (int i = 0; i < 4; ++i)
+        p.track (0).setStep (i, 1);
+    r.seq.requestStartStop();
+    r.render (22051);
+    const auto ons = r.noteOns();
+    ASSERT_EQ (ons.size(), 4u);
+    const juce::int64 expected[] = { 0, 7497, 11025, 18522 };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (ons[i].sample, expected[i]) << i;
 }
 } // namespace
