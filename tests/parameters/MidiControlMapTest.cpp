@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "parameters/DrumMachineParameterManager.h"
+#include "parameters/MidiControlMap.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+struct MidiMap : ::testing::Test
+{
+    BrumveltParameterManager manager { nullptr };
+    MidiControlMap map { &manager };
+    Parameter* P = nullptr;
+    Parameter* Q = nullptr;
+    Parameter* R = nullptr;
+
+    void SetUp() override
+    {
+        manager.buildParameters();
+        map.setName ("Brumvelt 2");
+        P = manager.getParameterByName ("BD Tune");
+        Q = manager.getParameterByName ("SD Tune");
+        R = manager.getParameterByName ("LT Tune");
+        ASSERT_TRUE (P && Q && R);
+    }
+
+    static juce::MidiMessage cc (int controller, int value, int channel = 1)
+    {
+        return juce::MidiMessage::controllerEvent (channel, controller, value);
+    }
+};
+} // namespace
+
+TEST_F (MidiMap, ControllerDrivesItsParameterOnAnyChannel)
+{
+    map.handleController (cc (74, 127));
+    EXPECT_EQ (P->getValue(), 50.0f); // no parameter on 74 yet: nothing changes
+
+    EXPECT_EQ (map.assign (P, 74), -1);
+    map.handleController (cc (74, 0, 3));
+    EXPECT_EQ (P->getNormalisedValue(), 0.0f);
+    map.handleController (cc (74, 127, 16));
+    EXPECT_EQ (P->getNormalisedValue(), 1.0f);
+    map.handleController (cc (74, 64));
+    EXPECT_NEAR (P->getNormalisedValue(), 0.503937f, 1e-6);
+    EXPECT_EQ (map.controllerActivity.load(), 1);
+}
+
+TEST_F (MidiMap, AssignMovesAndDisplaces)
+{
+    map.assign (Q, 7);
+    EXPECT_EQ (map.assign (P, 7), -1);
+    EXPECT_EQ (map.getControllerFor (Q), -1);
+    EXPECT_EQ (map.getParameterFor (7), P);
+
+    EXPECT_EQ (map.assign (P, 9), 7);
+    EXPECT_EQ (map.getParameterFor (7), nullptr);
+    EXPECT_EQ (map.assign (P, 9), 9);
+    EXPECT_EQ (map.assign (P, -1), 9);
+    EXPECT_EQ (map.getControllerFor (P), -1);
+    EXPECT_EQ (map.assign (P, 128), -1);
+    EXPECT_EQ (map.getControllerFor (P), -1);
+}
+
+TEST_F (MidiMap, LearningTakesControllersAndGivesDisplacedOnesBack)
+{
+    int started = 0, ended = 0;
+    map.onLearnStarted = [&] { ++started; };
+    map.onLearnEnded = [&] { ++ended; };
+
+    map.assign (P, 5);
+    map.assign (Q, 10);
+    map.assign (R, 20);
+
+    map.beginLearn (P);
+    EXPECT_EQ (started, 1);
+    map.handleController (cc (10, 127));
+    EXPECT_EQ (map.getControllerFor (P), 10);
+    EXPECT_EQ (map.getParameterFor (5), nullptr);
+    EXPECT_EQ (map.getControllerFor (Q), -1);
+    EXPECT_EQ (P->getNormalisedValue(), 1.0f); // applied by the message that taught it
+
+    map.handleController (cc (20, 0));
+    EXPECT_EQ (map.getControllerFor (P), 20);
+    EXPECT_EQ (map.getControllerFor (Q), 10);
+    EXPECT_EQ (P->getNormalisedValue(), 0.0f);
+
+    map.endLearn();
+    map.endLearn();
+    EXPECT_EQ (ended, 1);
+    map.handleController (cc (30, 64));
+    EXPECT_EQ (map.getControllerFor (P), 20);
+    EXPECT_EQ (map.getControllerFor (R), -1);
+    EXPECT_EQ (map.getLearnTarget(), nullptr);
+}
+
+TEST_F (MidiMap, TextParametersNeverFollowAController)
+{
+    auto* presetName = manager.getParameter (100000);
+    auto* kitName = manager.getParameter (271);
+    map.assign (presetName, 3);
+    EXPECT_EQ (map.getParameterFor (3), nullptr);
+
+    map.beginLearn (kitName);
+    EXPECT_EQ (map.getLearnTarget(), nullptr);
+    map.handleController (cc (3, 100));
+    EXPECT_EQ (kitName->getText(), "---");
+
+    auto doc = juce::parseXML ("<MidiControlMap name='Brumvelt 2'><assign CC='4' param='Scene Preset'/>"
+                               "<assign CC='5' param='Settings'/><assign CC='6' param='Int Seq'/></MidiControlMap>");
+    EXPECT_TRUE (map.readFromXml (doc.get()));
+    for (int c = 0; c < 128; ++c)
+        EXPECT_EQ (map.getParameterFor (c), nullptr);
+}
+
+TEST_F (MidiMap, XmlRoundTripThroughAFile)
+{
+    map.assign (P, 74);
+    map.assign (Q, 0);
+    map.assign (manager.getParameter (1090), 127); // "BD Lo Cut Freq" strip copy
+
+    auto xml = map.createXml();
+    EXPECT_EQ (xml->getTagName(), "MidiControlMap");
+    EXPECT_EQ (xml->getStringAttribute ("name"), "Brumvelt 2");
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("CC"), "0");
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("param"), "BD Tune");
+
+    testing_support::TempFolder folder;
+    const auto file = folder / "mine.txt";
+    ASSERT_TRUE (map.saveToFile (file));
+    const auto saved = folder / "mine.bvccmap";
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (saved.loadFileAsString().contains ("\r\n"));
+
+    MidiControlMap other (&manager);
+    other.setName ("Brumvelt 2");
+    other.assign (R, 1);
+    EXPECT_TRUE (other.loadFromFile (saved));
+    EXPECT_EQ (other.getControllerFor (P), 74);
+    EXPECT_EQ (other.getControllerFor (Q), 0);
+    EXPECT_EQ (other.getControllerFor (manager.getParameter (1090)), 127);
+    EXPECT_EQ (other.getControllerFor (R), -1);
+}
+
+TEST_F (MidiMap, MalformedOrForeignFilesKeepTheCurrentMap)
+{
+    map.assign (P, 74);
+    testing_support::TempFolder folder;
+
+    const auto broken = folder / "broken.bvccmap";
+    broken.replaceWithText ("<MidiControlMap name=\"Brumvelt 2\"><assign CC=\"1\" param=\"SD Tune\"");
+    EXPECT_FALSE (map.loadFromFile (broken));
+    EXPECT_FALSE (map.loadFromFile (folder / "missing.bvccmap"));
+
+    const auto foreign = folder / "foreign.bvccmap";
+    foreign.replaceWithText ("<MidiControlMap name=\"Other\" application=\"Other\"><assign CC=\"1\" param=\"SD Tune\"/></MidiControlMap>");
+    EXPECT_FALSE (map.loadFromFile (foreign));
+
+    const auto wrongRoot = folder / "root.bvccmap";
+    wrongRoot.replaceWithText ("<HostAutomationMap name=\"Brumvelt 2\"/>");
+    EXPECT_FALSE (map.loadFromFile (wrongRoot));
+
+    EXPECT_EQ (map.getControllerFor (P), 74);
+    EXPECT_EQ (map.getControllerFor (Q), -1);
+}
+
+TEST_F (MidiMap, ReaderRules)
+{
+    map.assign (R, 90);
+    auto doc = juce::parseXML (R"(<midiccmap application="brumvelt 2">
+        <assign param="BD Tune"/>
+        <ASSIGN CC="128" param="SD Tune"/>
+        <assign CC="-3" param="SD Tune"/>
+        <assign CC="12" param="Nobody"/>
+        <assign CC="13" param="SD Tune"/>
+        <assign CC="14" param="SD Tune"/>
+        <assign CC="14" param="HT Tune"/>
+      </midiccmap>)");
+    EXPECT_TRUE (map.readFromXml (doc.get()));
+    EXPECT_EQ (map.getControllerFor (P), 0);
+    EXPECT_EQ (map.getControllerFor (Q), -1); // its last controller was taken by HT Tune
+    EXPECT_EQ (map.getParameterFor (14), manager.getParameterByName ("HT Tune"));
+    EXPECT_EQ (map.getControllerFor (R), -1); // an accepted document empties every slot first
+}
+
+TEST_F (MidiMap, PatternSelectionIsRefusedOutsideLiveMode)
+{
+    auto doc = juce::parseXML ("<MidiControlMap name='Brumvelt 2'><assign CC='1' param='Select Pattern 1'/></MidiControlMap>");
+    manager.setIntValue (280, 1); // "Host"
+    map.readFromXml (doc.get());
+    EXPECT_EQ (map.getParameterFor (1), nullptr);
+    manager.setIntValue (280, 0);
+    map.readFromXml (doc.get());
+    EXPECT_EQ (map.getParameterFor (1), manager.getParameterByName ("Select Pattern 1"));
+}
+
+TEST (MidiMapFiles, ExtensionFromProductCode)
+{
+    EXPECT_EQ (MidiControlMap::fileExtensionFor ("BV"), ".bvccmap");
+}
