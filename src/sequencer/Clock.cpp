@@ -1,0 +1,326 @@
+#include "sequencer/Clock.h"
+
+#include <cmath>
+
+namespace
+{
+// Points closer than this (in samples) to a sample count as reached on it; keeps exact grid
+// points from slipping a sample through floating-point noise.
+constexpr double sampleTolerance = 1.0e-6;
+} // namespace
+
+Clock::Clock() = default;
+
+Clock::~Clock()
+{
+    cancelPendingUpdate();
+}
+
+double Clock::rateValueFor (int index) noexcept
+{
+    if (index < 0 || index > 12)
+        return 0.0;
+    return std::ldexp (1.0, index - 8);
+}
+
+double Clock::modifierFactorFor (int code) noexcept
+{
+    switch (code)
+    {
+        case 0: return 1.0;
+        case 1: return 2.0 / 3.0;
+        case 2: return 1.5;
+        default: return 0.0;
+    }
+}
+
+void Clock::setRate (int index)
+{
+    if (index == rate.rateIndex)
+        return;
+    rate.rateIndex = index;
+    rate.rateValue = rateValueFor (index);
+    rate.stepsPerBeat.exchange (rate.rateValue * rate.modifierFactor);
+    dirty = true;
+}
+
+void Clock::setModifier (int code)
+{
+    if (code == rate.modifier)
+        return;
+    rate.modifier = code;
+    rate.modifierFactor = modifierFactorFor (code);
+    rate.stepsPerBeat.exchange (rate.rateValue * rate.modifierFactor);
+    dirty = true;
+}
+
+bool Clock::setRateAndModifier (int index, int code)
+{
+    const bool changed = index != rate.rateIndex || code != rate.modifier;
+    setRate (index);
+    setModifier (code);
+    return changed;
+}
+
+void Clock::setTempo (double bpm)
+{
+    if (bpm != tempo)
+    {
+        tempo = bpm;
+        dirty = true;
+    }
+}
+
+void Clock::setSampleRate (double hz)
+{
+    if (hz != sampleRate)
+    {
+        sampleRate = hz;
+        dirty = true;
+    }
+}
+
+void Clock::setGate (double fraction)
+{
+    if (fraction != gate)
+    {
+        gate = fraction;
+        dirty = true;
+    }
+}
+
+void Clock::setShuffle (double fraction)
+{
+    const double v = fraction < minShuffle ? minShuffle : juce::jmin (fraction, maxShuffle);
+    if (v != pendingShuffle)
+    {
+        pendingShuffle = v;
+        dirty = true;
+    }
+}
+
+void Clock::anchorAt (double beats) noexcept
+{
+    anchorPosition = beats;
+    samplesSinceAnchor = 0;
+    anchorBeatsPerSample = beatsPerSample;
+    position.exchange (beats);
+}
+
+void Clock::setPosition (double beats)
+{
+    const double current = position.load();
+
+    if (beats == current)
+        return;
+
+    anchorAt (beats);
+    dirty = true;
+}
+
+void Clock::resetSchedule() noexcept
+{
+    dirty = true;
+    phase = -1;
+    lastStep = -1;
+    nextStep = -1;
+}
+
+void Clock::start (double beats)
+{
+    resetSchedule();
+    running = true;
+    startStopFlag.exchange (1);
+    anchorAt (beats);
+}
+
+void Clock::stop()
+{
+    if (! running)
+        return;
+
+    resetSchedule();
+    anchorAt (0.0);
+    running = false;
+    startStopFlag.exchange (1);
+}
+
+void Clock::rebase (double originBeats)
+{
+    resetSchedule();
+    anchorAt (juce::jmax (0.0, position.load() - originBeats));
+}
+
+void Clock::emit (int step, int kind) noexcept
+{
+    if (eventCount < maxEvents)
+        events[(size_t) eventCount++] = { step, kind };
+}
+
+int Clock::samplesUntil (double point, double p, double samplesPerBeat) noexcept
+{
+    const double samples = (point - p) * samplesPerBeat - sampleTolerance;
+    return samples <= 0.0 ? 0 : (int) std::ceil (samples);
+}
+
+void Clock::recompute (double p) noexcept
+{
+    dirty = false;
+    beatsPerSample = tempo / (sampleRate * 60.0);
+
+    if (beatsPerSample != anchorBeatsPerSample)
+        anchorAt (p);
+
+    const double spb = rate.stepsPerBeat.load();
+    if (! (spb > 0.0) || ! (beatsPerSample > 0.0))
+    {
+        // No valid step length or tempo: stay silent until something changes.
+        countdown = -1;
+        return;
+    }
+
+    const double d = 1.0 / spb;
+    const double e = 2.0 * d;
+    const double S = sampleRate * 60.0 / tempo;
+
+    // Pair m spans (pairStart, pairEnd]; a point exactly on a boundary belongs to the pair it
+    // ends. The index is fixed first and the boundaries derived from it, so that rounding of
+    // p / e can never put p outside its own pair.
+    double m = std::ceil (p / e);
+    if (m * e < p)
+        m += 1.0;
+    else if ((m - 1.0) * e >= p)
+        m -= 1.0;
+
+    const double pairEnd = m * e;
+    const double pairStart = pairEnd - e;
+    double oddStart = pairEnd - d + shuffle * d;
+
+    if (p <= oddStart && shuffle != pendingShuffle)
+    {
+        shuffle = pendingShuffle;
+        dirty = true;
+        oddStart = pairEnd - d + shuffle * d;
+    }
+
+    const double evenEnd = pairStart + (oddStart - pairStart) * gate;
+    const double oddEnd = oddStart + (pairEnd - oddStart) * gate;
+
+    if (p < 0.0 && phase == -1)
+    {
+        phase = -1;
+        nextPhase = 0;
+        countdown = -1;
+        lastStep = -1;
+        nextStep = -1;
+        return;
+    }
+
+    // The step sounding or just ended at p: the even step of the pair, or its odd step once p
+    // passed the odd start (a p on the pair's end is still in its odd step).
+    const int t = 2 * ((int) m - 1) + (p > oddStart ? 1 : 0);
+
+    if (p <= evenEnd)
+    {
+        if (phase == 2 || (phase == 0 && lastStep != t))
+            emit (lastStep, 1);
+        if (phase != 0 || lastStep != t)
+        {
+            emit (t, 0);
+            lastStep = t;
+        }
+        phase = 0;
+        nextPhase = 1;
+        scheduledPoint = evenEnd;
+        nextStep = t;
+    }
+    else if (p <= oddStart)
+    {
+        if (phase == 0 || phase == 2)
+            emit (lastStep, 1);
+        phase = 1;
+        nextPhase = 2;
+        scheduledPoint = oddStart;
+        nextStep = t + 1;
+    }
+    else if (p <= oddEnd)
+    {
+        if (phase == 0 || (phase == 2 && lastStep != t))
+            emit (lastStep, 1);
+        if (p > 0.0)
+        {
+            if (phase != 2 || lastStep != t)
+            {
+                emit (t, 0);
+                lastStep = t;
+            }
+            phase = 2;
+            nextPhase = 3;
+        }
+        else
+        {
+            // At or before zero the scheduled event is the start of the following step.
+            phase = 3;
+            nextPhase = 0;
+        }
+        scheduledPoint = oddEnd;
+        nextStep = p > 0.0 ? t : t + 1;
+    }
+    else
+    {
+        if (phase == 0 || phase == 2)
+            emit (lastStep, 1);
+        phase = 3;
+        nextPhase = 0;
+        scheduledPoint = pairEnd;
+        nextStep = t + 1;
+    }
+
+    countdown = samplesUntil (scheduledPoint, p, S);
+}
+
+bool Clock::advance() noexcept
+{
+    if (! running)
+        return false;
+
+    eventCount = 0;
+    const double p = position.load();
+
+    if (dirty)
+        recompute (p);
+
+    if (countdown == 0)
+    {
+        phase = nextPhase;
+        emit (nextStep, (nextPhase == 1 || nextPhase == 3) ? 1 : 0);
+        lastStep = nextStep;
+        lastEventPoint = scheduledPoint;
+        tickFlag.exchange (1);
+    }
+
+    ++samplesSinceAnchor;
+    position.exchange (anchorPosition + (double) samplesSinceAnchor * beatsPerSample);
+
+    if (--countdown < 0)
+        dirty = true;
+
+    return eventCount > 0;
+}
+
+void Clock::postPendingNotifications()
+{
+    if (startStopFlag.load() != 0 || tickFlag.load() != 0)
+        triggerAsyncUpdate();
+}
+
+void Clock::handleAsyncUpdate()
+{
+    if (startStopFlag.exchange (0) != 0)
+        for (int i = listeners.size(); --i >= 0;)
+            listeners.getUnchecked (i)->clockStartedOrStopped (this);
+
+    if (tickFlag.exchange (0) != 0)
+        for (int i = listeners.size(); --i >= 0;)
+            listeners.getUnchecked (i)->clockTicked (this);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include <juce_events/juce_events.h>
+
+// One event of a clock: a step starts (kind 0) or ends (kind 1). Steps count from position 0.
+struct ClockEvent
+{
+    int step = -1;
+    int kind = 0;
+};
+
+// Tempo clock advanced once per audio sample. It turns the running musical position into
+// step start and end events with a rate (note value and modifier), a shuffle that delays every
+// odd step and a gate placing each step's end event. The position is kept as an anchor plus a
+// whole number of samples, so it never accumulates rounding over long sessions.
+// The audio thread only raises notification flags; the message thread posts them with
+// postPendingNotifications(), so advance() never takes a lock.
+class Clock : public juce::AsyncUpdater
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void clockStartedOrStopped (Clock*) {}
+        virtual void clockTicked (Clock*) {}
+    };
+
+    // Step length: rate index into the tempo-sync list and a modifier (0 Full, 1 Dotted, 2 Triplet).
+    struct Rate
+    {
+        int rateIndex = 10;
+        int modifier = 0;
+        double rateValue = 4.0;
+        double modifierFactor = 1.0;
+        std::atomic<double> stepsPerBeat { 4.0 };
+    };
+
+    static constexpr int maxEvents = 8;
+    static constexpr double defaultMaxShuffle = 0.36;
+
+    Clock();
+    ~Clock() override;
+
+    static double rateValueFor (int rateIndex) noexcept;   // 2^(index - 8), 0 outside 0..12
+    static double modifierFactorFor (int code) noexcept;   // 1, 2/3, 1.5, else 0
+
+    void setRate (int index);
+    void setModifier (int code);
+    bool setRateAndModifier (int index, int code);
+    void setTempo (double bpm);
+    void setSampleRate (double hz);
+    void setGate (double fraction);
+    void setShuffle (double fraction);
+    void setPosition (double beats);
+
+    void start (double beats);
+    void stop();
+
+    // Moves the time origin to the given point: the position becomes position - originBeats
+    // (never below 0) and the phase is re-derived as after a start, without a notification.
+    void rebase (double originBeats);
+
+    // One sample. Fills the events of this sample; true when there is at least one.
+    bool advance() noexcept;
+
+    int getNumEvents() const noexcept { return eventCount; }
+    const ClockEvent& getEvent (int i) const noexcept { return events[(size_t) i]; }
+
+    bool isRunning() const noexcept { return running; }
+    double getPosition() const noexcept { return position.load(); }
+    double getStepsPerBeat() const noexcept { return rate.stepsPerBeat.load(); }
+    double getTempo() const noexcept { return tempo; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getGate() const noexcept { return gate; }
+    double getShuffle() const noexcept { return shuffle; }
+    double getPendingShuffle() const noexcept { return pendingShuffle; }
+    int getRateIndex() const noexcept { return rate.rateIndex; }
+    int getModifier() const noexcept { return rate.modifier; }
+    int getLastStep() const noexcept { return lastStep; }
+    int getPhase() const noexcept { return phase; }
+
+    // The musical point (beats) of the last event fired by the schedule.
+    double getLastEventPoint() const noexcept { return lastEventPoint; }
+
+    // Message thread: listeners and the hand-off of flags raised by the audio thread.
+    void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
+    void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
+    void postPendingNotifications();
+    void handleAsyncUpdate() override;
+
+private:
+    void recompute (double p) noexcept;
+    void emit (int step, int kind) noexcept;
+    void resetSchedule() noexcept;
+    void anchorAt (double beats) noexcept;
+    static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
+
+    Rate rate;
+    std::atomic<double> position { 0.0 };
+    double anchorPosition = 0.0;
+    juce::int64 samplesSinceAnchor = 0;
+    double anchorBeatsPerSample = 0.0;
+
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    double gate = 0.5;
+    double beatsPerSample = 120.0 / (44100.0 * 60.0);
+
+    int countdown = 0;
+    int phase = -1;
+    int nextPhase = 0;
+    bool running = false;
+    bool dirty = true;
+
+    double minShuffle = 0.0, maxShuffle = defaultMaxShuffle;
+    double pendingShuffle = 0.0;
+    double shuffle = 0.0;
+
+    int lastStep = -1;
+    int nextStep = -1;
+    double scheduledPoint = 0.0;
+    double lastEventPoint = 0.0;
+
+    std::array<ClockEvent, maxEvents> events;
+    int eventCount = 0;
+
+    std::atomic<int> startStopFlag { 0 };
+    std::atomic<int> tickFlag { 0 };
+    juce::Array<Listener*> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (Clock)
+};

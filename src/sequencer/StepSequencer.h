@@ -1,0 +1,195 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include "content/AsyncNotification.h"
+#include "sequencer/Clock.h"
+#include "sequencer/PatternBank.h"
+#include "sequencer/StepNoteMap.h"
+
+class StepSequencer;
+
+// The six clocks whose gate points give the flam main notes and the sub-step notes.
+class StepClockSet
+{
+public:
+    enum Index { flamClock = 0, thirdClock, twoThirdsClock, quarterClock, halfClock, threeQuartersClock, numClocks };
+
+    explicit StepClockSet (StepSequencer& owner);
+
+    Clock& clock (int index) noexcept { return clocks[(size_t) index]; }
+    const Clock& clock (int index) const noexcept { return clocks[(size_t) index]; }
+
+    void startAll (double beats);
+    void stopAll();
+    void renderStepEvents() noexcept;
+
+private:
+    StepSequencer& owner;
+    std::array<Clock, numClocks> clocks;
+};
+
+// Delivers the events of a MIDI buffer sample by sample, each only at its exact time.
+// Events longer than a short message are skipped so reading never allocates.
+class MidiEventReader
+{
+public:
+    void reset (const juce::MidiBuffer& buffer) noexcept;
+    bool readEventAt (juce::MidiMessage& out, int sample) noexcept;
+
+private:
+    const juce::MidiBuffer* buffer = nullptr;
+    juce::MidiBufferIterator cursor;
+    bool valid = false;
+    bool pending = false;
+    int pendingTime = 0;
+    juce::MidiMessage pendingMessage;
+};
+
+// The engine's step sequencer: plays the current pattern of its bank sample by sample as MIDI
+// notes, follows the host transport and MIDI, switches patterns at a pattern's end and reports
+// to the GUI through four notifications. The audio-thread path neither allocates nor locks.
+class StepSequencer
+{
+public:
+    enum Mode { Live = 0, Host = 1 };
+
+    // What the host's play head says at the start of a block.
+    struct TransportInfo
+    {
+        std::optional<double> bpm;
+        std::optional<double> ppqPosition;
+        bool isPlaying = false;
+    };
+
+    // Sounds an instrument for a tap while tap recording (the engine's voices).
+    struct TapSound
+    {
+        virtual ~TapSound() = default;
+        virtual void soundTap (int instrument, float velocity, int sampleOffset) = 0;
+    };
+
+    static constexpr int maxMessagesPerSample = 512;
+
+    // Plays its own bank, or the given one (an engine that keeps the working bank itself);
+    // an external bank must outlive the sequencer.
+    explicit StepSequencer (const StepNoteMap& noteMap, PatternBank* externalBank = nullptr);
+    ~StepSequencer();
+
+    std::function<void()> onStarted, onStopped, onPatternSelected, onStep;
+
+    // Message thread, before processing: sample rate to the seven clocks.
+    void prepare (double sampleRate);
+
+    // One audio block: applies the play head, delivers the incoming MIDI at its sample
+    // positions, runs the sequencer per sample and appends its messages to midiOut.
+    void processBlock (int numSamples, const TransportInfo& transport,
+                       const juce::MidiBuffer& midiIn, juce::MidiBuffer& midiOut);
+
+    // One sample; true when midiOutput() holds messages for this sample.
+    bool processSample() noexcept;
+    const juce::Array<juce::MidiMessage>& midiOutput() const noexcept { return output; }
+
+    void handleMidiMessage (const juce::MidiMessage& m) noexcept;
+    void recordTap (int row, bool accent) noexcept;
+    void start (double position) noexcept;
+    void stop() noexcept;
+    void selectPattern (int index) noexcept;
+    void updateClocks() noexcept;
+    void emitNoteOn (int row, int velocity) noexcept;
+    void emitNoteOff (int row) noexcept;
+
+    // Note-offs still owed after a stop; for an engine that calls processSample itself while
+    // the sequencer is disabled.
+    void flushPendingNoteOffs (juce::MidiBuffer& out, int samplePosition) noexcept;
+
+    // Engine side.
+    // "Int Seq": a change stops the sequencer (its note-offs still go out).
+    void setEnabled (bool shouldBeEnabled) noexcept;
+    bool isEnabled() const noexcept { return enabled; }
+    // "Sequencer Mode": a change to Host stops the sequencer.
+    void setMode (int newMode) noexcept;
+    int getMode() const noexcept { return mode; }
+    void setHostLink (bool link) noexcept { hostLink = link; }
+    void setHostPlaying (bool playing) noexcept { hostPlaying = playing; }
+    void requestStartStop() noexcept { startStopRequest.store (true); }
+    void setTempo (double bpm) noexcept;
+    void setPosition (double beats) noexcept;
+    void setTapSound (TapSound* sound) noexcept { tapSound = sound; }
+    Clock& getTransportClock() noexcept { return transportClock; }
+    StepClockSet& getStepClocks() noexcept { return stepClocks; }
+    bool isRunning() const noexcept { return transportClock.isRunning(); }
+
+    // GUI side.
+    void requestPattern (int index) noexcept;
+    int getRequestedPattern() const noexcept { return requestedPattern.load(); }
+    void setTapRecording (bool on) noexcept { tapRecording.store (on); }
+    bool isTapRecording() const noexcept { return tapRecording.load(); }
+    void submitTap (int instrument, bool accent) noexcept;
+    bool consumeTappedFlag (int row) noexcept; // raised by recordTap for rows 0..6
+    int getCurrentPattern() const noexcept { return currentPattern.load(); }
+    int getCurrentStep() const noexcept { return currentStep.load(); }
+    PatternBank& getBank() noexcept { return bank; }
+    const PatternBank& getBank() const noexcept { return bank; }
+
+    // Message thread: turns the flags raised on the audio thread into the four notifications
+    // (a timer does this on its own while a message loop runs).
+    void dispatchNotifications();
+
+private:
+    friend class StepClockSet;
+
+    enum NotifyBits { notifyStarted = 1, notifyStopped = 2, notifyPatternSelected = 4, notifyStep = 8 };
+
+    struct NotificationPump : juce::Timer
+    {
+        explicit NotificationPump (StepSequencer& s) : owner (s) {}
+        void timerCallback() override { owner.dispatchNotifications(); }
+        StepSequencer& owner;
+    };
+
+    void raise (int bits) noexcept { pendingNotifications.fetch_or (bits); }
+    void appendMessage (const juce::MidiMessage& m) noexcept;
+    void flushReleases() noexcept;
+    void resetAllClocksToZero() noexcept;
+    void switchAtPatternEnd (double boundary) noexcept;
+    int noteOfRow (int row) const noexcept;
+
+    const StepNoteMap& noteMap;
+    std::unique_ptr<PatternBank> ownBank;
+    PatternBank& bank;
+    Clock transportClock;
+    StepClockSet stepClocks;
+
+    bool enabled = true;
+    std::atomic<int> currentPattern { 0 };
+    std::atomic<int> requestedPattern { 0 };
+    std::atomic<int> currentStep { -1 };
+    bool hostLink = false;
+    bool hostPlaying = false;
+    std::atomic<bool> tapRecording { false };
+    std::array<bool, 7> tapped {};
+    std::array<bool, 7> sounding {};
+    std::array<int, 7> soundingNote {};
+    int releaseMask = 0;
+    std::array<std::atomic<bool>, 7> tappedForGui {};
+    juce::Array<juce::MidiMessage> output;
+    int mode = Live;
+    std::atomic<bool> startStopRequest { false };
+    std::atomic<int> pendingTap { -1 };
+    TapSound* tapSound = nullptr;
+
+    MidiEventReader reader;
+
+    std::atomic<int> pendingNotifications { 0 };
+    AsyncNotification startedNotification, stoppedNotification, patternNotification, stepNotification;
+    std::unique_ptr<NotificationPump> pump;
+
+    JUCE_DECLARE_NON_COPYABLE (StepSequencer)
+};
