@@ -224,6 +224,16 @@ TEST (State, CorruptChunksRestoreNothingAndStillCount)
     const auto notXml = chunkFor ("this is not xml at all");
     const char oneByte = 0;
 
+    // A document cut inside but with a length that matches what is left.
+    const auto fullText = source.getEngine().createStateXml (0)->toString (juce::XmlElement::TextFormat().singleLine());
+    const auto cutText = chunkFor (fullText.substring (0, fullText.indexOf ("<DrumMap") + 30));
+
+    juce::String deep;
+    for (int i = 0; i < 200000; ++i)
+        deep << "<a>";
+    const auto tooDeep = chunkFor ("<PluginState application=\"Brumvelt 2\">" + deep);
+    const auto withDtd = chunkFor ("<!DOCTYPE x [<!ENTITY e \"e\">]><PluginState application=\"Brumvelt 2\"/>");
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "one byte", juce::MemoryBlock (&oneByte, 1) },
         { "no magic", noMagic },
@@ -234,6 +244,9 @@ TEST (State, CorruptChunksRestoreNothingAndStillCount)
         { "truncated", truncated },
         { "unterminated xml", garbage },
         { "not xml", notXml },
+        { "text cut inside", cutText },
+        { "nested too deep", tooDeep },
+        { "dtd", withDtd },
     };
 
     int restores = 0;
