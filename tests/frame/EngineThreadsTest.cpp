@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+#include "parameters/MessagePump.h"
+
+#include <thread>
+
+namespace
+{
+// The audio thread renders while another thread restores states, loads scenes and
+// moves host slots: nothing deadlocks, the output stays finite, the last state wins.
+TEST (EngineThreads, RenderingWhileStateAndScenesChange)
+{
+    PluginAudioProcessor processor, source;
+    auto& engine = processor.getEngine();
+    auto& manager = engine.getParameterManager();
+    engine.assignHostAutomationSlot (0, manager.getParameterByName ("BD Tune"), false);
+    engine.getMidiControlMap().assign (manager.getParameterByName ("SD Tune"), 10);
+
+    auto& sourceManager = source.getEngine().getParameterManager();
+    sourceManager.setText (sourceManager.getIndexOf ("CY Solo"), "on");
+    source.getEngine().getPatternBank().pattern (2).setLength (20);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    processor.prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 128);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+
+        while (! stop.load())
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + blocks.load() % 20, (juce::uint8) 90), blocks.load() % 128);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 10, blocks.load() % 128), 3);
+            processor.getParameters()[0]->setValue ((float) (blocks.load() % 100) / 100.0f);
+            processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (! std::isfinite (buffer.getMagnitude (ch, 0, 128)))
+                    finite = false;
+
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        ScenePreset scene;
+        engine.capturePreset (&scene, 0);
+        engine.beginPresetLoad (0);
+        engine.applyPreset (&scene, 0);
+        engine.endPresetLoad (scene, 0, true);
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        parameters_test::pumpMessages();
+    }
+
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    EXPECT_EQ (manager.getText (manager.getIndexOf ("CY Solo")), sourceManager.getText (sourceManager.getIndexOf ("CY Solo")));
+    EXPECT_EQ (engine.getPatternBank().pattern (2).getLength(), 20);
+}
+} // namespace
