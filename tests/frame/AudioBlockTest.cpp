@@ -511,6 +511,25 @@ TEST_F (AudioBlock, StepSequencerNotesPlayAtTheirSample)
     processor.setPlayHead (nullptr);
 }
 
+TEST (AudioBlockUnprepared, ABlockBeforePrepareIsSilentAndSafe)
+{
+    PluginAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (32, 100);
+    buffer.applyGain (0.0f);
+    buffer.setSample (0, 5, 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 50);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 100), 0.0f);
+
+    // A buffer with fewer channels than the buses is filled as far as it goes.
+    juce::AudioBuffer<float> narrow (3, 64);
+    juce::MidiBuffer none;
+    processor.prepareToPlay (44100.0, 64);
+    processor.processBlock (narrow, none);
+    EXPECT_EQ (narrow.getMagnitude (0, 64), 0.0f);
+}
+
 TEST (AudioBlockHelpers, AddDoubleStereoToFloatRoundsThenAdds)
 {
     std::vector<double> l { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }, r (7, -1.0);
