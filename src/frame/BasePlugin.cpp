@@ -1,6 +1,7 @@
 #include "frame/BasePlugin.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/DrumMachineParameterManager.h"
+#include "content/ContentFiles.h"
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -8,6 +9,37 @@
 
 namespace
 {
+// The parser recurses per nested element; deeper text is refused before it can exhaust the stack.
+bool isNestedWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (previous == '<')
+        {
+            if (c == '/')
+                --depth;
+            else if (c != '?' && c != '!')
+                ++depth;
+        }
+        else if (previous == '/' && c == '>')
+        {
+            --depth;
+        }
+
+        if (depth > maxDepth)
+            return false;
+
+        previous = c;
+    }
+
+    return true;
+}
+
 thread_local bool renderingBlock = false;
 
 struct ScopedRenderingBlock
@@ -486,6 +518,50 @@ void BasePlugin::restoreHostAutomationMap (const juce::ValueTree& tree)
     }
 
     updateHostParameterInfo();
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::parseUntrustedXml (const juce::String& text)
+{
+    if (! isNestedWithin (text, 64))
+        return {};
+
+    return ContentFiles::parseXml (text);
+}
+
+juce::String BasePlugin::getHostAutomationTemplateExtension() const
+{
+    return "." + getProductShortCode().toLowerCase() + "automap";
+}
+
+bool BasePlugin::saveHostAutomationTemplate (const juce::File& chosen) const
+{
+    if (chosen == juce::File())
+        return false;
+
+    const auto file = chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (getHostAutomationTemplateExtension()) : chosen;
+    auto xml = createHostAutomationMapTree().createXml();
+    return xml != nullptr && xml->writeTo (file);
+}
+
+bool BasePlugin::loadHostAutomationTemplate (const juce::File& file)
+{
+    juce::String text;
+
+    if (! ContentFiles::readText (file, text))
+        return false;
+
+    auto xml = parseUntrustedXml (text);
+
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.hasType ("HostAutomationMap") || ! tree["name"].toString().equalsIgnoreCase (getPluginName()))
+        return false;
+
+    restoreHostAutomationMap (tree);
+    return true;
 }
 
 //==============================================================================

@@ -120,6 +120,16 @@ public:
     juce::ValueTree createHostAutomationMapTree() const;
     void restoreHostAutomationMap (const juce::ValueTree& tree);
 
+    // Template files of the host-automation map (".bvautomap").
+    juce::String getHostAutomationTemplateExtension() const;
+    bool saveHostAutomationTemplate (const juce::File& file) const;
+    // False (slots unchanged) for a missing, oversized, malformed or foreign file.
+    bool loadHostAutomationTemplate (const juce::File& file);
+
+    // Parses text that came from outside (chunks, files): null for malformed text, a DTD,
+    // a missing end or nesting deeper than any document we write.
+    static std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
     //==============================================================================
     // State
     std::unique_ptr<juce::XmlElement> createRootXml (const juce::String& tag) const;

@@ -1,40 +1,4 @@
 #include "frame/PluginAudioProcessor.h"
-#include "content/ContentFiles.h"
-
-namespace
-{
-// The parser recurses per nested element; a chunk nested deeper than any state we write is refused
-// before it can exhaust the stack.
-bool isNestedWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (previous == '<')
-        {
-            if (c == '/')
-                --depth;
-            else if (c != '?' && c != '!')
-                ++depth;
-        }
-        else if (previous == '/' && c == '>')
-        {
-            --depth;
-        }
-
-        if (depth > maxDepth)
-            return false;
-
-        previous = c;
-    }
-
-    return true;
-}
-} // namespace
 
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
 {
@@ -163,13 +127,7 @@ std::unique_ptr<juce::XmlElement> PluginAudioProcessor::parseStateChunk (const v
     if (length <= 0 || length > size - 8)
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, length);
-
-    if (! isNestedWithin (text, 64))
-        return {};
-
-    // Refuses DTDs and documents whose end is missing.
-    return ContentFiles::parseXml (text);
+    return BasePlugin::parseUntrustedXml (juce::String::fromUTF8 (bytes + 8, length));
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int size)

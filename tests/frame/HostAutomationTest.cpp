@@ -218,6 +218,51 @@ TEST_F (HostAutomation, MapRoundTripsThroughItsTemplateFile)
     EXPECT_EQ (other.getParameters()[41]->getName (100), "SD Snappy");
 }
 
+TEST_F (HostAutomation, TemplateFilesSaveLoadAndRefuseBadInput)
+{
+    engine.assignHostAutomationSlot (3, param ("BD Decay"), false);
+    testing_support::TempFolder folder;
+    const auto saved = folder / "Mine";
+    ASSERT_TRUE (engine.saveHostAutomationTemplate (saved));
+    const auto file = folder / "Mine.bvautomap";
+    ASSERT_TRUE (file.existsAsFile());
+
+    PluginAudioProcessor other;
+    auto& otherEngine = other.getEngine();
+    otherEngine.assignHostAutomationSlot (7, otherEngine.getParameterManager().getParameterByName ("SD Tune"), false);
+    const auto before = otherEngine.createHostAutomationMapTree();
+
+    const auto write = [&] (const char* name, const juce::String& text)
+    {
+        auto f = folder / name;
+        f.replaceWithText (text);
+        return f;
+    };
+
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<Slot>";
+
+    const juce::File bad[] = {
+        folder / "missing.bvautomap",
+        write ("garbage.bvautomap", "not xml"),
+        write ("cut.bvautomap", "<HostAutomationMap name=\"Brumvelt 2\"><Slot index=\"1\" param=\"BD Tune\"/>"),
+        write ("foreign.bvautomap", "<HostAutomationMap name=\"Kessarin 2\"/>"),
+        write ("deep.bvautomap", "<HostAutomationMap name=\"Brumvelt 2\">" + deep),
+        folder.get(),
+    };
+
+    for (auto& f : bad)
+    {
+        EXPECT_FALSE (otherEngine.loadHostAutomationTemplate (f)) << f.getFileName();
+        EXPECT_TRUE (otherEngine.createHostAutomationMapTree().isEquivalentTo (before)) << f.getFileName();
+    }
+
+    EXPECT_TRUE (otherEngine.loadHostAutomationTemplate (file));
+    EXPECT_EQ (other.getParameters()[3]->getName (100), "BD Decay");
+    EXPECT_EQ (other.getParameters()[7]->getName (100), "Parameter 8");
+}
+
 TEST_F (HostAutomation, StateCarriesTheSlots)
 {
     engine.assignHostAutomationSlot (2, param ("BD Tune"), false);
