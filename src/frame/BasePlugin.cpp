@@ -196,7 +196,7 @@ void BasePlugin::applyProcessingQuality()
     processingQuality->setValueFrom (offline.load() == 1 ? *offlineQuality : *realtimeQuality, true);
 }
 
-void BasePlugin::finishInitialisation()
+void BasePlugin::pushAllParametersToCore()
 {
     if (auto* core = getCore())
     {
@@ -206,6 +206,11 @@ void BasePlugin::finishInitialisation()
             core->parameterChanged (*p);
         }
     }
+}
+
+void BasePlugin::finishInitialisation()
+{
+    pushAllParametersToCore();
 
     for (int type = 0; type < maxPresetTypes; ++type)
         if (getCurrentPreset (type) != nullptr)

@@ -182,6 +182,9 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // Every parameter's current value to the core (start-up, a new core).
+    void pushAllParametersToCore();
+
     // Layers call this first in their destructors so no late delivery reaches a half-gone engine.
     void stopDeferredDelivery() { deferredRelay.stopTimer(); }
 

@@ -6,9 +6,14 @@
 #endif
 
 Brumvelt::Brumvelt()
-    : DrumMachine (new BrumveltParameterManager (this)),
-      core (std::make_unique<StandInCore> (blockSize))
+    : DrumMachine (new BrumveltParameterManager (this))
 {
+#if BRUMVELT_HAS_ENGINE_CORE
+    core = std::make_unique<BrumveltEngineCore> (sampleRate, blockSize);
+#else
+    core = std::make_unique<StandInCore> (blockSize);
+#endif
+
     drumMap.setDefaultAssignments (DrumMap::factoryAssignments());
     setUpPresetTypes();
     midiControlMap.setName (getPluginName());
@@ -24,3 +29,21 @@ juce::String Brumvelt::getBranch() const
     return BRUMVELT_BUILD_BRANCH;
 }
 
+
+StandInCore& Brumvelt::useStandInCore()
+{
+    auto standIn = std::make_unique<StandInCore> (blockSize);
+    auto& result = *standIn;
+
+    std::unique_ptr<EngineCore> previous;
+
+    {
+        const juce::ScopedLock sl (lock);
+        previous = std::move (core);
+        core = std::move (standIn);
+    }
+
+    previous.reset();
+    bringCoreUpToDate();
+    return result;
+}

@@ -3,6 +3,10 @@
 #include "frame/DrumMachine.h"
 #include "frame/StandInCore.h"
 
+#if __has_include("engine/BrumveltEngineCore.h")
+ #include "engine/BrumveltEngineCore.h"
+#endif
+
 // The product layer of the engine.
 class Brumvelt : public DrumMachine
 {
@@ -27,7 +31,11 @@ public:
     juce::Range<int> getProductKitParameterRange() const override { return { 30, 32 }; }
     EngineCore* getCore() override { return core.get(); }
 
+    // Replaces the sound core by the silent, recording stand-in and brings it up to date.
+    // For tests and diagnosis; call before audio runs.
+    StandInCore& useStandInCore();
+
 private:
-    // Stands in for the sound core until it is built.
-    std::unique_ptr<StandInCore> core;
+    // The product's sound core when it is in the build, else the stand-in.
+    std::unique_ptr<EngineCore> core;
 };

@@ -1058,10 +1058,8 @@ void DrumMachine::mirrorParameter (Parameter& changed)
         setDrumMapLearn (parameter->getBoolValue());
 }
 
-void DrumMachine::finishInitialisation()
+void DrumMachine::mirrorAllParameters()
 {
-    // The audio thread's mirrors start in step with the parameters; the core hears
-    // every value once in BasePlugin, so only the mirrors are set here.
     auto mirror = [this] (Parameter* p)
     {
         if (p != nullptr)
@@ -1080,7 +1078,26 @@ void DrumMachine::finishInitialisation()
 
     for (int index = firstBusEnabledIndex; index < firstInstrumentEnabledIndex + BRUMVELT::numInstruments; ++index)
         mirror (parameterManager->getParameter (index));
+}
 
+void DrumMachine::bringCoreUpToDate()
+{
+    pushAllParametersToCore();
+    mirrorAllParameters();
+
+    if (prepared)
+        if (auto* core = getCore())
+        {
+            const juce::ScopedLock sl (lock);
+            core->prepare (sampleRate != 0.0, blockSize != 0);
+        }
+}
+
+void DrumMachine::finishInitialisation()
+{
+    // The audio thread's mirrors start in step with the parameters; the core hears
+    // every value once in BasePlugin, so only the mirrors are set here.
+    mirrorAllParameters();
     BasePlugin::finishInitialisation();
 
     // Start-up values are no edits of the current presets.

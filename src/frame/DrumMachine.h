@@ -135,6 +135,10 @@ protected:
     void applyMuteSolo();
     // Core dispatch and the audio thread's mirrors of one parameter.
     void mirrorParameter (Parameter& parameter);
+    // The engine's mirrors (mute, solo, routing, sequencer requests) for every parameter that has one.
+    void mirrorAllParameters();
+    // A core that replaces another: every value, the mirrors and, when prepared, its preparation.
+    void bringCoreUpToDate();
 
     DrumMap drumMap { *this };
     DrumMapNoteMap sequencerNoteMap { drumMap };

@@ -64,7 +64,7 @@ protected:
 
     PluginAudioProcessor processor;
     Brumvelt& engine = processor.getEngine();
-    StandInCore& core = *dynamic_cast<StandInCore*> (engine.getCore());
+    StandInCore& core = engine.useStandInCore();
     juce::AudioBuffer<float> buffer;
 };
 

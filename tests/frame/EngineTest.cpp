@@ -26,7 +26,7 @@ protected:
 
     PluginAudioProcessor processor;
     Brumvelt& engine = processor.getEngine();
-    StandInCore& core = *dynamic_cast<StandInCore*> (engine.getCore());
+    StandInCore& core = engine.useStandInCore();
 };
 
 TEST_F (Engine, FactoryDrumMap)
@@ -46,6 +46,22 @@ TEST_F (Engine, FactoryDrumMap)
     EXPECT_EQ (map.getInstrumentForNote (59), BRUMVELT::CY);
     EXPECT_EQ (map.getInstrumentForNote (37), -1);
     EXPECT_EQ (map.getInstrumentForNote (500), -1); // clamped to 127
+}
+
+TEST_F (Engine, AReplacedCoreHearsEveryValueAndTheMirrors)
+{
+    setText ("HT Mute", "on");
+    setText ("Trigger 1 Out Routing Enabled", "off");
+    processor.prepareToPlay (48000.0, 128);
+
+    auto& fresh = engine.useStandInCore();
+    EXPECT_NE (&fresh, &core);
+    EXPECT_EQ (engine.getCore(), &fresh);
+    EXPECT_GE (fresh.getParameterCalls(), engine.getParameterManager().getNumParameters());
+    EXPECT_FALSE (fresh.isInstrumentEnabled (BRUMVELT::HT));
+    EXPECT_FALSE (fresh.isRoutingEnabled (EngineCore::Trigger1Source));
+    EXPECT_EQ (fresh.getNumPrepares(), 1);
+    EXPECT_EQ (fresh.getCapacity(), 128);
 }
 
 TEST_F (Engine, QualityCopiesExistAndFollowTheRenderingMode)

@@ -72,6 +72,7 @@ TEST_F (PresetLoad, FindPresetTypeOfParameter)
 
 TEST_F (PresetLoad, DrumKitCarriesMasterBusChokesAndContainedNames)
 {
+    auto& core = target.useStandInCore();
     set (source, "BD Tune", "75");
     set (source, "Master MB Comp B1 Attack", "10");
     set (source, "Hi Hats Choke", "on");
@@ -102,8 +103,7 @@ TEST_F (PresetLoad, DrumKitCarriesMasterBusChokesAndContainedNames)
     for (int type : { 1, 2, 4, 5, 6, 7, 8, 9, 10 })
         EXPECT_FALSE (target.getPresetName (type).startsWithChar ('*')) << type;
 
-    auto* core = dynamic_cast<StandInCore*> (target.getCore());
-    EXPECT_TRUE (core->getPresetLoadLog().endsWith ("begin 1;end 1;"));
+    EXPECT_TRUE (core.getPresetLoadLog().endsWith ("begin 1;end 1;"));
 }
 
 TEST_F (PresetLoad, MissingValuesReturnToTheirDefaults)

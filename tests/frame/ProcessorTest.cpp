@@ -184,7 +184,7 @@ TEST (Processor, PrepareAndReleaseDriveTheRunningFlag)
 TEST (Processor, CorePreparedOnlyWhenRateOrBlockSizeChanges)
 {
     Processor p;
-    auto* core = dynamic_cast<StandInCore*> (p.getEngine().getCore());
+    auto* core = &p.getEngine().useStandInCore();
     ASSERT_NE (core, nullptr);
 
     p.prepareToPlay (48000.0, 256);

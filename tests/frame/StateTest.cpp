@@ -106,6 +106,7 @@ TEST (State, WholeDocumentRoundTripsBetweenInstances)
     engine.assignHostAutomationSlot (11, manager.getParameterByName ("SD Tone"), false);
     engine.getDrumMap().restoreFromTree (customDrumMap());
 
+    auto& secondCore = second.getEngine().useStandInCore();
     const auto saved = saveState (first);
     second.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (saveState (second), saved);
@@ -119,7 +120,7 @@ TEST (State, WholeDocumentRoundTripsBetweenInstances)
     EXPECT_EQ (restored.getPatternBank().pattern (7).name, "Break");
     EXPECT_EQ (restored.getPatternBank().pattern (7).track (BRUMVELT::SD).getStep (4), 3);
     EXPECT_EQ (second.getParameters()[11]->getName (100), "SD Tone");
-    EXPECT_FALSE (dynamic_cast<StandInCore*> (restored.getCore())->isInstrumentEnabled (BRUMVELT::SD));
+    EXPECT_FALSE (secondCore.isInstrumentEnabled (BRUMVELT::SD));
     EXPECT_EQ (restored.restoring.load(), 0);
 }
 
