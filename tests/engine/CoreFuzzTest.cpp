@@ -38,20 +38,23 @@ std::pair<double, double> valueRange (int id)
     }
 }
 
-void fuzz (double rate, unsigned seed, double seconds)
+// With doubles: impulse voices and fixed-latency effects in every slot; without: the
+// voices and effects the product registers (the real ones once they are in the build).
+void fuzz (double rate, unsigned seed, double seconds, bool doubles)
 {
     SampleRateConstants constants (44100.0);
     BrumveltCore core (constants);
-    ImpulseVoice* voices[numInstruments] {};
-    for (int k = 0; k < numInstruments; ++k)
+    if (doubles)
     {
-        auto v = std::make_unique<ImpulseVoice> (constants);
-        voices[k] = v.get();
-        core.setVoice (k, std::move (v));
+        for (int k = 0; k < numInstruments; ++k)
+            core.setVoice (k, std::make_unique<ImpulseVoice> (constants));
+        const int latencies[numInsertEffects] { 0, 0, 0, 0, 13, 0, 91, 44, 44, 0 };
+        for (int t = 0; t < numInsertEffects; ++t)
+            core.setInsertEffect (t, std::make_unique<LatencyEffect> (constants, t, latencies[t]));
     }
-    const int latencies[numInsertEffects] { 0, 0, 0, 0, 13, 0, 91, 44, 44, 0 };
-    for (int t = 0; t < numInsertEffects; ++t)
-        core.setInsertEffect (t, std::make_unique<LatencyEffect> (constants, t, latencies[t]));
+    DrumMachineInstrument* voices[numInstruments] {};
+    for (int k = 0; k < numInstruments; ++k)
+        voices[k] = core.getInstrument (k);
     constants.setSampleRate (rate);
     const int block = 512;
     core.setBlockSize (block);
@@ -66,7 +69,8 @@ void fuzz (double rate, unsigned seed, double seconds)
         return (int) (unit (rng) * 280);
     };
     for (auto* v : voices)
-        v->setEnabled (true);
+        if (v != nullptr)
+            v->setEnabled (true);
 
     const long total = (long) (rate * seconds);
     double peak = 0.0;
@@ -109,7 +113,8 @@ void fuzz (double rate, unsigned seed, double seconds)
         check (core.bus1.sumBuffer);
         check (core.bus2.sumBuffer);
         for (auto* v : voices)
-            check (v->strip.directOutput);
+            if (v != nullptr)
+                check (v->strip.directOutput);
         for (auto& t : core.triggers)
             check (t.strip.directOutput);
         if (testing::Test::HasFatalFailure())
@@ -126,7 +131,14 @@ void fuzz (double rate, unsigned seed, double seconds)
 
 TEST (CoreFuzz, RandomParametersAndHitsStayFiniteAtThreeRates)
 {
-    fuzz (22050.0, 1u, 8.0);
-    fuzz (48000.0, 2u, 8.0);
-    fuzz (192000.0, 3u, 4.0);
+    fuzz (22050.0, 1u, 8.0, true);
+    fuzz (48000.0, 2u, 8.0, true);
+    fuzz (192000.0, 3u, 4.0, true);
+}
+
+TEST (CoreFuzz, ProductVoicesAndEffectsStayFiniteAtThreeRates)
+{
+    fuzz (44100.0, 4u, 6.0, false);
+    fuzz (96000.0, 5u, 4.0, false);
+    fuzz (192000.0, 6u, 2.0, false);
 }
