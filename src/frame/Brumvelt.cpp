@@ -8,11 +8,7 @@
 Brumvelt::Brumvelt()
     : DrumMachine (new BrumveltParameterManager (this))
 {
-#if BRUMVELT_HAS_ENGINE_CORE
     core = std::make_unique<BrumveltEngineCore> (sampleRate, blockSize);
-#else
-    core = std::make_unique<StandInCore> (blockSize);
-#endif
 
     drumMap.setDefaultAssignments (DrumMap::factoryAssignments());
     setUpPresetTypes();

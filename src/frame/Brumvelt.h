@@ -2,10 +2,7 @@
 
 #include "frame/DrumMachine.h"
 #include "frame/StandInCore.h"
-
-#if __has_include("engine/BrumveltEngineCore.h")
- #include "engine/BrumveltEngineCore.h"
-#endif
+#include "engine/BrumveltEngineCore.h"
 
 // The product layer of the engine.
 class Brumvelt : public DrumMachine
@@ -36,6 +33,6 @@ public:
     StandInCore& useStandInCore();
 
 private:
-    // The product's sound core when it is in the build, else the stand-in.
+    // The product's sound core (or the stand-in a test installs).
     std::unique_ptr<EngineCore> core;
 };

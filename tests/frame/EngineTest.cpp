@@ -236,3 +236,36 @@ TEST_F (Engine, DefaultsReportedToTheHostAreTheStartUpValues)
     EXPECT_FLOAT_EQ (processor.getParameters()[0]->getDefaultValue(), 0.5f);
 }
 } // namespace
+
+namespace
+{
+TEST (EngineSound, TheProductCoreIsTheDefaultAndRendersFinite)
+{
+    PluginAudioProcessor processor;
+    auto& engine = processor.getEngine();
+    auto& manager = engine.getParameterManager();
+    manager.setText (manager.getIndexOf ("Int Seq"), "off");
+    EXPECT_EQ (dynamic_cast<StandInCore*> (engine.getCore()), nullptr);
+    EXPECT_NE (dynamic_cast<BrumveltEngineCore*> (engine.getCore()), nullptr);
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (processor.getLatencySamples(), engine.getLatencySamples());
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 256);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 1)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 120), 17);
+
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            ASSERT_TRUE (std::isfinite (buffer.getMagnitude (ch, 0, 256)));
+
+        // Only "Master Out" (Output 1) is routed by default.
+        for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+            ASSERT_EQ (buffer.getMagnitude (ch, 0, 256), 0.0f);
+    }
+}
+} // namespace

@@ -53,7 +53,7 @@ TEST (Processor, HostFacingAnswers)
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "");
-    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getLatencySamples(), p.getEngine().getLatencySamples());
 }
 
 TEST (Processor, BusLayoutTable)
