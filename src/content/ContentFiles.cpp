@@ -86,7 +86,11 @@ bool replaceWithDataAtomically (const juce::File& target, const void* data, size
     if (! folder.isDirectory())
         return false;
 
-    const auto temp = folder.getNonexistentChildFile ("." + target.getFileName() + ".new", ".tmp", false);
+    // A random name, so that two instances writing the same file never share a temporary one.
+    auto temp = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 12) + ".tmp");
+
+    if (temp.exists())
+        return false;
 
     {
         juce::FileOutputStream out (temp);
