@@ -31,7 +31,26 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
     if (! in.openedOk())
         return false;
 
-    return readText (in, text, maxBytes);
+    // Reads the opened file to its end; JUCE's own loop asks the path for the length,
+    // which after an atomic replace already belongs to the next version.
+    juce::MemoryOutputStream out;
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        const int n = in.read (buffer, 65536);
+
+        if (n <= 0)
+            break;
+
+        out.write (buffer, (size_t) n);
+
+        if ((juce::int64) out.getDataSize() > maxBytes)
+            return false;
+    }
+
+    text = juce::String::createStringFromData (out.getData(), (int) out.getDataSize());
+    return true;
 }
 
 namespace

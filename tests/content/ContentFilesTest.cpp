@@ -25,7 +25,8 @@ TEST (ContentFiles, ConcurrentWritersNeverLeaveATornFile)
     {
         while (! stop)
         {
-            const auto now = target.loadFileAsString();
+            juce::String now;
+            ContentFiles::readText (target, now);
             if (now != a && now != b)
                 ++torn;
         }
