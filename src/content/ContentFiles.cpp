@@ -23,6 +23,17 @@ bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxByt
 
 bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
 {
+    juce::MemoryBlock data;
+
+    if (! readData (file, data, maxBytes))
+        return false;
+
+    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return true;
+}
+
+bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
+{
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxBytes)
         return false;
 
@@ -33,7 +44,7 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
 
     // Reads the opened file to its end; JUCE's own loop asks the path for the length,
     // which after an atomic replace already belongs to the next version.
-    juce::MemoryOutputStream out;
+    juce::MemoryOutputStream out (data, false);
     juce::HeapBlock<char> buffer (65536);
 
     for (;;)
@@ -49,7 +60,7 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
             return false;
     }
 
-    text = juce::String::createStringFromData (out.getData(), (int) out.getDataSize());
+    out.flush();
     return true;
 }
 

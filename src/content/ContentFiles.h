@@ -15,6 +15,9 @@ constexpr juce::int64 maxDescriptorBytes = 1024 * 1024;     // a package descrip
 // files, folders, files larger than maxBytes and read errors.
 bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes = maxItemBytes);
 
+// The whole file's bytes, read to the end of the opened file, under the same checks.
+bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes = maxItemBytes);
+
 // Reads at most maxBytes from the stream; fails when there is more.
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes = maxItemBytes);
 

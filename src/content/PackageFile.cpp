@@ -74,7 +74,7 @@ void PackageFile::open (const juce::File& file, const juce::String& publicKey)
 
     juce::MemoryBlock packageData;
 
-    if (file.getSize() > maxContentBytes + 1024 * 1024 || ! file.loadFileAsData (packageData))
+    if (! ContentFiles::readData (file, packageData, maxContentBytes + 1024 * 1024))
         return;
 
     juce::ZipFile archive (new juce::MemoryInputStream (packageData, false), true);
