@@ -4,6 +4,25 @@
 
 namespace ContentFiles
 {
+juce::String decodeText (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const bool utf16 = numBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
+    const bool utf8Bom = numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
+
+    if (utf16 || utf8Bom || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes))
+        return juce::String::createStringFromData (data, (int) numBytes);
+
+    // Not UTF-8: older files were written in a single-byte code page; read them as Latin-1.
+    juce::String text;
+    text.preallocateBytes (numBytes * 2);
+
+    for (size_t i = 0; i < numBytes; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+
+    return text;
+}
+
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes)
 {
     const auto total = stream.getTotalLength();
@@ -17,7 +36,7 @@ bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxByt
     if (copied > maxBytes)
         return false;
 
-    text = juce::String::createStringFromData (out.getData(), (int) out.getDataSize());
+    text = decodeText (out.getData(), out.getDataSize());
     return true;
 }
 
@@ -28,7 +47,7 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
     if (! readData (file, data, maxBytes))
         return false;
 
-    text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    text = decodeText (data.getData(), data.getSize());
     return true;
 }
 

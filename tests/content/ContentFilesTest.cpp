@@ -75,3 +75,16 @@ TEST (ContentFiles, BoundedReads)
     EXPECT_EQ (ContentFiles::nameFromPath ("C:\\x\\Deep.House.bv2scn"), "Deep.House");
     EXPECT_EQ (ContentFiles::nameFromPath ("/x.y/Deep"), "Deep");
 }
+
+TEST (ContentFiles, TextThatIsNotUtf8ReadsAsLatin1)
+{
+    const unsigned char latin1[] = { '<', 'a', ' ', 'n', '=', '"', 0xc4, 'r', 'g', 'e', 'r', '"', '/', '>' };
+    const auto text = ContentFiles::decodeText (latin1, sizeof (latin1));
+    const auto xml = ContentFiles::parseXml (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("n"), juce::String::fromUTF8 ("\xc3\x84rger"));
+
+    const char utf8[] = "<a n=\"\xc3\x84rger\"/>";
+    EXPECT_EQ (ContentFiles::parseXml (ContentFiles::decodeText (utf8, sizeof (utf8) - 1))->getStringAttribute ("n"),
+               juce::String::fromUTF8 ("\xc3\x84rger"));
+}
