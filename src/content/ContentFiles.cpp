@@ -4,6 +4,25 @@
 
 namespace ContentFiles
 {
+juce::String decodeText (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const bool utf16 = numBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
+    const bool utf8Bom = numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
+
+    if (utf16 || utf8Bom || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes))
+        return juce::String::createStringFromData (data, (int) numBytes);
+
+    // Not UTF-8: older files were written in a single-byte code page; read them as Latin-1.
+    juce::String text;
+    text.preallocateBytes (numBytes * 2);
+
+    for (size_t i = 0; i < numBytes; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) bytes[i]);
+
+    return text;
+}
+
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes)
 {
     const auto total = stream.getTotalLength();
@@ -17,11 +36,22 @@ bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxByt
     if (copied > maxBytes)
         return false;
 
-    text = juce::String::createStringFromData (out.getData(), (int) out.getDataSize());
+    text = decodeText (out.getData(), out.getDataSize());
     return true;
 }
 
 bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
+{
+    juce::MemoryBlock data;
+
+    if (! readData (file, data, maxBytes))
+        return false;
+
+    text = decodeText (data.getData(), data.getSize());
+    return true;
+}
+
+bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxBytes)
         return false;
@@ -31,7 +61,26 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
     if (! in.openedOk())
         return false;
 
-    return readText (in, text, maxBytes);
+    // Reads the opened file to its end; JUCE's own loop asks the path for the length,
+    // which after an atomic replace already belongs to the next version.
+    juce::MemoryOutputStream out (data, false);
+    juce::HeapBlock<char> buffer (65536);
+
+    for (;;)
+    {
+        const int n = in.read (buffer, 65536);
+
+        if (n <= 0)
+            break;
+
+        out.write (buffer, (size_t) n);
+
+        if ((juce::int64) out.getDataSize() > maxBytes)
+            return false;
+    }
+
+    out.flush();
+    return true;
 }
 
 namespace
@@ -86,7 +135,11 @@ bool replaceWithDataAtomically (const juce::File& target, const void* data, size
     if (! folder.isDirectory())
         return false;
 
-    const auto temp = folder.getNonexistentChildFile ("." + target.getFileName() + ".new", ".tmp", false);
+    // A random name, so that two instances writing the same file never share a temporary one.
+    auto temp = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 12) + ".tmp");
+
+    if (temp.exists())
+        return false;
 
     {
         juce::FileOutputStream out (temp);

@@ -11,9 +11,15 @@ namespace ContentFiles
 constexpr juce::int64 maxItemBytes = 32 * 1024 * 1024;     // a preset, pattern or side file
 constexpr juce::int64 maxDescriptorBytes = 1024 * 1024;     // a package descriptor
 
+// Text from bytes: UTF-16 or UTF-8 (byte-order marks honoured); bytes that are not UTF-8 read as Latin-1.
+juce::String decodeText (const void* data, size_t numBytes);
+
 // Reads the whole file as text (byte-order marks honoured). Fails for missing
 // files, folders, files larger than maxBytes and read errors.
 bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes = maxItemBytes);
+
+// The whole file's bytes, read to the end of the opened file, under the same checks.
+bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes = maxItemBytes);
 
 // Reads at most maxBytes from the stream; fails when there is more.
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes = maxItemBytes);

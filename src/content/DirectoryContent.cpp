@@ -200,15 +200,12 @@ juce::String DirectoryContent::exportItem (const juce::String& itemName, const j
     if (target.getFullPathName().equalsIgnoreCase (source.getFullPathName()))
         return target.getFullPathName();
 
-    if (! source.existsAsFile() || source.getSize() > ContentFiles::maxItemBytes)
+    juce::MemoryBlock data;
+
+    if (! ContentFiles::readData (source, data))
         return {};
 
     if (! dir.isDirectory() && ! dir.createDirectory())
-        return {};
-
-    juce::MemoryBlock data;
-
-    if (! source.loadFileAsData (data))
         return {};
 
     if (! ContentFiles::replaceWithDataAtomically (target, data.getData(), data.getSize()))

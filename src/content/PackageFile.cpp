@@ -74,7 +74,7 @@ void PackageFile::open (const juce::File& file, const juce::String& publicKey)
 
     juce::MemoryBlock packageData;
 
-    if (file.getSize() > maxContentBytes + 1024 * 1024 || ! file.loadFileAsData (packageData))
+    if (! ContentFiles::readData (file, packageData, maxContentBytes + 1024 * 1024))
         return;
 
     juce::ZipFile archive (new juce::MemoryInputStream (packageData, false), true);
@@ -90,7 +90,7 @@ void PackageFile::open (const juce::File& file, const juce::String& publicKey)
     if (! readEntry (archive, hashIndex, 64 * 1024, hashData) || ! readEntry (archive, contentIndex, maxContentBytes, innerData))
         return;
 
-    const auto signature = juce::String::createStringFromData (hashData.getData(), (int) hashData.getSize());
+    const auto signature = ContentFiles::decodeText (hashData.getData(), hashData.getSize());
 
     if (! PackageSignature::verify (signature, innerData.getData(), innerData.getSize(), publicKey))
         return;
@@ -108,7 +108,7 @@ void PackageFile::readDescriptor()
     if (index < 0 || ! readEntry (*content, index, ContentFiles::maxDescriptorBytes, data))
         return;
 
-    const auto xml = ContentFiles::parseXml (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    const auto xml = ContentFiles::parseXml (ContentFiles::decodeText (data.getData(), data.getSize()));
 
     if (xml == nullptr)
         return;
