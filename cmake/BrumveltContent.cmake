@@ -1,0 +1,39 @@
+# Packages: the packing tool, the build's own key pair (made once in the build
+# folder, never stored in the repository), the compiled-in public key and the
+# factory packages signed with it.
+add_executable(brumvelt_packer
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
+target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
+
+set(BV_PACKAGE_KEY_DIR "${CMAKE_BINARY_DIR}/package-keys")
+set(BV_PACKAGE_PUBLIC_KEY "${BV_PACKAGE_KEY_DIR}/package-key.public")
+set(BV_PACKAGE_PRIVATE_KEY "${BV_PACKAGE_KEY_DIR}/package-key.private")
+set(BRUMVELT_FACTORY_PRESETS_DIR "${CMAKE_BINARY_DIR}/factory/Presets" CACHE INTERNAL "Built factory packages")
+set(BV_PACKAGE_KEY_SOURCE "${CMAKE_BINARY_DIR}/generated/PackageKeyDefault.cpp")
+
+add_custom_command(OUTPUT "${BV_PACKAGE_PUBLIC_KEY}" "${BV_PACKAGE_PRIVATE_KEY}"
+    COMMAND brumvelt_packer genkey "${BV_PACKAGE_KEY_DIR}"
+    COMMENT "Making the build's package key pair"
+    VERBATIM)
+
+add_custom_command(OUTPUT "${BV_PACKAGE_KEY_SOURCE}"
+    COMMAND brumvelt_packer keysource "${BV_PACKAGE_PUBLIC_KEY}" "${BRUMVELT_FACTORY_PRESETS_DIR}" "${BV_PACKAGE_KEY_SOURCE}"
+    DEPENDS "${BV_PACKAGE_PUBLIC_KEY}"
+    VERBATIM)
+
+target_sources(brumvelt PRIVATE "${BV_PACKAGE_KEY_SOURCE}")
+
+file(GLOB_RECURSE BV_FACTORY_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory/*")
+set(BV_FACTORY_STAMP "${BRUMVELT_FACTORY_PRESETS_DIR}/.packed")
+add_custom_command(OUTPUT "${BV_FACTORY_STAMP}"
+    COMMAND brumvelt_packer factory "${BV_PACKAGE_PRIVATE_KEY}" "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory" "${BRUMVELT_FACTORY_PRESETS_DIR}"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${BV_FACTORY_STAMP}"
+    DEPENDS ${BV_FACTORY_SOURCES} "${BV_PACKAGE_PRIVATE_KEY}" brumvelt_packer
+    COMMENT "Packing the factory content"
+    VERBATIM)
+add_custom_target(brumvelt_factory_packages DEPENDS "${BV_FACTORY_STAMP}")
+add_dependencies(brumvelt brumvelt_factory_packages)

@@ -1,0 +1,706 @@
+#include "content/ContentSource.h"
+#include "content/ContentFiles.h"
+#include "content/Preset.h"
+
+namespace
+{
+juce::StringArray sortedNaturally (juce::StringArray names)
+{
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b) { return a.compareNatural (b) < 0; });
+    return names;
+}
+
+// A side file that exists but cannot be read is kept aside before it is replaced.
+void keepUnreadableFile (const juce::File& file)
+{
+    if (file.existsAsFile())
+        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+}
+} // namespace
+
+//==============================================================================
+ContentSource::UserTagging::UserTagging (ContentSource& o) : owner (o) {}
+
+ContentSource::UserTagging::~UserTagging()
+{
+    if (isUpdatePending())
+    {
+        cancelPendingUpdate();
+        save();
+    }
+}
+
+void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
+{
+    if (! owner.taggingEnabled)
+        return;
+
+    handleUpdateNowIfNeeded();   // a pending change reaches the file before it is read back
+
+    const juce::ScopedLock sl (lock);
+    tagsByName.clear();
+
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (file.existsAsFile())
+        xml = ContentFiles::parseXmlFile (file);
+
+    fileWasUnreadable = file.existsAsFile() && xml == nullptr;
+
+    if (xml != nullptr && xml->hasTagName ("UserTagging"))
+    {
+        for (auto* item : xml->getChildWithTagNameIterator ("item"))
+            tagsByName[item->getStringAttribute ("name")] = Preset::readTagAttributes (*item);
+    }
+
+    if (! itemNames.isEmpty())
+        for (auto it = tagsByName.begin(); it != tagsByName.end();)
+            it = itemNames.contains (it->first) ? std::next (it) : tagsByName.erase (it);
+}
+
+bool ContentSource::UserTagging::save()
+{
+    if (! owner.taggingEnabled || file == juce::File())
+        return false;
+
+    juce::XmlElement root ("UserTagging");
+
+    {
+        const juce::ScopedLock sl (lock);
+        juce::StringArray names;
+
+        for (const auto& [n, t] : tagsByName)
+            names.add (n);
+
+        for (const auto& n : sortedNaturally (names))
+        {
+            auto* item = root.createNewChildElement ("item");
+            item->setAttribute ("name", n);
+            Preset::writeTagAttributes (*item, tagsByName[n]);
+
+            if (! item->hasAttribute ("tags"))
+                item->setAttribute ("tags", juce::String());
+        }
+
+        if (fileWasUnreadable)
+        {
+            keepUnreadableFile (file);
+            fileWasUnreadable = false;
+        }
+    }
+
+    file.getParentDirectory().createDirectory();
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root));
+}
+
+juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) const
+{
+    const juce::ScopedLock sl (lock);
+    auto it = tagsByName.find (n);
+    return it != tagsByName.end() ? it->second : juce::StringArray();
+}
+
+void ContentSource::UserTagging::setTags (const juce::String& n, const juce::StringArray& tags)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        tagsByName[n] = tags;
+    }
+    triggerAsyncUpdate();
+}
+
+void ContentSource::UserTagging::removeTags (const juce::String& n)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        tagsByName.erase (n);
+    }
+    triggerAsyncUpdate();
+}
+
+juce::StringArray ContentSource::UserTagging::getNames() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray names;
+
+    for (const auto& [n, t] : tagsByName)
+        names.add (n);
+
+    return names;
+}
+
+void ContentSource::UserTagging::handleAsyncUpdate()
+{
+    save();
+}
+
+//==============================================================================
+ContentSource::UserAttributes::UserAttributes (ContentSource& o, const juce::String& setName)
+    : owner (o), name (setName) {}
+
+ContentSource::UserAttributes::~UserAttributes()
+{
+    if (isUpdatePending())
+    {
+        cancelPendingUpdate();
+
+        if (file != juce::File())
+            saveToFile();
+    }
+}
+
+bool ContentSource::UserAttributes::contains (const juce::String& itemName) const
+{
+    const juce::ScopedLock sl (lock);
+    return members.contains (itemName);
+}
+
+bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
+{
+    bool nowMember;
+    {
+        const juce::ScopedLock sl (lock);
+        nowMember = ! members.contains (itemName);
+
+        if (nowMember)
+            members.add (itemName);
+        else
+            members.removeString (itemName);
+    }
+    schedule();
+    return nowMember;
+}
+
+bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (on)
+            members.addIfNotAlreadyThere (itemName);
+        else
+            members.removeString (itemName);
+    }
+    schedule();
+    return on;
+}
+
+void ContentSource::UserAttributes::remove (const juce::String& itemName)
+{
+    const juce::ScopedLock sl (lock);
+    members.removeString (itemName);
+}
+
+void ContentSource::UserAttributes::rename (const juce::String& oldName, const juce::String& newName)
+{
+    if (! owner.favouritesEnabled)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! members.contains (oldName))
+            return;
+
+        members.removeString (oldName);
+        members.addIfNotAlreadyThere (newName);
+    }
+    schedule();
+}
+
+void ContentSource::UserAttributes::prune (const juce::StringArray& itemNames)
+{
+    if (! owner.favouritesEnabled)
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (int i = members.size(); --i >= 0;)
+        if (! itemNames.contains (members[i]))
+            members.remove (i);
+}
+
+juce::StringArray ContentSource::UserAttributes::getMembers() const
+{
+    const juce::ScopedLock sl (lock);
+    return sortedNaturally (members);
+}
+
+void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames)
+{
+    if (! owner.favouritesEnabled)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        members.clear();
+
+        if (tree.hasType ("UserAttributes"))
+            for (const auto& child : tree)
+                if (child.hasType ("item"))
+                    members.addIfNotAlreadyThere (child.getProperty ("name").toString());
+    }
+
+    if (! itemNames.isEmpty())
+        prune (itemNames);
+}
+
+void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemNames)
+{
+    if (! owner.favouritesEnabled || file == juce::File())
+        return;
+
+    handleUpdateNowIfNeeded();   // a pending change reaches the file before it is read back
+
+    juce::ValueTree tree;
+
+    fileWasUnreadable = false;
+
+    if (file.existsAsFile())
+    {
+        if (auto xml = ContentFiles::parseXmlFile (file))
+            tree = juce::ValueTree::fromXml (*xml);
+        else
+            fileWasUnreadable = true;
+    }
+
+    readFrom (tree, itemNames);
+}
+
+juce::ValueTree ContentSource::UserAttributes::writeTo() const
+{
+    juce::ValueTree tree ("UserAttributes");
+    tree.setProperty ("name", name, nullptr);
+
+    for (const auto& m : getMembers())
+    {
+        juce::ValueTree item ("item");
+        item.setProperty ("name", m, nullptr);
+        tree.appendChild (item, nullptr);
+    }
+
+    return tree;
+}
+
+bool ContentSource::UserAttributes::saveToFile()
+{
+    if (! owner.favouritesEnabled || file == juce::File())
+        return false;
+
+    const auto xml = writeTo().createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    if (fileWasUnreadable)
+    {
+        keepUnreadableFile (file);
+        fileWasUnreadable = false;
+    }
+
+    file.getParentDirectory().createDirectory();
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml));
+}
+
+void ContentSource::UserAttributes::handleAsyncUpdate()
+{
+    if (file != juce::File())
+        saveToFile();
+
+    if (onChanged)
+        onChanged();
+}
+
+//==============================================================================
+ContentSource::ContentSource (ContentHost* o, const juce::String& n, int t,
+                              bool ro, bool tags, bool favs)
+    : owner (o), name (n), type (t), readOnly (ro), taggingEnabled (tags), favouritesEnabled (favs)
+{
+    const auto settings = owner != nullptr ? owner->getPresetSettingsFolder (type) : juce::File();
+    const bool haveSettings = settings != juce::File() && ContentFiles::isSafeItemName (name);
+
+    if (taggingEnabled && haveSettings)
+        tagging.setFile (settings.getChildFile (name + ".tagging"));
+
+    if (favouritesEnabled && haveSettings)
+        favourites.setFile (settings.getChildFile (name + ".favorites"));
+
+    pinned.onChanged = [this] { updatePinnedFlags(); };
+    refresher.callback = [this] { refresh (false); };
+}
+
+ContentSource::~ContentSource()
+{
+    refresher.cancelPendingUpdate();
+
+    // Saved only when something changed: an unchanged or unreadable file is never replaced by an empty one.
+    tagging.flushPendingSave();
+    favourites.flushPendingUpdate();
+    pinned.onChanged = nullptr;
+}
+
+//==============================================================================
+void ContentSource::clearItems()
+{
+    const juce::ScopedLock sl (itemLock);
+    items.clear();
+}
+
+void ContentSource::appendItem (ContentItem::Ptr item)
+{
+    if (item == nullptr)
+        return;
+
+    prepareItem (*item);
+    const juce::ScopedLock sl (itemLock);
+    items.add (std::move (item));
+}
+
+void ContentSource::setItems (juce::Array<ContentItem::Ptr> newItems)
+{
+    for (auto& item : newItems)
+        prepareItem (*item);
+
+    const juce::ScopedLock sl (itemLock);
+    items.swapWith (newItems);
+}
+
+bool ContentSource::replaceItem (const juce::String& itemName, ContentItem::Ptr item)
+{
+    if (item == nullptr)
+        return false;
+
+    prepareItem (*item);
+    const juce::ScopedLock sl (itemLock);
+
+    // The record of exactly that name first; only then one that differs in letter case.
+    for (const bool ignoringCase : { false, true })
+    {
+        for (auto& existing : items)
+        {
+            if (ignoringCase ? existing->name.equalsIgnoreCase (itemName) : existing->name == itemName)
+            {
+                item->pinned = existing->pinned;
+                item->favourite = existing->favourite;
+                existing = std::move (item);
+                return true;
+            }
+        }
+    }
+
+    return false;
+}
+
+bool ContentSource::removeItem (const juce::String& itemName)
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (const bool ignoringCase : { false, true })
+    {
+        for (int i = 0; i < items.size(); ++i)
+        {
+            const auto& n = items.getReference (i)->name;
+
+            if (ignoringCase ? n.equalsIgnoreCase (itemName) : n == itemName)
+            {
+                items.remove (i);
+                return true;
+            }
+        }
+    }
+
+    return false;
+}
+
+bool ContentSource::listsRecord (const ContentItem& item) const
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+        if (r.get() == &item)
+            return true;
+
+    return false;
+}
+
+ContentItem::Ptr ContentSource::findItemExactly (const juce::String& itemName) const
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+        if (r->name == itemName)
+            return r;
+
+    return nullptr;
+}
+
+juce::Array<ContentItem::Ptr> ContentSource::getItems() const
+{
+    const juce::ScopedLock sl (itemLock);
+    return items;
+}
+
+int ContentSource::getNumItems() const
+{
+    const juce::ScopedLock sl (itemLock);
+    return items.size();
+}
+
+juce::StringArray ContentSource::getItemNames() const
+{
+    const juce::ScopedLock sl (itemLock);
+    juce::StringArray names;
+
+    for (const auto& r : items)
+        names.add (r->name);
+
+    return names;
+}
+
+ContentItem::Ptr ContentSource::findItem (const juce::String& itemName) const
+{
+    if (itemName.isEmpty())
+        return nullptr;
+
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+        if (r->name.equalsIgnoreCase (itemName))
+            return r;
+
+    return nullptr;
+}
+
+//==============================================================================
+void ContentSource::refresh (bool force)
+{
+    scan (force);
+    const auto names = getItemNames();
+
+    if (readOnly && taggingEnabled)
+        tagging.load (names);
+
+    favourites.loadFromFile (names);
+
+    {
+        const juce::ScopedLock sl (itemLock);
+        allTags.clear();
+
+        for (const auto& r : items)
+            for (const auto& t : (readOnly ? r->ownTags : r->metadata.tags))
+                allTags.addIfNotAlreadyThere (t);
+
+        if (readOnly && taggingEnabled)
+        {
+            userTags.clear();
+
+            for (auto& r : items)
+            {
+                auto tags = r->ownTags;
+
+                for (const auto& t : tagging.getTags (r->name))
+                {
+                    tags.addIfNotAlreadyThere (t);
+                    userTags.addIfNotAlreadyThere (t);
+                }
+
+                r->metadata.tags = tags;
+            }
+        }
+
+        for (auto& r : items)
+            r->favourite = favourites.contains (r->name);
+    }
+
+    updatePinnedFlags();
+
+    if (onRefreshed)
+        onRefreshed();
+}
+
+void ContentSource::updatePinnedFlags()
+{
+    const juce::ScopedLock sl (itemLock);
+
+    for (auto& r : items)
+        r->pinned = pinned.contains (r->name);
+}
+
+juce::Array<ContentItem::Ptr> ContentSource::searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
+                                                          bool favouritesOnly, bool pinnedOnly) const
+{
+    juce::Array<ContentItem::Ptr> result;
+
+    if (! enabled.load())
+        return result;
+
+    const juce::ScopedLock sl (itemLock);
+
+    for (const auto& r : items)
+    {
+        if (pinnedOnly && ! r->pinned)
+            continue;
+
+        if (favouritesOnly && ! r->favourite)
+            continue;
+
+        if (text.isNotEmpty() && ! r->name.containsIgnoreCase (text))
+            continue;
+
+        bool passes = true;
+
+        for (const auto& g : groups)
+        {
+            if (g.tags.isEmpty())
+                continue;
+
+            int found = 0;
+
+            for (const auto& t : g.tags)
+                if (r->metadata.tags.contains (t))
+                    ++found;
+
+            if (g.mode == 1 ? found != g.tags.size() : found == 0)
+            {
+                passes = false;
+                break;
+            }
+        }
+
+        if (passes)
+            result.add (r);
+    }
+
+    return result;
+}
+
+ContentItem::Ptr ContentSource::findItemPreferringExactName (const juce::String& itemName) const
+{
+    auto record = findItemExactly (itemName);
+    return record != nullptr ? record : findItem (itemName);
+}
+
+bool ContentSource::loadItem (const ContentItem& item)
+{
+    const auto record = findItemPreferringExactName (item.name);
+
+    if (record == nullptr || record->source != this)
+        return false;
+
+    return loadItemData (*record);
+}
+
+bool ContentSource::saveCurrentAs (const juce::String& itemName)
+{
+    if (readOnly)
+        return false;
+
+    const auto existing = findItemPreferringExactName (itemName);
+
+    const bool ok = existing != nullptr ? overwriteItemWithCurrent (itemName) : saveCurrentAsNewItem (itemName);
+
+    if (ok && existing != nullptr && existing->name != itemName)
+    {
+        pinned.rename (existing->name, itemName);
+        favourites.rename (existing->name, itemName);
+    }
+
+    if (ok)
+        scheduleRefresh();
+
+    return ok;
+}
+
+juce::String ContentSource::makeUniqueName (const juce::String& base, const juce::StringArray& taken)
+{
+    if (! taken.contains (base))
+        return base;
+
+    for (int n = 1;; ++n)
+    {
+        const auto candidate = base + " (" + juce::String (n) + ")";
+
+        if (! taken.contains (candidate))
+            return candidate;
+    }
+}
+
+juce::String ContentSource::importItemFile (const juce::File& file)
+{
+    if (readOnly)
+        return {};
+
+    const auto newName = makeUniqueName (ContentFiles::nameFromPath (file.getFullPathName()), getItemNames());
+
+    if (! importItem (file, newName))
+        return {};
+
+    scheduleRefresh();
+    return newName;
+}
+
+bool ContentSource::deleteItem (const juce::String& itemName)
+{
+    if (readOnly)
+        return false;
+
+    const auto record = findItemPreferringExactName (itemName);
+
+    if (record == nullptr || ! deleteItemFile (*record))
+        return false;
+
+    removeItem (record->name);
+    pinned.set (record->name, false);
+    favourites.set (record->name, false);
+    scheduleRefresh();
+    return true;
+}
+
+bool ContentSource::setItemTags (const juce::String& itemName, const juce::StringArray& tags)
+{
+    if (! taggingEnabled)
+        return false;
+
+    if (readOnly)
+    {
+        const auto packageTags = getPackageTags();
+        juce::StringArray own;
+
+        for (const auto& t : tags)
+            if (! packageTags.contains (t))
+                own.addIfNotAlreadyThere (t);
+
+        if (own.isEmpty())
+            tagging.removeTags (itemName);
+        else
+            tagging.setTags (itemName, own);
+
+        scheduleRefresh();
+        return true;
+    }
+
+    const bool ok = writeItemTags (itemName, tags);
+
+    if (ok)
+        scheduleRefresh();
+
+    return ok;
+}
+
+juce::ValueTree ContentSource::createPinnedStateTree() const
+{
+    juce::ValueTree tree ("ContentSource");
+    tree.appendChild (pinned.writeTo(), nullptr);
+    tree.setProperty ("name", name, nullptr);
+    return tree;
+}
+
+void ContentSource::restorePinnedState (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("ContentSource") || tree.getProperty ("name").toString() != name)
+        return;
+
+    pinned.readFrom (tree.getChildWithName ("UserAttributes"), getItemNames());
+    updatePinnedFlags();
+}

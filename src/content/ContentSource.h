@@ -1,0 +1,184 @@
+#pragma once
+
+#include "content/AsyncNotification.h"
+#include "content/ContentHost.h"
+#include "content/ContentItem.h"
+
+#include <functional>
+#include <map>
+
+// A tag condition of a search: mode 1 needs every tag, any other mode at least one.
+struct TagCondition
+{
+    juce::StringArray tags;
+    int mode = 0;
+};
+
+// One browsable collection of content items of one preset type: a folder of
+// item files, a signed package, or a pattern source built on these.
+//
+// The item list is guarded by its own lock for every read and change; records
+// are shared pointers, so a record a caller holds stays valid after a rescan
+// (it then simply is no longer listed).
+class ContentSource
+{
+public:
+    // User tags per exact item name for items of a read-only source (side file name + ".tagging").
+    class UserTagging : private juce::AsyncUpdater
+    {
+    public:
+        explicit UserTagging (ContentSource& owner);
+        ~UserTagging() override;
+
+        void setFile (const juce::File& f) { file = f; }
+        const juce::File& getFile() const noexcept { return file; }
+
+        void load (const juce::StringArray& itemNames);
+        bool save();
+
+        juce::StringArray getTags (const juce::String& name) const;
+        void setTags (const juce::String& name, const juce::StringArray& tags);
+        void removeTags (const juce::String& name);
+        juce::StringArray getNames() const;
+
+        void flushPendingSave() { handleUpdateNowIfNeeded(); }
+
+    private:
+        void handleAsyncUpdate() override;
+
+        ContentSource& owner;
+        juce::File file;
+        std::map<juce::String, juce::StringArray> tagsByName;
+        bool fileWasUnreadable = false;
+        mutable juce::CriticalSection lock;
+    };
+
+    // A set of marked item names: "favorites" (side file name + ".favorites") or "pinned" (no file).
+    class UserAttributes : private juce::AsyncUpdater
+    {
+    public:
+        UserAttributes (ContentSource& owner, const juce::String& setName);
+        ~UserAttributes() override;
+
+        std::function<void()> onChanged;
+
+        void setFile (const juce::File& f) { file = f; }
+        const juce::File& getFile() const noexcept { return file; }
+        const juce::String& getName() const noexcept { return name; }
+
+        bool contains (const juce::String& itemName) const;
+        bool toggle (const juce::String& itemName);
+        bool set (const juce::String& itemName, bool on);
+        void remove (const juce::String& itemName);
+        void rename (const juce::String& oldName, const juce::String& newName);
+        void prune (const juce::StringArray& itemNames);
+        juce::StringArray getMembers() const;   // natural order
+
+        void readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames);
+        void loadFromFile (const juce::StringArray& itemNames);
+        juce::ValueTree writeTo() const;
+        bool saveToFile();
+
+        void flushPendingUpdate() { handleUpdateNowIfNeeded(); }
+
+    private:
+        void handleAsyncUpdate() override;
+        void schedule() { triggerAsyncUpdate(); }
+
+        ContentSource& owner;
+        juce::String name;
+        juce::File file;
+        juce::StringArray members;
+        bool fileWasUnreadable = false;
+        mutable juce::CriticalSection lock;
+    };
+
+    ContentSource (ContentHost* owner, const juce::String& name, int type,
+                   bool readOnly, bool taggingEnabled, bool favouritesEnabled);
+    virtual ~ContentSource();
+
+    //==============================================================================
+    virtual bool isRemovable() const                          { return false; }
+    virtual bool isDirectorySource() const                    { return false; }
+    virtual juce::String getFileExtensions() const            { return {}; }
+    virtual juce::String getDefaultDescription() const        { return {}; }
+    virtual bool isUserContent() const                        { return ! readOnly; }
+    virtual juce::StringArray getPackageTags() const          { return {}; }
+    virtual void scan (bool force) = 0;
+    virtual bool loadItemData (const ContentItem&)            { return false; }
+    virtual bool loadItemFromXmlText (const juce::String&)    { return false; }
+    virtual bool writeItemTags (const juce::String&, const juce::StringArray&)  { return false; }
+    virtual bool writeItemAuthor (const juce::String&, const juce::String&)     { return false; }
+    virtual bool writeItemDescription (const juce::String&, const juce::String&) { return false; }
+    virtual bool renameItem (const juce::String&, const juce::String&)          { return false; }
+    virtual bool deleteItemFile (const ContentItem&)          { return false; }
+    virtual bool saveCurrentAsNewItem (const juce::String&)   { return false; }
+    virtual bool overwriteItemWithCurrent (const juce::String&) { return false; }
+    virtual bool importItem (const juce::File&, const juce::String&) { return false; }
+    virtual juce::String readItemText (const juce::String&)   { return {}; }
+    virtual juce::String exportItem (const juce::String&, const juce::File&) { return {}; }
+    virtual juce::String currentStateAsText()                 { return {}; }
+    virtual bool stripAsteriskMarks (const juce::String&)     { return false; }
+
+    //==============================================================================
+    void refresh (bool force);
+    void scheduleRefresh()                                    { refresher.triggerAsyncUpdate(); }
+    void updatePinnedFlags();
+
+    juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
+                                               bool favouritesOnly, bool pinnedOnly) const;
+    ContentItem::Ptr findItem (const juce::String& name) const;
+    ContentItem::Ptr findItemExactly (const juce::String& name) const;
+    ContentItem::Ptr findItemPreferringExactName (const juce::String& name) const;
+    juce::StringArray getItemNames() const;
+    juce::Array<ContentItem::Ptr> getItems() const;
+    int getNumItems() const;
+
+    bool loadItem (const ContentItem& item);
+    bool saveCurrentAs (const juce::String& name);
+    juce::String importItemFile (const juce::File& file);
+    bool deleteItem (const juce::String& name);
+    bool setItemTags (const juce::String& name, const juce::StringArray& tags);
+
+    juce::ValueTree createPinnedStateTree() const;
+    void restorePinnedState (const juce::ValueTree& tree);
+
+    // The first of base, base (1), base (2) ... that no item has (exact comparison).
+    static juce::String makeUniqueName (const juce::String& base, const juce::StringArray& taken);
+
+    //==============================================================================
+    std::function<void()> onRefreshed;
+    ContentHost* const owner;
+    juce::StringArray allTags;
+    juce::StringArray userTags;
+    const juce::String name;
+    const int type;
+    std::atomic<bool> enabled { true };
+    const bool readOnly;
+    const bool taggingEnabled;
+    const bool favouritesEnabled;
+
+    UserTagging tagging { *this };
+    UserAttributes favourites { *this, "favorites" };
+    UserAttributes pinned { *this, "pinned" };
+
+protected:
+    // List changes for derived kinds; each takes the lock.
+    void clearItems();
+    void appendItem (ContentItem::Ptr item);
+    void setItems (juce::Array<ContentItem::Ptr> newItems);   // a rescan's result, swapped in at once
+    void prepareItem (ContentItem& item) { item.source = this; item.ownTags = item.metadata.tags; }
+    bool replaceItem (const juce::String& name, ContentItem::Ptr item);
+    bool removeItem (const juce::String& name);
+    bool listsRecord (const ContentItem& item) const;
+
+    PresetParameterNames* getParameterNames() const { return owner != nullptr ? owner->getPresetParameterNames() : nullptr; }
+
+    mutable juce::CriticalSection itemLock;
+
+private:
+    juce::Array<ContentItem::Ptr> items;
+    AsyncNotification refresher;
+
+    JUCE_DECLARE_NON_COPYABLE (ContentSource)
+};

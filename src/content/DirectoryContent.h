@@ -1,0 +1,60 @@
+#pragma once
+
+#include "content/ContentSource.h"
+
+// A content source over one folder of item files with one extension.
+// Every name that becomes a path is checked (no separators, no "..", no
+// control characters) and the file must lie directly in the folder. Names
+// that differ only in letter case count as the same item, so on a
+// case-sensitive file system one item never hides or replaces another.
+class DirectoryContent : public ContentSource
+{
+public:
+    DirectoryContent (ContentHost* owner, const juce::String& name, int type,
+                      const juce::File& folder, const juce::String& extension);
+    ~DirectoryContent() override = default;
+
+    bool isDirectorySource() const override { return true; }
+    juce::String getFileExtensions() const override;
+    void scan (bool force) override;
+    bool loadItemData (const ContentItem& item) override;
+    bool loadItemFromXmlText (const juce::String& text) override { return loadFromXmlText (text); }
+    bool writeItemTags (const juce::String& name, const juce::StringArray& tags) override;
+    bool writeItemAuthor (const juce::String& name, const juce::String& author) override;
+    bool writeItemDescription (const juce::String& name, const juce::String& desc) override;
+    bool renameItem (const juce::String& oldName, const juce::String& newName) override;
+    bool deleteItemFile (const ContentItem& item) override;
+    bool saveCurrentAsNewItem (const juce::String& name) override;
+    bool overwriteItemWithCurrent (const juce::String& name) override;
+    bool importItem (const juce::File& file, const juce::String& name) override;
+    juce::String readItemText (const juce::String& name) override;
+    juce::String exportItem (const juce::String& name, const juce::File& destFolder) override;
+    juce::String currentStateAsText() override { return currentStateText(); }
+    bool stripAsteriskMarks (const juce::String& name) override;
+
+    // What an item file holds and how it reaches the engine.
+    virtual ContentItem::Ptr createItem (const juce::File& file) = 0;
+    virtual juce::String currentStateText() = 0;
+    virtual bool saveCurrentStateToFile (const juce::File& file) = 0;
+    virtual ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) = 0;
+    virtual bool loadItemFile (const juce::File& file) = 0;
+    virtual bool loadFromXmlText (const juce::String& text) = 0;
+    virtual bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) = 0;
+    virtual bool writeAuthorToFile (const juce::File& file, const juce::String& author) = 0;
+    virtual bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) = 0;
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    const juce::String& getExtension() const noexcept { return extension; }
+
+    // folder / (name + extension), or an empty File for a name that is not safe.
+    juce::File getItemFile (const juce::String& name) const;
+
+    // The existing item file whose name equals the given one ignoring case, or an empty File.
+    juce::File findItemFileIgnoringCase (const juce::String& name) const;
+
+protected:
+    const juce::File folder;
+    const juce::String extension;
+    juce::StringArray extraExtensions;
+    bool scanned = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_cryptography/juce_cryptography.h>
+
+// Signatures of package files. The "hash" entry holds one hexadecimal number:
+// the RSA signature (PKCS #1 v1.5 encoding, SHA-256) of the "content" entry.
+// Keys are juce::RSAKey texts, "exponent,modulus" in hexadecimal.
+namespace PackageSignature
+{
+constexpr int minimumModulusBits = 2048;
+
+// Parses a key text; false for malformed keys and moduli shorter than minimumModulusBits.
+bool parseKey (const juce::String& text, juce::BigInteger& exponent, juce::BigInteger& modulus);
+
+// The encoded message that a signature of the data must give back.
+juce::BigInteger encodeDigest (const void* data, size_t numBytes, const juce::BigInteger& modulus);
+
+// Signs with a private key text; empty on a bad key.
+juce::String sign (const void* data, size_t numBytes, const juce::String& privateKey);
+
+// Checks the signature text ("hash" entry) of the data against a public key text.
+bool verify (const juce::String& signatureText, const void* data, size_t numBytes, const juce::String& publicKey);
+
+// A new key pair from the operating system's random source; public and private key texts.
+bool generateKeyPair (juce::String& publicKey, juce::String& privateKey, int modulusBits = minimumModulusBits);
+} // namespace PackageSignature

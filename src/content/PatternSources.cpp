@@ -1,0 +1,335 @@
+#include "content/PatternSources.h"
+#include "content/ContentFiles.h"
+#include "content/Preset.h"
+
+const juce::String PatternContent::patternExtension (".bv2seq");
+const juce::String PatternContent::importExtensions (".bv2seq;.bvptr;.ks2seq;.qv2seq");
+const juce::String LegacyPresetBankVer1_6::bankExtension (".bvptrb");
+
+namespace
+{
+bool isOwnProductCode (const juce::String& code) { return code == "BV"; }
+
+ContentItem::Ptr itemFor (const Pattern& pattern, const juce::String& itemName)
+{
+    auto item = std::make_shared<ContentItem>();
+    item->name = itemName;
+    item->metadata = pattern.metadata;
+    item->metadata.location = {};
+    return item;
+}
+
+// Tags that the plain form cannot carry are kept exactly in "taglist".
+void takeExactTags (ContentItem& item, const juce::XmlElement* xml)
+{
+    if (xml != nullptr && xml->hasAttribute ("taglist"))
+        item.metadata.tags = Preset::decodeExactTags (xml->getStringAttribute ("taglist"));
+}
+} // namespace
+
+juce::String PatternContent::getProductCodeFromExtension (const juce::String& extension)
+{
+    return extension.startsWithChar ('.') ? extension.substring (1, 3).toUpperCase() : juce::String();
+}
+
+std::unique_ptr<juce::XmlElement> PatternContent::parsePatternXml (const juce::String& text)
+{
+    auto xml = ContentFiles::parseXml (text);
+    return xml != nullptr && xml->hasTagName ("Pattern") ? std::move (xml) : nullptr;
+}
+
+//==============================================================================
+UserPatterns::UserPatterns (ContentHost* o, PatternHost* e, const juce::File& f)
+    : DirectoryContent (o, "User", patternType, f, patternExtension), PatternContent (e)
+{
+    extraExtensions = { ".bvptr", ".ks2seq", ".qv2seq" };
+}
+
+ContentItem::Ptr UserPatterns::createItem (const juce::File& file)
+{
+    Pattern pattern;
+    juce::String text;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (ContentFiles::readText (file, text) && (xml = parsePatternXml (text)) != nullptr)
+        pattern.loadFromFile (file);
+
+    auto item = itemFor (pattern, ContentFiles::nameFromPath (file.getFullPathName()));
+    takeExactTags (*item, xml.get());
+    return item;
+}
+
+juce::String UserPatterns::currentStateText()
+{
+    Pattern pattern;
+
+    if (engine != nullptr)
+        engine->copySelectedPattern (pattern);
+
+    return pattern.toXmlText (false);
+}
+
+bool UserPatterns::saveCurrentStateToFile (const juce::File& file)
+{
+    if (engine == nullptr)
+        return false;
+
+    return ContentFiles::replaceWithTextAtomically (file, currentStateText());
+}
+
+ContentItem::Ptr UserPatterns::importFile (const juce::File& source, const juce::File& target)
+{
+    juce::String text;
+
+    if (! ContentFiles::readText (source, text))
+        return nullptr;
+
+    const auto xml = parsePatternXml (text);
+
+    if (xml == nullptr)
+        return nullptr;
+
+    const auto code = getProductCodeFromExtension (source.getFileExtension());
+    Pattern pattern;
+
+    if (isOwnProductCode (code))
+    {
+        if (! pattern.loadFromFile (source).wasOk())
+            return nullptr;
+    }
+    else
+    {
+        auto tree = juce::ValueTree::fromXml (*xml);
+
+        if (engine == nullptr || ! engine->remapImportedPatternTree (code, tree))
+            return nullptr;
+
+        pattern.readFromValueTree (tree);
+    }
+
+    if (pattern.isEmpty())
+        return nullptr;
+
+    if (! ContentFiles::replaceWithTextAtomically (target, pattern.toXmlText (false)))
+        return nullptr;
+
+    return itemFor (pattern, ContentFiles::nameFromPath (target.getFullPathName()));
+}
+
+bool UserPatterns::loadItemFile (const juce::File& file)
+{
+    juce::String text;
+
+    // Only a readable pattern file reaches the slot; anything else leaves it as it was.
+    if (engine == nullptr || ! ContentFiles::readText (file, text) || parsePatternXml (text) == nullptr)
+        return false;
+
+    Pattern pattern;
+
+    if (! pattern.loadFromFile (file).wasOk())
+        return false;
+
+    engine->loadPatternIntoCurrentSlot (pattern);
+    return true;
+}
+
+bool UserPatterns::loadFromXmlText (const juce::String& text)
+{
+    if (engine == nullptr || parsePatternXml (text) == nullptr)
+        return false;
+
+    engine->loadPatternIntoCurrentSlot (*Pattern::createFromXmlText (text, {}));
+    return true;
+}
+
+bool UserPatterns::editFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& change)
+{
+    juce::String text;
+
+    if (! ContentFiles::readText (file, text))
+        return false;
+
+    auto xml = parsePatternXml (text);
+
+    if (xml == nullptr)
+        return false;
+
+    change (*xml);
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 150;
+    format.newLineChars = "\r\n";
+    return ContentFiles::replaceWithTextAtomically (file, xml->toString (format));
+}
+
+bool UserPatterns::writeTagsToFile (const juce::File& file, const juce::StringArray& tags)
+{
+    return editFile (file, [&] (juce::XmlElement& xml) { Preset::writeTagAttributes (xml, tags); });
+}
+
+bool UserPatterns::writeAuthorToFile (const juce::File& file, const juce::String& author)
+{
+    return editFile (file, [&] (juce::XmlElement& xml)
+    {
+        if (author.isEmpty()) xml.removeAttribute ("author");
+        else                  xml.setAttribute ("author", author);
+    });
+}
+
+bool UserPatterns::writeDescriptionToFile (const juce::File& file, const juce::String& desc)
+{
+    return editFile (file, [&] (juce::XmlElement& xml)
+    {
+        if (desc.isEmpty()) xml.removeAttribute ("desc");
+        else                xml.setAttribute ("desc", desc);
+    });
+}
+
+//==============================================================================
+FactoryPatterns::FactoryPatterns (ContentHost* o, PatternHost* e, const juce::File& packageFile)
+    : PackageContent (o, "Factory", patternType, packageFile, patternExtension), PatternContent (e)
+{
+}
+
+FactoryPatterns::FactoryPatterns (ContentHost* o, PatternHost* e, const juce::File& packageFile, const juce::String& key)
+    : PackageContent (o, "Factory", patternType, packageFile, patternExtension, key), PatternContent (e)
+{
+}
+
+ContentItem::Ptr FactoryPatterns::createItem (juce::InputStream& stream, const juce::String& itemName)
+{
+    juce::String text;
+    ContentFiles::readText (stream, text);
+    const auto xml = parsePatternXml (text);
+    const auto pattern = Pattern::createFromXmlText (xml != nullptr ? text : juce::String(), itemName);
+    auto item = itemFor (*pattern, itemName);
+    takeExactTags (*item, xml.get());
+    return item;
+}
+
+bool FactoryPatterns::loadItemStream (juce::InputStream& stream, const juce::String& itemName)
+{
+    juce::String text;
+
+    if (engine == nullptr || ! ContentFiles::readText (stream, text) || parsePatternXml (text) == nullptr)
+        return false;
+
+    engine->loadPatternIntoCurrentSlot (*Pattern::createFromXmlText (text, itemName));
+    return true;
+}
+
+//==============================================================================
+LegacyPresetBankVer1_6::LegacyPresetBankVer1_6 (ContentHost* o, PatternHost* e, const juce::File& bankFile)
+    : ContentSource (o, bankFile.getFileNameWithoutExtension() + " v1.6", patternType, true, false, false),
+      PatternContent (e), file (bankFile)
+{
+    scan (false);
+}
+
+juce::String LegacyPresetBankVer1_6::getDefaultDescription() const
+{
+    return "Pattern from imported legacy version's bank. It works in read-only mode.\n\nYou can load it, edit and save in new format.";
+}
+
+void LegacyPresetBankVer1_6::scan (bool force)
+{
+    if (force)
+        scanned = false;
+    else if (scanned)
+        return;
+
+    if (file.getFileExtension() != bankExtension)
+        return;
+
+    std::unique_ptr<juce::XmlElement> parsed;
+    juce::Array<ContentItem::Ptr> found;
+    juce::String text;
+
+    if (ContentFiles::readText (file, text))
+        parsed = ContentFiles::parseXml (text);
+
+    if (parsed != nullptr)
+    {
+        int i = 0;
+
+        for (auto* child : parsed->getChildIterator())
+        {
+            if (child->getStringAttribute ("name").isEmpty())
+                child->setAttribute ("name", "Pattern " + juce::String (i));
+
+            ++i;
+        }
+
+        juce::StringArray taken;
+
+        for (auto* child : parsed->getChildIterator())
+        {
+            const auto base = child->getStringAttribute ("name");
+            auto unique = base;
+
+            for (int n = 1; taken.contains (unique); ++n)
+                unique = base + " (" + juce::String (n) + ")";
+
+            child->setAttribute ("name", unique);
+            taken.add (unique);
+        }
+
+        for (const auto& n : taken)
+        {
+            auto item = std::make_shared<ContentItem>();
+            item->name = n;
+            found.add (std::move (item));
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (itemLock);
+        document = std::move (parsed);
+    }
+
+    setItems (std::move (found));
+    scanned = true;
+}
+
+std::unique_ptr<juce::XmlElement> LegacyPresetBankVer1_6::findElement (const juce::String& itemName) const
+{
+    const juce::ScopedLock sl (itemLock);
+
+    if (document != nullptr)
+        for (auto* child : document->getChildIterator())
+            if (child->getStringAttribute ("name") == itemName)
+                return std::make_unique<juce::XmlElement> (*child);
+
+    return nullptr;
+}
+
+bool LegacyPresetBankVer1_6::loadItemData (const ContentItem& item)
+{
+    const auto element = findElement (item.name);
+
+    if (element == nullptr || engine == nullptr)
+        return false;
+
+    engine->loadPatternIntoCurrentSlot (*Pattern::readLegacyXml (*element, true));
+    return true;
+}
+
+juce::String LegacyPresetBankVer1_6::readItemText (const juce::String& itemName)
+{
+    const auto element = findElement (itemName);
+    return element != nullptr ? Pattern::readLegacyXml (*element, true)->toXmlText (false) : juce::String();
+}
+
+juce::String LegacyPresetBankVer1_6::exportItem (const juce::String& itemName, const juce::File& destFolder)
+{
+    const auto element = findElement (itemName);
+
+    // Names come from the bank file: only a plain name may become a file in the chosen folder.
+    const auto target = ContentFiles::itemFileIn (destFolder, itemName, patternExtension);
+
+    if (element == nullptr || target == juce::File())
+        return {};
+
+    const auto text = Pattern::readLegacyXml (*element, true)->toXmlText (false);
+    return ContentFiles::replaceWithTextAtomically (target, text) ? target.getFullPathName() : juce::String();
+}

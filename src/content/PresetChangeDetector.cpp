@@ -1,0 +1,60 @@
+#include "content/PresetChangeDetector.h"
+
+PresetChangeDetector::PresetChangeDetector (Model& m) : model (m) {}
+
+PresetChangeDetector::~PresetChangeDetector()
+{
+    notifier.cancelPendingUpdate();
+}
+
+void PresetChangeDetector::parameterChanged (int parameterIndex)
+{
+    if (model.isParameterLocked (parameterIndex))
+        return;
+
+    if (suspended.load() == 1)
+        return;
+
+    notifier.triggerAsyncUpdate();
+}
+
+void PresetChangeDetector::markPresetModified()
+{
+    if (! model.hasNameParameter())
+        return;
+
+    const auto text = model.getPresetNameText();
+
+    if (! text.startsWithChar ('*'))
+        model.setPresetNameText ("*" + text);
+}
+
+bool PresetChangeDetector::hasPendingChange() const
+{
+    return notifier.isUpdatePending();
+}
+
+void PresetChangeDetector::cancelPendingChange()
+{
+    notifier.cancelPendingUpdate();
+}
+
+bool replaceStringInArray (juce::StringArray& array, const juce::String& oldText, const juce::String& newText)
+{
+    const int index = array.indexOf (oldText);
+
+    if (index < 0 || array.contains (newText))
+        return false;
+
+    array.set (index, newText);
+    return true;
+}
+
+bool containsAnyString (const juce::StringArray& array, const juce::StringArray& candidates)
+{
+    for (const auto& candidate : candidates)
+        if (array.contains (candidate))
+            return true;
+
+    return false;
+}

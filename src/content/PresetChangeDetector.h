@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <atomic>
+
+// Marks the displayed preset name of one preset type as modified ("*" in front)
+// when the user changes one of the type's parameters.
+//
+// The detector does not reach into the parameter model itself: the engine
+// forwards the synchronous change notifications of the type's parameters to
+// parameterChanged() and supplies the name parameter and the padlock state
+// through a Model. parameterChanged() may run on any thread, the audio
+// thread included: it only reads atomics and triggers an async update.
+class PresetChangeDetector
+{
+public:
+    // What the detector needs of the preset type and its parameters.
+    class Model
+    {
+    public:
+        virtual ~Model() = default;
+
+        // Padlocked parameters never mark the preset. Called on the changing thread.
+        virtual bool isParameterLocked (int parameterIndex) const = 0;
+
+        // False when the type has no (string) name parameter.
+        virtual bool hasNameParameter() const = 0;
+
+        // The name parameter's text; called on the message thread only.
+        virtual juce::String getPresetNameText() const = 0;
+
+        // Sets the name parameter's text with notification; message thread only.
+        virtual void setPresetNameText (const juce::String& text) = 0;
+    };
+
+    explicit PresetChangeDetector (Model& model);
+    ~PresetChangeDetector();
+
+    // The synchronous listener call of a watched parameter.
+    void parameterChanged (int parameterIndex);
+    void gestureBegan (int) {}
+    void gestureEnded (int) {}
+
+    // Message thread: puts "*" in front of the name unless it already starts with one.
+    void markPresetModified();
+
+    // True while a mark is waiting for the message thread.
+    bool hasPendingChange() const;
+
+    // Preset loads: values set by the load itself never mark the preset.
+    void setSuspended (bool shouldBeSuspended) noexcept  { suspended.exchange (shouldBeSuspended ? 1 : 0); }
+    bool isSuspended() const noexcept                    { return suspended.load() != 0; }
+
+    // Drops a mark that has not been delivered yet (end of a preset load).
+    void cancelPendingChange();
+
+private:
+    struct Notifier : public juce::AsyncUpdater
+    {
+        explicit Notifier (PresetChangeDetector& d) : detector (d) {}
+        ~Notifier() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { detector.markPresetModified(); }
+        PresetChangeDetector& detector;
+    };
+
+    Model& model;
+    std::atomic<int> suspended { 0 };
+    Notifier notifier { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (PresetChangeDetector)
+};
+
+// Tag and filter-group renaming: the first oldText becomes newText when the
+// array holds oldText and not yet newText (exact comparisons).
+bool replaceStringInArray (juce::StringArray& array, const juce::String& oldText, const juce::String& newText);
+
+// True when at least one candidate is in the array (exact comparison).
+bool containsAnyString (const juce::StringArray& array, const juce::StringArray& candidates);

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "content/DirectoryContent.h"
+#include "content/ContentFiles.h"
+#include "content/ScenePreset.h"
+
+// Edits one descriptive attribute of a stored preset file in place: every
+// other attribute, value and extra datum of the file stays as it was.
+namespace PresetFileEditing
+{
+enum class Field { tags, author, desc };
+
+struct Change
+{
+    Field field;
+    juce::StringArray tags;
+    juce::String text;
+};
+
+// Rewrites the file atomically; false (file untouched) when it is not a readable preset file.
+bool apply (const juce::File& file, const Change& change);
+
+// The owner's current metadata follows the edit only when the edited item is the loaded one.
+void updateCurrentMetadata (ContentHost* owner, int type, const juce::String& location, const Change& change);
+} // namespace PresetFileEditing
+
+// A folder source of preset files; T is Preset or ScenePreset.
+template <typename T>
+class PresetsDirectoryContent : public DirectoryContent
+{
+public:
+    PresetsDirectoryContent (ContentHost* o, const juce::String& n, int t,
+                             const juce::File& f, const juce::String& ext)
+        : DirectoryContent (o, n, t, f, ext) {}
+
+    ContentItem::Ptr createItem (const juce::File& file) override
+    {
+        // The header is the same for every kind of preset; no need to build a whole scene.
+        Preset preset (file, getParameterNames(), true);
+        auto item = std::make_shared<ContentItem>();
+        item->name = ContentFiles::nameFromPath (file.getFullPathName());
+        item->metadata = preset.metadata;
+        item->metadata.location = name + "/" + preset.name;
+        return item;
+    }
+
+    juce::String currentStateText() override
+    {
+        T preset;
+
+        if (owner != nullptr)
+            owner->capturePreset (preset, type);
+
+        return preset.createXmlText (getParameterNames());
+    }
+
+    bool saveCurrentStateToFile (const juce::File& file) override
+    {
+        T preset;
+
+        if (owner != nullptr)
+            owner->capturePreset (preset, type);
+
+        return preset.saveToFile (file, getParameterNames());
+    }
+
+    ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) override
+    {
+        T preset;
+
+        // Something that is not a preset file is refused rather than stored as an empty preset.
+        if (! preset.loadFromFile (source, getParameterNames(), false))
+            return nullptr;
+
+        if (owner != nullptr && owner->getPresetTypeVersion (type).isNotEmpty())
+            preset.version = owner->getPresetTypeVersion (type);
+
+        if (! preset.saveToFile (target, getParameterNames()))
+            return nullptr;
+
+        auto item = std::make_shared<ContentItem>();
+        item->name = ContentFiles::nameFromPath (target.getFullPathName());
+        item->metadata = preset.metadata;
+        return item;
+    }
+
+    bool loadItemFile (const juce::File& file) override
+    {
+        T preset;
+
+        // A file that does not read as a preset changes nothing in the engine.
+        if (owner == nullptr || ! preset.loadFromFile (file, getParameterNames(), false))
+            return false;
+
+        preset.metadata.location = name + "/" + preset.name;
+        owner->loadPresetFromContent (preset, type, true);
+        return true;
+    }
+
+    bool loadFromXmlText (const juce::String& text) override
+    {
+        T preset;
+
+        if (owner == nullptr || ! preset.readFromXmlText (text, getParameterNames(), false))
+            return false;
+
+        preset.name = {};
+        owner->beginPresetLoad (type);
+        owner->applyPreset (preset, type);
+        owner->endPresetLoad (preset, type, true);
+        return true;
+    }
+
+    bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) override
+    {
+        return edit (file, { PresetFileEditing::Field::tags, tags, {} });
+    }
+
+    bool writeAuthorToFile (const juce::File& file, const juce::String& author) override
+    {
+        return edit (file, { PresetFileEditing::Field::author, {}, author });
+    }
+
+    bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) override
+    {
+        return edit (file, { PresetFileEditing::Field::desc, {}, desc });
+    }
+
+private:
+    bool edit (const juce::File& file, const PresetFileEditing::Change& change)
+    {
+        if (! PresetFileEditing::apply (file, change))
+            return false;
+
+        PresetFileEditing::updateCurrentMetadata (owner, type, name + "/" + ContentFiles::nameFromPath (file.getFullPathName()), change);
+        return true;
+    }
+};
+
+// The scene type's sources also hand out a whole scene by item name (the scene browser shows its patterns).
+class SceneContent
+{
+public:
+    virtual ~SceneContent() = default;
+    virtual ScenePreset loadScenePreset (const juce::String& itemName) = 0;
+};
+
+class SceneDirectoryContent : public SceneContent, public PresetsDirectoryContent<ScenePreset>
+{
+public:
+    using PresetsDirectoryContent<ScenePreset>::PresetsDirectoryContent;
+
+    ScenePreset loadScenePreset (const juce::String& itemName) override
+    {
+        const auto f = getItemFile (itemName);
+
+        if (f == juce::File())
+            return {};
+
+        return ScenePreset (f, getParameterNames(), false);
+    }
+};
