@@ -1,0 +1,146 @@
+#include "engine/Instrument.h"
+
+#include <cmath>
+
+DrumMachineInstrument::DrumMachineInstrument (const SampleRateConstants& constants)
+    : rateConstants (constants), strip (*this, constants), fade (constants)
+{
+    voiceBuffer.clear();
+    sidechainBuffer.clear();
+    silenceFollowerFactor = 1.0 - (double) constants.slowCoefficientScaleF * silenceFollowerDecay;
+    fade.updateRate();
+}
+
+void DrumMachineInstrument::prepare()
+{
+    fade.updateRate();
+    strip.prepare();
+    active = false;
+    silenceFollowerFactor = 1.0 - (double) rateConstants.slowCoefficientScaleF * silenceFollowerDecay;
+}
+
+void DrumMachineInstrument::noteOn (double)
+{
+    triggeredFlag.exchange (1);
+    active = true;
+    silenceFollower = 1.0;
+    sounding = true;
+}
+
+void DrumMachineInstrument::render (int n)
+{
+    if (n > 0)
+    {
+        n = juce::jmin (n, voiceBuffer.getNumSamples());
+        if (feedsSidechain)
+        {
+            if (! voiceBuffer.hasBeenCleared())
+                sidechainBuffer.copyFrom (0, 0, voiceBuffer, 0, 0, n);
+            else if (! sidechainBuffer.hasBeenCleared())
+                juce::FloatVectorOperations::clear (sidechainBuffer.getWritePointer (0), n);
+        }
+        double* x = voiceBuffer.getWritePointer (0);   // also flags the buffer not clear
+        for (int i = 0; i < n; ++i)
+            x[i] *= fade.next();
+    }
+    strip.process (n);
+}
+
+void DrumMachineInstrument::setBlockSize (int n)
+{
+    strip.setBlockSize (n);
+    voiceBuffer.setSize (1, juce::jmax (1, n), false, true, true);
+    sidechainBuffer.setSize (1, juce::jmax (1, n), false, true, true);
+}
+
+void DrumMachineInstrument::setEnabled (bool e) noexcept
+{
+    enabled = e;
+    if (! e)
+    {
+        if (feedsSidechain && fade.fadeState != GainFade::Held)
+            fade.startFadeOut();
+    }
+    else
+    {
+        fade.startFadeIn();
+    }
+}
+
+void DrumMachineInstrument::resetForPresetLoad()
+{
+    strip.processingEnabled = false;
+    strip.reset();
+    if (! voiceBuffer.hasBeenCleared())
+        voiceBuffer.clear();
+    if (! sidechainBuffer.hasBeenCleared())
+        sidechainBuffer.clear();
+    active = false;
+    resetVoice();
+}
+
+//==============================================================================
+DrumMachineTrigger::DrumMachineTrigger (const SampleRateConstants& constants) : DrumMachineInstrument (constants)
+{
+    // A usable pulse even before the first prepare.
+    const double rate = constants.sampleRate > 0.0 ? constants.sampleRate : 44100.0;
+    pulsePeriod = rate * 0.9090909090909091;
+    pulseCounter = pulsePeriod;
+    pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
+    pulseWidthOffset = std::trunc (pulsePeriod * 0.982);
+}
+
+void DrumMachineTrigger::prepare()
+{
+    DrumMachineInstrument::prepare();
+    pulsePeriod = rateConstants.sampleRate * 0.9090909090909091;
+    pulseCounter = pulsePeriod;
+    pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
+    pulseWidthOffset = std::trunc (pulsePeriod * 0.982);
+    pulseIntegrator = pulseBaseline = 0.0;
+}
+
+void DrumMachineTrigger::noteOn (double)
+{
+    triggeredFlag.exchange (1);
+    active = true;
+    silenceFollower = 1.0;
+    pulseCounter = -60.1;
+    sounding = true;
+}
+
+double DrumMachineTrigger::impulse (double x) const noexcept
+{
+    const double pi = 3.141592653589793;
+    const double den = pulseHarmonics * std::sin (pi * x / pulsePeriod);
+    if (std::abs (den) < 1e-300)
+        return 1.0;
+    return std::sin (pi * x * pulseHarmonics / pulsePeriod) / den;
+}
+
+void DrumMachineTrigger::render (int n)
+{
+    if (n > 0)
+    {
+        n = juce::jmin (n, voiceBuffer.getNumSamples());
+        double* x = voiceBuffer.getWritePointer (0);
+        const double s = rateConstants.slowCoefficientScale;
+        for (int i = 0; i < n; ++i)
+        {
+            if (! active)
+            {
+                x[i] = 0.0;
+                continue;
+            }
+            if (pulseCounter < pulsePeriod * 0.5)
+            {
+                pulseIntegrator = (pulseIntegrator + impulse (pulseCounter + 1.0) - impulse (pulseCounter + pulseWidthOffset))
+                                  * (1.0 - s * 0.003);
+                pulseCounter += 1.0;
+            }
+            pulseBaseline -= (pulseBaseline - pulseIntegrator) * s * 0.001;
+            x[i] = (pulseIntegrator - pulseBaseline) * 0.25;
+        }
+    }
+    DrumMachineInstrument::render (n);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "engine/InstrumentStrip.h"
+#include "engine/ParameterReading.h"
+#include "engine/SampleRateConstants.h"
+#include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/GainFade.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+// Base of every sound source the core renders: the seven drum voices and the three
+// trigger outputs. A subclass writes its samples into voiceBuffer and ends its render
+// with DrumMachineInstrument::render, which takes the side-chain copy, applies the mute
+// fade and runs the channel strip.
+class DrumMachineInstrument
+{
+public:
+    static constexpr int alignCapacity = 4608;
+    static constexpr double silenceThreshold = 1.5258699932019226e-05;
+
+    explicit DrumMachineInstrument (const SampleRateConstants& constants);
+    virtual ~DrumMachineInstrument() = default;
+
+    // After a sample-rate change (subclasses call the base first).
+    virtual void prepare();
+    // Starts the voice; the core passes velocity x 1.377 to voices and 0 to triggers.
+    virtual void noteOn (double velocity);
+    // Subclasses fill voiceBuffer with n samples first, then call this.
+    virtual void render (int n);
+    virtual void setBlockSize (int n);
+
+    // Voice controls 2-31, routed by the product core with the normalised value.
+    virtual void setVoiceParameter (int /*id*/, double /*normalised*/) {}
+    // The choke rule of the product core hits this voice (a tom, the open or closed hat).
+    virtual void choke() {}
+    // Clears the voice's own state (preset loads); the base state is reset by the core.
+    virtual void resetVoice() {}
+
+    void setEnabled (bool e) noexcept;
+    // Silence detector step, once per output sample after outputGain.
+    void trackSilence (double y) noexcept
+    {
+        if (y > silenceThreshold || y < -silenceThreshold)
+        {
+            silenceFollower = 1.0;
+            sounding = true;
+            silentSeconds = 0.0;
+        }
+        silenceFollower *= silenceFollowerFactor;
+        if (silenceFollower < silenceThreshold)
+        {
+            silentSeconds += rateConstants.sampleTime;
+            if (silentSeconds >= silenceHoldSeconds)
+                sounding = false;
+        }
+        if (! sounding)
+            active = false;
+    }
+
+    // Strip, buffers and activity back to silence (preset loads, resets).
+    void resetForPresetLoad();
+
+    const SampleRateConstants& rateConstants;
+    InstrumentStrip strip;
+    juce::AudioBuffer<double> voiceBuffer { 1, 2048 };
+    juce::AudioBuffer<double> sidechainBuffer { 1, 2048 };
+    bool enabled = false;
+    bool active = false;
+    double outputGain = 0.5;
+    bool feedsSidechain = false;
+
+    // One-channel silence detector.
+    bool sounding = false;
+    double silenceFollower = 0.0;
+    double silenceFollowerDecay = 4e-4;
+    double silenceFollowerFactor = 1.0;
+    double silenceHoldSeconds = 0.0;
+    double silentSeconds = 0.0;
+
+    GainFade fade;
+    std::atomic<int> triggeredFlag { 0 };
+    CompensationDelay sendAlignDelay { alignCapacity }, busAlignDelay { alignCapacity },
+                      masterAlignDelay { alignCapacity }, outputAlignDelay { alignCapacity };
+
+    JUCE_DECLARE_NON_COPYABLE (DrumMachineInstrument)
+};
+
+// A trigger output: a short band-limited pulse (about 16 ms) when its source
+// instrument is struck, through a channel strip of its own.
+class DrumMachineTrigger : public DrumMachineInstrument
+{
+public:
+    explicit DrumMachineTrigger (const SampleRateConstants& constants);
+
+    void prepare() override;
+    void noteOn (double velocity) override;
+    void render (int n) override;
+
+    int source = 0;
+    double pulsePeriod = 0.0;
+    double pulseHarmonics = 1.0;
+    double pulseWidthOffset = 0.0;
+    double pulseCounter = 0.0;
+    double pulseIntegrator = 0.0;
+    double pulseBaseline = 0.0;
+
+private:
+    double impulse (double x) const noexcept;
+};
+
+// A source that several voices read in the same block (the product's shared noise and
+// oscillator bank); the product core renders it before the voices.
+class SharedSoundSource
+{
+public:
+    virtual ~SharedSoundSource() = default;
+    virtual void prepare() = 0;
+    virtual void setBlockSize (int n) = 0;
+    virtual void render (int n) = 0;
+};

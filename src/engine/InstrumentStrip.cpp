@@ -1,0 +1,276 @@
+#include "engine/InstrumentStrip.h"
+
+#include "engine/Instrument.h"
+
+#include <algorithm>
+#include <cmath>
+
+InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
+    : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
+      loCut (constants, 48.0, -48.0), hiCut (constants, 48.0, -48.0),
+      peak1 (constants, 48.0, -48.0), peak2 (constants, 48.0, -48.0),
+      compressor (constants), smoother (constants, numSmoothed),
+      mainLeft (constants, spreadLineSeconds, false), mainRight (constants, spreadLineSeconds, false),
+      sendLeft (constants, spreadLineSeconds, false), sendRight (constants, spreadLineSeconds, false),
+      mainMeter (constants, meterScale), sendMeter (constants, meterScale)
+{
+    for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
+        f->setDoubleRate (true);
+    loCut.setMode (StateVariableFilter::HighPass);
+    hiCut.setMode (StateVariableFilter::LowPass);
+    peak1.setMode (StateVariableFilter::Bell);
+    peak2.setMode (StateVariableFilter::Bell);
+    loCut.previousMode = StateVariableFilter::HighPass;
+    hiCut.previousMode = StateVariableFilter::LowPass;
+    peak1.previousMode = peak2.previousMode = StateVariableFilter::Bell;
+    peak1.qOffset = peak2.qOffset = 0.0;
+
+    // Neutral settings until the dispatch delivers the parameters.
+    smoother.setTarget (LoCutFreq, 20.0);
+    smoother.setTarget (HiCutFreq, 20000.0);
+    smoother.setTarget (Peak1Freq, 1000.0);
+    smoother.setTarget (Peak2Freq, 1000.0);
+    smoother.setTarget (Peak1Width, 7.0);
+    smoother.setTarget (Peak2Width, 7.0);
+    smoother.setTarget (Pan, 1.0);
+    smoother.setTarget (SendPan, 1.0);
+    smoother.setTarget (Level, 1.0);
+
+    compressor.setLookAhead (0.0);
+    applySpread (mainLeft, mainRight, 0.0);
+    applySpread (sendLeft, sendRight, 0.0);
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        line->snapDelay();
+
+    setBlockSize (2048);
+    processingEnabled = true;
+    smoother.snap();
+}
+
+void InstrumentStrip::setBlockSize (int n)
+{
+    for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
+    {
+        b->setSize (2, std::max (1, n), false, true, true);
+        b->clear();
+    }
+}
+
+void InstrumentStrip::prepare()
+{
+    gate.prepare();
+    smoother.updateCoefficient();
+    smoother.snap();
+    for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
+    {
+        f->setDoubleRate (true);
+        f->reset();
+    }
+    compressor.setAttack (compressor.attackTime);
+    compressor.setRelease (compressor.releaseTime);
+    compressor.reset();
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        line->prepare();
+    // The spread is a time: its samples follow the new rate.
+    spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
+    sendSpreadSamples = sendSpreadMs * rateConstants->sampleRate * 0.001;
+    applySpread (mainLeft, mainRight, spreadSamples);
+    applySpread (sendLeft, sendRight, sendSpreadSamples);
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        line->snapDelay();
+    upSampler.reset();
+    downSampler.reset();
+}
+
+void InstrumentStrip::reset()
+{
+    gate.reset();
+    for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
+        f->reset();
+    upSampler.reset();
+    downSampler.reset();
+    compressor.reset();
+    alignDelay.clear();
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+    {
+        line->snapDelay();
+        line->clear();
+    }
+    for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
+        b->clear();
+}
+
+void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept
+{
+    // Both lines always run, so a spread of 0 costs the same fixed delay as any other.
+    const float base = InterpolatedDelayLine::minimumRawDelay;
+    left.setRawDelay (base + (float) std::max (samples, 0.0));
+    right.setRawDelay (base + (float) std::max (-samples, 0.0));
+}
+
+void InstrumentStrip::setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept
+{
+    double a = std::pow (10.0, 0.025 * gainDb);
+    const double shelf = std::sqrt (a);
+    if (f.stages == 1)
+        a = std::sqrt (a);
+    f.setAmplitude (a, shelf);
+    const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
+    const double damping = 0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b));
+    f.setFrequency (freq, damping);
+}
+
+void InstrumentStrip::updateFilterCoefficients() noexcept
+{
+    const double b = smoother.get (CutDamping);
+    if (loCutActive)
+        loCut.setFrequency (smoother.get (LoCutFreq), b);
+    if (hiCutActive)
+        hiCut.setFrequency (smoother.get (HiCutFreq), b);
+    if (peak1Active)
+        setPeak (peak1, smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
+    if (peak2Active)
+        setPeak (peak2, smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
+}
+
+double InstrumentStrip::filterEq (double t) noexcept
+{
+    double sub[2];
+    upSampler.up (t, sub[0], sub[1]);
+    for (double& x : sub)
+    {
+        if (loCutActive) x = loCut.processMonoLinear (x);
+        if (hiCutActive) x = hiCut.processMonoLinear (x);
+        if (peak1Active) x = peak1.processMonoLinear (x);
+        if (peak2Active) x = peak2.processMonoLinear (x);
+    }
+    return downSampler.down (sub[0], sub[1]);
+}
+
+void InstrumentStrip::process (int n) noexcept
+{
+    if (n <= 0)
+        return;
+    n = std::min (n, busOutput.getNumSamples());
+    const double* in = owner->voiceBuffer.getReadPointer (0);
+    double* bl = busOutput.getWritePointer (0);
+    double* br = busOutput.getWritePointer (1);
+    double* sl = sendOutput.getWritePointer (0);
+    double* sr = sendOutput.getWritePointer (1);
+    double* ml = masterOutput.getWritePointer (0);
+    double* mr = masterOutput.getWritePointer (1);
+    double* dl = directOutput.getWritePointer (0);
+    double* dr = directOutput.getWritePointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        double t = in[i];
+        if (! std::isfinite (t))
+            t = 0.0;
+        gate.detect (0, t);
+        smoother.step();
+
+        if (! gate.isActive() || ! processingEnabled)
+        {
+            bl[i] = br[i] = sl[i] = sr[i] = ml[i] = mr[i] = dl[i] = dr[i] = 0.0;
+            continue;
+        }
+
+        if (filterEqActive)
+            updateFilterCoefficients();
+        if (compressorActive && compressorPreEq)
+            t = compressor.processMono (t, t);
+        // The half-band pair only runs with a band to filter, so an EQ section with every
+        // band off adds no phase shift against the other strips.
+        if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
+            t = filterEq (t);
+        if (compressorActive && ! compressorPreEq)
+            t = compressor.processMono (t, t);
+        if (alignActive)
+            t = alignDelay.processSample (t);
+
+        gate.detect (0, t);
+        gate.advance();
+
+        const double level = smoother.get (Level);
+        const double mainSample = t * level;
+        const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
+
+        double mainL = mainLeft.tick ((float) mainSample);
+        double mainR = mainRight.tick ((float) mainSample);
+        double sendL = sendLeft.tick ((float) sendSample);
+        double sendR = sendRight.tick ((float) sendSample);
+
+        mainMeter.feed (mainL);
+        sendMeter.feed (sendL);
+
+        const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
+        mainL *= std::min (2.0 - p, 1.0);
+        mainR *= std::min (p, 1.0);
+        sendL *= std::min (2.0 - p2, 1.0);
+        sendR *= std::min (p2, 1.0);
+
+        bl[i] = ml[i] = dl[i] = mainL;
+        br[i] = mr[i] = dr[i] = mainR;
+        sl[i] = sendL;
+        sr[i] = sendR;
+    }
+    mainMeter.publish();
+    sendMeter.publish();
+}
+
+bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
+{
+    const double fs = rateConstants->sampleRate;
+    switch (m)
+    {
+        case 0:  filterEqActive = p.boolValue; break;
+        case 1:  loCutActive = p.boolValue; break;
+        case 2:  smoother.setTarget (LoCutFreq, p.value); break;
+        case 3:  smoother.setTarget (CutDamping, 10.0 * p.normalised); break;
+        case 4:  hiCutActive = p.boolValue; break;
+        case 5:  smoother.setTarget (HiCutFreq, p.value); break;
+        case 6:  peak1Active = p.boolValue; break;
+        case 7:  smoother.setTarget (Peak1Freq, p.value); break;
+        case 8:  smoother.setTarget (Peak1Width, (double) (9.0f - 2.0f * (float) p.value)); break;
+        case 9:  smoother.setTarget (Peak1Gain, p.value); break;
+        case 10: peak2Active = p.boolValue; break;
+        case 11: smoother.setTarget (Peak2Freq, p.value); break;
+        case 12: smoother.setTarget (Peak2Width, (double) (9.0f - 2.0f * (float) p.value)); break;
+        case 13: smoother.setTarget (Peak2Gain, p.value); break;
+        case 14: compressorActive = p.boolValue; return true;
+        case 15:
+        {
+            lookAheadMode = std::clamp (p.intValue, 0, 2);
+            static constexpr double seconds[3] { 0.005, 0.001, 0.0 };
+            compressor.setLookAhead (seconds[lookAheadMode]);
+            return true;
+        }
+        case 16: compressorPreEq = p.boolValue; break;
+        case 17: compressor.setAttack (p.value); break;
+        case 18: compressor.setRelease (p.value); break;
+        case 19: compressor.setThreshold (p.value); break;
+        case 20: compressor.setRatio (p.value); break;
+        case 21: route = std::clamp (p.intValue, 0, 2); return true;
+        case 22: busSlot = std::clamp (p.intValue, 1, 5); return true;
+        case 23: smoother.setTarget (Pan, 2.0 * p.normalised); break;
+        case 24:
+            spreadMs = p.value;
+            spreadSamples = p.value * fs * 0.001;
+            applySpread (mainLeft, mainRight, spreadSamples);
+            break;
+        case 25: smoother.setTarget (Level, p.stripLevel()); break;
+        case 26: sendRoute = std::clamp (p.intValue, 0, 1); return true;
+        case 27: sendSlot = std::clamp (p.intValue, 1, 5); return true;
+        case 28: smoother.setTarget (SendPan, 2.0 * p.normalised); break;
+        case 29:
+            sendSpreadMs = p.value;
+            sendSpreadSamples = p.value * fs * 0.001;
+            applySpread (sendLeft, sendRight, sendSpreadSamples);
+            break;
+        case 30: sendPreLevel = p.boolValue; break;
+        case 31: smoother.setTarget (SendGain, p.stripLevel()); break;
+        default: break;
+    }
+    return false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/LevelMeter.h"
+#include "engine/ParameterReading.h"
+#include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/HalfBandStage.h"
+#include "engine/dsp/InterpolatedDelayLine.h"
+#include "engine/dsp/LookAheadCompressor.h"
+#include "engine/dsp/MeterScale.h"
+#include "engine/dsp/SignalActivityGate.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/ValueSmoother.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+class DrumMachineInstrument;
+
+// The channel strip of one instrument or trigger output: mono voice in, main and send
+// stereo pairs out, through filter/EQ at twice the rate, look-ahead compressor, level,
+// send, stereo spread, panning and meters.
+class InstrumentStrip
+{
+public:
+    enum Route { RouteBus2 = 0, RouteBus1 = 1, RouteMaster = 2 };
+    enum LookAhead { LookAhead5ms = 0, LookAhead1ms = 1, LookAheadOff = 2 };
+
+    // Smoothed values.
+    enum { LoCutFreq = 0, HiCutFreq, CutDamping, Peak1Freq, Peak1Width, Peak1Gain,
+           Peak2Freq, Peak2Width, Peak2Gain, Pan, Level, SendPan, SendGain, numSmoothed };
+
+    static constexpr int alignCapacity = 979;
+    // The spread lines' fixed delay: the read window centred on the newest reachable sample.
+    static constexpr int spreadLatency = InterpolatedDelayLine::windowCentre;
+    static constexpr float spreadLineSeconds = 0.0055f;   // +-5 ms spread with room for the window
+
+    explicit InstrumentStrip (DrumMachineInstrument& owner, const SampleRateConstants& constants);
+
+    void setBlockSize (int n);
+    void prepare();   // rate-dependent parts (after a rate change)
+    void reset();     // signal state cleared (before preset loads)
+    void snapSmoothedValues() noexcept { smoother.snap(); }
+    void process (int n) noexcept;
+
+    // Strip row m (0..31) of the "FX Chain" group. Returns true when the row asks the
+    // core for a path or look-ahead update (route, slots, compressor, look-ahead).
+    bool setParameter (int m, const ParameterReading& p);
+
+    int getOwnLookAhead() const noexcept { return compressorActive ? compressor.getLookAheadSamples() : 0; }
+
+    juce::AudioBuffer<double> busOutput, sendOutput, masterOutput, directOutput;
+    int route = RouteMaster;
+    int sendRoute = RouteBus1;
+    int busSlot = 1, sendSlot = 1;
+    std::atomic<bool> mixEnabled { true };
+    CompensationDelay alignDelay { alignCapacity };
+    int lookAheadMode = LookAheadOff;
+    DrumMachineInstrument* owner;
+    const SampleRateConstants* rateConstants;
+    bool filterEqActive = false, loCutActive = false, hiCutActive = false, peak1Active = false, peak2Active = false;
+    bool compressorActive = false;
+    bool alignActive = false;
+    bool compressorPreEq = false;
+    bool sendPreLevel = false;
+    bool processingEnabled = true;
+    SignalActivityGate gate;
+    HalfBandStage upSampler, downSampler;
+    StateVariableFilter loCut, hiCut, peak1, peak2;
+    LookAheadCompressor compressor;
+    ValueSmoother smoother;
+    double spreadSamples = 0.0, sendSpreadSamples = 0.0;
+    double spreadMs = 0.0, sendSpreadMs = 0.0;   // kept so a rate change keeps the time
+    InterpolatedDelayLine mainLeft, mainRight, sendLeft, sendRight;
+    MeterScale meterScale { 6.0 };
+    LevelMeter mainMeter, sendMeter;
+
+private:
+    void updateFilterCoefficients() noexcept;
+    void setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept;
+    void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
+    double filterEq (double t) noexcept;
+};

@@ -1,0 +1,92 @@
+#include "engine/dsp/AttackHoldReleaseEnvelope.h"
+
+#include "engine/SampleRateConstants.h"
+
+#include <cmath>
+
+AttackHoldReleaseEnvelope::AttackHoldReleaseEnvelope (const SampleRateConstants& constants)
+    : rateConstants (&constants)
+{
+    setAttackTime (attackTime);
+    setDecayTime (decayTime);
+    setReleaseTime (releaseTime);
+}
+
+double AttackHoldReleaseEnvelope::coefficientFor (double ms, double base) const
+{
+    const double n = ms * rateConstants->sampleRate / 1000.0;
+    if (ms == 0.0 || ! (n > 0.0))
+        return 1.0;
+    return 1.0 - std::pow (base, 1.0 / n);
+}
+
+void AttackHoldReleaseEnvelope::setAttackTime (double ms) { attackTime = ms; attackCoefficient = coefficientFor (ms, attackBase); }
+void AttackHoldReleaseEnvelope::setDecayTime (double ms) { decayTime = ms; decayCoefficient = coefficientFor (ms, decayBase); }
+void AttackHoldReleaseEnvelope::setReleaseTime (double ms) { releaseTime = ms; releaseCoefficient = coefficientFor (ms, decayBase); }
+void AttackHoldReleaseEnvelope::setHoldTime (double ms) { holdTime = ms; holdLength = ms * rateConstants->sampleRate / 1000.0; }
+
+void AttackHoldReleaseEnvelope::process (double& out) noexcept
+{
+    if (state == Idle || state == Attack || state == Decay || state == Release)
+        value -= (value - target) * coefficient;
+
+    if (state == Start)
+    {
+        startCounter += 1.0;
+        if (startCounter >= startLength)
+        {
+            state = Attack;
+            target = attackTarget;
+            coefficient = attackCoefficient;
+            value -= (value - target) * coefficient;   // the attack step still runs this sample
+        }
+        out = 0.0;
+    }
+
+    switch (state)
+    {
+        case Attack:
+            if (value >= 0.99)
+            {
+                state = Decay;
+                value = 1.0;
+                target = sustainLevel;
+                coefficient = decayCoefficient;
+            }
+            out = value * 1.01010101 * outputGain;
+            break;
+        case Decay:
+            if (value - 0.01 < sustainLevel)
+            {
+                state = Hold;
+                value = sustainLevel;
+                holdCounter = 0.0;
+            }
+            out = value * outputGain;
+            break;
+        case Hold:
+            if (holdCounter >= holdLength)
+            {
+                state = Release;
+                coefficient = releaseCoefficient;
+                target = 0.0;
+            }
+            else
+            {
+                holdCounter += 1.0;
+            }
+            out = value * outputGain;
+            break;
+        case Release:
+            out = value * outputGain;
+            if (std::abs (out) < 5.960464478e-08)
+            {
+                state = Idle;
+                value = 0.0;
+                target = 0.0;
+            }
+            break;
+        default:
+            break;
+    }
+}

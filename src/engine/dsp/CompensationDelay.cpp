@@ -1,0 +1,51 @@
+#include "engine/dsp/CompensationDelay.h"
+
+#include <algorithm>
+
+CompensationDelay::CompensationDelay (int len)
+    : left ((size_t) std::max (1, len), 0.0), right ((size_t) std::max (1, len), 0.0), length (std::max (1, len))
+{
+}
+
+bool CompensationDelay::setDelay (int d) noexcept
+{
+    if (d < 0 || d >= length || d == delay)
+        return false;
+    delay = d;
+    writePosition = 0;
+    clear();   // never replay what the ring held under the old delay
+    return true;
+}
+
+void CompensationDelay::clearDelay() noexcept
+{
+    if (length > 0 && delay != 0)
+    {
+        delay = 0;
+        writePosition = 0;
+    }
+}
+
+void CompensationDelay::clear() noexcept
+{
+    std::fill (left.begin(), left.end(), 0.0);
+    std::fill (right.begin(), right.end(), 0.0);
+}
+
+void CompensationDelay::process (double* l, double* r, int count) noexcept
+{
+    if (delay == 0)
+        return;   // no state to keep: a delay change restarts the ring anyway
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) writePosition] = l[i];
+        right[(size_t) writePosition] = r[i];
+        int rp = writePosition - delay;
+        if (rp < 0)
+            rp += length;
+        l[i] = left[(size_t) rp];
+        r[i] = right[(size_t) rp];
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+}

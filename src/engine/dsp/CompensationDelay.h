@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Stereo integer delay that keeps signal paths of different latency aligned.
+class CompensationDelay
+{
+public:
+    explicit CompensationDelay (int length);
+
+    // Takes d only when 0 <= d < length and d differs; then the write index restarts.
+    // Returns whether the delay was taken.
+    bool setDelay (int d) noexcept;
+    int getDelay() const noexcept { return delay; }
+    int getLength() const noexcept { return length; }
+
+    // Delay 0 and write index 0 (when the delay was non-zero).
+    void clearDelay() noexcept;
+    void clear() noexcept;
+
+    void process (double* left, double* right, int count) noexcept;
+
+    // The left ring alone (mono users).
+    double processSample (double x) noexcept
+    {
+        left[(size_t) writePosition] = x;
+        int r = writePosition - delay;
+        if (r < 0)
+            r += length;
+        const double y = left[(size_t) r];
+        if (++writePosition >= length)
+            writePosition = 0;
+        return y;
+    }
+
+    std::vector<double> left, right;
+    int length;
+    int writePosition = 0;
+    int delay = 0;
+};

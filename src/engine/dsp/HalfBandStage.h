@@ -1,0 +1,58 @@
+#pragma once
+
+// One 2x IIR half-band stage: two first-order allpass branches in z^-2 (polyphase
+// A(z^2) + z^-1 B(z^2)). Used for up- and downsampling by every oversampler.
+class HalfBandStage
+{
+public:
+    static constexpr double coefficientA = 0.138024994073021;
+    static constexpr double coefficientB = 0.5846832574873193;
+
+    struct Branch
+    {
+        double a, xPrev = 0.0, yPrev = 0.0;
+        double step (double x) noexcept
+        {
+            const double y = a * (x - yPrev) + xPrev;
+            xPrev = x;
+            yPrev = y;
+            return y;
+        }
+    };
+
+    // One input into two outputs (gain 2 included).
+    void up (double u, double& first, double& second) noexcept
+    {
+        first = branchA.step (u);
+        second = branchB.step (u);
+    }
+
+    // Takes one higher-rate input; returns true (with the output) after every second.
+    bool push (double x, double& out) noexcept
+    {
+        if (phase == 0)
+        {
+            branchB.step (x);
+            phase = 1;
+            return false;
+        }
+        branchA.step (x);
+        phase = 0;
+        out = (branchA.yPrev + branchB.yPrev) * 0.5;
+        return true;
+    }
+
+    double down (double first, double second) noexcept
+    {
+        double y = 0.0;
+        push (first, y);
+        push (second, y);
+        return y;
+    }
+
+    void reset() noexcept { phase = 0; branchA.xPrev = branchA.yPrev = branchB.xPrev = branchB.yPrev = 0.0; }
+
+    int phase = 0;
+    Branch branchA { coefficientA };
+    Branch branchB { coefficientB };
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class SampleRateConstants;
+
+// Single-precision delay line read through a polyphase windowed-sinc interpolator
+// (4 phases x 16 taps by default) with a delay time that glides to its target.
+class InterpolatedDelayLine
+{
+public:
+    InterpolatedDelayLine (const SampleRateConstants& constants, float maxSeconds, bool centred);
+
+    // Builds the prototype (Blackman-Harris windowed sinc) and polyphase table of P x N values.
+    static std::vector<float> buildTable (int phases, int taps);
+
+    // Shares another table shape (for example 512 phases x 8 taps); the owner keeps it alive.
+    void setTable (const float* sharedTable, int numTaps, int numPhases) noexcept;
+
+    // Grows the buffer for the current rate (never shrinks), snaps the delay, clears.
+    void prepare();
+    void clear() noexcept;
+    void snapDelay() noexcept { currentDelay = targetDelay; }
+
+    // Target delay in samples; centred lines subtract the interpolator's centre.
+    void setDelay (float samples) noexcept;
+    // Sets the target without the centring or clamping rules (clamped to the readable range).
+    void setRawDelay (float samples) noexcept;
+
+    // Read, then write.
+    float tick (float x) noexcept
+    {
+        currentDelay = currentDelay - (currentDelay - targetDelay) * delayCoefficient;
+        return readAndWrite (x, currentDelay);
+    }
+
+    float readAndWrite (float x, float delaySamples) noexcept;
+
+    int getLength() const noexcept { return length; }
+
+    // Fixed delay of the read window at a raw delay of minimumRawDelay: the newest
+    // sample the interpolator reaches without reading ahead of the writes.
+    static constexpr float minimumRawDelay = -0.75f;
+    static constexpr int windowCentre = 8;
+
+    const SampleRateConstants* rateConstants;
+    std::vector<float> ownTable;
+    int length = 1;
+    float maxSeconds;
+    bool centred;
+    std::vector<float> buffer;        // taps guard values, then 2 x length
+    const float* table = nullptr;
+    int taps = 16, groups = 4, phases = 4;
+    int writeIndex = 0;
+    float targetDelay = 1.0f, smoothTime = 1e-4f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
+    float twiceTargetDelay = 2.0f;
+
+    // Used only by the reverb's modulated diffusion lines.
+    float modulationDepth = 0.0f;
+    float diffusionGain = 0.0f;
+    std::int32_t randomSeeds[2] { 12345, 12345 };
+    double randomScale = 4.656612873077393e-10;   // 2^-31
+    double modulationFrequency = 0.0, modulationOversampling = 1.0, modulationG = 0.0, modulationState = 0.0;
+
+private:
+    void allocate (int newLength);
+};

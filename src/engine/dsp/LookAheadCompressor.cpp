@@ -1,0 +1,109 @@
+#include "engine/dsp/LookAheadCompressor.h"
+
+#include "engine/SampleRateConstants.h"
+
+#include <algorithm>
+#include <cmath>
+
+LookAheadCompressor::LookAheadCompressor (const SampleRateConstants& constants)
+    : rateConstants (&constants), levelTable (32768), gainTable (32768), ringLeft (2000, 0.0), ringRight (2000, 0.0)
+{
+    levelTable[0] = -320.0;
+    for (int i = 1; i < 32768; ++i)
+        levelTable[(size_t) i] = 20.0 * std::log10 (i / 32767.0);
+    for (int i = 0; i < 32768; ++i)
+        gainTable[(size_t) i] = std::pow (10.0, -2.0 * i / 32767.0);
+    setAttack (attackTime);
+    setRelease (releaseTime);
+}
+
+void LookAheadCompressor::setAttack (double ms) noexcept
+{
+    attackTime = ms;
+    const double d = ms * rateConstants->sampleRate;
+    attackCoefficient = d > 0.0 ? std::exp (-1000.0 / d) : 0.0;
+}
+
+void LookAheadCompressor::setRelease (double ms) noexcept
+{
+    releaseTime = ms;
+    const double d = ms * rateConstants->sampleRate;
+    releaseCoefficient = d > 0.0 ? std::exp (-1000.0 / d) : 0.0;
+}
+
+void LookAheadCompressor::setLookAhead (double seconds)
+{
+    lookAheadTime = seconds;
+    lookAheadSamples = std::max (0, (int) (seconds * rateConstants->sampleRate));
+    if (lookAheadSamples >= halfLength)
+    {
+        // Two halves, each longer than the look-ahead, so the mirrored read never wraps.
+        halfLength = lookAheadSamples + 1;
+        capacity = 2 * halfLength;
+        ringLeft.assign ((size_t) capacity, 0.0);
+        ringRight.assign ((size_t) capacity, 0.0);
+        writePosition = 0;
+    }
+}
+
+void LookAheadCompressor::reset()
+{
+    setLookAhead (lookAheadTime);
+    std::fill (ringLeft.begin(), ringLeft.end(), 0.0);
+    std::fill (ringRight.begin(), ringRight.end(), 0.0);
+    thresholdCurrent = thresholdTarget;
+    envelope = 0.0;
+    writePosition = 0;
+    smoothingCoefficient = 0.001 * rateConstants->slowCoefficientScale;
+    setAttack (attackTime);
+    setRelease (releaseTime);
+    currentGain = 1.0;
+    makeUpCurrent = makeUpTarget;
+}
+
+void LookAheadCompressor::updateAutoMakeUp() noexcept
+{
+    if (! autoMakeUp)
+        return;
+    // The static curve's reduction of a 0 dBFS peak, given back.
+    const double reductionDb = std::max (0.0, -thresholdTarget) * (1.0 - inverseRatio);
+    makeUpTarget = std::pow (10.0, std::min (reductionDb, 40.0) / 20.0);
+}
+
+double LookAheadCompressor::computeGain (double sideLevel) noexcept
+{
+    thresholdCurrent -= (thresholdCurrent - thresholdTarget) * smoothingCoefficient;
+    makeUpCurrent -= (makeUpCurrent - makeUpTarget) * smoothingCoefficient;
+
+    const double level = std::min (sideLevel, 1.0);
+    const double levelDb = levelTable[(size_t) (int) (level * 32767.0)];
+    const double over = std::max (levelDb - thresholdCurrent, 0.0);
+    const double c = over > envelope ? attackCoefficient : releaseCoefficient;
+    envelope = over + (envelope - over) * c;
+    int index = (int) ((inverseRatio - 1.0) * envelope * -819.2000122070312);
+    index = std::clamp (index, 0, 32767);
+    currentGain = gainTable[(size_t) index];
+    return currentGain;
+}
+
+void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
+{
+    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = left;
+    ringRight[(size_t) writePosition] = ringRight[(size_t) (writePosition + halfLength)] = right;
+    const double side = std::max (std::abs (sideLeft), std::abs (sideRight));
+    const double gain = computeGain (side == side ? side : 0.0);
+    const int r = writePosition + halfLength - lookAheadSamples;
+    left = gain * ringLeft[(size_t) r] * makeUpCurrent;
+    right = gain * ringRight[(size_t) r] * makeUpCurrent;
+    advance();
+}
+
+double LookAheadCompressor::processMono (double x, double side) noexcept
+{
+    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
+    const double s = std::abs (side);
+    const double gain = computeGain (s == s ? s : 0.0);
+    const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
+    advance();
+    return y;
+}

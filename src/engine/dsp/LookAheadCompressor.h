@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+class SampleRateConstants;
+
+// Feed-forward peak compressor with a look-ahead delay; stereo or mono. The audio is
+// delayed by the look-ahead and scaled by a gain computed from the undelayed side signal.
+class LookAheadCompressor
+{
+public:
+    explicit LookAheadCompressor (const SampleRateConstants& constants);
+
+    void reset();                     // also re-applies the look-ahead (may grow the rings)
+    void setLookAhead (double seconds);
+    void setThreshold (double dB) noexcept { thresholdTarget = dB; updateAutoMakeUp(); }
+    void setRatio (double ratio) noexcept { inverseRatio = ratio > 0.0 ? 1.0 / ratio : 1.0; updateAutoMakeUp(); }
+    void setAttack (double ms) noexcept;
+    void setRelease (double ms) noexcept;
+    void setMakeUp (double gain) noexcept { makeUpTarget = gain; }
+    // Automatic make-up: a full-scale peak leaves at full scale (unity at a 0 dB threshold).
+    void setAutoMakeUp (bool on) noexcept { autoMakeUp = on; updateAutoMakeUp(); }
+
+    void processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept;
+    double processMono (double x, double side) noexcept;
+
+    int getLookAheadSamples() const noexcept { return lookAheadSamples; }
+
+    const SampleRateConstants* rateConstants;
+    double envelope = 0.0;
+    double inverseRatio = 0.1;
+    double thresholdTarget = -40.0, thresholdCurrent = -40.0;
+    double smoothingCoefficient = 0.001;
+    double attackCoefficient = 0.0, attackTime = 1.0;
+    double releaseCoefficient = 0.0, releaseTime = 50.0;
+    double makeUpTarget = 1.0, makeUpCurrent = 1.0;
+    double currentGain = 1.0;
+    double lookAheadTime = 0.003319;
+    int lookAheadSamples = 0;
+    int capacity = 2000, halfLength = 1000;
+    int writePosition = 0;
+    bool autoMakeUp = false;
+    std::vector<double> levelTable, gainTable, ringLeft, ringRight;
+
+private:
+    double computeGain (double sideLevel) noexcept;
+    void advance() noexcept { if (++writePosition >= halfLength) writePosition = 0; }
+    void updateAutoMakeUp() noexcept;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+class SampleRateConstants;
+
+// Trapezoidal (zero-delay-feedback) two-pole state-variable filter with an optional
+// second cascaded stage; every EQ, cut and sweep filter of the engine is one of these.
+// Modes: 0 bypass, 1 low pass, 2 band pass, 3 high pass, 4 notch, 5 peak, 6 low pass,
+// 7 bell, 8 low shelf, 9 high shelf, 10 all pass.
+class StateVariableFilter
+{
+public:
+    enum Mode { Bypass = 0, LowPass, BandPass, HighPass, Notch, Peak, LowPass2, Bell, LowShelf, HighShelf, AllPass };
+
+    StateVariableFilter (const SampleRateConstants& constants, double maxDb, double minDb);
+
+    void reset() noexcept;
+    // Runs the filter at twice the host rate (rate multiplier 2, period multiplier 0.5).
+    void setDoubleRate (bool doubled) noexcept;
+    void setMode (int newMode) noexcept { mode = newMode; }
+    void setStages (int numStages) noexcept { stages = numStages; }
+    void setAmplitude (double a, double shelfFactor) noexcept { A = a; m = shelfFactor; }
+
+    void setFrequency (double f, double damping) noexcept;
+    void setFrequencyFromTable (double f, double damping) noexcept;
+
+    double processMonoLinear (double x) noexcept;
+    double processMonoSaturating (double x) noexcept;
+    void processStereoLinear (double& left, double& right) noexcept;
+    void processStereoSaturating (double& left, double& right) noexcept;
+
+    const SampleRateConstants* rateConstants;
+    int mode = 0;
+    int previousMode = 1;
+    int stages = 0;
+    double gainTableIndexScale = 0.0;
+    int gainTableSize = 0;
+    int frequencyTableSize = 0;
+    const double* gainTable = nullptr;
+    const double* frequencyTable = nullptr;
+    double rateMultiplier = 1.0;
+    double periodMultiplier = 1.0;
+    double twiceMultipliedRate = 0.0;
+    double A = 1.0, m = 1.0;
+    double maxDb, minDb;
+    double s1[2] {}, s2[2] {}, s1b[2] {}, s2b[2] {};
+    double previousOutput[2] {};
+    double T = 0.0, g = 0.0, h = 1.0;
+    double switchOffset[2] {};
+    double offsetDecay = 1.0;
+    double qOffset = (double) 0.53f;
+    double angularFrequency = 0.0, analogCoefficient = 0.0;
+    double R = 1.0, twoR = 2.0;
+
+private:
+    void computeFromAnalog (double damping) noexcept;
+    double stage (double x, double& z1, double& z2, bool saturating) const noexcept;
+    double modeOutput (double x, double hp, double bp, double lp) const noexcept;
+    double run (int channel, double x, bool saturating) noexcept;
+};

@@ -1,0 +1,16 @@
+#include "engine/dsp/ValueSmoother.h"
+
+#include "engine/SampleRateConstants.h"
+
+ValueSmoother::ValueSmoother (const SampleRateConstants& constants, int numValues)
+    : rateConstants (&constants), count (numValues),
+      current ((size_t) numValues, 0.0), target ((size_t) numValues, 0.0)
+{
+    updateCoefficient();
+}
+
+void ValueSmoother::updateCoefficient()
+{
+    baseCoefficient = (double) rateConstants->smoothingCoefficientF;
+    stepSize = baseCoefficient * (double) rateConstants->slowCoefficientScaleF;
+}
