@@ -1,13 +1,126 @@
 #pragma once
 
 #include "engine/SampleRateConstants.h"
-#include "engine/voices/BrumveltVoices.h"
+#include "engine/voices/BrumveltBassDrum.h"
+#include "engine/voices/BrumveltCymbal.h"
+#include "engine/voices/BrumveltHiHats.h"
+#include "engine/voices/BrumveltSnareDrum.h"
+#include "engine/voices/BrumveltTom.h"
+#include "engine/voices/BrumveltVoiceFactory.h"
+#include "engine/voices/NoiseSource.h"
+#include "engine/voices/OscillatorBank.h"
 #include "frame/InstrumentTypes.h"
 
 #include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
+
+// The voices and sources as the product core holds them (built by the same factory),
+// with the core's parameter routing and choke rules mirrored, so voices can be
+// rendered without the rest of the engine.
+class BrumveltVoices
+{
+public:
+    explicit BrumveltVoices (const SampleRateConstants& constants)
+        : rateConstants (constants), slots (makeSlots (constants)),
+          noise (static_cast<NoiseSource&> (*slots.sources[0])),
+          oscillators (static_cast<OscillatorBank&> (*slots.sources[1])),
+          bassDrum (static_cast<BrumveltBassDrum&> (*slots.voices[BRUMVELT::BD])),
+          snareDrum (static_cast<BrumveltSnareDrum&> (*slots.voices[BRUMVELT::SD])),
+          lowTom (static_cast<BrumveltTom&> (*slots.voices[BRUMVELT::LT])),
+          hiTom (static_cast<BrumveltTom&> (*slots.voices[BRUMVELT::HT])),
+          closedHiHat (static_cast<BrumveltClosedHiHat&> (*slots.voices[BRUMVELT::CH])),
+          openHiHat (static_cast<BrumveltOpenHiHat&> (*slots.voices[BRUMVELT::OH])),
+          cymbal (static_cast<BrumveltCymbal&> (*slots.voices[BRUMVELT::CY]))
+    {
+    }
+
+    ~BrumveltVoices()
+    {
+        for (int i = BRUMVELT::numInstruments; --i >= 0;)
+            slots.voices[i].reset();
+    }
+
+    BrumveltInstrument* getInstrument (int index) noexcept
+    {
+        return index >= 0 && index < BRUMVELT::numInstruments
+                   ? static_cast<BrumveltInstrument*> (slots.voices[index].get())
+                   : nullptr;
+    }
+
+    void prepareSources (bool rateChanged, bool blockSizeChanged, int blockSize)
+    {
+        for (auto& source : slots.sources)
+        {
+            if (rateChanged)
+                source->prepare();
+            if (blockSizeChanged)
+                source->setBlockSize (blockSize);
+        }
+    }
+
+    void renderSources (int n)
+    {
+        for (auto& source : slots.sources)
+            source->render (n);
+    }
+
+    // Every voice sees every id and must act only on its own.
+    void parameterChanged (int id, double v)
+    {
+        if (id == 30)
+            hiHatsChoke = v >= 0.5;
+        else if (id == 31)
+            tomsChoke = v >= 0.5;
+        else
+            for (auto& voice : slots.voices)
+                voice->setVoiceParameter (id, v);
+    }
+
+    void applyChokes (int i)
+    {
+        if (tomsChoke && i == BRUMVELT::LT) hiTom.choke();
+        if (tomsChoke && i == BRUMVELT::HT) lowTom.choke();
+        if (hiHatsChoke && i == BRUMVELT::CH) openHiHat.choke();
+        if (hiHatsChoke && i == BRUMVELT::OH) closedHiHat.choke();
+    }
+
+    void resetVoices()
+    {
+        for (auto& voice : slots.voices)
+            voice->resetVoice();
+    }
+
+    void setNoiseSeed (std::uint32_t a, std::uint32_t b) { noise.setSeed (a, b); }
+
+    struct Slots
+    {
+        std::unique_ptr<SharedSoundSource> sources[2];
+        std::unique_ptr<DrumMachineInstrument> voices[BRUMVELT::numInstruments];
+    };
+
+    static Slots makeSlots (const SampleRateConstants& constants)
+    {
+        Slots s;
+        createBrumveltVoices (constants, s.sources, s.voices);
+        return s;
+    }
+
+    const SampleRateConstants& rateConstants;
+    Slots slots;
+    bool hiHatsChoke = false;
+    bool tomsChoke = false;
+    NoiseSource& noise;
+    OscillatorBank& oscillators;
+    BrumveltBassDrum& bassDrum;
+    BrumveltSnareDrum& snareDrum;
+    BrumveltTom& lowTom;
+    BrumveltTom& hiTom;
+    BrumveltClosedHiHat& closedHiHat;
+    BrumveltOpenHiHat& openHiHat;
+    BrumveltCymbal& cymbal;
+};
 
 namespace voice_tests
 {

@@ -38,7 +38,7 @@ public:
     double F1 = 0.0, damping1 = 0.0, low1 = 0.0, band1 = 0.0;
     double F2 = 0.0, damping2 = 0.285, low2 = 0.0, band2 = 0.0;
 
-    // Last output of resonator 1 before its limit (for inspection).
+    // Last output of resonator 1 before its limit (read by tests).
     double resonator1Unlimited = 0.0;
 
 private:
