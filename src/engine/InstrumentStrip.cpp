@@ -175,7 +175,9 @@ void InstrumentStrip::process (int n) noexcept
             updateFilterCoefficients();
         if (compressorActive && compressorPreEq)
             t = compressor.processMono (t, t);
-        if (filterEqActive)
+        // The half-band pair only runs with a band to filter, so an EQ section with every
+        // band off adds no phase shift against the other strips.
+        if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
             t = filterEq (t);
         if (compressorActive && ! compressorPreEq)
             t = compressor.processMono (t, t);
