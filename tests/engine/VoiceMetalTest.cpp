@@ -62,6 +62,26 @@ TEST (VoiceHiHats, ClosedGateHoldsTheTargetForNinetyNineSubSamples)
     }
 }
 
+TEST (VoiceHiHats, OpenGateEndsAfterNinetyNineSubSamples)
+{
+    VoiceRig rig (44100.0, 1);
+    auto& oh = rig.voices->openHiHat;
+    const double s2 = oh.hatRates.slowCoefficientScale;
+    rig.strike (BRUMVELT::OH, 1.0);
+    EXPECT_DOUBLE_EQ (oh.coefficient1, s2 * 0.05);
+    EXPECT_DOUBLE_EQ (oh.coefficient2, s2 * 0.03);
+    EXPECT_EQ (oh.damper, 0.0);
+
+    for (int n = 0; n < 49; ++n)
+        rig.renderBlock (1);
+    EXPECT_EQ (oh.target, 1.0);
+    EXPECT_GT (oh.envelope1, 0.0);
+
+    rig.renderBlock (1);
+    EXPECT_EQ (oh.target, 0.0);
+    EXPECT_DOUBLE_EQ (oh.coefficient1, s2 * 6.25e-4);
+}
+
 TEST (VoiceHiHats, OpenDecaySetsThePulsePeriod)
 {
     VoiceRig rig;

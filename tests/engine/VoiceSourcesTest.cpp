@@ -196,3 +196,19 @@ TEST (VoiceSharedMath, ImpulseAndCurveHaveNoZeroOverZero)
     EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (1e6, 1.0)));
     EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (-1e6, 1.0)));
 }
+
+TEST (VoiceSharedMath, SourcesBuiltBeforeARateIsSetStayFinite)
+{
+    SampleRateConstants unset; // rate -1 until the engine sets one
+    NoiseSource noise (unset);
+    OscillatorBank bank (unset);
+    noise.render (512);
+    bank.render (512);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (noise.bandNoise.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (bank.upperBand.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (bank.lowerBand.getSample (0, i)));
+    }
+}

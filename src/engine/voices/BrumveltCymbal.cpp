@@ -8,7 +8,8 @@ BrumveltCymbal::BrumveltCymbal (const SampleRateConstants& constants, Oscillator
     outputGain *= gainFactor;
     cymbalRates.sampleRate = -1.0;
     cymbalRates.setSampleRate (44100.0);
-    cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
+    if (rateConstants.sampleRate > 0.0)
+        cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
 }
 
 void BrumveltCymbal::setReleaseCoefficients() noexcept
@@ -56,7 +57,8 @@ void BrumveltCymbal::resetVoice()
 void BrumveltCymbal::prepare()
 {
     BrumveltInstrument::prepare();
-    cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
+    if (rateConstants.sampleRate > 0.0)
+        cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
     upperShaper.highPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
     lowerShaper.highPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
 }

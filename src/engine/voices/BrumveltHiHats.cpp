@@ -8,13 +8,15 @@ BrumveltHiHat::BrumveltHiHat (const SampleRateConstants& constants, OscillatorBa
 {
     hatRates.sampleRate = -1.0;
     hatRates.setSampleRate (44100.0);
-    hatRates.setSampleRate (2.0 * rateConstants.sampleRate);
+    if (rateConstants.sampleRate > 0.0)
+        hatRates.setSampleRate (2.0 * rateConstants.sampleRate);
 }
 
 void BrumveltHiHat::prepare()
 {
     BrumveltInstrument::prepare();
-    hatRates.setSampleRate (2.0 * rateConstants.sampleRate);
+    if (rateConstants.sampleRate > 0.0)
+        hatRates.setSampleRate (2.0 * rateConstants.sampleRate);
     shaper.highPass.design (8200.0, 0.5555555555555556, hatRates.sampleRate); // Q 0.9
 }
 

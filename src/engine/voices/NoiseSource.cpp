@@ -34,7 +34,8 @@ std::int32_t NoiseSource::nextRandom() noexcept
 
 void NoiseSource::prepare()
 {
-    const double rate = rateConstants.sampleRate;
+    // Built before the engine has a rate: fall back to the rate the engine starts with.
+    const double rate = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
 
     lowPassCoefficient = std::exp (-twoPi * 2000.0 / rate);
 

@@ -44,7 +44,8 @@ OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
 
 void OscillatorBank::prepare()
 {
-    const double rate = rateConstants.sampleRate;
+    // Built before the engine has a rate: fall back to the rate the engine starts with.
+    const double rate = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
 
     for (int i = 0; i < numOscillators; ++i)
     {
