@@ -1,0 +1,114 @@
+#include "engine/BrumveltCore.h"
+
+using namespace BRUMVELT;
+
+BrumveltCore::BrumveltCore (const SampleRateConstants& constants, ParameterSource* parameterManager)
+    : DrumMachineCore (constants, parameterManager)
+{
+    createVoices();
+    refreshInstrumentTable();
+    for (auto& s : sharedSources)
+        if (s != nullptr)
+        {
+            s->prepare();
+            s->setBlockSize (blockSize);
+        }
+    createInsertEffects();
+}
+
+BrumveltCore::~BrumveltCore()
+{
+    // Voices first (cymbal first), then the sources they read.
+    for (int i = numInstruments; --i >= 0;)
+    {
+        instruments[i] = nullptr;
+        voices[i].reset();
+    }
+    for (auto& s : sharedSources)
+        s.reset();
+}
+
+void BrumveltCore::refreshInstrumentTable()
+{
+    for (int i = 0; i < numInstruments; ++i)
+        instruments[i] = voices[i].get();
+}
+
+void BrumveltCore::setVoice (int index, std::unique_ptr<DrumMachineInstrument> voice)
+{
+    if (index < 0 || index >= numInstruments)
+        return;
+    if (voice != nullptr)
+    {
+        voice->prepare();
+        voice->setBlockSize (blockSize);
+    }
+    voices[index] = std::move (voice);
+    refreshInstrumentTable();
+    updateSidechainTaps();
+    updateAllPathLatencies();
+    updateStripLookAhead();
+}
+
+DrumMachineInstrument* BrumveltCore::getInstrument (int index)
+{
+    return index >= 0 && index < numInstruments ? voices[index].get() : nullptr;
+}
+
+void BrumveltCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
+{
+    DrumMachineCore::prepare (sampleRateChanged, blockSizeChanged);
+    for (auto& s : sharedSources)
+        if (s != nullptr)
+        {
+            if (sampleRateChanged)
+                s->prepare();
+            if (blockSizeChanged)
+                s->setBlockSize (blockSize);
+        }
+}
+
+int BrumveltCore::getInstrumentForVoiceId (int id) noexcept
+{
+    switch (id)
+    {
+        case 2: case 3: case 4: return BD;
+        case 7: case 8: case 9: return SD;
+        case 12: case 13: case 14: return LT;
+        case 17: case 18: case 19: return HT;
+        case 22: return CH;
+        case 25: return OH;
+        case 28: case 29: return CY;
+        default: return -1;
+    }
+}
+
+void BrumveltCore::parameterChanged (const ParameterReading& p)
+{
+    DrumMachineCore::parameterChanged (p);
+    if (p.id == 30)
+        hiHatsChoke = p.boolValue;
+    else if (p.id == 31)
+        tomsChoke = p.boolValue;
+    else if (const int k = getInstrumentForVoiceId (p.id); k >= 0 && voices[k] != nullptr)
+        voices[k]->setVoiceParameter (p.id, p.normalised);
+}
+
+void BrumveltCore::process (int numSamples, bool bypassed)
+{
+    const int n = juce::jmin (numSamples, blockSize);
+    for (auto& s : sharedSources)
+        if (s != nullptr && n > 0)
+            s->render (n);
+    DrumMachineCore::process (numSamples, bypassed);
+}
+
+void BrumveltCore::triggerInstrument (int i, double velocity)
+{
+    DrumMachineCore::triggerInstrument (i, velocity);
+    auto chokeVoice = [this] (int k) { if (voices[k] != nullptr) voices[k]->choke(); };
+    if (tomsChoke && i == LT) chokeVoice (HT);
+    if (tomsChoke && i == HT) chokeVoice (LT);
+    if (hiHatsChoke && i == CH) chokeVoice (OH);
+    if (hiHatsChoke && i == OH) chokeVoice (CH);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/DrumMachineCore.h"
+
+#include <memory>
+
+// The product's sound core: owns the seven voices and the sound sources they share,
+// routes the voice controls (ids 2-31) and applies the choke rules.
+//
+// Voices and effects are installed at two registration points, each in its own file:
+// createVoices() (BrumveltVoiceSlots.cpp) fills `voices` and `sharedSources`;
+// createInsertEffects() (BrumveltEffectSlots.cpp) calls setInsertEffect per type.
+// An empty slot is allowed: the core skips it everywhere.
+class BrumveltCore : public DrumMachineCore
+{
+public:
+    BrumveltCore (const SampleRateConstants& constants, ParameterSource* manager = nullptr);
+    ~BrumveltCore() override;
+
+    void prepare (bool sampleRateChanged, bool blockSizeChanged) override;
+    void parameterChanged (const ParameterReading& p) override;
+    void process (int numSamples, bool bypassed) override;
+    void triggerInstrument (int instrument, double velocity) override;
+    DrumMachineInstrument* getInstrument (int index) override;
+
+    // Replaces one voice (tests, late registration); refreshes the instrument table.
+    void setVoice (int index, std::unique_ptr<DrumMachineInstrument> voice);
+
+    // The instrument a voice-control id (2-29) belongs to, or -1.
+    static int getInstrumentForVoiceId (int id) noexcept;
+
+    bool hiHatsChoke = false;
+    bool tomsChoke = false;
+    static constexpr int numSharedSources = 2;   // noise, oscillator bank
+    std::unique_ptr<SharedSoundSource> sharedSources[numSharedSources];
+    std::unique_ptr<DrumMachineInstrument> voices[BRUMVELT::numInstruments];
+
+private:
+    void createVoices();
+    void createInsertEffects();
+    void refreshInstrumentTable();
+};

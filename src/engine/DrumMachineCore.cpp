@@ -1,0 +1,599 @@
+#include "engine/DrumMachineCore.h"
+
+#include <algorithm>
+
+using namespace BRUMVELT;
+
+void BasePluginCore::updateAllParameters (const ParameterSource& source)
+{
+    beginParameterUpdate();
+    if (! skipsParameterUpdate())
+    {
+        const auto ranges = getParameterRanges();
+        ParameterReading r;
+        if (ranges.isEmpty())
+        {
+            for (int i = 0; i < source.getNumParameters(); ++i)
+                if (source.readByPosition (i, r))
+                    parameterChanged (r);
+        }
+        else
+        {
+            for (int n = 0; n < ranges.getNumRanges(); ++n)
+            {
+                const auto range = ranges.getRange (n);
+                for (int id = range.getStart(); id < range.getEnd(); ++id)
+                    if (source.readById (id, r))
+                        parameterChanged (r);
+            }
+        }
+    }
+    endParameterUpdate();
+}
+
+//==============================================================================
+DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, ParameterSource* parameterManager)
+    : rateConstants (constants), manager (parameterManager),
+      triggers { DrumMachineTrigger (constants), DrumMachineTrigger (constants), DrumMachineTrigger (constants) },
+      bus1 (constants, parameterManager, 668), bus2 (constants, parameterManager, 56789),
+      effectMeters { { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale } },
+      masterStage (constants)
+{
+    masterBuffer.clear();
+}
+
+DrumMachineCore::~DrumMachineCore() = default;
+
+void DrumMachineCore::setInsertEffect (int type, std::unique_ptr<InsertEffect> effect)
+{
+    if (type < 0 || type >= numInsertEffects)
+        return;
+    if (effect != nullptr)
+    {
+        effect->prepare (rateConstants, blockSize);
+        effect->setTempo (tempo);
+        effect->setProcessingQuality (masterStage.quality);
+    }
+    effects[type] = std::move (effect);
+    updateAllPathLatencies();
+    updateSidechainTaps();
+}
+
+void DrumMachineCore::setTempo (double bpm)
+{
+    tempo = juce::jlimit (1.0, 1000.0, bpm);
+    for (auto& e : effects)
+        if (e != nullptr)
+            e->setTempo (tempo);
+}
+
+//==============================================================================
+void DrumMachineCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
+{
+    if (sampleRateChanged)
+    {
+        for (auto* inst : instruments)
+            if (inst != nullptr)
+                inst->prepare();
+        for (auto& t : triggers)
+            t.prepare();
+        for (auto& e : effects)
+            if (e != nullptr)
+                e->prepare (rateConstants, blockSize);
+    }
+    if (blockSizeChanged)
+    {
+        for (auto* inst : instruments)
+            if (inst != nullptr)
+                inst->setBlockSize (blockSize);
+        for (auto& t : triggers)
+            t.setBlockSize (blockSize);
+        bus1.setBlockSize (blockSize);
+        bus2.setBlockSize (blockSize);
+        if (masterBuffer.getNumChannels() != 2 || masterBuffer.getNumSamples() != blockSize)
+        {
+            masterBuffer.setSize (2, blockSize, false, true, true);
+            masterBuffer.clear();
+        }
+    }
+    for (auto& e : effects)
+        if (e != nullptr)
+            e->reset();
+    masterStage.prepare (blockSize);
+
+    if (! presetLoadInProgress)
+    {
+        updateBusChainLatencies();
+        updateMasterLatency();
+        updateBusSendLatency();
+        updateStripLookAhead();
+    }
+}
+
+//==============================================================================
+int DrumMachineCore::getEffectLatency (int t) const noexcept
+{
+    if (t < 0 || t >= numInsertEffects || ! effectEnabled[t] || effects[t] == nullptr)
+        return 0;
+    return juce::jmax (0, effects[t]->getLatencySamples());
+}
+
+int DrumMachineCore::getChainLatency (const InsertBus& bus, int slot) const noexcept
+{
+    int sum = 0;
+    for (int i = juce::jlimit (1, 5, slot) - 1; i < 5; ++i)
+        sum += getEffectLatency (bus.chain[i]);
+    return sum;
+}
+
+void DrumMachineCore::updateBusChainLatencies()
+{
+    if (presetLoadInProgress)
+        return;
+    bus1.ownLatency = bus1.latency = getChainLatency (bus1, 1);
+    bus2.ownLatency = getChainLatency (bus2, 1);
+    bus2.latency = bus2.ownLatency + bus1.latency;
+}
+
+void DrumMachineCore::updateBusSendLatency()
+{
+    if (presetLoadInProgress)
+        return;
+    // Bus 1's result waits for all of Bus 2's chain, and its send waits before entering
+    // Bus 2 for the slots it skips, so neither leads what went through Bus 2.
+    const int fromSendSlot = getChainLatency (bus2, bus1.sendSlot);
+    applyAlignment (bus1.sendAlignDelay, bus2.ownLatency);
+    applyAlignment (bus1.sendInputAlignDelay, bus2.ownLatency - fromSendSlot);
+}
+
+void DrumMachineCore::updateMasterLatency()
+{
+    if (presetLoadInProgress)
+        return;
+    masterLatency = masterStage.getLatencySamples();
+    applyAlignment (bus1.outputAlignDelay, masterLatency);
+    applyAlignment (bus2.outputAlignDelay, masterLatency);
+    updateInstrumentPathLatencies();
+    updateTriggerPathLatencies();
+}
+
+void DrumMachineCore::updateInstrumentPathLatency (DrumMachineInstrument* inst)
+{
+    if (presetLoadInProgress || inst == nullptr)
+        return;
+    const auto& s = inst->strip;
+    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
+    const int sl = getChainLatency (s.sendRoute == RouteBus1 ? bus1 : bus2, s.sendSlot);
+    applyAlignment (inst->busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
+    applyAlignment (inst->sendAlignDelay, (s.sendRoute == RouteBus1 ? bus1.latency : bus2.latency) - sl);
+    applyAlignment (inst->masterAlignDelay, bus2.latency);
+    applyAlignment (inst->outputAlignDelay, masterLatency + bus2.latency);
+}
+
+void DrumMachineCore::updateInstrumentPathLatencies()
+{
+    for (auto* inst : instruments)
+        updateInstrumentPathLatency (inst);
+}
+
+void DrumMachineCore::updateTriggerPathLatency (DrumMachineTrigger& t)
+{
+    if (presetLoadInProgress)
+        return;
+    const auto& s = t.strip;
+    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
+    applyAlignment (t.busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
+    applyAlignment (t.masterAlignDelay, bus2.latency);
+    applyAlignment (t.outputAlignDelay, masterLatency + bus2.latency);
+}
+
+void DrumMachineCore::updateTriggerPathLatencies()
+{
+    for (auto& t : triggers)
+        updateTriggerPathLatency (t);
+}
+
+void DrumMachineCore::updateAllPathLatencies()
+{
+    if (presetLoadInProgress)
+        return;
+    updateBusChainLatencies();
+    updateBusSendLatency();
+    updateInstrumentPathLatencies();
+    updateTriggerPathLatencies();
+}
+
+void DrumMachineCore::updateStripLookAhead()
+{
+    if (presetLoadInProgress)
+        return;
+    int lookAhead[numInstruments] {};
+    int longest = 0;
+    bool allOff = true;
+    for (int k = 0; k < numInstruments; ++k)
+    {
+        if (instruments[k] == nullptr)
+            continue;
+        lookAhead[k] = instruments[k]->strip.getOwnLookAhead();
+        longest = juce::jmax (longest, lookAhead[k]);
+        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAheadOff;
+    }
+    if (allOff)
+        longest = 0;
+
+    auto align = [] (InstrumentStrip& s, int d, bool allStripsOff)
+    {
+        if (allStripsOff)
+        {
+            s.alignDelay.clearDelay();
+            s.alignActive = false;
+        }
+        else
+        {
+            s.alignDelay.setDelay (d);
+            s.alignActive = d != 0;
+        }
+    };
+    for (int k = 0; k < numInstruments; ++k)
+        if (instruments[k] != nullptr)
+            align (instruments[k]->strip, longest - lookAhead[k], allOff);
+    // Trigger outputs have no compressor; they wait for the longest look-ahead too, so a
+    // trigger never leads its instrument.
+    for (auto& t : triggers)
+        align (t.strip, longest, allOff);
+    stripLatency = longest;
+}
+
+void DrumMachineCore::updateSidechainTaps()
+{
+    auto source = [this] (int type)
+    {
+        return effectEnabled[type] && effects[type] != nullptr ? effects[type]->getSidechainInstrument() : -1;
+    };
+    const int s1 = source (InsertEffectType::InsertDynamics1);
+    const int s2 = source (InsertEffectType::InsertDynamics2);
+    for (int k = 0; k < numInstruments; ++k)
+    {
+        const bool tap = (s1 == k) || (s2 == k);
+        sidechainTap[k] = tap;
+        if (auto* inst = instruments[k])
+        {
+            inst->feedsSidechain = tap;
+            inst->setEnabled (inst->enabled);
+        }
+    }
+}
+
+//==============================================================================
+void DrumMachineCore::resetVoices()
+{
+    for (auto* inst : instruments)
+        if (inst != nullptr)
+            inst->resetForPresetLoad();
+    for (auto& t : triggers)
+        t.resetForPresetLoad();
+}
+
+void DrumMachineCore::beginPresetLoad (int presetType)
+{
+    presetLoadInProgress = true;
+    if (presetType == 0 || presetType == 1)
+    {
+        resetVoices();
+    }
+    else if (presetType >= 4 && presetType <= 10)
+    {
+        if (auto* inst = instruments[presetType - 4])
+            inst->resetForPresetLoad();
+    }
+}
+
+void DrumMachineCore::endPresetLoad (int presetType)
+{
+    presetLoadInProgress = false;
+    if (presetType == 0 || presetType == 1)
+    {
+        for (auto* inst : instruments)
+            if (inst != nullptr)
+            {
+                inst->strip.processingEnabled = true;
+                inst->strip.snapSmoothedValues();
+            }
+        for (auto& t : triggers)
+        {
+            t.strip.processingEnabled = true;
+            t.strip.snapSmoothedValues();
+        }
+        updateBusChainLatencies();
+        updateMasterLatency();
+        updateBusSendLatency();
+        updateStripLookAhead();
+    }
+    else if (presetType == 2)
+    {
+        updateMasterLatency();
+    }
+    else if (presetType >= 4 && presetType <= 10)
+    {
+        if (auto* inst = instruments[presetType - 4])
+        {
+            inst->strip.processingEnabled = true;
+            inst->strip.snapSmoothedValues();
+            updateInstrumentPathLatency (inst);
+        }
+        updateStripLookAhead();
+    }
+}
+
+//==============================================================================
+void DrumMachineCore::parameterChanged (const ParameterReading& p)
+{
+    const int id = p.id;
+    if (id >= 1088 && id <= 7119)
+    {
+        const int k = (id - 1000) / 1000;
+        const int m = id - 1000 * (k + 1) - 88;
+        if (k >= 0 && k < numInstruments && m >= 0 && m <= 31)
+            dispatchStrip (k, m, p);
+        return;
+    }
+    if (id >= 39 && id <= 56)
+    {
+        const int t = (id >= 45) + (id >= 51);
+        dispatchTrigger (t, id - 6 * t - 39, p);
+        return;
+    }
+    if (id < 57 || id > 275)
+        return;
+
+    if (id <= 87 || id == 275)
+    {
+        if (masterStage.setParameter (p))
+            updateMasterLatency();
+        if (id == 275)
+            for (auto& e : effects)
+                if (e != nullptr)
+                    e->setProcessingQuality (masterStage.quality);
+        return;
+    }
+    switch (id)
+    {
+        case 120: bus1.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
+        case 121: bus1.sendPreLevel = p.boolValue; return;
+        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.squareLevel()); return;
+        case 123: bus1.sendSlot = juce::jlimit (1, 5, p.intValue); updateBusSendLatency(); return;
+        case 124: bus1.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
+        case 125: bus2.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
+        case 126: bus2.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
+        default: break;
+    }
+    const int type = getInsertEffectForId (id);
+    if (type != InsertNone)
+        dispatchEffect (type, p);
+}
+
+void DrumMachineCore::dispatchStrip (int k, int m, const ParameterReading& p)
+{
+    auto* inst = instruments[k];
+    if (inst == nullptr)
+        return;
+    if (! inst->strip.setParameter (m, p))
+        return;
+    if (m == 14 || m == 15)
+        updateStripLookAhead();
+    else
+        updateInstrumentPathLatency (inst);
+}
+
+void DrumMachineCore::dispatchTrigger (int t, int row, const ParameterReading& p)
+{
+    auto& trig = triggers[t];
+    switch (row)
+    {
+        case 0: trig.setEnabled (p.boolValue); break;
+        case 1: trig.strip.setParameter (21, p); updateTriggerPathLatency (trig); break;
+        case 2: trig.strip.setParameter (22, p); updateTriggerPathLatency (trig); break;
+        case 3: trig.source = juce::jlimit (0, numInstruments - 1, p.intValue); break;
+        case 4: trig.strip.setParameter (23, p); break;
+        case 5: trig.strip.setParameter (25, p); break;
+        default: break;
+    }
+}
+
+void DrumMachineCore::dispatchEffect (int type, const ParameterReading& p)
+{
+    ParameterReading r = p;
+    r.row = p.id - getInsertEffectFirstId (type);
+    if (r.row == 0)
+        effectEnabled[type] = p.boolValue;
+    if (effects[type] != nullptr)
+        effects[type]->parameterChanged (r);
+
+    const bool dynamics = type == InsertEffectType::InsertDynamics1 || type == InsertEffectType::InsertDynamics2;
+    if (r.row == 0 && (type == InsertEffectType::InsertReverb || type == InsertEffectType::InsertBitCrusher || dynamics))
+        updateAllPathLatencies();
+    // Mode and look-ahead change the Dynamics latency either way (a switch to VCA drops it).
+    if (dynamics && (r.row == 1 || r.row == 2))
+        updateAllPathLatencies();
+    if (dynamics && (r.row == 0 || r.row == 5 || r.row == 6))
+        updateSidechainTaps();
+    if (r.row == 0 && (type == InsertEffectType::InsertReverb || type == InsertEffectType::InsertBitCrusher || dynamics))
+        updateBusSendLatency();
+}
+
+//==============================================================================
+void DrumMachineCore::triggerInstrument (int i, double velocity)
+{
+    if (i < 0 || i >= numInstruments)
+        return;
+    for (auto& e : effects)
+        if (e != nullptr)
+            e->instrumentTriggered (i);
+
+    auto* inst = instruments[i];
+    if (inst != nullptr && (inst->enabled || sidechainTap[i]))
+        inst->noteOn (velocity * 1.377);
+
+    for (auto& t : triggers)
+        if (t.source == i && t.enabled && inst != nullptr && inst->enabled)
+            t.noteOn (0.0);
+}
+
+bool DrumMachineCore::isActiveForBuses() const noexcept
+{
+    for (int t = 0; t < numInsertEffects; ++t)
+        if (effectEnabled[t] && effects[t] != nullptr && effects[t]->hasTail())
+            return true;
+    return false;
+}
+
+void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
+{
+    auto& sum = bus.sumBuffer;
+    sum.clear();
+    const int routeHere = isBus1 ? RouteBus1 : RouteBus2;
+    for (int slot = 1; slot <= 5; ++slot)
+    {
+        if (! isBus1 && bus1.sendSlot == slot)
+        {
+            sum.addFrom (0, 0, bus1.sendBuffer, 0, 0, n);
+            sum.addFrom (1, 0, bus1.sendBuffer, 1, 0, n);
+        }
+        for (auto* inst : instruments)
+        {
+            if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
+                continue;
+            const auto& s = inst->strip;
+            if (s.route == routeHere && s.busSlot == slot)
+            {
+                sum.addFrom (0, 0, s.busOutput, 0, 0, n);
+                sum.addFrom (1, 0, s.busOutput, 1, 0, n);
+            }
+            if (s.sendRoute == routeHere && s.sendSlot == slot)
+            {
+                sum.addFrom (0, 0, s.sendOutput, 0, 0, n);
+                sum.addFrom (1, 0, s.sendOutput, 1, 0, n);
+            }
+        }
+        for (auto& t : triggers)
+        {
+            const auto& s = t.strip;
+            if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot)
+            {
+                sum.addFrom (0, 0, s.busOutput, 0, 0, n);
+                sum.addFrom (1, 0, s.busOutput, 1, 0, n);
+            }
+        }
+
+        const int type = bus.chain[slot - 1];
+        auto* effect = effects[type].get();
+        const bool run = effectEnabled[type] && effect != nullptr;
+        double* l = sum.getWritePointer (0);
+        double* r = sum.getWritePointer (1);
+        if (run)
+        {
+            const int sc = effect->getSidechainInstrument();
+            const double* side = nullptr;
+            if (sc >= 0 && sc < numInstruments && instruments[sc] != nullptr)
+                side = instruments[sc]->sidechainBuffer.getReadPointer (0);
+            effect->setSidechain (side);
+            effect->process (l, r, n);
+        }
+        auto& ml = effectMeters[2 * type];
+        auto& mr = effectMeters[2 * type + 1];
+        for (int i = 0; i < n; ++i)
+        {
+            ml.feed (run ? l[i] : 0.0);
+            mr.feed (run ? r[i] : 0.0);
+        }
+        ml.publish();
+        mr.publish();
+    }
+    bus.applyLevelAndSend (n, isBus1);
+}
+
+void DrumMachineCore::process (int numSamples, bool)
+{
+    const int n = std::min ({ numSamples, blockSize, masterBuffer.getNumSamples(),
+                              bus1.sumBuffer.getNumSamples(), bus2.sumBuffer.getNumSamples() });
+    if (n <= 0)
+        return;
+
+    bool instrumentActive = false, triggerActive = false;
+    auto renderSource = [n] (DrumMachineInstrument& s) -> bool
+    {
+        s.render (n);
+        if (! s.active)
+            return false;
+        auto& st = s.strip;
+        s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
+        s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+        return true;
+    };
+    for (auto* inst : instruments)
+        if (inst != nullptr && renderSource (*inst))
+            instrumentActive = true;
+    for (auto& t : triggers)
+        if (renderSource (t))
+            triggerActive = true;
+
+    masterBuffer.clear();
+    auto addMaster = [this, n] (DrumMachineInstrument& s)
+    {
+        const auto& st = s.strip;
+        if (st.route == RouteMaster && st.mixEnabled.load (std::memory_order_relaxed))
+        {
+            masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
+            masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);
+        }
+    };
+    if (instrumentActive)
+        for (auto* inst : instruments)
+            if (inst != nullptr)
+                addMaster (*inst);
+    if (triggerActive)
+        for (auto& t : triggers)
+            addMaster (t);
+
+    if (instrumentActive)
+        for (auto* inst : instruments)
+        {
+            if (inst == nullptr)
+                continue;
+            auto& st = inst->strip;
+            inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
+            inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
+        }
+    if (triggerActive)
+        for (auto& t : triggers)
+            t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
+
+    if (! (instrumentActive || triggerActive || isActiveForBuses()))
+    {
+        // A silent block leaves silence on the bus outputs, never the previous block.
+        bus1.sumBuffer.clear();
+        bus1.sendBuffer.clear();
+        bus2.sumBuffer.clear();
+        return;
+    }
+
+    runBus (bus1, true, n);
+    bus1.sendInputAlignDelay.process (bus1.sendBuffer.getWritePointer (0), bus1.sendBuffer.getWritePointer (1), n);
+    runBus (bus2, false, n);
+
+    bus1.sendAlignDelay.process (bus1.sumBuffer.getWritePointer (0), bus1.sumBuffer.getWritePointer (1), n);
+    for (auto* bus : { &bus1, &bus2 })
+    {
+        if (bus->routingEnabled.load (std::memory_order_relaxed))
+        {
+            masterBuffer.addFrom (0, 0, bus->sumBuffer, 0, 0, n);
+            masterBuffer.addFrom (1, 0, bus->sumBuffer, 1, 0, n);
+        }
+        bus->outputAlignDelay.process (bus->sumBuffer.getWritePointer (0), bus->sumBuffer.getWritePointer (1), n);
+    }
+    masterStage.process (masterBuffer.getWritePointer (0), masterBuffer.getWritePointer (1), n);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "engine/InsertBus.h"
+#include "engine/InsertEffect.h"
+#include "engine/Instrument.h"
+#include "engine/LevelMeter.h"
+#include "engine/MasterOutputStage.h"
+#include "engine/ParameterReading.h"
+#include "engine/SampleRateConstants.h"
+#include "engine/dsp/MeterScale.h"
+#include "frame/InstrumentTypes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+// Where the core reads parameters from for updateAllParameters (the engine adapts its
+// parameter manager to this).
+class ParameterSource
+{
+public:
+    virtual ~ParameterSource() = default;
+    virtual int getNumParameters() const = 0;
+    // The parameter at list position i; false when there is none.
+    virtual bool readByPosition (int i, ParameterReading& out) const = 0;
+    // The parameter with this id (index); false when there is none.
+    virtual bool readById (int id, ParameterReading& out) const = 0;
+};
+
+// The abstract sound core: the engine reaches the DSP only through this interface,
+// always under its critical section.
+class BasePluginCore
+{
+public:
+    virtual ~BasePluginCore() = default;
+    virtual void prepare (bool /*sampleRateChanged*/, bool /*blockSizeChanged*/) {}
+    virtual void parameterChanged (const ParameterReading& /*parameter*/) {}
+    virtual void beginPresetLoad (int /*presetType*/) {}
+    virtual void endPresetLoad (int /*presetType*/) {}
+    virtual void beginParameterUpdate() {}
+    virtual void endParameterUpdate() {}
+    virtual juce::SparseSet<int> getParameterRanges() const { return {}; }
+    virtual bool skipsParameterUpdate() const { return false; }
+
+    // Pushes every parameter of the source through parameterChanged (start-up).
+    void updateAllParameters (const ParameterSource& source);
+};
+
+// The drum machine's mixer: seven instrument slots, three trigger outputs, ten strips
+// (one per source), two insert buses over ten effect slots, meters and the master stage.
+class DrumMachineCore : public BasePluginCore
+{
+public:
+    enum Route { RouteBus2 = 0, RouteBus1 = 1, RouteMaster = 2 };
+
+    DrumMachineCore (const SampleRateConstants& constants, ParameterSource* manager = nullptr);
+    ~DrumMachineCore() override;
+
+    void prepare (bool sampleRateChanged, bool blockSizeChanged) override;
+    void parameterChanged (const ParameterReading& p) override;
+    void beginPresetLoad (int presetType) override;
+    void endPresetLoad (int presetType) override;
+
+    virtual void process (int numSamples, bool bypassed);
+    virtual void triggerInstrument (int instrument, double velocity);
+    virtual DrumMachineInstrument* getInstrument (int index) = 0;
+
+    // Block size for the next prepare (the engine's maximum block size).
+    void setBlockSize (int n) noexcept { blockSize = juce::jmax (1, n); }
+    int getBlockSize() const noexcept { return blockSize; }
+
+    // Latency the engine reports: every path reaches its output this late.
+    int getLatencySamples() const noexcept
+    {
+        return bus2.latency + stripLatency + masterLatency + InstrumentStrip::spreadLatency;
+    }
+
+    // Installs the object of one effect slot (InsertEffectType); null empties it.
+    void setInsertEffect (int type, std::unique_ptr<InsertEffect> effect);
+    InsertEffect* getInsertEffect (int type) const noexcept
+    {
+        return type >= 0 && type < numInsertEffects ? effects[type].get() : nullptr;
+    }
+
+    // Host tempo (bpm) for tempo-synced effects; under the engine lock.
+    void setTempo (double bpm);
+
+    DrumMachineTrigger& getTrigger (int i) noexcept { return triggers[i]; }
+    InsertBus& getBus (int i) noexcept { return i == 0 ? bus1 : bus2; }
+    const juce::AudioBuffer<double>& getMasterBuffer() const noexcept { return masterBuffer; }
+    bool isEffectEnabled (int type) const noexcept { return type >= 0 && type < numInsertEffects && effectEnabled[type]; }
+
+    // Latency bookkeeping.
+    int getEffectLatency (int type) const noexcept;
+    int getChainLatency (const InsertBus& bus, int slot) const noexcept;
+    void updateBusChainLatencies();
+    void updateBusSendLatency();
+    void updateMasterLatency();
+    void updateInstrumentPathLatency (DrumMachineInstrument* instrument);
+    void updateInstrumentPathLatencies();
+    void updateTriggerPathLatency (DrumMachineTrigger& trigger);
+    void updateTriggerPathLatencies();
+    void updateAllPathLatencies();
+    void updateStripLookAhead();
+    void updateSidechainTaps();
+    void resetVoices();
+
+    bool sidechainTap[BRUMVELT::numInstruments] {};
+    const SampleRateConstants& rateConstants;
+    ParameterSource* manager;
+    MeterScale meterScale { 6.0 };
+    DrumMachineInstrument* instruments[BRUMVELT::numInstruments] {};
+    DrumMachineTrigger triggers[BRUMVELT::numTriggers];
+    bool effectEnabled[numInsertEffects] {};
+    int masterLatency = 0;
+    int stripLatency = 0;
+    bool presetLoadInProgress = false;
+    InsertBus bus1, bus2;
+    std::unique_ptr<InsertEffect> effects[numInsertEffects];
+    LevelMeter effectMeters[2 * numInsertEffects];
+    MasterOutputStage masterStage;
+    juce::AudioBuffer<double> masterBuffer { 2, 2048 };
+    int blockSize = 2048;
+    double tempo = 120.0;
+
+private:
+    void dispatchStrip (int k, int m, const ParameterReading& p);
+    void dispatchTrigger (int t, int row, const ParameterReading& p);
+    void dispatchEffect (int type, const ParameterReading& p);
+    bool isActiveForBuses() const noexcept;
+    void runBus (InsertBus& bus, bool isBus1, int numSamples) noexcept;
+    void applyAlignment (CompensationDelay& d, int delay) noexcept { d.setDelay (delay); }
+
+    JUCE_DECLARE_NON_COPYABLE (DrumMachineCore)
+};

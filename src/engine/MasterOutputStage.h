@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engine/LevelMeter.h"
+#include "engine/Oversampling.h"
+#include "engine/ParameterReading.h"
+#include "engine/SampleRateConstants.h"
+#include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/HalfBandStage.h"
+#include "engine/dsp/LookAheadCompressor.h"
+#include "engine/dsp/LookupTable.h"
+#include "engine/dsp/MeterScale.h"
+#include "engine/dsp/ValueSmoother.h"
+
+#include <vector>
+
+// The master bus limiter: a look-ahead peak limiter with a soft knee and a twice
+// averaged gain-reduction envelope; the make-up is minus the threshold.
+class LookAheadLimiter
+{
+public:
+    explicit LookAheadLimiter (const SampleRateConstants& constants);
+
+    void prepare (int minimumCapacity);
+    void processSample (double& left, double& right) noexcept;
+    void setThreshold (double dB) noexcept { thresholdTarget = dB; makeUpTarget = -dB; }
+    void setAttack (double ms) noexcept;
+    void setRelease (double ms) noexcept;
+
+    const SampleRateConstants& rateConstants;
+    int capacity = 2000, ringLength = 1000;
+    std::vector<double> delayLeft, delayRight;
+    int writePosition = 0;
+    int lookAhead = 0;
+    double rawHistory[257] {}, averagedHistory[257] {};
+    int historyPosition = 0;
+    int halfWindow = 10, window = 20;
+    double windowScale = 0.05;
+    double kneeSharpness = 10.5, kneeWidth = 1.0 / 10.5;
+    double inverseRatio = 0.0;
+    double attackMs = 1.0, releaseMs = 100.0;
+    double attackCoefficient = 0.0, releaseCoefficient = 0.0;
+    double envelope = 0.0;
+    double thresholdTarget = 0.0, thresholdCurrent = 0.0;
+    double makeUpTarget = 0.0, makeUpCurrent = 0.0;
+
+private:
+    void updateWindow() noexcept;
+};
+
+// Last step of the core: three-band compressor, limiter, output volume and the soft
+// clipper oversampled by "Processing Quality"; five meters.
+class MasterOutputStage
+{
+public:
+    enum { OutputGain = 0, Split1, Split2, MakeUp1, MakeUp2, MakeUp3 };
+    static constexpr int bypassCapacity = 1000;
+
+    explicit MasterOutputStage (const SampleRateConstants& constants);
+
+    void prepare (int blockSize);
+    void process (double* left, double* right, int numSamples) noexcept;
+
+    // Ids 57-87 and 275. Returns true when the reported latency may have changed.
+    bool setParameter (const ParameterReading& p);
+
+    int getLatencySamples() const noexcept
+    {
+        return (mbActive ? bandCompressors[0].getLookAheadSamples() : 0) + (limiterActive ? limiter.lookAhead : 0);
+    }
+
+    struct Chain
+    {
+        double frequency = -1.0;
+        double G = 0.0;
+        double state[6][2] {};
+        void design (double f, double fs, double T) noexcept;
+        double lowPass (int channel, double x) noexcept;
+        double highPass (int channel, double x) noexcept;
+        void clear() noexcept;
+    };
+
+    const SampleRateConstants& rateConstants;
+    MeterScale outputScale { 6.0 }, reductionScale { 0.0 };
+    LookAheadCompressor bandCompressors[3];
+    CompensationDelay bypassDelays[3] { CompensationDelay (bypassCapacity), CompensationDelay (bypassCapacity), CompensationDelay (bypassCapacity) };
+    HalfBandStage upSamplers[2];
+    HalfBandStage downSamplers[3][2];
+    bool mbActive = false;
+    bool bandEnabled[3] {};
+    bool bandSolo[3] {};
+    Chain lowBandLow, midBandLow, midBandHigh, highBandHigh;
+    ValueSmoother smoother;
+    LookAheadLimiter limiter;
+    LookupTable clipTable;
+    int quality = 0;
+    SoftClip<double>::OverdriveStereo4x clip4x;
+    SoftClip<double>::OverdriveStereo8x clip8x;
+    SoftClip<double>::OverdriveStereo16x clip16x;
+    bool softClip = false;
+    bool limiterActive = false;
+    LevelMeter meters[5];
+
+private:
+    void processBands (double& left, double& right, bool anySolo) noexcept;
+    double bandLookAheadSeconds = 0.0;
+};

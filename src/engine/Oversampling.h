@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/dsp/HalfBandStage.h"
+#include "engine/dsp/LookupTable.h"
+
+// Oversampling by cascaded 2x IIR half-band stages (factor 2^S) around a static
+// waveshaper supplied by a derived class. Reports no latency.
+namespace OversampleIIR
+{
+template <typename T, int C, int S>
+class Base
+{
+public:
+    static_assert (C == 1 || C == 2, "mono or stereo");
+    static_assert (S >= 1 && S <= 4, "2x to 16x");
+    static constexpr int numSubSamples = 1 << S;
+
+    virtual ~Base() = default;
+    virtual void waveshapeStereo (T& /*left*/, T& /*right*/) {}
+    virtual void waveshapeMono (T& /*x*/) {}
+    virtual void processStereo (T& /*left*/, T& /*right*/) {}
+    virtual void processMono (T& /*x*/) {}
+
+    double factor = (double) numSubSamples;
+    double inverseFactor = 1.0 / (double) numSubSamples;
+    HalfBandStage upStages[C][S];
+    HalfBandStage downStages[C][S];
+
+protected:
+    // The input through every up stage: numSubSamples values in time order.
+    void upsample (int c, T x, T* out) noexcept
+    {
+        T a[numSubSamples], b[numSubSamples];
+        a[0] = x;
+        int n = 1;
+        T* src = a;
+        T* dst = b;
+        for (int s = 0; s < S; ++s)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                double first, second;
+                upStages[c][s].up ((double) src[i], first, second);
+                dst[2 * i] = (T) first;
+                dst[2 * i + 1] = (T) second;
+            }
+            n *= 2;
+            T* t = src; src = dst; dst = t;
+        }
+        for (int i = 0; i < numSubSamples; ++i)
+            out[i] = src[i];
+    }
+
+    // The shaped sub-samples down from the highest-rate stage to one output.
+    T downsample (int c, T* in) noexcept
+    {
+        int n = numSubSamples;
+        for (int s = S - 1; s >= 0; --s)
+        {
+            for (int i = 0; i < n / 2; ++i)
+                in[i] = (T) downStages[c][s].down ((double) in[2 * i], (double) in[2 * i + 1]);
+            n /= 2;
+        }
+        return in[0];
+    }
+
+    void runStereo (T& left, T& right) noexcept
+    {
+        T l[numSubSamples], r[numSubSamples];
+        upsample (0, left, l);
+        upsample (1, right, r);
+        for (int i = 0; i < numSubSamples; ++i)
+            waveshapeStereo (l[i], r[i]);
+        left = downsample (0, l);
+        right = downsample (1, r);
+    }
+
+    void runMono (T& x) noexcept
+    {
+        T v[numSubSamples];
+        upsample (0, x, v);
+        for (int i = 0; i < numSubSamples; ++i)
+            waveshapeMono (v[i]);
+        x = downsample (0, v);
+    }
+};
+
+template <typename T> class x2Mono : public Base<T, 1, 1> { public: void processMono (T& x) override { this->runMono (x); } };
+template <typename T> class x4Mono : public Base<T, 1, 2> { public: void processMono (T& x) override { this->runMono (x); } };
+template <typename T> class x8Mono : public Base<T, 1, 3> { public: void processMono (T& x) override { this->runMono (x); } };
+template <typename T> class x16Mono : public Base<T, 1, 4> { public: void processMono (T& x) override { this->runMono (x); } };
+template <typename T> class x2Stereo : public Base<T, 2, 1> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+template <typename T> class x4Stereo : public Base<T, 2, 2> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+template <typename T> class x8Stereo : public Base<T, 2, 3> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+template <typename T> class x16Stereo : public Base<T, 2, 4> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+} // namespace OversampleIIR
+
+// The master's soft clipper: slope 1 up to +-0.8, then a tanh knee towards +-1.
+template <typename T>
+class SoftClip
+{
+public:
+    static constexpr T knee = (T) 0.800000011920929;
+
+    static T clip (const LookupTable& table, T x) noexcept
+    {
+        if (x > knee)
+            return (T) 0.2 * (T) table.lookup ((double) ((x - knee) * (T) 5)) + knee;
+        if (x < -knee)
+            return (T) 0.2 * (T) table.lookup ((double) (x * (T) 5 + (T) 4.000000059604645)) - knee;
+        return x;
+    }
+
+    template <class Oversampler>
+    class StereoClipper : public Oversampler
+    {
+    public:
+        explicit StereoClipper (const LookupTable* t = nullptr) : table (t) {}
+        void setTable (const LookupTable* t) noexcept { table = t; }
+        void waveshapeStereo (T& l, T& r) override { l = clip (*table, l); r = clip (*table, r); }
+        const LookupTable* table;
+    };
+
+    template <class Oversampler>
+    class MonoClipper : public Oversampler
+    {
+    public:
+        explicit MonoClipper (const LookupTable* t = nullptr) : table (t) {}
+        void setTable (const LookupTable* t) noexcept { table = t; }
+        void waveshapeMono (T& x) override { x = clip (*table, x); }
+        const LookupTable* table;
+    };
+
+    using OverdriveStereo4x = StereoClipper<OversampleIIR::x4Stereo<T>>;
+    using OverdriveStereo8x = StereoClipper<OversampleIIR::x8Stereo<T>>;
+    using OverdriveStereo16x = StereoClipper<OversampleIIR::x16Stereo<T>>;
+    using OverdriveMono4x = MonoClipper<OversampleIIR::x4Mono<T>>;
+    using OverdriveMono8x = MonoClipper<OversampleIIR::x8Mono<T>>;
+    using OverdriveMono16x = MonoClipper<OversampleIIR::x16Mono<T>>;
+};

@@ -1,0 +1,103 @@
+#include "engine/Resampler.h"
+
+#include <cmath>
+#include <numeric>
+
+namespace Resampler
+{
+ResamplerCore::ResamplerCore (int from, int to) : history ((size_t) (2 * length), 0.0)
+{
+    if (from <= 0) from = 44100;
+    if (to <= 0) to = 44100;
+    const int g = std::gcd (from, to);
+    M = from / g;
+    L = to / g;
+    step = (double) M / (double) L;
+    cutoff = std::min ((double) to / (double) from, 1.0);
+
+    const double pi = 3.141592653589793;
+    coefficients.assign ((size_t) L * length, 0.0);
+    advance.assign ((size_t) L, 0);
+    for (int j = 0; j < L; ++j)
+    {
+        const double t = j * step;
+        advance[(size_t) j] = (int) (std::floor (t) - std::floor ((j - 1) * step));
+        const double frac = t - std::floor (t);
+        for (int i = 0; i < length; ++i)
+        {
+            const double x = i - 32 - frac;
+            double tap = x == 0.0 ? cutoff : std::sin (pi * cutoff * x) / (pi * x);
+            const double y = (i - frac) / 64.0;
+            const double w = (y >= 0.0 && y <= 1.0) ? 0.42 - 0.5 * std::cos (2.0 * pi * y) + 0.08 * std::cos (4.0 * pi * y) : 0.0;
+            coefficients[(size_t) j * length + (size_t) i] = tap * w;
+        }
+    }
+}
+
+void ResamplerCore::reset() noexcept
+{
+    phase = 0;
+    counter = 0;
+    writePosition = 0;
+    std::fill (history.begin(), history.end(), 0.0);
+}
+
+int Upsampler::process (double input, double* outputs) noexcept
+{
+    write (input);
+    int count = 0;
+    outputs[count++] = output();
+    nextPhase();
+    while (advance[(size_t) phase] == 0)
+    {
+        outputs[count++] = output();
+        nextPhase();
+    }
+    counter = advance[(size_t) phase];
+    return count;
+}
+
+int Upsampler::skip() noexcept
+{
+    int count = 1;
+    nextPhase();
+    while (advance[(size_t) phase] == 0)
+    {
+        ++count;
+        nextPhase();
+    }
+    counter = advance[(size_t) phase];
+    return count;
+}
+
+int Downsampler::process (double input, double* outputs) noexcept
+{
+    const int c = counter;
+    counter = c - 1;
+    write (input);
+    if (c >= 2)
+        return 0;
+    outputs[0] = output();
+    nextPhase();
+    counter = advance[(size_t) phase];
+    return 1;
+}
+
+int Downsampler::skip() noexcept
+{
+    const int c = counter;
+    counter = c - 1;
+    if (c >= 2)
+        return 0;
+    nextPhase();
+    counter = advance[(size_t) phase];
+    return 1;
+}
+
+std::unique_ptr<ResamplerCore> create (int from, int to)
+{
+    if (from < to)
+        return std::make_unique<Upsampler> (from, to);
+    return std::make_unique<Downsampler> (from, to);
+}
+} // namespace Resampler

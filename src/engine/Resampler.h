@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+// Converts a stream between two integer sample rates one input sample at a time with a
+// 65-tap polyphase windowed-sinc filter (delay: 32 samples of the input rate).
+namespace Resampler
+{
+class ResamplerCore
+{
+public:
+    static constexpr int length = 65;
+
+    ResamplerCore (int from, int to);
+    virtual ~ResamplerCore() = default;
+
+    // Pushes x and writes the outputs it completes; returns their number.
+    virtual int process (double input, double* outputs) noexcept = 0;
+    // The same bookkeeping without touching the history.
+    virtual int skip() noexcept = 0;
+
+    void reset() noexcept;
+    // Most outputs one process call can write.
+    int getMaxOutputsPerInput() const noexcept { return (L + M - 1) / M; }
+
+    int getPhaseCount() const noexcept { return L; }
+    int getDecimation() const noexcept { return M; }
+    const double* getCoefficients (int phaseIndex) const noexcept { return coefficients.data() + (size_t) phaseIndex * length; }
+    int getAdvance (int phaseIndex) const noexcept { return advance[(size_t) phaseIndex]; }
+
+protected:
+    void write (double x) noexcept
+    {
+        history[(size_t) writePosition] = history[(size_t) (writePosition + length)] = x;
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+
+    double output() const noexcept
+    {
+        const double* h = history.data() + writePosition;
+        const double* c = getCoefficients (phase);
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+            sum += h[i] * c[i];
+        return sum;
+    }
+
+    void nextPhase() noexcept { if (++phase >= L) phase = 0; }
+
+    std::vector<double> history;
+    int writePosition = 0;
+    std::vector<double> coefficients;
+    std::vector<int> advance;
+    int phase = 0;
+    int counter = 0;
+    double cutoff = 1.0;
+    double step = 1.0;
+    int L = 1, M = 1;
+};
+
+class Upsampler : public ResamplerCore
+{
+public:
+    using ResamplerCore::ResamplerCore;
+    int process (double input, double* outputs) noexcept override;
+    int skip() noexcept override;
+};
+
+class Downsampler : public ResamplerCore
+{
+public:
+    using ResamplerCore::ResamplerCore;
+    int process (double input, double* outputs) noexcept override;
+    int skip() noexcept override;
+};
+
+// An upsampler when from < to, otherwise a downsampler (also for equal rates).
+// Rates at or below zero are treated as 44100.
+std::unique_ptr<ResamplerCore> create (int from, int to);
+} // namespace Resampler

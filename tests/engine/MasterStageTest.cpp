@@ -1,0 +1,139 @@
+#include "CoreTestDoubles.h"
+#include "engine/MasterOutputStage.h"
+
+#include <gtest/gtest.h>
+
+TEST (MasterLookAhead, SizesAtReferenceRates)
+{
+    struct Case { double rate; int band5ms, band1ms, limiter, halfWindow; };
+    for (auto c : { Case { 44100.0, 220, 44, 146, 10 }, Case { 96000.0, 480, 96, 318, 4 } })
+    {
+        SampleRateConstants k (c.rate);
+        MasterOutputStage m (k);
+        m.prepare (512);
+        EXPECT_EQ (m.limiter.lookAhead, c.limiter);
+        EXPECT_EQ (m.limiter.halfWindow, c.halfWindow);
+        EXPECT_EQ (m.limiter.window, 2 * c.halfWindow);
+        m.setParameter (intReading (58, 0));
+        EXPECT_EQ (m.bandCompressors[0].getLookAheadSamples(), c.band5ms);
+        EXPECT_EQ (m.bypassDelays[2].getDelay(), c.band5ms);
+        m.setParameter (intReading (58, 1));
+        EXPECT_EQ (m.bandCompressors[1].getLookAheadSamples(), c.band1ms);
+        m.setParameter (boolReading (57, true));
+        m.setParameter (boolReading (82, true));
+        EXPECT_EQ (m.getLatencySamples(), c.band1ms + c.limiter);
+    }
+}
+
+TEST (MasterVolume, MinimumIsSilenceAndDefaultIsUnity)
+{
+    SampleRateConstants k (44100.0);
+    MasterOutputStage m (k);
+    for (double n : { 0.0, 0.5 })
+    {
+        m.setParameter (normReading (87, n));
+        m.prepare (256);
+        double l[256], r[256];
+        for (int i = 0; i < 256; ++i)
+            l[i] = r[i] = std::sin (i * 0.05) * 0.7;
+        m.process (l, r, 256);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ (l[i], n == 0.0 ? 0.0 : std::sin (i * 0.05) * 0.7);
+    }
+}
+
+TEST (MasterLimiter, SettlesNearFullScaleAtMinusTwelve)
+{
+    SampleRateConstants k (44100.0);
+    MasterOutputStage m (k);
+    m.setParameter (boolReading (82, true));
+    m.setParameter (reading (83, -12.0));
+    m.setParameter (reading (84, 1.0));
+    m.setParameter (reading (85, 100.0));
+    m.setParameter (normReading (87, 0.5));
+    m.prepare (512);
+    double l[512], r[512];
+    double peak = 0.0;
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            l[i] = r[i] = 0.5;   // -6 dB: 6 dB over the threshold
+        m.process (l, r, 512);
+        peak = l[511];
+    }
+    EXPECT_NEAR (20.0 * std::log10 (peak), 0.0, 0.5);
+}
+
+TEST (MasterSoftClip, OnlyWithTheLimiterAndAtEveryQuality)
+{
+    for (int quality = 0; quality < 4; ++quality)
+    {
+        SampleRateConstants k (48000.0);
+        MasterOutputStage m (k);
+        m.setParameter (normReading (87, 0.5));
+        m.setParameter (boolReading (86, true));
+        m.setParameter (intReading (275, quality));
+        m.prepare (256);
+        double l[256], r[256];
+        std::fill (l, l + 256, 3.0);
+        std::fill (r, r + 256, 3.0);
+        m.process (l, r, 256);
+        EXPECT_EQ (l[255], 3.0);   // limiter off: no clipping
+
+        m.setParameter (boolReading (82, true));
+        m.setParameter (reading (83, 0.0));
+        m.setParameter (reading (84, 0.01));
+        m.prepare (256);
+        double peak = 0.0;
+        for (int b = 0; b < 50; ++b)
+        {
+            std::fill (l, l + 256, 3.0);
+            std::fill (r, r + 256, -3.0);
+            m.process (l, r, 256);
+            if (b > 10)   // the IIR stages ring over the step at the start
+                for (int i = 0; i < 256; ++i)
+                    peak = std::max (peak, std::abs (l[i]));
+        }
+        EXPECT_LE (peak, 1.0) << quality;
+        EXPECT_GT (l[255], 0.5) << quality;
+    }
+}
+
+TEST (MasterMultiband, AllBandsOffSumsTheBandsAndMetersShowNoReduction)
+{
+    SampleRateConstants k (44100.0);
+    MasterOutputStage m (k);
+    m.setParameter (boolReading (57, true));
+    m.setParameter (intReading (58, 2));
+    m.setParameter (reading (66, 200.0));
+    m.setParameter (reading (74, 2000.0));
+    m.setParameter (normReading (87, 0.5));
+    m.prepare (512);
+    double l[512], r[512];
+    double peak = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            l[i] = r[i] = 0.5 * std::sin ((b * 512 + i) * 2.0 * 3.141592653589793 * 1000.0 / 44100.0);
+        m.process (l, r, 512);
+        if (b > 20)
+            for (int i = 0; i < 512; ++i)
+                peak = std::max (peak, std::abs (l[i]));
+    }
+    EXPECT_NEAR (peak, 0.5, 0.1);
+    for (int band = 2; band < 5; ++band)
+        EXPECT_EQ (m.meters[band].getPublishedPeak(), 0.0);
+
+    m.setParameter (boolReading (64, true));   // solo the low band: a 1 kHz tone nearly vanishes
+    double soloPeak = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            l[i] = r[i] = 0.5 * std::sin ((b * 512 + i) * 2.0 * 3.141592653589793 * 1000.0 / 44100.0);
+        m.process (l, r, 512);
+        if (b > 20)
+            for (int i = 0; i < 512; ++i)
+                soloPeak = std::max (soloPeak, std::abs (l[i]));
+    }
+    EXPECT_LT (soloPeak, 0.25);
+}

@@ -1,0 +1,101 @@
+#include "engine/Oversampling.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+// Magnitude in dB of 1/2 (A(z^2) + z^-1 B(z^2)) at f (fraction of the lower rate).
+double halfBandDb (double f)
+{
+    HalfBandStage stage;
+    std::vector<double> h;
+    for (int i = 0; i < 8192; ++i)
+    {
+        double a, b;
+        stage.up (i == 0 ? 1.0 : 0.0, a, b);
+        h.push_back (a * 0.5);
+        h.push_back (b * 0.5);
+    }
+    const double w = 2.0 * 3.141592653589793 * f / 2.0;   // at the higher rate
+    std::complex<double> sum = 0.0;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += h[n] * std::polar (1.0, -w * (double) n);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+} // namespace
+
+TEST (OversamplingHalfBand, ResponseMatchesItsDesign)
+{
+    for (double f = 0.0; f <= 0.3; f += 0.01)
+        EXPECT_NEAR (halfBandDb (f), 0.0, 0.01) << f;
+    EXPECT_NEAR (halfBandDb (0.5), -3.0103, 0.01);
+    for (double f = 0.7; f <= 1.0; f += 0.01)
+        EXPECT_LT (halfBandDb (f), -38.99) << f;
+    EXPECT_NEAR (halfBandDb (0.7), -39.0, 1.0);
+}
+
+TEST (OversamplingSoftClip, ThreeSettlesToCurveMaximumAtEveryFactor)
+{
+    LookupTable table;
+    table.buildTanh();
+    const double expected = 0.9999975537595079;
+    EXPECT_NEAR (SoftClip<double>::clip (table, 3.0), expected, 1e-15);
+    EXPECT_NEAR (SoftClip<double>::clip (table, -3.0), -expected, 1e-9);
+    EXPECT_EQ (SoftClip<double>::clip (table, 0.5), 0.5);
+
+    SoftClip<double>::OverdriveStereo4x s4 (&table);
+    SoftClip<double>::OverdriveStereo8x s8 (&table);
+    SoftClip<double>::OverdriveStereo16x s16 (&table);
+    SoftClip<double>::OverdriveMono4x m4 (&table);
+    SoftClip<double>::OverdriveMono8x m8 (&table);
+    SoftClip<double>::OverdriveMono16x m16 (&table);
+    auto settleStereo = [&] (auto& s)
+    {
+        double l = 0.0, r = 0.0;
+        for (int i = 0; i < 400; ++i)
+        {
+            l = 3.0;
+            r = -3.0;
+            s.processStereo (l, r);
+        }
+        EXPECT_NEAR (l, expected, 1e-9);
+        EXPECT_NEAR (r, -expected, 1e-9);
+    };
+    auto settleMono = [&] (auto& s)
+    {
+        double x = 0.0;
+        for (int i = 0; i < 400; ++i)
+        {
+            x = 3.0;
+            s.processMono (x);
+        }
+        EXPECT_NEAR (x, expected, 1e-9);
+    };
+    settleStereo (s4);
+    settleStereo (s8);
+    settleStereo (s16);
+    settleMono (m4);
+    settleMono (m8);
+    settleMono (m16);
+}
+
+TEST (OversamplingSoftClip, QuietSignalPassesNearlyFlat)
+{
+    LookupTable table;
+    table.buildTanh();
+    SoftClip<double>::OverdriveStereo16x s (&table);
+    // A slow sine within +-0.5 comes out with the same amplitude (phase aside).
+    double peak = 0.0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        double l = 0.5 * std::sin (i * 2.0 * 3.141592653589793 * 100.0 / 44100.0), r = l;
+        s.processStereo (l, r);
+        if (i > 10000)
+            peak = std::max (peak, std::abs (l));
+    }
+    EXPECT_NEAR (peak, 0.5, 1e-3);
+}
