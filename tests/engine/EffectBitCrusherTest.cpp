@@ -87,7 +87,7 @@ TEST (EffectBitCrusher, RateCurveAndLatencies)
 
 TEST (EffectBitCrusher, DryPathIsDelayedByTheLatency)
 {
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         SampleRateConstants rc (rate);
         auto b = make (rc, 0.0);
