@@ -518,6 +518,7 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
 
 void DrumMachineCore::process (int numSamples, bool)
 {
+    juce::ScopedNoDenormals noDenormals;   // the engine sets this too; the core never relies on it
     const int n = std::min ({ numSamples, blockSize, masterBuffer.getNumSamples(),
                               bus1.sumBuffer.getNumSamples(), bus2.sumBuffer.getNumSamples() });
     if (n <= 0)

@@ -69,10 +69,15 @@ void InstrumentStrip::prepare()
     compressor.setAttack (compressor.attackTime);
     compressor.setRelease (compressor.releaseTime);
     compressor.reset();
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        line->prepare();
+    // The spread is a time: its samples follow the new rate.
+    spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
+    sendSpreadSamples = sendSpreadMs * rateConstants->sampleRate * 0.001;
     applySpread (mainLeft, mainRight, spreadSamples);
     applySpread (sendLeft, sendRight, sendSpreadSamples);
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
-        line->prepare();
+        line->snapDelay();
     upSampler.reset();
     downSampler.reset();
 }
@@ -175,7 +180,9 @@ void InstrumentStrip::process (int n) noexcept
             updateFilterCoefficients();
         if (compressorActive && compressorPreEq)
             t = compressor.processMono (t, t);
-        if (filterEqActive)
+        // The half-band pair only runs with a band to filter, so an EQ section with every
+        // band off adds no phase shift against the other strips.
+        if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
             t = filterEq (t);
         if (compressorActive && ! compressorPreEq)
             t = compressor.processMono (t, t);
@@ -248,6 +255,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
         case 22: busSlot = std::clamp (p.intValue, 1, 5); return true;
         case 23: smoother.setTarget (Pan, 2.0 * p.normalised); break;
         case 24:
+            spreadMs = p.value;
             spreadSamples = p.value * fs * 0.001;
             applySpread (mainLeft, mainRight, spreadSamples);
             break;
@@ -256,6 +264,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
         case 27: sendSlot = std::clamp (p.intValue, 1, 5); return true;
         case 28: smoother.setTarget (SendPan, 2.0 * p.normalised); break;
         case 29:
+            sendSpreadMs = p.value;
             sendSpreadSamples = p.value * fs * 0.001;
             applySpread (sendLeft, sendRight, sendSpreadSamples);
             break;

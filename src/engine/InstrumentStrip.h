@@ -70,6 +70,7 @@ public:
     LookAheadCompressor compressor;
     ValueSmoother smoother;
     double spreadSamples = 0.0, sendSpreadSamples = 0.0;
+    double spreadMs = 0.0, sendSpreadMs = 0.0;   // kept so a rate change keeps the time
     InterpolatedDelayLine mainLeft, mainRight, sendLeft, sendRight;
     MeterScale meterScale { 6.0 };
     LevelMeter mainMeter, sendMeter;

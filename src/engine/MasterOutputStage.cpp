@@ -168,6 +168,9 @@ void MasterOutputStage::prepare (int blockSize)
         c.setRelease (c.releaseTime);
         c.reset();
     }
+    // The bypass delays follow the band look-ahead at the new rate.
+    for (auto& b : bypassDelays)
+        b.setDelay (bandCompressors[0].getLookAheadSamples());
     for (auto* chain : { &lowBandLow, &midBandLow, &midBandHigh, &highBandHigh })
     {
         chain->clear();

@@ -25,6 +25,18 @@ TEST (MasterLookAhead, SizesAtReferenceRates)
     }
 }
 
+TEST (MasterLookAhead, BypassDelaysFollowARateChange)
+{
+    SampleRateConstants k (44100.0);
+    MasterOutputStage m (k);
+    m.setParameter (intReading (58, 0));
+    EXPECT_EQ (m.bypassDelays[0].getDelay(), 220);
+    k.setSampleRate (96000.0);
+    m.prepare (512);
+    EXPECT_EQ (m.bandCompressors[0].getLookAheadSamples(), 480);
+    EXPECT_EQ (m.bypassDelays[0].getDelay(), 480);
+}
+
 TEST (MasterVolume, MinimumIsSilenceAndDefaultIsUnity)
 {
     SampleRateConstants k (44100.0);

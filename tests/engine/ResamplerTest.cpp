@@ -84,3 +84,15 @@ TEST (ResamplerCore, SineRoundTripKeepsAmplitude)
         err = std::max (err, std::abs (back[i] - std::sin (2.0 * pi * 1000.0 * ((double) i - delay) / 48000.0)));
     EXPECT_LT (err, 0.05);
 }
+
+TEST (ResamplerCore, SkipCountsLikeProcess)
+{
+    for (auto rates : { std::pair<int, int> { 44100, 48000 }, { 96000, 44100 }, { 22050, 44100 } })
+    {
+        auto a = Resampler::create (rates.first, rates.second);
+        auto b = Resampler::create (rates.first, rates.second);
+        double out[16];
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (a->process (0.5, out), b->skip()) << i;
+    }
+}

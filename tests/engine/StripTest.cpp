@@ -54,6 +54,17 @@ TEST (StripSpread, TwoMillisecondsAtFortyEightKilohertz)
     }
 }
 
+TEST (StripSpread, RateChangeKeepsTheTime)
+{
+    StripRig rig (44100.0);
+    rig.voice.strip.setParameter (24, reading (0, 2.0));
+    rig.constants.setSampleRate (48000.0);
+    rig.voice.prepare();
+    rig.run();
+    EXPECT_EQ (StripRig::firstIndex (rig.voice.strip.busOutput, 0), InstrumentStrip::spreadLatency + 96);
+    EXPECT_EQ (StripRig::firstIndex (rig.voice.strip.busOutput, 1), InstrumentStrip::spreadLatency);
+}
+
 TEST (StripLevelAndPan, LawsAtTheirCheckPoints)
 {
     struct Case { double pan, level, expectLeft, expectRight; };

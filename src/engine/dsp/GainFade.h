@@ -12,7 +12,15 @@ public:
 
     void updateRate() noexcept;   // step and hold from fadeTimeMs and fadeHoldMs
     void startFadeOut() noexcept;
-    void startFadeIn() noexcept { if (fadeState == Held) fadeActive = true; }
+    // From Held: the hold countdown, then the fade-in. A fade-out still running turns
+    // round at its current gain, so enabling again never leaves the source silent.
+    void startFadeIn() noexcept
+    {
+        if (fadeState == Held)
+            fadeActive = true;
+        else if (fadeState == FadingOut && fadeActive)
+            fadeState = FadingIn;
+    }
 
     // Advances one sample and returns the gain to apply.
     double next() noexcept

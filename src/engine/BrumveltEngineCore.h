@@ -1,0 +1,51 @@
+#pragma once
+
+// The product core behind the engine's core interface, once both are in the build.
+#if __has_include("frame/EngineCore.h")
+ #include "frame/EngineCore.h"
+ #define BRUMVELT_HAS_ENGINE_CORE 1
+#endif
+
+#if BRUMVELT_HAS_ENGINE_CORE
+
+ #include "engine/BrumveltCore.h"
+ #include "engine/SampleRateConstants.h"
+
+// Adapts BrumveltCore to the engine: owns the sample-rate constants the whole core reads
+// (set from the engine's rate in prepare), turns a Parameter into a ParameterReading and
+// maps the engine's source numbers to the core's output buffers.
+class BrumveltEngineCore : public EngineCore
+{
+public:
+    // References to the engine's current rate and maximum block size.
+    BrumveltEngineCore (const double& sampleRate, const int& maximumBlockSize);
+
+    void prepare (bool sampleRateChanged, bool blockSizeChanged) override;
+    void parameterChanged (Parameter& parameter) override;
+    void beginPresetLoad (int presetType) override { core.beginPresetLoad (presetType); }
+    void endPresetLoad (int presetType) override { core.endPresetLoad (presetType); }
+    void process (int numSamples, bool bypassed) override;
+    void triggerInstrument (int instrument, double velocity) override { core.triggerInstrument (instrument, velocity); }
+    const double* getOutput (int source, int channel) const override;
+    void setHostTempo (double bpm) override { if (bpm > 0.0) core.setTempo (bpm); }
+    void setInstrumentEnabled (int instrument, bool enabled) override;
+    void setRoutingEnabled (int source, bool enabled) override;
+
+    int getBus2Latency() const override { return core.bus2.latency; }
+    // The strips' look-ahead alignment plus the fixed delay of their spread lines, so the
+    // engine's sum of the three figures is the latency every path has.
+    int getStripLatency() const override { return core.stripLatency + InstrumentStrip::spreadLatency; }
+    int getMasterLatency() const override { return core.masterLatency; }
+
+    BrumveltCore& getCore() noexcept { return core; }
+    const SampleRateConstants& getRateConstants() const noexcept { return constants; }
+
+private:
+    const double& sampleRate;
+    const int& maximumBlockSize;
+    SampleRateConstants constants { 44100.0 };
+    BrumveltCore core { constants };
+    juce::AudioBuffer<double> silence { 2, 2048 };
+};
+
+#endif

@@ -1,0 +1,62 @@
+// End to end through the engine's core interface with the real parameter table; active
+// once the engine's core interface and the parameter model are in the build.
+#if __has_include("frame/EngineCore.h") && __has_include("parameters/DrumMachineParameterManager.h")
+
+ #include "engine/BrumveltEngineCore.h"
+ #include "parameters/DrumMachineParameterManager.h"
+
+ #include <gtest/gtest.h>
+
+ #include <cmath>
+
+using namespace BRUMVELT;
+
+TEST (CoreEngineAdapter, DefaultParametersPlayEveryInstrumentAtThreeRates)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        double sampleRate = rate;
+        int block = 256;
+        BrumveltParameterManager manager { nullptr };
+        manager.buildParameters();   // the table and the derived strip copies
+        BrumveltEngineCore engineCore (sampleRate, block);
+        engineCore.prepare (true, true);
+        for (auto* p : manager.getParameterList())
+            engineCore.parameterChanged (*p);
+        for (int k = 0; k < numInstruments; ++k)
+            engineCore.setInstrumentEnabled (k, true);
+
+        auto& core = engineCore.getCore();
+        EXPECT_EQ (engineCore.getBus2Latency() + engineCore.getStripLatency() + engineCore.getMasterLatency(),
+                   core.getLatencySamples());
+        EXPECT_EQ (core.bus1.chainOrder, 1234);
+        EXPECT_EQ (core.bus2.chainOrder, 56789);
+
+        for (int k = 0; k < numInstruments; ++k)
+        {
+            if (core.getInstrument (k) == nullptr)
+                continue;
+            SCOPED_TRACE (k);
+            engineCore.triggerInstrument (k, 1.0);
+            double masterPeak = 0.0, directPeak = 0.0;
+            for (int done = 0; done < (int) rate / 2; done += block)
+            {
+                engineCore.process (block, false);
+                for (int i = 0; i < block; ++i)
+                {
+                    const double m = engineCore.getOutput (EngineCore::MasterSource, 0)[i];
+                    const double d = engineCore.getOutput (EngineCore::FirstInstrumentSource + k, 0)[i];
+                    ASSERT_TRUE (std::isfinite (m) && std::isfinite (d));
+                    masterPeak = std::max (masterPeak, std::abs (m));
+                    directPeak = std::max (directPeak, std::abs (d));
+                }
+            }
+            EXPECT_GT (directPeak, 0.01);
+            EXPECT_GT (masterPeak, 0.01);
+            EXPECT_LT (masterPeak, 16.0);
+        }
+    }
+}
+
+#endif
