@@ -99,6 +99,11 @@ TEST (EffectBitCrusher, DryPathIsDelayedByTheLatency)
             if (std::abs (l[i]) > std::abs (l[peak]))
                 peak = i;
         EXPECT_EQ ((int) peak - 100, b->getLatencySamples()) << rate;
+        // Odd block sizes and a long run: the output FIFO never runs dry.
+        std::vector<double> longL ((size_t) rate, 0.25), longR = longL;
+        for (size_t s = 0, n = 1; s < longL.size(); s += n, n = n % 997 + 13)
+            b->process (longL.data() + s, longR.data() + s, (int) std::min (n, longL.size() - s));
+        EXPECT_EQ (b->fifoUnderruns, 0) << rate;
         if (rate == 44100.0)
             for (size_t i = 0; i < l.size(); ++i)
                 ASSERT_EQ (l[i], i == 122 ? 0.5 : 0.0) << i;

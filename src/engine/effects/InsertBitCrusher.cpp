@@ -332,6 +332,8 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
                     fifoCount = std::min (fifoCount + 1, 50);
                 }
             }
+            if (fifoCount == 0)
+                ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
             out[0] = fifo[0][fifoRead];
             out[1] = fifo[1][fifoRead];
             fifoRead = (fifoRead + 1) % 50;

@@ -65,6 +65,7 @@ public:
     std::unique_ptr<Resampler::ResamplerCore> toInternal[2], fromInternal[2];
     double fifo[2][50] {};
     int fifoWrite = 0, fifoRead = 0, fifoCount = 0;
+    int fifoUnderruns = 0;
 
     double levels = 65536.0;
     double dithering = 0.0;
