@@ -140,6 +140,33 @@ TEST (EffectFilter, ZeroAmountKeepsTheCutoffAndLimitsHold)
         ASSERT_TRUE (std::isfinite (v));
 }
 
+TEST (EffectFilter, EnvelopeRaisesTheCutoffByTheAmountDuringHold)
+{
+    SampleRateConstants rc (44100.0);
+    FilterEffect f (rc);
+    f.parameterChanged (reading (1, 0, 0, 1));          // LP
+    f.parameterChanged (reading (2, 50.0));
+    f.parameterChanged (reading (4, 0, 0, 0));          // ENV
+    f.parameterChanged (reading (5, 0, 1.0));           // +8 octaves
+    f.parameterChanged (reading (7, 0, 0, 1 + BRUMVELT::HT));
+    f.parameterChanged (reading (9, 0.0));              // attack 0 ms
+    f.parameterChanged (reading (10, 20.0));            // hold 20 ms
+    f.parameterChanged (reading (11, 10.0));
+    f.prepare (rc, 512);
+    std::vector<double> l (2000, 0.3), r (2000, 0.3);
+    f.process (l.data(), r.data(), 100);
+    EXPECT_NEAR (f.filterLeft.g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);   // idle: the base cutoff
+    f.instrumentTriggered (BRUMVELT::LT);   // not one of its triggers
+    f.process (l.data() + 100, r.data() + 100, 10);
+    EXPECT_NEAR (f.filterLeft.g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
+    f.instrumentTriggered (BRUMVELT::HT);
+    f.process (l.data() + 110, r.data() + 110, 1);      // the attack sample: 2^(8 x 1.0101)
+    EXPECT_NEAR (f.filterLeft.g, std::tan (50.0 * std::exp2 (8.0 * 1.0101010101) * 6.2831854820251465 / (4.0 * 44100.0)), 1e-6);
+    f.process (l.data() + 111, r.data() + 111, 400);    // holding: 256 times the cutoff
+    EXPECT_NEAR (f.filterLeft.g, std::tan (12800.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
+    EXPECT_EQ (f.filterLeft.g, f.filterRight.g);
+}
+
 TEST (EffectFilter, OffStillPassesTheHalfBandPair)
 {
     SampleRateConstants rc (44100.0);
