@@ -197,7 +197,7 @@ TEST (EffectReverb, RandomSettingsStayFiniteAndBounded)
 {
     std::mt19937 rng (23);
     std::uniform_real_distribution<double> u (0.0, 1.0);
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         SampleRateConstants rc (rate);
         ReverbEffect rv (rc);
