@@ -18,8 +18,9 @@ void pumpMessages (int milliseconds)
 }
 
 TempFolder::TempFolder()
+    // Test programs run in parallel: a unique name keeps one from deleting another's folder.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("brumvelt-test", {}, false))
+                  .getChildFile ("brumvelt-test-" + juce::Uuid().toDashedString()))
 {
     folder.createDirectory();
 }

@@ -1,0 +1,246 @@
+#include "engine/effects/InsertChorus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace effects
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double activityThreshold = 1.5258699932019226e-05;
+} // namespace
+
+InsertChorus::InsertChorus (const SampleRateConstants& constants)
+    : InsertEffect (constants),
+      smoother (constants, 13),
+      modulators { TempoModulator (constants), TempoModulator (constants), TempoModulator (constants), TempoModulator (constants) },
+      lowCut (constants),
+      highCut (constants)
+{
+    prototype.resize (tableSize);
+    for (int i = 0; i < tableSize; ++i)
+    {
+        const double x = i - 8191.5;
+        double q = std::sin (x * 0.006135923151542565) * 162.97466172610083 / x;
+        q *= 0.42 - 0.5 * std::cos (i * 2.0 * pi / 16383.0) + 0.08 * std::cos (i * 4.0 * pi / 16383.0);
+        prototype[(size_t) i] = q;
+    }
+    polyphase.resize (tableSize);
+    for (int p = 0; p < 512; ++p)
+        for (int t = 0; t < 32; ++t)
+            polyphase[(size_t) (32 * p + 31 - t)] = prototype[(size_t) (p + 512 * t)];
+
+    for (auto& m : modulators)
+        m.waveform = TempoModulator::Sine;
+
+    const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, 0.3160000145435333, 0.9639999866485596,
+                               0.27799999713897705, 0.1899999976158142, 1.0, 0.0, 0.0, 0.0, 0.0 };
+    for (int i = 0; i < 13; ++i)
+        smoother.setTarget (i, initial[i]);
+    lowCut.frequency = highCut.frequency = -1.0;
+    prepare (constants, 0);
+}
+
+void InsertChorus::prepare (const SampleRateConstants&, int)
+{
+    followerDecay = 1.0 - rateConstants.slowCoefficientScale * followerDecayTime;
+    const double fs = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
+    maxDelay = (int) (fs * 0.03 - rateConstants.rateRatio * 32.0);
+    kernelOffset = fs * 0.00036281179138321996 - 16.0;
+    // The deepest read reaches maxDelay + kernelOffset + 32 taps behind the write index.
+    length = std::max (lineLength, maxDelay + (int) std::ceil (std::abs (kernelOffset)) + 64);
+    for (auto& line : lines)
+        line.assign ((size_t) (2 * length), 0.0);
+    writeIndex = 0;
+
+    smoother.updateCoefficient();
+    smoother.snap();
+    for (auto& m : modulators)
+    {
+        m.prepare();
+        m.randomStep();
+        m.phase = 0.0;
+        m.syncOffsetCycles = 0.0;
+    }
+    y[0] = y[1] = y[2] = y[3] = 0.0;
+    for (auto* f : { &lowCut, &highCut })
+    {
+        const double hz = f->frequency;
+        f->frequency = -1.0;
+        setCut (*f, hz < 0.0 ? (f == &lowCut ? 0.001 : rateConstants.nyquistFrequency) : hz);
+    }
+}
+
+void InsertChorus::reset()
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0);
+    y[0] = y[1] = y[2] = y[3] = 0.0;
+    lowCut.reset();
+    highCut.reset();
+    smoother.snap();
+}
+
+void InsertChorus::setCut (OnePoleFilter& f, double hz)
+{
+    if (hz == f.frequency)
+        return;
+    const double limited = hz < 0.001 ? 0.001 : std::min (hz, rateConstants.nyquistFrequency);
+    f.setFrequency (limited);
+    f.frequency = hz;
+}
+
+void InsertChorus::setRate (double n)
+{
+    smoother.setTarget (0, std::exp ((double) 0.9f * n * 7.367528706904771) * 0.01263019463426548 - 0.00263019462995602);
+    smoother.setTarget (1, std::exp (n * 7.367528706904771) * 0.01263019463426548 - 0.00263019462995602);
+}
+
+void InsertChorus::setDepth (double n)
+{
+    smoother.setTarget (4, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (5, n);
+}
+
+void InsertChorus::setOffset (double n)
+{
+    smoother.setTarget (6, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (7, n);
+}
+
+void InsertChorus::setSpatial (double n)
+{
+    if (n == 0.0)
+    {
+        modulators[1].phase = modulators[0].phase;
+        modulators[3].phase = modulators[2].phase;
+    }
+    smoother.setTarget (2, n);
+    smoother.setTarget (3, n);
+}
+
+void InsertChorus::parameterChanged (const ParameterReading& r)
+{
+    switch (r.row)
+    {
+        case 1: setOffset (r.normalised); break;
+        case 2: setDepth (r.normalised); break;
+        case 3: setRate (r.normalised); break;
+        case 4: smoother.setTarget (9, r.normalised); break;
+        case 5: smoother.setTarget (10, 0.9 * r.normalised); break;
+        case 6: setSpatial (r.normalised); break;
+        case 7: setLowCut (r.value); break;
+        case 8: setHighCut (r.value); break;
+        case 9: smoother.setTarget (12, std::pow (10.0, r.value / 20.0)); break;
+        case 10: smoother.setTarget (11, r.normalised); break;
+        default: break;
+    }
+}
+
+void InsertChorus::writeLines (double a, double b)
+{
+    lines[0][(size_t) writeIndex] = lines[0][(size_t) (writeIndex + length)] = a;
+    lines[1][(size_t) writeIndex] = lines[1][(size_t) (writeIndex + length)] = a;
+    lines[2][(size_t) writeIndex] = lines[2][(size_t) (writeIndex + length)] = b;
+    lines[3][(size_t) writeIndex] = lines[3][(size_t) (writeIndex + length)] = b;
+}
+
+double InsertChorus::read (const std::vector<double>& line, double pos) const noexcept
+{
+    // The window line[i - 31 .. i] must lie inside the mirrored line and never ahead of
+    // the newest sample (below 44.1 kHz the kernel offset is negative).
+    const double newest = (double) (writeIndex + length);
+    pos = std::clamp (pos, 31.0, newest);
+    const int i = (int) pos;
+    const int p = std::min ((int) ((pos - i) * 512.0), 511);
+    const double* row = polyphase.data() + 32 * p;
+    const double* src = line.data() + (i - 31);
+    double sum = 0.0;
+    for (int t = 0; t < 32; ++t)
+        sum += src[t] * row[t];
+    return sum;
+}
+
+void InsertChorus::process (double* left, double* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (std::abs (left[i]) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+        if (std::abs (right[i]) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+    }
+
+    if (! active[0] && ! active[1])
+    {
+        y[0] = y[1] = y[2] = y[3] = 0.0;
+        lowCut.reset();
+        highCut.reset();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            writeLines (0.0, 0.0);
+            if (++writeIndex >= length)
+                writeIndex = 0;
+        }
+        return;
+    }
+
+    auto& s = smoother;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double inL = left[i], inR = right[i];
+        s.step();
+
+        const double lowL = lowCut.processLowPass (0, inL);
+        const double zL = highCut.processLowPass (0, inL - lowL);
+        const double lowR = lowCut.processLowPass (1, inR);
+        const double zR = highCut.processLowPass (1, inR - lowR);
+
+        const double feedback = s.get (10);
+        writeLines (zL + feedback * y[0], zR + feedback * y[2]);
+
+        modulators[0].setFreeFrequency (s.get (0));
+        modulators[1].setFreeFrequency (s.get (0));
+        modulators[2].setFreeFrequency (s.get (1));
+        modulators[3].setFreeFrequency (s.get (1));
+        modulators[1].phaseOffsetTarget = s.get (2) * pi;
+        modulators[3].phaseOffsetTarget = s.get (3) * pi;
+
+        double u[4];
+        for (int k = 0; k < 4; ++k)
+            u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
+
+        const double base = writeIndex + length;
+        const double depthA = s.get (4), depthB = s.get (5), offsetA = s.get (6), offsetB = s.get (7);
+        const double pos1 = base - 0.5 * (depthA * u[0] + offsetA) * maxDelay - kernelOffset;
+        const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
+        const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
+        const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
+        y[0] = read (lines[0], pos1);
+        y[1] = read (lines[1], pos2);
+        y[2] = read (lines[2], pos3);
+        y[3] = read (lines[3], pos4);
+
+        const double gain = s.get (12);
+        const double wetL = (s.get (8) * y[0] + s.get (9) * y[1]) * gain;
+        const double wetR = (s.get (8) * y[2] + s.get (9) * y[3]) * gain;
+        const double mix = s.get (11);
+        const double outL = inL + (wetL - inL) * mix;
+        const double outR = inR + (wetR - inR) * mix;
+
+        if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+        if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+        follower[0] *= followerDecay;
+        follower[1] *= followerDecay;
+        if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+        {
+            silentTime += rateConstants.sampleTime;
+            active[0] = active[1] = false;
+        }
+
+        left[i] = outL;
+        right[i] = outR;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+}
+} // namespace effects

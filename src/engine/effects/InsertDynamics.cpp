@@ -1,0 +1,133 @@
+#include "engine/effects/InsertDynamics.h"
+
+#include <cmath>
+
+namespace effects
+{
+InsertDynamics::InsertDynamics (const SampleRateConstants& constants, int type)
+    : InsertEffect (constants),
+      compressor (constants),
+      smoother (constants, 2),
+      dryDelay (1024),
+      envelope (constants),
+      effectType (type)
+{
+    envelope.attackTarget = 1.5;
+    envelope.attackBase = 0.368 * 1.5;
+    envelope.setAttackTime (envelope.attackTime);
+}
+
+void InsertDynamics::prepare (const SampleRateConstants&, int)
+{
+    compressor.reset();
+    // The look-ahead in samples follows the rate; the dry path must follow it too.
+    setLookAhead (lookAheadChoice);
+    smoother.updateCoefficient();
+    smoother.snap();
+    dryDelay.clear();
+    envelope.setAttackTime (envelope.attackTime);
+    envelope.setDecayTime (envelope.decayTime);
+    envelope.setHoldTime (envelope.holdTime);
+    envelope.setReleaseTime (envelope.releaseTime);
+    compressorHoldSamples = (int) (compressorHoldMs * 0.001 * rateConstants.sampleRate);
+}
+
+void InsertDynamics::reset()
+{
+    compressor.reset();
+    dryDelay.clear();
+    smoother.snap();
+}
+
+int InsertDynamics::setLookAhead (int choice)
+{
+    lookAheadChoice = choice;
+    const double seconds = choice == 0 ? 0.005 : (choice == 1 ? 0.001 : 0.0);
+    compressor.setLookAhead (seconds);
+    const int length = compressor.getLookAheadSamples();
+    if (length < dryDelay.getLength() && length != dryDelay.getDelay())
+        dryDelay.setDelay (length);
+    return length;
+}
+
+void InsertDynamics::setMode (int newMode)
+{
+    mode = newMode == Compressor ? Compressor : VCA;
+    compressor.reset();
+}
+
+void InsertDynamics::setModulation (double n)
+{
+    modulation = 2.0 * n - 1.0;
+    envelope.outputGain = modulation;
+}
+
+void InsertDynamics::instrumentTriggered (int instrument)
+{
+    for (int t : vcaTriggers)
+        if (t == instrument && instrument >= 0)
+        {
+            envelope.trigger();
+            return;
+        }
+}
+
+void InsertDynamics::parameterChanged (const ParameterReading& r)
+{
+    switch (r.row)
+    {
+        case 1: setMode (r.intValue); break;
+        case 2: setLookAhead (r.intValue); break;
+        case 3: compressor.setThreshold (r.value); break;
+        case 4: compressor.setRatio (r.value); break;
+        case 5: sidechainActive = r.boolValue; break;
+        case 6: sidechainInstrument = r.intValue; break;
+        case 7: compressor.setAttack (r.value); break;
+        case 8:
+            compressorHoldMs = r.value;
+            compressorHoldSamples = (int) (r.value * 0.001 * rateConstants.sampleRate);
+            break;
+        case 9: compressor.setRelease (r.value); break;
+        case 10: compressor.setMakeUp (std::pow (10.0, 0.05 * r.value)); break;
+        case 11: smoother.setTarget (0, r.normalised); break;
+        case 12: case 13: case 14: vcaTriggers[r.row - 12] = r.intValue - 1; break;
+        case 15: envelope.setAttackTime (r.value); break;
+        case 16: envelope.setHoldTime (r.value); break;
+        case 17: envelope.setReleaseTime (r.value); break;
+        case 18: setModulation (r.normalised); break;
+        case 19: smoother.setTarget (1, r.squareLevel()); break;
+        default: break;
+    }
+}
+
+void InsertDynamics::process (double* left, double* right, int numSamples)
+{
+    const double* side = sidechainActive ? sidechain : nullptr;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoother.step();
+        const double xl = left[i], xr = right[i];
+        if (mode == Compressor)
+        {
+            double dl = xl, dr = xr;
+            dryDelay.process (&dl, &dr, 1);
+            double cl = xl, cr = xr;
+            const double sl = side != nullptr ? side[i] : xl;
+            const double sr = side != nullptr ? side[i] : xr;
+            compressor.processStereo (cl, cr, sl, sr);
+            const double wet = smoother.get (0);
+            left[i] = dl + (cl - dl) * wet;
+            right[i] = dr + (cr - dr) * wet;
+        }
+        else
+        {
+            double e = 0.0;
+            envelope.process (e);
+            const double gain = (modulation >= 0.0 ? e + (1.0 - modulation) : e + 1.0) * smoother.get (1);
+            left[i] = xl * gain;
+            right[i] = xr * gain;
+        }
+    }
+    sidechain = nullptr;
+}
+} // namespace effects

@@ -1,0 +1,160 @@
+#include "engine/effects/InsertEQ.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace effects
+{
+InsertEQ::InsertEQ (const SampleRateConstants& constants, int type)
+    : InsertEffect (constants),
+      gate (constants),
+      smoother (constants, 12),
+      bands { { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 } },
+      effectType (type)
+{
+    gainTable.resize (gainTableSize);
+    for (int i = 0; i < gainTableSize; ++i)
+        gainTable[(size_t) i] = std::pow (10.0, 0.025 * (48.0 * i / 2047.0 - 24.0));
+    // Prewarped analog coefficients of whole Hz at 44.1 kHz, built once.
+    frequencyTable.resize (frequencyTableSize);
+    for (int i = 0; i < frequencyTableSize; ++i)
+        frequencyTable[(size_t) i] = 2.0 * 44100.0 * std::tan (3.141592653589793 * i / 44100.0);
+
+    for (auto& b : bands)
+    {
+        b.qOffset = 0.0;
+        b.gainTable = gainTable.data();
+        b.gainTableSize = gainTableSize;
+        b.gainTableIndexScale = 2047.0 / 48.0;
+        b.frequencyTable = frequencyTable.data();
+        b.frequencyTableSize = frequencyTableSize;
+        b.setMode (StateVariableFilter::Bell);
+        b.previousMode = b.mode;
+    }
+}
+
+void InsertEQ::prepare (const SampleRateConstants&, int)
+{
+    gate.prepare();
+    smoother.updateCoefficient();
+    smoother.snap();
+    for (auto& b : bands)
+        b.reset();
+}
+
+void InsertEQ::reset()
+{
+    smoother.snap();
+    for (auto& b : bands)
+    {
+        b.reset();
+        // Cleared history: nothing for a mode switch to stay continuous with.
+        b.previousMode = b.mode;
+    }
+}
+
+void InsertEQ::parameterChanged (const ParameterReading& r)
+{
+    switch (r.row)
+    {
+        case 1: setLowMode (r.intValue); break;
+        case 2: setGain (Low, r.value); break;
+        case 3: setFrequency (Low, r.value); break;
+        case 4: setWidth (Low, r.value); break;
+        case 5: setGain (Bell1, r.value); break;
+        case 6: setFrequency (Bell1, r.value); break;
+        case 7: setWidth (Bell1, r.value); break;
+        case 8: setGain (Bell2, r.value); break;
+        case 9: setFrequency (Bell2, r.value); break;
+        case 10: setWidth (Bell2, r.value); break;
+        case 11: setHighMode (r.intValue); break;
+        case 12: setGain (High, r.value); break;
+        case 13: setFrequency (High, r.value); break;
+        case 14: setWidth (High, r.value); break;
+        default: break;
+    }
+}
+
+double InsertEQ::amplitudeFor (double dB) const noexcept
+{
+    const double clamped = std::clamp (dB, -24.0, 24.0);
+    // 0 dB falls between two table entries; within half an entry of it the band is
+    // made exactly transparent instead of 0.006 dB off.
+    if (std::abs (clamped) < 24.0 / 2047.0)
+        return 1.0;
+    const int i = (int) ((clamped + 24.0) * 2047.0 / 48.0);
+    return gainTable[(size_t) std::clamp (i, 0, gainTableSize - 1)];
+}
+
+void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept
+{
+    const int i = (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
+    double G = frequencyTable[(size_t) i];
+    if (f.mode == StateVariableFilter::LowShelf)
+        G /= f.m;
+    else if (f.mode == StateVariableFilter::HighShelf)
+        G *= f.m;
+    if (f.mode == StateVariableFilter::Bell)
+        damping *= f.A;
+    f.analogCoefficient = G;
+    f.g = G * f.T / 2.0;
+    f.R = 1.0 / (2.0 * damping + 2.0 * f.qOffset);
+    f.twoR = 2.0 * f.R;
+    f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
+}
+
+void InsertEQ::process (double* left, double* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gate.detect (0, left[i]);
+        gate.detect (1, right[i]);
+    }
+
+    if (! gate.isActive())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            smoother.step();
+            left[i] = right[i] = 0.0;
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoother.step();
+        for (int b = 0; b < 4; ++b)
+        {
+            auto& f = bands[b];
+            const double A = amplitudeFor (smoother.get (b));
+            f.setAmplitude (A, std::sqrt (A));
+            const double freq = smoother.get (4 + b);
+            // A width term of 0 (before the parameters arrive) would divide by zero.
+            const double w = std::max (smoother.get (8 + b), 1e-3);
+            const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
+                          || (b == High && f.mode == StateVariableFilter::LowPass);
+            if (cut)
+            {
+                setTableCoefficients (f, freq, w);
+            }
+            else
+            {
+                const double wp = A >= 1.0 ? w : 0.6 * w;
+                const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
+                setTableCoefficients (f, freq, std::max (d, 1e-3));
+            }
+        }
+
+        double l = left[i], r = right[i];
+        for (auto& f : bands)
+            f.processStereoSaturating (l, r);
+        left[i] = l;
+        right[i] = r;
+
+        gate.detect (0, l);
+        gate.detect (1, r);
+        gate.advance();
+    }
+}
+} // namespace effects

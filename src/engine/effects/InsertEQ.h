@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/InsertEffect.h"
+#include "engine/dsp/SignalActivityGate.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/ValueSmoother.h"
+
+#include <vector>
+
+namespace effects
+{
+// Four-band stereo equaliser behind "EQ 1" and "EQ 2": a low band (shelf or cut), two
+// bells and a high band (shelf or cut), saturating state-variable filters whose gains and
+// frequencies come from tables, every setting smoothed per sample.
+class InsertEQ : public InsertEffect
+{
+public:
+    // type is InsertEQ1 or InsertEQ2.
+    InsertEQ (const SampleRateConstants& constants, int type);
+
+    int getType() const override { return effectType; }
+    void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
+    void reset() override;
+    void parameterChanged (const ParameterReading& reading) override;
+    void process (double* left, double* right, int numSamples) override;
+
+    enum Band { Low = 0, Bell1, Bell2, High };
+    void setLowMode (int item) { bands[Low].setMode (item == 1 ? StateVariableFilter::HighPass : StateVariableFilter::LowShelf); }
+    void setHighMode (int item) { bands[High].setMode (item == 1 ? StateVariableFilter::LowPass : StateVariableFilter::HighShelf); }
+    void setGain (int band, double dB) { smoother.setTarget (band, dB); }
+    void setFrequency (int band, double hz) { smoother.setTarget (4 + band, hz); }
+    void setWidth (int band, double octaves) { smoother.setTarget (8 + band, (double) (9.0f - 2.0f * (float) octaves)); }
+
+    // Square root of the linear gain for a band gain in dB (0 dB is exactly 1).
+    double amplitudeFor (double dB) const noexcept;
+
+    static constexpr int gainTableSize = 2048;
+    static constexpr int frequencyTableSize = 22050;
+
+    SignalActivityGate gate;
+    ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
+    std::vector<double> gainTable, frequencyTable;
+    StateVariableFilter bands[4];
+
+private:
+    void setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept;
+    int effectType;
+};
+} // namespace effects

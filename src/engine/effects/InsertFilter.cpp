@@ -1,0 +1,185 @@
+#include "engine/effects/InsertFilter.h"
+
+#include <cmath>
+
+namespace effects
+{
+InsertFilter::InsertFilter (const SampleRateConstants& constants)
+    : InsertEffect (constants),
+      gate (constants),
+      smoother (constants, 4),
+      filterLeft (constants, 48.0, -48.0),
+      filterRight (constants, 48.0, -48.0),
+      lfoLeft (constants),
+      lfoRight (constants),
+      envelope (constants)
+{
+    filterLeft.setDoubleRate (true);
+    filterRight.setDoubleRate (true);
+    for (auto* lfo : { &lfoLeft, &lfoRight })
+    {
+        lfo->outputSmoothing = 0.02;
+        lfo->updateRate();
+    }
+    envelope.setDecayTime (0.0);
+}
+
+void InsertFilter::prepare (const SampleRateConstants&, int)
+{
+    gate.prepare();
+    smoother.updateCoefficient();
+    smoother.snap();
+    filterLeft.setDoubleRate (true);
+    filterRight.setDoubleRate (true);
+    filterLeft.reset();
+    filterRight.reset();
+    lfoLeft.prepare();
+    lfoRight.prepare();
+    envelope.setAttackTime (envelope.attackTime);
+    envelope.setDecayTime (envelope.decayTime);
+    envelope.setHoldTime (envelope.holdTime);
+    envelope.setReleaseTime (envelope.releaseTime);
+}
+
+void InsertFilter::reset()
+{
+    gate.reset();
+    smoother.snap();
+    filterLeft.reset();
+    filterRight.reset();
+    upLeft.reset();
+    upRight.reset();
+    downLeft.reset();
+    downRight.reset();
+}
+
+void InsertFilter::setTempo (double bpm)
+{
+    lfoLeft.setTempo (bpm);
+    lfoRight.setTempo (bpm);
+}
+
+void InsertFilter::syncToPosition (double ppq)
+{
+    lfoLeft.syncToPosition (ppq);
+    lfoRight.syncToPosition (ppq);
+}
+
+void InsertFilter::instrumentTriggered (int instrument)
+{
+    for (int t : envelopeTriggers)
+        if (t == instrument && instrument >= 0)
+        {
+            envelope.trigger();
+            return;
+        }
+}
+
+void InsertFilter::setFilterType (int type)
+{
+    if (type == filterType)
+        return;
+    filterType = type;
+    filterLeft.setMode (type);
+    filterRight.setMode (type);
+}
+
+void InsertFilter::setLfoSync (int choice)
+{
+    for (auto* lfo : { &lfoLeft, &lfoRight })
+    {
+        if (choice >= 0 && choice <= 2)
+        {
+            lfo->setModifier (choice == 0 ? 2 : (choice == 1 ? 1 : 0));
+            lfo->setSynced (true);
+        }
+        else
+        {
+            lfo->setSynced (false);
+        }
+    }
+}
+
+void InsertFilter::setLfoWaveform (int item)
+{
+    static constexpr int codes[6] { TempoModulator::Sine, TempoModulator::Triangle, TempoModulator::HyperTriangle,
+                                    TempoModulator::RampDown, TempoModulator::Square, TempoModulator::SampleHold };
+    if (item < 0 || item > 5)
+        return;
+    lfoLeft.waveform = lfoRight.waveform = codes[item];
+}
+
+void InsertFilter::parameterChanged (const ParameterReading& r)
+{
+    switch (r.row)
+    {
+        case 1: setFilterType (r.intValue); break;
+        case 2: smoother.setTarget (1, r.value); break;
+        case 3: smoother.setTarget (2, 20.0 * r.normalised * r.normalised); break;
+        case 4: modulationType = r.intValue == 0 ? Envelope : Lfo; break;
+        case 5: smoother.setTarget (3, 16.0 * r.normalised - 8.0); break;
+        case 6: case 7: case 8: envelopeTriggers[r.row - 6] = r.intValue - 1; break;
+        case 9: envelope.setAttackTime (r.value); break;
+        case 10: envelope.setHoldTime (r.value); break;
+        case 11: envelope.setReleaseTime (r.value); break;
+        case 12:
+            lfoLeft.setFreeFrequency (r.value);
+            lfoRight.setFreeFrequency (r.value);
+            break;
+        case 13: setLfoSync (r.intValue); break;
+        case 14:
+            lfoLeft.setNoteValue (r.intValue + 2);
+            lfoRight.setNoteValue (r.intValue + 2);
+            break;
+        case 15: setLfoWaveform (r.intValue); break;
+        case 16: lfoRight.phaseOffsetTarget = r.normalised * 3.141592653589793; break;
+        default: break;
+    }
+}
+
+void InsertFilter::process (double* left, double* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        gate.detect (0, left[i]);
+        gate.detect (1, right[i]);
+        smoother.step();
+        if (! gate.isActive())
+            continue;
+
+        double ul, ur;
+        if (modulationType == Lfo)
+        {
+            ul = (lfoLeft.tick() + 1.0) * 0.5;
+            ur = (lfoRight.tick() + 1.0) * 0.5;
+        }
+        else
+        {
+            double e = 0.0;
+            envelope.process (e);
+            ul = ur = e;
+        }
+
+        const double cutoff = smoother.get (1);
+        const double damping = smoother.get (2);
+        const double amount = smoother.get (3);
+        filterLeft.setFrequency (cutoff * std::exp2 (ul * amount), damping);
+        filterRight.setFrequency (cutoff * std::exp2 (ur * amount), damping);
+
+        double a, b;
+        upLeft.up (left[i], a, b);
+        a = filterLeft.processMonoSaturating (a);
+        b = filterLeft.processMonoSaturating (b);
+        left[i] = downLeft.down (a, b);
+
+        upRight.up (right[i], a, b);
+        a = filterRight.processMonoSaturating (a);
+        b = filterRight.processMonoSaturating (b);
+        right[i] = downRight.down (a, b);
+
+        gate.advance();
+        gate.detect (0, left[i]);
+        gate.detect (1, right[i]);
+    }
+}
+} // namespace effects

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/InsertEffect.h"
+#include "engine/dsp/AttackHoldReleaseEnvelope.h"
+#include "engine/dsp/HalfBandStage.h"
+#include "engine/dsp/SignalActivityGate.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/ValueSmoother.h"
+#include "engine/effects/TempoModulator.h"
+
+namespace effects
+{
+// Stereo sweep filter behind the "Filter" insert: a resonant saturating state-variable
+// filter per channel at twice the rate, its cutoff moved in octaves by a triggered
+// envelope or by two tempo-syncable LFOs with a stereo phase offset.
+class InsertFilter : public InsertEffect
+{
+public:
+    enum ModulationType { Envelope = 0, Lfo = 1 };
+
+    explicit InsertFilter (const SampleRateConstants& constants);
+
+    int getType() const override { return ::InsertFilter; }
+    void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
+    void reset() override;
+    void parameterChanged (const ParameterReading& reading) override;
+    void process (double* left, double* right, int numSamples) override;
+    void setTempo (double bpm) override;
+    void instrumentTriggered (int instrument) override;
+
+    // Host position in quarter notes, once per block while the host reports one.
+    void syncToPosition (double ppqPosition);
+
+    void setFilterType (int type);
+    // "Triplet;Dotted;Full;Off".
+    void setLfoSync (int choice);
+    // "Sine;Triangle;Hyper Triangle;Ramp Down;Square;Sample/Hold".
+    void setLfoWaveform (int item);
+
+    SignalActivityGate gate;
+    ValueSmoother smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
+    StateVariableFilter filterLeft, filterRight;
+    int modulationType = Lfo;
+    int filterType = 0;
+    TempoModulator lfoLeft, lfoRight;
+    AttackHoldReleaseEnvelope envelope;
+    HalfBandStage upLeft, upRight, downLeft, downRight;
+    int envelopeTriggers[3] { -1, -1, -1 };
+};
+} // namespace effects

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/InsertEffect.h"
+#include "engine/dsp/InterpolatedDelayLine.h"
+#include "engine/dsp/SignalActivityGate.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace effects
+{
+// The "Reverb" insert: a single-precision network of 32 interpolated delay lines: pre-delay,
+// six modulated allpass diffusers per channel (early), eight per channel closed into a
+// figure-eight loop through two recirculation delays (late), colour low-passes, an
+// early/late crossfade, a latency-aligned dry/wet crossfade and an idle mode for silence.
+class InsertReverb : public InsertEffect
+{
+public:
+    explicit InsertReverb (const SampleRateConstants& constants);
+
+    int getType() const override { return ::InsertReverb; }
+    void prepare (const SampleRateConstants& constants, int maximumBlockSize) override { prepareReverb (true); }
+    void reset() override { prepareReverb (false); }
+    void parameterChanged (const ParameterReading& reading) override;
+    void process (double* left, double* right, int numSamples) override;
+    int getLatencySamples() const override { return latency.load(); }
+    bool hasTail() const override { return gate.isActive(); }
+
+    void prepareReverb (bool rateChanged);
+
+    // Reseeds the diffusers' random modulation; renders with the same seed are identical.
+    void setSeed (uint32_t seed);
+
+    void setPreDelay (double normalised);
+    void setEarlySize (double metres);
+    void setEarlyDiffusion (double normalised);
+    void setEarlyColor (double hz) { pending[0] = (float) hz; }
+    void setEarlyModulation (double normalised);
+    void setLateSize (double metres, double normalised);
+    void setLateDiffusion (double normalised);
+    void setLateFeedback (double normalised);
+    void setLateColor (double hz) { pending[1] = (float) hz; }
+    void setLateModulation (double normalised);
+    void setMix (double normalised) { pending[4] = (float) normalised; }
+    void setDryWet (double normalised) { pending[5] = (float) normalised; }
+
+    // Read at a delay without writing, and write one value: the line's own tick split in two
+    // so that an allpass can write what it computes from the delayed value.
+    static float readLine (const InterpolatedDelayLine& line, float delaySamples) noexcept;
+    static void writeLine (InterpolatedDelayLine& line, float w) noexcept;
+
+    struct Modulation
+    {
+        float depth = 0.0f, smoothedDepth = 0.0f;
+        float countdown = 0.0f;
+        float randomTarget = 0.0f, s1 = 0.0f, m = 0.0f;
+        float mc = 0.63212055f;
+        float g = 0.0f;
+        int32_t seedA = 12345, seedB = 12345;
+    };
+
+    struct ColourFilter
+    {
+        float cutoff = 0.0f, G = 0.0f;
+        float state[2] { 0.0f, 0.0f };
+    };
+
+    static constexpr int lineOffset = 5;
+    static constexpr int latencySamples = 13;
+    static constexpr int numEarly = 14;   // E0..E11, then T0 and T1
+    static constexpr int numLate = 16;
+
+    SignalActivityGate gate;
+    std::vector<float> table;
+    ColourFilter earlyColor, lateColor;
+    std::vector<InterpolatedDelayLine> preDelayLines, earlyLines, lateLines;
+    std::vector<Modulation> earlyMod, lateMod;
+    std::atomic<int> latency { latencySamples };
+    float dryL[256] {}, dryR[256] {};
+    int dryIndex = 0;
+    float lateFeedback = 0.0f;
+    float earlyDiffusion = 0.0f, lateDiffusion = 0.0f;
+    float earlySize = 2.1f, lateSize = 5.1f;
+    float lateSizeNormalised = -1.0f;   // the recirculation lengths follow it at every rate
+    float preDelay = 0.0f;
+    float current[6] {}, pending[6] {};
+    float parameterSmoothing = 0.002f;
+    float t0 = 0.0f, t1 = 0.0f;
+
+private:
+    void updateEarlyLengths();
+    void updateLateLengths();
+    void updatePreDelayLength();
+    void updateRecirculationLengths();
+    void setLineDelay (InterpolatedDelayLine& line, Modulation* mod, float d);
+    float modulatedStep (InterpolatedDelayLine& line, Modulation& mod, float x, bool minusForm) noexcept;
+    static float plainStep (InterpolatedDelayLine& line, float x) noexcept;
+    void colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept;
+    void prepareModulation (InterpolatedDelayLine& line, Modulation& mod);
+};
+} // namespace effects

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/InsertEffect.h"
+#include "engine/Oversampling.h"
+#include "engine/dsp/HalfBandStage.h"
+#include "engine/dsp/LookAheadCompressor.h"
+#include "engine/dsp/LookupTable.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/ValueSmoother.h"
+
+namespace effects
+{
+// The "Distortion" insert: drive into a threshold-and-knee saturation curve, optionally on
+// the upper band of a two-band split only, with a compressor before the split or just
+// before the saturation, and a dry/wet mix. Saturates at the base rate or 4, 8 or 16 times
+// oversampled ("Processing Quality").
+class OverloadDistortion : public InsertEffect
+{
+public:
+    explicit OverloadDistortion (const SampleRateConstants& constants);
+
+    int getType() const override { return ::InsertDistortion; }
+    void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
+    void reset() override;
+    void parameterChanged (const ParameterReading& reading) override;
+    void process (double* left, double* right, int numSamples) override;
+    void setProcessingQuality (int q) override { quality = q < 0 ? 0 : (q > 3 ? 3 : q); }
+
+    // The curve: linear up to +-t, then saturating towards +-(t + 1/c).
+    static double shape (const LookupTable& clip, double x, double t, double c) noexcept
+    {
+        if (x > t)
+            return clip.lookup ((x - t) * c) / c + t;
+        if (x < -t)
+            return clip.lookup ((t + x) * c) / c - t;
+        return x;
+    }
+
+    template <class Oversampler>
+    class Shaper : public Oversampler
+    {
+    public:
+        explicit Shaper (const OverloadDistortion& owner) : d (owner) {}
+        void waveshapeStereo (double& l, double& r) override
+        {
+            l = shape (d.clipTable, l, d.threshold, d.kneeScale);
+            r = shape (d.clipTable, r, d.threshold, d.kneeScale);
+        }
+        const OverloadDistortion& d;
+    };
+    using Overdrive4x = Shaper<OversampleIIR::x4Stereo<double>>;
+    using Overdrive8x = Shaper<OversampleIIR::x8Stereo<double>>;
+    using Overdrive16x = Shaper<OversampleIIR::x16Stereo<double>>;
+
+    void setSplitActive (bool on);
+    void setSplitFrequency (double hz);
+
+    LookupTable clipTable;
+    ValueSmoother smoother;   // 0 drive, 1 threshold, 2 knee scale, 3 split Hz, 4 gap, 5 low out, 6 clip out, 7 wet
+    LookupTable decibelTable;
+    int dynamicsOrder = 0;    // 0 "Split", 1 "Clip"
+    double kneeScale = 1.0;
+    double threshold = 1.0;
+    int quality = 1;
+    Overdrive4x overdrive4x { *this };
+    Overdrive8x overdrive8x { *this };
+    Overdrive16x overdrive16x { *this };
+    bool splitActive = false;
+    LookAheadCompressor compressor;
+    HalfBandStage upLeft, upRight, lowDownLeft, lowDownRight, highDownLeft, highDownRight;
+    StateVariableFilter lowFilters[5], highFilters[5];
+    bool splitRequested = false;
+    double splitFrequency = 20.0;
+
+private:
+    void dynamics (double& l, double& r) noexcept { compressor.processStereo (l, r, l, r); }
+};
+} // namespace effects

@@ -1,0 +1,154 @@
+#include "engine/voices/BrumveltBassDrum.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+} // namespace
+
+BrumveltBassDrum::BrumveltBassDrum (const SampleRateConstants& constants)
+    : BrumveltInstrument (constants)
+{
+    outputGain *= gainFactor;
+}
+
+void BrumveltBassDrum::setTune (double v) noexcept
+{
+    tune = v;
+    tuneFactor = v + 0.5;
+}
+
+void BrumveltBassDrum::updateAttack() noexcept
+{
+    attackShape = 1.0 - attack * attack;
+    lowPassPole = std::exp (-twoPi * (1600.0 - 1580.0 * attackShape) / rateConstants.sampleRate);
+    attackGainTarget = std::pow (16321.433236935407, 1.0 - attack) * 0.0001838186496918834 + 0.999816181350308;
+}
+
+void BrumveltBassDrum::setAttack (double v) noexcept
+{
+    attack = v;
+    updateAttack();
+}
+
+void BrumveltBassDrum::setDecay (double v) noexcept
+{
+    decay = v;
+    decayFactor = (1.0 - v) + 0.5;
+}
+
+void BrumveltBassDrum::setVoiceParameter (int id, double v)
+{
+    switch (id)
+    {
+        case 2: setTune (v); break;
+        case 3: setAttack (v); break;
+        case 4: setDecay (v); break;
+        default: break;
+    }
+}
+
+void BrumveltBassDrum::resetVoice()
+{
+    gate = 0.0;
+    gateCountdown = 0.0;
+    gateFollower = 0.0;
+    highPassOutput = highPassPreviousInput = 0.0;
+    lowPassState = 0.0;
+    low1 = band1 = low2 = band2 = 0.0;
+    resonator1Unlimited = 0.0;
+    outputSmoother = 0.0;
+    attackGain = attackGainTarget;
+}
+
+void BrumveltBassDrum::prepare()
+{
+    BrumveltInstrument::prepare();
+
+    const double rate = rateConstants.sampleRate;
+
+    highPassPole = std::exp (-twoPi * 30.0 / rate);
+    highPassGain = (highPassPole + 1.0) * 0.5;
+    highPassOutput = highPassPreviousInput = 0.0;
+
+    attackShape = 1.0 - attack * attack;
+    lowPassPole = std::exp (-twoPi * (1600.0 - 1580.0 * attackShape) / rate);
+    lowPassState = 0.0;
+
+    F1 = 2.0 * std::sin (pi * tuneFactor * 61.34 / rate);
+    F2 = 2.0 * std::sin (pi * tuneFactor * 130.0 / rate);
+    damping1 = decayFactor * 0.13;
+    damping2 = 0.285;
+    low1 = band1 = low2 = band2 = 0.0;
+
+    setTune (tune);
+    setAttack (attack);
+    setDecay (decay);
+}
+
+void BrumveltBassDrum::noteOn (double velocity)
+{
+    DrumMachineInstrument::noteOn (velocity);
+    drive = velocity * 3.4385000000000003;
+    gate = 1.0;
+    gateCountdown = rateConstants.sampleRate * 0.001125;
+    gateFollowerCoefficient = rateConstants.fastCoefficientScale * 0.006;
+}
+
+void BrumveltBassDrum::render (int numSamples)
+{
+    const int n = renderableSamples (numSamples);
+    const double rate = rateConstants.sampleRate;
+    const double smoothing = rateConstants.smoothingCoefficient;
+    double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        attackGain += (attackGainTarget - attackGain) * smoothing;
+
+        double s = 0.0;
+
+        if (active)
+        {
+            const double c = gateCountdown;
+            gateCountdown -= 1.0;
+
+            if (std::trunc (c) == 0.0 && gate != 0.0)
+                gate = 0.0;
+
+            const double x = (gate - gateFollower) * drive;
+
+            damping1 = decayFactor * 0.13;
+            F1 = 2.0 * std::sin (pi * tuneFactor * 61.34 / rate);
+            low1 += F1 * band1;
+            const double high1 = x - damping1 * band1 - low1;
+            band1 += F1 * high1;
+            resonator1Unlimited = 0.1 * x + band1;
+            const double out1 = juce::jmin (resonator1Unlimited, 1.1);
+
+            F2 = 2.0 * std::sin (pi * tuneFactor * 130.0 / rate);
+            low2 += F2 * band2;
+            const double high2 = 0.5 * x - 0.285 * band2 - low2;
+            band2 += F2 * high2;
+            const double out2 = juce::jmin (0.1 * x + band2, 1.1);
+
+            lowPassState = (out1 + 0.5 * out2) * (1.0 - lowPassPole) + lowPassPole * lowPassState;
+            gateFollower += (gate - gateFollower) * gateFollowerCoefficient;
+
+            outputSmoother += (lowPassState - outputSmoother) * outputSmoothing;
+            s = outputSmoother;
+        }
+
+        s *= 0.2;
+        highPassOutput = (s - highPassPreviousInput) * highPassGain + highPassPole * highPassOutput;
+        highPassPreviousInput = s;
+
+        const double y = highPassOutput * outputGain * attackGain;
+        trackSilence (y);
+        out[i] = y;
+    }
+
+    DrumMachineInstrument::render (n);
+}

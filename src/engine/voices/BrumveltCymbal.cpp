@@ -1,0 +1,145 @@
+#include "engine/voices/BrumveltCymbal.h"
+
+#include <cmath>
+
+BrumveltCymbal::BrumveltCymbal (const SampleRateConstants& constants, OscillatorBank& oscillatorBank)
+    : BrumveltInstrument (constants), oscillators (oscillatorBank)
+{
+    outputGain *= gainFactor;
+    cymbalRates.sampleRate = -1.0;
+    cymbalRates.setSampleRate (44100.0);
+    if (rateConstants.sampleRate > 0.0)
+        cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
+}
+
+void BrumveltCymbal::setReleaseCoefficients() noexcept
+{
+    const double s2 = cymbalRates.slowCoefficientScale;
+    coefficient1 = s2 * 0.001 * decayMultiplier;
+    coefficient2 = s2 * 1.3e-5 * decayMultiplier;
+    coefficient3 = s2 * 2.5e-5 * decayMultiplier;
+    coefficient4 = s2 * 4e-4 * decayMultiplier;
+}
+
+void BrumveltCymbal::setDecay (double v) noexcept
+{
+    decay = v;
+    decayMultiplier = (std::pow (2.0, (1.0 - v) * 2.0) - 1.0) * 2.333333333 + 1.0;
+
+    // During the gate the new multiplier waits for the gate end.
+    if (target == 0.0)
+        setReleaseCoefficients();
+}
+
+void BrumveltCymbal::setVoiceParameter (int id, double v)
+{
+    if (id == 28)
+        setTone (v);
+    else if (id == 29)
+        setDecay (v);
+}
+
+void BrumveltCymbal::resetVoice()
+{
+    upperUpsampler.reset();
+    lowerUpsampler.reset();
+    downsampler.reset();
+    gateCountdown = -1.0;
+    target = 0.0;
+    setReleaseCoefficients();
+    envelope1 = envelope2 = envelope3 = envelope4 = 0.0;
+    upperDrive = lowerDrive = 0.0;
+    smoothedTone = tone;
+    upperShaper.reset();
+    lowerShaper.reset();
+}
+
+void BrumveltCymbal::prepare()
+{
+    BrumveltInstrument::prepare();
+    if (rateConstants.sampleRate > 0.0)
+        cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
+    upperShaper.highPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
+    lowerShaper.highPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
+}
+
+void BrumveltCymbal::noteOn (double x)
+{
+    DrumMachineInstrument::noteOn (x);
+
+    const double s2 = cymbalRates.slowCoefficientScale;
+    velocity = x * 2.6449999809265137;
+    gateCountdown = cymbalRates.sampleRate * 0.001125;
+    coefficient4 = s2 * 4e-4;
+    target = 1.0;
+    coefficient1 = coefficient2 = s2 * 0.05;
+    coefficient3 = s2 * 0.1;
+}
+
+double BrumveltCymbal::subSample (double uu, double ul) noexcept
+{
+    const double r2 = cymbalRates.sampleRate;
+    const double s2 = cymbalRates.slowCoefficientScale;
+
+    const double c = gateCountdown;
+    gateCountdown -= 1.0;
+
+    if (std::trunc (c) == 0.0)
+    {
+        target = 0.0;
+        setReleaseCoefficients();
+    }
+
+    // Upper path: the hi-hat shaper with its own 9200 Hz high-pass.
+    const double L1 = upperShaper.integrate (uu, upperDrive, 0.002, 0.5 * s2, r2);
+    const double M1 = MetallicShaper::emphasis (L1, upperDrive);
+    const double q1 = 3.0 * M1 + L1;
+
+    // Lower path: a stronger curve, 3300 Hz high-pass and a cubic tanh(6W) emphasis.
+    const double W = lowerShaper.integrate (ul, lowerDrive, 0.01, 0.3 * s2, r2);
+    const double X = 1.0 - 2.0 / (std::exp (12.0 * W) + 1.0);
+    const double q2 = W + 0.125 * X * X * X;
+
+    const double g = target * velocity;
+    envelope1 -= (envelope1 - g) * coefficient1;
+    envelope2 -= (envelope2 - g) * coefficient2;
+    upperDrive = juce::jmax (1.4 * envelope1 + 0.35 * envelope2 - 0.1, 0.0);
+    envelope3 -= (envelope3 - g) * coefficient3;
+    envelope4 -= (envelope4 - envelope3) * coefficient4;
+    lowerDrive = juce::jmax (1.26 * envelope4 - 0.1, 0.0);
+
+    return (lowerPathWeight (smoothedTone) * q2 + upperPathWeight (smoothedTone) * q1) * outputGain;
+}
+
+void BrumveltCymbal::render (int numSamples)
+{
+    const int n = juce::jmin (renderableSamples (numSamples),
+                              oscillators.upperBand.getNumSamples(),
+                              oscillators.lowerBand.getNumSamples());
+    double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
+    const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
+    const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
+    const double toneSmoothing = cymbalRates.smoothingCoefficient;
+
+    for (int i = 0; i < n; ++i)
+    {
+        smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+
+        double y = 0.0;
+
+        if (active)
+        {
+            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+            upperUpsampler.up (upperIn[i], uu0, uu1);
+            lowerUpsampler.up (lowerIn[i], ul0, ul1);
+            const double z0 = subSample (uu0, ul0);
+            const double z1 = subSample (uu1, ul1);
+            y = downsampler.down (z0, z1);
+        }
+
+        trackSilence (y);
+        out[i] = y;
+    }
+
+    DrumMachineInstrument::render (n);
+}

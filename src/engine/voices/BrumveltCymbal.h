@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/voices/BrumveltInstrument.h"
+#include "engine/voices/MetallicShaper.h"
+#include "engine/voices/OscillatorBank.h"
+#include "engine/dsp/HalfBandStage.h"
+
+// Cymbal: two metallic paths at twice the host rate, one on each band of the
+// oscillator bank, each with its own drive envelopes, mixed by Tone.
+class BrumveltCymbal : public BrumveltInstrument
+{
+public:
+    static constexpr double gainFactor = 1.5488166189124815; // +3.8 dB
+
+    BrumveltCymbal (const SampleRateConstants& constants, OscillatorBank& oscillatorBank);
+
+    void prepare() override;
+    void noteOn (double velocity) override;
+    void render (int numSamples) override;
+    void setVoiceParameter (int id, double normalised) override;
+    void resetVoice() override;
+
+    void setTone (double v) noexcept { tone = v; }
+    void setDecay (double v) noexcept;
+
+    // Mix weights of the two paths for a (smoothed) Tone value.
+    static double lowerPathWeight (double toneValue) noexcept { return 0.025704900000000003 - 0.0085683 * toneValue; }
+    static double upperPathWeight (double toneValue) noexcept { return 0.079092 * toneValue; }
+
+    OscillatorBank& oscillators;
+    SampleRateConstants cymbalRates;
+    HalfBandStage upperUpsampler;
+    HalfBandStage lowerUpsampler;
+    HalfBandStage downsampler;
+
+    double velocity = 0.0;
+    double gateCountdown = 0.0;
+    double target = 0.0;
+    double envelope1 = 0.0, coefficient1 = 0.0, envelope2 = 0.0, coefficient2 = 0.0, upperDrive = 0.0;
+    double envelope3 = 0.0, coefficient3 = 0.0, envelope4 = 0.0, coefficient4 = 0.0, lowerDrive = 0.0;
+    double smoothedTone = 0.0;
+    double tone = 0.0;
+    double decayMultiplier = 0.0;
+    double decay = 0.0;
+    MetallicShaper upperShaper;
+    MetallicShaper lowerShaper;
+
+private:
+    void setReleaseCoefficients() noexcept;
+    double subSample (double uu, double ul) noexcept;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/voices/BrumveltInstrument.h"
+#include "engine/voices/MetallicShaper.h"
+#include "engine/voices/OscillatorBank.h"
+#include "engine/dsp/HalfBandStage.h"
+
+// Shared part of the two hi-hats: the upper band of the oscillator bank, raised to
+// twice the host rate, through the metallic shaper (8200 Hz high-pass) and back.
+class BrumveltHiHat : public BrumveltInstrument
+{
+public:
+    BrumveltHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank);
+
+    void prepare() override;
+    void resetVoice() override;
+
+    OscillatorBank& oscillators;
+    SampleRateConstants hatRates;
+    HalfBandStage upsampler;
+    HalfBandStage downsampler;
+
+protected:
+    // One sub-sample of the shaper at the doubled rate: returns z.
+    double shape (double u, double drive) noexcept;
+
+    MetallicShaper shaper;
+};
+
+// Closed hi-hat: one envelope whose release "CH Decay" sets.
+class BrumveltClosedHiHat : public BrumveltHiHat
+{
+public:
+    static constexpr double gainFactor = 1.6405897731995394; // +4.3 dB
+
+    BrumveltClosedHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank);
+
+    void prepare() override;
+    void noteOn (double velocity) override;
+    void render (int numSamples) override;
+
+    void setDecay (double v) noexcept;
+    void setVoiceParameter (int id, double normalised) override;
+    void resetVoice() override;
+
+    // Applied when the open hat is struck with "Hi Hats Choke" on.
+    void choke() override;
+
+    double decay = 0.0;
+    double decayCoefficient = 0.0;
+    double velocity = 0.0;
+    double gateCountdown = 0.0;
+    double target = 0.0;
+    double envelope = 0.0;
+    double envelopeCoefficient = 0.0;
+    double drive = 0.0;
+
+private:
+    double subSample (double u) noexcept;
+};
+
+// Open hi-hat: two coupled envelopes and a damper pushed by a pulse train whose
+// period "OH Decay" sets.
+class BrumveltOpenHiHat : public BrumveltHiHat
+{
+public:
+    static constexpr double gainFactor = 1.4454397707459274; // +3.2 dB
+
+    BrumveltOpenHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank);
+
+    void prepare() override;
+    void noteOn (double velocity) override;
+    void render (int numSamples) override;
+
+    void setDecay (double v) noexcept;
+    void setVoiceParameter (int id, double normalised) override;
+    void resetVoice() override;
+
+    // Applied when the closed hat is struck with "Hi Hats Choke" on.
+    void choke() override { choked = true; }
+
+    bool choked = false;
+    int pulseLength = 0;
+    double pulseLevel = 0.0;
+    int period = 0;
+    int pulseCountdown = 0;
+    double decay = 0.0;
+    double velocity = 0.0;
+    double gateCountdown = 0.0;
+    double target = 0.0;
+    double damper = 0.0;
+    double envelope1 = 0.0, coefficient1 = 0.0;
+    double envelope2 = 0.0, coefficient2 = 0.0;
+    double drive = 0.0;
+
+private:
+    double subSample (double u) noexcept;
+};

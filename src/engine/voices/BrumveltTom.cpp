@@ -1,0 +1,155 @@
+#include "engine/voices/BrumveltTom.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+} // namespace
+
+BrumveltTom::BrumveltTom (const SampleRateConstants& constants, NoiseSource& noiseSource, const Constants& tomConstants)
+    : BrumveltInstrument (constants),
+      noise (noiseSource),
+      pitchEnvelopeRate (tomConstants.pitchEnvelopeRate),
+      baseFrequency (tomConstants.baseFrequency),
+      sweepFrequency (tomConstants.sweepFrequency),
+      level (tomConstants.level),
+      firstParameterId (tomConstants.firstParameterId)
+{
+    chokeDamping = 1.0;
+    outputGain *= gainFactor;
+}
+
+void BrumveltTom::setTune (double v) noexcept
+{
+    tune = v;
+    tuneFactor = std::pow (1.7774222400038204, v) * 0.7503001200463707 - 0.0003001200472511946;
+}
+
+void BrumveltTom::setDecay (double v) noexcept
+{
+    decay = v;
+    damping = std::pow (24.99999999995606, 1.0 - v) * 0.010000000000017375 - 1.5827973089844548e-14;
+    noiseDecay = std::exp (-3.3928985789910064 * v) * 0.0007346938775349927 + 1.5306122471622472e-05;
+}
+
+void BrumveltTom::setVoiceParameter (int id, double v)
+{
+    const int offset = id - firstParameterId;
+
+    if (offset == 0)
+        setTune (v);
+    else if (offset == 1)
+        setDecay (v);
+    else if (offset == 2)
+        setSnappy (v);
+}
+
+void BrumveltTom::resetVoice()
+{
+    gate = 0.0;
+    gateCountdown = -1;
+    pitchEnvelope = 0.0;
+    chokeDamping = 1.0;
+    clickOutput = clickPreviousInput = 0.0;
+    noiseEnvelopeTarget = noiseEnvelope = 0.0;
+    low = band = 0.0;
+}
+
+void BrumveltTom::choke()
+{
+    chokeDamping = 30.0;
+    noiseEnvelopeCoefficient = rateConstants.fastCoefficientScale * 0.002;
+}
+
+void BrumveltTom::prepare()
+{
+    BrumveltInstrument::prepare();
+
+    const double rate = rateConstants.sampleRate;
+    const double e = rateConstants.fastCoefficientScale;
+
+    gate = 0.0;
+    gateCountdown = 0;
+    pitchEnvelopeCoefficient = pitchEnvelopeRate * e;
+    F = 2.0 * std::sin (pi * 204.0 / rate);
+    setDecay (decay);
+    low = band = 0.0;
+
+    clickPole = std::exp (-twoPi * 3000.0 / rate);
+    clickGain = (clickPole + 1.0) * 0.5;
+    clickOutput = clickPreviousInput = 0.0;
+
+    noiseEnvelopeTarget = noiseEnvelope = 0.0;
+    noiseEnvelopeCoefficient = noiseDecay * e;
+}
+
+void BrumveltTom::noteOn (double velocity)
+{
+    DrumMachineInstrument::noteOn (velocity);
+
+    const double strike = velocity * 2.6449999809265137;
+    chokeDamping = 1.0;
+    gate = strike;
+    gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);
+    noiseEnvelopeTarget = strike;
+    pitchEnvelope = 1.0;
+    noiseEnvelopeCoefficient = rateConstants.rateRatio * 0.2;
+}
+
+void BrumveltTom::render (int numSamples)
+{
+    const int n = juce::jmin (renderableSamples (numSamples), noise.bandNoise.getNumSamples());
+    const double rate = rateConstants.sampleRate;
+    const double e = rateConstants.fastCoefficientScale;
+    double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
+    const double* noiseIn = n > 0 ? noise.bandNoise.getReadPointer (0) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        double y = 0.0;
+
+        if (active)
+        {
+            const int b = gateCountdown;
+
+            if (gateCountdown >= 0)
+                --gateCountdown; // stops below zero instead of running on forever
+
+            if (b == 0)
+            {
+                gate = 0.0;
+                noiseEnvelopeTarget = 0.0;
+            }
+
+            if (gate == 0.0)
+                noiseEnvelopeCoefficient = e * noiseDecay;
+
+            clickOutput = (gate - clickPreviousInput) * clickGain + clickPole * clickOutput;
+            clickPreviousInput = gate;
+            const double x = 6.5 * clickOutput;
+
+            F = 2.0 * std::sin (pi * (baseFrequency * tuneFactor + pitchEnvelope * sweepFrequency) / rate);
+
+            const double t = x - band * damping * chokeDamping;
+            low += F * band;
+            const double high = t - low;
+            band += F * high;
+            if (band < -1.0)
+                band = band * 0.4 - 0.6;
+
+            const double mix = noiseEnvelope * noiseIn[i] * snappy + band;
+            noiseEnvelope += (noiseEnvelopeTarget - noiseEnvelope) * noiseEnvelopeCoefficient;
+            pitchEnvelope -= pitchEnvelope * pitchEnvelopeCoefficient;
+
+            y = mix * level;
+        }
+
+        y *= outputGain;
+        trackSilence (y);
+        out[i] = y;
+    }
+
+    DrumMachineInstrument::render (n);
+}

@@ -1,0 +1,97 @@
+#include "engine/voices/NoiseSource.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr int initialBufferSize = 2048;
+} // namespace
+
+NoiseSource::NoiseSource (const SampleRateConstants& constants)
+    : lowNoise (1, initialBufferSize),
+      bandNoise (1, initialBufferSize),
+      rateConstants (constants)
+{
+    lowNoise.clear();
+    bandNoise.clear();
+    prepare();
+}
+
+void NoiseSource::setSeed (std::uint32_t a, std::uint32_t b) noexcept
+{
+    wordA = a;
+    wordB = b;
+}
+
+std::int32_t NoiseSource::nextRandom() noexcept
+{
+    const auto r = static_cast<std::int32_t> (wordA);
+    wordB = wordA ^ wordB;
+    wordA = wordA + wordB; // unsigned: wraps at 32 bits
+    return r;
+}
+
+void NoiseSource::prepare()
+{
+    // Built before the engine has a rate: fall back to the rate the engine starts with.
+    const double rate = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
+
+    lowPassCoefficient = std::exp (-twoPi * 2000.0 / rate);
+
+    // Band-pass of a quarter octave around 230 Hz, 0 dB at its peak.
+    const double w0 = twoPi * 230.0 / rate;
+    const double sinW0 = std::sin (w0);
+    const double alpha = sinW0 * std::sinh (0.08664339756999316 * w0 / sinW0);
+    const double a0 = 1.0 + alpha;
+    b0 = alpha / a0;
+    b1 = 0.0;
+    b2 = -alpha / a0;
+    a1 = -2.0 * std::cos (w0) / a0;
+    a2 = (1.0 - alpha) / a0;
+
+    lowPassState = 0.0;
+    x1 = x2 = y1 = y2 = 0.0;
+    lastBandOutput = 0.0;
+}
+
+void NoiseSource::setBlockSize (int numSamples)
+{
+    if (numSamples > 0)
+    {
+        lowNoise.setSize (1, numSamples, false, true, true);
+        bandNoise.setSize (1, numSamples, false, true, true);
+    }
+}
+
+void NoiseSource::render (int numSamples)
+{
+    const int n = juce::jmin (numSamples, lowNoise.getNumSamples(), bandNoise.getNumSamples());
+    jassert (n == numSamples || numSamples <= 0);
+
+    if (n <= 0)
+        return;
+
+    auto* low = lowNoise.getWritePointer (0);
+    auto* band = bandNoise.getWritePointer (0);
+    const double k = lowPassCoefficient;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Uniform in -0.5..0.5, formed in single precision.
+        const float white = static_cast<float> (nextRandom()) * 2.3283064365386963e-10f;
+
+        lowPassState = static_cast<double> (white) * (1.0 - k) + k * lowPassState;
+
+        const double x = 1.5 * lowPassState;
+        low[i] = x;
+
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        lastBandOutput = y;
+        band[i] = 0.15 * y;
+    }
+}

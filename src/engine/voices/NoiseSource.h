@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <cstdint>
+
+#include "engine/Instrument.h"
+#include "engine/SampleRateConstants.h"
+
+// Shared noise of the snare and the toms: a two-word additive generator,
+// low-passed at 2 kHz (lowNoise) and band-passed around 230 Hz (bandNoise).
+// The generator is seeded by its owner, so every render is reproducible.
+class NoiseSource : public SharedSoundSource
+{
+public:
+    static constexpr std::uint32_t defaultSeedA = 0xefcdab89u;
+    static constexpr std::uint32_t defaultSeedB = 0x67452301u;
+
+    explicit NoiseSource (const SampleRateConstants& constants);
+
+    // Restarts the generator from the given words; filter states are kept.
+    void setSeed (std::uint32_t a = defaultSeedA, std::uint32_t b = defaultSeedB) noexcept;
+
+    // Next raw generator value (advances the generator).
+    std::int32_t nextRandom() noexcept;
+
+    void prepare() override;
+    void setBlockSize (int numSamples) override;
+    void render (int numSamples) override;
+
+    juce::AudioBuffer<double> lowNoise;
+    juce::AudioBuffer<double> bandNoise;
+
+    const SampleRateConstants& rateConstants;
+
+    std::uint32_t wordB = defaultSeedB;
+    std::uint32_t wordA = defaultSeedA;
+
+    double lowPassState = 0.0;
+    double lowPassCoefficient = 0.0;
+
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    double lastBandOutput = 0.0;
+};

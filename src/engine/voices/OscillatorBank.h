@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/Instrument.h"
+#include "engine/SampleRateConstants.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+
+// Shared metallic source of the hi-hats and the cymbal: six band-limited pulse
+// oscillators summed and band-passed at 7117 Hz (upperBand) and 3553 Hz (lowerBand).
+class OscillatorBank : public SharedSoundSource
+{
+public:
+    static constexpr int numOscillators = 6;
+
+    // Period of each oscillator in seconds and its duty (width offset as a fraction of the period).
+    static constexpr std::array<double, numOscillators> periodSeconds {
+        0.002526720064684034, 0.001105460977227504, 0.0007205649228995533,
+        0.0019363708537459097, 0.0015183723048891587, 0.0014404448093571294
+    };
+    static constexpr std::array<double, numOscillators> duty { 0.483, 0.5, 0.535, 0.475, 0.5, 0.5 };
+
+    struct PulseOscillator
+    {
+        double period = 0.0;
+        double harmonics = 0.0;
+        double widthOffset = 0.0;
+        double phase = 0.0;
+        double integrator = 0.0;
+    };
+
+    struct BandPass
+    {
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+        void design (double frequency, double alphaPerSine, double rate) noexcept;
+        double process (double x) noexcept;
+    };
+
+    explicit OscillatorBank (const SampleRateConstants& constants);
+
+    void prepare() override;
+    void setBlockSize (int numSamples) override;
+    void render (int numSamples) override;
+
+    juce::AudioBuffer<double> upperBand;
+    juce::AudioBuffer<double> lowerBand;
+
+    const SampleRateConstants& rateConstants;
+
+    std::array<PulseOscillator, numOscillators> oscillators {};
+    BandPass upperFilter;
+    BandPass lowerFilter;
+};

@@ -1,0 +1,136 @@
+#include "engine/effects/InsertChorus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using ChorusEffect = effects::InsertChorus;
+
+namespace
+{
+ParameterReading reading (int row, double value, double normalised = 0.5)
+{
+    auto r = ParameterReading::make (192 + row, value, normalised, 0, false);
+    r.row = row;
+    return r;
+}
+
+// Clean single voice: no modulation depth, no cuts, unity gain, fully wet.
+void cleanVoice (ChorusEffect& c)
+{
+    c.parameterChanged (reading (1, 0, 0.0));       // offset 0
+    c.parameterChanged (reading (2, 0, 0.0));       // depth 0
+    c.parameterChanged (reading (4, 0, 0.0));       // fatness 0
+    c.parameterChanged (reading (5, 0, 0.0));       // feedback 0
+    c.parameterChanged (reading (7, 0.0));          // low cut at its floor
+    c.parameterChanged (reading (8, 1.0e6));        // high cut at Nyquist
+    c.parameterChanged (reading (9, 0.0));          // 0 dB
+    c.parameterChanged (reading (10, 0, 1.0));      // fully wet
+    c.reset();
+}
+} // namespace
+
+TEST (EffectChorus, RateEnds)
+{
+    SampleRateConstants rc (44100.0);
+    ChorusEffect c (rc);
+    c.parameterChanged (reading (3, 0, 0.0));
+    EXPECT_NEAR (c.smoother.getTarget (0), 0.01, 1e-9);
+    EXPECT_NEAR (c.smoother.getTarget (1), 0.01, 1e-9);
+    c.parameterChanged (reading (3, 0, 1.0));
+    EXPECT_NEAR (c.smoother.getTarget (1), 20.0, 1e-9);
+    EXPECT_NEAR (c.smoother.getTarget (0), 9.571940790119124, 1e-9);
+    EXPECT_EQ (c.maxDelay, 1291);
+}
+
+TEST (EffectChorus, ZeroDepthAndOffsetReadAtTheShortestDelayAtEveryRate)
+{
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        SampleRateConstants rc (rate);
+        ChorusEffect c (rc);
+        cleanVoice (c);
+        std::vector<double> l (400, 0.0), r (400, 0.0);
+        l[0] = r[0] = 1.0;
+        c.process (l.data(), r.data(), 400);
+        size_t peak = 0;
+        for (size_t i = 0; i < l.size(); ++i)
+            if (std::abs (l[i]) > std::abs (l[peak]))
+                peak = i;
+        // Half the 32-tap window plus the kernel offset (the same 0.36 ms at every rate); below
+        // 44.1 kHz the window never reads ahead of the newest sample.
+        const double expected = std::max (15.5, rate * 0.00036281179138321996 - 0.5);
+        EXPECT_NEAR ((double) peak, expected, 1.0) << rate;
+        double area = 0.0;
+        for (double v : l)
+            area += v;
+        EXPECT_NEAR (area, 1.0, 1e-3) << rate;
+        EXPECT_NEAR (r[peak], l[peak], 1e-12) << rate;
+    }
+}
+
+TEST (EffectChorus, SpatialZeroCopiesThePhasesAndFullOffsetsByPi)
+{
+    SampleRateConstants rc (44100.0);
+    ChorusEffect c (rc);
+    c.modulators[0].phase = 1.0;
+    c.modulators[2].phase = 2.0;
+    c.parameterChanged (reading (6, 0, 0.0));
+    EXPECT_EQ (c.modulators[1].phase, 1.0);
+    EXPECT_EQ (c.modulators[3].phase, 2.0);
+    c.parameterChanged (reading (6, 0, 1.0));
+    c.parameterChanged (reading (10, 0, 1.0));
+    c.parameterChanged (reading (9, 0.0));
+    std::vector<double> l (44100, 0.1), r (44100, 0.1);
+    c.process (l.data(), r.data(), 44100);
+    EXPECT_NEAR (c.modulators[1].phaseOffset, 3.141592653589793, 1e-3);
+}
+
+TEST (EffectChorus, GoesIdleAfterSilenceAndFlushesItsLines)
+{
+    SampleRateConstants rc (44100.0);
+    ChorusEffect c (rc);
+    cleanVoice (c);
+    c.parameterChanged (reading (7, 20.0));
+    std::vector<double> l (1000, 0.0), r (1000, 0.0);
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = r[i] = 0.5 * std::sin (0.05 * (double) i);
+    c.process (l.data(), r.data(), 1000);
+    EXPECT_TRUE (c.active[0]);
+    std::vector<double> sl (44100, 0.0), sr (44100, 0.0);
+    c.process (sl.data(), sr.data(), 44100);
+    EXPECT_FALSE (c.active[0] || c.active[1]);
+    std::vector<double> q (8000, 0.0), qr (8000, 0.0);
+    c.process (q.data(), qr.data(), 8000);
+    for (const auto& line : c.lines)
+        for (double v : line)
+            ASSERT_EQ (v, 0.0);
+}
+
+TEST (EffectChorus, RandomSettingsStayFiniteAndBounded)
+{
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SampleRateConstants rc (rate);
+        ChorusEffect c (rc);
+        std::vector<double> l (1024), r (1024);
+        for (int trial = 0; trial < 1000; ++trial)
+        {
+            for (int row = 1; row <= 6; ++row)
+                c.parameterChanged (reading (row, 0, u (rng)));
+            c.parameterChanged (reading (7, 20.0 + 2000.0 * u (rng)));
+            c.parameterChanged (reading (8, 200.0 + 22000.0 * u (rng)));
+            c.parameterChanged (reading (9, -24.0 + 48.0 * u (rng)));
+            c.parameterChanged (reading (10, 0, u (rng)));
+            const int n = 1 + (int) (u (rng) * 1023);
+            for (int i = 0; i < n; ++i) { l[(size_t) i] = 2.0 * u (rng) - 1.0; r[(size_t) i] = 2.0 * u (rng) - 1.0; }
+            c.process (l.data(), r.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (std::abs (l[(size_t) i]) < 200.0 && std::abs (r[(size_t) i]) < 200.0) << rate << " " << trial;
+        }
+    }
+}

@@ -1,0 +1,214 @@
+#include "VoiceTestRig.h"
+
+#include "engine/voices/BandLimitedPulse.h"
+#include "engine/voices/MetallicShaper.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+
+using namespace voice_tests;
+
+namespace
+{
+// Magnitude of a biquad b0 + b1 z^-1 + b2 z^-2 over 1 + a1 z^-1 + a2 z^-2 at frequency f.
+double biquadGain (double b0, double b1, double b2, double a1, double a2, double f, double rate)
+{
+    const std::complex<double> z1 = std::polar (1.0, -2.0 * 3.141592653589793 * f / rate);
+    const std::complex<double> z2 = z1 * z1;
+    return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2));
+}
+} // namespace
+
+TEST (VoiceNoiseSource, GeneratorStartsWithTheKnownSequence)
+{
+    SampleRateConstants constants (44100.0);
+    NoiseSource noise (constants);
+
+    EXPECT_EQ (noise.nextRandom(), -271733879);
+    EXPECT_EQ (noise.nextRandom(), 2018915345);
+    EXPECT_EQ (noise.nextRandom(), 1765077162);
+    EXPECT_EQ (noise.nextRandom(), 52378845);
+}
+
+TEST (VoiceNoiseSource, FirstOutputIsTheSinglePrecisionWhiteSampleLowPassed)
+{
+    SampleRateConstants constants (44100.0);
+    NoiseSource noise (constants);
+    noise.render (1);
+
+    const float white = static_cast<float> (-271733879) * 2.3283064365386963e-10f;
+    const double k = std::exp (-2.0 * 3.141592653589793 * 2000.0 / 44100.0);
+    const double x = 1.5 * (static_cast<double> (white) * (1.0 - k));
+
+    EXPECT_DOUBLE_EQ (noise.lowNoise.getSample (0, 0), x);
+    EXPECT_DOUBLE_EQ (noise.bandNoise.getSample (0, 0), 0.15 * noise.b0 * x);
+}
+
+TEST (VoiceNoiseSource, SeedMakesRendersReproducible)
+{
+    SampleRateConstants constants (44100.0);
+    NoiseSource first (constants), second (constants);
+
+    first.render (100); // the sources are free-running; a seed restarts the sequence
+    first.setSeed (12345u, 678u);
+    second.setSeed (12345u, 678u);
+    first.prepare();
+    second.prepare();
+    first.render (512);
+    second.render (512);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (first.lowNoise.getSample (0, i), second.lowNoise.getSample (0, i));
+        ASSERT_EQ (first.bandNoise.getSample (0, i), second.bandNoise.getSample (0, i));
+    }
+
+    first.setSeed();
+    EXPECT_EQ (first.nextRandom(), -271733879);
+}
+
+TEST (VoiceNoiseSource, WhiteNoiseStaysWithinHalfAndBandPassPeaksAtUnity)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SampleRateConstants constants (rate);
+        NoiseSource noise (constants);
+        EXPECT_NEAR (biquadGain (noise.b0, noise.b1, noise.b2, noise.a1, noise.a2, 230.0, rate), 1.0, 1e-9) << rate;
+        EXPECT_LT (biquadGain (noise.b0, noise.b1, noise.b2, noise.a1, noise.a2, 460.0, rate), 0.2) << rate;
+    }
+
+    SampleRateConstants constants (44100.0);
+    NoiseSource noise (constants);
+
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float white = static_cast<float> (noise.nextRandom()) * 2.3283064365386963e-10f;
+        ASSERT_GE (white, -0.5f);
+        ASSERT_LE (white, 0.5f);
+    }
+}
+
+TEST (VoiceOscillatorBank, PeriodsGiveTheStatedFrequencies)
+{
+    const double frequencies[] = { 395.77, 904.6, 1387.8, 516.43, 658.6, 694.23 };
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SampleRateConstants constants (rate);
+        OscillatorBank bank (constants);
+
+        for (int i = 0; i < OscillatorBank::numOscillators; ++i)
+        {
+            const auto& osc = bank.oscillators[(size_t) i];
+            EXPECT_NEAR (rate / osc.period, frequencies[i], 0.01) << "oscillator " << i + 1 << " at " << rate;
+            EXPECT_EQ (osc.harmonics, 2.0 * std::trunc (osc.period * 0.5) + 1.0);
+            EXPECT_EQ (std::fmod (osc.harmonics, 2.0), 1.0);
+            EXPECT_EQ (osc.widthOffset, std::trunc (osc.period * OscillatorBank::duty[(size_t) i]));
+            EXPECT_EQ (osc.phase, 0.0);
+            EXPECT_EQ (osc.integrator, 0.5);
+        }
+
+        EXPECT_NEAR (biquadGain (bank.upperFilter.b0, 0.0, bank.upperFilter.b2, bank.upperFilter.a1, bank.upperFilter.a2, 7117.0, rate), 1.0, 1e-9);
+        EXPECT_NEAR (biquadGain (bank.lowerFilter.b0, 0.0, bank.lowerFilter.b2, bank.lowerFilter.a1, bank.lowerFilter.a2, 3553.0, rate), 1.0, 1e-9);
+    }
+}
+
+TEST (VoiceOscillatorBank, EachOscillatorIsAPulseWaveAtItsFrequency)
+{
+    const double rate = 44100.0;
+    SampleRateConstants constants (rate);
+    OscillatorBank bank (constants);
+
+    std::array<int, OscillatorBank::numOscillators> risingEdges {};
+    std::array<double, OscillatorBank::numOscillators> previous {};
+    std::array<double, OscillatorBank::numOscillators> highest {}, lowest {};
+
+    for (int i = 0; i < OscillatorBank::numOscillators; ++i)
+        previous[(size_t) i] = bank.oscillators[(size_t) i].integrator;
+
+    for (int n = 0; n < 44100; ++n)
+    {
+        bank.render (1);
+
+        for (size_t i = 0; i < (size_t) OscillatorBank::numOscillators; ++i)
+        {
+            const double v = bank.oscillators[i].integrator;
+            if (previous[i] < 0.0 && v >= 0.0)
+                ++risingEdges[i];
+            previous[i] = v;
+
+            if (n > 2000)
+            {
+                highest[i] = std::max (highest[i], v);
+                lowest[i] = std::min (lowest[i], v);
+            }
+        }
+
+        ASSERT_TRUE (std::isfinite (bank.upperBand.getSample (0, 0)));
+        ASSERT_TRUE (std::isfinite (bank.lowerBand.getSample (0, 0)));
+    }
+
+    const double frequencies[] = { 395.77, 904.6, 1387.8, 516.43, 658.6, 694.23 };
+
+    for (size_t i = 0; i < (size_t) OscillatorBank::numOscillators; ++i)
+    {
+        EXPECT_NEAR (risingEdges[i], frequencies[i], 1.5) << "oscillator " << i + 1;
+        // A swing of 1 between about +0.5 and -0.5, with the band-limited edges' ringing.
+        EXPECT_NEAR (0.5 * (highest[i] + lowest[i]), 0.0, 0.05) << "oscillator " << i + 1;
+        EXPECT_GT (highest[i] - lowest[i], 1.0) << "oscillator " << i + 1;
+        EXPECT_LT (highest[i] - lowest[i], 1.4) << "oscillator " << i + 1;
+    }
+}
+
+TEST (VoiceOscillatorBank, RateChangeRestartsOscillatorsButNotAtTheSamePhase)
+{
+    SampleRateConstants constants (44100.0);
+    OscillatorBank bank (constants);
+    bank.render (300);
+    EXPECT_NE (bank.oscillators[0].phase, 0.0);
+
+    constants.setSampleRate (48000.0);
+    bank.prepare();
+    EXPECT_EQ (bank.oscillators[0].phase, 0.0);
+    EXPECT_EQ (bank.oscillators[0].integrator, 0.5);
+    EXPECT_NEAR (48000.0 / bank.oscillators[0].period, 395.77, 0.01);
+}
+
+TEST (VoiceSharedMath, ImpulseAndCurveHaveNoZeroOverZero)
+{
+    // At a multiple of the period the impulse quotient is 0/0; its limit is 1.
+    EXPECT_EQ (brumvelt_voices::bandLimitedImpulse (0.0, 41.0, 40.0), 1.0);
+    EXPECT_NEAR (brumvelt_voices::bandLimitedImpulse (80.0, 41.0, 40.0), 1.0, 1e-9);
+    EXPECT_NEAR (brumvelt_voices::bandLimitedImpulse (1e-9, 41.0, 40.0), 1.0, 1e-9);
+
+    // t / (exp(t) - 1): 1 at 0, 1 - t/2 for tiny t, finite at the extremes.
+    EXPECT_EQ (brumvelt_voices::ratioOverExpm1 (0.0), 1.0);
+    EXPECT_EQ (brumvelt_voices::ratioOverExpm1 (-0.0), 1.0);
+    for (double t : { 1e-300, 1e-200, 1e-12, -1e-12, 1e-6 })
+        EXPECT_NEAR (brumvelt_voices::ratioOverExpm1 (t), 1.0 - t * 0.5, 1e-12) << t;
+    EXPECT_EQ (brumvelt_voices::ratioOverExpm1 (1000.0), 0.0);
+    EXPECT_NEAR (brumvelt_voices::ratioOverExpm1 (-1000.0), 1000.0, 1e-9);
+
+    // Zero input leaves the shaper's curve term at exactly 0.
+    EXPECT_EQ (MetallicShaper::curve (0.0, 1.0, 0.002), 0.0);
+    EXPECT_EQ (MetallicShaper::curve (1e-320, 1.0, 0.01), 0.0);
+    EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (1e6, 1.0)));
+    EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (-1e6, 1.0)));
+}
+
+TEST (VoiceSharedMath, SourcesBuiltBeforeARateIsSetStayFinite)
+{
+    SampleRateConstants unset; // rate -1 until the engine sets one
+    NoiseSource noise (unset);
+    OscillatorBank bank (unset);
+    noise.render (512);
+    bank.render (512);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (noise.bandNoise.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (bank.upperBand.getSample (0, i)));
+        ASSERT_TRUE (std::isfinite (bank.lowerBand.getSample (0, i)));
+    }
+}
