@@ -239,6 +239,31 @@ TEST_F (Engine, DefaultsReportedToTheHostAreTheStartUpValues)
 
 namespace
 {
+TEST (EngineSound, ANoteSoundsOnOutputOneFromItsSample)
+{
+    PluginAudioProcessor processor;
+    auto& manager = processor.getEngine().getParameterManager();
+    manager.setText (manager.getIndexOf ("Int Seq"), "off");
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 256);
+
+    juce::MidiBuffer none;
+    processor.processBlock (buffer, none);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 120), 100);
+    processor.processBlock (buffer, midi);
+
+    int first = -1;
+    for (int s = 0; s < 256 && first < 0; ++s)
+        if (buffer.getSample (0, s) != 0.0f || buffer.getSample (1, s) != 0.0f)
+            first = s;
+
+    ASSERT_GE (first, 100); // nothing before the note's sample
+    EXPECT_GT (buffer.getMagnitude (0, 100, 156), 0.01f);
+}
+
 TEST (EngineSound, TheProductCoreIsTheDefaultAndRendersFinite)
 {
     PluginAudioProcessor processor;
