@@ -1,8 +1,6 @@
 #include "engine/BrumveltEngineCore.h"
 
-#if BRUMVELT_HAS_ENGINE_CORE
-
- #include "parameters/Parameter.h"
+#include "parameters/Parameter.h"
 
 using namespace BRUMVELT;
 
@@ -71,5 +69,3 @@ void BrumveltEngineCore::setRoutingEnabled (int source, bool enabled)
         if (auto* inst = core.getInstrument (source - FirstInstrumentSource))
             inst->strip.mixEnabled.exchange (enabled);
 }
-
-#endif

@@ -1,15 +1,8 @@
 #pragma once
 
-// The product core behind the engine's core interface, once both are in the build.
-#if __has_include("frame/EngineCore.h")
- #include "frame/EngineCore.h"
- #define BRUMVELT_HAS_ENGINE_CORE 1
-#endif
-
-#if BRUMVELT_HAS_ENGINE_CORE
-
- #include "engine/BrumveltCore.h"
- #include "engine/SampleRateConstants.h"
+#include "frame/EngineCore.h"
+#include "engine/BrumveltCore.h"
+#include "engine/SampleRateConstants.h"
 
 // Adapts BrumveltCore to the engine: owns the sample-rate constants the whole core reads
 // (set from the engine's rate in prepare), turns a Parameter into a ParameterReading and
@@ -47,5 +40,3 @@ private:
     BrumveltCore core { constants };
     juce::AudioBuffer<double> silence { 2, 2048 };
 };
-
-#endif

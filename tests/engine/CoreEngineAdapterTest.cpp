@@ -1,13 +1,12 @@
 // End to end through the engine's core interface with the real parameter table; active
 // once the engine's core interface and the parameter model are in the build.
-#if __has_include("frame/EngineCore.h") && __has_include("parameters/DrumMachineParameterManager.h")
 
- #include "engine/BrumveltEngineCore.h"
- #include "parameters/DrumMachineParameterManager.h"
+#include "engine/BrumveltEngineCore.h"
+#include "parameters/DrumMachineParameterManager.h"
 
- #include <gtest/gtest.h>
+#include <gtest/gtest.h>
 
- #include <cmath>
+#include <cmath>
 
 using namespace BRUMVELT;
 
@@ -58,5 +57,3 @@ TEST (CoreEngineAdapter, DefaultParametersPlayEveryInstrumentAtThreeRates)
         }
     }
 }
-
-#endif

@@ -4,10 +4,7 @@
 
 #include <random>
 
-#if __has_include("parameters/DrumMachineParameterManager.h")
- #include "parameters/DrumMachineParameterManager.h"
- #define BRUMVELT_FUZZ_WITH_TABLE 1
-#endif
+#include "parameters/DrumMachineParameterManager.h"
 
 using namespace BRUMVELT;
 
@@ -67,13 +64,10 @@ void fuzz (double rate, unsigned seed, double seconds, bool doubles)
 
     std::mt19937 rng (seed);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
-#if BRUMVELT_FUZZ_WITH_TABLE
-    // With the parameter table in the build, the product's own voices and effects get
-    // values the parameters can really take.
+    // The product's own voices and effects get values the parameters can really take.
     BrumveltParameterManager manager { nullptr };
     manager.buildParameters();
     const auto parameters = manager.getParameterList();
-#endif
     auto randomId = [&]
     {
         if (unit (rng) < 0.4)
@@ -90,7 +84,6 @@ void fuzz (double rate, unsigned seed, double seconds, bool doubles)
     {
         for (int c = 0; c < 8; ++c)
         {
-#if BRUMVELT_FUZZ_WITH_TABLE
             if (! doubles && ! parameters.isEmpty())
             {
                 auto* p = parameters[(int) (unit (rng) * parameters.size()) % parameters.size()];
@@ -99,7 +92,6 @@ void fuzz (double rate, unsigned seed, double seconds, bool doubles)
                                                                p->getIntValue(), p->getBoolValue()));
                 continue;
             }
-#endif
             const int id = randomId();
             const double n = unit (rng);
             const auto range = valueRange (id);
