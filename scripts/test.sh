@@ -5,6 +5,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/brumvelt-ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+# The sound engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+JOBS="$(nproc)" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize" --gtest_brief=1
+
 # Tests that open windows need a display; start a private one when there is none.
 xvfb_pid=""
 if [[ -z "${DISPLAY:-}" ]]; then
