@@ -78,6 +78,11 @@ inline const std::vector<double>& voiceVelocities()
 }
 constexpr double voiceLeadIn = 0.01;
 
+inline juce::int64 lengthInSamples (double rate, double seconds)
+{
+    return (juce::int64) std::llround (rate * seconds);
+}
+
 // The parameter table with its default values, built once and shared by every render.
 inline std::unique_ptr<BrumveltParameterManager> makeDefaultParameters()
 {
@@ -111,6 +116,15 @@ public:
         if (settings.seed.has_value())
             reseed (*settings.seed);
 
+        // The level smoothers start from silence and settle within about 0.1 s; the files
+        // begin once they have, so the first hit sounds like the others.
+        for (auto left = lengthInSamples (rate, warmUpSeconds); left > 0;)
+        {
+            const int n = (int) std::min<juce::int64> (left, settings.blockSize);
+            core.process (n, false);
+            left -= n;
+        }
+
         latency = core.getLatencySamples();
         result.sampleRate = rate;
         result.latency = latency;
@@ -127,8 +141,9 @@ public:
             crusher->setSeed (seed ^ 0x27d4eb2fu);
     }
 
-    // Output samples (after compensation) produced so far; a hit now lands at this position.
-    juce::int64 position() const noexcept { return rendered - latency; }
+    // A hit now sounds at this position of the compensated output: the core's output is
+    // `latency` samples late and finish() drops that many from the front.
+    juce::int64 position() const noexcept { return rendered; }
 
     void trigger (int instrument, double velocity)
     {
@@ -171,19 +186,16 @@ public:
         return std::move (result);
     }
 
+    static constexpr double warmUpSeconds = 0.5;
+
     SampleRateConstants constants;
     BrumveltCore core;
     Settings settings;
     int latency = 0;
-    juce::int64 rendered = 0;   // samples the core has produced, latency included
+    juce::int64 rendered = 0;   // samples the core has produced
     std::vector<double> samples[2];
     Render result;
 };
-
-inline juce::int64 lengthInSamples (double rate, double seconds)
-{
-    return (juce::int64) std::llround (rate * seconds);
-}
 
 // One voice struck at each of voiceVelocities(), evenly spaced over the file, the first
 // after voiceLeadIn seconds.
@@ -196,7 +208,7 @@ inline Render renderVoice (int instrument, double rate, const ParameterManager& 
 
     for (size_t i = 0; i < velocities.size(); ++i)
     {
-        const juce::int64 at = lengthInSamples (rate, voiceLeadIn + spacing * (double) i) + rig.latency;
+        const juce::int64 at = lengthInSamples (rate, voiceLeadIn + spacing * (double) i);
         if (at > rig.rendered)
             rig.render (at - rig.rendered);
         rig.trigger (instrument, velocities[i]);
@@ -262,10 +274,6 @@ inline Render renderPattern (const Pattern& pattern, double rate, const Paramete
     sequencer.getBank().pattern (0).copyFrom (pattern);
     sequencer.prepare (rate);
     sequencer.setTempo (settings.bpm);
-
-    // The sequencer counts from the first compensated sample, so the core runs ahead by
-    // its latency before the transport starts.
-    rig.render (rig.latency);
 
     juce::MidiBuffer midiIn, midiOut;
     juce::int64 played = 0;

@@ -128,6 +128,12 @@ bool write (const brumvelt_render::Render& render, const juce::File& file, int b
     }
 
     const double peak = render.peak();
+    if (! (peak > 0.0))
+    {
+        // An empty voice slot (a library built without the voices) renders nothing.
+        std::cerr << "brumvelt_render: " << file.getFileName() << " is silent\n";
+        return false;
+    }
     std::cout << file.getFileName() << "  " << render.audio.getNumSamples() << " samples, peak "
               << juce::String (juce::Decibels::gainToDecibels (peak, -200.0), 1) << " dBFS, "
               << render.hits.size() << " hits, latency " << render.latency << " samples compensated"
