@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -11,7 +12,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double rate = sampleRate)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -21,7 +22,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3()
         return {};
 
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, 512, error);
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), rate, 512, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
@@ -318,4 +319,224 @@ TEST_P (HostVoiceTest, SameNoteRendersTheSameSamplesInFreshInstances)
 
 INSTANTIATE_TEST_SUITE_P (Voices, HostVoiceTest, ::testing::ValuesIn (voices),
                           [] (const auto& info) { return std::string (info.param.code); });
+
+//==============================================================================
+// A host transport: fixed tempo, position advancing with every block while it plays.
+class HostTransport : public juce::AudioPlayHead
+{
+public:
+    explicit HostTransport (double rate) : hostRate (rate) {}
+
+    const double hostRate;
+    double bpm = 120.0;
+    double ppq = 0.0;
+    juce::int64 timeInSamples = 0;
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        info.setTimeInSamples (timeInSamples);
+        info.setTimeInSeconds ((double) timeInSamples / hostRate);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    void advance (int numSamples)
+    {
+        timeInSamples += numSamples;
+
+        if (playing)
+            ppq += (double) numSamples * bpm / (60.0 * hostRate);
+    }
+};
+
+struct NoteOn
+{
+    juce::int64 sample; // counted from the first block the host plays
+    int note;
+    int velocity;
+
+    bool operator== (const NoteOn& o) const { return sample == o.sample && note == o.note && velocity == o.velocity; }
+    bool operator< (const NoteOn& o) const { return sample != o.sample ? sample < o.sample : note < o.note; }
+
+    friend std::ostream& operator<< (std::ostream& os, const NoteOn& n)
+    {
+        return os << "{" << n.sample << ", note " << n.note << ", vel " << n.velocity << "}";
+    }
+};
+
+// One bar of sixteenths in the pattern's own step text, one row per track.
+struct PatternRow
+{
+    const char* track;
+    const char* steps;
+};
+
+const PatternRow testPattern[] = { { "GA", "............o..." },
+                                   { "BD", "o.......o......." },
+                                   { "SD", "....O.......O..." },
+                                   { "CH", "..o...o...o...o." },
+                                   { "OH", ".........x......" } };
+
+// What the pattern must send, from its steps alone: a step's note starts on the first sample at
+// or after its musical point; a flam's main note follows its grace note by the flam gate of the
+// step (0.05 + 0.0045 x grace delay, single precision). Velocities: normal 64, accent 96, the
+// global accent adds 32 (capped at 127), a grace note has half the velocity (grace volume 50 %).
+std::vector<NoteOn> expectedNoteOns (double rate, double startPpq, double endPpq)
+{
+    // The drum map's lowest note of each instrument (factory map): BD 35, SD 38, CH 42, OH 46.
+    struct Hit { double beat; int note; int velocity; };
+    const double stepBeats = 0.25;
+    const double flamGate = (double) (0.05f + 0.0045f * 25.0f);
+    const Hit bar[] = { { 0 * stepBeats, 35, 64 },  { 2 * stepBeats, 42, 64 },  { 4 * stepBeats, 38, 96 },
+                        { 6 * stepBeats, 42, 64 },  { 8 * stepBeats, 35, 64 },  { 9 * stepBeats, 46, 32 },
+                        { 9 * stepBeats + stepBeats * flamGate, 46, 64 },
+                        { 10 * stepBeats, 42, 64 }, { 12 * stepBeats, 38, 127 }, { 14 * stepBeats, 42, 64 } };
+
+    const double samplesPerBeat = rate * 60.0 / 120.0;
+    std::vector<NoteOn> result;
+
+    for (double barStart = 0.0; barStart < endPpq; barStart += 4.0)
+        for (const auto& hit : bar)
+        {
+            const double beat = barStart + hit.beat;
+
+            if (beat < startPpq || beat >= endPpq)
+                continue;
+
+            // Points that fall on a sample within rounding noise belong to that sample.
+            const auto sample = (juce::int64) std::ceil ((beat - startPpq) * samplesPerBeat - 1.0e-6);
+            result.push_back ({ sample, hit.note, hit.velocity });
+        }
+
+    std::sort (result.begin(), result.end());
+    return result;
+}
+
+struct TransportCase
+{
+    double rate;
+    double startPpq;
+    int blockSize;
+
+    friend void PrintTo (const TransportCase& c, std::ostream* os)
+    {
+        *os << c.rate << " Hz, start " << c.startPpq << ", block " << c.blockSize;
+    }
+};
+
+class HostSequencerTest : public ::testing::TestWithParam<TransportCase>
+{
+};
+
+TEST_P (HostSequencerTest, PatternNotesLeaveOnTheMidiOutputAtTheirSamples)
+{
+    const auto tc = GetParam();
+    auto plugin = loadVst3 (tc.rate);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->producesMidi());
+    ASSERT_TRUE (enableAllOutputs (*plugin));
+
+    // The sequencer on (Live mode follows the host's transport), its notes sent out, and the
+    // pattern written into the first slot of the scene's pattern bank.
+    StateChunk chunk (*plugin);
+    ASSERT_TRUE (chunk.isValid());
+    ASSERT_TRUE (chunk.setValue ("ParametersState", "Int Seq", "On"));
+    ASSERT_TRUE (chunk.setValue ("NotPresetableParams", "Enable Midi Out", "true"));
+
+    auto* pattern = chunk.getPattern (0);
+    ASSERT_NE (pattern, nullptr);
+    pattern->setAttribute ("rate", "1/16");
+    pattern->setAttribute ("modifier", "Full");
+    pattern->setAttribute ("shuffle", 0);
+    pattern->setAttribute ("name", "Host Test");
+    auto* tracks = pattern->getChildByName ("Tracks");
+    ASSERT_NE (tracks, nullptr);
+
+    for (const auto& row : testPattern)
+    {
+        auto* track = tracks->getChildByName (row.track);
+        ASSERT_NE (track, nullptr) << row.track;
+        track->setAttribute ("steps", row.steps);
+    }
+
+    chunk.applyTo (*plugin);
+
+    StateChunk check (*plugin);
+    ASSERT_NE (check.getPattern (0), nullptr);
+    EXPECT_EQ (check.getPattern (0)->getChildByName ("Tracks")->getChildByName ("OH")->getStringAttribute ("steps"),
+               ".........x......");
+
+    HostTransport transport (tc.rate);
+    transport.ppq = tc.startPpq;
+    plugin->setPlayHead (&transport);
+    plugin->prepareToPlay (tc.rate, tc.blockSize);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), tc.blockSize);
+    std::vector<NoteOn> noteOns;
+    std::map<int, int> openNotes; // note-ons minus note-offs per note
+    juce::int64 playedSamples = 0;
+
+    const int prerollBlocks = 3;
+    const double seconds = 4.5;
+    const int playBlocks = (int) std::ceil (seconds * tc.rate / tc.blockSize);
+
+    // Parked, then playing for two and a quarter bars, then stopped for two blocks.
+    for (int block = 0; block < prerollBlocks + playBlocks + 2; ++block)
+    {
+        transport.playing = block >= prerollBlocks && block < prerollBlocks + playBlocks;
+
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+
+        for (const auto meta : midi)
+        {
+            const auto message = meta.getMessage();
+            ASSERT_TRUE (juce::isPositiveAndBelow (meta.samplePosition, tc.blockSize)) << meta.samplePosition;
+
+            if (message.isNoteOn())
+            {
+                ASSERT_TRUE (transport.playing) << "note-on while the host is stopped";
+                noteOns.push_back ({ playedSamples + meta.samplePosition, message.getNoteNumber(), message.getVelocity() });
+                ++openNotes[message.getNoteNumber()];
+            }
+            else if (message.isNoteOff())
+            {
+                --openNotes[message.getNoteNumber()];
+            }
+        }
+
+        if (transport.playing)
+            playedSamples += tc.blockSize;
+
+        transport.advance (tc.blockSize);
+    }
+
+    const double endPpq = tc.startPpq + (double) playedSamples / (tc.rate * 60.0 / 120.0);
+    const auto expected = expectedNoteOns (tc.rate, tc.startPpq, endPpq);
+    ASSERT_GT (expected.size(), 15u);
+
+    std::sort (noteOns.begin(), noteOns.end());
+    EXPECT_EQ (noteOns, expected);
+
+    // The stop ended every note the sequencer had started.
+    for (const auto& [note, open] : openNotes)
+        EXPECT_EQ (open, 0) << "note " << note;
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+}
+
+// From the bar start with a block size that the step length is no multiple of, from positions
+// inside a step, and at 44.1 kHz where every odd sixteenth falls between two samples.
+INSTANTIATE_TEST_SUITE_P (Transport, HostSequencerTest,
+                          ::testing::Values (TransportCase { 48000.0, 0.0, 512 }, TransportCase { 48000.0, 3.3, 480 },
+                                             TransportCase { 48000.0, 1.9, 64 }, TransportCase { 44100.0, 0.0, 441 },
+                                             TransportCase { 44100.0, 2.7, 256 }));
 } // namespace
