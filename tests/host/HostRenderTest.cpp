@@ -158,10 +158,12 @@ const Voice voices[] = { { "BD", 36, 2 }, { "SD", 38, 3 }, { "LT", 41, 4 }, { "H
 
 constexpr int numVoiceBlocks = 48; // one second at 1000-sample blocks
 constexpr int voiceBlockSize = 1000;
+constexpr int noteSample = 333;    // inside the first block, so the event's own position counts
 
-// A fresh VST3 with every voice routed to its own output only (out of the master mix) and the
-// sequencer off, so that incoming notes sound the voices directly.
-std::unique_ptr<juce::AudioPluginInstance> makeRoutedInstance()
+// A fresh VST3 with every voice routed to an output of its own, out of the master mix unless
+// asked otherwise, and the sequencer off, so that incoming notes sound the voices directly
+// (with "Int Seq" on, the default, notes go to the sequencer instead).
+std::unique_ptr<juce::AudioPluginInstance> makeRoutedInstance (bool alsoInMasterMix = false)
 {
     auto plugin = loadVst3();
 
@@ -179,7 +181,8 @@ std::unique_ptr<juce::AudioPluginInstance> makeRoutedInstance()
     for (const auto& v : voices)
     {
         EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Out", "Output " + juce::String (v.outputBus)));
-        EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Out Routing Enabled", "Off"));
+        EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Out Routing Enabled",
+                                     alsoInMasterMix ? "On" : "Off"));
     }
 
     chunk.applyTo (*plugin);
@@ -188,13 +191,14 @@ std::unique_ptr<juce::AudioPluginInstance> makeRoutedInstance()
     StateChunk check (*plugin);
     EXPECT_EQ (check.getValue ("ParametersState", "Int Seq"), "Off");
     EXPECT_EQ (check.getValue ("NotPresetableParams", "SD Out"), "Output 3");
-    EXPECT_EQ (check.getValue ("NotPresetableParams", "SD Out Routing Enabled"), "Off");
+    EXPECT_EQ (check.getValue ("NotPresetableParams", "SD Out Routing Enabled"), alsoInMasterMix ? "On" : "Off");
+    EXPECT_EQ (check.getValue ("NotPresetableParams", "Master Out"), "Output 1");
 
     plugin->prepareToPlay (sampleRate, voiceBlockSize);
     return plugin;
 }
 
-// Renders one note-on at the start of the first block; returns every channel over the whole time.
+// Renders one note-on inside the first block; returns every channel over the whole time.
 juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, int note, int velocity)
 {
     const int channels = plugin.getTotalNumOutputChannels();
@@ -206,7 +210,7 @@ juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, int note
         juce::MidiBuffer midi;
 
         if (b == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8) velocity), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8) velocity), noteSample);
         if (b == 4)
             midi.addEvent (juce::MidiMessage::noteOff (10, note), 0);
 
@@ -220,18 +224,41 @@ juce::AudioBuffer<float> renderNote (juce::AudioPluginInstance& plugin, int note
     return result;
 }
 
+// Renders silence until a whole block is exactly zero on every channel: the voices went idle.
+// Returns the time that took, or -1 when they are still sounding after the limit.
+double secondsUntilSilent (juce::AudioPluginInstance& plugin, double limitSeconds = 20.0)
+{
+    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels(), voiceBlockSize);
+
+    for (int b = 0; b * voiceBlockSize < limitSeconds * sampleRate; ++b)
+    {
+        juce::MidiBuffer midi;
+        block.clear();
+        plugin.processBlock (block, midi);
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            peak = juce::jmax (peak, block.getMagnitude (ch, 0, voiceBlockSize));
+
+        if (peak == 0.0f)
+            return (double) (b * voiceBlockSize) / sampleRate;
+    }
+
+    return -1.0;
+}
+
 struct Levels
 {
     bool finite = true;
-    float peakInside = 0.0f;   // on the routed output's two channels
+    bool silentBeforeNote = true;
+    float peakInside = 0.0f;   // on the routed outputs' channels
     float peakOutside = 0.0f;  // on every other channel
     int firstOutsideChannel = -1;
 };
 
-Levels measure (const juce::AudioBuffer<float>& audio, int outputBus)
+Levels measure (const juce::AudioBuffer<float>& audio, std::initializer_list<int> outputBuses)
 {
     Levels l;
-    const int left = 2 * (outputBus - 1);
 
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
@@ -244,9 +271,15 @@ Levels measure (const juce::AudioBuffer<float>& audio, int outputBus)
                 l.finite = false;
             else
                 peak = juce::jmax (peak, std::abs (data[s]));
+
+            if (s < noteSample && data[s] != 0.0f)
+                l.silentBeforeNote = false;
         }
 
-        if (ch == left || ch == left + 1)
+        const bool routed = std::any_of (outputBuses.begin(), outputBuses.end(),
+                                         [ch] (int bus) { return ch / 2 == bus - 1; });
+
+        if (routed)
         {
             l.peakInside = juce::jmax (l.peakInside, peak);
         }
@@ -281,13 +314,17 @@ TEST_P (HostVoiceTest, NoteSoundsOnlyOnItsRoutedOutputAtEveryVelocity)
     for (int velocity : velocities)
     {
         SCOPED_TRACE ("velocity " + std::to_string (velocity));
-        const auto levels = measure (renderNote (*plugin, voice.note, velocity), voice.outputBus);
+        const auto levels = measure (renderNote (*plugin, voice.note, velocity), { voice.outputBus });
 
         EXPECT_TRUE (levels.finite);
+        EXPECT_TRUE (levels.silentBeforeNote);
         // A drum voice at full level stays far below this; anything above is a blow-up.
         EXPECT_LT (levels.peakInside, 2.0f);
         EXPECT_EQ (levels.peakOutside, 0.0f) << "channel " << levels.firstOutsideChannel;
         peaks[velocity] = levels.peakInside;
+
+        // The tail ends in true silence, so the next note starts from nothing.
+        EXPECT_GE (secondsUntilSilent (*plugin), 0.0);
     }
 
     // The metallic voices have a drive threshold, so the softest note may stay silent;
@@ -308,13 +345,35 @@ TEST_P (HostVoiceTest, SameNoteRendersTheSameSamplesInFreshInstances)
 
     const auto a = renderNote (*first, voice.note, 100);
     const auto b = renderNote (*second, voice.note, 100);
-    ASSERT_GT (measure (a, voice.outputBus).peakInside, 0.0f);
+    ASSERT_GT (measure (a, { voice.outputBus }).peakInside, 0.0f);
 
     const int left = 2 * (voice.outputBus - 1);
 
     for (int ch : { left, left + 1 })
         for (int s = 0; s < a.getNumSamples(); ++s)
             ASSERT_EQ (a.getSample (ch, s), b.getSample (ch, s)) << "channel " << ch << " sample " << s;
+}
+
+// With its routing-enabled box ticked a voice also stays in the master mix: it sounds on its
+// own output and on the master's, and nowhere else.
+TEST_P (HostVoiceTest, VoiceKeptInTheMixSoundsOnItsOutputAndTheMaster)
+{
+    const auto voice = GetParam();
+    auto plugin = makeRoutedInstance (true);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto audio = renderNote (*plugin, voice.note, 100);
+    const auto both = measure (audio, { 1, voice.outputBus });
+    EXPECT_TRUE (both.finite);
+    EXPECT_TRUE (both.silentBeforeNote);
+    EXPECT_EQ (both.peakOutside, 0.0f) << "channel " << both.firstOutsideChannel;
+
+    // Counting only the voice's own output, the master's channels (0 and 1) carry the rest.
+    const auto own = measure (audio, { voice.outputBus });
+    EXPECT_GT (own.peakInside, 0.01f);
+    EXPECT_GT (own.peakOutside, 0.01f);
+    EXPECT_LT (own.peakOutside, 2.0f);
+    EXPECT_LT (own.firstOutsideChannel, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P (Voices, HostVoiceTest, ::testing::ValuesIn (voices),
