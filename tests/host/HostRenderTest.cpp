@@ -489,6 +489,127 @@ struct TransportCase
     }
 };
 
+// A fresh VST3 whose state carries the test pattern in the first slot of the scene's pattern
+// bank, with "Int Seq" and "Enable Midi Out" as given.
+std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, bool intSeq, bool midiOut)
+{
+    auto plugin = loadVst3 (rate);
+
+    if (plugin == nullptr || ! plugin->producesMidi() || ! enableAllOutputs (*plugin))
+        return {};
+
+    StateChunk chunk (*plugin);
+    auto* pattern = chunk.getPattern (0);
+    auto* tracks = pattern != nullptr ? pattern->getChildByName ("Tracks") : nullptr;
+    EXPECT_NE (tracks, nullptr);
+
+    if (tracks == nullptr)
+        return {};
+
+    EXPECT_TRUE (chunk.setValue ("ParametersState", "Int Seq", intSeq ? "On" : "Off"));
+    EXPECT_TRUE (chunk.setValue ("NotPresetableParams", "Enable Midi Out", midiOut ? "true" : "false"));
+
+    pattern->setAttribute ("rate", "1/16");
+    pattern->setAttribute ("modifier", "Full");
+    pattern->setAttribute ("shuffle", 0);
+    pattern->setAttribute ("name", "Host Test");
+
+    for (const auto& row : testPattern)
+    {
+        auto* track = tracks->getChildByName (row.track);
+        EXPECT_NE (track, nullptr) << row.track;
+
+        if (track != nullptr)
+            track->setAttribute ("steps", row.steps);
+    }
+
+    chunk.applyTo (*plugin);
+
+    // The instance hands the pattern back: it was taken, not just accepted.
+    StateChunk check (*plugin);
+    auto* stored = check.getPattern (0);
+    EXPECT_NE (stored, nullptr);
+
+    if (stored != nullptr)
+        EXPECT_EQ (stored->getChildByName ("Tracks")->getChildByName ("OH")->getStringAttribute ("steps"), ".........x......");
+
+    return plugin;
+}
+
+struct TransportRun
+{
+    std::vector<NoteOn> noteOns;   // sorted
+    std::map<int, int> openNotes;  // note-ons minus note-offs per note
+    int noteOnsWhileStopped = 0;
+    int misplacedEvents = 0;       // positions outside the block
+    juce::int64 playedSamples = 0;
+    float peak = 0.0f;             // of all audio
+};
+
+// Three blocks parked at the start position, then playing for the given time, then two blocks
+// stopped. A note-on can be sent in at a sample counted from the start of playing.
+TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, double startPpq, int blockSize,
+                           double seconds, juce::int64 incomingNoteSample = -1)
+{
+    HostTransport transport (rate);
+    transport.ppq = startPpq;
+    plugin.setPlayHead (&transport);
+    plugin.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), blockSize);
+    TransportRun run;
+
+    const int prerollBlocks = 3;
+    const int playBlocks = (int) std::ceil (seconds * rate / blockSize);
+
+    for (int block = 0; block < prerollBlocks + playBlocks + 2; ++block)
+    {
+        transport.playing = block >= prerollBlocks && block < prerollBlocks + playBlocks;
+
+        juce::MidiBuffer midi;
+
+        if (transport.playing && incomingNoteSample >= run.playedSamples && incomingNoteSample < run.playedSamples + blockSize)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90), (int) (incomingNoteSample - run.playedSamples));
+
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            run.peak = juce::jmax (run.peak, buffer.getMagnitude (ch, 0, blockSize));
+
+        for (const auto meta : midi)
+        {
+            const auto message = meta.getMessage();
+
+            if (! juce::isPositiveAndBelow (meta.samplePosition, blockSize))
+                ++run.misplacedEvents;
+
+            if (message.isNoteOn())
+            {
+                if (! transport.playing)
+                    ++run.noteOnsWhileStopped;
+
+                run.noteOns.push_back ({ run.playedSamples + meta.samplePosition, message.getNoteNumber(), message.getVelocity() });
+                ++run.openNotes[message.getNoteNumber()];
+            }
+            else if (message.isNoteOff())
+            {
+                --run.openNotes[message.getNoteNumber()];
+            }
+        }
+
+        if (transport.playing)
+            run.playedSamples += blockSize;
+
+        transport.advance (blockSize);
+    }
+
+    plugin.setPlayHead (nullptr);
+    plugin.releaseResources();
+    std::sort (run.noteOns.begin(), run.noteOns.end());
+    return run;
+}
+
 class HostSequencerTest : public ::testing::TestWithParam<TransportCase>
 {
 };
@@ -496,100 +617,25 @@ class HostSequencerTest : public ::testing::TestWithParam<TransportCase>
 TEST_P (HostSequencerTest, PatternNotesLeaveOnTheMidiOutputAtTheirSamples)
 {
     const auto tc = GetParam();
-    auto plugin = loadVst3 (tc.rate);
+    // "Live" mode (the default) starts the sequencer where the host starts playing.
+    auto plugin = makeSequencerInstance (tc.rate, true, true);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->producesMidi());
-    ASSERT_TRUE (enableAllOutputs (*plugin));
 
-    // The sequencer on (Live mode follows the host's transport), its notes sent out, and the
-    // pattern written into the first slot of the scene's pattern bank.
-    StateChunk chunk (*plugin);
-    ASSERT_TRUE (chunk.isValid());
-    ASSERT_TRUE (chunk.setValue ("ParametersState", "Int Seq", "On"));
-    ASSERT_TRUE (chunk.setValue ("NotPresetableParams", "Enable Midi Out", "true"));
+    const auto run = runTransport (*plugin, tc.rate, tc.startPpq, tc.blockSize, 4.5);
+    EXPECT_EQ (run.misplacedEvents, 0);
+    EXPECT_EQ (run.noteOnsWhileStopped, 0);
 
-    auto* pattern = chunk.getPattern (0);
-    ASSERT_NE (pattern, nullptr);
-    pattern->setAttribute ("rate", "1/16");
-    pattern->setAttribute ("modifier", "Full");
-    pattern->setAttribute ("shuffle", 0);
-    pattern->setAttribute ("name", "Host Test");
-    auto* tracks = pattern->getChildByName ("Tracks");
-    ASSERT_NE (tracks, nullptr);
-
-    for (const auto& row : testPattern)
-    {
-        auto* track = tracks->getChildByName (row.track);
-        ASSERT_NE (track, nullptr) << row.track;
-        track->setAttribute ("steps", row.steps);
-    }
-
-    chunk.applyTo (*plugin);
-
-    StateChunk check (*plugin);
-    ASSERT_NE (check.getPattern (0), nullptr);
-    EXPECT_EQ (check.getPattern (0)->getChildByName ("Tracks")->getChildByName ("OH")->getStringAttribute ("steps"),
-               ".........x......");
-
-    HostTransport transport (tc.rate);
-    transport.ppq = tc.startPpq;
-    plugin->setPlayHead (&transport);
-    plugin->prepareToPlay (tc.rate, tc.blockSize);
-
-    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), tc.blockSize);
-    std::vector<NoteOn> noteOns;
-    std::map<int, int> openNotes; // note-ons minus note-offs per note
-    juce::int64 playedSamples = 0;
-
-    const int prerollBlocks = 3;
-    const double seconds = 4.5;
-    const int playBlocks = (int) std::ceil (seconds * tc.rate / tc.blockSize);
-
-    // Parked, then playing for two and a quarter bars, then stopped for two blocks.
-    for (int block = 0; block < prerollBlocks + playBlocks + 2; ++block)
-    {
-        transport.playing = block >= prerollBlocks && block < prerollBlocks + playBlocks;
-
-        juce::MidiBuffer midi;
-        buffer.clear();
-        plugin->processBlock (buffer, midi);
-
-        for (const auto meta : midi)
-        {
-            const auto message = meta.getMessage();
-            ASSERT_TRUE (juce::isPositiveAndBelow (meta.samplePosition, tc.blockSize)) << meta.samplePosition;
-
-            if (message.isNoteOn())
-            {
-                ASSERT_TRUE (transport.playing) << "note-on while the host is stopped";
-                noteOns.push_back ({ playedSamples + meta.samplePosition, message.getNoteNumber(), message.getVelocity() });
-                ++openNotes[message.getNoteNumber()];
-            }
-            else if (message.isNoteOff())
-            {
-                --openNotes[message.getNoteNumber()];
-            }
-        }
-
-        if (transport.playing)
-            playedSamples += tc.blockSize;
-
-        transport.advance (tc.blockSize);
-    }
-
-    const double endPpq = tc.startPpq + (double) playedSamples / (tc.rate * 60.0 / 120.0);
+    const double endPpq = tc.startPpq + (double) run.playedSamples / (tc.rate * 60.0 / 120.0);
     const auto expected = expectedNoteOns (tc.rate, tc.startPpq, endPpq);
     ASSERT_GT (expected.size(), 15u);
-
-    std::sort (noteOns.begin(), noteOns.end());
-    EXPECT_EQ (noteOns, expected);
+    EXPECT_EQ (run.noteOns, expected);
 
     // The stop ended every note the sequencer had started.
-    for (const auto& [note, open] : openNotes)
+    for (const auto& [note, open] : run.openNotes)
         EXPECT_EQ (open, 0) << "note " << note;
 
-    plugin->setPlayHead (nullptr);
-    plugin->releaseResources();
+    // The notes also played the voices.
+    EXPECT_GT (run.peak, 0.01f);
 }
 
 // From the bar start with a block size that the step length is no multiple of, from positions
@@ -598,4 +644,61 @@ INSTANTIATE_TEST_SUITE_P (Transport, HostSequencerTest,
                           ::testing::Values (TransportCase { 48000.0, 0.0, 512 }, TransportCase { 48000.0, 3.3, 480 },
                                              TransportCase { 48000.0, 1.9, 64 }, TransportCase { 44100.0, 0.0, 441 },
                                              TransportCase { 44100.0, 2.7, 256 }));
+
+//==============================================================================
+// What reaches the host's MIDI input with the sequencer on or off and MIDI out enabled or not:
+// the sequencer's notes, the incoming MIDI passed through, or nothing.
+struct MidiOutCase
+{
+    bool intSeq;
+    bool midiOut;
+    enum Expect { sequencerNotes, passThrough, nothing } expect;
+
+    friend void PrintTo (const MidiOutCase& c, std::ostream* os)
+    {
+        *os << "Int Seq " << (c.intSeq ? "On" : "Off") << ", Midi Out " << (c.midiOut ? "on" : "off");
+    }
+};
+
+class HostMidiOutTest : public ::testing::TestWithParam<MidiOutCase>
+{
+};
+
+TEST_P (HostMidiOutTest, MidiOutputFollowsTheSequencerAndTheSwitch)
+{
+    const auto mc = GetParam();
+    auto plugin = makeSequencerInstance (48000.0, mc.intSeq, mc.midiOut);
+    ASSERT_NE (plugin, nullptr);
+
+    const juce::int64 incomingAt = 7777;
+    const auto run = runTransport (*plugin, 48000.0, 0.0, 512, 2.0, incomingAt);
+    EXPECT_EQ (run.misplacedEvents, 0);
+
+    switch (mc.expect)
+    {
+        case MidiOutCase::sequencerNotes:
+            // The pattern as played; the incoming note selects nothing in "Live" mode and is not echoed.
+            EXPECT_EQ (run.noteOns, expectedNoteOns (48000.0, 0.0, (double) run.playedSamples / 24000.0));
+            break;
+
+        case MidiOutCase::passThrough:
+            ASSERT_EQ (run.noteOns.size(), 1u);
+            EXPECT_EQ (run.noteOns.front(), (NoteOn { incomingAt, 60, 90 }));
+            break;
+
+        case MidiOutCase::nothing:
+            EXPECT_TRUE (run.noteOns.empty());
+            break;
+    }
+
+    // With the sequencer on its notes play the voices, whether or not they are sent out.
+    if (mc.intSeq)
+        EXPECT_GT (run.peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, HostMidiOutTest,
+                          ::testing::Values (MidiOutCase { true, true, MidiOutCase::sequencerNotes },
+                                             MidiOutCase { true, false, MidiOutCase::nothing },
+                                             MidiOutCase { false, true, MidiOutCase::passThrough },
+                                             MidiOutCase { false, false, MidiOutCase::nothing }));
 } // namespace
