@@ -105,6 +105,9 @@ public:
         return nullptr;
     }
 
+    // A top-level part of the document, such as "MidiControlMap".
+    juce::XmlElement* getChild (const juce::String& tag) { return state != nullptr ? state->getChildByName (tag) : nullptr; }
+
     void applyTo (juce::AudioPluginInstance& plugin) const
     {
         juce::MemoryBlock component;
@@ -491,7 +494,15 @@ struct TransportCase
 
 // A fresh VST3 whose state carries the test pattern in the first slot of the scene's pattern
 // bank, with "Int Seq" and "Enable Midi Out" as given.
-std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, bool intSeq, bool midiOut)
+// A controller taught to a parameter, as MIDI learn stores it in the state.
+struct ControllerAssignment
+{
+    int controller;
+    const char* parameter;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, bool intSeq, bool midiOut,
+                                                                 std::vector<ControllerAssignment> controllers = {})
 {
     auto plugin = loadVst3 (rate);
 
@@ -523,7 +534,30 @@ std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, b
             track->setAttribute ("steps", row.steps);
     }
 
+    if (! controllers.empty())
+    {
+        auto* map = chunk.getChild ("MidiControlMap");
+        EXPECT_NE (map, nullptr);
+
+        if (map == nullptr)
+            return {};
+
+        for (const auto& c : controllers)
+        {
+            auto* assign = map->createNewChildElement ("assign");
+            assign->setAttribute ("CC", c.controller);
+            assign->setAttribute ("param", c.parameter);
+        }
+    }
+
     chunk.applyTo (*plugin);
+
+    if (! controllers.empty())
+    {
+        StateChunk check (*plugin);
+        auto* map = check.getChild ("MidiControlMap");
+        EXPECT_TRUE (map != nullptr && map->getNumChildElements() == (int) controllers.size());
+    }
 
     // The instance hands the pattern back: it was taken, not just accepted.
     StateChunk check (*plugin);
@@ -538,18 +572,35 @@ std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, b
 
 struct TransportRun
 {
-    std::vector<NoteOn> noteOns;   // sorted
+    std::vector<NoteOn> noteOns;   // sorted, samples counted from the first block
     std::map<int, int> openNotes;  // note-ons minus note-offs per note
     int noteOnsWhileStopped = 0;
     int misplacedEvents = 0;       // positions outside the block
-    juce::int64 playedSamples = 0;
+    juce::int64 playStart = 0;     // the first sample the host plays
+    juce::int64 playEnd = 0;       // the first sample after it stopped
     float peak = 0.0f;             // of all audio
 };
 
+// MIDI the host sends in, at a sample counted from the first block.
+struct HostEvent
+{
+    juce::int64 sample;
+    juce::MidiMessage message;
+};
+
+// The host relocates its play position (a loop or a click in the timeline) at a block start.
+struct HostJump
+{
+    juce::int64 sample;
+    double ppq;
+};
+
+constexpr int prerollBlocks = 3;
+
 // Three blocks parked at the start position, then playing for the given time, then two blocks
-// stopped. A note-on can be sent in at a sample counted from the start of playing.
-TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, double startPpq, int blockSize,
-                           double seconds, juce::int64 incomingNoteSample = -1)
+// stopped.
+TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, double startPpq, int blockSize, double seconds,
+                           const std::vector<HostEvent>& events = {}, const std::vector<HostJump>& jumps = {})
 {
     HostTransport transport (rate);
     transport.ppq = startPpq;
@@ -559,17 +610,24 @@ TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, doubl
     juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), blockSize);
     TransportRun run;
 
-    const int prerollBlocks = 3;
     const int playBlocks = (int) std::ceil (seconds * rate / blockSize);
+    run.playStart = (juce::int64) prerollBlocks * blockSize;
+    run.playEnd = run.playStart + (juce::int64) playBlocks * blockSize;
 
     for (int block = 0; block < prerollBlocks + playBlocks + 2; ++block)
     {
-        transport.playing = block >= prerollBlocks && block < prerollBlocks + playBlocks;
+        const juce::int64 now = (juce::int64) block * blockSize;
+        transport.playing = now >= run.playStart && now < run.playEnd;
+
+        for (const auto& jump : jumps)
+            if (jump.sample == now)
+                transport.ppq = jump.ppq;
 
         juce::MidiBuffer midi;
 
-        if (transport.playing && incomingNoteSample >= run.playedSamples && incomingNoteSample < run.playedSamples + blockSize)
-            midi.addEvent (juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90), (int) (incomingNoteSample - run.playedSamples));
+        for (const auto& e : events)
+            if (e.sample >= now && e.sample < now + blockSize)
+                midi.addEvent (e.message, (int) (e.sample - now));
 
         buffer.clear();
         plugin.processBlock (buffer, midi);
@@ -589,7 +647,7 @@ TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, doubl
                 if (! transport.playing)
                     ++run.noteOnsWhileStopped;
 
-                run.noteOns.push_back ({ run.playedSamples + meta.samplePosition, message.getNoteNumber(), message.getVelocity() });
+                run.noteOns.push_back ({ now + meta.samplePosition, message.getNoteNumber(), message.getVelocity() });
                 ++run.openNotes[message.getNoteNumber()];
             }
             else if (message.isNoteOff())
@@ -597,9 +655,6 @@ TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, doubl
                 --run.openNotes[message.getNoteNumber()];
             }
         }
-
-        if (transport.playing)
-            run.playedSamples += blockSize;
 
         transport.advance (blockSize);
     }
@@ -609,6 +664,19 @@ TransportRun runTransport (juce::AudioPluginInstance& plugin, double rate, doubl
     std::sort (run.noteOns.begin(), run.noteOns.end());
     return run;
 }
+
+// The pattern's notes between two beat positions, moved to start at a given sample.
+std::vector<NoteOn> expectedNoteOnsFrom (juce::int64 firstSample, double rate, double startPpq, double endPpq)
+{
+    auto notes = expectedNoteOns (rate, startPpq, endPpq);
+
+    for (auto& n : notes)
+        n.sample += firstSample;
+
+    return notes;
+}
+
+double beatsIn (juce::int64 samples, double rate) { return (double) samples / (rate * 60.0 / 120.0); }
 
 class HostSequencerTest : public ::testing::TestWithParam<TransportCase>
 {
@@ -625,8 +693,8 @@ TEST_P (HostSequencerTest, PatternNotesLeaveOnTheMidiOutputAtTheirSamples)
     EXPECT_EQ (run.misplacedEvents, 0);
     EXPECT_EQ (run.noteOnsWhileStopped, 0);
 
-    const double endPpq = tc.startPpq + (double) run.playedSamples / (tc.rate * 60.0 / 120.0);
-    const auto expected = expectedNoteOns (tc.rate, tc.startPpq, endPpq);
+    const double endPpq = tc.startPpq + beatsIn (run.playEnd - run.playStart, tc.rate);
+    const auto expected = expectedNoteOnsFrom (run.playStart, tc.rate, tc.startPpq, endPpq);
     ASSERT_GT (expected.size(), 15u);
     EXPECT_EQ (run.noteOns, expected);
 
@@ -636,6 +704,77 @@ TEST_P (HostSequencerTest, PatternNotesLeaveOnTheMidiOutputAtTheirSamples)
 
     // The notes also played the voices.
     EXPECT_GT (run.peak, 0.01f);
+}
+
+// "Host Link" and "Sequencer Mode" travel in no state and no host slot; a user reaches them
+// from the host by MIDI learn. The state carries the learnt controllers, and the host sends them.
+constexpr int hostLinkController = 21;
+constexpr int sequencerModeController = 20;
+
+// With "Host Link" the sequencer follows a jump of the host's position at once (a loop back
+// to beat 2); without it, it keeps its own time from where the host started.
+TEST (HostSequencerLinkTest, HostLinkFollowsAJumpOfThePlayPosition)
+{
+    const double rate = 48000.0;
+    const int blockSize = 500;
+
+    for (const bool linked : { true, false })
+    {
+        SCOPED_TRACE (linked ? "Host Link on" : "Host Link off");
+        auto plugin = makeSequencerInstance (rate, true, true, { { hostLinkController, "Host Link" } });
+        ASSERT_NE (plugin, nullptr);
+
+        const juce::int64 playStart = prerollBlocks * blockSize;
+        const juce::int64 jumpAt = playStart + 200 * blockSize; // beat 4 1/6, just past the bar line
+        const auto run = runTransport (*plugin, rate, 0.0, blockSize, 4.0,
+                                       { { 0, juce::MidiMessage::controllerEvent (1, hostLinkController, linked ? 127 : 0) } },
+                                       { { jumpAt, 2.0 } });
+        EXPECT_EQ (run.misplacedEvents, 0);
+
+        auto expected = expectedNoteOnsFrom (playStart, rate, 0.0, beatsIn (jumpAt - playStart, rate));
+
+        if (linked)
+        {
+            // Beat 2 again from the jump's sample on: the bass drum of step 8 sounds right there.
+            const auto after = expectedNoteOnsFrom (jumpAt, rate, 2.0, 2.0 + beatsIn (run.playEnd - jumpAt, rate));
+            ASSERT_FALSE (after.empty());
+            EXPECT_EQ (after.front(), (NoteOn { jumpAt, 35, 64 }));
+            expected.insert (expected.end(), after.begin(), after.end());
+        }
+        else
+        {
+            expected = expectedNoteOnsFrom (playStart, rate, 0.0, beatsIn (run.playEnd - playStart, rate));
+        }
+
+        EXPECT_EQ (run.noteOns, expected);
+
+        for (const auto& [note, open] : run.openNotes)
+            EXPECT_EQ (open, 0) << "note " << note;
+    }
+}
+
+// "Host" mode: a note from 24 up picks a pattern and plays it from that note's sample at the
+// host's tempo; its note-off stops it.
+TEST (HostSequencerModeTest, PatternNoteStartsAndStopsThePattern)
+{
+    const double rate = 48000.0;
+    const int blockSize = 256;
+    auto plugin = makeSequencerInstance (rate, true, true, { { sequencerModeController, "Sequencer Mode" } });
+    ASSERT_NE (plugin, nullptr);
+
+    const juce::int64 playStart = prerollBlocks * blockSize;
+    const juce::int64 noteAt = playStart + 10007;
+    const juce::int64 releaseAt = noteAt + 100000; // beat 4 1/6 of the pattern: between two steps
+
+    const auto run = runTransport (*plugin, rate, 0.0, blockSize, 4.0,
+                                   { { 0, juce::MidiMessage::controllerEvent (1, sequencerModeController, 127) },
+                                     { noteAt, juce::MidiMessage::noteOn (1, 24, (juce::uint8) 100) },
+                                     { releaseAt, juce::MidiMessage::noteOff (1, 24) } });
+    EXPECT_EQ (run.misplacedEvents, 0);
+    EXPECT_EQ (run.noteOns, expectedNoteOnsFrom (noteAt, rate, 0.0, beatsIn (releaseAt - noteAt, rate)));
+
+    for (const auto& [note, open] : run.openNotes)
+        EXPECT_EQ (open, 0) << "note " << note;
 }
 
 // From the bar start with a block size that the step length is no multiple of, from positions
@@ -670,15 +809,16 @@ TEST_P (HostMidiOutTest, MidiOutputFollowsTheSequencerAndTheSwitch)
     auto plugin = makeSequencerInstance (48000.0, mc.intSeq, mc.midiOut);
     ASSERT_NE (plugin, nullptr);
 
-    const juce::int64 incomingAt = 7777;
-    const auto run = runTransport (*plugin, 48000.0, 0.0, 512, 2.0, incomingAt);
+    const juce::int64 incomingAt = prerollBlocks * 512 + 7777;
+    const auto run = runTransport (*plugin, 48000.0, 0.0, 512, 2.0,
+                                   { { incomingAt, juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90) } });
     EXPECT_EQ (run.misplacedEvents, 0);
 
     switch (mc.expect)
     {
         case MidiOutCase::sequencerNotes:
             // The pattern as played; the incoming note selects nothing in "Live" mode and is not echoed.
-            EXPECT_EQ (run.noteOns, expectedNoteOns (48000.0, 0.0, (double) run.playedSamples / 24000.0));
+            EXPECT_EQ (run.noteOns, expectedNoteOnsFrom (run.playStart, 48000.0, 0.0, beatsIn (run.playEnd - run.playStart, 48000.0)));
             break;
 
         case MidiOutCase::passThrough:
