@@ -5,9 +5,9 @@
 #include <cmath>
 #include <map>
 
-// Drives the built VST3 as a host does: it edits the plug-in's own state chunk (the only host
-// route to routing, "Int Seq" and the patterns), plays MIDI in, runs a transport and reads back
-// audio and MIDI.
+// Drives the built VST3 as a host does: it edits the plug-in's own state chunk (the host's route
+// to routing, "Int Seq", "Enable Midi Out", the drum map, the patterns and learnt controllers),
+// plays MIDI in, runs a transport and reads back audio and MIDI.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -105,6 +105,33 @@ public:
         return nullptr;
     }
 
+    // The instrument code the state's drum map gives a note, or an empty text.
+    juce::String getDrumMapInstrument (int note)
+    {
+        if (auto* map = getChild ("DrumMap"))
+            for (auto* assign : map->getChildWithTagNameIterator ("assign"))
+                if (assign->getIntAttribute ("midiNote", -1) == note)
+                    return assign->getStringAttribute ("instrument");
+
+        return {};
+    }
+
+    // Replaces the drum map's assignments (note, instrument code).
+    void setDrumMap (const std::vector<std::pair<int, juce::String>>& assignments)
+    {
+        if (auto* map = getChild ("DrumMap"))
+        {
+            map->deleteAllChildElementsWithTagName ("assign");
+
+            for (const auto& [note, code] : assignments)
+            {
+                auto* assign = map->createNewChildElement ("assign");
+                assign->setAttribute ("midiNote", note);
+                assign->setAttribute ("instrument", code);
+            }
+        }
+    }
+
     // A top-level part of the document, such as "MidiControlMap".
     juce::XmlElement* getChild (const juce::String& tag) { return state != nullptr ? state->getChildByName (tag) : nullptr; }
 
@@ -180,9 +207,14 @@ std::unique_ptr<juce::AudioPluginInstance> makeRoutedInstance (bool alsoInMaster
         return {};
 
     EXPECT_TRUE (chunk.setValue ("ParametersState", "Int Seq", "Off"));
+    EXPECT_TRUE (chunk.setValue ("NotPresetableParams", "Master Out", "Output 1"));
 
     for (const auto& v : voices)
     {
+        // The instance's own (factory) drum map must send the note to the voice.
+        EXPECT_EQ (chunk.getDrumMapInstrument (v.note), v.code) << "note " << v.note;
+        EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Mute", "Off"));
+        EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Solo", "Off"));
         EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Out", "Output " + juce::String (v.outputBus)));
         EXPECT_TRUE (chunk.setValue ("NotPresetableParams", juce::String (v.code) + " Out Routing Enabled",
                                      alsoInMasterMix ? "On" : "Off"));
@@ -439,11 +471,16 @@ struct PatternRow
     const char* steps;
 };
 
-const PatternRow testPattern[] = { { "GA", "............o..." },
-                                   { "BD", "o.......o......." },
-                                   { "SD", "....O.......O..." },
-                                   { "CH", "..o...o...o...o." },
-                                   { "OH", ".........x......" } };
+const PatternRow testPattern[] = { { "GA", "............o..." }, { "BD", "o.......o......." },
+                                   { "SD", "....O.......O..." }, { "LT", "................" },
+                                   { "HT", "................" }, { "CH", "..o...o...o...o." },
+                                   { "OH", ".........x......" }, { "CY", "................" } };
+
+// The drum map the sequencer tests put in the state. The sequencer plays each instrument's
+// lowest note: BD 36, SD 38, CH 42, OH 46.
+const std::vector<std::pair<int, juce::String>> sequencerDrumMap { { 36, "BD" }, { 47, "BD" }, { 38, "SD" }, { 40, "SD" },
+                                                                   { 41, "LT" }, { 48, "HT" }, { 42, "CH" }, { 46, "OH" },
+                                                                   { 49, "CY" } };
 
 // What the pattern must send, from its steps alone: a step's note starts on the first sample at
 // or after its musical point; a flam's main note follows its grace note by the flam gate of the
@@ -451,12 +488,11 @@ const PatternRow testPattern[] = { { "GA", "............o..." },
 // global accent adds 32 (capped at 127), a grace note has half the velocity (grace volume 50 %).
 std::vector<NoteOn> expectedNoteOns (double rate, double startPpq, double endPpq)
 {
-    // The drum map's lowest note of each instrument (factory map): BD 35, SD 38, CH 42, OH 46.
     struct Hit { double beat; int note; int velocity; };
     const double stepBeats = 0.25;
     const double flamGate = (double) (0.05f + 0.0045f * 25.0f);
-    const Hit bar[] = { { 0 * stepBeats, 35, 64 },  { 2 * stepBeats, 42, 64 },  { 4 * stepBeats, 38, 96 },
-                        { 6 * stepBeats, 42, 64 },  { 8 * stepBeats, 35, 64 },  { 9 * stepBeats, 46, 32 },
+    const Hit bar[] = { { 0 * stepBeats, 36, 64 },  { 2 * stepBeats, 42, 64 },  { 4 * stepBeats, 38, 96 },
+                        { 6 * stepBeats, 42, 64 },  { 8 * stepBeats, 36, 64 },  { 9 * stepBeats, 46, 32 },
                         { 9 * stepBeats + stepBeats * flamGate, 46, 64 },
                         { 10 * stepBeats, 42, 64 }, { 12 * stepBeats, 38, 127 }, { 14 * stepBeats, 42, 64 } };
 
@@ -519,11 +555,29 @@ std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, b
 
     EXPECT_TRUE (chunk.setValue ("ParametersState", "Int Seq", intSeq ? "On" : "Off"));
     EXPECT_TRUE (chunk.setValue ("NotPresetableParams", "Enable Midi Out", midiOut ? "true" : "false"));
+    EXPECT_TRUE (chunk.setValue ("NotPresetableParams", "Master Out", "Output 1"));
+    chunk.setDrumMap (sequencerDrumMap);
 
     pattern->setAttribute ("rate", "1/16");
     pattern->setAttribute ("modifier", "Full");
     pattern->setAttribute ("shuffle", 0);
     pattern->setAttribute ("name", "Host Test");
+
+    // Every setting the expected velocities and flam timing rest on.
+    auto setChild = [pattern] (const char* tag, std::initializer_list<std::pair<const char*, int>> values)
+    {
+        auto* child = pattern->getChildByName (tag);
+
+        if (child == nullptr)
+            child = pattern->createNewChildElement (tag);
+
+        for (const auto& [name, value] : values)
+            child->setAttribute (name, value);
+    };
+
+    setChild ("Dynamics", { { "normalVelocity", 64 }, { "accentedVelocity", 96 }, { "globalAccentBoost", 32 } });
+    setChild ("Flam", { { "graceDelay", 25 }, { "graceVolume", 50 } });
+    setChild ("SubStep", { { "startVolume", 100 }, { "endVolume", 100 } });
 
     for (const auto& row : testPattern)
     {
@@ -566,6 +620,8 @@ std::unique_ptr<juce::AudioPluginInstance> makeSequencerInstance (double rate, b
 
     if (stored != nullptr)
         EXPECT_EQ (stored->getChildByName ("Tracks")->getChildByName ("OH")->getStringAttribute ("steps"), ".........x......");
+
+    EXPECT_EQ (check.getDrumMapInstrument (47), "BD");
 
     return plugin;
 }
@@ -738,7 +794,7 @@ TEST (HostSequencerLinkTest, HostLinkFollowsAJumpOfThePlayPosition)
             // Beat 2 again from the jump's sample on: the bass drum of step 8 sounds right there.
             const auto after = expectedNoteOnsFrom (jumpAt, rate, 2.0, 2.0 + beatsIn (run.playEnd - jumpAt, rate));
             ASSERT_FALSE (after.empty());
-            EXPECT_EQ (after.front(), (NoteOn { jumpAt, 35, 64 }));
+            EXPECT_EQ (after.front(), (NoteOn { jumpAt, 36, 64 }));
             expected.insert (expected.end(), after.begin(), after.end());
         }
         else
