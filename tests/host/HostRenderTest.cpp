@@ -370,6 +370,8 @@ TEST_P (HostVoiceTest, NoteSoundsOnlyOnItsRoutedOutputAtEveryVelocity)
     plugin->releaseResources();
 }
 
+// The shared noise and oscillators run freely from an instance's construction, so a later note
+// in the same instance meets them elsewhere; the same note in two fresh instances must match.
 TEST_P (HostVoiceTest, SameNoteRendersTheSameSamplesInFreshInstances)
 {
     const auto voice = GetParam();
