@@ -11,7 +11,7 @@ const char* const basicBeat =
     "<CH steps=\"o.o.o.o.o.o.o.o.\"/><OH steps=\"..............o.\"/></Tracks></Pattern>";
 
 // Builds the factory default state from a fresh engine: the table's defaults, a first pattern
-// with a simple beat and an editor element of the skin's defaults. Run by hand with
+// with a simple beat, the internal sequencer off and an editor element of the skin's defaults. Run by hand with
 // BRUMVELT_WRITE_DEFAULT_STATE=<file> --gtest_also_run_disabled_tests to regenerate
 // resources/FactoryDefaultState.xml.
 TEST (DefaultStateTool, DISABLED_WriteFactoryDefaultState)
@@ -20,6 +20,11 @@ TEST (DefaultStateTool, DISABLED_WriteFactoryDefaultState)
     ASSERT_TRUE (juce::File::isAbsolutePath (target));
 
     Brumvelt engine;
+    auto& manager = engine.getParameterManager();
+
+    // The internal sequencer starts off, so that a new instance plays the notes it is sent.
+    manager.setText (manager.getIndexOf ("Int Seq"), "off");
+
     const juce::String sceneName ("- Init -");
     engine.setPresetName (sceneName, 0);
 
