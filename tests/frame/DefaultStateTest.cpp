@@ -73,3 +73,94 @@ TEST (DefaultStateTool, DISABLED_WriteFactoryDefaultState)
     ASSERT_TRUE (juce::File (target).replaceWithText (state->toString()));
 }
 } // namespace
+
+#include "BrumveltBinaryData.h"
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> embeddedDefaultState()
+{
+    return juce::parseXML (juce::String::fromUTF8 (BrumveltData::FactoryDefaultState_xml,
+                                                   BrumveltData::FactoryDefaultState_xmlSize));
+}
+
+int countChildren (const juce::XmlElement* element, const char* tag)
+{
+    int n = 0;
+    if (element != nullptr)
+        for (auto* child : element->getChildWithTagNameIterator (tag))
+            n += child != nullptr ? 1 : 0;
+    return n;
+}
+
+TEST (DefaultState, EmbeddedDocumentHasTheStatesParts)
+{
+    auto xml = embeddedDefaultState();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (juce::String::fromUTF8 (BrumveltData::FactoryDefaultState_xml, 5) == "<?xml");
+    EXPECT_EQ (xml->getTagName(), "PluginState");
+    EXPECT_EQ (xml->getStringAttribute ("application"), "Brumvelt 2");
+
+    juce::StringArray tags;
+    for (auto* child : xml->getChildIterator())
+        tags.add (child->getTagName());
+
+    EXPECT_EQ (tags.joinIntoString (","), "ProcessingQuality,ParametersState,NotPresetableParams,MidiControlMap,"
+                                          "HostAutomationMap,Editor,DrumMap,PatternImport");
+
+    auto* scene = xml->getChildByName ("ParametersState")->getChildByName ("Preset");
+    ASSERT_NE (scene, nullptr);
+    auto* patterns = scene->getChildByName ("ExtraData")->getChildByName ("Sequencer")->getChildByName ("Patterns");
+    ASSERT_NE (patterns, nullptr);
+    ASSERT_EQ (countChildren (patterns, "Pattern"), 48);
+    EXPECT_EQ (patterns->getChildElement (0)->getStringAttribute ("name"), scene->getStringAttribute ("name"));
+
+    for (int i = 1; i < 48; ++i)
+    {
+        auto* pattern = patterns->getChildElement (i);
+        EXPECT_EQ (pattern->getStringAttribute ("name"), "- Empty -") << i;
+        EXPECT_EQ (pattern->getStringAttribute ("rate"), "1/16") << i;
+        EXPECT_EQ (pattern->getStringAttribute ("modifier"), "Full") << i;
+        EXPECT_EQ (pattern->getStringAttribute ("shuffle"), "0") << i;
+    }
+
+    auto* notPresetable = xml->getChildByName ("NotPresetableParams")->getChildByName ("Preset");
+    EXPECT_EQ (notPresetable->getStringAttribute ("version"), "1.0");
+    EXPECT_EQ (countChildren (notPresetable->getChildByName ("Parameters"), "param"), 42);
+
+    EXPECT_EQ (countChildren (xml->getChildByName ("HostAutomationMap"), "Slot"), 0);
+    EXPECT_EQ (countChildren (xml->getChildByName ("Editor")->getChildByName ("Browsers"), "ContentBrowser"), 11);
+    EXPECT_EQ (countChildren (xml->getChildByName ("DrumMap"), "assign"), 15);
+
+    auto* imports = xml->getChildByName ("PatternImport");
+    ASSERT_EQ (countChildren (imports, "PatternImportMap"), 2);
+    EXPECT_EQ (imports->getChildElement (0)->getStringAttribute ("from"), "KS");
+    EXPECT_EQ (imports->getChildElement (0)->getChildByName ("CY")->getStringAttribute ("from"), "RD");
+    EXPECT_EQ (imports->getChildElement (1)->getStringAttribute ("from"), "QV");
+    EXPECT_EQ (imports->getChildElement (1)->getChildByName ("CY")->getStringAttribute ("from"), "CY");
+}
+
+// With the factory default state alone (no settings file), a new instance plays a MIDI note
+// on "Output 1" and nowhere else.
+TEST (DefaultState, AFreshInstancePlaysANoteOnOutputOne)
+{
+    testing_support::TempFolder tmp;
+    PluginAudioProcessor processor (juce::AudioProcessor::wrapperType_Undefined, false,
+                                    PluginFolders::Roots { tmp / "common", tmp / "user", tmp / "temp" });
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 512);
+
+    for (int note : { 36, 38, 42 })
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8) 100), 10);
+        processor.processBlock (buffer, midi);
+
+        EXPECT_GT (buffer.getMagnitude (0, 0, 512) + buffer.getMagnitude (1, 0, 512), 0.01f) << note;
+
+        for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+            EXPECT_EQ (buffer.getMagnitude (ch, 0, 512), 0.0f) << note << " channel " << ch;
+    }
+}
+} // namespace
