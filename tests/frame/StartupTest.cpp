@@ -245,3 +245,45 @@ TEST_F (Startup, TheEditorsElementIsKeptInItsPlace)
     EXPECT_EQ (again->getChildByName ("Editor")->toString(), expected);
 }
 } // namespace
+
+namespace
+{
+// An engine of the single default preset type (not the drum machine).
+struct PlainEngine : BasePlugin
+{
+    PlainEngine() : BasePlugin (nullptr) {}
+    ~PlainEngine() override { stopDeferredDelivery(); }
+    juce::String getPluginName() const override { return "Plain"; }
+    juce::String getProductCode() const override { return "Plain1"; }
+    juce::String getCategory() const override { return "Test"; }
+    juce::String getVersion() const override { return "1.0"; }
+    juce::String getWebPage() const override { return {}; }
+    juce::String getYear() const override { return "2026"; }
+    juce::String getBuildDate() const override { return "2026-01-01"; }
+    bool usesDefaultPresetType() const override { return true; }
+    juce::String getPresetFileExtension (int) const override { return ".plain"; }
+};
+
+TEST_F (Startup, AnEngineOfTheDefaultTypeMakesItsOwnSources)
+{
+    const auto factoryFolder = tmp / "common/K48 Group/Plain/Presets";
+    factoryFolder.createDirectory();
+    ASSERT_TRUE (ContentSourceFactory::getBuildFactoryFolder().getChildFile ("Drum Kit Presets.k48pkg")
+                     .copyFileTo (factoryFolder.getChildFile ("Plain Factory Pack.k48pkg")));
+
+    PlainEngine engine;
+    engine.setUpFoldersAndContent (roots());
+
+    const auto presets = tmp / "user/K48 Group/Plain/UserStore/Presets";
+    EXPECT_EQ (engine.getUserDataFolder ("UserPresets"), presets.getFullPathName());
+    EXPECT_TRUE (presets.isDirectory());
+    EXPECT_EQ (engine.getUserPresetsFolder (0), presets);
+    ASSERT_NE (engine.getUserContent (0), nullptr);
+    EXPECT_EQ (engine.getUserContent (0)->name, "User");
+    ASSERT_NE (engine.getFactoryContent (0), nullptr); // found as "*Factory*.k48pkg"
+    EXPECT_TRUE (engine.getFactoryContent (0)->readOnly);
+    EXPECT_NE (engine.getPresetChangeDetector (0), nullptr);
+    EXPECT_EQ (engine.getUserContent (1), nullptr);
+    EXPECT_EQ (engine.getNumHostSlots(), 0); // the type has no ids to offer the host
+}
+} // namespace
