@@ -100,6 +100,9 @@ public:
     // ".ksimport", ".bvimport", ".qvimport" in the "UserData" folder; empty without it.
     juce::File getPatternImportFolder (int productIndex) const;
     int getProductIndex() const { return PatternProducts::getProductIndexFromCode (getProductShortCode()); }
+    // ".ks2seq;.qv2seq" and ".bv2seq;.bvptr;.ks2seq;.qv2seq".
+    static juce::String getImportablePatternExtensions() { return PatternProducts::getImportablePatternExtensions(); }
+    static juce::String getPatternFileExtensions() { return PatternProducts::getPatternFileExtensions(); }
     PatternHost* getPatternHost() noexcept { return &patternHost; }
 
     //==============================================================================

@@ -216,6 +216,11 @@ TEST_F (ContentSources, SiblingPatternFilesImportThroughTheEnginesMaps)
                           "<RD steps=\"o.o.o.o.o.o.o.o.\"/></Tracks></Pattern>");
 
     auto* user = engine.getUserContent (3);
+    EXPECT_EQ (user->getFileExtensions(), DrumMachine::getPatternFileExtensions());
+    EXPECT_EQ (DrumMachine::getPatternFileExtensions(), ".bv2seq;.bvptr;.ks2seq;.qv2seq");
+    EXPECT_EQ (engine.getProductIndex(), 1);
+    EXPECT_EQ (engine.getPatternImportFolder (0).getFileName(), ".ksimport");
+
     const auto imported = user->importItemFile (file);
     ASSERT_TRUE (imported.isNotEmpty());
 
