@@ -904,8 +904,12 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
 
-    if (keptEditorState != nullptr)
-        root->addChildElement (new juce::XmlElement (*keptEditorState));
+    {
+        const juce::ScopedLock sl (editorStateLock);
+
+        if (keptEditorState != nullptr)
+            root->addChildElement (new juce::XmlElement (*keptEditorState));
+    }
 
     return root;
 }
@@ -940,7 +944,11 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
                 restoreHostAutomationMap (juce::ValueTree::fromXml (*map));
 
         if (auto* editor = element.getChildByName ("Editor"))
-            keptEditorState = std::make_unique<juce::XmlElement> (*editor);
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*editor);
+            const juce::ScopedLock sl (editorStateLock);
+            std::swap (keptEditorState, copy);
+        }
     }
 
     restoring.exchange (0);

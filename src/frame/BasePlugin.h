@@ -247,6 +247,7 @@ protected:
     // The editor's "Editor" element of the last state brought in: no editor is built in this
     // program, so the element is kept as it came and written back in its place.
     std::unique_ptr<juce::XmlElement> keptEditorState;
+    juce::CriticalSection editorStateLock; // the host's state thread and the settings commands
 
     // Layers call this first in their destructors so no late delivery reaches a half-gone engine.
     void stopDeferredDelivery() { deferredRelay.stopTimer(); }

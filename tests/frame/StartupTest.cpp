@@ -287,3 +287,40 @@ TEST_F (Startup, AnEngineOfTheDefaultTypeMakesItsOwnSources)
     EXPECT_EQ (engine.getNumHostSlots(), 0); // the type has no ids to offer the host
 }
 } // namespace
+
+namespace
+{
+struct BranchBuild : Brumvelt
+{
+    explicit BranchBuild (const char* b) : branch (b) {}
+    juce::String getBranch() const override { return branch; }
+    const juce::String branch;
+};
+
+// A folder named like the build identifier takes over the user's data, while the developer
+// log stays in the product's own folder.
+TEST_F (Startup, BuildFolderTakesTheUsersDataButNotTheLog)
+{
+    const auto buildFolder = userData().getChildFile ("3AAF594F");
+    ASSERT_TRUE (buildFolder.createDirectory());
+    buildFolder.getChildFile ("superpowers").replaceWithText ("enabled");
+    userData().getChildFile ("superpowers").replaceWithText ("no");
+
+    BranchBuild engine ("feature/drums");
+    engine.setUpFoldersAndContent (roots());
+
+    EXPECT_EQ (engine.getUserDataFolder ("UserData"), buildFolder.getFullPathName());
+    EXPECT_EQ (engine.getSettingsFile(), buildFolder.getChildFile ("Brumvelt 2.ini"));
+    EXPECT_TRUE (buildFolder.getChildFile ("UserStore").isDirectory());
+    EXPECT_TRUE (engine.isDeveloperModeEnabled());
+    ASSERT_NE (engine.getDeveloperLog(), nullptr);
+    EXPECT_EQ (engine.getDeveloperLog()->getLogFile().getParentDirectory(), userData());
+    EXPECT_TRUE (engine.getDeveloperLog()->getLogFile().getFileName().startsWith ("Brumvelt 2Log_"));
+
+    // The master branch never runs in developer mode, whatever the marker says.
+    BranchBuild master ("MASTER");
+    master.setUpFoldersAndContent (roots());
+    EXPECT_FALSE (master.isDeveloperModeEnabled());
+    EXPECT_EQ (master.getDeveloperLog(), nullptr);
+}
+} // namespace
