@@ -707,6 +707,13 @@ void DrumMachine::setUpPresetTypes()
     setPresetType (view, -1, 30, "1.0");
 
     setPresetType (routing, -1, 11, version);
+
+    // Starting a controller learn ends a drum-map note learn.
+    midiControlMap.onLearnStarted = [this]
+    {
+        if (auto* learn = parameterManager->getParameter (drumMapLearnIndex))
+            learn->setNormalisedValue (0.0f, true);
+    };
 }
 
 juce::String DrumMachine::getPresetTypeName (int type) const

@@ -324,3 +324,18 @@ TEST_F (Startup, BuildFolderTakesTheUsersDataButNotTheLog)
     EXPECT_EQ (master.getDeveloperLog(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST (DrumMachineSetUp, AControllerLearnEndsADrumMapLearn)
+{
+    Brumvelt engine;
+    auto& manager = engine.getParameterManager();
+    manager.setText (292, "true");
+    ASSERT_TRUE (manager.getBoolValue (292));
+
+    engine.getMidiControlMap().beginLearn (manager.getParameter (manager.getIndexOf ("BD Tune")));
+    EXPECT_FALSE (manager.getBoolValue (292));
+    engine.getMidiControlMap().endLearn();
+}
+} // namespace
