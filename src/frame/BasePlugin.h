@@ -328,7 +328,8 @@ private:
     void updateLatency();
     void createDefaultTypeSources();
 
-    // Declared before the sources so that they go after every source that writes into them.
+    // The destructor removes the temporary folder and then the log before anything else;
+    // the sources go before the host object they call.
     std::unique_ptr<PluginFolders> folders;
     std::unique_ptr<juce::FileLogger> logger;
     EngineContentHost contentHost { *this };
