@@ -37,3 +37,10 @@ add_custom_command(OUTPUT "${BV_FACTORY_STAMP}"
     VERBATIM)
 add_custom_target(brumvelt_factory_packages DEPENDS "${BV_FACTORY_STAMP}")
 add_dependencies(brumvelt brumvelt_factory_packages)
+
+# An installation finds its factory packages in "Presets" under the machine-wide data folder,
+# which JUCE puts at /opt on Linux (the plug-in reads BRUMVELT_COMMON_DATA_ROOT instead when set).
+set(BRUMVELT_INSTALL_COMMON_DATA_ROOT "/opt" CACHE PATH "Machine-wide data root the factory packages are installed under")
+install(DIRECTORY "${BRUMVELT_FACTORY_PRESETS_DIR}/"
+        DESTINATION "${BRUMVELT_INSTALL_COMMON_DATA_ROOT}/K48 Group/Brumvelt 2/Presets"
+        FILES_MATCHING PATTERN "*.k48pkg")

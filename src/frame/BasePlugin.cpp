@@ -2,6 +2,8 @@
 #include "parameters/ParameterKinds.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "content/ContentFiles.h"
+#include "content/PresetsDirectoryContent.h"
+#include "content/PresetsPackageContent.h"
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -108,6 +110,12 @@ BasePlugin::~BasePlugin()
 {
     deferredRelay.stopTimer();
 
+    // The instance's temporary folder goes first, then the developer log.
+    folders.reset();
+    logger.reset();
+    defaultFactorySource.reset();
+    defaultUserSource.reset();
+
     if (parameterManager != nullptr)
         for (auto* p : parameterManager->getParameterList())
             p->removeListener (this);
@@ -208,15 +216,298 @@ void BasePlugin::pushAllParametersToCore()
     }
 }
 
+void BasePlugin::setUpFoldersAndContent (const PluginFolders::Roots& roots)
+{
+    // The folder object makes the common, user and temporary folders (the latter private to
+    // this instance) and registers "AppData", "UserData" and "UserStore".
+    folders = std::make_unique<PluginFolders> (getPluginName(), getBuildId(), roots);
+
+    if (isDeveloperModeEnabled())
+    {
+        logger.reset();
+        logger = folders->createDeveloperLog (getBranch(), getVersion(), getBuildId(), getBuildDate());
+    }
+
+    listenToAllParameters();
+
+    if (usesDefaultPresetType())
+    {
+        if (defaultTypeModel == nullptr)
+        {
+            defaultTypeModel = std::make_unique<TypeChangeModel> (*this, 0);
+            defaultTypeDetector = std::make_unique<PresetChangeDetector> (*defaultTypeModel);
+        }
+
+        updateCurrentPreset (0);
+        parameterManager->captureInitialValues();
+        addUserDataFolder ("UserPresets", juce::File (getUserDataFolder ("UserStore")).getChildFile (getPresetsFolderName()).getFullPathName(), true);
+        createDefaultTypeSources();
+    }
+
+    if (hasHostAutomationMap())
+    {
+        setNumHostSlots (maxHostSlots);
+    }
+    else
+    {
+        int used = 0;
+        const auto ids = getMainPresetParameterIds();
+
+        for (int r = 0; r < ids.getNumRanges() && used < maxHostSlots; ++r)
+            for (int id = ids.getRange (r).getStart(); id < ids.getRange (r).getEnd() && used < maxHostSlots; ++id)
+                if (auto* p = parameterManager->getParameter (id); p != nullptr && p->isAutomatable())
+                {
+                    setNumHostSlots (++used);
+                    assignHostAutomationSlot (used - 1, p, false);
+                }
+    }
+
+    midiControlMap.setName (getPluginName());
+}
+
+void BasePlugin::createDefaultTypeSources()
+{
+    const auto userFolder = getUserPresetsFolder (0);
+    defaultUserSource = std::make_unique<PresetsDirectoryContent<Preset>> (&contentHost, "User", 0, userFolder, getPresetFileExtension (0));
+
+    const auto factoryFolder = getFactoryPresetsFolder();
+    auto package = factoryFolder.getChildFile (getPresetsFolderName() + ".k48pkg");
+
+    if (! package.existsAsFile())
+    {
+        const auto found = factoryFolder.isDirectory() ? factoryFolder.findChildFiles (juce::File::findFiles, false, "*Factory*.k48pkg")
+                                                       : juce::Array<juce::File>();
+        package = found.isEmpty() ? juce::File() : found.getFirst();
+    }
+
+    if (package.existsAsFile())
+    {
+        defaultFactorySource = std::make_unique<PresetsPackageContent<Preset>> (&contentHost, "Factory", 0, package, getPresetFileExtension (0));
+        defaultFactorySource->scan (false);
+    }
+}
+
 void BasePlugin::finishInitialisation()
 {
     pushAllParametersToCore();
 
-    for (int type = 0; type < maxPresetTypes; ++type)
-        if (getCurrentPreset (type) != nullptr)
-            updateCurrentPreset (type);
+    // No editor is part of this build, so nothing is made between the core and the states.
+    loadDefaultState();
+
+    const auto settings = getSettingsFile();
+
+    if (settings != juce::File() && settings.existsAsFile())
+    {
+        juce::String text;
+
+        if (ContentFiles::readText (settings, text) && applyStateText (text))
+            settingsStateLoaded();
+    }
 
     parameterManager->captureInitialValues();
+
+    for (int type = 0; type < getNumPresetTypes(); ++type)
+        updateCurrentPreset (type);
+
+    if (folders != nullptr && usesStateDump())
+        restoreStateDump();
+}
+
+bool BasePlugin::applyStateText (const juce::String& text)
+{
+    auto xml = parseUntrustedXml (text);
+
+    if (xml == nullptr)
+        return false;
+
+    setStateFromXml (*xml);
+    return true;
+}
+
+void BasePlugin::loadDefaultState()
+{
+    const auto* data = static_cast<const char*> (getDefaultStateData());
+    const int size = getDefaultStateSize();
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    if (applyStateText (juce::String::fromUTF8 (data, size)))
+        defaultStateLoaded();
+}
+
+juce::File BasePlugin::getStateDumpFile() const
+{
+    return folders != nullptr ? folders->getDumpFile() : juce::File();
+}
+
+void BasePlugin::restoreStateDump()
+{
+    const auto file = getStateDumpFile();
+    juce::String text;
+
+    if (file != juce::File() && file.existsAsFile() && ContentFiles::readText (file, text))
+        applyStateText (text);
+}
+
+void BasePlugin::writeStateDump()
+{
+    const auto file = getStateDumpFile();
+
+    if (file == juce::File())
+        return;
+
+    if (auto xml = createStateXml (0))
+        ContentFiles::replaceWithTextAtomically (file, xml->toString());
+}
+
+bool BasePlugin::saveDefaultState()
+{
+    const auto file = getSettingsFile();
+
+    if (file == juce::File())
+        return false;
+
+    auto xml = createStateXml (1);
+    return xml != nullptr && ContentFiles::replaceWithTextAtomically (file, xml->toString());
+}
+
+void BasePlugin::restoreDefaultState()
+{
+    const auto file = getSettingsFile();
+
+    if (file != juce::File())
+        file.deleteFile();
+
+    loadDefaultState();
+}
+
+juce::File BasePlugin::getMakerDataFolder (const juce::String& subPath) const
+{
+    return folders != nullptr ? folders->getMakerDataFolder (subPath)
+                              : PluginFolders::Roots::fromEnvironment().commonApplicationData
+                                    .getChildFile (PluginFolders::makerFolderName).getChildFile (subPath);
+}
+
+bool BasePlugin::addUserDataFolder (const juce::String& key, const juce::String& path, bool create)
+{
+    return folders != nullptr && folders->addUserDataFolder (key, path, create);
+}
+
+juce::String BasePlugin::getUserDataFolder (const juce::String& key) const
+{
+    return folders != nullptr ? folders->getUserDataFolder (key) : juce::String();
+}
+
+juce::File BasePlugin::getInstanceTempFolder() const
+{
+    return folders != nullptr ? folders->getInstanceTempFolder() : juce::File();
+}
+
+bool BasePlugin::isDeveloperModeEnabled() const
+{
+    return folders != nullptr && folders->isDeveloperModeEnabled (getBranch());
+}
+
+juce::File BasePlugin::getSettingsFile() const
+{
+    return folders != nullptr ? folders->getSettingsFile() : juce::File();
+}
+
+bool BasePlugin::isValidSettingsXml (const juce::XmlElement* element) const
+{
+    return element != nullptr
+        && element->getTagName().equalsIgnoreCase ("UserSettings")
+        && element->getStringAttribute ("application").equalsIgnoreCase (getPluginName());
+}
+
+juce::File BasePlugin::getUserPresetsFolder (int type) const
+{
+    if (type == 0 && usesDefaultPresetType())
+    {
+        const auto path = getUserDataFolder ("UserPresets");
+        return path.isNotEmpty() ? juce::File (path) : juce::File();
+    }
+
+    return {};
+}
+
+juce::File BasePlugin::getPresetSettingsFolder (int type) const
+{
+    const auto folder = getUserPresetsFolder (type);
+    return folder != juce::File() ? folder.getChildFile ("settings") : juce::File();
+}
+
+juce::File BasePlugin::getFactoryPresetsFolder() const
+{
+    const auto appData = getUserDataFolder ("AppData");
+
+    // Without "AppData" the folder is the bare relative name, where no package is found.
+    if (appData.isEmpty())
+        return {};
+
+    return juce::File (appData).getChildFile ("Presets");
+}
+
+ContentSource* BasePlugin::findContentForFile (const juce::String& itemName, int type)
+{
+    auto* user = getUserContent (type);
+
+    if (user != nullptr && user->findItem (itemName) != nullptr)
+        return user;
+
+    return getFactoryContent (type);
+}
+
+ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemName, int type)
+{
+    if (auto* source = findContentForFile (itemName, type))
+        return source->findItem (itemName);
+
+    return nullptr;
+}
+
+bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
+{
+    auto* source = findContentForFile (itemName, type);
+
+    if (source == nullptr)
+        return false;
+
+    auto item = source->findItem (itemName);
+
+    if (item == nullptr || item->source != source)
+        return false;
+
+    const bool ok = source->loadItemData (*item);
+
+    if (ok)
+        notifyContentChanged (type);
+
+    return ok;
+}
+
+void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent)
+{
+    if (skipWhenCurrent)
+    {
+        auto* detector = getPresetChangeDetector (type);
+        const bool pending = detector != nullptr && detector->hasPendingChange();
+
+        if (! pending && preset.name == getPresetName (type)
+            && preset.metadata.location == getCurrentMetadata (type).location)
+            return;
+    }
+
+    beginPresetLoad (type);
+    applyPreset (&preset, type);
+    endPresetLoad (preset, type, true);
+}
+
+void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
+{
+    if (juce::isPositiveAndBelow (type, maxPresetTypes))
+        engine.currentMetadata[(size_t) type] = metadata;
 }
 
 juce::String BasePlugin::wrapperTypeName (int type)
@@ -613,6 +904,13 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
 
+    {
+        const juce::ScopedLock sl (editorStateLock);
+
+        if (keptEditorState != nullptr)
+            root->addChildElement (new juce::XmlElement (*keptEditorState));
+    }
+
     return root;
 }
 
@@ -644,6 +942,13 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
         if (hasHostAutomationMap())
             if (auto* map = element.getChildByName ("HostAutomationMap"))
                 restoreHostAutomationMap (juce::ValueTree::fromXml (*map));
+
+        if (auto* editor = element.getChildByName ("Editor"))
+        {
+            auto copy = std::make_unique<juce::XmlElement> (*editor);
+            const juce::ScopedLock sl (editorStateLock);
+            std::swap (keptEditorState, copy);
+        }
     }
 
     restoring.exchange (0);

@@ -9,6 +9,9 @@
 #include "content/Preset.h"
 #include "content/PresetChangeDetector.h"
 #include "parameters/MidiControlMap.h"
+#include "content/ContentHost.h"
+#include "content/ContentSource.h"
+#include "frame/PluginFolders.h"
 
 class EnumParameter;
 
@@ -28,6 +31,8 @@ public:
 
     ParameterManager& getParameterManager() noexcept { return *parameterManager; }
     PresetParameterNames& getPresetParameterNames() noexcept { return *presetNames; }
+    // What the content sources see of this engine (their owner).
+    ContentHost* getContentHost() noexcept { return &contentHost; }
     MidiControlMap& getMidiControlMap() noexcept { return midiControlMap; }
     virtual juce::String getParameterName (int index) const;
 
@@ -38,9 +43,58 @@ public:
     void gestureEnded (Parameter* parameter) override;
     void applyProcessingQuality();
 
-    // The last start-up steps: the core hears every value, current presets and the
-    // host defaults are captured.
+    //==============================================================================
+    // Start-up, folders and shut-down. The adapter calls setUpFoldersAndContent, makes the
+    // host parameters, then createContentSources, finishInitialisation and
+    // initialisationFinished; at shut-down it writes the dump before deleting the engine.
+    void setUpFoldersAndContent (const PluginFolders::Roots& roots = PluginFolders::Roots::fromEnvironment());
+    // The last start-up steps: the core hears every value, the factory default state, the
+    // user's settings file, initial values, current presets and (host.exe) the dump.
     virtual void finishInitialisation();
+
+    // Null until setUpFoldersAndContent.
+    const PluginFolders* getFolders() const noexcept { return folders.get(); }
+    juce::File getMakerDataFolder (const juce::String& subPath) const;
+    static juce::String getMakerSubfolder (const juce::String& suffix) { return PluginFolders::getMakerSubfolder (suffix); }
+    bool addUserDataFolder (const juce::String& key, const juce::String& path, bool create);
+    juce::String getUserDataFolder (const juce::String& key) const;
+    juce::File getInstanceTempFolder() const;
+    static bool isHostExeProcess() { return PluginFolders::isHostExeProcess(); }
+    bool isDeveloperModeEnabled() const;
+    juce::FileLogger* getDeveloperLog() const noexcept { return logger.get(); }
+
+    virtual juce::File getSettingsFile() const;
+    virtual bool isValidSettingsXml (const juce::XmlElement* element) const;
+    virtual bool isStateDumpEnabled() const { return false; }
+    // The dump runs when the engine asks for it or inside "host.exe".
+    bool usesStateDump() const { return isStateDumpEnabled() || isHostExeProcess(); }
+    juce::File getStateDumpFile() const;
+
+    // The factory default state compiled into the program; null and 0 when there is none.
+    virtual const void* getDefaultStateData() const { return nullptr; }
+    virtual int getDefaultStateSize() const { return 0; }
+    virtual void defaultStateLoaded() {}
+    virtual void settingsStateLoaded() {}
+
+    void loadDefaultState();
+    void restoreStateDump();
+    void writeStateDump();
+    // The "Save default state" and "Restore default state" commands.
+    bool saveDefaultState();
+    void restoreDefaultState();
+
+    //==============================================================================
+    // Content sources: per preset type a "User" folder source and a "Factory" package source.
+    virtual void createContentSources() {}
+    virtual ContentSource* getFactoryContent (int type) { return type == 0 ? defaultFactorySource.get() : nullptr; }
+    virtual ContentSource* getUserContent (int type) { return type == 0 ? defaultUserSource.get() : nullptr; }
+    ContentSource* findContentForFile (const juce::String& itemName, int type);
+    ContentItem::Ptr findContentItemForFile (const juce::String& itemName, int type);
+    bool loadPresetFile (const juce::String& itemName, int type);
+    // The last step by which every preset source applies a preset it has read.
+    void loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent);
+    // The folder of a type's packages: "Presets" in the "AppData" folder.
+    juce::File getFactoryPresetsFolder() const;
 
     // Identity
     virtual juce::String getPluginName() const { return "BasePlugin"; }
@@ -157,6 +211,8 @@ public:
     virtual juce::String getInitPresetName (int type) const { return {}; }
     virtual juce::String getPresetFileExtension (int type) const { return {}; }
     virtual int getPresetNameParameterId (int type) const { return type == 0 ? 100000 : -1; }
+    virtual juce::File getUserPresetsFolder (int type) const;
+    juce::File getPresetSettingsFolder (int type) const;
     virtual Preset* getCurrentPreset (int type);
     virtual PresetChangeDetector* getPresetChangeDetector (int type);
     virtual int findPresetTypeOfParameter (int index) const;
@@ -184,6 +240,14 @@ public:
 protected:
     // Every parameter's current value to the core (start-up, a new core).
     void pushAllParametersToCore();
+
+    // Applies a whole state document given as text (factory default, settings file, dump).
+    bool applyStateText (const juce::String& text);
+
+    // The editor's "Editor" element of the last state brought in: no editor is built in this
+    // program, so the element is kept as it came and written back in its place.
+    std::unique_ptr<juce::XmlElement> keptEditorState;
+    juce::CriticalSection editorStateLock; // the host's state thread and the settings commands
 
     // Layers call this first in their destructors so no late delivery reaches a half-gone engine.
     void stopDeferredDelivery() { deferredRelay.stopTimer(); }
@@ -243,8 +307,33 @@ private:
         BasePlugin& engine;
     };
 
+    // The engine as its content sources see it.
+    struct EngineContentHost : ContentHost
+    {
+        explicit EngineContentHost (BasePlugin& e) : engine (e) {}
+        PresetParameterNames* getPresetParameterNames() override { return engine.presetNames.get(); }
+        juce::File getPresetSettingsFolder (int type) override { return engine.getPresetSettingsFolder (type); }
+        juce::String getPresetTypeVersion (int type) override { return engine.getPresetTypeInfo (type).version; }
+        void capturePreset (Preset& preset, int type) override { engine.capturePreset (&preset, type); }
+        void beginPresetLoad (int type) override { engine.beginPresetLoad (type); }
+        void applyPreset (Preset& preset, int type) override { engine.applyPreset (&preset, type); }
+        void endPresetLoad (Preset& preset, int type, bool updateCurrent) override { engine.endPresetLoad (preset, type, updateCurrent); }
+        void loadPresetFromContent (Preset& preset, int type, bool skip) override { engine.loadPresetFromContent (preset, type, skip); }
+        ItemMetadata getCurrentPresetMetadata (int type) override { return engine.getCurrentMetadata (type); }
+        void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
+        BasePlugin& engine;
+    };
+
     void emptyHostSlots();
     void updateLatency();
+    void createDefaultTypeSources();
+
+    // The destructor removes the temporary folder and then the log before anything else;
+    // the sources go before the host object they call.
+    std::unique_ptr<PluginFolders> folders;
+    std::unique_ptr<juce::FileLogger> logger;
+    EngineContentHost contentHost { *this };
+    std::unique_ptr<ContentSource> defaultUserSource, defaultFactorySource;
     std::atomic<int> latencyPending { 0 };
     DeferredRelay deferredRelay { *this };
     ContentChangeNotificator contentChangeNotificator { *this };

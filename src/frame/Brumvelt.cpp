@@ -1,5 +1,6 @@
 #include "frame/Brumvelt.h"
 #include "parameters/DrumMachineParameterManager.h"
+#include "BrumveltBinaryData.h"
 
 #ifndef BRUMVELT_BUILD_BRANCH
  #define BRUMVELT_BUILD_BRANCH "master"
@@ -42,4 +43,14 @@ StandInCore& Brumvelt::useStandInCore()
     previous.reset();
     bringCoreUpToDate();
     return result;
+}
+
+const void* Brumvelt::getDefaultStateData() const
+{
+    return BrumveltData::FactoryDefaultState_xml;
+}
+
+int Brumvelt::getDefaultStateSize() const
+{
+    return BrumveltData::FactoryDefaultState_xmlSize;
 }

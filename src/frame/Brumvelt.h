@@ -28,6 +28,10 @@ public:
     juce::Range<int> getProductKitParameterRange() const override { return { 30, 32 }; }
     EngineCore* getCore() override { return core.get(); }
 
+    // The factory default state compiled in from resources/FactoryDefaultState.xml.
+    const void* getDefaultStateData() const override;
+    int getDefaultStateSize() const override;
+
     // Replaces the sound core by the silent, recording stand-in and brings it up to date.
     // For tests and diagnosis; call before audio runs.
     StandInCore& useStandInCore();

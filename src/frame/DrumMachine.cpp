@@ -1,5 +1,6 @@
 #include "frame/DrumMachine.h"
 #include "frame/StepSequencerLink.h"
+#include "content/ContentSourceFactory.h"
 
 namespace
 {
@@ -55,6 +56,10 @@ DrumMachine::DrumMachine (ParameterManager* manager)
 DrumMachine::~DrumMachine()
 {
     stopDeferredDelivery();
+
+    // Sources may still flush side files through the engine: they go before the rest of it.
+    for (auto& source : factorySources) source.reset();
+    for (auto& source : userSources) source.reset();
 }
 
 juce::String DrumMachine::getInstrumentName (int instrument)
@@ -600,8 +605,14 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     if (! isValidStateXml (&element))
         return;
 
-    if (auto* map = element.getChildByName ("DrumMap"))
-        drumMap.restoreFromTree (juce::ValueTree::fromXml (*map));
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("DrumMap"))
+        {
+            drumMap.restoreFromTree (juce::ValueTree::fromXml (*child));
+            break;
+        }
+    }
 
     patternImportMaps.restoreFromStateXml (element);
 }
@@ -696,6 +707,13 @@ void DrumMachine::setUpPresetTypes()
     setPresetType (view, -1, 30, "1.0");
 
     setPresetType (routing, -1, 11, version);
+
+    // Starting a controller learn ends a drum-map note learn.
+    midiControlMap.onLearnStarted = [this]
+    {
+        if (auto* learn = parameterManager->getParameter (drumMapLearnIndex))
+            learn->setNormalisedValue (0.0f, true);
+    };
 }
 
 juce::String DrumMachine::getPresetTypeName (int type) const
@@ -915,10 +933,126 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
     if (index < 0)
         return false;
 
-    const juce::ScopedLock sl (patternBankLock);
-    getPatternBank().pattern (index).copyFrom (pattern);
-    patternsBackup.pattern (index).copyFrom (pattern);
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        getPatternBank().pattern (index).copyFrom (pattern);
+        patternsBackup.pattern (index).copyFrom (pattern);
+    }
+
+    // The scene shows as modified once the check runs.
+    if (auto* detector = getPresetChangeDetector (0))
+        detector->parameterChanged (getPresetTypeInfo (0).nameParameterId);
+
+    notifyContentChanged (3);
     return true;
+}
+
+void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
+{
+    const int index = getSelectedPatternIndex();
+
+    if (index < 0)
+        return;
+
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        getPatternBank().pattern (index).metadata = metadata;
+        patternsBackup.pattern (index).metadata = metadata;
+    }
+
+    notifyContentChanged (3);
+}
+
+void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
+{
+    const int index = engine.getSelectedPatternIndex();
+
+    if (index < 0)
+        return;
+
+    const juce::ScopedLock sl (engine.patternBankLock);
+    target.copyFrom (engine.getPatternBank().pattern (index));
+}
+
+bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree)
+{
+    const int product = PatternProducts::getProductIndexFromCode (productCode);
+
+    if (product < 0 || product == engine.getProductIndex())
+        return false;
+
+    tree = engine.patternImportMaps.get (product).remapTracks (tree);
+    return true;
+}
+
+juce::File DrumMachine::getPatternImportFolder (int productIndex) const
+{
+    const auto userData = getUserDataFolder ("UserData");
+    const auto code = PatternProducts::getProductCode (productIndex);
+
+    if (userData.isEmpty() || code.isEmpty())
+        return {};
+
+    return juce::File (userData).getChildFile ("." + code.toLowerCase() + "import");
+}
+
+//==============================================================================
+juce::File DrumMachine::getUserPresetsFolder (int type) const
+{
+    const auto store = getUserDataFolder ("UserStore");
+    const auto name = getPresetTypeName (type);
+
+    if (store.isEmpty() || name.isEmpty())
+        return {};
+
+    return juce::File (store).getChildFile (name);
+}
+
+ContentSource* DrumMachine::getFactoryContent (int type)
+{
+    return juce::isPositiveAndBelow (type, numPublicPresetTypes) ? factorySources[(size_t) type].get() : nullptr;
+}
+
+ContentSource* DrumMachine::getUserContent (int type)
+{
+    return juce::isPositiveAndBelow (type, numPublicPresetTypes) ? userSources[(size_t) type].get() : nullptr;
+}
+
+void DrumMachine::createContentSources()
+{
+    auto factoryFolder = getFactoryPresetsFolder();
+
+    // An installation keeps its packages in "Presets" under the common data folder. A build run
+    // from its build tree (developers, tests) has none there and uses the packages it signed.
+    if (factoryFolder == juce::File() || factoryFolder.findChildFiles (juce::File::findFiles, false, "*.k48pkg").isEmpty())
+    {
+        const auto built = ContentSourceFactory::getBuildFactoryFolder();
+
+        if (built.isDirectory() && ! built.findChildFiles (juce::File::findFiles, false, "*.k48pkg").isEmpty())
+            factoryFolder = built;
+    }
+
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        addUserDataFolder (getPresetTypeName (type), getUserPresetsFolder (type).getFullPathName(), true);
+
+    static constexpr int order[] = { 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 3 };
+
+    for (int type : order)
+        userSources[(size_t) type] = ContentSourceFactory::createUserSource (getContentHost(), &patternHost, type,
+                                                                              getUserPresetsFolder (type));
+
+    for (int type : order)
+        factorySources[(size_t) type] = factoryFolder == juce::File()
+                                            ? nullptr
+                                            : ContentSourceFactory::createFactorySource (getContentHost(), &patternHost, type, factoryFolder);
+
+    for (int product = 0; product < PatternProducts::numProducts; ++product)
+    {
+        const auto folder = getPatternImportFolder (product);
+
+        if (folder != juce::File() && ! folder.isDirectory())
+            folder.createDirectory();
+    }
 }
 
 std::unique_ptr<juce::XmlElement> DrumMachine::createParametersStateXml()
@@ -1104,4 +1238,8 @@ void DrumMachine::finishInitialisation()
     for (int type = 0; type < numPublicPresetTypes; ++type)
         if (auto* detector = presetChangeDetectors[(size_t) type].get())
             detector->cancelPendingChange();
+
+    // The start-up states end all notes, but none has sounded yet: the host gets no stray
+    // controller 123 in the first block.
+    allNotesOffRequested.exchange (false);
 }

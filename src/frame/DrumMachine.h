@@ -94,7 +94,23 @@ public:
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
     int getSelectedPatternIndex() const;
     // Copies a pattern into the selected slot of both banks; false (banks untouched) past the bank.
+    // The scene's change check and the pattern type's content notice follow a copy.
     bool loadPatternIntoCurrentSlot (const Pattern& pattern);
+    void setCurrentPatternMetadata (const ItemMetadata& metadata);
+    // ".ksimport", ".bvimport", ".qvimport" in the "UserData" folder; empty without it.
+    juce::File getPatternImportFolder (int productIndex) const;
+    int getProductIndex() const { return PatternProducts::getProductIndexFromCode (getProductShortCode()); }
+    // ".ks2seq;.qv2seq" and ".bv2seq;.bvptr;.ks2seq;.qv2seq".
+    static juce::String getImportablePatternExtensions() { return PatternProducts::getImportablePatternExtensions(); }
+    static juce::String getPatternFileExtensions() { return PatternProducts::getPatternFileExtensions(); }
+    PatternHost* getPatternHost() noexcept { return &patternHost; }
+
+    //==============================================================================
+    // Content sources of the preset types 0 to 10.
+    void createContentSources() override;
+    ContentSource* getFactoryContent (int type) override;
+    ContentSource* getUserContent (int type) override;
+    juce::File getUserPresetsFolder (int type) const override;
 
     DrumMap& getDrumMap() noexcept { return drumMap; }
     SequencerLink& getSequencer() noexcept { return *sequencer; }
@@ -156,6 +172,20 @@ protected:
     std::array<std::atomic<int>, numPublicPresetTypes> detectorPending {};
 
 private:
+    // The engine as the pattern sources see it.
+    struct EnginePatternHost : PatternHost
+    {
+        explicit EnginePatternHost (DrumMachine& e) : engine (e) {}
+        void loadPatternIntoCurrentSlot (const Pattern& pattern) override { engine.loadPatternIntoCurrentSlot (pattern); }
+        void setCurrentPatternMetadata (const ItemMetadata& metadata) override { engine.setCurrentPatternMetadata (metadata); }
+        void copySelectedPattern (Pattern& target) override;
+        bool remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree) override;
+        DrumMachine& engine;
+    };
+
+    EnginePatternHost patternHost { *this };
+    std::array<std::unique_ptr<ContentSource>, numPublicPresetTypes> userSources, factorySources;
+
     juce::StringArray lowerCaseCodes;
 
     std::array<std::atomic<int>, BRUMVELT::numInstruments> padTriggerRequests;

@@ -19,7 +19,8 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::busesFor (WrapperTyp
     return makeBusesProperties();
 }
 
-PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<bool> hostIsLogic)
+PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<bool> hostIsLogic,
+                                            std::optional<PluginFolders::Roots> roots)
     : juce::AudioProcessor (busesFor (wrapper)),
       engine (std::make_unique<Brumvelt>())
 {
@@ -29,8 +30,9 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
 
     engine->setWrapperType ((int) wrapperType);
     engine->setProcessor (this);
-    engine->setNumHostSlots (engine->hasHostAutomationMap() ? BasePlugin::maxHostSlots : 0);
-    engine->listenToAllParameters();
+
+    // Folders, listening to every parameter and the host slots.
+    engine->setUpFoldersAndContent (roots.has_value() ? *roots : PluginFolders::Roots::fromEnvironment());
 
     logicHost = hostIsLogic.has_value() ? *hostIsLogic : juce::PluginHostType().isLogic();
 
@@ -39,6 +41,7 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     for (int slot = 0; slot < engine->getNumHostSlots(); ++slot)
         addParameter (new PluginAudioProcessorParameter (*engine, slot, logicHost));
 
+    engine->createContentSources();
     engine->finishInitialisation();
     engine->initialisationFinished();
     updateLatency();
@@ -46,6 +49,9 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    if (engine->usesStateDump())
+        engine->writeStateDump();
+
     engine.reset();
 }
 

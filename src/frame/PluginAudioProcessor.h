@@ -9,9 +9,11 @@ class PluginAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numOutputBuses = 16;
 
-    // hostIsLogic overrides what juce::PluginHostType reports (for tests).
+    // hostIsLogic overrides what juce::PluginHostType reports, roots the folders the
+    // environment gives (both for tests).
     explicit PluginAudioProcessor (WrapperType wrapper = wrapperType_Undefined,
-                                   std::optional<bool> hostIsLogic = std::nullopt);
+                                   std::optional<bool> hostIsLogic = std::nullopt,
+                                   std::optional<PluginFolders::Roots> roots = std::nullopt);
     ~PluginAudioProcessor() override;
 
     static BusesProperties makeBusesProperties();

@@ -41,6 +41,9 @@ struct FixedPlayHead : juce::AudioPlayHead
 class AudioBlock : public ::testing::Test
 {
 protected:
+    // These cases drive the internal sequencer, which the factory default state leaves off.
+    AudioBlock() { engine.getParameterManager().setText (273, "on"); }
+
     void prepare (int blockSize)
     {
         processor.prepareToPlay (48000.0, blockSize);

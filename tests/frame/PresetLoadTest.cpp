@@ -15,6 +15,13 @@ struct CountingListener : Parameter::Listener
 class PresetLoad : public ::testing::Test
 {
 protected:
+    // These cases start from the internal sequencer on; the factory default state leaves it off.
+    PresetLoad()
+    {
+        set (source, "Int Seq", "on");
+        set (target, "Int Seq", "on");
+    }
+
     static ParameterManager& manager (Brumvelt& e) { return e.getParameterManager(); }
     static void set (Brumvelt& e, const char* name, const juce::String& text) { manager (e).setText (manager (e).getIndexOf (name), text); }
     static juce::String get (Brumvelt& e, const char* name) { return manager (e).getText (manager (e).getIndexOf (name)); }

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+#include "content/ContentSourceFactory.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+class ContentSources : public ::testing::Test
+{
+protected:
+    PluginFolders::Roots roots() const { return { tmp / "common", tmp / "user", tmp / "temp" }; }
+
+    std::unique_ptr<PluginAudioProcessor> start()
+    {
+        return std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, roots());
+    }
+
+    juce::File installedPresets() const { return tmp / "common/K48 Group/Brumvelt 2/Presets"; }
+
+    // Peak of Output 1 for a block with a few drum notes.
+    static float playNotes (PluginAudioProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), 1024);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        for (int note : { 36, 38, 42 })
+            midi.addEvent (juce::MidiMessage::noteOn (10, note, (juce::uint8) 110), 0);
+        p.processBlock (buffer, midi);
+        return juce::jmax (buffer.getMagnitude (0, 0, 1024), buffer.getMagnitude (1, 0, 1024));
+    }
+
+    testing_support::TempFolder tmp;
+};
+
+// Nothing is installed under the common data folder, so the packages this build signed are used.
+TEST_F (ContentSources, FactoryPackagesFoundAndEveryInitItemLoads)
+{
+    ASSERT_TRUE (ContentSourceFactory::getBuildFactoryFolder().isDirectory());
+
+    auto p = start();
+    auto& engine = p->getEngine();
+
+    for (int type = 0; type < engine.getNumPresetTypes(); ++type)
+    {
+        auto* user = engine.getUserContent (type);
+        auto* factory = engine.getFactoryContent (type);
+        ASSERT_NE (user, nullptr) << type;
+        ASSERT_NE (factory, nullptr) << type;
+        EXPECT_EQ (user->name, "User");
+        EXPECT_FALSE (user->readOnly);
+        EXPECT_EQ (factory->name, "Factory");
+        EXPECT_TRUE (factory->readOnly);
+        EXPECT_EQ (user->owner, engine.getContentHost());
+
+        const auto init = engine.getInitPresetName (type);
+        ASSERT_NE (factory->findItem (init), nullptr) << type;
+        EXPECT_EQ (engine.findContentForFile (init, type), factory);
+        EXPECT_TRUE (engine.loadPresetFile (init, type)) << type;
+
+        if (type == 3)
+            EXPECT_EQ (engine.getPatternBank().pattern (engine.getSelectedPatternIndex()).name, init);
+        else
+            EXPECT_EQ (engine.getPresetName (type), init) << type;
+    }
+
+    EXPECT_EQ (engine.getUserContent (11), nullptr);
+    EXPECT_EQ (engine.getUserContent (-1), nullptr);
+    EXPECT_EQ (engine.getFactoryContent (11), nullptr);
+    EXPECT_EQ (engine.getPresetChangeDetector (3), nullptr);
+}
+
+TEST_F (ContentSources, EveryFactoryKitSceneAndPatternLoads)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+    p->prepareToPlay (48000.0, 1024);
+
+    for (int type : { 1, 0 })
+    {
+        auto* factory = engine.getFactoryContent (type);
+        ASSERT_NE (factory, nullptr);
+        EXPECT_GE (factory->getNumItems(), type == 1 ? 9 : 5);
+
+        for (const auto& name : factory->getItemNames())
+        {
+            ASSERT_TRUE (engine.loadPresetFile (name, type)) << name;
+            EXPECT_EQ (engine.getPresetName (type), name);
+            EXPECT_EQ (engine.getCurrentMetadata (type).location, "Factory/" + name);
+
+            // Scenes may start the internal sequencer; a kit is heard through MIDI notes.
+            if (type == 1)
+                EXPECT_GT (playNotes (*p), 0.01f) << name;
+        }
+    }
+
+    auto* patterns = engine.getFactoryContent (3);
+    ASSERT_NE (patterns, nullptr);
+    EXPECT_GE (patterns->getNumItems(), 25);
+    auto& manager = engine.getParameterManager();
+    const int selected = manager.getIndexOf ("Selected Pattern");
+    int slot = 0;
+
+    for (const auto& name : patterns->getItemNames())
+    {
+        manager.setIntValue (selected, slot);
+        ASSERT_TRUE (engine.loadPresetFile (name, 3)) << name;
+        EXPECT_EQ (engine.getPatternBank().pattern (slot).name, name);
+        EXPECT_EQ (engine.getPatternsBackup().pattern (slot).name, name);
+        EXPECT_EQ (engine.getPatternBank().pattern (slot).isEmpty(), name == "- Empty -") << name;
+        slot = (slot + 1) % PatternBank::numPatterns;
+    }
+}
+
+TEST_F (ContentSources, InstalledPackagesComeFirstAndMissingOnesGiveNoSource)
+{
+    installedPresets().createDirectory();
+    const auto built = ContentSourceFactory::getBuildFactoryFolder();
+
+    for (auto* file : { "Drum Kit Presets.k48pkg", "Bass Drum Presets.k48pkg" })
+        ASSERT_TRUE (built.getChildFile (file).copyFileTo (installedPresets().getChildFile (file)));
+
+    auto p = start();
+    auto& engine = p->getEngine();
+
+    for (int type = 0; type < engine.getNumPresetTypes(); ++type)
+    {
+        EXPECT_EQ (engine.getFactoryContent (type) != nullptr, type == 1 || type == 4) << type;
+        EXPECT_NE (engine.getUserContent (type), nullptr) << type;
+    }
+
+    EXPECT_TRUE (engine.loadPresetFile ("Big Room", 1));
+    EXPECT_FALSE (engine.loadPresetFile ("- Init -", 2)); // no master-bus package installed
+}
+
+TEST_F (ContentSources, UserItemsWinOverFactoryItemsOfTheSameName)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+    auto* user = engine.getUserContent (1);
+    auto* factory = engine.getFactoryContent (1);
+    ASSERT_NE (factory, nullptr);
+
+    ASSERT_TRUE (user->saveCurrentAs ("big room"));
+    EXPECT_TRUE (engine.getUserPresetsFolder (1).getChildFile ("big room.bv2dmk").existsAsFile());
+
+    EXPECT_EQ (engine.findContentForFile ("Big Room", 1), user);   // names compare without case
+    EXPECT_EQ (engine.findContentForFile ("Deep Boom", 1), factory);
+    EXPECT_EQ (engine.findContentForFile ("Nowhere", 1), factory);
+    EXPECT_EQ (engine.findContentForFile ("", 1), factory);
+    EXPECT_EQ (engine.findContentItemForFile ("Nowhere", 1), nullptr);
+    EXPECT_EQ (engine.findContentItemForFile ("Deep Boom", 1)->source, factory);
+    EXPECT_FALSE (engine.loadPresetFile ("Nowhere", 1));
+}
+
+TEST_F (ContentSources, TheUnchangedCurrentPresetIsNotAppliedAgain)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+    auto& manager = engine.getParameterManager();
+    const int tune = manager.getIndexOf ("BD Tune");
+
+    Preset preset;
+    preset.name = "Boom";
+    preset.metadata.location = "User/Boom";
+    preset.addParameterValue (tune, "70");
+
+    engine.loadPresetFromContent (preset, 4, true);
+    EXPECT_EQ (manager.getText (tune), "70");
+
+    // Changed behind the detector's back: the same preset chosen again is skipped.
+    manager.getParameter (tune)->setText ("20", false);
+    engine.loadPresetFromContent (preset, 4, true);
+    EXPECT_EQ (manager.getText (tune), "20");
+
+    // Once the name is marked modified it loads again.
+    engine.setPresetName ("*Boom", 4);
+    engine.loadPresetFromContent (preset, 4, true);
+    EXPECT_EQ (manager.getText (tune), "70");
+    EXPECT_EQ (engine.getPresetName (4), "Boom");
+
+    // A pending change check also makes it load.
+    manager.setText (tune, "30");
+    ASSERT_TRUE (engine.getPresetChangeDetector (4)->hasPendingChange());
+    engine.loadPresetFromContent (preset, 4, true);
+    EXPECT_EQ (manager.getText (tune), "70");
+}
+
+TEST_F (ContentSources, APatternFromASourceMarksTheSceneAndNotifiesPatternContent)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+    testing_support::pumpMessages (30);
+
+    juce::Array<int> changed;
+    engine.contentChangeCallback = [&changed] (int type) { changed.add (type); };
+
+    ASSERT_TRUE (engine.loadPresetFile ("Basic Rock", 3));
+    testing_support::pumpMessages (100);
+
+    EXPECT_TRUE (changed.contains (3));
+    EXPECT_TRUE (engine.getPresetName (0).startsWith ("*")) << engine.getPresetName (0);
+    engine.contentChangeCallback = nullptr;
+}
+
+// A Kessarin file imported into the user's patterns goes through the engine's "KS" map:
+// its ride becomes the cymbal, its rim shot is dropped.
+TEST_F (ContentSources, SiblingPatternFilesImportThroughTheEnginesMaps)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+
+    const auto file = tmp / "Groove.ks2seq";
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<Pattern shuffle=\"0\" rate=\"1/16\" modifier=\"Full\"><Tracks>"
+                          "<BD steps=\"o...o...o...o...\"/><RS steps=\"..o...o...o...o.\"/>"
+                          "<RD steps=\"o.o.o.o.o.o.o.o.\"/></Tracks></Pattern>");
+
+    auto* user = engine.getUserContent (3);
+    EXPECT_EQ (user->getFileExtensions(), DrumMachine::getPatternFileExtensions());
+    EXPECT_EQ (DrumMachine::getPatternFileExtensions(), ".bv2seq;.bvptr;.ks2seq;.qv2seq");
+    EXPECT_EQ (engine.getProductIndex(), 1);
+    EXPECT_EQ (engine.getPatternImportFolder (0).getFileName(), ".ksimport");
+
+    const auto imported = user->importItemFile (file);
+    ASSERT_TRUE (imported.isNotEmpty());
+
+    engine.getParameterManager().setIntValue (engine.getParameterManager().getIndexOf ("Selected Pattern"), 7);
+    ASSERT_TRUE (engine.loadPresetFile (imported, 3));
+
+    const auto& pattern = engine.getPatternBank().pattern (7);
+    EXPECT_EQ (pattern.track (BRUMVELT::CY).toStepText (16), "o.o.o.o.o.o.o.o.");
+    EXPECT_EQ (pattern.track (BRUMVELT::BD).toStepText (16), "o...o...o...o...");
+    EXPECT_EQ (pattern.track (BRUMVELT::SD).toStepText (16), "................");
+}
+} // namespace
