@@ -79,7 +79,8 @@ struct Row
 std::map<std::string, Row> rows;
 std::vector<std::string> rowOrder;
 
-constexpr double secondsRendered = 6.0;
+// Seconds of audio per run; BRUMVELT_BENCH_SECONDS shortens runs under a profiler.
+double secondsRendered = 6.0;
 
 void BM_Render (benchmark::State& state)
 {
@@ -266,6 +267,8 @@ void printTable()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    if (const char* s = std::getenv ("BRUMVELT_BENCH_SECONDS"); s != nullptr && std::atof (s) > 0.0)
+        secondsRendered = std::atof (s);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

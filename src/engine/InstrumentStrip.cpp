@@ -108,16 +108,20 @@ void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDela
     right.setRawDelay (base + (float) std::max (-samples, 0.0));
 }
 
-void InstrumentStrip::setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept
+void InstrumentStrip::setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept
 {
-    double a = std::pow (10.0, 0.025 * gainDb);
-    const double shelf = std::sqrt (a);
-    if (f.stages == 1)
-        a = std::sqrt (a);
-    f.setAmplitude (a, shelf);
-    const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
-    const double damping = 0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b));
-    f.setFrequency (freq, damping);
+    if (freq != memo.freq || width != memo.width || gainDb != memo.gainDb || f.stages != memo.stages)
+    {
+        double a = std::pow (10.0, 0.025 * gainDb);
+        const double shelf = std::sqrt (a);
+        if (f.stages == 1)
+            a = std::sqrt (a);
+        const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
+        memo = { freq, width, gainDb, f.stages, a, shelf,
+                 0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b)) };
+    }
+    f.setAmplitude (memo.a, memo.shelf);
+    f.setFrequency (freq, memo.damping);
 }
 
 void InstrumentStrip::updateFilterCoefficients() noexcept
@@ -128,9 +132,9 @@ void InstrumentStrip::updateFilterCoefficients() noexcept
     if (hiCutActive)
         hiCut.setFrequency (smoother.get (HiCutFreq), b);
     if (peak1Active)
-        setPeak (peak1, smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
+        setPeak (peak1, peakMemo[0], smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
     if (peak2Active)
-        setPeak (peak2, smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
+        setPeak (peak2, peakMemo[1], smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
 }
 
 double InstrumentStrip::filterEq (double t) noexcept

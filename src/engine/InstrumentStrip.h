@@ -76,8 +76,17 @@ public:
     LevelMeter mainMeter, sendMeter;
 
 private:
+    // The last inputs of a bell and what they gave: pow and sqrt run only when they change.
+    struct PeakMemo
+    {
+        double freq = -1.0, width = 0.0, gainDb = 0.0;
+        int stages = -1;
+        double a = 1.0, shelf = 1.0, damping = 0.0;
+    };
+    PeakMemo peakMemo[2];
+
     void updateFilterCoefficients() noexcept;
-    void setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept;
+    void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
     double filterEq (double t) noexcept;
 };
