@@ -71,6 +71,7 @@ void InstrumentStrip::prepare()
     compressor.reset();
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
         line->prepare();
+    std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     // The spread is a time: its samples follow the new rate.
     spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
     sendSpreadSamples = sendSpreadMs * rateConstants->sampleRate * 0.001;
@@ -96,6 +97,7 @@ void InstrumentStrip::reset()
         line->snapDelay();
         line->clear();
     }
+    std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
         b->clear();
 }
@@ -200,10 +202,9 @@ void InstrumentStrip::process (int n) noexcept
         const double mainSample = t * level;
         const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
 
-        double mainL = mainLeft.tick ((float) mainSample);
-        double mainR = mainRight.tick ((float) mainSample);
-        double sendL = sendLeft.tick ((float) sendSample);
-        double sendR = sendRight.tick ((float) sendSample);
+        double mainL, mainR, sendL, sendR;
+        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
+        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
 
         mainMeter.feed (mainL);
         sendMeter.feed (sendL);
