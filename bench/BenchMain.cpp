@@ -105,12 +105,40 @@ void BM_Render (benchmark::State& state)
             core.process (block, false);
     }
 
-    const long blocksPerRun = (long) (secondsRendered * rate / block);
-    std::vector<double> blockNs;
-    blockNs.reserve ((size_t) blocksPerRun);
     long sample = 0, nextStep = 0;
     int stepIndex = 0;
     const bool plays = scenario == OneVoice || scenario == Busy || scenario == Worst;
+
+    // One untimed second first: parameter glides settle as after a preset load.
+    auto renderBlock = [&]
+    {
+        for (int done = 0; done < block;)
+        {
+            if (plays && sample + done == nextStep)
+            {
+                if (scenario == OneVoice)
+                {
+                    if (stepIndex % 4 == 0)
+                        core.triggerInstrument (SD, 0.5 + 0.5 * rng.unit());
+                }
+                else
+                    Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
+                nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
+            }
+            int n = block - done;
+            if (plays)
+                n = (int) std::min<long> (n, nextStep - (sample + done));
+            core.process (n, false);
+            done += n;
+        }
+        sample += block;
+    };
+    for (long b = 0; b < rate / block; ++b)
+        renderBlock();
+
+    const long blocksPerRun = (long) (secondsRendered * rate / block);
+    std::vector<double> blockNs;
+    blockNs.reserve ((size_t) blocksPerRun);
     long long allocationsWhileRendering = 0;
 
     for (auto _ : state)
@@ -120,28 +148,9 @@ void BM_Render (benchmark::State& state)
         for (long b = 0; b < blocksPerRun; ++b)
         {
             const auto start = Clock::now();
-            for (int done = 0; done < block;)
-            {
-                if (plays && sample + done == nextStep)
-                {
-                    if (scenario == OneVoice)
-                    {
-                        if (stepIndex % 4 == 0)
-                            core.triggerInstrument (SD, 0.5 + 0.5 * rng.unit());
-                    }
-                    else
-                        Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
-                    nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
-                }
-                int n = block - done;
-                if (plays)
-                    n = (int) std::min<long> (n, nextStep - (sample + done));
-                core.process (n, false);
-                done += n;
-            }
+            renderBlock();
             const auto end = Clock::now();
             blockNs.push_back ((double) std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count());
-            sample += block;
             benchmark::DoNotOptimize (core.getMasterBuffer().getReadPointer (0)[0]);
         }
         allocationsWhileRendering += heap::allocations.load() - allocationsBefore;
