@@ -58,6 +58,7 @@ void InstrumentStrip::setBlockSize (int n)
 
 void InstrumentStrip::prepare()
 {
+    coefficientsFresh = false;
     gate.prepare();
     smoother.updateCoefficient();
     smoother.snap();
@@ -85,6 +86,7 @@ void InstrumentStrip::prepare()
 
 void InstrumentStrip::reset()
 {
+    coefficientsFresh = false;
     gate.reset();
     for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
         f->reset();
@@ -182,8 +184,11 @@ void InstrumentStrip::process (int n) noexcept
             continue;
         }
 
-        if (filterEqActive)
+        if (filterEqActive && ! (coefficientsFresh && smoother.isSettled()))
+        {
             updateFilterCoefficients();
+            coefficientsFresh = smoother.isSettled();
+        }
         if (compressorActive && compressorPreEq)
             t = compressor.processMono (t, t);
         // The half-band pair only runs with a band to filter, so an EQ section with every
@@ -226,6 +231,7 @@ void InstrumentStrip::process (int n) noexcept
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
 {
+    coefficientsFresh = false;
     const double fs = rateConstants->sampleRate;
     switch (m)
     {

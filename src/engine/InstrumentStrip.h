@@ -84,6 +84,9 @@ private:
         double a = 1.0, shelf = 1.0, damping = 0.0;
     };
     PeakMemo peakMemo[2];
+    // The filter coefficients were last computed from settled smoother values and no
+    // parameter, rate or reset has touched the strip since: they would come out the same.
+    bool coefficientsFresh = false;
 
     // Zeros written in a row into each spread line (main left/right, send left/right).
     // Once a line holds nothing but zeros, a zero in gives exactly zero out whatever the
