@@ -85,13 +85,27 @@ Render renderScene (const SceneSpec& spec)
 {
     Rig rig (spec.rate, spec.block, spec.quality, spec.setup);
     auto& core = rig.getCore();
+    Render r;
+    // The scene needs every voice and effect; a build without them (for example objects
+    // compiled before they existed) fails here instead of crashing.
+    for (int k = 0; k < numInstruments; ++k)
+        if (core.getInstrument (k) == nullptr)
+        {
+            ADD_FAILURE() << "voice " << k << " is missing from the build";
+            return r;
+        }
+    for (int t = 0; t < numInsertEffects; ++t)
+        if (core.getInsertEffect (t) == nullptr)
+        {
+            ADD_FAILURE() << "insert effect " << t << " is missing from the build";
+            return r;
+        }
     Lcg rng (spec.seed);
     const Pattern pattern (spec.rate);
     const long playSamples = (long) (spec.rate * spec.playSeconds);
     const long total = playSamples + (long) (spec.rate * spec.tailSeconds);
 
     Digest digests[numOutputs];
-    Render r;
     auto outputBuffer = [&core] (int o) -> const juce::AudioBuffer<double>&
     {
         if (o == 0) return core.getMasterBuffer();
