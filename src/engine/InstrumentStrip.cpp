@@ -170,6 +170,28 @@ void InstrumentStrip::process (int n) noexcept
     double* dl = directOutput.getWritePointer (0);
     double* dr = directOutput.getWritePointer (1);
 
+    // A resting strip whose input stays under the gate's threshold writes silence for the
+    // whole burst, exactly as the per-sample path below would; only the smoother moves.
+    if (! gate.isActive())
+    {
+        bool quiet = true;
+        for (int i = 0; i < n && quiet; ++i)
+        {
+            const double t = std::isfinite (in[i]) ? in[i] : 0.0;
+            quiet = ! (t > SignalActivityGate::threshold || t < -SignalActivityGate::threshold);
+        }
+        if (quiet)
+        {
+            for (int i = 0; i < n; ++i)
+                smoother.step();
+            for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
+                std::fill (b, b + n, 0.0);
+            mainMeter.publish();
+            sendMeter.publish();
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         double t = in[i];
