@@ -40,8 +40,10 @@ void DrumMachineInstrument::render (int n)
                 juce::FloatVectorOperations::clear (sidechainBuffer.getWritePointer (0), n);
         }
         double* x = voiceBuffer.getWritePointer (0);   // also flags the buffer not clear
-        for (int i = 0; i < n; ++i)
-            x[i] *= fade.next();
+        // A resting fade at unity changes nothing (x * 1 is x).
+        if (fade.fadeActive || fade.fadeGain != 1.0)
+            for (int i = 0; i < n; ++i)
+                x[i] *= fade.next();
     }
     strip.process (n);
 }

@@ -58,6 +58,7 @@ void InstrumentStrip::setBlockSize (int n)
 
 void InstrumentStrip::prepare()
 {
+    coefficientsFresh = false;
     gate.prepare();
     smoother.updateCoefficient();
     smoother.snap();
@@ -71,6 +72,7 @@ void InstrumentStrip::prepare()
     compressor.reset();
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
         line->prepare();
+    std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     // The spread is a time: its samples follow the new rate.
     spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
     sendSpreadSamples = sendSpreadMs * rateConstants->sampleRate * 0.001;
@@ -84,6 +86,7 @@ void InstrumentStrip::prepare()
 
 void InstrumentStrip::reset()
 {
+    coefficientsFresh = false;
     gate.reset();
     for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
         f->reset();
@@ -96,6 +99,7 @@ void InstrumentStrip::reset()
         line->snapDelay();
         line->clear();
     }
+    std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
         b->clear();
 }
@@ -108,16 +112,20 @@ void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDela
     right.setRawDelay (base + (float) std::max (-samples, 0.0));
 }
 
-void InstrumentStrip::setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept
+void InstrumentStrip::setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept
 {
-    double a = std::pow (10.0, 0.025 * gainDb);
-    const double shelf = std::sqrt (a);
-    if (f.stages == 1)
-        a = std::sqrt (a);
-    f.setAmplitude (a, shelf);
-    const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
-    const double damping = 0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b));
-    f.setFrequency (freq, damping);
+    if (freq != memo.freq || width != memo.width || gainDb != memo.gainDb || f.stages != memo.stages)
+    {
+        double a = std::pow (10.0, 0.025 * gainDb);
+        const double shelf = std::sqrt (a);
+        if (f.stages == 1)
+            a = std::sqrt (a);
+        const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
+        memo = { freq, width, gainDb, f.stages, a, shelf,
+                 0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b)) };
+    }
+    f.setAmplitude (memo.a, memo.shelf);
+    f.setFrequency (freq, memo.damping);
 }
 
 void InstrumentStrip::updateFilterCoefficients() noexcept
@@ -128,9 +136,9 @@ void InstrumentStrip::updateFilterCoefficients() noexcept
     if (hiCutActive)
         hiCut.setFrequency (smoother.get (HiCutFreq), b);
     if (peak1Active)
-        setPeak (peak1, smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
+        setPeak (peak1, peakMemo[0], smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
     if (peak2Active)
-        setPeak (peak2, smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
+        setPeak (peak2, peakMemo[1], smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
 }
 
 double InstrumentStrip::filterEq (double t) noexcept
@@ -162,6 +170,28 @@ void InstrumentStrip::process (int n) noexcept
     double* dl = directOutput.getWritePointer (0);
     double* dr = directOutput.getWritePointer (1);
 
+    // A resting strip whose input stays under the gate's threshold writes silence for the
+    // whole burst, exactly as the per-sample path below would; only the smoother moves.
+    if (! gate.isActive())
+    {
+        bool quiet = true;
+        for (int i = 0; i < n && quiet; ++i)
+        {
+            const double t = std::isfinite (in[i]) ? in[i] : 0.0;
+            quiet = ! (t > SignalActivityGate::threshold || t < -SignalActivityGate::threshold);
+        }
+        if (quiet)
+        {
+            for (int i = 0; i < n; ++i)
+                smoother.step();
+            for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
+                std::fill (b, b + n, 0.0);
+            mainMeter.publish();
+            sendMeter.publish();
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         double t = in[i];
@@ -176,8 +206,11 @@ void InstrumentStrip::process (int n) noexcept
             continue;
         }
 
-        if (filterEqActive)
+        if (filterEqActive && ! (coefficientsFresh && smoother.isSettled()))
+        {
             updateFilterCoefficients();
+            coefficientsFresh = smoother.isSettled();
+        }
         if (compressorActive && compressorPreEq)
             t = compressor.processMono (t, t);
         // The half-band pair only runs with a band to filter, so an EQ section with every
@@ -196,10 +229,9 @@ void InstrumentStrip::process (int n) noexcept
         const double mainSample = t * level;
         const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
 
-        double mainL = mainLeft.tick ((float) mainSample);
-        double mainR = mainRight.tick ((float) mainSample);
-        double sendL = sendLeft.tick ((float) sendSample);
-        double sendR = sendRight.tick ((float) sendSample);
+        double mainL, mainR, sendL, sendR;
+        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
+        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
 
         mainMeter.feed (mainL);
         sendMeter.feed (sendL);
@@ -221,6 +253,7 @@ void InstrumentStrip::process (int n) noexcept
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
 {
+    coefficientsFresh = false;
     const double fs = rateConstants->sampleRate;
     switch (m)
     {

@@ -76,8 +76,63 @@ public:
     LevelMeter mainMeter, sendMeter;
 
 private:
+    // The last inputs of a bell and what they gave: pow and sqrt run only when they change.
+    struct PeakMemo
+    {
+        double freq = -1.0, width = 0.0, gainDb = 0.0;
+        int stages = -1;
+        double a = 1.0, shelf = 1.0, damping = 0.0;
+    };
+    PeakMemo peakMemo[2];
+    // The filter coefficients were last computed from settled smoother values and no
+    // parameter, rate or reset has touched the strip since: they would come out the same.
+    bool coefficientsFresh = false;
+
+    // Zeros written in a row into each spread line (main left/right, send left/right).
+    // Once a line holds nothing but zeros, a zero in gives exactly zero out whatever the
+    // write position, so the interpolator is skipped; only the delay glide goes on.
+    int zeroRun[4] {};
+    float tickLine (InterpolatedDelayLine& line, int& run, float x) noexcept
+    {
+        if (x == 0.0f)
+        {
+            if (run > line.length + line.taps)
+            {
+                line.currentDelay = line.currentDelay - (line.currentDelay - line.targetDelay) * line.delayCoefficient;
+                return 0.0f;
+            }
+            ++run;
+        }
+        else
+            run = 0;
+        return line.tick (x);
+    }
+
+    // A left/right pair fed the same sample: when the lines are twins (no spread), the
+    // right line only records the sample and repeats the left result.
+    void tickPair (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, float x,
+                   double& outLeft, double& outRight) noexcept
+    {
+        if (! left.isTwinOf (right))
+        {
+            outLeft = tickLine (left, runs[0], x);
+            outRight = tickLine (right, runs[1], x);
+            return;
+        }
+        const bool skipsRead = x == 0.0f && runs[1] > right.length + right.taps;
+        outLeft = tickLine (left, runs[0], x);
+        if (skipsRead)
+            right.currentDelay = right.currentDelay - (right.currentDelay - right.targetDelay) * right.delayCoefficient;
+        else
+        {
+            runs[1] = x == 0.0f ? runs[1] + 1 : 0;
+            right.tickWithoutRead (x);
+        }
+        outRight = outLeft;
+    }
+
     void updateFilterCoefficients() noexcept;
-    void setPeak (StateVariableFilter& f, double freq, double width, double gainDb) noexcept;
+    void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
     double filterEq (double t) noexcept;
 };

@@ -88,8 +88,8 @@ void LookAheadLimiter::processSample (double& left, double& right) noexcept
     const double avg2 = windowScale * sum;
     historyPosition = (historyPosition + 1) & 127;
 
-    const double gain = std::pow (10.0, (inverseRatio - 1.0) * avg2 * 0.05);
-    const double makeUp = std::pow (10.0, 0.05 * makeUpCurrent);
+    const double gain = gainPower ((inverseRatio - 1.0) * avg2 * 0.05);
+    const double makeUp = makeUpPower (0.05 * makeUpCurrent);
     const int r = writePosition + ringLength - lookAhead;
     left = delayLeft[(size_t) r] * gain * makeUp;
     right = delayRight[(size_t) r] * gain * makeUp;

@@ -11,6 +11,8 @@
 #include "engine/dsp/MeterScale.h"
 #include "engine/dsp/ValueSmoother.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 // The master bus limiter: a look-ahead peak limiter with a soft knee and a twice
@@ -42,6 +44,22 @@ public:
     double envelope = 0.0;
     double thresholdTarget = 0.0, thresholdCurrent = 0.0;
     double makeUpTarget = 0.0, makeUpCurrent = 0.0;
+
+    // 10^x for a settled argument: the last argument and its power, reused while it repeats.
+    struct PowerOfTen
+    {
+        double x = std::numeric_limits<double>::quiet_NaN(), y = 1.0;
+        double operator() (double newX) noexcept
+        {
+            if (! (newX == x))
+            {
+                x = newX;
+                y = std::pow (10.0, newX);
+            }
+            return y;
+        }
+    };
+    PowerOfTen gainPower, makeUpPower;
 
 private:
     void updateWindow() noexcept;

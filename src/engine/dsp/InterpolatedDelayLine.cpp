@@ -110,12 +110,6 @@ float InterpolatedDelayLine::readAndWrite (float x, float delaySamples) noexcept
         sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
     }
 
-    float* b = buffer.data() + taps;
-    b[writeIndex + length] = x;
-    b[writeIndex] = x;
-    if (writeIndex >= length - taps)
-        b[writeIndex - length] = x;
-    if (++writeIndex >= length)
-        writeIndex = 0;
+    write (x);
     return sum;
 }

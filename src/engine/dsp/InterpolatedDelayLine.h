@@ -37,6 +37,34 @@ public:
 
     float readAndWrite (float x, float delaySamples) noexcept;
 
+    // What tick does except the read: for a line whose twin (same contents, same delay)
+    // has just been read.
+    void tickWithoutRead (float x) noexcept
+    {
+        currentDelay = currentDelay - (currentDelay - targetDelay) * delayCoefficient;
+        write (x);
+    }
+
+    void write (float x) noexcept
+    {
+        float* b = buffer.data() + taps;
+        b[writeIndex + length] = x;
+        b[writeIndex] = x;
+        if (writeIndex >= length - taps)
+            b[writeIndex - length] = x;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+    }
+
+    // Both lines were fed the same samples since they were cleared together and read at
+    // the same delay: a read of one gives exactly the other's result.
+    bool isTwinOf (const InterpolatedDelayLine& o) const noexcept
+    {
+        return currentDelay == o.currentDelay && targetDelay == o.targetDelay && delayCoefficient == o.delayCoefficient
+            && writeIndex == o.writeIndex && length == o.length && taps == o.taps && phases == o.phases
+            && (table == o.table || (table == ownTable.data() && o.table == o.ownTable.data()));   // own tables are alike
+    }
+
     int getLength() const noexcept { return length; }
 
     // Fixed delay of the read window at a raw delay of minimumRawDelay: the newest

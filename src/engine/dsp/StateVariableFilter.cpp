@@ -45,6 +45,23 @@ void StateVariableFilter::computeFromAnalog (double damping) noexcept
 void StateVariableFilter::setFrequency (double f, double damping) noexcept
 {
     const double fs = rateConstants->sampleRate;
+    // Coefficients are a pure function of these inputs; a settled smoother repeats them.
+    if (f == memo.f && damping == memo.damping && fs == memo.fs && rateMultiplier == memo.rateMultiplier
+        && T == memo.T && A == memo.A && m == memo.m && qOffset == memo.qOffset && mode == memo.mode
+        && stages == memo.stages && angularFrequency == memo.angularFrequency
+        && analogCoefficient == memo.analogCoefficient && g == memo.g && R == memo.R && twoR == memo.twoR
+        && h == memo.h)
+        return;
+    memo.f = f;
+    memo.damping = damping;
+    memo.fs = fs;
+    memo.rateMultiplier = rateMultiplier;
+    memo.T = T;
+    memo.A = A;
+    memo.m = m;
+    memo.qOffset = qOffset;
+    memo.mode = mode;
+    memo.stages = stages;
     if (f < 1e-4)
         f = 1e-5;
     f = std::min (f, (fs / 2.0) * rateMultiplier - 1.0);
@@ -56,6 +73,12 @@ void StateVariableFilter::setFrequency (double f, double damping) noexcept
     else if (mode == LowShelf)
         analogCoefficient /= m;
     computeFromAnalog (damping);
+    memo.angularFrequency = angularFrequency;
+    memo.analogCoefficient = analogCoefficient;
+    memo.g = g;
+    memo.R = R;
+    memo.twoR = twoR;
+    memo.h = h;
 }
 
 void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexcept

@@ -52,6 +52,15 @@ public:
     double R = 1.0, twoR = 2.0;
 
 private:
+    // Inputs and results of the last setFrequency: a call with the same inputs while the
+    // results are still in place (nobody wrote the coefficients directly) is skipped.
+    struct FrequencyMemo
+    {
+        double f = -1.0, damping = 0.0, fs = 0.0, rateMultiplier = 0.0, T = 0.0, A = 0.0, m = 0.0, qOffset = 0.0;
+        int mode = -1, stages = -1;
+        double angularFrequency = 0.0, analogCoefficient = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+    } memo;
+
     void computeFromAnalog (double damping) noexcept;
     double stage (double x, double& z1, double& z2, bool saturating) const noexcept;
     double modeOutput (double x, double hp, double bp, double lp) const noexcept;

@@ -13,4 +13,5 @@ void ValueSmoother::updateCoefficient()
 {
     baseCoefficient = (double) rateConstants->smoothingCoefficientF;
     stepSize = baseCoefficient * (double) rateConstants->slowCoefficientScaleF;
+    settled = false;
 }

@@ -127,6 +127,18 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         for (int b = 0; b < 4; ++b)
         {
             auto& f = bands[b];
+            auto& memo = bandMemo[b];
+            if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
+                && f.mode == memo.mode && f.T == memo.T && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
+                && f.analogCoefficient == memo.analog && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR
+                && f.h == memo.h)
+                continue;
+            memo.gain = smoother.get (b);
+            memo.freq = smoother.get (4 + b);
+            memo.width = smoother.get (8 + b);
+            memo.mode = f.mode;
+            memo.T = f.T;
+            memo.qOffset = f.qOffset;
             const double A = amplitudeFor (smoother.get (b));
             f.setAmplitude (A, std::sqrt (A));
             const double freq = smoother.get (4 + b);
@@ -144,6 +156,13 @@ void InsertEQ::process (double* left, double* right, int numSamples)
                 const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
                 setTableCoefficients (f, freq, std::max (d, 1e-3));
             }
+            memo.A = f.A;
+            memo.m = f.m;
+            memo.analog = f.analogCoefficient;
+            memo.g = f.g;
+            memo.R = f.R;
+            memo.twoR = f.twoR;
+            memo.h = f.h;
         }
 
         double l = left[i], r = right[i];

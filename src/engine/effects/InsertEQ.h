@@ -42,6 +42,17 @@ public:
     std::vector<double> gainTable, frequencyTable;
     StateVariableFilter bands[4];
 
+    // Per band: the smoothed inputs of the last coefficient update and the coefficients it
+    // gave. While the inputs repeat and the coefficients are still in place, the update
+    // (sqrt, exp2 and divisions) would write the same values again and is skipped.
+    struct BandMemo
+    {
+        double gain = -1.0e300, freq = 0.0, width = 0.0, T = 0.0, qOffset = 0.0;
+        int mode = -1;
+        double A = 0.0, m = 0.0, analog = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+    };
+    BandMemo bandMemo[4];
+
 private:
     void setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept;
     int effectType;

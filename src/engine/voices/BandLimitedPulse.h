@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 namespace brumvelt_voices
 {
@@ -16,6 +17,24 @@ inline double bandLimitedImpulse (double x, double harmonics, double period) noe
 
     return std::sin (pi * x * harmonics / period) / denominator;
 }
+
+// 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled
+// pitch gives the same x, so the same result).
+struct TwiceSineMemo
+{
+    double x = std::numeric_limits<double>::quiet_NaN();
+    double value = 0.0;
+
+    double twiceSin (double newX) noexcept
+    {
+        if (! (newX == x))
+        {
+            x = newX;
+            value = 2.0 * std::sin (newX);
+        }
+        return value;
+    }
+};
 
 // exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit).
 inline double ratioOverExpm1 (double t) noexcept

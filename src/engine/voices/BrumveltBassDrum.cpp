@@ -121,14 +121,14 @@ void BrumveltBassDrum::render (int numSamples)
             const double x = (gate - gateFollower) * drive;
 
             damping1 = decayFactor * 0.13;
-            F1 = 2.0 * std::sin (pi * tuneFactor * 61.34 / rate);
+            F1 = resonator1Sine.twiceSin (pi * tuneFactor * 61.34 / rate);
             low1 += F1 * band1;
             const double high1 = x - damping1 * band1 - low1;
             band1 += F1 * high1;
             resonator1Unlimited = 0.1 * x + band1;
             const double out1 = juce::jmin (resonator1Unlimited, 1.1);
 
-            F2 = 2.0 * std::sin (pi * tuneFactor * 130.0 / rate);
+            F2 = resonator2Sine.twiceSin (pi * tuneFactor * 130.0 / rate);
             low2 += F2 * band2;
             const double high2 = 0.5 * x - 0.285 * band2 - low2;
             band2 += F2 * high2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/voices/BandLimitedPulse.h"
 #include "engine/voices/BrumveltInstrument.h"
 
 // Bass drum: a 1.125 ms gate click strikes two state-variable resonators
@@ -36,6 +37,7 @@ public:
     double highPassOutput = 0.0, highPassPreviousInput = 0.0, highPassPole = 0.0, highPassGain = 0.0;
     double lowPassState = 0.0, lowPassPole = 0.0;
     double F1 = 0.0, damping1 = 0.0, low1 = 0.0, band1 = 0.0;
+    brumvelt_voices::TwiceSineMemo resonator1Sine, resonator2Sine;
     double F2 = 0.0, damping2 = 0.285, low2 = 0.0, band2 = 0.0;
 
     // Last output of resonator 1 before its limit (read by tests).

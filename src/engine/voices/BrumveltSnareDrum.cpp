@@ -140,7 +140,7 @@ void BrumveltSnareDrum::render (int numSamples)
             if (t < -1.0)
                 t = -1.0;
 
-            F = 2.0 * std::sin ((pitchEnvelope * 1451.4158059584845 + 662.8760499074464 + tuneOffset * pi) / rate);
+            F = resonatorSine.twiceSin ((pitchEnvelope * 1451.4158059584845 + 662.8760499074464 + tuneOffset * pi) / rate);
 
             low += F * band;
             const double high = t - low;

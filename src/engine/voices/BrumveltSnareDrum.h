@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/voices/BandLimitedPulse.h"
 #include "engine/voices/BrumveltInstrument.h"
 #include "engine/voices/NoiseSource.h"
 
@@ -43,4 +44,5 @@ public:
     double bpB0 = 0.0, bpB1 = 0.0, bpB2 = 0.0, bpA1 = 0.0, bpA2 = 0.0;
     double bpX1 = 0.0, bpX2 = 0.0, bpY1 = 0.0, bpY2 = 0.0;
     double F = 0.0, damping = 0.07, low = 0.0, band = 0.0;
+    brumvelt_voices::TwiceSineMemo resonatorSine;
 };

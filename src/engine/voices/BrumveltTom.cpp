@@ -130,7 +130,7 @@ void BrumveltTom::render (int numSamples)
             clickPreviousInput = gate;
             const double x = 6.5 * clickOutput;
 
-            F = 2.0 * std::sin (pi * (baseFrequency * tuneFactor + pitchEnvelope * sweepFrequency) / rate);
+            F = resonatorSine.twiceSin (pi * (baseFrequency * tuneFactor + pitchEnvelope * sweepFrequency) / rate);
 
             const double t = x - band * damping * chokeDamping;
             low += F * band;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/voices/BandLimitedPulse.h"
 #include "engine/voices/BrumveltInstrument.h"
 #include "engine/voices/NoiseSource.h"
 
@@ -60,4 +61,5 @@ public:
     double clickOutput = 0.0, clickPreviousInput = 0.0, clickPole = 0.0, clickGain = 0.0;
     double noiseEnvelopeTarget = 0.0, noiseEnvelope = 0.0, noiseEnvelopeCoefficient = 0.0;
     double F = 0.0, damping = 0.0, low = 0.0, band = 0.0;
+    brumvelt_voices::TwiceSineMemo resonatorSine;
 };

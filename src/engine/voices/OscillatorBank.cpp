@@ -1,6 +1,7 @@
 #include "engine/voices/OscillatorBank.h"
 #include "engine/voices/BandLimitedPulse.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -55,6 +56,8 @@ void OscillatorBank::prepare()
         osc.widthOffset = std::trunc (osc.period * duty[(size_t) i]);
         osc.phase = 0.0;
         osc.integrator = 0.5;
+        osc.historyPosition = 0;
+        osc.historyCount = 0;
     }
 
     upperFilter.design (7117.0, 0.125, rate); // Q 4
@@ -88,8 +91,24 @@ void OscillatorBank::render (int numSamples)
         for (auto& osc : oscillators)
         {
             // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
-            osc.integrator += brumvelt_voices::bandLimitedImpulse (osc.phase + 1.0, osc.harmonics, osc.period)
-                            - brumvelt_voices::bandLimitedImpulse (osc.phase + osc.widthOffset, osc.harmonics, osc.period);
+            const double rising = osc.phase + 1.0;
+            const double falling = osc.phase + osc.widthOffset;
+            const double fallingValue = brumvelt_voices::bandLimitedImpulse (falling, osc.harmonics, osc.period);
+            double risingValue;
+            const int back = (int) osc.widthOffset - 1;   // samples since that falling edge
+            constexpr int mask = PulseOscillator::historySize - 1;
+            if (back == 0 && rising == falling)
+                risingValue = fallingValue;
+            else if (back > 0 && back < PulseOscillator::historySize && back <= osc.historyCount
+                     && osc.historyArgument[(size_t) ((osc.historyPosition - back) & mask)] == rising)
+                risingValue = osc.historyValue[(size_t) ((osc.historyPosition - back) & mask)];
+            else
+                risingValue = brumvelt_voices::bandLimitedImpulse (rising, osc.harmonics, osc.period);
+            osc.historyArgument[(size_t) osc.historyPosition] = falling;
+            osc.historyValue[(size_t) osc.historyPosition] = fallingValue;
+            osc.historyPosition = (osc.historyPosition + 1) & mask;
+            osc.historyCount = std::min (osc.historyCount + 1, (int) PulseOscillator::historySize);
+            osc.integrator += risingValue - fallingValue;
 
             const double previous = osc.phase;
             osc.phase = previous + 1.0;

@@ -27,6 +27,14 @@ public:
         double widthOffset = 0.0;
         double phase = 0.0;
         double integrator = 0.0;
+
+        // The falling-edge impulses of recent samples with their arguments. Without a wrap
+        // in between, the rising edge's argument now (phase + 1) is exactly the falling
+        // edge's argument of K - 1 samples ago (phase + K), so its value is reused.
+        static constexpr int historySize = 1024;
+        std::array<double, historySize> historyArgument {}, historyValue {};
+        int historyPosition = 0;
+        int historyCount = 0;
     };
 
     struct BandPass
