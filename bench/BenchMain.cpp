@@ -93,7 +93,7 @@ void BM_Render (benchmark::State& state)
                                                                       : Setup::Idle;
     Rig rig (rate, block, quality, setup);
     auto& core = rig.getCore();
-    const Pattern pattern (rate);
+    const reference_scene::Pattern pattern (rate);
     Lcg rng (7);
 
     if (scenario == WorstSettled)
@@ -122,7 +122,7 @@ void BM_Render (benchmark::State& state)
                         core.triggerInstrument (SD, 0.5 + 0.5 * rng.unit());
                 }
                 else
-                    Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
+                    reference_scene::Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
                 nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
             }
             int n = block - done;

@@ -101,7 +101,7 @@ Render renderScene (const SceneSpec& spec)
             return r;
         }
     Lcg rng (spec.seed);
-    const Pattern pattern (spec.rate);
+    const reference_scene::Pattern pattern (spec.rate);
     const long playSamples = (long) (spec.rate * spec.playSeconds);
     const long total = playSamples + (long) (spec.rate * spec.tailSeconds);
 
@@ -121,7 +121,7 @@ Render renderScene (const SceneSpec& spec)
     {
         if (done == nextStep && done < playSamples)
         {
-            Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
+            reference_scene::Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
             nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
         }
         // Parameter moves while playing: smoothers, coefficient updates and voice controls.
