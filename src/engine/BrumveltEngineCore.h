@@ -21,6 +21,7 @@ public:
     void triggerInstrument (int instrument, double velocity) override { core.triggerInstrument (instrument, velocity); }
     const double* getOutput (int source, int channel) const override;
     void setHostTempo (double bpm) override { if (bpm > 0.0) core.setTempo (bpm); }
+    void setHostPpqPosition (double ppq) override { core.syncToPosition (ppq); }
     void setInstrumentEnabled (int instrument, bool enabled) override;
     void setRoutingEnabled (int source, bool enabled) override;
 

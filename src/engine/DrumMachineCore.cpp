@@ -1,6 +1,7 @@
 #include "engine/DrumMachineCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace BRUMVELT;
 
@@ -69,6 +70,16 @@ void DrumMachineCore::setTempo (double bpm)
     for (auto& e : effects)
         if (e != nullptr)
             e->setTempo (tempo);
+}
+
+void DrumMachineCore::syncToPosition (double ppqPosition)
+{
+    if (! std::isfinite (ppqPosition))
+        return;
+
+    for (auto& e : effects)
+        if (e != nullptr)
+            e->syncToPosition (ppqPosition);
 }
 
 //==============================================================================

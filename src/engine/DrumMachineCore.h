@@ -84,6 +84,7 @@ public:
 
     // Host tempo (bpm) for tempo-synced effects; under the engine lock.
     void setTempo (double bpm);
+    void syncToPosition (double ppqPosition);
 
     DrumMachineTrigger& getTrigger (int i) noexcept { return triggers[i]; }
     InsertBus& getBus (int i) noexcept { return i == 0 ? bus1 : bus2; }

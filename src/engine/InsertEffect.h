@@ -45,6 +45,10 @@ public:
     // Host tempo in bpm, set by the engine under its lock.
     virtual void setTempo (double /*bpm*/) {}
 
+    // Host position in quarter notes, once per block while the host reports one: tempo-synced
+    // modulators re-phase from it.
+    virtual void syncToPosition (double /*ppqPosition*/) {}
+
     // Instrument i was struck: restart envelopes keyed to it (Dynamics VCA, Filter).
     virtual void instrumentTriggered (int /*instrument*/) {}
 

@@ -29,7 +29,7 @@ public:
     void instrumentTriggered (int instrument) override;
 
     // Host position in quarter notes, once per block while the host reports one.
-    void syncToPosition (double ppqPosition);
+    void syncToPosition (double ppqPosition) override;
 
     void setFilterType (int type);
     // "Triplet;Dotted;Full;Off".
