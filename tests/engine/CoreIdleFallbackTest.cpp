@@ -1,0 +1,53 @@
+#include "ReferenceScene.h"
+
+#include <gtest/gtest.h>
+
+using namespace reference_scene;
+
+namespace
+{
+bool anyTriggerActive (BrumveltCore& core)
+{
+    for (int t = 0; t < numTriggers; ++t)
+        if (core.getTrigger (t).active)
+            return true;
+    return false;
+}
+
+// Largest sample any trigger strip wrote to its bus, master or direct output.
+double peakOfTriggerOutputs (BrumveltCore& core, int n)
+{
+    double peak = 0.0;
+    for (int t = 0; t < numTriggers; ++t)
+    {
+        const auto& st = core.getTrigger (t).strip;
+        for (const auto* b : { &st.busOutput, &st.masterOutput, &st.directOutput })
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    peak = std::max (peak, std::abs (b->getSample (c, i)));
+    }
+    return peak;
+}
+} // namespace
+
+// A trigger whose pulse has settled stops rendering, and the next hit still sounds.
+TEST (CoreIdleFallback, TriggersFallIdleAfterTheirPulseAndWakeOnTheNextHit)
+{
+    Rig rig (48000.0, 512, 0, Setup::WorstCase);
+    auto& core = rig.getCore();
+    for (int k = 0; k < numInstruments; ++k)
+        core.triggerInstrument (k, 1.0);
+    core.process (512, false);
+    EXPECT_TRUE (anyTriggerActive (core));
+    EXPECT_GT (peakOfTriggerOutputs (core, 512), 1e-3);
+
+    for (int b = 0; b < 48000 * 3 / 512; ++b)
+        core.process (512, false);
+    EXPECT_FALSE (anyTriggerActive (core));
+    EXPECT_EQ (peakOfTriggerOutputs (core, 512), 0.0);
+
+    core.triggerInstrument (BD, 1.0);
+    core.process (512, false);
+    EXPECT_TRUE (core.getTrigger (0).active);
+    EXPECT_GT (peakOfTriggerOutputs (core, 512), 1e-3);
+}
