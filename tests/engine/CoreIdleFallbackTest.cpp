@@ -1,4 +1,5 @@
 #include "ReferenceScene.h"
+#include "engine/voices/OscillatorBank.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,35 @@ TEST (CoreIdleFallback, TriggersFallIdleAfterTheirPulseAndWakeOnTheNextHit)
     core.process (512, false);
     EXPECT_TRUE (core.getTrigger (0).active);
     EXPECT_GT (peakOfTriggerOutputs (core, 512), 1e-3);
+}
+
+// The oscillator bank only runs while a hat or the cymbal sounds.
+TEST (CoreIdleFallback, OscillatorBankRestsWhileNoMetalVoiceSounds)
+{
+    Rig rig (48000.0, 512, 0, Setup::Idle);
+    auto& core = rig.getCore();
+    auto* bank = dynamic_cast<OscillatorBank*> (core.sharedSources[BrumveltCore::oscillatorBankSlot].get());
+    ASSERT_NE (bank, nullptr);
+    auto phase = [bank] { return bank->oscillators[0].phase; };
+
+    const double start = phase();
+    core.triggerInstrument (BD, 1.0);
+    for (int b = 0; b < 20; ++b)
+        core.process (512, false);
+    EXPECT_EQ (phase(), start);
+
+    for (int metal : { CH, OH, CY })
+    {
+        const double before = phase();
+        core.triggerInstrument (metal, 1.0);
+        core.process (512, false);
+        EXPECT_NE (phase(), before) << metal;
+        EXPECT_TRUE (core.getInstrument (metal)->active);
+        for (int b = 0; b < 48000 * 30 / 512 && core.getInstrument (metal)->active; ++b)
+            core.process (512, false);
+        EXPECT_FALSE (core.getInstrument (metal)->active) << metal;
+        const double resting = phase();
+        core.process (512, false);
+        EXPECT_EQ (phase(), resting) << metal;
+    }
 }
