@@ -533,6 +533,7 @@ void DrumMachineCore::process (int numSamples, bool)
         auto& st = s.strip;
         s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
         s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+        st.silentOutputSamples = 0;   // the rings may hold signal
         return true;
     };
     for (auto* inst : instruments)
@@ -568,10 +569,14 @@ void DrumMachineCore::process (int numSamples, bool)
             auto& st = inst->strip;
             inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
             inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
+            st.silentOutputSamples = 0;
         }
     if (triggerActive)
         for (auto& t : triggers)
+        {
             t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
+            t.strip.silentOutputSamples = 0;
+        }
 
     if (! (instrumentActive || triggerActive || isActiveForBuses()))
     {

@@ -54,6 +54,7 @@ void InstrumentStrip::setBlockSize (int n)
         b->setSize (2, std::max (1, n), false, true, true);
         b->clear();
     }
+    silentOutputSamples = 0;
 }
 
 void InstrumentStrip::prepare()
@@ -102,6 +103,7 @@ void InstrumentStrip::reset()
     std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
         b->clear();
+    silentOutputSamples = 0;
 }
 
 void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept
@@ -184,14 +186,19 @@ void InstrumentStrip::process (int n) noexcept
         {
             for (int i = 0; i < n; ++i)
                 smoother.step();
-            for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
-                std::fill (b, b + n, 0.0);
+            if (n > silentOutputSamples)
+            {
+                for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
+                    std::fill (b, b + n, 0.0);
+                silentOutputSamples = n;
+            }
             mainMeter.publish();
             sendMeter.publish();
             return;
         }
     }
 
+    silentOutputSamples = 0;
     for (int i = 0; i < n; ++i)
     {
         double t = in[i];

@@ -42,10 +42,17 @@ TEST (CoreIdleFallback, TriggersFallIdleAfterTheirPulseAndWakeOnTheNextHit)
     EXPECT_TRUE (anyTriggerActive (core));
     EXPECT_GT (peakOfTriggerOutputs (core, 512), 1e-3);
 
-    for (int b = 0; b < 48000 * 3 / 512; ++b)
+    for (int b = 0; b < 48000 * 8 / 512; ++b)
         core.process (512, false);
     EXPECT_FALSE (anyTriggerActive (core));
     EXPECT_EQ (peakOfTriggerOutputs (core, 512), 0.0);
+    // Resting strips behind alignment delays leave silence, not the rings' last contents.
+    for (int k = 0; k < numInstruments; ++k)
+    {
+        const auto& st = core.getInstrument (k)->strip;
+        for (const auto* b : { &st.busOutput, &st.sendOutput, &st.masterOutput, &st.directOutput })
+            EXPECT_EQ (b->getMagnitude (0, 512), 0.0) << k;
+    }
 
     core.triggerInstrument (BD, 1.0);
     core.process (512, false);
