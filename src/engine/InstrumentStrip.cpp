@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
@@ -176,15 +177,17 @@ void InstrumentStrip::process (int n) noexcept
     // whole burst, exactly as the per-sample path below would; only the smoother moves.
     if (! gate.isActive())
     {
-        bool quiet = true;
-        for (int i = 0; i < n && quiet; ++i)
+        // Non-finite input counts as zero, as below; written without an early exit so
+        // the compiler can vectorise it.
+        bool loud = false;
+        for (int i = 0; i < n; ++i)
         {
-            const double t = std::isfinite (in[i]) ? in[i] : 0.0;
-            quiet = ! (t > SignalActivityGate::threshold || t < -SignalActivityGate::threshold);
+            const double a = std::abs (in[i]);
+            loud |= a > SignalActivityGate::threshold && a < std::numeric_limits<double>::infinity();
         }
-        if (quiet)
+        if (! loud)
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && ! smoother.isSettled(); ++i)
                 smoother.step();
             if (n > silentOutputSamples)
             {
