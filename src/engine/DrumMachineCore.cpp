@@ -364,7 +364,7 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
     {
         case 120: bus1.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
         case 121: bus1.sendPreLevel = p.boolValue; return;
-        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.squareLevel()); return;
+        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.sendGain (p.squareLevel())); return;
         case 123: bus1.sendSlot = juce::jlimit (1, 5, p.intValue); updateBusSendLatency(); return;
         case 124: bus1.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
         case 125: bus2.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;

@@ -312,7 +312,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
             applySpread (sendLeft, sendRight, sendSpreadSamples);
             break;
         case 30: sendPreLevel = p.boolValue; break;
-        case 31: smoother.setTarget (SendGain, p.stripLevel()); break;
+        case 31: smoother.setTarget (SendGain, p.sendGain (p.stripLevel())); break;
         default: break;
     }
     return false;
