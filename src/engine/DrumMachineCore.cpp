@@ -505,10 +505,22 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
         }
         auto& ml = effectMeters[2 * type];
         auto& mr = effectMeters[2 * type + 1];
-        for (int i = 0; i < n; ++i)
+        if (run)
+            for (int i = 0; i < n; ++i)
+            {
+                ml.feed (l[i]);
+                mr.feed (r[i]);
+            }
+        else if (n > 0)
         {
-            ml.feed (run ? l[i] : 0.0);
-            mr.feed (run ? r[i] : 0.0);
+            // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
+            ml.feed (0.0);
+            mr.feed (0.0);
+            for (int i = 1; i < n && (ml.peak != 0.0 || mr.peak != 0.0); ++i)
+            {
+                ml.feed (0.0);
+                mr.feed (0.0);
+            }
         }
         ml.publish();
         mr.publish();
