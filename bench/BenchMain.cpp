@@ -98,10 +98,25 @@ void BM_Render (benchmark::State& state)
 
     if (scenario == WorstSettled)
     {
-        // One hit everywhere, then render until every tail is long gone.
+        // One hit everywhere, then render until every tail is over: voices, triggers and
+        // the effects' tail flags (the delay holds its flag 10 s after its last audible
+        // output, so a fixed 12 s was not enough), at most a minute.
         for (int k = 0; k < numInstruments; ++k)
             core.triggerInstrument (k, 1.0);
-        for (long done = 0; done < 12L * rate; done += block)
+        auto sounding = [&core]
+        {
+            for (int k = 0; k < numInstruments; ++k)
+                if (auto* inst = core.getInstrument (k); inst != nullptr && inst->active)
+                    return true;
+            for (int t = 0; t < numTriggers; ++t)
+                if (core.getTrigger (t).active)
+                    return true;
+            for (int t = 0; t < numInsertEffects; ++t)
+                if (auto* e = core.getInsertEffect (t); e != nullptr && e->hasTail())
+                    return true;
+            return false;
+        };
+        for (long done = 0; done < 60L * rate && (done < 12L * rate || sounding()); done += block)
             core.process (block, false);
     }
 

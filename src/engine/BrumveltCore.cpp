@@ -1,5 +1,8 @@
 #include "engine/BrumveltCore.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace BRUMVELT;
 
 BrumveltCore::BrumveltCore (const SampleRateConstants& constants, ParameterSource* parameterManager)
@@ -97,9 +100,13 @@ void BrumveltCore::parameterChanged (const ParameterReading& p)
 void BrumveltCore::process (int numSamples, bool bypassed)
 {
     const int n = juce::jmin (numSamples, blockSize);
-    for (auto& s : sharedSources)
-        if (s != nullptr && n > 0)
-            s->render (n);
+    // Only the hats and the cymbal read the oscillator bank, and only while they sound;
+    // it rests with them (its free-running phase at their next hit was never fixed anyway).
+    const bool metalsSound = std::any_of (std::begin (metalVoices), std::end (metalVoices),
+                                          [this] (int k) { return voices[k] != nullptr && voices[k]->active; });
+    for (int i = 0; i < numSharedSources; ++i)
+        if (sharedSources[i] != nullptr && n > 0 && (i != oscillatorBankSlot || metalsSound))
+            sharedSources[i]->render (n);
     DrumMachineCore::process (numSamples, bypassed);
 }
 

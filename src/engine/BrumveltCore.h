@@ -33,6 +33,8 @@ public:
     bool tomsChoke = false;
     static constexpr int numSharedSources = 2;   // noise, oscillator bank
     std::unique_ptr<SharedSoundSource> sharedSources[numSharedSources];
+    static constexpr int oscillatorBankSlot = 1;
+    static constexpr int metalVoices[3] { BRUMVELT::CH, BRUMVELT::OH, BRUMVELT::CY };
     std::unique_ptr<DrumMachineInstrument> voices[BRUMVELT::numInstruments];
 
 private:

@@ -375,7 +375,7 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
     {
         case 120: bus1.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
         case 121: bus1.sendPreLevel = p.boolValue; return;
-        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.squareLevel()); return;
+        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.sendGain (p.squareLevel())); return;
         case 123: bus1.sendSlot = juce::jlimit (1, 5, p.intValue); updateBusSendLatency(); return;
         case 124: bus1.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
         case 125: bus2.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
@@ -516,10 +516,22 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
         }
         auto& ml = effectMeters[2 * type];
         auto& mr = effectMeters[2 * type + 1];
-        for (int i = 0; i < n; ++i)
+        if (run)
+            for (int i = 0; i < n; ++i)
+            {
+                ml.feed (l[i]);
+                mr.feed (r[i]);
+            }
+        else if (n > 0)
         {
-            ml.feed (run ? l[i] : 0.0);
-            mr.feed (run ? r[i] : 0.0);
+            // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
+            ml.feed (0.0);
+            mr.feed (0.0);
+            for (int i = 1; i < n && (ml.peak != 0.0 || mr.peak != 0.0); ++i)
+            {
+                ml.feed (0.0);
+                mr.feed (0.0);
+            }
         }
         ml.publish();
         mr.publish();
@@ -544,6 +556,7 @@ void DrumMachineCore::process (int numSamples, bool)
         auto& st = s.strip;
         s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
         s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+        st.silentOutputSamples = 0;   // the rings may hold signal
         return true;
     };
     for (auto* inst : instruments)
@@ -579,10 +592,14 @@ void DrumMachineCore::process (int numSamples, bool)
             auto& st = inst->strip;
             inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
             inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
+            st.silentOutputSamples = 0;
         }
     if (triggerActive)
         for (auto& t : triggers)
+        {
             t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
+            t.strip.silentOutputSamples = 0;
+        }
 
     if (! (instrumentActive || triggerActive || isActiveForBuses()))
     {

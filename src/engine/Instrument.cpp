@@ -100,6 +100,8 @@ void DrumMachineTrigger::prepare()
     pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
     pulseWidthOffset = std::trunc (pulsePeriod * 0.982);
     pulseIntegrator = pulseBaseline = 0.0;
+    pulseSettled = false;
+    restingSamples = 0;
 }
 
 void DrumMachineTrigger::noteOn (double)
@@ -109,6 +111,7 @@ void DrumMachineTrigger::noteOn (double)
     silenceFollower = 1.0;
     pulseCounter = -60.1;
     sounding = true;
+    pulseSettled = false;
 }
 
 double DrumMachineTrigger::impulse (double x) const noexcept
@@ -125,6 +128,10 @@ void DrumMachineTrigger::render (int n)
     if (n > 0)
     {
         n = juce::jmin (n, voiceBuffer.getNumSamples());
+        // Settled pulse, resting strip, rings of zeros: every later sample of every output
+        // would be exactly zero, so the core may skip this trigger until its next hit.
+        if (active && pulseSettled && restingSamples >= alignCapacity)
+            active = false;
         double* x = voiceBuffer.getWritePointer (0);
         const double s = rateConstants.slowCoefficientScale;
         for (int i = 0; i < n; ++i)
@@ -140,9 +147,21 @@ void DrumMachineTrigger::render (int n)
                                   * (1.0 - s * 0.003);
                 pulseCounter += 1.0;
             }
-            pulseBaseline -= (pulseBaseline - pulseIntegrator) * s * 0.001;
+            const double baseline = pulseBaseline - (pulseBaseline - pulseIntegrator) * s * 0.001;
+            pulseSettled = baseline == pulseBaseline && pulseCounter >= pulsePeriod * 0.5;
+            pulseBaseline = baseline;
             x[i] = (pulseIntegrator - pulseBaseline) * 0.25;
         }
     }
+    // Counts only bursts the strip wrote as silence from start to end (its resting path).
+    const bool restingBefore = ! strip.gate.isActive();
     DrumMachineInstrument::render (n);
+    if (n > 0)
+    {
+        bool quiet = restingBefore && ! strip.gate.isActive();
+        const double* x = voiceBuffer.getReadPointer (0);
+        for (int i = 0; i < n && quiet; ++i)
+            quiet = ! (x[i] > SignalActivityGate::threshold || x[i] < -SignalActivityGate::threshold);
+        restingSamples = quiet ? std::min (restingSamples + n, alignCapacity) : 0;
+    }
 }

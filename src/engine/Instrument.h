@@ -107,6 +107,11 @@ public:
     double pulseBaseline = 0.0;
 
 private:
+    // The pulse is over and its baseline has reached the value it keeps; the strip then
+    // rests, and once its zeros have filled the alignment rings the trigger can stop.
+    bool pulseSettled = false;
+    int restingSamples = 0;
+
     double impulse (double x) const noexcept;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
@@ -54,6 +55,7 @@ void InstrumentStrip::setBlockSize (int n)
         b->setSize (2, std::max (1, n), false, true, true);
         b->clear();
     }
+    silentOutputSamples = 0;
 }
 
 void InstrumentStrip::prepare()
@@ -102,6 +104,7 @@ void InstrumentStrip::reset()
     std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
         b->clear();
+    silentOutputSamples = 0;
 }
 
 void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept
@@ -174,24 +177,31 @@ void InstrumentStrip::process (int n) noexcept
     // whole burst, exactly as the per-sample path below would; only the smoother moves.
     if (! gate.isActive())
     {
-        bool quiet = true;
-        for (int i = 0; i < n && quiet; ++i)
+        // Non-finite input counts as zero, as below; written without an early exit so
+        // the compiler can vectorise it.
+        bool loud = false;
+        for (int i = 0; i < n; ++i)
         {
-            const double t = std::isfinite (in[i]) ? in[i] : 0.0;
-            quiet = ! (t > SignalActivityGate::threshold || t < -SignalActivityGate::threshold);
+            const double a = std::abs (in[i]);
+            loud |= a > SignalActivityGate::threshold && a < std::numeric_limits<double>::infinity();
         }
-        if (quiet)
+        if (! loud)
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < n && ! smoother.isSettled(); ++i)
                 smoother.step();
-            for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
-                std::fill (b, b + n, 0.0);
+            if (n > silentOutputSamples)
+            {
+                for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
+                    std::fill (b, b + n, 0.0);
+                silentOutputSamples = n;
+            }
             mainMeter.publish();
             sendMeter.publish();
             return;
         }
     }
 
+    silentOutputSamples = 0;
     for (int i = 0; i < n; ++i)
     {
         double t = in[i];
@@ -302,7 +312,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
             applySpread (sendLeft, sendRight, sendSpreadSamples);
             break;
         case 30: sendPreLevel = p.boolValue; break;
-        case 31: smoother.setTarget (SendGain, p.stripLevel()); break;
+        case 31: smoother.setTarget (SendGain, p.sendGain (p.stripLevel())); break;
         default: break;
     }
     return false;

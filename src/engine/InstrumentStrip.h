@@ -50,6 +50,9 @@ public:
     int getOwnLookAhead() const noexcept { return compressorActive ? compressor.getLookAheadSamples() : 0; }
 
     juce::AudioBuffer<double> busOutput, sendOutput, masterOutput, directOutput;
+    // Leading samples of all four outputs known to be zero since the strip last rested; the
+    // resting path skips rewriting them. Whoever else writes the outputs sets it to 0.
+    int silentOutputSamples = 0;
     int route = RouteMaster;
     int sendRoute = RouteBus1;
     int busSlot = 1, sendSlot = 1;

@@ -26,4 +26,8 @@ struct ParameterReading
     double squareLevel() const noexcept { const float n = (float) normalised; return (double) (4.0f * n * n); }
     // Strip level law 16 n^4.
     double stripLevel() const noexcept { return 16.0 * normalised * normalised * normalised * normalised; }
+    // A send at the bottom of its dB range (shown as "-inf", about 1e-16) is off: gain 0,
+    // so its silent paths and buses can rest.
+    static constexpr double sendFloorDb = -320.0;
+    double sendGain (double gain) const noexcept { return value <= sendFloorDb ? 0.0 : gain; }
 };
