@@ -102,28 +102,7 @@ double BrumveltClosedHiHat::subSample (double u) noexcept
 
 void BrumveltClosedHiHat::render (int numSamples)
 {
-    const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
-    double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
-    const double* in = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double y = 0.0;
-
-        if (active)
-        {
-            double u0 = 0.0, u1 = 0.0;
-            upsampler.up (in[i], u0, u1);
-            const double z0 = subSample (u0);
-            const double z1 = subSample (u1);
-            y = downsampler.down (z0, z1);
-        }
-
-        trackSilence (y);
-        out[i] = y;
-    }
-
-    DrumMachineInstrument::render (n);
+    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
 }
 
 //==============================================================================
@@ -224,26 +203,5 @@ double BrumveltOpenHiHat::subSample (double u) noexcept
 
 void BrumveltOpenHiHat::render (int numSamples)
 {
-    const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
-    double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
-    const double* in = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double y = 0.0;
-
-        if (active)
-        {
-            double u0 = 0.0, u1 = 0.0;
-            upsampler.up (in[i], u0, u1);
-            const double z0 = subSample (u0);
-            const double z1 = subSample (u1);
-            y = downsampler.down (z0, z1);
-        }
-
-        trackSilence (y);
-        out[i] = y;
-    }
-
-    DrumMachineInstrument::render (n);
+    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
 }
