@@ -154,26 +154,19 @@ double StateVariableFilter::processMonoSaturating (double x) noexcept
 
 void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
 {
-    double yl = run (0, left, false);
-    double yr = run (1, right, false);
-    if (mode != previousMode)
-    {
-        previousMode = mode;
-        switchOffset[0] = yl - previousOutput[0];
-        switchOffset[1] = yr - previousOutput[1];
-    }
-    previousOutput[0] = yl;
-    previousOutput[1] = yr;
-    left = yl - switchOffset[0];
-    right = yr - switchOffset[1];
-    switchOffset[0] *= offsetDecay;
-    switchOffset[1] *= offsetDecay;
+    processStereo (left, right, false);
 }
 
 void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
 {
-    double yl = run (0, left, true);
-    double yr = run (1, right, true);
+    processStereo (left, right, true);
+}
+
+// A mode switch is heard as a step: the difference is taken out and decays away.
+void StateVariableFilter::processStereo (double& left, double& right, bool saturating) noexcept
+{
+    const double yl = run (0, left, saturating);
+    const double yr = run (1, right, saturating);
     if (mode != previousMode)
     {
         previousMode = mode;

@@ -65,4 +65,5 @@ private:
     double stage (double x, double& z1, double& z2, bool saturating) const noexcept;
     double modeOutput (double x, double hp, double bp, double lp) const noexcept;
     double run (int channel, double x, bool saturating) noexcept;
+    void processStereo (double& left, double& right, bool saturating) noexcept;
 };
