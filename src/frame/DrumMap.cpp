@@ -17,10 +17,7 @@ DrumMap::DrumMap (Owner& o) : owner (o)
     for (auto& s : noteSeen) s.store (0);
 }
 
-DrumMap::~DrumMap()
-{
-    notifier.cancelPendingUpdate();
-}
+DrumMap::~DrumMap() = default;
 
 std::vector<std::pair<int, int>> DrumMap::factoryAssignments()
 {
@@ -44,12 +41,6 @@ int DrumMap::getFirstNote (int instrument) const noexcept
 void DrumMap::notify()
 {
     notifier.triggerAsyncUpdate();
-}
-
-void DrumMap::Notifier::handleAsyncUpdate()
-{
-    if (map.onChange)
-        map.onChange();
 }
 
 void DrumMap::setDefaultAssignments (const std::vector<std::pair<int, int>>& pairs)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_events/juce_events.h>
+#include "content/AsyncNotification.h"
 #include <array>
 #include <atomic>
 #include <functional>
@@ -62,18 +62,11 @@ public:
     void notify();
 
 private:
-    struct Notifier : juce::AsyncUpdater
-    {
-        explicit Notifier (DrumMap& m) : map (m) {}
-        void handleAsyncUpdate() override;
-        DrumMap& map;
-    };
-
     Owner& owner;
     std::array<std::atomic<int>, numNotes> noteTable;
     std::array<int, numNotes> defaultTable;
     std::array<std::atomic<int>, 7> firstNotes;
-    Notifier notifier { *this };
+    AsyncNotification notifier { [this] { if (onChange) onChange(); } };
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE (DrumMap)

@@ -86,8 +86,7 @@ TEST_F (DrumMapTest, FreeKeyFromGuiAuditionsFromMidiDoesNot)
 
 TEST_F (DrumMapTest, RobbedInstrumentGetsLowestFreeKey)
 {
-    owner.selected = 5; // take OH's only note 46 for CY, then OH needs a new key
-    owner.selected = 6;
+    owner.selected = 6; // take OH's only note 46 for CY, then OH needs a new key
     map.assignNote (46, true);
     EXPECT_EQ (map.getInstrumentForNote (46), 6);
     EXPECT_EQ (map.getInstrumentForNote (24), 5);
