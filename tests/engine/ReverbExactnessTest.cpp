@@ -1,0 +1,208 @@
+// Digests of the reverb's and the interpolated delay line's output for settings, rates and
+// table shapes the reference scenes do not reach. The recorded values come from the plain
+// scalar implementation; any rewrite of these units must give the same bits (the sign of
+// zero included).
+#include "engine/dsp/InterpolatedDelayLine.h"
+#include "engine/effects/InsertReverb.h"
+#include "engine/SampleRateConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+struct Fnv
+{
+    uint64_t h = 1469598103934665603ull;
+    template <typename T>
+    void add (T x) noexcept
+    {
+        unsigned char bytes[sizeof (T)];
+        std::memcpy (bytes, &x, sizeof (T));
+        for (unsigned char b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+    }
+};
+
+ParameterReading reading (int row, double value, double normalised)
+{
+    auto r = ParameterReading::make (179 + row, value, normalised, 0, false);
+    r.row = row;
+    return r;
+}
+
+struct ReverbCase
+{
+    double rate;
+    uint32_t seed;
+    double modulation;     // early and late, normalised
+    double feedback;       // normalised
+    double lateSize;       // normalised
+    double preDelay;       // normalised
+    int block;
+    bool changesSettings;  // random settings every few blocks
+    uint64_t digest;
+};
+
+uint64_t renderReverb (const ReverbCase& c)
+{
+    SampleRateConstants rc (c.rate);
+    auto rv = std::make_unique<effects::InsertReverb> (rc);
+    rv->setSeed (c.seed);
+    rv->parameterChanged (reading (1, 0.0, c.preDelay));
+    rv->parameterChanged (reading (2, 3.5, 0.1));
+    rv->parameterChanged (reading (3, 0.0, 0.6));
+    rv->parameterChanged (reading (4, 9000.0, 0.8));
+    rv->parameterChanged (reading (5, 0.0, c.modulation));
+    rv->parameterChanged (reading (6, 5.1 + 46.0 * c.lateSize, c.lateSize));
+    rv->parameterChanged (reading (7, 0.0, 0.7));
+    rv->parameterChanged (reading (8, 0.0, c.feedback));
+    rv->parameterChanged (reading (9, 6000.0, 0.7));
+    rv->parameterChanged (reading (10, 0.0, c.modulation));
+    rv->parameterChanged (reading (11, 0.0, 0.6));
+    rv->parameterChanged (reading (12, 0.0, 0.7));
+    rv->prepare (rc, c.block);
+
+    std::mt19937 rng (c.seed + 99);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    Fnv digest;
+    const int total = (int) (c.rate * 1.5);
+    std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
+    int blockIndex = 0;
+    for (int start = 0; start < total; start += c.block, ++blockIndex)
+    {
+        if (c.changesSettings && blockIndex % 7 == 3)
+        {
+            rv->parameterChanged (reading (1, 0.0, 0.05 * u (rng)));
+            rv->parameterChanged (reading (2, 1.1 + 19.4 * u (rng), 0.0));
+            rv->parameterChanged (reading (3, 0.0, u (rng)));
+            rv->parameterChanged (reading (4, 20.0 + 21980.0 * u (rng), 0.0));
+            rv->parameterChanged (reading (5, 0.0, u (rng)));
+            const double late = u (rng);
+            rv->parameterChanged (reading (6, 5.1 + 46.0 * late, late));
+            rv->parameterChanged (reading (7, 0.0, u (rng)));
+            rv->parameterChanged (reading (8, 0.0, u (rng)));
+            rv->parameterChanged (reading (9, 20.0 + 21980.0 * u (rng), 0.0));
+            rv->parameterChanged (reading (10, 0.0, u (rng)));
+            rv->parameterChanged (reading (11, 0.0, u (rng)));
+            rv->parameterChanged (reading (12, 0.0, u (rng)));
+        }
+        const int n = std::min (c.block, total - start);
+        // Noise bursts, a lone impulse, then silence long enough for the idle mode.
+        for (int i = 0; i < n; ++i)
+        {
+            const int t = start + i;
+            const bool burst = t < (int) (0.1 * c.rate) || (t > (int) (0.4 * c.rate) && t < (int) (0.45 * c.rate));
+            l[(size_t) i] = burst ? 2.0 * u (rng) - 1.0 : (t == (int) (0.7 * c.rate) ? 0.8 : 0.0);
+            r[(size_t) i] = burst ? 2.0 * u (rng) - 1.0 : 0.0;
+        }
+        rv->process (l.data(), r.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            digest.add (l[(size_t) i]);
+            digest.add (r[(size_t) i]);
+        }
+    }
+    return digest.h;
+}
+
+struct LineCase
+{
+    double rate;
+    int phases, taps;   // 0 phases: the line's own table
+    bool centred;
+    int mode;           // 0 gliding tick, 1 random raw delays, 2 gliding setRawDelay targets
+    uint64_t digest;
+};
+
+uint64_t renderLine (const LineCase& c)
+{
+    SampleRateConstants rc (c.rate);
+    InterpolatedDelayLine line (rc, 0.02f, c.centred);
+    std::vector<float> shared;
+    if (c.phases > 0)
+    {
+        shared = InterpolatedDelayLine::buildTable (c.phases, c.taps);
+        line.setTable (shared.data(), c.taps, c.phases);
+    }
+    line.prepare();
+    const int length = line.getLength();
+    std::mt19937 rng ((uint32_t) (c.phases * 131 + c.taps * 7 + c.mode + (c.centred ? 1000 : 0)));
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    Fnv digest;
+    for (int i = 0; i < 12000; ++i)
+    {
+        const float x = (i / 700) % 3 == 2 ? 0.0f : 2.0f * u (rng) - 1.0f;
+        float y = 0.0f;
+        if (c.mode == 1)
+        {
+            // Whole range and beyond, small delays with fine fractions, exact integers.
+            const float pick = u (rng);
+            float d = pick < 0.3f ? -2.0f + (float) (length + 4) * u (rng)
+                    : pick < 0.5f ? -0.75f + 2.0f * u (rng) * u (rng) * u (rng)
+                    : pick < 0.7f ? (float) (int) ((float) length * u (rng))
+                    : pick < 0.8f ? (float) (length - 1) - 0.001f * u (rng)
+                                  : 1.0f + 40.0f * u (rng);
+            y = line.readAndWrite (x, d);
+        }
+        else
+        {
+            if (i % 1500 == 0)
+            {
+                const float target = -3.0f + (float) (length + 6) * u (rng);
+                if (c.mode == 0)
+                    line.setDelay (target);
+                else
+                    line.setRawDelay (target);
+                if (i % 4500 == 0)
+                    line.snapDelay();
+            }
+            y = line.tick (x);
+        }
+        digest.add (y);
+    }
+    return digest.h;
+}
+} // namespace
+
+TEST (ReverbExactness, OutputDigests)
+{
+    const ReverbCase cases[] {
+        { 44100.0, 1, 0.0, 0.3, 0.5, 0.0, 512, false, 0x36e865f0427a8421ull },
+        { 44100.0, 7, 0.5, 0.8, 0.2, 0.01, 256, false, 0xf8be8770519c0f25ull },
+        { 48000.0, 3, 1.0, 0.95, 0.9, 0.02, 64, false, 0xa8204dd56e66705cull },
+        { 96000.0, 5, 0.7, 0.6, 0.6, 0.0, 512, true, 0xe13b07d5589981ecull },
+        { 22050.0, 9, 0.3, 0.99, 1.0, 0.03, 37, true, 0x541d3f1f3e060e6aull },
+        { 192000.0, 2, 1.0, 0.5, 0.0, 0.001, 1, false, 0x2461b58c5930c818ull },
+    };
+    for (const auto& c : cases)
+    {
+        const uint64_t d = renderReverb (c);
+        EXPECT_EQ (d, c.digest) << c.rate << " seed " << c.seed << " block " << c.block << " got 0x" << std::hex << d;
+    }
+}
+
+TEST (ReverbExactness, DelayLineDigests)
+{
+    const LineCase cases[] {
+        { 44100.0, 0, 16, false, 0, 0x49c4fc3b3aa97e17ull },
+        { 44100.0, 0, 16, true, 0, 0xbbb59c8864555e5dull },
+        { 48000.0, 0, 16, false, 1, 0x7ea3dc9c1d76d026ull },
+        { 96000.0, 0, 16, false, 2, 0xb2a31a4df53a9811ull },
+        { 44100.0, 512, 8, false, 0, 0x8840a7709588ffb2ull },
+        { 48000.0, 512, 8, false, 1, 0xced314ddcdc6c7b3ull },
+        { 22050.0, 512, 8, true, 2, 0xa0bc7ddb1407fbb2ull },
+        { 44100.0, 64, 12, false, 1, 0x21d643065e17a535ull },
+        { 48000.0, 32, 16, true, 0, 0xca6caee448152f62ull },
+    };
+    for (const auto& c : cases)
+    {
+        const uint64_t d = renderLine (c);
+        EXPECT_EQ (d, c.digest) << c.phases << "x" << c.taps << " mode " << c.mode << " got 0x" << std::hex << d;
+    }
+}
