@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
 {
     const int M = P * N;
@@ -33,6 +37,12 @@ InterpolatedDelayLine::InterpolatedDelayLine (const SampleRateConstants& constan
     : rateConstants (&constants), ownTable (buildTable (4, 16)), maxSeconds (seconds), centred (isCentred)
 {
     table = ownTable.data();
+    ownColumns.resize (ownTable.size());
+    for (int p = 0; p < phases; ++p)
+        for (int j = 0; j < 4; ++j)
+            for (int g = 0; g < groups; ++g)
+                ownColumns[(size_t) (taps * p + groups * j + g)] = ownTable[(size_t) (taps * p + 4 * g + j)];
+    columns = ownColumns.data();
     const float fs = constants.sampleRateF > 0.0f ? constants.sampleRateF : 44100.0f;
     allocate ((int) (fs * maxSeconds));
     delayCoefficient = smoothTime * constants.slowCoefficientScaleF;
@@ -43,14 +53,17 @@ void InterpolatedDelayLine::allocate (int newLength)
     length = std::max (newLength, taps + 1);
     buffer.assign ((size_t) (2 * length + taps), 0.0f);
     writeIndex = 0;
+    memoDelay = -1.0f;
 }
 
 void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
 {
     table = sharedTable;
+    columns = nullptr;
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
+    memoDelay = -1.0f;
     if ((int) buffer.size() < 2 * length + taps)
         buffer.assign ((size_t) (2 * length + taps), 0.0f);
 }
@@ -91,25 +104,66 @@ void InterpolatedDelayLine::setRawDelay (float d) noexcept
     twiceTargetDelay = 2.0f * targetDelay;
 }
 
-float InterpolatedDelayLine::readAndWrite (float x, float delaySamples) noexcept
+float InterpolatedDelayLine::read (float delaySamples) const noexcept
 {
     // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
     // up to length - 1 keeps the read window inside the buffer.
     const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
-    const double pos = (double) length + writeIndex - (double) d - taps;
-    const int i0 = (int) std::floor (pos);
-    int p = (int) ((pos - i0) * phases);
-    p = std::min (p, phases - 1);
-
-    const float* row = table + taps * p;
-    const float* src = buffer.data() + taps + i0;
-    float sum = 0.0f;
-    for (int g = 0; g < groups; ++g)
+    int i0, p;
+    if (d == memoDelay)
     {
-        const int t = 4 * g;
-        sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        i0 = writeIndex + memoOffset;
+        p = memoPhase;
+    }
+    else
+    {
+        // length + writeIndex is an exact integer either way; the truncation then steps down
+        // for negative fractions, which is floor() for this range.
+        const double pos = (double) (length + writeIndex) - (double) d - taps;
+        i0 = (int) pos;
+        if ((double) i0 > pos)
+            --i0;
+        p = std::min ((int) ((pos - i0) * phases), phases - 1);
+        // With length + writeIndex below 2^24 and d a multiple of 2^-28 (zero or at least
+        // 2^-5 in size), every step of pos is exact (53 bits) for any write index: floor
+        // and fraction then depend on d alone.
+        if (length < (1 << 23) && (d == 0.0f || std::abs (d) >= 0.03125f))
+        {
+            memoDelay = d;
+            memoOffset = i0 - writeIndex;
+            memoPhase = p;
+        }
     }
 
-    write (x);
+    const float* src = buffer.data() + taps + i0;
+    float sum = 0.0f;
+#if defined(__SSE2__)
+    if (columns != nullptr)
+    {
+        // Lane g sums group g's four products in the scalar order; the group sums are then
+        // added to zero one after another, as the scalar loop does.
+        __m128 a0 = _mm_loadu_ps (src), a1 = _mm_loadu_ps (src + 4), a2 = _mm_loadu_ps (src + 8), a3 = _mm_loadu_ps (src + 12);
+        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+        const float* c = columns + 16 * p;
+        __m128 acc = _mm_mul_ps (_mm_loadu_ps (c), a0);
+        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 4), a1));
+        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 8), a2));
+        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 12), a3));
+        __m128 s = _mm_add_ss (_mm_setzero_ps(), acc);
+        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 1));
+        s = _mm_add_ss (s, _mm_movehl_ps (acc, acc));
+        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 3));
+        sum = _mm_cvtss_f32 (s);
+    }
+    else
+#endif
+    {
+        const float* row = table + taps * p;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        }
+    }
     return sum;
 }

@@ -35,7 +35,15 @@ public:
         return readAndWrite (x, currentDelay);
     }
 
-    float readAndWrite (float x, float delaySamples) noexcept;
+    float readAndWrite (float x, float delaySamples) noexcept
+    {
+        const float y = read (delaySamples);
+        write (x);
+        return y;
+    }
+
+    // The interpolated value at a delay (clamped to the readable range), without writing.
+    float read (float delaySamples) const noexcept;
 
     // What tick does except the read: for a line whose twin (same contents, same delay)
     // has just been read.
@@ -74,6 +82,10 @@ public:
 
     const SampleRateConstants* rateConstants;
     std::vector<float> ownTable;
+    // The own table with each phase's 16 taps stored column-wise (tap j, 4 + j, 8 + j,
+    // 12 + j together) for the four-lane read; null while a shared table is set.
+    std::vector<float> ownColumns;
+    const float* columns = nullptr;
     int length = 1;
     float maxSeconds;
     bool centred;
@@ -93,4 +105,9 @@ public:
 
 private:
     void allocate (int newLength);
+
+    // The last delay read at and where it led, relative to the write position: for such a
+    // delay (see read) the window start and the phase move with the write index only.
+    mutable float memoDelay = -1.0f;
+    mutable int memoOffset = 0, memoPhase = 0;
 };
