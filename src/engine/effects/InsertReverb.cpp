@@ -4,6 +4,10 @@
 #include <cmath>
 #include <random>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace effects
 {
 namespace
@@ -32,6 +36,14 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     earlyMod.resize (numEarly);
     lateMod.resize (numLate);
     setSeed (1);
+
+    pairTable.resize (table.size());
+    for (size_t p = 0; p < table.size() / 8; ++p)
+        for (size_t j = 0; j < 4; ++j)
+        {
+            pairTable[8 * p + 2 * j] = table[8 * p + j];
+            pairTable[8 * p + 2 * j + 1] = table[8 * p + 4 + j];
+        }
 
     parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
     updateEarlyLengths();
@@ -307,6 +319,263 @@ void InsertReverb::colour (ColourFilter& f, float cutoff, float& l, float& r) co
     r = yr;
 }
 
+bool InsertReverb::gatherLanes() noexcept
+{
+    for (int k = 0; k < numLanes; ++k)
+    {
+        const bool pre = k >= 30;
+        auto& line = pre ? preDelayLines[(size_t) (k - 30)]
+                   : k < 12 ? earlyLines[(size_t) k]
+                   : k < 28 ? lateLines[(size_t) (k - 12)]
+                            : earlyLines[(size_t) (k - 16)];
+        if (line.table != table.data() || line.taps != 8 || line.phases != 512)
+            return false;
+        lanes.line[k] = &line;
+        lanes.current[k] = line.currentDelay;
+        lanes.target[k] = line.targetDelay;
+        lanes.coefficient[k] = line.delayCoefficient;
+        lanes.maxDelay[k] = (float) (line.length - 1);
+        lanes.buffer[k] = line.buffer.data() + line.taps;
+        lanes.length[k] = line.length;
+        lanes.writeIndex[k] = line.writeIndex;
+
+        Modulation* mod = pre ? nullptr : k < 12 ? &earlyMod[(size_t) k] : k < 28 ? &lateMod[(size_t) (k - 12)] : &earlyMod[(size_t) (k - 16)];
+        lanes.mod[k] = mod;
+        Modulation none;   // the pre-delay lanes: no modulation, zero coefficients
+        none.mc = 0.0f;
+        const Modulation& m = mod != nullptr ? *mod : none;
+        lanes.depth[k] = m.depth;
+        lanes.smoothedDepth[k] = m.smoothedDepth;
+        lanes.countdown[k] = m.countdown;
+        lanes.randomTarget[k] = m.randomTarget;
+        lanes.s1[k] = m.s1;
+        lanes.m[k] = m.m;
+        lanes.mc[k] = m.mc;
+        lanes.g[k] = m.g;
+    }
+    return true;
+}
+
+void InsertReverb::scatterLanes() noexcept
+{
+    for (int k = 0; k < numLanes; ++k)
+    {
+        auto& line = *lanes.line[k];
+        line.currentDelay = lanes.current[k];
+        line.writeIndex = lanes.writeIndex[k];
+        if (auto* mod = lanes.mod[k])
+        {
+            mod->smoothedDepth = lanes.smoothedDepth[k];
+            mod->countdown = lanes.countdown[k];
+            mod->randomTarget = lanes.randomTarget[k];
+            mod->s1 = lanes.s1[k];
+            mod->m = lanes.m[k];
+        }
+    }
+}
+
+// modulatedStep's modulation for every lane (the pre-delay lanes only glide).
+void InsertReverb::advanceModulation() noexcept
+{
+    auto& q = lanes;
+    uint32_t due = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+    for (int o = 0; o < numLanes; o += 4)
+    {
+        const __m128 cur = _mm_load_ps (q.current + o), coef = _mm_load_ps (q.coefficient + o);
+        _mm_store_ps (q.current + o, _mm_sub_ps (cur, _mm_mul_ps (_mm_sub_ps (cur, _mm_load_ps (q.target + o)), coef)));
+        const __m128 sd = _mm_load_ps (q.smoothedDepth + o);
+        _mm_store_ps (q.smoothedDepth + o, _mm_sub_ps (sd, _mm_mul_ps (_mm_sub_ps (sd, _mm_load_ps (q.depth + o)), coef)));
+        const __m128 before = _mm_load_ps (q.countdown + o);
+        _mm_store_ps (q.countdown + o, _mm_sub_ps (before, one));
+        due |= (uint32_t) _mm_movemask_ps (_mm_cmplt_ps (before, zero)) << o;
+    }
+#else
+    for (int k = 0; k < numLanes; ++k)
+    {
+        q.current[k] -= (q.current[k] - q.target[k]) * q.coefficient[k];
+        q.smoothedDepth[k] -= (q.smoothedDepth[k] - q.depth[k]) * q.coefficient[k];
+        const float before = q.countdown[k];
+        q.countdown[k] -= 1.0f;
+        if (before < 0.0f)
+            due |= 1u << k;
+    }
+#endif
+    for (due &= (1u << 30) - 1; due != 0; due &= due - 1)
+    {
+        int k = 0;
+        while ((due & (1u << k)) == 0)
+            ++k;
+        Modulation& mod = *q.mod[k];
+        q.countdown[k] = 2.0f * q.current[k];
+        const int32_t a = mod.seedA;
+        mod.seedB = (int32_t) ((uint32_t) mod.seedA ^ (uint32_t) mod.seedB);
+        mod.seedA = (int32_t) ((uint32_t) mod.seedA + (uint32_t) mod.seedB);
+        q.randomTarget[k] = (float) (((double) a * 4.656612873077393e-10 + 1.0) * 0.5);
+    }
+#if defined(__SSE2__)
+    for (int o = 0; o < numLanes; o += 4)
+    {
+        const __m128 mc = _mm_load_ps (q.mc + o);
+        __m128 s1 = _mm_load_ps (q.s1 + o), m = _mm_load_ps (q.m + o);
+        s1 = _mm_add_ps (s1, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (q.randomTarget + o), s1), mc));
+        m = _mm_add_ps (m, _mm_mul_ps (_mm_sub_ps (s1, m), mc));
+        m = _mm_min_ps (one, _mm_max_ps (zero, m));   // std::clamp's choices, NaN and -0 included
+        _mm_store_ps (q.s1 + o, s1);
+        _mm_store_ps (q.m + o, m);
+        const __m128 D = _mm_load_ps (q.current + o);
+        _mm_store_ps (q.delay + o, _mm_add_ps (D, _mm_mul_ps (_mm_mul_ps (D, m), _mm_load_ps (q.smoothedDepth + o))));
+    }
+#else
+    for (int k = 0; k < numLanes; ++k)
+    {
+        q.s1[k] += (q.randomTarget[k] - q.s1[k]) * q.mc[k];
+        q.m[k] += (q.s1[k] - q.m[k]) * q.mc[k];
+        q.m[k] = std::clamp (q.m[k], 0.0f, 1.0f);
+        const float D = q.current[k];
+        q.delay[k] = D + D * q.m[k] * q.smoothedDepth[k];
+    }
+#endif
+    q.delay[30] = q.current[30];
+    q.delay[31] = q.current[31];
+}
+
+// readLine for every lane, two lines per step. In the four lanes each pair's two groups
+// of four products are summed in the scalar order; each line's two group sums are then
+// added to zero one after the other.
+void InsertReverb::readLanes() noexcept
+{
+    auto& q = lanes;
+#if defined(__SSE2__)
+    const __m128 minimum = _mm_set1_ps (InterpolatedDelayLine::minimumRawDelay);
+    const __m128d taps = _mm_set1_pd (8.0), one = _mm_set1_pd (1.0), phases = _mm_set1_pd (512.0);
+    const __m128 zero = _mm_setzero_ps();
+    for (int k = 0; k < numLanes; k += 2)
+    {
+        __m128 d = _mm_castpd_ps (_mm_load_sd ((const double*) (q.delay + k)));
+        const __m128 hi = _mm_castpd_ps (_mm_load_sd ((const double*) (q.maxDelay + k)));
+        d = _mm_min_ps (hi, _mm_max_ps (minimum, d));
+        const __m128d base = _mm_cvtepi32_pd (_mm_setr_epi32 (q.length[k] + q.writeIndex[k], q.length[k + 1] + q.writeIndex[k + 1], 0, 0));
+        const __m128d pos = _mm_sub_pd (_mm_sub_pd (base, _mm_cvtps_pd (d)), taps);
+        const __m128i t = _mm_cvttpd_epi32 (pos);
+        const __m128d tb = _mm_cvtepi32_pd (t);
+        const __m128d above = _mm_cmpgt_pd (tb, pos);   // truncated up: floor is one lower
+        const __m128i i0 = _mm_add_epi32 (t, _mm_shuffle_epi32 (_mm_castpd_si128 (above), _MM_SHUFFLE (3, 3, 2, 0)));
+        const __m128d frac = _mm_sub_pd (pos, _mm_sub_pd (tb, _mm_and_pd (above, one)));
+        const __m128i p = _mm_cvttpd_epi32 (_mm_mul_pd (frac, phases));   // frac < 1: at most 511
+
+        const float* sL = q.buffer[k] + _mm_cvtsi128_si32 (i0);
+        const float* sR = q.buffer[k + 1] + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i0, 1));
+        const float* cL = pairTable.data() + 8 * _mm_cvtsi128_si32 (p);
+        const float* cR = pairTable.data() + 8 * _mm_cvtsi128_si32 (_mm_shuffle_epi32 (p, 1));
+        __m128 a0 = _mm_loadu_ps (sL), a1 = _mm_loadu_ps (sL + 4), a2 = _mm_loadu_ps (sR), a3 = _mm_loadu_ps (sR + 4);
+        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);   // a_j: tap j and 4 + j of the left, then of the right line
+        auto coefficients = [&] (int j)
+        { return _mm_loadh_pi (_mm_loadl_pi (zero, (const __m64*) (cL + 2 * j)), (const __m64*) (cR + 2 * j)); };
+        __m128 acc = _mm_mul_ps (coefficients (0), a0);
+        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (1), a1));
+        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (2), a2));
+        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (3), a3));
+        const __m128 first = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 second = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (3, 1, 3, 1));
+        _mm_storel_pi ((__m64*) (q.value + k), _mm_add_ps (_mm_add_ps (zero, first), second));
+    }
+#else
+    for (int k = 0; k < numLanes; ++k)
+        q.value[k] = readLine (*q.line[k], q.delay[k]);
+#endif
+}
+
+float InsertReverb::allpassLane (int k, float x, bool minusForm) noexcept
+{
+    const float A = lanes.value[k], g = lanes.g[k];
+    float y, w;
+    if (minusForm)
+    {
+        y = -(A + g * x);
+        w = x + g * y;
+    }
+    else
+    {
+        y = g * x - A;
+        w = x - g * y;
+    }
+    writeLane (k, w);
+    return y;
+}
+
+void InsertReverb::writeLane (int k, float w) noexcept
+{
+    float* b = lanes.buffer[k];
+    const int i = lanes.writeIndex[k], n = lanes.length[k];
+    b[i + n] = w;
+    b[i] = w;
+    if (i >= n - 8)
+        b[i - n] = w;
+    lanes.writeIndex[k] = i + 1 >= n ? 0 : i + 1;
+}
+
+void InsertReverb::processLanes (double* left, double* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xL = (float) left[i], xR = (float) right[i];
+        dryL[dryIndex] = dryL[dryIndex + 128] = xL;
+        dryR[dryIndex] = dryR[dryIndex + 128] = xR;
+
+        advanceModulation();
+        readLanes();
+
+        const float pL = lanes.value[30], pR = lanes.value[31];
+        writeLane (30, xL);
+        writeLane (31, xR);
+
+        float eL = pL, eR = pR;
+        for (int k = 0; k < 12; k += 4)
+        {
+            eL = allpassLane (k, eL, true);
+            eR = allpassLane (k + 1, eR, false);
+            eL = allpassLane (k + 2, eL, false);
+            eR = allpassLane (k + 3, eR, true);
+        }
+        colour (earlyColor, current[0], eL, eR);
+
+        float lL = lateFeedback * t1 + eL;
+        float lR = lateFeedback * t0 + eR;
+        for (int k = 12; k < 28; k += 4)
+        {
+            lL = allpassLane (k, lL, true);
+            lR = allpassLane (k + 1, lR, false);
+            lL = allpassLane (k + 2, lL, false);
+            lR = allpassLane (k + 3, lR, true);
+        }
+        colour (lateColor, current[1], lL, lR);
+
+        t0 = allpassLane (28, lL, true);
+        t1 = allpassLane (29, lR, true);
+
+        const float mix = current[4], fx = current[5];
+        const float wetGain = std::min (2.0f * fx, 1.0f);
+        const float dryGain = std::min (2.0f * (1.0f - fx), 1.0f);
+        const int delayed = dryIndex + 128 - latencySamples;
+        const float outL = (eL + (lL - eL) * mix) * wetGain + dryGain * dryL[delayed];
+        const float outR = (eR + (lR - eR) * mix) * wetGain + dryGain * dryR[delayed];
+        if (++dryIndex >= 128)
+            dryIndex = 0;
+
+        left[i] = outL;
+        right[i] = outR;
+
+        gate.detect (0, outL);
+        gate.detect (1, outR);
+        gate.advance();
+
+        for (int k = 0; k < 6; ++k)
+            current[k] += (pending[k] - current[k]) * parameterSmoothing;
+    }
+}
+
 void InsertReverb::process (double* left, double* right, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
@@ -330,6 +599,13 @@ void InsertReverb::process (double* left, double* right, int numSamples)
             for (int k = 0; k < 6; ++k)
                 current[k] += (pending[k] - current[k]) * parameterSmoothing;
         }
+        return;
+    }
+
+    if (gatherLanes())
+    {
+        processLanes (left, right, numSamples);
+        scatterLanes();
         return;
     }
 

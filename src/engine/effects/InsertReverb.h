@@ -89,6 +89,32 @@ public:
     float t0 = 0.0f, t1 = 0.0f;
 
 private:
+    // Every line's per-sample state in lanes for the block: the modulated lines E0..E11,
+    // L0..L15, E12, E13, then the two pre-delay lines. Reads only depend on a line's own
+    // past, so all of a sample's reads run before its allpass chain, two lines at a time.
+    static constexpr int numLanes = 32;
+    struct alignas (16) Lanes
+    {
+        float current[numLanes], target[numLanes], coefficient[numLanes];
+        float depth[numLanes], smoothedDepth[numLanes], countdown[numLanes];
+        float randomTarget[numLanes], s1[numLanes], m[numLanes], mc[numLanes];
+        float maxDelay[numLanes], delay[numLanes], value[numLanes], g[numLanes];
+        float* buffer[numLanes];
+        int length[numLanes], writeIndex[numLanes];
+        InterpolatedDelayLine* line[numLanes];
+        Modulation* mod[numLanes];
+    };
+    Lanes lanes;
+    std::vector<float> pairTable;   // each phase's taps in the order 0 4 1 5 2 6 3 7
+
+    bool gatherLanes() noexcept;
+    void scatterLanes() noexcept;
+    void advanceModulation() noexcept;
+    void readLanes() noexcept;
+    void processLanes (double* left, double* right, int numSamples) noexcept;
+    float allpassLane (int k, float x, bool minusForm) noexcept;
+    void writeLane (int k, float w) noexcept;
+
     void updateEarlyLengths();
     void updateLateLengths();
     void updatePreDelayLength();
