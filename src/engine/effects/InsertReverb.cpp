@@ -353,6 +353,10 @@ bool InsertReverb::gatherLanes() noexcept
         lanes.mc[k] = m.mc;
         lanes.g[k] = m.g;
     }
+    lanes.sharedPosition = true;
+    for (int k = 1; k < 30; ++k)
+        if (lanes.length[k] != lanes.length[0] || lanes.writeIndex[k] != lanes.writeIndex[0])
+            lanes.sharedPosition = false;
     return true;
 }
 
@@ -441,34 +445,60 @@ void InsertReverb::advanceModulation() noexcept
     q.delay[31] = q.current[31];
 }
 
-// readLine for every lane, two lines per step. In the four lanes each pair's two groups
-// of four products are summed in the scalar order; each line's two group sums are then
+namespace
+{
+// readLine's window start and phase: the double position, floored by truncation and a step
+// down for negative fractions (the same as floor() in this range).
+inline void locate (float d, int length, int writeIndex, int& i0, int& p) noexcept
+{
+    const double pos = (double) (length + writeIndex) - (double) d - 8;
+    i0 = (int) pos;
+    if ((double) i0 > pos)
+        --i0;
+    p = std::min ((int) ((pos - i0) * 512), 511);
+}
+} // namespace
+
+// readLine for every lane. The window starts and phases come four lines at a time: for a
+// delay of at least one sample, pos = (length + writeIndex - 8) - d is exact in double, so
+// floor(pos) is that integer minus ceil(d) and the fraction ceil(d) - d, which single
+// precision also holds exactly (and 512 times it). Smaller delays take the double path.
+// The interpolation then runs two lines per step: in the four lanes each line's two groups
+// of four products are summed in the scalar order, and each line's two group sums are then
 // added to zero one after the other.
 void InsertReverb::readLanes() noexcept
 {
     auto& q = lanes;
 #if defined(__SSE2__)
-    const __m128 minimum = _mm_set1_ps (InterpolatedDelayLine::minimumRawDelay);
-    const __m128d taps = _mm_set1_pd (8.0), one = _mm_set1_pd (1.0), phases = _mm_set1_pd (512.0);
-    const __m128 zero = _mm_setzero_ps();
+    const __m128 minimum = _mm_set1_ps (InterpolatedDelayLine::minimumRawDelay), one = _mm_set1_ps (1.0f);
+    const __m128 zero = _mm_setzero_ps(), phases = _mm_set1_ps (512.0f);
+    const __m128i taps = _mm_set1_epi32 (8);
+    for (int o = 0; o < numLanes; o += 4)
+    {
+        const __m128 d = _mm_min_ps (_mm_load_ps (q.maxDelay + o), _mm_max_ps (minimum, _mm_load_ps (q.delay + o)));
+        if (_mm_movemask_ps (_mm_cmpnge_ps (d, one)) != 0)
+        {
+            alignas (16) float c[4];
+            _mm_store_ps (c, d);
+            for (int k = 0; k < 4; ++k)
+                locate (c[k], q.length[o + k], q.writeIndex[o + k], q.start[o + k], q.phase[o + k]);
+            continue;
+        }
+        const __m128i whole = _mm_cvttps_epi32 (d);
+        const __m128 fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+        const __m128 rounds = _mm_cmpgt_ps (fraction, zero);   // ceil(d) = whole + 1
+        const __m128i base = _mm_sub_epi32 (_mm_add_epi32 (_mm_load_si128 ((const __m128i*) (q.length + o)),
+                                                           _mm_load_si128 ((const __m128i*) (q.writeIndex + o))), taps);
+        _mm_store_si128 ((__m128i*) (q.start + o), _mm_add_epi32 (_mm_sub_epi32 (base, whole), _mm_castps_si128 (rounds)));
+        const __m128 frac = _mm_and_ps (rounds, _mm_sub_ps (one, fraction));
+        _mm_store_si128 ((__m128i*) (q.phase + o), _mm_cvttps_epi32 (_mm_mul_ps (frac, phases)));
+    }
     for (int k = 0; k < numLanes; k += 2)
     {
-        __m128 d = _mm_castpd_ps (_mm_load_sd ((const double*) (q.delay + k)));
-        const __m128 hi = _mm_castpd_ps (_mm_load_sd ((const double*) (q.maxDelay + k)));
-        d = _mm_min_ps (hi, _mm_max_ps (minimum, d));
-        const __m128d base = _mm_cvtepi32_pd (_mm_setr_epi32 (q.length[k] + q.writeIndex[k], q.length[k + 1] + q.writeIndex[k + 1], 0, 0));
-        const __m128d pos = _mm_sub_pd (_mm_sub_pd (base, _mm_cvtps_pd (d)), taps);
-        const __m128i t = _mm_cvttpd_epi32 (pos);
-        const __m128d tb = _mm_cvtepi32_pd (t);
-        const __m128d above = _mm_cmpgt_pd (tb, pos);   // truncated up: floor is one lower
-        const __m128i i0 = _mm_add_epi32 (t, _mm_shuffle_epi32 (_mm_castpd_si128 (above), _MM_SHUFFLE (3, 3, 2, 0)));
-        const __m128d frac = _mm_sub_pd (pos, _mm_sub_pd (tb, _mm_and_pd (above, one)));
-        const __m128i p = _mm_cvttpd_epi32 (_mm_mul_pd (frac, phases));   // frac < 1: at most 511
-
-        const float* sL = q.buffer[k] + _mm_cvtsi128_si32 (i0);
-        const float* sR = q.buffer[k + 1] + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i0, 1));
-        const float* cL = pairTable.data() + 8 * _mm_cvtsi128_si32 (p);
-        const float* cR = pairTable.data() + 8 * _mm_cvtsi128_si32 (_mm_shuffle_epi32 (p, 1));
+        const float* sL = q.buffer[k] + q.start[k];
+        const float* sR = q.buffer[k + 1] + q.start[k + 1];
+        const float* cL = pairTable.data() + 8 * q.phase[k];
+        const float* cR = pairTable.data() + 8 * q.phase[k + 1];
         __m128 a0 = _mm_loadu_ps (sL), a1 = _mm_loadu_ps (sL + 4), a2 = _mm_loadu_ps (sR), a3 = _mm_loadu_ps (sR + 4);
         _MM_TRANSPOSE4_PS (a0, a1, a2, a3);   // a_j: tap j and 4 + j of the left, then of the right line
         auto coefficients = [&] (int j)
@@ -483,7 +513,16 @@ void InsertReverb::readLanes() noexcept
     }
 #else
     for (int k = 0; k < numLanes; ++k)
-        q.value[k] = readLine (*q.line[k], q.delay[k]);
+    {
+        const float d = std::clamp (q.delay[k], InterpolatedDelayLine::minimumRawDelay, q.maxDelay[k]);
+        locate (d, q.length[k], q.writeIndex[k], q.start[k], q.phase[k]);
+        const float* row = table.data() + 8 * q.phase[k];
+        const float* src = q.buffer[k] + q.start[k];
+        float sum = 0.0f;
+        sum += row[0] * src[0] + row[1] * src[1] + row[2] * src[2] + row[3] * src[3];
+        sum += row[4] * src[4] + row[5] * src[5] + row[6] * src[6] + row[7] * src[7];
+        q.value[k] = sum;
+    }
 #endif
 }
 
@@ -501,7 +540,7 @@ float InsertReverb::allpassLane (int k, float x, bool minusForm) noexcept
         y = g * x - A;
         w = x - g * y;
     }
-    writeLane (k, w);
+    lanes.written[k] = w;
     return y;
 }
 
@@ -514,6 +553,31 @@ void InsertReverb::writeLane (int k, float w) noexcept
     if (i >= n - 8)
         b[i - n] = w;
     lanes.writeIndex[k] = i + 1 >= n ? 0 : i + 1;
+}
+
+void InsertReverb::writeModulatedLanes() noexcept
+{
+    auto& q = lanes;
+    if (! q.sharedPosition)
+    {
+        for (int k = 0; k < 30; ++k)
+            writeLane (k, q.written[k]);
+        return;
+    }
+    // One write position for all: writeLane's steps, line after line.
+    const int i = q.writeIndex[0], n = q.length[0];
+    for (int k = 0; k < 30; ++k)
+    {
+        float* b = q.buffer[k];
+        b[i + n] = q.written[k];
+        b[i] = q.written[k];
+    }
+    if (i >= n - 8)
+        for (int k = 0; k < 30; ++k)
+            q.buffer[k][i - n] = q.written[k];
+    const int next = i + 1 >= n ? 0 : i + 1;
+    for (int k = 0; k < 30; ++k)
+        q.writeIndex[k] = next;
 }
 
 void InsertReverb::processLanes (double* left, double* right, int numSamples) noexcept
@@ -554,6 +618,7 @@ void InsertReverb::processLanes (double* left, double* right, int numSamples) no
 
         t0 = allpassLane (28, lL, true);
         t1 = allpassLane (29, lR, true);
+        writeModulatedLanes();
 
         const float mix = current[4], fx = current[5];
         const float wetGain = std::min (2.0f * fx, 1.0f);

@@ -98,11 +98,12 @@ private:
         float current[numLanes], target[numLanes], coefficient[numLanes];
         float depth[numLanes], smoothedDepth[numLanes], countdown[numLanes];
         float randomTarget[numLanes], s1[numLanes], m[numLanes], mc[numLanes];
-        float maxDelay[numLanes], delay[numLanes], value[numLanes], g[numLanes];
+        float maxDelay[numLanes], delay[numLanes], value[numLanes], g[numLanes], written[numLanes];
         float* buffer[numLanes];
-        int length[numLanes], writeIndex[numLanes];
+        int length[numLanes], writeIndex[numLanes], start[numLanes], phase[numLanes];
         InterpolatedDelayLine* line[numLanes];
         Modulation* mod[numLanes];
+        bool sharedPosition = false;   // the modulated lines' lengths and write indices agree
     };
     Lanes lanes;
     std::vector<float> pairTable;   // each phase's taps in the order 0 4 1 5 2 6 3 7
@@ -114,6 +115,7 @@ private:
     void processLanes (double* left, double* right, int numSamples) noexcept;
     float allpassLane (int k, float x, bool minusForm) noexcept;
     void writeLane (int k, float w) noexcept;
+    void writeModulatedLanes() noexcept;
 
     void updateEarlyLengths();
     void updateLateLengths();
