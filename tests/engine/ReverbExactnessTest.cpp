@@ -206,3 +206,31 @@ TEST (ReverbExactness, DelayLineDigests)
         EXPECT_EQ (d, c.digest) << c.phases << "x" << c.taps << " mode " << c.mode << " got 0x" << std::hex << d;
     }
 }
+
+TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
+{
+    // The idle mode writes its zeros in runs; ring, mirror, guard and write index must end
+    // up as after one write per sample, across the wrap and for runs longer than the ring.
+    SampleRateConstants rc (44100.0);
+    auto table = InterpolatedDelayLine::buildTable (512, 8);
+    struct Case { int prefill, count; };
+    for (auto c : { Case { 0, 1 }, Case { 5, 30 }, Case { 400, 41 }, Case { 430, 3 }, Case { 436, 20 }, Case { 100, 1000 } })
+    {
+        InterpolatedDelayLine a (rc, 0.01f, false), b (rc, 0.01f, false);   // 441 samples
+        a.setTable (table.data(), 8, 512);
+        b.setTable (table.data(), 8, 512);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        for (int i = 0; i < a.getLength() + c.prefill; ++i)
+        {
+            const float x = u (rng);
+            effects::InsertReverb::writeLine (a, x);
+            effects::InsertReverb::writeLine (b, x);
+        }
+        effects::InsertReverb::writeZeros (a, c.count);
+        for (int i = 0; i < c.count; ++i)
+            effects::InsertReverb::writeLine (b, 0.0f);
+        EXPECT_EQ (a.writeIndex, b.writeIndex) << c.prefill << " " << c.count;
+        EXPECT_TRUE (a.buffer == b.buffer) << c.prefill << " " << c.count;
+    }
+}

@@ -71,12 +71,13 @@ void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int
 void InterpolatedDelayLine::prepare()
 {
     const int wanted = (int) (rateConstants->sampleRate * maxSeconds);
-    if (length < wanted)
-        allocate (wanted);
     currentDelay = targetDelay;
     delayCoefficient = smoothTime * rateConstants->slowCoefficientScaleF;
     modulationState = 0.0;
-    clear();
+    if (length < wanted)
+        allocate (wanted);   // a new buffer is all zeros already
+    else
+        clear();
 }
 
 void InterpolatedDelayLine::clear() noexcept

@@ -71,9 +71,10 @@ void InsertReverb::prepareModulation (InterpolatedDelayLine& line, Modulation& m
 
 void InsertReverb::prepareReverb (bool rateChanged)
 {
-    for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
-        for (auto& line : *group)
-            line.clear();
+    if (! rateChanged)   // otherwise every line's prepare clears it
+        for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
+            for (auto& line : *group)
+                line.clear();
 
     if (rateChanged)
     {
@@ -257,6 +258,26 @@ void InsertReverb::writeLine (InterpolatedDelayLine& line, float w) noexcept
         b[line.writeIndex - line.length] = w;
     if (++line.writeIndex >= line.length)
         line.writeIndex = 0;
+}
+
+void InsertReverb::writeZeros (InterpolatedDelayLine& line, int count) noexcept
+{
+    // writeLine (line, 0.0f) count times, in runs that do not wrap: the ring, its mirror
+    // and, near the end, the guard in front.
+    float* b = line.buffer.data() + line.taps;
+    const int n = line.length;
+    while (count > 0)
+    {
+        const int i = line.writeIndex;
+        const int run = std::min (count, n - i);
+        std::fill (b + i, b + i + run, 0.0f);
+        std::fill (b + i + n, b + i + n + run, 0.0f);
+        const int guardFrom = std::max (i, n - line.taps);
+        if (guardFrom < i + run)
+            std::fill (b + guardFrom - n, b + i + run - n, 0.0f);
+        line.writeIndex = i + run >= n ? 0 : i + run;
+        count -= run;
+    }
 }
 
 float InsertReverb::plainStep (InterpolatedDelayLine& line, float x) noexcept
@@ -658,12 +679,12 @@ void InsertReverb::process (double* left, double* right, int numSamples)
             dryR[dryIndex] = dryR[dryIndex + 128] = 0.0f;
             if (++dryIndex >= 128)
                 dryIndex = 0;
-            for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
-                for (auto& line : *group)
-                    writeLine (line, 0.0f);
             for (int k = 0; k < 6; ++k)
                 current[k] += (pending[k] - current[k]) * parameterSmoothing;
         }
+        for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
+            for (auto& line : *group)
+                writeZeros (line, numSamples);
         return;
     }
 

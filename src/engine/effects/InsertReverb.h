@@ -49,6 +49,7 @@ public:
     // so that an allpass can write what it computes from the delayed value.
     static float readLine (const InterpolatedDelayLine& line, float delaySamples) noexcept;
     static void writeLine (InterpolatedDelayLine& line, float w) noexcept;
+    static void writeZeros (InterpolatedDelayLine& line, int count) noexcept;
 
     struct Modulation
     {
