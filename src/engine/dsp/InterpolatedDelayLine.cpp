@@ -116,6 +116,24 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
         i0 = writeIndex + memoOffset;
         p = memoPhase;
     }
+    else if (d >= 1.0f && length < (1 << 23))
+    {
+        // d >= 1 is a multiple of 2^-23, so pos below is exact: its floor is length +
+        // writeIndex - taps - ceil(d) and its fraction ceil(d) - d, which single precision
+        // holds exactly as well.
+        const int whole = (int) d;
+        const float fraction = d - (float) whole;
+        i0 = length + writeIndex - taps - whole;
+        p = 0;
+        if (fraction > 0.0f)
+        {
+            --i0;
+            p = std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1);
+        }
+        memoDelay = d;
+        memoOffset = i0 - writeIndex;
+        memoPhase = p;
+    }
     else
     {
         // length + writeIndex is an exact integer either way; the truncation then steps down
