@@ -234,3 +234,55 @@ TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
         EXPECT_TRUE (a.buffer == b.buffer) << c.prefill << " " << c.count;
     }
 }
+
+TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
+{
+    // A copy of the shared table at another address sends process() down the plain
+    // line-by-line path; both paths must give the same bits. One case first moves a line's
+    // write position, so the modulated lines no longer share one.
+    struct Case { double rate; bool unshared; int block; };
+    for (auto c : { Case { 44100.0, false, 512 }, Case { 96000.0, true, 100 }, Case { 22050.0, true, 7 } })
+    {
+        SampleRateConstants rc (c.rate);
+        auto lanes = std::make_unique<effects::InsertReverb> (rc);
+        auto plain = std::make_unique<effects::InsertReverb> (rc);
+        const auto copy = plain->table;
+        for (auto* group : { &plain->preDelayLines, &plain->earlyLines, &plain->lateLines })
+            for (auto& line : *group)
+                line.setTable (copy.data(), 8, 512);
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<double> u (0.0, 1.0);
+        for (auto* rv : { lanes.get(), plain.get() })
+        {
+            rv->setSeed (5);
+            rv->parameterChanged (reading (5, 0.0, 1.0));
+            rv->parameterChanged (reading (10, 0.0, 0.8));
+            rv->parameterChanged (reading (8, 0.0, 0.9));
+            rv->parameterChanged (reading (12, 0.0, 0.6));
+            rv->prepare (rc, c.block);
+            if (c.unshared)
+            {
+                effects::InsertReverb::writeLine (rv->earlyLines[3], 0.25f);
+                effects::InsertReverb::writeLine (rv->lateLines[9], -0.5f);
+            }
+        }
+        std::vector<double> l1 ((size_t) c.block), r1 ((size_t) c.block), l2, r2;
+        for (int start = 0; start < (int) (0.6 * c.rate); start += c.block)
+        {
+            for (int i = 0; i < c.block; ++i)
+            {
+                l1[(size_t) i] = start < 4000 ? 2.0 * u (rng) - 1.0 : 0.0;
+                r1[(size_t) i] = start < 4000 ? 2.0 * u (rng) - 1.0 : 0.0;
+            }
+            l2 = l1;
+            r2 = r1;
+            lanes->process (l1.data(), r1.data(), c.block);
+            plain->process (l2.data(), r2.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+            {
+                ASSERT_EQ (std::memcmp (&l1[(size_t) i], &l2[(size_t) i], sizeof (double)), 0) << c.rate << " at " << start + i;
+                ASSERT_EQ (std::memcmp (&r1[(size_t) i], &r2[(size_t) i], sizeof (double)), 0) << c.rate << " at " << start + i;
+            }
+        }
+    }
+}
