@@ -587,11 +587,20 @@ void InsertReverb::writeModulatedLanes() noexcept
     }
     // One write position for all: writeLane's steps, line after line.
     const int i = q.writeIndex[0], n = q.length[0];
-    for (int k = 0; k < 30; ++k)
+    auto put = [&q] (int k, int at, int mirror)
     {
         float* b = q.buffer[k];
-        b[i + n] = q.written[k];
-        b[i] = q.written[k];
+        const float w = q.written[k];
+        b[mirror] = w;
+        b[at] = w;
+    };
+    for (int k = 0; k < 30; k += 5)   // five per step: the loop overhead is most of the work
+    {
+        put (k, i, i + n);
+        put (k + 1, i, i + n);
+        put (k + 2, i, i + n);
+        put (k + 3, i, i + n);
+        put (k + 4, i, i + n);
     }
     if (i >= n - 8)
         for (int k = 0; k < 30; ++k)
