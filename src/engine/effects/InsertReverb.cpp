@@ -514,12 +514,13 @@ void InsertReverb::readLanes() noexcept
         const __m128 frac = _mm_and_ps (rounds, _mm_sub_ps (one, fraction));
         _mm_store_si128 ((__m128i*) (q.phase + o), _mm_cvttps_epi32 (_mm_mul_ps (frac, phases)));
     }
+    const float* const rows = pairTable.data();
     for (int k = 0; k < numLanes; k += 2)
     {
         const float* sL = q.buffer[k] + q.start[k];
         const float* sR = q.buffer[k + 1] + q.start[k + 1];
-        const float* cL = pairTable.data() + 8 * q.phase[k];
-        const float* cR = pairTable.data() + 8 * q.phase[k + 1];
+        const float* cL = rows + 8 * q.phase[k];
+        const float* cR = rows + 8 * q.phase[k + 1];
         __m128 a0 = _mm_loadu_ps (sL), a1 = _mm_loadu_ps (sL + 4), a2 = _mm_loadu_ps (sR), a3 = _mm_loadu_ps (sR + 4);
         _MM_TRANSPOSE4_PS (a0, a1, a2, a3);   // a_j: tap j and 4 + j of the left, then of the right line
         auto coefficients = [&] (int j)
