@@ -349,8 +349,8 @@ bool InsertReverb::gatherLanes() noexcept
                    : k < 12 ? earlyLines[(size_t) k]
                    : k < 28 ? lateLines[(size_t) (k - 12)]
                             : earlyLines[(size_t) (k - 16)];
-        if (line.table != table.data() || line.taps != 8 || line.phases != 512)
-            return false;
+        if (line.table != table.data() || line.taps != 8 || line.phases != 512 || line.length >= (1 << 28))
+            return false;   // readLanes relies on this shape and size
         lanes.line[k] = &line;
         lanes.current[k] = line.currentDelay;
         lanes.target[k] = line.targetDelay;
@@ -481,7 +481,8 @@ inline void locate (float d, int length, int writeIndex, int& i0, int& p) noexce
 } // namespace
 
 // readLine for every lane. The window starts and phases come four lines at a time: for a
-// delay of at least one sample, pos = (length + writeIndex - 8) - d is exact in double, so
+// delay of at least one sample (a multiple of 2^-23) and lines shorter than 2^28 samples,
+// pos = (length + writeIndex - 8) - d is exact in double, so
 // floor(pos) is that integer minus ceil(d) and the fraction ceil(d) - d, which single
 // precision also holds exactly (and 512 times it). Smaller delays take the double path.
 // The interpolation then runs two lines per step: in the four lanes each line's two groups
