@@ -286,3 +286,32 @@ TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
         }
     }
 }
+
+TEST (ReverbExactness, RepeatedDelayRequestsMatchFreshReads)
+{
+    // A line asked for the same delay sample after sample reuses its window position; a
+    // twin whose every read is preceded by another request computes it anew each time.
+    SampleRateConstants rc (48000.0);
+    for (int shape : { 0, 1 })
+        for (float request : { -1.0f, -0.75f, -0.0f, 0.0f, 0.01f, 0.5f, 1.0f, 1.5f, 100.25f, 263.0f, 500.0f })
+        {
+            InterpolatedDelayLine a (rc, 0.0055f, false), b (rc, 0.0055f, false);   // 264 samples
+            std::vector<float> table;
+            if (shape == 1)
+            {
+                table = InterpolatedDelayLine::buildTable (512, 8);
+                a.setTable (table.data(), 8, 512);
+                b.setTable (table.data(), 8, 512);
+            }
+            std::mt19937 rng (9);
+            std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+            for (int i = 0; i < 700; ++i)
+            {
+                const float x = u (rng);
+                b.read (request == 7.0f ? 8.0f : 7.0f);
+                const float expected = b.readAndWrite (x, request);
+                const float got = a.readAndWrite (x, request);
+                ASSERT_EQ (std::memcmp (&got, &expected, sizeof (float)), 0) << shape << " " << request << " at " << i;
+            }
+        }
+}

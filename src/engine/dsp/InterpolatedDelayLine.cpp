@@ -53,7 +53,7 @@ void InterpolatedDelayLine::allocate (int newLength)
     length = std::max (newLength, taps + 1);
     buffer.assign ((size_t) (2 * length + taps), 0.0f);
     writeIndex = 0;
-    memoDelay = -1.0f;
+    memoDelay = std::numeric_limits<float>::quiet_NaN();
 }
 
 void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
@@ -63,7 +63,7 @@ void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
-    memoDelay = -1.0f;
+    memoDelay = std::numeric_limits<float>::quiet_NaN();
     if ((int) buffer.size() < 2 * length + taps)
         buffer.assign ((size_t) (2 * length + taps), 0.0f);
 }
@@ -109,14 +109,15 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
 {
     // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
     // up to length - 1 keeps the read window inside the buffer.
-    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
     int i0, p;
-    if (d == memoDelay)
+    if (delaySamples == memoDelay)   // the same request clamps to the same delay
     {
         i0 = writeIndex + memoOffset;
         p = memoPhase;
+        return interpolate (i0, p);
     }
-    else if (d >= 1.0f && length < (1 << 23))
+    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
+    if (d >= 1.0f && length < (1 << 23))
     {
         // d >= 1 is a multiple of 2^-23, so pos below is exact: its floor is length +
         // writeIndex - taps - ceil(d) and its fraction ceil(d) - d, which single precision
@@ -130,7 +131,7 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
             --i0;
             p = std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1);
         }
-        memoDelay = d;
+        memoDelay = delaySamples;
         memoOffset = i0 - writeIndex;
         memoPhase = p;
     }
@@ -148,12 +149,16 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
         // and fraction then depend on d alone.
         if (length < (1 << 23) && (d == 0.0f || std::abs (d) >= 0.03125f))
         {
-            memoDelay = d;
+            memoDelay = delaySamples;
             memoOffset = i0 - writeIndex;
             memoPhase = p;
         }
     }
+    return interpolate (i0, p);
+}
 
+float InterpolatedDelayLine::interpolate (int i0, int p) const noexcept
+{
     const float* src = buffer.data() + taps + i0;
     float sum = 0.0f;
 #if defined(__SSE2__)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class SampleRateConstants;
@@ -105,9 +106,10 @@ public:
 
 private:
     void allocate (int newLength);
+    float interpolate (int i0, int phase) const noexcept;
 
-    // The last delay read at and where it led, relative to the write position: for such a
-    // delay (see read) the window start and the phase move with the write index only.
-    mutable float memoDelay = -1.0f;
+    // The last delay asked for and where it led, relative to the write position: for such
+    // a delay (see read) the window start and the phase move with the write index only.
+    mutable float memoDelay = std::numeric_limits<float>::quiet_NaN();   // none yet
     mutable int memoOffset = 0, memoPhase = 0;
 };
