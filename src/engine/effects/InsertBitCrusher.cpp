@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace effects
 {
@@ -15,9 +16,9 @@ constexpr double inputFloor = 5.960464478e-8;
 constexpr int dryDelay = 22;
 } // namespace
 
-const std::vector<double>& InsertBitCrusher::interpolationTable()
+const std::vector<double>& InsertBitCrusher::interpolationRows()
 {
-    static const std::vector<double> table = []
+    static const std::vector<double> rows = []
     {
         const int size = phases * taps;   // 524288
         const double N = size - 1;
@@ -28,8 +29,21 @@ const std::vector<double>& InsertBitCrusher::interpolationTable()
             const double s = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
             const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / N) + 0.14128 * std::cos (4 * pi * i / N)
                            - 0.01168 * std::cos (6 * pi * i / N);
-            t[(size_t) i] = s * w;
+            t[(size_t) ((i % phases) * taps + i / phases)] = s * w;
         }
+        return t;
+    }();
+    return rows;
+}
+
+const std::vector<double>& InsertBitCrusher::interpolationTable()
+{
+    static const std::vector<double> table = []
+    {
+        const auto& rows = interpolationRows();
+        std::vector<double> t (rows.size());
+        for (int i = 0; i < phases * taps; ++i)
+            t[(size_t) i] = rows[(size_t) ((i % phases) * taps + i / phases)];
         return t;
     }();
     return table;
@@ -39,6 +53,19 @@ const std::vector<double>& InsertBitCrusher::stepResidualTable()
 {
     static const std::vector<double> table = buildStepResidual (residualSize);
     return table;
+}
+
+int InsertBitCrusher::residualSilentFrom()
+{
+    static const int index = []
+    {
+        const auto& r = stepResidualTable();
+        int i = residualSize;
+        while (i > 0 && r[(size_t) i - 1] == 0.0)
+            --i;
+        return i;
+    }();
+    return index;
 }
 
 double InsertBitCrusher::residualAt (double position) noexcept
@@ -65,21 +92,17 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
       ownConstants (44100.0),
       inputSmoother (ownConstants, 4),
       outputSmoother (ownConstants, 4),
+      antiAlias (ownConstants, 48.0, -48.0),
       dcBlocker (ownConstants)
 {
-    interpolationTable();
-    stepResidualTable();
+    interpolationRows();
+    residual = stepResidualTable().data();
+    silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
-    antiAlias.reserve (12);
-    for (int i = 0; i < 12; ++i)
-    {
-        antiAlias.emplace_back (ownConstants, 48.0, -48.0);
-        auto& f = antiAlias.back();
-        f.setStages (1);
-        f.setMode (StateVariableFilter::LowPass);
-        f.previousMode = f.mode;
-        f.reset();
-    }
+    antiAlias.setStages (1);
+    antiAlias.setMode (StateVariableFilter::LowPass);
+    antiAlias.previousMode = antiAlias.mode;
+    antiAlias.reset();
     dcBlocker.setFrequency (2.0);
     inputSmoother.setTarget (0, 1.0);
     inputSmoother.setTarget (1, holdRatio);
@@ -89,9 +112,8 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
     outputSmoother.setTarget (2, 1.0);
     inputSmoother.snap();
     outputSmoother.snap();
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 36; ++k)
-            stepPosition[c][k] = residualSize - 1;
+    for (auto& p : stepPosition)
+        p = residualSize - 1;
     prepareCrusher (true);
 }
 
@@ -105,8 +127,8 @@ int InsertBitCrusher::getLatency() const
 
 void InsertBitCrusher::prepareCrusher (bool sampleRateChanged)
 {
-    for (auto& ch : fifo)
-        std::fill (std::begin (ch), std::end (ch), 0.0);
+    for (auto& frame : fifo)
+        frame[0] = frame[1] = 0.0;
     fifoWrite = fifoRead = fifoCount = 0;
     ringPosition = 0;
     inputSmoother.snap();
@@ -116,18 +138,12 @@ void InsertBitCrusher::prepareCrusher (bool sampleRateChanged)
     if (sampleRateChanged)
     {
         const bool resample = fs > 0.0 && fs != 44100.0;
-        for (int c = 0; c < 2; ++c)
-        {
-            toInternal[c] = resample ? Resampler::create ((int) fs, 44100) : nullptr;
-            fromInternal[c] = resample ? Resampler::create (44100, (int) fs) : nullptr;
-        }
+        toInternal = resample ? std::make_unique<Resampler::StereoResampler> ((int) fs, 44100) : nullptr;
+        fromInternal = resample ? std::make_unique<Resampler::StereoResampler> (44100, (int) fs) : nullptr;
         holdRatio = rateCurve (frequencyValue);
     }
-    for (int c = 0; c < 2; ++c)
-    {
-        if (toInternal[c] != nullptr) toInternal[c]->reset();
-        if (fromInternal[c] != nullptr) fromInternal[c]->reset();
-    }
+    if (toInternal != nullptr) toInternal->reset();
+    if (fromInternal != nullptr) fromInternal->reset();
 }
 
 void InsertBitCrusher::setFrequency (double n)
@@ -174,51 +190,118 @@ int InsertBitCrusher::nextJitterDraw() noexcept
     return (int) ((jitterState >> 16) & 0x7fffu);
 }
 
-void InsertBitCrusher::processSample (double& left, double& right) noexcept
+namespace
+{
+int lowestBit (uint64_t bits) noexcept
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll (bits);
+#else
+    int k = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+} // namespace
+
+// Each step adds residual (position) * height, in queue order, for both channels at once.
+// A step whose position reached the residual's zero tail adds a zero product, which leaves
+// the sum as it is (the sum starts at +0 and so is never -0): such steps are left out,
+// unless a height is not finite (0 * NaN is not zero), where all are added as they are.
+LanePair InsertBitCrusher::sumSteps() noexcept
+{
+    const double step = interpolationStep;
+    LanePair sum = LanePair::zero();
+    if (! nonFiniteStep)
+    {
+        for (uint64_t live = liveSteps; live != 0; live &= live - 1)
+        {
+            const int k = lowestBit (live);
+            double& p = stepPosition[k];
+            const int i = (int) p;
+            const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
+            sum = sum + LanePair::all (r) * LanePair::load (stepHeight[k]);
+            const double next = p + step;
+            if (next >= silentFrom)
+            {
+                p = residualSize - 1;
+                liveSteps &= ~((uint64_t) 1 << k);
+            }
+            else
+            {
+                p = next;
+            }
+        }
+        return sum;
+    }
+    for (int k = 0; k < 36; ++k)
+    {
+        double& p = stepPosition[k];
+        sum = sum + LanePair::all (residualAt (p)) * LanePair::load (stepHeight[k]);
+        p = p + step >= residualSize - 1 ? residualSize - 1 : p + step;
+    }
+    return sum;
+}
+
+LanePair InsertBitCrusher::processSample (LanePair input) noexcept
 {
     inputSmoother.step();
     outputSmoother.step();
     const double ratio = inputSmoother.get (1);
     interpolationStep = ifActive ? std::clamp (ratio * 128.0 * inputSmoother.get (3), 1.0, 128.0) : 128.0;
 
-    double x[2] { left, right };
-    double dry[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        dryRing[c][ringPosition] = dryRing[c][ringPosition + 128] = x[c];
-        dry[c] = dryRing[c][ringPosition + 128 - dryDelay];
-    }
+    input.store (dryRing[ringPosition]);
+    input.store (dryRing[ringPosition + 128]);
+    const LanePair dry = LanePair::load (dryRing[ringPosition + 128 - dryDelay]);
 
+    LanePair x = input;
     if (afActive)
     {
         const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
-        auto& first = antiAlias.front();
-        first.setFrequency (cutoff, 0.8999999761581421);
-        for (auto& f : antiAlias)
+        if (! (cutoff == antiAliasCutoff))
         {
-            f.g = first.g;
-            f.R = first.R;
-            f.twoR = first.twoR;
-            f.h = first.h;
-            f.processStereoLinear (x[0], x[1]);
+            antiAlias.setFrequency (cutoff, 0.8999999761581421);
+            antiAliasCutoff = cutoff;
         }
+        // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
+        const LanePair g = LanePair::all (antiAlias.g), h = LanePair::all (antiAlias.h);
+        const LanePair gPlusTwoR = LanePair::all (antiAlias.g + antiAlias.twoR);
+        for (auto& filter : antiAliasState)
+            for (int z = 0; z < 4; z += 2)
+            {
+                const LanePair z1 = LanePair::load (filter[z]), z2 = LanePair::load (filter[z + 1]);
+                const LanePair hp = (x - gPlusTwoR * z1 - z2) * h;
+                const LanePair bp = g * hp + z1;
+                const LanePair lp = g * bp + z2;
+                (g * hp + bp).store (filter[z]);
+                (g * bp + lp).store (filter[z + 1]);
+                x = lp;
+            }
     }
 
-    const double offset = levels > 32768.0 ? 0.0 : (1.0 / levels) * dithering * (ditherValue * 0.5);
-    for (int c = 0; c < 2; ++c)
+    const double xs[2] { x.first(), x.second() };
+    double q[2];
+    if (levels > 32768.0)
     {
-        double q;
-        if (levels > 32768.0)
-        {
-            q = std::clamp (x[c], -0.999, 0.999);
-        }
-        else
-        {
-            const double s = 1.0 / levels;
-            q = std::floor (std::clamp (x[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
-        }
-        quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q;
+        for (int c = 0; c < 2; ++c)
+            q[c] = std::clamp (xs[c], -0.999, 0.999);
     }
+    else
+    {
+        const double offset = (1.0 / levels) * dithering * (ditherValue * 0.5);
+        const double s = 1.0 / levels;
+        for (int c = 0; c < 2; ++c)
+            q[c] = std::floor (std::clamp (xs[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
+    }
+    for (int c = 0; c < 2; ++c)
+        quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
+    const LanePair quantised = LanePair::of (q[0], q[1]);
+    quantised.store (quantisedFrames[ringPosition]);
+    quantised.store (quantisedFrames[ringPosition + 128]);
 
     holdCounter -= 1.0;
     jitterSpan = ratio * 0.9 * jitter;
@@ -244,41 +327,36 @@ void InsertBitCrusher::processSample (double& left, double& right) noexcept
             newest -= 1;
         }
         phase = std::clamp (phase, 0, phases - 1);
-        const auto& T = interpolationTable();
-        for (int c = 0; c < 2; ++c)
-        {
-            double v = 0.0;
-            const double* q = &quantisedRing[c][newest - 31];
-            for (int j = 0; j < taps; ++j)
-                v += q[j] * T[(size_t) (phase + phases * j)];
-            stepHeight[c][queueIndex[c]] = v - held[c];
-            stepPosition[c][queueIndex[c]] = interpolationStep * holdFraction;
-            held[c] = v;
-            queueIndex[c] = (queueIndex[c] + 1) % 36;
-        }
+        const double* T = interpolationRows().data() + (size_t) phase * taps;
+        const double* frames = quantisedFrames[newest - 31];
+        LanePair v = LanePair::zero();
+        for (int j = 0; j < taps; ++j)
+            v = v + LanePair::load (frames + 2 * j) * LanePair::all (T[j]);
+        const LanePair height = v - LanePair::load (held);
+        height.store (stepHeight[queueIndex]);
+        stepPosition[queueIndex] = interpolationStep * holdFraction;
+        v.store (held);
+        constexpr double largest = std::numeric_limits<double>::max();
+        if (! (std::abs (height.first()) <= largest && std::abs (height.second()) <= largest))
+            nonFiniteStep = true;
+        liveSteps |= (uint64_t) 1 << queueIndex;
+        queueIndex = (queueIndex + 1) % 36;
     }
 
-    const double wetAmount = outputSmoother.get (2);
-    double out[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < 36; ++k)
-        {
-            double& p = stepPosition[c][k];
-            sum += residualAt (p) * stepHeight[c][k];
-            p = p + interpolationStep >= residualSize - 1 ? residualSize - 1 : p + interpolationStep;
-        }
-        const double wet = held[c] + sum;
-        const double blocked = wet - dcBlocker.processLowPass (c, wet);
-        out[c] = dry[c] + (blocked - dry[c]) * wetAmount;
-    }
-    left = out[0];
-    right = out[1];
+    const LanePair wet = LanePair::load (held) + sumSteps();
+    // The DC blocker's trapezoidal low pass: v = (x - s) * G; y = v + s; s = y + v.
+    const LanePair G = LanePair::all (dcBlocker.G);
+    const LanePair s = LanePair::load (dcState);
+    const LanePair v = (wet - s) * G;
+    const LanePair y = v + s;
+    (y + v).store (dcState);
+    const LanePair blocked = wet - y;
+    return dry + (blocked - dry) * LanePair::all (outputSmoother.get (2));
 }
 
 void InsertBitCrusher::process (double* left, double* right, int numSamples)
 {
+    const bool resampling = toInternal != nullptr;
     for (int i = 0; i < numSamples; ++i)
     {
         double in[2] { left[i], right[i] };
@@ -294,7 +372,6 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
             }
         }
 
-        const bool resampling = toInternal[0] != nullptr;
         if (! channelActive[0] && ! channelActive[1])
         {
             left[i] = right[i] = 0.0;
@@ -307,35 +384,32 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
         if (! resampling)
         {
             ditherStep();
-            processSample (in[0], in[1]);
+            const LanePair y = processSample (LanePair::of (in[0], in[1]));
             ringPosition = (ringPosition + 1) & 127;
-            out[0] = in[0];
-            out[1] = in[1];
+            out[0] = y.first();
+            out[1] = y.second();
         }
         else
         {
-            double internal[2][16];
-            const int k = toInternal[0]->process (in[0], internal[0]);
-            toInternal[1]->process (in[1], internal[1]);
+            alignas (16) double internal[16][2];
+            const int k = toInternal->process (in[0], in[1], internal[0]);
             for (int s = 0; s < k; ++s)
             {
                 ditherStep();
-                processSample (internal[0][s], internal[1][s]);
+                const LanePair y = processSample (LanePair::load (internal[s]));
                 ringPosition = (ringPosition + 1) & 127;
-                const int m = fromInternal[0]->process (internal[0][s], outputResampled[0]);
-                fromInternal[1]->process (internal[1][s], outputResampled[1]);
+                const int m = fromInternal->process (y.first(), y.second(), outputResampled[0]);
                 for (int o = 0; o < m; ++o)
                 {
-                    fifo[0][fifoWrite] = outputResampled[0][o];
-                    fifo[1][fifoWrite] = outputResampled[1][o];
+                    LanePair::load (outputResampled[o]).store (fifo[fifoWrite]);
                     fifoWrite = (fifoWrite + 1) % 50;
                     fifoCount = std::min (fifoCount + 1, 50);
                 }
             }
             if (fifoCount == 0)
                 ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
-            out[0] = fifo[0][fifoRead];
-            out[1] = fifo[1][fifoRead];
+            out[0] = fifo[fifoRead][0];
+            out[1] = fifo[fifoRead][1];
             fifoRead = (fifoRead + 1) % 50;
             fifoCount = std::max (fifoCount - 1, 0);
         }
