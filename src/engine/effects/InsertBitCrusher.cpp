@@ -14,6 +14,89 @@ constexpr double pi = 3.141592653589793;
 constexpr double activityThreshold = 1.5258699932019226e-05;
 constexpr double inputFloor = 5.960464478e-8;
 constexpr int dryDelay = 22;
+
+int lowestBit (uint64_t bits) noexcept
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll (bits);
+#else
+    int k = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+
+int countBits (uint64_t bits) noexcept
+{
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return (int) ((bits * 0x0101010101010101ull) >> 56);
+}
+
+// The step residual with one more zero, so that an interpolation at the last index reads
+// inside the table.
+const std::vector<double>& paddedResidual()
+{
+    static const std::vector<double> table = []
+    {
+        auto t = InsertBitCrusher::stepResidualTable();
+        t.push_back (0.0);
+        return t;
+    }();
+    return table;
+}
+
+// All 36 steps of the queue in order, the zero tail included (see sumSteps), two read
+// positions at a time; positions move on with residualAt's clamp. live gets the steps short
+// of silentFrom afterwards.
+LanePair sumAllSteps (double* positions, const double (*heights)[2], const double* residual, double step,
+                      double silentFrom, uint64_t& live) noexcept
+{
+    constexpr double end = InsertBitCrusher::residualSize - 1;
+    LanePair sum = LanePair::zero();
+    uint64_t stillLive = 0;
+#if defined(__SSE2__)
+    const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
+    __m128d total = sum.v;
+#if defined(__GNUC__)
+#pragma GCC unroll 18
+#endif
+    for (int k = 0; k < 36; k += 2)
+    {
+        const __m128d p = _mm_load_pd (positions + k);
+        const __m128i index = _mm_cvttpd_epi32 (p);
+        const __m128d fraction = _mm_sub_pd (p, _mm_cvtepi32_pd (index));
+        const __m128d a = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (index));
+        const __m128d b = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
+        const __m128d below = _mm_unpacklo_pd (a, b), above = _mm_unpackhi_pd (a, b);
+        const __m128d r = _mm_add_pd (below, _mm_mul_pd (_mm_sub_pd (above, below), fraction));
+        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpacklo_pd (r, r), _mm_load_pd (heights[k])));
+        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpackhi_pd (r, r), _mm_load_pd (heights[k + 1])));
+        const __m128d next = _mm_min_pd (endPair, _mm_add_pd (p, stepPair));   // NaN passes like ?:
+        _mm_store_pd (positions + k, next);
+        stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
+    }
+    sum.v = total;
+#else
+    for (int k = 0; k < 36; ++k)
+    {
+        double& p = positions[k];
+        const int i = (int) p;
+        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
+        sum = sum + LanePair::all (r) * LanePair::load (heights[k]);
+        p = p + step >= end ? end : p + step;
+        if (p < silentFrom)
+            stillLive |= (uint64_t) 1 << k;
+    }
+#endif
+    live = stillLive;
+    return sum;
+}
 } // namespace
 
 const std::vector<double>& InsertBitCrusher::interpolationRows()
@@ -96,7 +179,7 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
       dcBlocker (ownConstants)
 {
     interpolationRows();
-    residual = stepResidualTable().data();
+    residual = paddedResidual().data();
     silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
     antiAlias.setStages (1);
@@ -190,59 +273,47 @@ int InsertBitCrusher::nextJitterDraw() noexcept
     return (int) ((jitterState >> 16) & 0x7fffu);
 }
 
-namespace
-{
-int lowestBit (uint64_t bits) noexcept
-{
-#if defined(__GNUC__)
-    return __builtin_ctzll (bits);
-#else
-    int k = 0;
-    while ((bits & 1u) == 0)
-    {
-        bits >>= 1;
-        ++k;
-    }
-    return k;
-#endif
-}
-} // namespace
 
 // Each step adds residual (position) * height, in queue order, for both channels at once.
 // A step whose position reached the residual's zero tail adds a zero product, which leaves
-// the sum as it is (the sum starts at +0 and so is never -0): such steps are left out,
+// the sum as it is (the sum starts at +0 and so is never -0): the live steps are enough,
 // unless a height is not finite (0 * NaN is not zero), where all are added as they are.
+// Many live steps go faster as all 36, two positions at a time.
 LanePair InsertBitCrusher::sumSteps() noexcept
 {
     const double step = interpolationStep;
     LanePair sum = LanePair::zero();
-    if (! nonFiniteStep)
+    if (nonFiniteStep)
     {
-        for (uint64_t live = liveSteps; live != 0; live &= live - 1)
+        for (int k = 0; k < 36; ++k)
         {
-            const int k = lowestBit (live);
             double& p = stepPosition[k];
-            const int i = (int) p;
-            const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
-            sum = sum + LanePair::all (r) * LanePair::load (stepHeight[k]);
-            const double next = p + step;
-            if (next >= silentFrom)
-            {
-                p = residualSize - 1;
-                liveSteps &= ~((uint64_t) 1 << k);
-            }
-            else
-            {
-                p = next;
-            }
+            sum = sum + LanePair::all (residualAt (p)) * LanePair::load (stepHeight[k]);
+            p = p + step >= residualSize - 1 ? residualSize - 1 : p + step;
         }
         return sum;
     }
-    for (int k = 0; k < 36; ++k)
+
+    if (countBits (liveSteps) >= 14)
+        return sumAllSteps (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+
+    for (uint64_t live = liveSteps; live != 0; live &= live - 1)
     {
+        const int k = lowestBit (live);
         double& p = stepPosition[k];
-        sum = sum + LanePair::all (residualAt (p)) * LanePair::load (stepHeight[k]);
-        p = p + step >= residualSize - 1 ? residualSize - 1 : p + step;
+        const int i = (int) p;
+        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
+        sum = sum + LanePair::all (r) * LanePair::load (stepHeight[k]);
+        const double next = p + step;
+        if (next >= silentFrom)
+        {
+            p = residualSize - 1;
+            liveSteps &= ~((uint64_t) 1 << k);
+        }
+        else
+        {
+            p = next;
+        }
     }
     return sum;
 }

@@ -98,7 +98,7 @@ public:
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
-    double stepPosition[36] {};
+    alignas (16) double stepPosition[36] {};
     uint64_t liveSteps = 0;      // bit k: stepPosition[k] still short of residualSilentFrom()
     bool nonFiniteStep = false;  // a NaN step: every entry is summed as it is, zeros included
     int queueIndex = 0;
