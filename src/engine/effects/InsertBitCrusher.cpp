@@ -52,8 +52,9 @@ const std::vector<double>& paddedResidual()
 }
 
 // All 36 steps of the queue in order, the zero tail included (see sumSteps), two read
-// positions at a time; positions move on with residualAt's clamp. live gets the steps short
-// of silentFrom afterwards.
+// positions at a time; positions move on with residualAt's clamp. With findLive, live gets
+// the steps short of silentFrom afterwards.
+template <bool findLive>
 LanePair sumAllSteps (double* positions, const double (*heights)[2], const double* residual, double step,
                       double silentFrom, uint64_t& live) noexcept
 {
@@ -64,7 +65,7 @@ LanePair sumAllSteps (double* positions, const double (*heights)[2], const doubl
     const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
     __m128d total = sum.v;
 #if defined(__GNUC__)
-#pragma GCC unroll 18
+#pragma GCC unroll 6
 #endif
     for (int k = 0; k < 36; k += 2)
     {
@@ -79,7 +80,8 @@ LanePair sumAllSteps (double* positions, const double (*heights)[2], const doubl
         total = _mm_add_pd (total, _mm_mul_pd (_mm_unpackhi_pd (r, r), _mm_load_pd (heights[k + 1])));
         const __m128d next = _mm_min_pd (endPair, _mm_add_pd (p, stepPair));   // NaN passes like ?:
         _mm_store_pd (positions + k, next);
-        stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
+        if (findLive)
+            stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
     }
     sum.v = total;
 #else
@@ -94,7 +96,8 @@ LanePair sumAllSteps (double* positions, const double (*heights)[2], const doubl
             stillLive |= (uint64_t) 1 << k;
     }
 #endif
-    live = stillLive;
+    if (findLive)
+        live = stillLive;
     return sum;
 }
 } // namespace
@@ -178,7 +181,7 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
       antiAlias (ownConstants, 48.0, -48.0),
       dcBlocker (ownConstants)
 {
-    interpolationRows();
+    rows = interpolationRows().data();
     residual = paddedResidual().data();
     silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
@@ -294,8 +297,14 @@ LanePair InsertBitCrusher::sumSteps() noexcept
         return sum;
     }
 
+    // Bits of steps gone silent may stay set for a while here: the loop below drops them.
     if (countBits (liveSteps) >= 14)
-        return sumAllSteps (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+    {
+        if (++wholeQueueSums < 16)
+            return sumAllSteps<false> (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+        wholeQueueSums = 0;
+        return sumAllSteps<true> (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+    }
 
     for (uint64_t live = liveSteps; live != 0; live &= live - 1)
     {
@@ -398,9 +407,12 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
             newest -= 1;
         }
         phase = std::clamp (phase, 0, phases - 1);
-        const double* T = interpolationRows().data() + (size_t) phase * taps;
+        const double* T = rows + (size_t) phase * taps;
         const double* frames = quantisedFrames[newest - 31];
         LanePair v = LanePair::zero();
+#if defined(__GNUC__)
+#pragma GCC unroll 32
+#endif
         for (int j = 0; j < taps; ++j)
             v = v + LanePair::load (frames + 2 * j) * LanePair::all (T[j]);
         const LanePair height = v - LanePair::load (held);
@@ -411,7 +423,8 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
         if (! (std::abs (height.first()) <= largest && std::abs (height.second()) <= largest))
             nonFiniteStep = true;
         liveSteps |= (uint64_t) 1 << queueIndex;
-        queueIndex = (queueIndex + 1) % 36;
+        if (++queueIndex == 36)
+            queueIndex = 0;
     }
 
     const LanePair wet = LanePair::load (held) + sumSteps();

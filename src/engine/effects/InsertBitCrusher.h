@@ -99,7 +99,8 @@ public:
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
     alignas (16) double stepPosition[36] {};
-    uint64_t liveSteps = 0;      // bit k: stepPosition[k] still short of residualSilentFrom()
+    uint64_t liveSteps = 0;      // bit clear: stepPosition[k] reached residualSilentFrom()
+    int wholeQueueSums = 0;
     bool nonFiniteStep = false;  // a NaN step: every entry is summed as it is, zeros included
     int queueIndex = 0;
     double interpolationStep = 128.0;
@@ -112,7 +113,8 @@ private:
     LanePair sumSteps() noexcept;
     int nextJitterDraw() noexcept;
     uint32_t jitterState = 1;
-    const double* residual = nullptr;
+    const double* residual = nullptr;   // the step residual and one more zero
+    const double* rows = nullptr;       // interpolationRows()
     double silentFrom = 0.0;
     alignas (16) double outputResampled[16][2] {};
 };
