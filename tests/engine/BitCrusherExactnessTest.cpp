@@ -199,3 +199,19 @@ TEST (ResamplerExactness, OutputsMatchTheirDigests)
         EXPECT_EQ (std::string (text), k.digest) << k.from << "->" << k.to;
     }
 }
+
+TEST (BitCrusherExactness, TablesMatchTheirDigests)
+{
+    // Built once per process and shared by every instance; faster builds keep every bit.
+    auto digest = [] (const std::vector<double>& t)
+    {
+        Digest d;
+        for (double x : t)
+            d.add (x);
+        char text[24];
+        std::snprintf (text, sizeof text, "%016" PRIx64, d.h);
+        return std::string (text);
+    };
+    EXPECT_EQ (digest (effects::InsertBitCrusher::stepResidualTable()), "7c3b24093a12be18");
+    EXPECT_EQ (digest (effects::InsertBitCrusher::interpolationTable()), "32bb04a51b2e15e9");
+}
