@@ -350,6 +350,9 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
         // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
         const LanePair g = LanePair::all (antiAlias.g), h = LanePair::all (antiAlias.h);
         const LanePair gPlusTwoR = LanePair::all (antiAlias.g + antiAlias.twoR);
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
         for (auto& filter : antiAliasState)
             for (int z = 0; z < 4; z += 2)
             {
