@@ -112,6 +112,9 @@ const Settings rough { 3, 1.0, true, 0.9, 0.15, 0.8, true, 0.6, 1.0 };
 const Settings slow { 1, 0.5, false, 0.2, 0.0, 1.0, true, 0.0, 0.5 };
 const Settings mid { 12, 0.0, true, 0.1, 0.6, 0.3, false, 0.9, 0.0 };
 const Settings full { 16, 1.0, true, 1.0, 1.0, 1.0, true, 1.0, 0.9 };
+// Top frequency without jitter: a new step every sample at fraction 1.
+const Settings crushed { 4, 0.2, true, 0.3, 1.0, 0.0, true, 0.5, 1.0 };
+const Settings jittery { 16, 0.0, false, 0.5, 1.0, 0.4, false, 0.0, 1.0 };
 
 std::string renderCrusher (const CrusherCase& k)
 {
@@ -162,6 +165,10 @@ TEST (BitCrusherExactness, OutputsMatchTheirDigests)
         { 22050.0, rough, scene, Input::Music, 12, "917ce9d07cfc5c62" },
         { 32000.0, mid, rough, Input::Gaps, 13, "e652a155af629484" },
         { 192000.0, scene, full, Input::Music, 14, "be8de0f761c53dbd" },
+        { 44100.0, crushed, jittery, Input::Music, 15, "ab0bc69f35053d46" },
+        { 44100.0, jittery, crushed, Input::Music, 16, "0ccb96b89315dcbc" },
+        { 48000.0, crushed, mid, Input::Gaps, 17, "541ea83b830f8a35" },
+        { 96000.0, jittery, clean, Input::Music, 18, "7013c5560786d38c" },
     };
     for (const auto& k : cases)
         EXPECT_EQ (renderCrusher (k), k.digest) << k.rate << " seed " << k.seed;

@@ -182,6 +182,7 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
       dcBlocker (ownConstants)
 {
     rows = interpolationRows().data();
+    regularTable = &regularSteps();
     residual = paddedResidual().data();
     silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
@@ -276,6 +277,36 @@ int InsertBitCrusher::nextJitterDraw() noexcept
     return (int) ((jitterState >> 16) & 0x7fffu);
 }
 
+
+// The read positions of steps that came with samples of a new step at fraction 1 and step size
+// 128, and residualAt's values there, by age (0: the newest), as the general path computes them.
+const InsertBitCrusher::RegularSteps& InsertBitCrusher::regularSteps()
+{
+    static const RegularSteps steps = []
+    {
+        RegularSteps r {};
+        double p = 128.0 * 1.0;
+        for (int age = 0; age < 36; ++age)
+        {
+            r.before[age] = p;
+            const double value = residualAt (p);
+            r.residual[age][0] = r.residual[age][1] = r.residual[age + 36][0] = r.residual[age + 36][1] = value;
+            p = p + 128.0 >= residualSize - 1 ? residualSize - 1 : p + 128.0;
+            r.after[age] = p;
+        }
+        return r;
+    }();
+    return steps;
+}
+
+// While the queue is regular its positions are not kept; they are written back from the ages.
+void InsertBitCrusher::restorePositions (int newestStep, const double* byAge) noexcept
+{
+    for (int k = 0; k < 36; ++k)
+        stepPosition[k] = byAge[(newestStep - k + 36) % 36];
+    liveSteps = ((uint64_t) 1 << 36) - 1;   // a superset of the live steps is enough
+    positionsDeferred = false;
+}
 
 // Each step adds residual (position) * height, in queue order, for both channels at once.
 // A step whose position reached the residual's zero tail adds a zero product, which leaves
@@ -397,6 +428,11 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
     }
     holdPhase = (int) (holdFraction * phases);
 
+    // A new step each sample at fraction 1 with the full step size: see RegularSteps.
+    const bool regular = newInstant && holdFraction == 1.0 && interpolationStep == 128.0;
+    if (positionsDeferred && ! regular)
+        restorePositions (queueIndex == 0 ? 35 : queueIndex - 1, regularTable->after);
+
     if (newInstant)
     {
         newInstant = false;
@@ -430,7 +466,25 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
             queueIndex = 0;
     }
 
-    const LanePair wet = LanePair::load (held) + sumSteps();
+    regularRun = regular ? std::min (regularRun + 1, 36) : 0;
+    const int newestStep = queueIndex == 0 ? 35 : queueIndex - 1;
+    LanePair sum;
+    if (regularRun == 36 && ! nonFiniteStep)
+    {
+        // Every step in the queue came with such a sample: the residual values are known by age.
+        const double (*byAge)[2] = regularTable->residual + newestStep + 36;
+        sum = LanePair::zero();
+        for (int k = 0; k < 36; ++k)
+            sum = sum + LanePair::load (byAge[-k]) * LanePair::load (stepHeight[k]);
+        positionsDeferred = true;
+    }
+    else
+    {
+        if (positionsDeferred)
+            restorePositions (newestStep, regularTable->before);
+        sum = sumSteps();
+    }
+    const LanePair wet = LanePair::load (held) + sum;
     // The DC blocker's trapezoidal low pass: v = (x - s) * G; y = v + s; s = y + v.
     const LanePair G = LanePair::all (dcBlocker.G);
     const LanePair s = LanePair::load (dcState);

@@ -101,6 +101,10 @@ public:
     alignas (16) double stepPosition[36] {};
     uint64_t liveSteps = 0;      // bit clear: stepPosition[k] reached residualSilentFrom()
     int wholeQueueSums = 0;
+    // Samples in a row, up to 36, that each brought a new step at fraction 1 with step size 128:
+    // after 36 of them every step's read position is a function of its age alone.
+    int regularRun = 0;
+    bool positionsDeferred = false;   // stepPosition not kept up to date meanwhile
     bool nonFiniteStep = false;  // a NaN step: every entry is summed as it is, zeros included
     int queueIndex = 0;
     double interpolationStep = 128.0;
@@ -111,10 +115,19 @@ private:
     void ditherStep() noexcept;
     LanePair processSample (LanePair input) noexcept;
     LanePair sumSteps() noexcept;
+
+    struct RegularSteps
+    {
+        double before[36], after[36];              // read position at the sum, and after it
+        alignas (16) double residual[72][2];       // residualAt (before[age % 36]) in both lanes
+    };
+    static const RegularSteps& regularSteps();
+    void restorePositions (int newestStep, const double* byAge) noexcept;
     int nextJitterDraw() noexcept;
     uint32_t jitterState = 1;
     const double* residual = nullptr;   // the step residual and one more zero
     const double* rows = nullptr;       // interpolationRows()
+    const RegularSteps* regularTable = nullptr;
     double silentFrom = 0.0;
     alignas (16) double outputResampled[16][2] {};
 };
