@@ -474,6 +474,9 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
         // Every step in the queue came with such a sample: the residual values are known by age.
         const double (*byAge)[2] = regularTable->residual + newestStep + 36;
         sum = LanePair::zero();
+#if defined(__GNUC__)
+#pragma GCC unroll 36
+#endif
         for (int k = 0; k < 36; ++k)
             sum = sum + LanePair::load (byAge[-k]) * LanePair::load (stepHeight[k]);
         positionsDeferred = true;
