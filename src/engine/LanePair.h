@@ -17,7 +17,6 @@ struct LanePair
     static LanePair zero() noexcept { return { _mm_setzero_pd() }; }
     // p 16-byte aligned.
     static LanePair load (const double* p) noexcept { return { _mm_load_pd (p) }; }
-    static LanePair loadTwo (const double* a, const double* b) noexcept { return { _mm_loadh_pd (_mm_load_sd (a), b) }; }
     void store (double* p) const noexcept { _mm_store_pd (p, v); }
     double first() const noexcept { return _mm_cvtsd_f64 (v); }
     double second() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
@@ -32,7 +31,6 @@ struct LanePair
     static LanePair all (double x) noexcept { return { x, x }; }
     static LanePair zero() noexcept { return { 0.0, 0.0 }; }
     static LanePair load (const double* p) noexcept { return { p[0], p[1] }; }
-    static LanePair loadTwo (const double* x, const double* y) noexcept { return { *x, *y }; }
     void store (double* p) const noexcept { p[0] = a; p[1] = b; }
     double first() const noexcept { return a; }
     double second() const noexcept { return b; }

@@ -546,7 +546,8 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
                 for (int o = 0; o < m; ++o)
                 {
                     LanePair::load (outputResampled[o]).store (fifo[fifoWrite]);
-                    fifoWrite = (fifoWrite + 1) % 50;
+                    if (++fifoWrite == 50)
+                        fifoWrite = 0;
                     fifoCount = std::min (fifoCount + 1, 50);
                 }
             }
@@ -554,7 +555,8 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
                 ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
             out[0] = fifo[fifoRead][0];
             out[1] = fifo[fifoRead][1];
-            fifoRead = (fifoRead + 1) % 50;
+            if (++fifoRead == 50)
+                fifoRead = 0;
             fifoCount = std::max (fifoCount - 1, 0);
         }
 

@@ -105,7 +105,7 @@ public:
     // after 36 of them every step's read position is a function of its age alone.
     int regularRun = 0;
     bool positionsDeferred = false;   // stepPosition not kept up to date meanwhile
-    bool nonFiniteStep = false;  // a NaN step: every entry is summed as it is, zeros included
+    bool nonFiniteStep = false;       // a height not finite came: every step is summed as it is
     int queueIndex = 0;
     double interpolationStep = 128.0;
     uint32_t ditherA = 0xefcdab89u, ditherB = 0x67452301u;
@@ -125,7 +125,7 @@ private:
     void restorePositions (int newestStep, const double* byAge) noexcept;
     int nextJitterDraw() noexcept;
     uint32_t jitterState = 1;
-    const double* residual = nullptr;   // the step residual and one more zero
+    const double* residual = nullptr;   // the step residual and one more zero (read at the last index)
     const double* rows = nullptr;       // interpolationRows()
     const RegularSteps* regularTable = nullptr;
     double silentFrom = 0.0;
