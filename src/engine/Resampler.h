@@ -41,9 +41,17 @@ protected:
     {
         const double* h = history.data() + writePosition;
         const double* c = getCoefficients (phase);
+        // In order, five taps per round.
+        static_assert (length % 5 == 0, "unrolled by five");
         double sum = 0.0;
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < length; i += 5)
+        {
             sum += h[i] * c[i];
+            sum += h[i + 1] * c[i + 1];
+            sum += h[i + 2] * c[i + 2];
+            sum += h[i + 3] * c[i + 3];
+            sum += h[i + 4] * c[i + 4];
+        }
         return sum;
     }
 
