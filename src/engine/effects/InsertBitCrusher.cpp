@@ -277,7 +277,6 @@ int InsertBitCrusher::nextJitterDraw() noexcept
     return (int) ((jitterState >> 16) & 0x7fffu);
 }
 
-
 // The read positions of steps that came with samples of a new step at fraction 1 and step size
 // 128, and residualAt's values there, by age (0: the newest), as the general path computes them.
 const InsertBitCrusher::RegularSteps& InsertBitCrusher::regularSteps()
