@@ -1,5 +1,8 @@
 #include "engine/Resampler.h"
 
+#include "engine/LanePair.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -99,5 +102,84 @@ std::unique_ptr<ResamplerCore> create (int from, int to)
     if (from < to)
         return std::make_unique<Upsampler> (from, to);
     return std::make_unique<Downsampler> (from, to);
+}
+
+StereoResampler::StereoResampler (int from, int to)
+    : design (create (from, to)), history ((size_t) (4 * ResamplerCore::length), 0.0)
+{
+    L = design->getPhaseCount();
+    up = dynamic_cast<Upsampler*> (design.get()) != nullptr;
+    pairedCoefficients.resize ((size_t) (2 * L * ResamplerCore::length));
+    for (int j = 0; j < L; ++j)
+        for (int i = 0; i < ResamplerCore::length; ++i)
+        {
+            const double c = design->getCoefficients (j)[i];
+            pairedCoefficients[(size_t) (2 * (j * ResamplerCore::length + i))] = c;
+            pairedCoefficients[(size_t) (2 * (j * ResamplerCore::length + i) + 1)] = c;
+        }
+}
+
+void StereoResampler::reset() noexcept
+{
+    phase = 0;
+    counter = 0;
+    writePosition = 0;
+    std::fill (history.begin(), history.end(), 0.0);
+}
+
+void StereoResampler::write (double left, double right) noexcept
+{
+    constexpr int length = ResamplerCore::length;
+    double* h = history.data();
+    h[2 * writePosition] = h[2 * (writePosition + length)] = left;
+    h[2 * writePosition + 1] = h[2 * (writePosition + length) + 1] = right;
+    if (++writePosition >= length)
+        writePosition = 0;
+}
+
+// The mono sum, 0 + h0 c0 + h1 c1 + ... in this order, in each lane.
+void StereoResampler::output (double* frame) const noexcept
+{
+    constexpr int length = ResamplerCore::length;
+    static_assert (length % 5 == 0, "unrolled by five");
+    const double* h = history.data() + 2 * writePosition;
+    const double* c = pairedCoefficients.data() + (size_t) (2 * length * phase);
+    LanePair sum = LanePair::zero();
+    for (int i = 0; i < 2 * length; i += 10)
+    {
+        sum = sum + LanePair::load (h + i) * LanePair::load (c + i);
+        sum = sum + LanePair::load (h + i + 2) * LanePair::load (c + i + 2);
+        sum = sum + LanePair::load (h + i + 4) * LanePair::load (c + i + 4);
+        sum = sum + LanePair::load (h + i + 6) * LanePair::load (c + i + 6);
+        sum = sum + LanePair::load (h + i + 8) * LanePair::load (c + i + 8);
+    }
+    sum.store (frame);
+}
+
+int StereoResampler::process (double left, double right, double* frames) noexcept
+{
+    if (up)
+    {
+        write (left, right);
+        int count = 0;
+        output (frames + 2 * count++);
+        nextPhase();
+        while (design->getAdvance (phase) == 0)
+        {
+            output (frames + 2 * count++);
+            nextPhase();
+        }
+        counter = design->getAdvance (phase);
+        return count;
+    }
+    const int c = counter;
+    counter = c - 1;
+    write (left, right);
+    if (c >= 2)
+        return 0;
+    output (frames);
+    nextPhase();
+    counter = design->getAdvance (phase);
+    return 1;
 }
 } // namespace Resampler

@@ -41,9 +41,17 @@ protected:
     {
         const double* h = history.data() + writePosition;
         const double* c = getCoefficients (phase);
+        // In order, five taps per round.
+        static_assert (length % 5 == 0, "unrolled by five");
         double sum = 0.0;
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < length; i += 5)
+        {
             sum += h[i] * c[i];
+            sum += h[i + 1] * c[i + 1];
+            sum += h[i + 2] * c[i + 2];
+            sum += h[i + 3] * c[i + 3];
+            sum += h[i + 4] * c[i + 4];
+        }
         return sum;
     }
 
@@ -79,4 +87,33 @@ public:
 // An upsampler when from < to, otherwise a downsampler (also for equal rates).
 // Rates at or below zero are treated as 44100.
 std::unique_ptr<ResamplerCore> create (int from, int to);
+
+// Two channels through the same conversion in step: one set of tables and one bookkeeping,
+// the two sums side by side. Each channel's outputs are exactly those of its own
+// create (from, to) object fed the same inputs.
+class StereoResampler
+{
+public:
+    StereoResampler (int from, int to);
+
+    // Pushes one frame and writes the frames it completes (left, right, left, right, ...);
+    // returns their number. frames: 16-byte aligned.
+    int process (double left, double right, double* frames) noexcept;
+    void reset() noexcept;
+    int getMaxOutputsPerInput() const noexcept { return design->getMaxOutputsPerInput(); }
+
+private:
+    void write (double left, double right) noexcept;
+    void output (double* frame) const noexcept;
+    void nextPhase() noexcept { if (++phase >= L) phase = 0; }
+
+    std::unique_ptr<ResamplerCore> design;
+    std::vector<double> pairedCoefficients;   // each coefficient twice, phase after phase
+    std::vector<double> history;              // 2 * length frames, written twice like the mono one
+    int writePosition = 0;
+    int phase = 0;
+    int counter = 0;
+    int L = 1;
+    bool up = false;
+};
 } // namespace Resampler

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace effects
 {
@@ -13,11 +14,97 @@ constexpr double pi = 3.141592653589793;
 constexpr double activityThreshold = 1.5258699932019226e-05;
 constexpr double inputFloor = 5.960464478e-8;
 constexpr int dryDelay = 22;
-} // namespace
 
-const std::vector<double>& InsertBitCrusher::interpolationTable()
+int lowestBit (uint64_t bits) noexcept
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll (bits);
+#else
+    int k = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+
+int countBits (uint64_t bits) noexcept
+{
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return (int) ((bits * 0x0101010101010101ull) >> 56);
+}
+
+// The step residual with one more zero, so that an interpolation at the last index reads
+// inside the table.
+const std::vector<double>& paddedResidual()
 {
     static const std::vector<double> table = []
+    {
+        auto t = InsertBitCrusher::stepResidualTable();
+        t.push_back (0.0);
+        return t;
+    }();
+    return table;
+}
+
+// All 36 steps of the queue in order, the zero tail included (see sumSteps), two read
+// positions at a time; positions move on with residualAt's clamp. With findLive, live gets
+// the steps short of silentFrom afterwards.
+template <bool findLive>
+LanePair sumAllSteps (double* positions, const double (*heights)[2], const double* residual, double step,
+                      double silentFrom, uint64_t& live) noexcept
+{
+    constexpr double end = InsertBitCrusher::residualSize - 1;
+    LanePair sum = LanePair::zero();
+    uint64_t stillLive = 0;
+#if defined(__SSE2__)
+    const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
+    __m128d total = sum.v;
+#if defined(__GNUC__)
+#pragma GCC unroll 6
+#endif
+    for (int k = 0; k < 36; k += 2)
+    {
+        const __m128d p = _mm_load_pd (positions + k);
+        const __m128i index = _mm_cvttpd_epi32 (p);
+        const __m128d fraction = _mm_sub_pd (p, _mm_cvtepi32_pd (index));
+        const __m128d a = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (index));
+        const __m128d b = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
+        const __m128d below = _mm_unpacklo_pd (a, b), above = _mm_unpackhi_pd (a, b);
+        const __m128d r = _mm_add_pd (below, _mm_mul_pd (_mm_sub_pd (above, below), fraction));
+        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpacklo_pd (r, r), _mm_load_pd (heights[k])));
+        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpackhi_pd (r, r), _mm_load_pd (heights[k + 1])));
+        const __m128d next = _mm_min_pd (endPair, _mm_add_pd (p, stepPair));   // NaN passes like ?:
+        _mm_store_pd (positions + k, next);
+        if (findLive)
+            stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
+    }
+    sum.v = total;
+#else
+    for (int k = 0; k < 36; ++k)
+    {
+        double& p = positions[k];
+        const int i = (int) p;
+        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
+        sum = sum + LanePair::all (r) * LanePair::load (heights[k]);
+        p = p + step >= end ? end : p + step;
+        if (p < silentFrom)
+            stillLive |= (uint64_t) 1 << k;
+    }
+#endif
+    if (findLive)
+        live = stillLive;
+    return sum;
+}
+} // namespace
+
+const std::vector<double>& InsertBitCrusher::interpolationRows()
+{
+    static const std::vector<double> rows = []
     {
         const int size = phases * taps;   // 524288
         const double N = size - 1;
@@ -28,8 +115,21 @@ const std::vector<double>& InsertBitCrusher::interpolationTable()
             const double s = x == 0.0 ? 1.0 : std::sin (pi * x) / (pi * x);
             const double w = 0.35875 - 0.48829 * std::cos (2 * pi * i / N) + 0.14128 * std::cos (4 * pi * i / N)
                            - 0.01168 * std::cos (6 * pi * i / N);
-            t[(size_t) i] = s * w;
+            t[(size_t) ((i % phases) * taps + i / phases)] = s * w;
         }
+        return t;
+    }();
+    return rows;
+}
+
+const std::vector<double>& InsertBitCrusher::interpolationTable()
+{
+    static const std::vector<double> table = []
+    {
+        const auto& rows = interpolationRows();
+        std::vector<double> t (rows.size());
+        for (int i = 0; i < phases * taps; ++i)
+            t[(size_t) i] = rows[(size_t) ((i % phases) * taps + i / phases)];
         return t;
     }();
     return table;
@@ -39,6 +139,19 @@ const std::vector<double>& InsertBitCrusher::stepResidualTable()
 {
     static const std::vector<double> table = buildStepResidual (residualSize);
     return table;
+}
+
+int InsertBitCrusher::residualSilentFrom()
+{
+    static const int index = []
+    {
+        const auto& r = stepResidualTable();
+        int i = residualSize;
+        while (i > 0 && r[(size_t) i - 1] == 0.0)
+            --i;
+        return i;
+    }();
+    return index;
 }
 
 double InsertBitCrusher::residualAt (double position) noexcept
@@ -65,21 +178,18 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
       ownConstants (44100.0),
       inputSmoother (ownConstants, 4),
       outputSmoother (ownConstants, 4),
+      antiAlias (ownConstants, 48.0, -48.0),
       dcBlocker (ownConstants)
 {
-    interpolationTable();
-    stepResidualTable();
+    rows = interpolationRows().data();
+    regularTable = &regularSteps();
+    residual = paddedResidual().data();
+    silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
-    antiAlias.reserve (12);
-    for (int i = 0; i < 12; ++i)
-    {
-        antiAlias.emplace_back (ownConstants, 48.0, -48.0);
-        auto& f = antiAlias.back();
-        f.setStages (1);
-        f.setMode (StateVariableFilter::LowPass);
-        f.previousMode = f.mode;
-        f.reset();
-    }
+    antiAlias.setStages (1);
+    antiAlias.setMode (StateVariableFilter::LowPass);
+    antiAlias.previousMode = antiAlias.mode;
+    antiAlias.reset();
     dcBlocker.setFrequency (2.0);
     inputSmoother.setTarget (0, 1.0);
     inputSmoother.setTarget (1, holdRatio);
@@ -89,9 +199,8 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
     outputSmoother.setTarget (2, 1.0);
     inputSmoother.snap();
     outputSmoother.snap();
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 36; ++k)
-            stepPosition[c][k] = residualSize - 1;
+    for (auto& p : stepPosition)
+        p = residualSize - 1;
     prepareCrusher (true);
 }
 
@@ -105,8 +214,8 @@ int InsertBitCrusher::getLatency() const
 
 void InsertBitCrusher::prepareCrusher (bool sampleRateChanged)
 {
-    for (auto& ch : fifo)
-        std::fill (std::begin (ch), std::end (ch), 0.0);
+    for (auto& frame : fifo)
+        frame[0] = frame[1] = 0.0;
     fifoWrite = fifoRead = fifoCount = 0;
     ringPosition = 0;
     inputSmoother.snap();
@@ -116,18 +225,12 @@ void InsertBitCrusher::prepareCrusher (bool sampleRateChanged)
     if (sampleRateChanged)
     {
         const bool resample = fs > 0.0 && fs != 44100.0;
-        for (int c = 0; c < 2; ++c)
-        {
-            toInternal[c] = resample ? Resampler::create ((int) fs, 44100) : nullptr;
-            fromInternal[c] = resample ? Resampler::create (44100, (int) fs) : nullptr;
-        }
+        toInternal = resample ? std::make_unique<Resampler::StereoResampler> ((int) fs, 44100) : nullptr;
+        fromInternal = resample ? std::make_unique<Resampler::StereoResampler> (44100, (int) fs) : nullptr;
         holdRatio = rateCurve (frequencyValue);
     }
-    for (int c = 0; c < 2; ++c)
-    {
-        if (toInternal[c] != nullptr) toInternal[c]->reset();
-        if (fromInternal[c] != nullptr) fromInternal[c]->reset();
-    }
+    if (toInternal != nullptr) toInternal->reset();
+    if (fromInternal != nullptr) fromInternal->reset();
 }
 
 void InsertBitCrusher::setFrequency (double n)
@@ -174,51 +277,144 @@ int InsertBitCrusher::nextJitterDraw() noexcept
     return (int) ((jitterState >> 16) & 0x7fffu);
 }
 
-void InsertBitCrusher::processSample (double& left, double& right) noexcept
+// The read positions of steps that came with samples of a new step at fraction 1 and step size
+// 128, and residualAt's values there, by age (0: the newest), as the general path computes them.
+const InsertBitCrusher::RegularSteps& InsertBitCrusher::regularSteps()
+{
+    static const RegularSteps steps = []
+    {
+        RegularSteps r {};
+        double p = 128.0 * 1.0;
+        for (int age = 0; age < 36; ++age)
+        {
+            r.before[age] = p;
+            const double value = residualAt (p);
+            r.residual[age][0] = r.residual[age][1] = r.residual[age + 36][0] = r.residual[age + 36][1] = value;
+            p = p + 128.0 >= residualSize - 1 ? residualSize - 1 : p + 128.0;
+            r.after[age] = p;
+        }
+        return r;
+    }();
+    return steps;
+}
+
+// While the queue is regular its positions are not kept; they are written back from the ages.
+void InsertBitCrusher::restorePositions (int newestStep, const double* byAge) noexcept
+{
+    for (int k = 0; k < 36; ++k)
+        stepPosition[k] = byAge[(newestStep - k + 36) % 36];
+    liveSteps = ((uint64_t) 1 << 36) - 1;   // a superset of the live steps is enough
+    positionsDeferred = false;
+}
+
+// Each step adds residual (position) * height, in queue order, for both channels at once.
+// A step whose position reached the residual's zero tail adds a zero product, which leaves
+// the sum as it is (the sum starts at +0 and so is never -0): the live steps are enough,
+// unless a height is not finite (0 * NaN is not zero), where all are added as they are.
+// Many live steps go faster as all 36, two positions at a time.
+LanePair InsertBitCrusher::sumSteps() noexcept
+{
+    const double step = interpolationStep;
+    LanePair sum = LanePair::zero();
+    if (nonFiniteStep)
+    {
+        for (int k = 0; k < 36; ++k)
+        {
+            double& p = stepPosition[k];
+            sum = sum + LanePair::all (residualAt (p)) * LanePair::load (stepHeight[k]);
+            p = p + step >= residualSize - 1 ? residualSize - 1 : p + step;
+        }
+        return sum;
+    }
+
+    // Bits of steps gone silent may stay set for a while here: the loop below drops them.
+    if (countBits (liveSteps) >= 14)
+    {
+        if (++wholeQueueSums < 16)
+            return sumAllSteps<false> (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+        wholeQueueSums = 0;
+        return sumAllSteps<true> (stepPosition, stepHeight, residual, step, silentFrom, liveSteps);
+    }
+
+    for (uint64_t live = liveSteps; live != 0; live &= live - 1)
+    {
+        const int k = lowestBit (live);
+        double& p = stepPosition[k];
+        const int i = (int) p;
+        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
+        sum = sum + LanePair::all (r) * LanePair::load (stepHeight[k]);
+        const double next = p + step;
+        if (next >= silentFrom)
+        {
+            p = residualSize - 1;
+            liveSteps &= ~((uint64_t) 1 << k);
+        }
+        else
+        {
+            p = next;
+        }
+    }
+    return sum;
+}
+
+LanePair InsertBitCrusher::processSample (LanePair input) noexcept
 {
     inputSmoother.step();
     outputSmoother.step();
     const double ratio = inputSmoother.get (1);
     interpolationStep = ifActive ? std::clamp (ratio * 128.0 * inputSmoother.get (3), 1.0, 128.0) : 128.0;
 
-    double x[2] { left, right };
-    double dry[2];
-    for (int c = 0; c < 2; ++c)
-    {
-        dryRing[c][ringPosition] = dryRing[c][ringPosition + 128] = x[c];
-        dry[c] = dryRing[c][ringPosition + 128 - dryDelay];
-    }
+    input.store (dryRing[ringPosition]);
+    input.store (dryRing[ringPosition + 128]);
+    const LanePair dry = LanePair::load (dryRing[ringPosition + 128 - dryDelay]);
 
+    LanePair x = input;
     if (afActive)
     {
         const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
-        auto& first = antiAlias.front();
-        first.setFrequency (cutoff, 0.8999999761581421);
-        for (auto& f : antiAlias)
+        if (! (cutoff == antiAliasCutoff))
         {
-            f.g = first.g;
-            f.R = first.R;
-            f.twoR = first.twoR;
-            f.h = first.h;
-            f.processStereoLinear (x[0], x[1]);
+            antiAlias.setFrequency (cutoff, 0.8999999761581421);
+            antiAliasCutoff = cutoff;
         }
+        // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
+        const LanePair g = LanePair::all (antiAlias.g), h = LanePair::all (antiAlias.h);
+        const LanePair gPlusTwoR = LanePair::all (antiAlias.g + antiAlias.twoR);
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+        for (auto& filter : antiAliasState)
+            for (int z = 0; z < 4; z += 2)
+            {
+                const LanePair z1 = LanePair::load (filter[z]), z2 = LanePair::load (filter[z + 1]);
+                const LanePair hp = (x - gPlusTwoR * z1 - z2) * h;
+                const LanePair bp = g * hp + z1;
+                const LanePair lp = g * bp + z2;
+                (g * hp + bp).store (filter[z]);
+                (g * bp + lp).store (filter[z + 1]);
+                x = lp;
+            }
     }
 
-    const double offset = levels > 32768.0 ? 0.0 : (1.0 / levels) * dithering * (ditherValue * 0.5);
-    for (int c = 0; c < 2; ++c)
+    const double xs[2] { x.first(), x.second() };
+    double q[2];
+    if (levels > 32768.0)
     {
-        double q;
-        if (levels > 32768.0)
-        {
-            q = std::clamp (x[c], -0.999, 0.999);
-        }
-        else
-        {
-            const double s = 1.0 / levels;
-            q = std::floor (std::clamp (x[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
-        }
-        quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q;
+        for (int c = 0; c < 2; ++c)
+            q[c] = std::clamp (xs[c], -0.999, 0.999);
     }
+    else
+    {
+        const double offset = (1.0 / levels) * dithering * (ditherValue * 0.5);
+        const double s = 1.0 / levels;
+        for (int c = 0; c < 2; ++c)
+            q[c] = std::floor (std::clamp (xs[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
+    }
+    for (int c = 0; c < 2; ++c)
+        quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
+    const LanePair quantised = LanePair::of (q[0], q[1]);
+    quantised.store (quantisedFrames[ringPosition]);
+    quantised.store (quantisedFrames[ringPosition + 128]);
 
     holdCounter -= 1.0;
     jitterSpan = ratio * 0.9 * jitter;
@@ -230,6 +426,11 @@ void InsertBitCrusher::processSample (double& left, double& right) noexcept
         holdCounter += 1.0 / (ratio - (draw % 10000) * jitterSpan * 0.0001);
     }
     holdPhase = (int) (holdFraction * phases);
+
+    // A new step each sample at fraction 1 with the full step size: see RegularSteps.
+    const bool regular = newInstant && holdFraction == 1.0 && interpolationStep == 128.0;
+    if (positionsDeferred && ! regular)
+        restorePositions (queueIndex == 0 ? 35 : queueIndex - 1, regularTable->after);
 
     if (newInstant)
     {
@@ -244,41 +445,61 @@ void InsertBitCrusher::processSample (double& left, double& right) noexcept
             newest -= 1;
         }
         phase = std::clamp (phase, 0, phases - 1);
-        const auto& T = interpolationTable();
-        for (int c = 0; c < 2; ++c)
-        {
-            double v = 0.0;
-            const double* q = &quantisedRing[c][newest - 31];
-            for (int j = 0; j < taps; ++j)
-                v += q[j] * T[(size_t) (phase + phases * j)];
-            stepHeight[c][queueIndex[c]] = v - held[c];
-            stepPosition[c][queueIndex[c]] = interpolationStep * holdFraction;
-            held[c] = v;
-            queueIndex[c] = (queueIndex[c] + 1) % 36;
-        }
+        const double* T = rows + (size_t) phase * taps;
+        const double* frames = quantisedFrames[newest - 31];
+        LanePair v = LanePair::zero();
+#if defined(__GNUC__)
+#pragma GCC unroll 32
+#endif
+        for (int j = 0; j < taps; ++j)
+            v = v + LanePair::load (frames + 2 * j) * LanePair::all (T[j]);
+        const LanePair height = v - LanePair::load (held);
+        height.store (stepHeight[queueIndex]);
+        stepPosition[queueIndex] = interpolationStep * holdFraction;
+        v.store (held);
+        constexpr double largest = std::numeric_limits<double>::max();
+        if (! (std::abs (height.first()) <= largest && std::abs (height.second()) <= largest))
+            nonFiniteStep = true;
+        liveSteps |= (uint64_t) 1 << queueIndex;
+        if (++queueIndex == 36)
+            queueIndex = 0;
     }
 
-    const double wetAmount = outputSmoother.get (2);
-    double out[2];
-    for (int c = 0; c < 2; ++c)
+    regularRun = regular ? std::min (regularRun + 1, 36) : 0;
+    const int newestStep = queueIndex == 0 ? 35 : queueIndex - 1;
+    LanePair sum;
+    if (regularRun == 36 && ! nonFiniteStep)
     {
-        double sum = 0.0;
+        // Every step in the queue came with such a sample: the residual values are known by age.
+        const double (*byAge)[2] = regularTable->residual + newestStep + 36;
+        sum = LanePair::zero();
+#if defined(__GNUC__)
+#pragma GCC unroll 36
+#endif
         for (int k = 0; k < 36; ++k)
-        {
-            double& p = stepPosition[c][k];
-            sum += residualAt (p) * stepHeight[c][k];
-            p = p + interpolationStep >= residualSize - 1 ? residualSize - 1 : p + interpolationStep;
-        }
-        const double wet = held[c] + sum;
-        const double blocked = wet - dcBlocker.processLowPass (c, wet);
-        out[c] = dry[c] + (blocked - dry[c]) * wetAmount;
+            sum = sum + LanePair::load (byAge[-k]) * LanePair::load (stepHeight[k]);
+        positionsDeferred = true;
     }
-    left = out[0];
-    right = out[1];
+    else
+    {
+        if (positionsDeferred)
+            restorePositions (newestStep, regularTable->before);
+        sum = sumSteps();
+    }
+    const LanePair wet = LanePair::load (held) + sum;
+    // The DC blocker's trapezoidal low pass: v = (x - s) * G; y = v + s; s = y + v.
+    const LanePair G = LanePair::all (dcBlocker.G);
+    const LanePair s = LanePair::load (dcState);
+    const LanePair v = (wet - s) * G;
+    const LanePair y = v + s;
+    (y + v).store (dcState);
+    const LanePair blocked = wet - y;
+    return dry + (blocked - dry) * LanePair::all (outputSmoother.get (2));
 }
 
 void InsertBitCrusher::process (double* left, double* right, int numSamples)
 {
+    const bool resampling = toInternal != nullptr;
     for (int i = 0; i < numSamples; ++i)
     {
         double in[2] { left[i], right[i] };
@@ -294,7 +515,6 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
             }
         }
 
-        const bool resampling = toInternal[0] != nullptr;
         if (! channelActive[0] && ! channelActive[1])
         {
             left[i] = right[i] = 0.0;
@@ -307,36 +527,35 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
         if (! resampling)
         {
             ditherStep();
-            processSample (in[0], in[1]);
+            const LanePair y = processSample (LanePair::of (in[0], in[1]));
             ringPosition = (ringPosition + 1) & 127;
-            out[0] = in[0];
-            out[1] = in[1];
+            out[0] = y.first();
+            out[1] = y.second();
         }
         else
         {
-            double internal[2][16];
-            const int k = toInternal[0]->process (in[0], internal[0]);
-            toInternal[1]->process (in[1], internal[1]);
+            alignas (16) double internal[16][2];
+            const int k = toInternal->process (in[0], in[1], internal[0]);
             for (int s = 0; s < k; ++s)
             {
                 ditherStep();
-                processSample (internal[0][s], internal[1][s]);
+                const LanePair y = processSample (LanePair::load (internal[s]));
                 ringPosition = (ringPosition + 1) & 127;
-                const int m = fromInternal[0]->process (internal[0][s], outputResampled[0]);
-                fromInternal[1]->process (internal[1][s], outputResampled[1]);
+                const int m = fromInternal->process (y.first(), y.second(), outputResampled[0]);
                 for (int o = 0; o < m; ++o)
                 {
-                    fifo[0][fifoWrite] = outputResampled[0][o];
-                    fifo[1][fifoWrite] = outputResampled[1][o];
-                    fifoWrite = (fifoWrite + 1) % 50;
+                    LanePair::load (outputResampled[o]).store (fifo[fifoWrite]);
+                    if (++fifoWrite == 50)
+                        fifoWrite = 0;
                     fifoCount = std::min (fifoCount + 1, 50);
                 }
             }
             if (fifoCount == 0)
                 ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
-            out[0] = fifo[0][fifoRead];
-            out[1] = fifo[1][fifoRead];
-            fifoRead = (fifoRead + 1) % 50;
+            out[0] = fifo[fifoRead][0];
+            out[1] = fifo[fifoRead][1];
+            if (++fifoRead == 50)
+                fifoRead = 0;
             fifoCount = std::max (fifoCount - 1, 0);
         }
 

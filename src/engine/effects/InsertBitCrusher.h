@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
+#include "engine/LanePair.h"
 #include "engine/Resampler.h"
 #include "engine/dsp/OnePoleFilter.h"
 #include "engine/dsp/StateVariableFilter.h"
@@ -51,7 +52,12 @@ public:
 
     static constexpr int phases = 16384;
     static constexpr int taps = 32;
+    // Tap j of phase p at [p + phases * j].
     static const std::vector<double>& interpolationTable();
+    // The same values phase after phase: tap j of phase p at [p * taps + j].
+    static const std::vector<double>& interpolationRows();
+    // From this index on the residual is all zeros: steps that far along add nothing.
+    static int residualSilentFrom();
 
     SampleRateConstants ownConstants;
     bool channelActive[2] { false, false };
@@ -60,10 +66,15 @@ public:
     double silentTime = 0.0;
     ValueSmoother inputSmoother;    // 0 input gain, 1 rate ratio, 2 deviation, 3 shift
     ValueSmoother outputSmoother;   // 0 output gain, 2 wet amount
-    std::vector<StateVariableFilter> antiAlias;
+    // Twelve identical two-stage low passes in series; one filter computes the coefficients,
+    // the states ([filter][s1, s2, s1b, s2b][channel]) run both channels as lanes.
+    StateVariableFilter antiAlias;
+    double antiAliasCutoff = -1.0;
+    alignas (16) double antiAliasState[12][4][2] {};
     OnePoleFilter dcBlocker;
-    std::unique_ptr<Resampler::ResamplerCore> toInternal[2], fromInternal[2];
-    double fifo[2][50] {};
+    alignas (16) double dcState[2] {};
+    std::unique_ptr<Resampler::StereoResampler> toInternal, fromInternal;
+    alignas (16) double fifo[50][2] {};
     int fifoWrite = 0, fifoRead = 0, fifoCount = 0;
     int fifoUnderruns = 0;
 
@@ -80,20 +91,44 @@ public:
     int holdPhase = 0;
     bool newInstant = false;
     double jitterSpan = 0.0;
-    double held[2] { 0.0, 0.0 };
-    double dryRing[2][256] {}, quantisedRing[2][256] {};
+    alignas (16) double held[2] { 0.0, 0.0 };
+    alignas (16) double dryRing[256][2] {};
+    double quantisedRing[2][256] {};
+    alignas (16) double quantisedFrames[256][2] {};   // quantisedRing as frames
     int ringPosition = 0;
-    double stepHeight[2][36] {}, stepPosition[2][36] {};
-    int queueIndex[2] { 0, 0 };
+    // The steps still sounding: heights per channel, read positions shared by both.
+    alignas (16) double stepHeight[36][2] {};
+    alignas (16) double stepPosition[36] {};
+    uint64_t liveSteps = 0;      // bit clear: stepPosition[k] reached residualSilentFrom()
+    int wholeQueueSums = 0;
+    // Samples in a row, up to 36, that each brought a new step at fraction 1 with step size 128:
+    // after 36 of them every step's read position is a function of its age alone.
+    int regularRun = 0;
+    bool positionsDeferred = false;   // stepPosition not kept up to date meanwhile
+    bool nonFiniteStep = false;       // a height not finite came: every step is summed as it is
+    int queueIndex = 0;
     double interpolationStep = 128.0;
     uint32_t ditherA = 0xefcdab89u, ditherB = 0x67452301u;
     double ditherValue = 0.0;
 
 private:
     void ditherStep() noexcept;
-    void processSample (double& left, double& right) noexcept;
+    LanePair processSample (LanePair input) noexcept;
+    LanePair sumSteps() noexcept;
+
+    struct RegularSteps
+    {
+        double before[36], after[36];              // read position at the sum, and after it
+        alignas (16) double residual[72][2];       // residualAt (before[age % 36]) in both lanes
+    };
+    static const RegularSteps& regularSteps();
+    void restorePositions (int newestStep, const double* byAge) noexcept;
     int nextJitterDraw() noexcept;
     uint32_t jitterState = 1;
-    double outputResampled[2][16] {};
+    const double* residual = nullptr;   // the step residual and one more zero (read at the last index)
+    const double* rows = nullptr;       // interpolationRows()
+    const RegularSteps* regularTable = nullptr;
+    double silentFrom = 0.0;
+    alignas (16) double outputResampled[16][2] {};
 };
 } // namespace effects

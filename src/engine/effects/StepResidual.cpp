@@ -23,13 +23,17 @@ void fft (std::vector<Complex>& a, bool inverse)
         if (i < j)
             std::swap (a[i], a[j]);
     }
+    // The twiddles of a stage are the same for each of its blocks: computed once per stage.
+    std::vector<Complex> twiddles (n / 2);
     for (size_t len = 2; len <= n; len <<= 1)
     {
         const double angle = 2.0 * pi / (double) len * (inverse ? 1.0 : -1.0);
+        for (size_t k = 0; k < len / 2; ++k)
+            twiddles[k] = std::polar (1.0, angle * (double) k);
         for (size_t i = 0; i < n; i += len)
             for (size_t k = 0; k < len / 2; ++k)
             {
-                const Complex w = std::polar (1.0, angle * (double) k);
+                const Complex w = twiddles[k];
                 const Complex u = a[i + k], v = a[i + k + len / 2] * w;
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
