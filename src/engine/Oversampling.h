@@ -3,6 +3,8 @@
 #include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/LookupTable.h"
 
+#include <type_traits>
+
 // Oversampling by cascaded 2x IIR half-band stages (factor 2^S) around a static
 // waveshaper supplied by a derived class. Reports no latency.
 namespace OversampleIIR
@@ -25,6 +27,8 @@ public:
     double inverseFactor = 1.0 / (double) numSubSamples;
     HalfBandStage upStages[C][S];
     HalfBandStage downStages[C][S];
+    // The stereo double path keeps both channels of each stage in one pair instead.
+    StereoHalfBandStage upPairs[S], downPairs[S];
 
 protected:
     // The input through every up stage: numSubSamples values in time order.
@@ -66,13 +70,47 @@ protected:
 
     void runStereo (T& left, T& right) noexcept
     {
-        T l[numSubSamples], r[numSubSamples];
-        upsample (0, left, l);
-        upsample (1, right, r);
-        for (int i = 0; i < numSubSamples; ++i)
-            waveshapeStereo (l[i], r[i]);
-        left = downsample (0, l);
-        right = downsample (1, r);
+        runStereoWith (left, right, [this] (T& l, T& r) { waveshapeStereo (l, r); });
+    }
+
+    // runStereo with the waveshaper given directly (inlined, no virtual call per sub-sample).
+    template <class Shape>
+    void runStereoWith (T& left, T& right, Shape&& shape) noexcept
+    {
+        if constexpr (std::is_same<T, double>::value && C == 2)
+        {
+            // A binary tree in heap order, each node a left/right pair: node k of level s
+            // (2^s <= k < 2^(s+1)) splits into 2k and 2k+1 on the way up; the leaves are the
+            // sub-samples in time order, and each node is the down stage's output of its two
+            // children on the way back. Each stage sees its inputs in the original order.
+            alignas (16) double tree[2 * 2 * numSubSamples];
+            StereoPair::of (left, right).store (tree + 2);
+            for (int s = 0; s < S; ++s)
+                for (int k = 1 << s; k < 2 << s; ++k)
+                {
+                    StereoPair first, second;
+                    upPairs[s].up (StereoPair::load (tree + 2 * k), first, second);
+                    first.store (tree + 4 * k);
+                    second.store (tree + 4 * k + 2);
+                }
+            for (int k = numSubSamples; k < 2 * numSubSamples; ++k)
+                shape (tree[2 * k], tree[2 * k + 1]);
+            for (int s = S - 1; s >= 0; --s)
+                for (int k = 1 << s; k < 2 << s; ++k)
+                    downPairs[s].down (StereoPair::load (tree + 4 * k), StereoPair::load (tree + 4 * k + 2)).store (tree + 2 * k);
+            left = tree[2];
+            right = tree[3];
+        }
+        else
+        {
+            T l[numSubSamples], r[numSubSamples];
+            upsample (0, left, l);
+            upsample (1, right, r);
+            for (int i = 0; i < numSubSamples; ++i)
+                shape (l[i], r[i]);
+            left = downsample (0, l);
+            right = downsample (1, r);
+        }
     }
 
     void runMono (T& x) noexcept
@@ -118,6 +156,11 @@ public:
         explicit StereoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
         void waveshapeStereo (T& l, T& r) override { l = clip (*table, l); r = clip (*table, r); }
+        void processStereo (T& l, T& r) override
+        {
+            const LookupTable& t = *table;
+            this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); });
+        }
         const LookupTable* table;
     };
 
