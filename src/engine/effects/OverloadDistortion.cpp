@@ -15,8 +15,8 @@ OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
     : InsertEffect (constants),
       smoother (constants, 8),
       compressor (constants),
-      lowFilters { { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 } },
-      highFilters { { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 } }
+      lowFilter (constants, 48.0, -48.0),
+      highFilter (constants, 48.0, -48.0)
 {
     clipTable.buildTanh();
     decibelTable.build (420000, -320.0, 1000.0, [] (double dB) { return std::pow (10.0, dB / 20.0); });
@@ -27,15 +27,14 @@ OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
     compressor.setLookAhead (0.0);
     compressor.setAutoMakeUp (true);
 
-    for (int i = 0; i < 5; ++i)
+    for (auto* f : { &lowFilter, &highFilter })
     {
-        for (auto* f : { &lowFilters[i], &highFilters[i] })
-        {
-            f->setDoubleRate (true);
-            f->setMode (f == &lowFilters[i] ? StateVariableFilter::LowPass : StateVariableFilter::HighPass);
-            f->previousMode = f->mode;
-        }
+        f->setDoubleRate (true);
+        f->setMode (f == &lowFilter ? StateVariableFilter::LowPass : StateVariableFilter::HighPass);
+        f->previousMode = f->mode;
     }
+    lowCascade.clear();
+    highCascade.clear();
     // Settings a freshly built effect holds until the parameters arrive.
     smoother.setTarget (1, 1.0);
     smoother.setTarget (2, 1.0);
@@ -47,12 +46,14 @@ OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
 void OverloadDistortion::prepare (const SampleRateConstants&, int)
 {
     compressor.reset();
-    for (int i = 0; i < 5; ++i)
-        for (auto* f : { &lowFilters[i], &highFilters[i] })
-        {
-            f->setDoubleRate (true);
-            f->reset();
-        }
+    for (auto* f : { &lowFilter, &highFilter })
+    {
+        f->setDoubleRate (true);
+        f->reset();
+    }
+    lowCascade.clear();
+    highCascade.clear();
+    designedRate = -1.0;
     smoother.updateCoefficient();
     smoother.snap();
 }
@@ -73,6 +74,67 @@ void OverloadDistortion::setSplitFrequency (double hz)
     splitFrequency = hz;
     smoother.setTarget (3, hz);
     splitActive = splitRequested && splitFrequency >= 2.0;
+}
+
+void OverloadDistortion::designSplit (double frequency, double gap, double fs) noexcept
+{
+    if (frequency == designedFrequency && gap == designedGap && fs == designedRate)
+        return;
+    designedFrequency = frequency;
+    designedGap = gap;
+    designedRate = fs;
+    auto limit = [fs] (double f) { return f < 0.0001 ? 0.00001 : std::min (f, fs - 1.0); };
+    lowFilter.setFrequency (limit (1.366876 * frequency / gap), splitDamping);
+    highFilter.setFrequency (limit (0.7315952580921752 * frequency * gap), splitDamping);
+    lowCascade.setCoefficients (lowFilter);
+    highCascade.setCoefficients (highFilter);
+}
+
+void OverloadDistortion::Cascade::setCoefficients (const StateVariableFilter& design) noexcept
+{
+    g = StereoPair::both (design.g);
+    gPlusTwoR = StereoPair::both (design.g + design.twoR);
+    h = StereoPair::both (design.h);
+}
+
+void OverloadDistortion::Cascade::clear() noexcept
+{
+    for (int k = 0; k < 5; ++k)
+        z1[k] = z2[k] = StereoPair::zero();
+}
+
+// The filter's trapezoidal section, step for step: hp = (x - (g + 2R) z1 - z2) h,
+// bp = g hp + z1, lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp.
+StereoPair OverloadDistortion::Cascade::lowPass (StereoPair x) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        const StereoPair hp = (x - gPlusTwoR * z1[k] - z2[k]) * h;
+        const StereoPair ghp = g * hp;
+        const StereoPair bp = ghp + z1[k];
+        const StereoPair gbp = g * bp;
+        const StereoPair lp = gbp + z2[k];
+        z1[k] = ghp + bp;
+        z2[k] = gbp + lp;
+        x = lp;
+    }
+    return x;
+}
+
+StereoPair OverloadDistortion::Cascade::highPass (StereoPair x) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        const StereoPair hp = (x - gPlusTwoR * z1[k] - z2[k]) * h;
+        const StereoPair ghp = g * hp;
+        const StereoPair bp = ghp + z1[k];
+        const StereoPair gbp = g * bp;
+        const StereoPair lp = gbp + z2[k];
+        z1[k] = ghp + bp;
+        z2[k] = gbp + lp;
+        x = hp;
+    }
+    return x;
 }
 
 void OverloadDistortion::parameterChanged (const ParameterReading& r)
@@ -113,42 +175,17 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
 
         if (splitActive)
         {
-            const double frequency = smoother.get (3), gap = smoother.get (4);
-            auto limit = [fs] (double f) { return f < 0.0001 ? 0.00001 : std::min (f, fs - 1.0); };
-            lowFilters[0].setFrequency (limit (1.366876 * frequency / gap), splitDamping);
-            highFilters[0].setFrequency (limit (0.7315952580921752 * frequency * gap), splitDamping);
-            for (int k = 1; k < 5; ++k)
-                for (auto* pair : { &lowFilters, &highFilters })
-                {
-                    auto& f = (*pair)[k];
-                    const auto& first = (*pair)[0];
-                    f.g = first.g;
-                    f.R = first.R;
-                    f.twoR = first.twoR;
-                    f.h = first.h;
-                }
-
-            double upL[2], upR[2];
-            upLeft.up (L, upL[0], upL[1]);
-            upRight.up (R, upR[0], upR[1]);
-            double lo[2], ro[2], hl[2], hr[2];
-            for (int s = 0; s < 2; ++s)
-            {
-                lo[s] = upL[s];
-                ro[s] = upR[s];
-                for (auto& f : lowFilters)
-                    f.processStereoLinear (lo[s], ro[s]);
-                hl[s] = upL[s];
-                hr[s] = upR[s];
-                for (auto& f : highFilters)
-                    f.processStereoLinear (hl[s], hr[s]);
-            }
-            lowL = lowDownLeft.down (lo[0], lo[1]);
-            lowR = lowDownRight.down (ro[0], ro[1]);
-            const double highL = highDownLeft.down (hl[0], hl[1]);
-            const double highR = highDownRight.down (hr[0], hr[1]);
-            L = highL;
-            R = highR;
+            designSplit (smoother.get (3), smoother.get (4), fs);
+            StereoPair up0, up1;
+            splitUp.up (StereoPair::of (L, R), up0, up1);
+            const StereoPair low0 = lowCascade.lowPass (up0), high0 = highCascade.highPass (up0);
+            const StereoPair low1 = lowCascade.lowPass (up1), high1 = highCascade.highPass (up1);
+            const StereoPair low = lowDown.down (low0, low1);
+            const StereoPair high = highDown.down (high0, high1);
+            lowL = low.left();
+            lowR = low.right();
+            L = high.left();
+            R = high.right();
         }
 
         if (dynamicsOrder == 1)
