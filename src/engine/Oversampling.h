@@ -77,6 +77,14 @@ protected:
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape) noexcept
     {
+        runStereoWith (left, right, shape, -1.0);
+    }
+
+    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound
+    // (bound >= 0): sub-sample pairs with neither lane beyond the bound skip it.
+    template <class Shape>
+    void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
+    {
         if constexpr (std::is_same<T, double>::value && C == 2)
         {
             // A binary tree in heap order, each node a left/right pair: node k of level s
@@ -85,19 +93,9 @@ protected:
             // children on the way back. Each stage sees its inputs in the original order.
             alignas (16) double tree[2 * 2 * numSubSamples];
             StereoPair::of (left, right).store (tree + 2);
-            for (int s = 0; s < S; ++s)
-                for (int k = 1 << s; k < 2 << s; ++k)
-                {
-                    StereoPair first, second;
-                    upPairs[s].up (StereoPair::load (tree + 2 * k), first, second);
-                    first.store (tree + 4 * k);
-                    second.store (tree + 4 * k + 2);
-                }
-            for (int k = numSubSamples; k < 2 * numSubSamples; ++k)
-                shape (tree[2 * k], tree[2 * k + 1]);
-            for (int s = S - 1; s >= 0; --s)
-                for (int k = 1 << s; k < 2 << s; ++k)
-                    downPairs[s].down (StereoPair::load (tree + 4 * k), StereoPair::load (tree + 4 * k + 2)).store (tree + 2 * k);
+            upLevels<0> (tree);
+            shapeLeaves (tree, shape, bound);
+            downLevels<S - 1> (tree);
             left = tree[2];
             right = tree[3];
         }
@@ -113,6 +111,71 @@ protected:
         }
     }
 
+private:
+    // One level per instantiation: constant trip counts unroll, and the stage's state
+    // lives in registers while it runs over the level.
+    template <int s>
+    void upLevels (double* tree) noexcept
+    {
+        if constexpr (s < S)
+        {
+            StereoHalfBandStage stage = upPairs[s];
+            for (int k = 1 << s; k < 2 << s; ++k)
+            {
+                StereoPair first, second;
+                stage.up (StereoPair::load (tree + 2 * k), first, second);
+                first.store (tree + 4 * k);
+                second.store (tree + 4 * k + 2);
+            }
+            upPairs[s] = stage;
+            upLevels<s + 1> (tree);
+        }
+    }
+
+    template <int s>
+    void downLevels (double* tree) noexcept
+    {
+        if constexpr (s >= 0)
+        {
+            StereoHalfBandStage stage = downPairs[s];
+            for (int k = 1 << s; k < 2 << s; ++k)
+                stage.down (StereoPair::load (tree + 4 * k), StereoPair::load (tree + 4 * k + 2)).store (tree + 2 * k);
+            downPairs[s] = stage;
+            downLevels<s - 1> (tree);
+        }
+    }
+
+    template <class Shape>
+    static void shapeLeaves (double* tree, Shape& shape, double bound) noexcept
+    {
+        double* leaves = tree + 2 * numSubSamples;
+        if (bound < 0.0)
+        {
+            for (int k = 0; k < numSubSamples; ++k)
+                shape (leaves[2 * k], leaves[2 * k + 1]);
+            return;
+        }
+#if defined(__SSE2__)
+        const __m128d upper = _mm_set1_pd (bound), lower = _mm_set1_pd (-bound);
+        __m128d any = _mm_setzero_pd();
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            const __m128d x = _mm_load_pd (leaves + 2 * k);
+            any = _mm_or_pd (any, _mm_or_pd (_mm_cmpgt_pd (x, upper), _mm_cmplt_pd (x, lower)));
+        }
+        if (_mm_movemask_pd (any) == 0)
+            return;
+#endif
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            double& l = leaves[2 * k];
+            double& r = leaves[2 * k + 1];
+            if (l > bound || l < -bound || r > bound || r < -bound)
+                shape (l, r);
+        }
+    }
+
+protected:
     void runMono (T& x) noexcept
     {
         T v[numSubSamples];
@@ -159,7 +222,7 @@ public:
         void processStereo (T& l, T& r) override
         {
             const LookupTable& t = *table;
-            this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); });
+            this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
         }
         const LookupTable* table;
     };

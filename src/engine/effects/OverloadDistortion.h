@@ -55,7 +55,7 @@ public:
             {
                 a = shape (table, a, t, c);
                 b = shape (table, b, t, c);
-            });
+            }, t);
         }
         const OverloadDistortion& d;
     };
