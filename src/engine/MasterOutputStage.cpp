@@ -130,30 +130,38 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
 // pass x - y.
-StereoPair MasterOutputStage::Chain::lowPass (StereoPair x) noexcept
+void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
     const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
-        const StereoPair v = (x - s) * g;
-        const StereoPair y = v + s;
-        s = y + v;
-        x = y;
+        StereoPair z = s;
+        for (StereoPair* x : { &first, &second })
+        {
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
+            *x = y;
+        }
+        s = z;
     }
-    return x;
 }
 
-StereoPair MasterOutputStage::Chain::highPass (StereoPair x) noexcept
+void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
 {
     const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
-        const StereoPair v = (x - s) * g;
-        const StereoPair y = v + s;
-        s = y + v;
-        x = x - y;
+        StereoPair z = s;
+        for (StereoPair* x : { &first, &second })
+        {
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
+            *x = *x - y;
+        }
+        s = z;
     }
-    return x;
 }
 
 void MasterOutputStage::Chain::clear() noexcept
@@ -282,12 +290,11 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
-            const StereoPair low0 = lowBandLow.lowPass (sub0);
-            const StereoPair low1 = lowBandLow.lowPass (sub1);
-            const StereoPair mid0 = midBandLow.lowPass (midBandHigh.highPass (sub0));
-            const StereoPair mid1 = midBandLow.lowPass (midBandHigh.highPass (sub1));
-            const StereoPair high0 = highBandHigh.highPass (sub0);
-            const StereoPair high1 = highBandHigh.highPass (sub1);
+            StereoPair low0 = sub0, low1 = sub1, mid0 = sub0, mid1 = sub1, high0 = sub0, high1 = sub1;
+            lowBandLow.lowPass (low0, low1);
+            midBandHigh.highPass (mid0, mid1);
+            midBandLow.lowPass (mid0, mid1);
+            highBandHigh.highPass (high0, high1);
             const StereoPair bands[3] { downSamplers[0].down (low0, low1), downSamplers[1].down (mid0, mid1),
                                         downSamplers[2].down (high0, high1) };
             for (int b = 0; b < 3; ++b)

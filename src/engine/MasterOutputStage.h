@@ -107,8 +107,9 @@ public:
                 design (f, fs, T);
             }
         }
-        StereoPair lowPass (StereoPair x) noexcept;
-        StereoPair highPass (StereoPair x) noexcept;
+        // Both sub-samples of one input, section by section (first before second).
+        void lowPass (StereoPair& first, StereoPair& second) noexcept;
+        void highPass (StereoPair& first, StereoPair& second) noexcept;
         void clear() noexcept;
     };
 

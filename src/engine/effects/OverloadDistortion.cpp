@@ -105,36 +105,41 @@ void OverloadDistortion::Cascade::clear() noexcept
 
 // The filter's trapezoidal section, step for step: hp = (x - (g + 2R) z1 - z2) h,
 // bp = g hp + z1, lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp.
-StereoPair OverloadDistortion::Cascade::lowPass (StereoPair x) noexcept
+template <bool highPass>
+static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, StereoPair g, StereoPair gPlusTwoR, StereoPair h) noexcept
 {
-    for (int k = 0; k < 5; ++k)
-    {
-        const StereoPair hp = (x - gPlusTwoR * z1[k] - z2[k]) * h;
-        const StereoPair ghp = g * hp;
-        const StereoPair bp = ghp + z1[k];
-        const StereoPair gbp = g * bp;
-        const StereoPair lp = gbp + z2[k];
-        z1[k] = ghp + bp;
-        z2[k] = gbp + lp;
-        x = lp;
-    }
-    return x;
+    const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
+    const StereoPair ghp = g * hp;
+    const StereoPair bp = ghp + z1;
+    const StereoPair gbp = g * bp;
+    const StereoPair lp = gbp + z2;
+    z1 = ghp + bp;
+    z2 = gbp + lp;
+    return highPass ? hp : lp;
 }
 
-StereoPair OverloadDistortion::Cascade::highPass (StereoPair x) noexcept
+void OverloadDistortion::Cascade::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
     for (int k = 0; k < 5; ++k)
     {
-        const StereoPair hp = (x - gPlusTwoR * z1[k] - z2[k]) * h;
-        const StereoPair ghp = g * hp;
-        const StereoPair bp = ghp + z1[k];
-        const StereoPair gbp = g * bp;
-        const StereoPair lp = gbp + z2[k];
-        z1[k] = ghp + bp;
-        z2[k] = gbp + lp;
-        x = hp;
+        StereoPair a = z1[k], b = z2[k];
+        first = section<false> (first, a, b, g, gPlusTwoR, h);
+        second = section<false> (second, a, b, g, gPlusTwoR, h);
+        z1[k] = a;
+        z2[k] = b;
     }
-    return x;
+}
+
+void OverloadDistortion::Cascade::highPass (StereoPair& first, StereoPair& second) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        StereoPair a = z1[k], b = z2[k];
+        first = section<true> (first, a, b, g, gPlusTwoR, h);
+        second = section<true> (second, a, b, g, gPlusTwoR, h);
+        z1[k] = a;
+        z2[k] = b;
+    }
 }
 
 void OverloadDistortion::parameterChanged (const ParameterReading& r)
@@ -176,10 +181,11 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
         if (splitActive)
         {
             designSplit (smoother.get (3), smoother.get (4), fs);
-            StereoPair up0, up1;
-            splitUp.up (StereoPair::of (L, R), up0, up1);
-            const StereoPair low0 = lowCascade.lowPass (up0), high0 = highCascade.highPass (up0);
-            const StereoPair low1 = lowCascade.lowPass (up1), high1 = highCascade.highPass (up1);
+            StereoPair low0, low1;
+            splitUp.up (StereoPair::of (L, R), low0, low1);
+            StereoPair high0 = low0, high1 = low1;
+            lowCascade.lowPass (low0, low1);
+            highCascade.highPass (high0, high1);
             const StereoPair low = lowDown.down (low0, low1);
             const StereoPair high = highDown.down (high0, high1);
             lowL = low.left();

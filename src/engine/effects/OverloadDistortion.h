@@ -92,8 +92,9 @@ public:
         StereoPair z1[5], z2[5];
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;
-        StereoPair lowPass (StereoPair x) noexcept;
-        StereoPair highPass (StereoPair x) noexcept;
+        // Both sub-samples of one input, section by section (first before second).
+        void lowPass (StereoPair& first, StereoPair& second) noexcept;
+        void highPass (StereoPair& first, StereoPair& second) noexcept;
     };
     Cascade lowCascade, highCascade;
 
