@@ -1,5 +1,7 @@
 #include "engine/MasterOutputStage.h"
 
+#include "engine/dsp/SharedTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -173,13 +175,12 @@ void MasterOutputStage::Chain::clear() noexcept
 MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
     : rateConstants (constants),
       bandCompressors { LookAheadCompressor (constants), LookAheadCompressor (constants), LookAheadCompressor (constants) },
-      smoother (constants, 6), limiter (constants),
+      smoother (constants, 6), limiter (constants), clipTable (shared_tables::tanh()),
       meters { { constants, outputScale }, { constants, outputScale }, { constants, reductionScale },
                { constants, reductionScale }, { constants, reductionScale } }
 {
     for (auto& c : bandCompressors)
         c.setLookAhead (0.0);
-    clipTable.buildTanh();
     clip4x.setTable (&clipTable);
     clip8x.setTable (&clipTable);
     clip16x.setTable (&clipTable);

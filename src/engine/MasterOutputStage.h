@@ -125,7 +125,7 @@ public:
     Chain lowBandLow, midBandLow, midBandHigh, highBandHigh;
     ValueSmoother smoother;
     LookAheadLimiter limiter;
-    LookupTable clipTable;
+    const LookupTable& clipTable;
     int quality = 0;
     SoftClip<double>::OverdriveStereo4x clip4x;
     SoftClip<double>::OverdriveStereo8x clip8x;

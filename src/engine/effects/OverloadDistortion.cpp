@@ -1,5 +1,7 @@
 #include "engine/effects/OverloadDistortion.h"
 
+#include "engine/dsp/SharedTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,14 +15,13 @@ constexpr double splitDamping = 0.382696 / 2.0;
 
 OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
     : InsertEffect (constants),
+      clipTable (shared_tables::tanh()),
       smoother (constants, 8),
+      decibelTable (shared_tables::decibelsToGain()),
       compressor (constants),
       lowFilter (constants, 48.0, -48.0),
       highFilter (constants, 48.0, -48.0)
 {
-    clipTable.buildTanh();
-    decibelTable.build (420000, -320.0, 1000.0, [] (double dB) { return std::pow (10.0, dB / 20.0); });
-
     compressor.setRatio (10.0);
     compressor.setAttack (1.0);
     compressor.setRelease (100.0);

@@ -66,9 +66,9 @@ public:
     void setSplitActive (bool on);
     void setSplitFrequency (double hz);
 
-    LookupTable clipTable;
+    const LookupTable& clipTable;
     ValueSmoother smoother;   // 0 drive, 1 threshold, 2 knee scale, 3 split Hz, 4 gap, 5 low out, 6 clip out, 7 wet
-    LookupTable decibelTable;
+    const LookupTable& decibelTable;
     int dynamicsOrder = 0;    // 0 "Split", 1 "Clip"
     double kneeScale = 1.0;
     double threshold = 1.0;
