@@ -122,6 +122,22 @@ void LookAheadLimiter::processSample (double& left, double& right) noexcept
 }
 
 //==============================================================================
+namespace
+{
+// A meter fed the same index n times. Each feed is a function of the meter's value and
+// peak and the index alone, so once a feed leaves both unchanged the remaining ones would too.
+void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double value = meter.value, peak = meter.peak;
+        meter.feedIndex (index);
+        if (meter.value == value && meter.peak == peak)
+            break;
+    }
+}
+} // namespace
+
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
@@ -325,8 +341,7 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             else
             {
                 bypassDelays[b].process (l, r, n);
-                for (int i = 0; i < n; ++i)
-                    meter.feedIndex (128);
+                feedRepeatedly (meter, 128, n);
             }
             meter.publish();
         }
@@ -373,8 +388,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             for (int b = 0; b < 3; ++b)
             {
-                for (int i = 0; i < numSamples; ++i)
-                    meters[2 + b].feedIndex (128);
+                feedRepeatedly (meters[2 + b], 128, numSamples);
                 meters[2 + b].publish();
             }
         }
