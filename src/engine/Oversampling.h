@@ -80,8 +80,9 @@ protected:
         runStereoWith (left, right, shape, -1.0);
     }
 
-    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound
-    // (bound >= 0): sub-sample pairs with neither lane beyond the bound skip it.
+    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound:
+    // sub-sample pairs with neither lane beyond the bound skip it (a negative bound means
+    // no such range: every pair is shaped).
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
     {

@@ -77,10 +77,8 @@ void OverloadDistortion::setSplitFrequency (double hz)
     splitActive = splitRequested && splitFrequency >= 2.0;
 }
 
-void OverloadDistortion::designSplit (double frequency, double gap, double fs) noexcept
+void OverloadDistortion::redesignSplit (double frequency, double gap, double fs) noexcept
 {
-    if (frequency == designedFrequency && gap == designedGap && fs == designedRate)
-        return;
     designedFrequency = frequency;
     designedGap = gap;
     designedRate = fs;

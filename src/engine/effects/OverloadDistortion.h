@@ -100,7 +100,12 @@ public:
 
 private:
     void dynamics (double& l, double& r) noexcept { compressor.processStereo (l, r, l, r); }
-    void designSplit (double frequency, double gap, double fs) noexcept;
+    void designSplit (double frequency, double gap, double fs) noexcept
+    {
+        if (! (frequency == designedFrequency && gap == designedGap && fs == designedRate))
+            redesignSplit (frequency, gap, fs);
+    }
+    void redesignSplit (double frequency, double gap, double fs) noexcept;
 
     // Inputs of the last split design; the design is redone only when one of them moves.
     double designedFrequency = -1.0, designedGap = -1.0, designedRate = -1.0;
