@@ -108,6 +108,7 @@ TEST (DistortionExactness, EveryQualitySplitAndOrderMatchesItsDigest)
         { 96000.0, 3, 2, true, 0, 0x41c33200cbe3b15f },
         { 192000.0, 3, 3, true, 1, 0x07632f6b44ea7bc0 },
         { 22050.0, 1, 3, true, 0, 0x46f45aa9508db040 },
+        { 6000.0, 3, 0, true, 1, 0x8d00c03368e68c62 },
     };
     for (const auto& c : cases)
     {

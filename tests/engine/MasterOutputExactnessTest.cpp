@@ -105,6 +105,7 @@ TEST (MasterOutputExactness, EveryModeAndQualityMatchesItsDigest)
         { 96000.0, 3, 2, true, true, true, 0, 7, 4, 0x688e23ac519cf8f4 },
         { 192000.0, 3, 3, true, true, true, 0, 7, 0, 0x70df9e9989f26d6b },
         { 22050.0, 2, 1, true, true, true, 1, 6, 0, 0x80269a44c0ec72cc },
+        { 6000.0, 3, 0, true, true, true, 0, 7, 1, 0x692b00feb16500b4 },   // the limiter's widest window
     };
     for (const auto& c : cases)
     {
