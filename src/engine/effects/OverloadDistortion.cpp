@@ -163,6 +163,25 @@ void OverloadDistortion::parameterChanged (const ParameterReading& r)
 
 void OverloadDistortion::process (double* left, double* right, int numSamples)
 {
+    // The quality holds for the block: one loop per saturation path.
+    switch (quality)
+    {
+        case 0:
+            processWith (left, right, numSamples, [this] (double& l, double& r)
+            {
+                l = shape (clipTable, l, threshold, kneeScale);
+                r = shape (clipTable, r, threshold, kneeScale);
+            });
+            break;
+        case 1: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive4x.processStereo (l, r); }); break;
+        case 2: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive8x.processStereo (l, r); }); break;
+        default: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive16x.processStereo (l, r); }); break;
+    }
+}
+
+template <class Saturate>
+void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
+{
     const double fs = rateConstants.sampleRate;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -201,16 +220,7 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
         L *= drive;
         R *= drive;
 
-        switch (quality)
-        {
-            case 0:
-                L = shape (clipTable, L, threshold, kneeScale);
-                R = shape (clipTable, R, threshold, kneeScale);
-                break;
-            case 1: overdrive4x.processStereo (L, R); break;
-            case 2: overdrive8x.processStereo (L, R); break;
-            default: overdrive16x.processStereo (L, R); break;
-        }
+        saturate (L, R);
 
         L *= smoother.get (6);
         R *= smoother.get (6);

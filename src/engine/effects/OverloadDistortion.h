@@ -99,6 +99,8 @@ public:
     Cascade lowCascade, highCascade;
 
 private:
+    template <class Saturate>
+    void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;
     void dynamics (double& l, double& r) noexcept { compressor.processStereo (l, r, l, r); }
     void designSplit (double frequency, double gap, double fs) noexcept
     {
