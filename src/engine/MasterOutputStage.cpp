@@ -1,5 +1,7 @@
 #include "engine/MasterOutputStage.h"
 
+#include "engine/dsp/SharedTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,8 +50,7 @@ void LookAheadLimiter::prepare (int minimumCapacity)
     }
     std::fill (delayLeft.begin(), delayLeft.end(), 0.0);
     std::fill (delayRight.begin(), delayRight.end(), 0.0);
-    std::fill (std::begin (rawHistory), std::end (rawHistory), 0.0);
-    std::fill (std::begin (averagedHistory), std::end (averagedHistory), 0.0);
+    std::fill (std::begin (history), std::end (history), 0.0);
     writePosition = historyPosition = 0;
     envelope = 0.0;
     thresholdCurrent = thresholdTarget;
@@ -73,19 +74,42 @@ void LookAheadLimiter::processSample (double& left, double& right) noexcept
     if (! std::isfinite (over))
         over = 0.0;
     if (over < kneeWidth)
-        over = kneeWidth * (2.0 - 2.0 / (1.0 + std::exp (2.0 * kneeSharpness * (over - kneeWidth))));
+    {
+        const double x = 2.0 * kneeSharpness * (over - kneeWidth);
+        // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
+        over = x < -1024.0 ? 0.0 : kneeWidth * (2.0 - 2.0 / (1.0 + std::exp (x)));
+    }
     envelope -= (envelope - over) * (over > envelope ? attackCoefficient : releaseCoefficient);
 
-    rawHistory[historyPosition] = rawHistory[historyPosition + 128] = envelope;
-    double sum = 0.0;
-    for (int i = historyPosition - halfWindow + 64; i < historyPosition + halfWindow + 64; ++i)
-        sum += rawHistory[i];
-    const double avg1 = windowScale * sum;
-    averagedHistory[historyPosition] = averagedHistory[historyPosition + 128] = avg1;
-    sum = 0.0;
-    for (int i = historyPosition - halfWindow + 64; i < historyPosition + halfWindow + 64; ++i)
-        sum += averagedHistory[i];
-    const double avg2 = windowScale * sum;
+    double* const raw = history;
+    double* const averaged = history + 1;
+    raw[2 * historyPosition] = raw[2 * (historyPosition + 128)] = envelope;
+    const int first = historyPosition - halfWindow + 64, end = historyPosition + halfWindow + 64;
+    double avg1, avg2;
+    if (halfWindow < 64)
+    {
+        // The window [p + 64 - w, p + 64 + w) misses entry p and its mirror p + 128, so the
+        // second sum does not read the average written now: both sums run together, each
+        // in its own lane, adding in the same order.
+        StereoPair sum = StereoPair::zero();
+        for (int i = first; i < end; ++i)
+            sum = sum + StereoPair::load (history + 2 * i);
+        avg1 = windowScale * sum.left();
+        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
+        avg2 = windowScale * sum.right();
+    }
+    else
+    {
+        double sum = 0.0;
+        for (int i = first; i < end; ++i)
+            sum += raw[2 * i];
+        avg1 = windowScale * sum;
+        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
+        sum = 0.0;
+        for (int i = first; i < end; ++i)
+            sum += averaged[2 * i];
+        avg2 = windowScale * sum;
+    }
     historyPosition = (historyPosition + 1) & 127;
 
     const double gain = gainPower ((inverseRatio - 1.0) * avg2 * 0.05);
@@ -98,6 +122,22 @@ void LookAheadLimiter::processSample (double& left, double& right) noexcept
 }
 
 //==============================================================================
+namespace
+{
+// A meter fed the same index n times. Each feed is a function of the meter's value and
+// peak and the index alone, so once a feed leaves both unchanged the remaining ones would too.
+void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double value = meter.value, peak = meter.peak;
+        meter.feedIndex (index);
+        if (meter.value == value && meter.peak == peak)
+            break;
+    }
+}
+} // namespace
+
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
@@ -106,46 +146,57 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
     G = g / (1.0 + g);
 }
 
-double MasterOutputStage::Chain::lowPass (int c, double x) noexcept
+// Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
+// pass x - y.
+void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
-        const double v = (x - s[c]) * G;
-        const double y = v + s[c];
-        s[c] = y + v;
-        x = y;
+        StereoPair z = s;
+        for (StereoPair* x : { &first, &second })
+        {
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
+            *x = y;
+        }
+        s = z;
     }
-    return x;
 }
 
-double MasterOutputStage::Chain::highPass (int c, double x) noexcept
+void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
 {
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
-        const double v = (x - s[c]) * G;
-        const double y = v + s[c];
-        s[c] = y + v;
-        x = x - y;
+        StereoPair z = s;
+        for (StereoPair* x : { &first, &second })
+        {
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
+            *x = *x - y;
+        }
+        s = z;
     }
-    return x;
 }
 
 void MasterOutputStage::Chain::clear() noexcept
 {
     for (auto& s : state)
-        s[0] = s[1] = 0.0;
+        s = StereoPair::zero();
 }
 
 MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
     : rateConstants (constants),
       bandCompressors { LookAheadCompressor (constants), LookAheadCompressor (constants), LookAheadCompressor (constants) },
-      smoother (constants, 6), limiter (constants),
+      smoother (constants, 6), limiter (constants), clipTable (shared_tables::tanh()),
       meters { { constants, outputScale }, { constants, outputScale }, { constants, reductionScale },
                { constants, reductionScale }, { constants, reductionScale } }
 {
     for (auto& c : bandCompressors)
         c.setLookAhead (0.0);
-    clipTable.buildTanh();
     clip4x.setTable (&clipTable);
     clip8x.setTable (&clipTable);
     clip16x.setTable (&clipTable);
@@ -174,7 +225,7 @@ void MasterOutputStage::prepare (int blockSize)
     for (auto* chain : { &lowBandLow, &midBandLow, &midBandHigh, &highBandHigh })
     {
         chain->clear();
-        chain->frequency = -1.0;
+        chain->frequency = chain->requested = -1.0;
     }
     smoother.updateCoefficient();
     smoother.snap();
@@ -228,64 +279,103 @@ bool MasterOutputStage::setParameter (const ParameterReading& p)
     return false;
 }
 
-void MasterOutputStage::processBands (double& left, double& right, bool anySolo) noexcept
+void MasterOutputStage::processBands (double* left, double* right, int numSamples, bool anySolo) noexcept
 {
     const double fs = rateConstants.sampleRate;
     const double T = (double) rateConstants.sampleTimeF;
-
-    const double s1a = smoother.stepValue (Split1);
-    const double s1b = smoother.stepValue (Split1);
-    const double s2a = smoother.stepValue (Split2);
-    const double s2b = smoother.stepValue (Split2);
-    const double design[4] { 2.0 * s1a, 0.5 * s1b, 2.0 * s2a, 0.5 * s2b };
-    Chain* chains[4] { &lowBandLow, &midBandHigh, &midBandLow, &highBandHigh };
-    for (int i = 0; i < 4; ++i)
-        if (design[i] != chains[i]->frequency)
-            chains[i]->design (design[i], fs, T);
-
-    double in[2] { left, right };
-    double band[3][2] {};
-    for (int c = 0; c < 2; ++c)
-    {
-        double sub[2];
-        upSamplers[c].up (in[c], sub[0], sub[1]);
-        for (double x : sub)
-        {
-            double out;
-            if (downSamplers[0][c].push (lowBandLow.lowPass (c, x), out)) band[0][c] = out;
-            if (downSamplers[1][c].push (midBandLow.lowPass (c, midBandHigh.highPass (c, x)), out)) band[1][c] = out;
-            if (downSamplers[2][c].push (highBandHigh.highPass (c, x), out)) band[2][c] = out;
-        }
-    }
-
-    double sumL = 0.0, sumR = 0.0;
+    bool included[3];
     for (int b = 0; b < 3; ++b)
+        included[b] = ! anySolo || bandSolo[b];
+
+    // Chunks of the block: first the three bands of every sample (twice the rate and down
+    // again), then each band's compressor or bypass delay over the chunk, then the sum.
+    constexpr int chunkSize = 64;
+    double bandLeft[3][chunkSize], bandRight[3][chunkSize];
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        double& l = band[b][0];
-        double& r = band[b][1];
-        if (bandEnabled[b])
+        const int n = std::min (chunkSize, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            auto& comp = bandCompressors[b];
-            comp.processStereo (l, r, l, r);
-            const double makeUp = smoother.stepValue (MakeUp1 + b);
-            l *= makeUp;
-            r *= makeUp;
-            meters[2 + b].feedIndex (reductionScale.indexOf (1.0 - comp.currentGain));
+            const double s1a = smoother.stepValue (Split1);
+            const double s1b = smoother.stepValue (Split1);
+            const double s2a = smoother.stepValue (Split2);
+            const double s2b = smoother.stepValue (Split2);
+            lowBandLow.designIfMoved (2.0 * s1a, fs, T);
+            midBandHigh.designIfMoved (0.5 * s1b, fs, T);
+            midBandLow.designIfMoved (2.0 * s2a, fs, T);
+            highBandHigh.designIfMoved (0.5 * s2b, fs, T);
+
+            StereoPair sub0, sub1;
+            upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
+            StereoPair low0 = sub0, low1 = sub1, mid0 = sub0, mid1 = sub1, high0 = sub0, high1 = sub1;
+            lowBandLow.lowPass (low0, low1);
+            midBandHigh.highPass (mid0, mid1);
+            midBandLow.lowPass (mid0, mid1);
+            highBandHigh.highPass (high0, high1);
+            const StereoPair bands[3] { downSamplers[0].down (low0, low1), downSamplers[1].down (mid0, mid1),
+                                        downSamplers[2].down (high0, high1) };
+            for (int b = 0; b < 3; ++b)
+            {
+                bandLeft[b][i] = bands[b].left();
+                bandRight[b][i] = bands[b].right();
+            }
         }
-        else
+
+        for (int b = 0; b < 3; ++b)
         {
-            bypassDelays[b].process (&l, &r, 1);
-            meters[2 + b].feedIndex (128);
+            double* l = bandLeft[b];
+            double* r = bandRight[b];
+            auto& meter = meters[2 + b];
+            if (bandEnabled[b])
+            {
+                auto& comp = bandCompressors[b];
+                for (int i = 0; i < n; ++i)
+                {
+                    comp.processStereo (l[i], r[i], l[i], r[i]);
+                    const double makeUp = smoother.stepValue (MakeUp1 + b);
+                    l[i] *= makeUp;
+                    r[i] *= makeUp;
+                    meter.feedIndex (reductionScale.indexOf (1.0 - comp.currentGain));
+                }
+            }
+            else
+            {
+                bypassDelays[b].process (l, r, n);
+                feedRepeatedly (meter, 128, n);
+            }
+            meter.publish();
         }
-        meters[2 + b].publish();
-        if (! anySolo || bandSolo[b])
+
+        for (int i = 0; i < n; ++i)
         {
-            sumL += l;
-            sumR += r;
+            double sumL = 0.0, sumR = 0.0;
+            for (int b = 0; b < 3; ++b)
+                if (included[b])
+                {
+                    sumL += bandLeft[b][i];
+                    sumR += bandRight[b][i];
+                }
+            left[start + i] = sumL;
+            right[start + i] = sumR;
         }
     }
-    left = sumL;
-    right = sumR;
+}
+
+template <class Clip>
+void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double l = left[i], r = right[i];
+        if (limiterActive)
+            limiter.processSample (l, r);
+        const double gain = smoother.stepValue (OutputGain);
+        l *= gain;
+        r *= gain;
+        clip (l, r);
+        left[i] = l;
+        right[i] = r;
+    }
 }
 
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
@@ -293,42 +383,36 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
     if (numSamples >= 1)
     {
         if (mbActive)
-        {
-            const bool anySolo = bandSolo[0] || bandSolo[1] || bandSolo[2];
-            for (int i = 0; i < numSamples; ++i)
-                processBands (left[i], right[i], anySolo);
-        }
+            processBands (left, right, numSamples, bandSolo[0] || bandSolo[1] || bandSolo[2]);
         else
         {
             for (int b = 0; b < 3; ++b)
             {
-                for (int i = 0; i < numSamples; ++i)
-                    meters[2 + b].feedIndex (128);
+                feedRepeatedly (meters[2 + b], 128, numSamples);
                 meters[2 + b].publish();
             }
         }
 
-        const bool clipping = limiterActive && softClip;
-        for (int i = 0; i < numSamples; ++i)
+        if (! (limiterActive && softClip))
+            processOutput (left, right, numSamples, [] (double&, double&) {});
+        else
         {
-            double l = left[i], r = right[i];
-            if (limiterActive)
-                limiter.processSample (l, r);
-            const double gain = smoother.stepValue (OutputGain);
-            l *= gain;
-            r *= gain;
-            if (clipping)
+            switch (quality)
             {
-                switch (quality)
+                case 0:
                 {
-                    case 0: l = SoftClip<double>::clip (clipTable, l); r = SoftClip<double>::clip (clipTable, r); break;
-                    case 1: clip4x.processStereo (l, r); break;
-                    case 2: clip8x.processStereo (l, r); break;
-                    default: clip16x.processStereo (l, r); break;
+                    const LookupTable& table = clipTable;
+                    processOutput (left, right, numSamples, [&table] (double& l, double& r)
+                    {
+                        l = SoftClip<double>::clip (table, l);
+                        r = SoftClip<double>::clip (table, r);
+                    });
+                    break;
                 }
+                case 1: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
+                case 2: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
+                default: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
             }
-            left[i] = l;
-            right[i] = r;
         }
 
         for (int i = 0; i < numSamples; ++i)

@@ -9,6 +9,7 @@
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/LookupTable.h"
 #include "engine/dsp/MeterScale.h"
+#include "engine/dsp/StereoPair.h"
 #include "engine/dsp/ValueSmoother.h"
 
 #include <cmath>
@@ -33,7 +34,10 @@ public:
     std::vector<double> delayLeft, delayRight;
     int writePosition = 0;
     int lookAhead = 0;
-    double rawHistory[257] {}, averagedHistory[257] {};
+    // The envelope (even entries) and its first average (odd entries), interleaved so that
+    // both window sums run in the lanes of one StereoPair; each half of the ring mirrors
+    // the other (entries k and k + 128).
+    alignas (16) double history[2 * 257] {};
     int historyPosition = 0;
     int halfWindow = 10, window = 20;
     double windowScale = 0.05;
@@ -86,14 +90,26 @@ public:
         return (mbActive ? bandCompressors[0].getLookAheadSamples() : 0) + (limiterActive ? limiter.lookAhead : 0);
     }
 
+    // Six one-pole sections in cascade, left and right in the lanes of StereoPairs.
     struct Chain
     {
+        double requested = -1.0;   // the argument of the last design (redone when it moves)
         double frequency = -1.0;
         double G = 0.0;
-        double state[6][2] {};
+        StereoPair state[6] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(),
+                              StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
         void design (double f, double fs, double T) noexcept;
-        double lowPass (int channel, double x) noexcept;
-        double highPass (int channel, double x) noexcept;
+        void designIfMoved (double f, double fs, double T) noexcept
+        {
+            if (f != requested)
+            {
+                requested = f;
+                design (f, fs, T);
+            }
+        }
+        // Both sub-samples of one input, section by section (first before second).
+        void lowPass (StereoPair& first, StereoPair& second) noexcept;
+        void highPass (StereoPair& first, StereoPair& second) noexcept;
         void clear() noexcept;
     };
 
@@ -101,15 +117,15 @@ public:
     MeterScale outputScale { 6.0 }, reductionScale { 0.0 };
     LookAheadCompressor bandCompressors[3];
     CompensationDelay bypassDelays[3] { CompensationDelay (bypassCapacity), CompensationDelay (bypassCapacity), CompensationDelay (bypassCapacity) };
-    HalfBandStage upSamplers[2];
-    HalfBandStage downSamplers[3][2];
+    StereoHalfBandStage upSampler;
+    StereoHalfBandStage downSamplers[3];
     bool mbActive = false;
     bool bandEnabled[3] {};
     bool bandSolo[3] {};
     Chain lowBandLow, midBandLow, midBandHigh, highBandHigh;
     ValueSmoother smoother;
     LookAheadLimiter limiter;
-    LookupTable clipTable;
+    const LookupTable& clipTable;
     int quality = 0;
     SoftClip<double>::OverdriveStereo4x clip4x;
     SoftClip<double>::OverdriveStereo8x clip8x;
@@ -119,6 +135,8 @@ public:
     LevelMeter meters[5];
 
 private:
-    void processBands (double& left, double& right, bool anySolo) noexcept;
+    void processBands (double* left, double* right, int numSamples, bool anySolo) noexcept;
+    template <class Clip>
+    void processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept;
     double bandLookAheadSeconds = 0.0;
 };

@@ -3,6 +3,8 @@
 #include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/LookupTable.h"
 
+#include <type_traits>
+
 // Oversampling by cascaded 2x IIR half-band stages (factor 2^S) around a static
 // waveshaper supplied by a derived class. Reports no latency.
 namespace OversampleIIR
@@ -25,6 +27,8 @@ public:
     double inverseFactor = 1.0 / (double) numSubSamples;
     HalfBandStage upStages[C][S];
     HalfBandStage downStages[C][S];
+    // The stereo double path keeps both channels of each stage in one pair instead.
+    StereoHalfBandStage upPairs[S], downPairs[S];
 
 protected:
     // The input through every up stage: numSubSamples values in time order.
@@ -66,15 +70,113 @@ protected:
 
     void runStereo (T& left, T& right) noexcept
     {
-        T l[numSubSamples], r[numSubSamples];
-        upsample (0, left, l);
-        upsample (1, right, r);
-        for (int i = 0; i < numSubSamples; ++i)
-            waveshapeStereo (l[i], r[i]);
-        left = downsample (0, l);
-        right = downsample (1, r);
+        runStereoWith (left, right, [this] (T& l, T& r) { waveshapeStereo (l, r); });
     }
 
+    // runStereo with the waveshaper given directly (inlined, no virtual call per sub-sample).
+    template <class Shape>
+    void runStereoWith (T& left, T& right, Shape&& shape) noexcept
+    {
+        runStereoWith (left, right, shape, -1.0);
+    }
+
+    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound:
+    // sub-sample pairs with neither lane beyond the bound skip it (a negative bound means
+    // no such range: every pair is shaped).
+    template <class Shape>
+    void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
+    {
+        if constexpr (std::is_same<T, double>::value && C == 2)
+        {
+            // A binary tree in heap order, each node a left/right pair: node k of level s
+            // (2^s <= k < 2^(s+1)) splits into 2k and 2k+1 on the way up; the leaves are the
+            // sub-samples in time order, and each node is the down stage's output of its two
+            // children on the way back. Each stage sees its inputs in the original order.
+            alignas (16) double tree[2 * 2 * numSubSamples];
+            StereoPair::of (left, right).store (tree + 2);
+            upLevels<0> (tree);
+            shapeLeaves (tree, shape, bound);
+            downLevels<S - 1> (tree);
+            left = tree[2];
+            right = tree[3];
+        }
+        else
+        {
+            T l[numSubSamples], r[numSubSamples];
+            upsample (0, left, l);
+            upsample (1, right, r);
+            for (int i = 0; i < numSubSamples; ++i)
+                shape (l[i], r[i]);
+            left = downsample (0, l);
+            right = downsample (1, r);
+        }
+    }
+
+private:
+    // One level per instantiation: constant trip counts unroll, and the stage's state
+    // lives in registers while it runs over the level.
+    template <int s>
+    void upLevels (double* tree) noexcept
+    {
+        if constexpr (s < S)
+        {
+            StereoHalfBandStage stage = upPairs[s];
+            for (int k = 1 << s; k < 2 << s; ++k)
+            {
+                StereoPair first, second;
+                stage.up (StereoPair::load (tree + 2 * k), first, second);
+                first.store (tree + 4 * k);
+                second.store (tree + 4 * k + 2);
+            }
+            upPairs[s] = stage;
+            upLevels<s + 1> (tree);
+        }
+    }
+
+    template <int s>
+    void downLevels (double* tree) noexcept
+    {
+        if constexpr (s >= 0)
+        {
+            StereoHalfBandStage stage = downPairs[s];
+            for (int k = 1 << s; k < 2 << s; ++k)
+                stage.down (StereoPair::load (tree + 4 * k), StereoPair::load (tree + 4 * k + 2)).store (tree + 2 * k);
+            downPairs[s] = stage;
+            downLevels<s - 1> (tree);
+        }
+    }
+
+    template <class Shape>
+    static void shapeLeaves (double* tree, Shape& shape, double bound) noexcept
+    {
+        double* leaves = tree + 2 * numSubSamples;
+        if (bound < 0.0)
+        {
+            for (int k = 0; k < numSubSamples; ++k)
+                shape (leaves[2 * k], leaves[2 * k + 1]);
+            return;
+        }
+#if defined(__SSE2__)
+        const __m128d upper = _mm_set1_pd (bound), lower = _mm_set1_pd (-bound);
+        __m128d any = _mm_setzero_pd();
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            const __m128d x = _mm_load_pd (leaves + 2 * k);
+            any = _mm_or_pd (any, _mm_or_pd (_mm_cmpgt_pd (x, upper), _mm_cmplt_pd (x, lower)));
+        }
+        if (_mm_movemask_pd (any) == 0)
+            return;
+#endif
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            double& l = leaves[2 * k];
+            double& r = leaves[2 * k + 1];
+            if (l > bound || l < -bound || r > bound || r < -bound)
+                shape (l, r);
+        }
+    }
+
+protected:
     void runMono (T& x) noexcept
     {
         T v[numSubSamples];
@@ -118,6 +220,11 @@ public:
         explicit StereoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
         void waveshapeStereo (T& l, T& r) override { l = clip (*table, l); r = clip (*table, r); }
+        void processStereo (T& l, T& r) override
+        {
+            const LookupTable& t = *table;
+            this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
+        }
         const LookupTable* table;
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/StereoPair.h"
+
 // One 2x IIR half-band stage: two first-order allpass branches in z^-2 (polyphase
 // A(z^2) + z^-1 B(z^2)). Used for up- and downsampling by every oversampler.
 class HalfBandStage
@@ -55,4 +57,36 @@ public:
     int phase = 0;
     Branch branchA { coefficientA };
     Branch branchB { coefficientB };
+};
+
+// Two HalfBandStages, left and right, in the lanes of StereoPairs: the same steps in the
+// same order, so each lane gives the bits of its own HalfBandStage. down() takes the two
+// higher-rate inputs together (a HalfBandStage fed only through down()).
+struct StereoHalfBandStage
+{
+    StereoPair aX = StereoPair::zero(), aY = StereoPair::zero();
+    StereoPair bX = StereoPair::zero(), bY = StereoPair::zero();
+
+    static StereoPair step (StereoPair a, StereoPair x, StereoPair& xPrev, StereoPair& yPrev) noexcept
+    {
+        const StereoPair y = a * (x - yPrev) + xPrev;
+        xPrev = x;
+        yPrev = y;
+        return y;
+    }
+
+    void up (StereoPair u, StereoPair& first, StereoPair& second) noexcept
+    {
+        first = step (StereoPair::both (HalfBandStage::coefficientA), u, aX, aY);
+        second = step (StereoPair::both (HalfBandStage::coefficientB), u, bX, bY);
+    }
+
+    StereoPair down (StereoPair first, StereoPair second) noexcept
+    {
+        step (StereoPair::both (HalfBandStage::coefficientB), first, bX, bY);
+        step (StereoPair::both (HalfBandStage::coefficientA), second, aX, aY);
+        return (aY + bY) * StereoPair::both (0.5);
+    }
+
+    void reset() noexcept { aX = aY = bX = bY = StereoPair::zero(); }
 };

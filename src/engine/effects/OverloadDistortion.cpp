@@ -1,5 +1,7 @@
 #include "engine/effects/OverloadDistortion.h"
 
+#include "engine/dsp/SharedTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,29 +15,27 @@ constexpr double splitDamping = 0.382696 / 2.0;
 
 OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
     : InsertEffect (constants),
+      clipTable (shared_tables::tanh()),
       smoother (constants, 8),
+      decibelTable (shared_tables::decibelsToGain()),
       compressor (constants),
-      lowFilters { { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 } },
-      highFilters { { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 }, { constants, 48.0, -48.0 } }
+      lowFilter (constants, 48.0, -48.0),
+      highFilter (constants, 48.0, -48.0)
 {
-    clipTable.buildTanh();
-    decibelTable.build (420000, -320.0, 1000.0, [] (double dB) { return std::pow (10.0, dB / 20.0); });
-
     compressor.setRatio (10.0);
     compressor.setAttack (1.0);
     compressor.setRelease (100.0);
     compressor.setLookAhead (0.0);
     compressor.setAutoMakeUp (true);
 
-    for (int i = 0; i < 5; ++i)
+    for (auto* f : { &lowFilter, &highFilter })
     {
-        for (auto* f : { &lowFilters[i], &highFilters[i] })
-        {
-            f->setDoubleRate (true);
-            f->setMode (f == &lowFilters[i] ? StateVariableFilter::LowPass : StateVariableFilter::HighPass);
-            f->previousMode = f->mode;
-        }
+        f->setDoubleRate (true);
+        f->setMode (f == &lowFilter ? StateVariableFilter::LowPass : StateVariableFilter::HighPass);
+        f->previousMode = f->mode;
     }
+    lowCascade.clear();
+    highCascade.clear();
     // Settings a freshly built effect holds until the parameters arrive.
     smoother.setTarget (1, 1.0);
     smoother.setTarget (2, 1.0);
@@ -47,12 +47,14 @@ OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
 void OverloadDistortion::prepare (const SampleRateConstants&, int)
 {
     compressor.reset();
-    for (int i = 0; i < 5; ++i)
-        for (auto* f : { &lowFilters[i], &highFilters[i] })
-        {
-            f->setDoubleRate (true);
-            f->reset();
-        }
+    for (auto* f : { &lowFilter, &highFilter })
+    {
+        f->setDoubleRate (true);
+        f->reset();
+    }
+    lowCascade.clear();
+    highCascade.clear();
+    designedRate = -1.0;
     smoother.updateCoefficient();
     smoother.snap();
 }
@@ -73,6 +75,70 @@ void OverloadDistortion::setSplitFrequency (double hz)
     splitFrequency = hz;
     smoother.setTarget (3, hz);
     splitActive = splitRequested && splitFrequency >= 2.0;
+}
+
+void OverloadDistortion::redesignSplit (double frequency, double gap, double fs) noexcept
+{
+    designedFrequency = frequency;
+    designedGap = gap;
+    designedRate = fs;
+    auto limit = [fs] (double f) { return f < 0.0001 ? 0.00001 : std::min (f, fs - 1.0); };
+    lowFilter.setFrequency (limit (1.366876 * frequency / gap), splitDamping);
+    highFilter.setFrequency (limit (0.7315952580921752 * frequency * gap), splitDamping);
+    lowCascade.setCoefficients (lowFilter);
+    highCascade.setCoefficients (highFilter);
+}
+
+void OverloadDistortion::Cascade::setCoefficients (const StateVariableFilter& design) noexcept
+{
+    g = StereoPair::both (design.g);
+    gPlusTwoR = StereoPair::both (design.g + design.twoR);
+    h = StereoPair::both (design.h);
+}
+
+void OverloadDistortion::Cascade::clear() noexcept
+{
+    for (int k = 0; k < 5; ++k)
+        z1[k] = z2[k] = StereoPair::zero();
+}
+
+// The filter's trapezoidal section, step for step: hp = (x - (g + 2R) z1 - z2) h,
+// bp = g hp + z1, lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp.
+template <bool highPass>
+static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, StereoPair g, StereoPair gPlusTwoR, StereoPair h) noexcept
+{
+    const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
+    const StereoPair ghp = g * hp;
+    const StereoPair bp = ghp + z1;
+    const StereoPair gbp = g * bp;
+    const StereoPair lp = gbp + z2;
+    z1 = ghp + bp;
+    z2 = gbp + lp;
+    return highPass ? hp : lp;
+}
+
+void OverloadDistortion::Cascade::lowPass (StereoPair& first, StereoPair& second) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        StereoPair a = z1[k], b = z2[k];
+        first = section<false> (first, a, b, g, gPlusTwoR, h);
+        second = section<false> (second, a, b, g, gPlusTwoR, h);
+        z1[k] = a;
+        z2[k] = b;
+    }
+}
+
+void OverloadDistortion::Cascade::highPass (StereoPair& first, StereoPair& second) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        StereoPair a = z1[k], b = z2[k];
+        first = section<true> (first, a, b, g, gPlusTwoR, h);
+        second = section<true> (second, a, b, g, gPlusTwoR, h);
+        z1[k] = a;
+        z2[k] = b;
+    }
 }
 
 void OverloadDistortion::parameterChanged (const ParameterReading& r)
@@ -97,6 +163,25 @@ void OverloadDistortion::parameterChanged (const ParameterReading& r)
 
 void OverloadDistortion::process (double* left, double* right, int numSamples)
 {
+    // The quality holds for the block: one loop per saturation path.
+    switch (quality)
+    {
+        case 0:
+            processWith (left, right, numSamples, [this] (double& l, double& r)
+            {
+                l = shape (clipTable, l, threshold, kneeScale);
+                r = shape (clipTable, r, threshold, kneeScale);
+            });
+            break;
+        case 1: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive4x.processStereo (l, r); }); break;
+        case 2: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive8x.processStereo (l, r); }); break;
+        default: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive16x.processStereo (l, r); }); break;
+    }
+}
+
+template <class Saturate>
+void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
+{
     const double fs = rateConstants.sampleRate;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -113,42 +198,18 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
 
         if (splitActive)
         {
-            const double frequency = smoother.get (3), gap = smoother.get (4);
-            auto limit = [fs] (double f) { return f < 0.0001 ? 0.00001 : std::min (f, fs - 1.0); };
-            lowFilters[0].setFrequency (limit (1.366876 * frequency / gap), splitDamping);
-            highFilters[0].setFrequency (limit (0.7315952580921752 * frequency * gap), splitDamping);
-            for (int k = 1; k < 5; ++k)
-                for (auto* pair : { &lowFilters, &highFilters })
-                {
-                    auto& f = (*pair)[k];
-                    const auto& first = (*pair)[0];
-                    f.g = first.g;
-                    f.R = first.R;
-                    f.twoR = first.twoR;
-                    f.h = first.h;
-                }
-
-            double upL[2], upR[2];
-            upLeft.up (L, upL[0], upL[1]);
-            upRight.up (R, upR[0], upR[1]);
-            double lo[2], ro[2], hl[2], hr[2];
-            for (int s = 0; s < 2; ++s)
-            {
-                lo[s] = upL[s];
-                ro[s] = upR[s];
-                for (auto& f : lowFilters)
-                    f.processStereoLinear (lo[s], ro[s]);
-                hl[s] = upL[s];
-                hr[s] = upR[s];
-                for (auto& f : highFilters)
-                    f.processStereoLinear (hl[s], hr[s]);
-            }
-            lowL = lowDownLeft.down (lo[0], lo[1]);
-            lowR = lowDownRight.down (ro[0], ro[1]);
-            const double highL = highDownLeft.down (hl[0], hl[1]);
-            const double highR = highDownRight.down (hr[0], hr[1]);
-            L = highL;
-            R = highR;
+            designSplit (smoother.get (3), smoother.get (4), fs);
+            StereoPair low0, low1;
+            splitUp.up (StereoPair::of (L, R), low0, low1);
+            StereoPair high0 = low0, high1 = low1;
+            lowCascade.lowPass (low0, low1);
+            highCascade.highPass (high0, high1);
+            const StereoPair low = lowDown.down (low0, low1);
+            const StereoPair high = highDown.down (high0, high1);
+            lowL = low.left();
+            lowR = low.right();
+            L = high.left();
+            R = high.right();
         }
 
         if (dynamicsOrder == 1)
@@ -159,16 +220,7 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
         L *= drive;
         R *= drive;
 
-        switch (quality)
-        {
-            case 0:
-                L = shape (clipTable, L, threshold, kneeScale);
-                R = shape (clipTable, R, threshold, kneeScale);
-                break;
-            case 1: overdrive4x.processStereo (L, R); break;
-            case 2: overdrive8x.processStereo (L, R); break;
-            default: overdrive16x.processStereo (L, R); break;
-        }
+        saturate (L, R);
 
         L *= smoother.get (6);
         R *= smoother.get (6);

@@ -6,6 +6,7 @@
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/LookupTable.h"
 #include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/StereoPair.h"
 #include "engine/dsp/ValueSmoother.h"
 
 namespace effects
@@ -46,6 +47,16 @@ public:
             l = shape (d.clipTable, l, d.threshold, d.kneeScale);
             r = shape (d.clipTable, r, d.threshold, d.kneeScale);
         }
+        void processStereo (double& l, double& r) override
+        {
+            const LookupTable& table = d.clipTable;
+            const double t = d.threshold, c = d.kneeScale;
+            this->runStereoWith (l, r, [&table, t, c] (double& a, double& b)
+            {
+                a = shape (table, a, t, c);
+                b = shape (table, b, t, c);
+            }, t);
+        }
         const OverloadDistortion& d;
     };
     using Overdrive4x = Shaper<OversampleIIR::x4Stereo<double>>;
@@ -55,9 +66,9 @@ public:
     void setSplitActive (bool on);
     void setSplitFrequency (double hz);
 
-    LookupTable clipTable;
+    const LookupTable& clipTable;
     ValueSmoother smoother;   // 0 drive, 1 threshold, 2 knee scale, 3 split Hz, 4 gap, 5 low out, 6 clip out, 7 wet
-    LookupTable decibelTable;
+    const LookupTable& decibelTable;
     int dynamicsOrder = 0;    // 0 "Split", 1 "Clip"
     double kneeScale = 1.0;
     double threshold = 1.0;
@@ -67,12 +78,38 @@ public:
     Overdrive16x overdrive16x { *this };
     bool splitActive = false;
     LookAheadCompressor compressor;
-    HalfBandStage upLeft, upRight, lowDownLeft, lowDownRight, highDownLeft, highDownRight;
-    StateVariableFilter lowFilters[5], highFilters[5];
+    // The split: up 2x, five low-pass and five high-pass sections in cascade, down again.
+    // Both cascades share one design each (lowFilter, highFilter); the sections themselves
+    // run here, left and right in the lanes of StereoPairs.
+    StereoHalfBandStage splitUp, lowDown, highDown;
+    StateVariableFilter lowFilter, highFilter;
     bool splitRequested = false;
     double splitFrequency = 20.0;
 
+    struct Cascade
+    {
+        StereoPair g, gPlusTwoR, h;
+        StereoPair z1[5], z2[5];
+        void setCoefficients (const StateVariableFilter& design) noexcept;
+        void clear() noexcept;
+        // Both sub-samples of one input, section by section (first before second).
+        void lowPass (StereoPair& first, StereoPair& second) noexcept;
+        void highPass (StereoPair& first, StereoPair& second) noexcept;
+    };
+    Cascade lowCascade, highCascade;
+
 private:
+    template <class Saturate>
+    void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;
     void dynamics (double& l, double& r) noexcept { compressor.processStereo (l, r, l, r); }
+    void designSplit (double frequency, double gap, double fs) noexcept
+    {
+        if (! (frequency == designedFrequency && gap == designedGap && fs == designedRate))
+            redesignSplit (frequency, gap, fs);
+    }
+    void redesignSplit (double frequency, double gap, double fs) noexcept;
+
+    // Inputs of the last split design; the design is redone only when one of them moves.
+    double designedFrequency = -1.0, designedGap = -1.0, designedRate = -1.0;
 };
 } // namespace effects
