@@ -103,6 +103,50 @@ void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double d
     f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
 }
 
+void InsertEQ::updateCoefficients() noexcept
+{
+    for (int b = 0; b < 4; ++b)
+    {
+        auto& f = bands[b];
+        auto& memo = bandMemo[b];
+        if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
+            && f.mode == memo.mode && f.T == memo.T && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
+            && f.analogCoefficient == memo.analog && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR
+            && f.h == memo.h)
+            continue;
+        memo.gain = smoother.get (b);
+        memo.freq = smoother.get (4 + b);
+        memo.width = smoother.get (8 + b);
+        memo.mode = f.mode;
+        memo.T = f.T;
+        memo.qOffset = f.qOffset;
+        const double A = amplitudeFor (smoother.get (b));
+        f.setAmplitude (A, std::sqrt (A));
+        const double freq = smoother.get (4 + b);
+        // A width term of 0 (before the parameters arrive) would divide by zero.
+        const double w = std::max (smoother.get (8 + b), 1e-3);
+        const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
+                      || (b == High && f.mode == StateVariableFilter::LowPass);
+        if (cut)
+        {
+            setTableCoefficients (f, freq, w);
+        }
+        else
+        {
+            const double wp = A >= 1.0 ? w : 0.6 * w;
+            const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
+            setTableCoefficients (f, freq, std::max (d, 1e-3));
+        }
+        memo.A = f.A;
+        memo.m = f.m;
+        memo.analog = f.analogCoefficient;
+        memo.g = f.g;
+        memo.R = f.R;
+        memo.twoR = f.twoR;
+        memo.h = f.h;
+    }
+}
+
 void InsertEQ::process (double* left, double* right, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
@@ -124,46 +168,10 @@ void InsertEQ::process (double* left, double* right, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         smoother.step();
-        for (int b = 0; b < 4; ++b)
-        {
-            auto& f = bands[b];
-            auto& memo = bandMemo[b];
-            if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
-                && f.mode == memo.mode && f.T == memo.T && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
-                && f.analogCoefficient == memo.analog && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR
-                && f.h == memo.h)
-                continue;
-            memo.gain = smoother.get (b);
-            memo.freq = smoother.get (4 + b);
-            memo.width = smoother.get (8 + b);
-            memo.mode = f.mode;
-            memo.T = f.T;
-            memo.qOffset = f.qOffset;
-            const double A = amplitudeFor (smoother.get (b));
-            f.setAmplitude (A, std::sqrt (A));
-            const double freq = smoother.get (4 + b);
-            // A width term of 0 (before the parameters arrive) would divide by zero.
-            const double w = std::max (smoother.get (8 + b), 1e-3);
-            const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
-                          || (b == High && f.mode == StateVariableFilter::LowPass);
-            if (cut)
-            {
-                setTableCoefficients (f, freq, w);
-            }
-            else
-            {
-                const double wp = A >= 1.0 ? w : 0.6 * w;
-                const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                setTableCoefficients (f, freq, std::max (d, 1e-3));
-            }
-            memo.A = f.A;
-            memo.m = f.m;
-            memo.analog = f.analogCoefficient;
-            memo.g = f.g;
-            memo.R = f.R;
-            memo.twoR = f.twoR;
-            memo.h = f.h;
-        }
+        // Within a block only the smoother moves the coefficients' inputs; a step that left
+        // it settled repeated the values of the sample before, whose coefficients are set.
+        if (i == 0 || ! smoother.isSettled())
+            updateCoefficients();
 
         double l = left[i], r = right[i];
         for (auto& f : bands)

@@ -55,6 +55,9 @@ public:
 
 private:
     void setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept;
+    // Brings every band's coefficients to the smoothed settings (skipping bands whose
+    // inputs repeat).
+    void updateCoefficients() noexcept;
     int effectType;
 };
 } // namespace effects
