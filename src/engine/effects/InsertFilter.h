@@ -8,6 +8,8 @@
 #include "engine/dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
 
+#include <limits>
+
 namespace effects
 {
 // Stereo sweep filter behind the "Filter" insert: a resonant saturating state-variable
@@ -46,5 +48,11 @@ public:
     AttackHoldReleaseEnvelope envelope;
     HalfBandStage upLeft, upRight, downLeft, downRight;
     int envelopeTriggers[3] { -1, -1, -1 };
+
+private:
+    // exp2 of the last argument, kept for the next sample.
+    double octaveFactor (double octaves) noexcept;
+    double lastOctaves = std::numeric_limits<double>::quiet_NaN();
+    double lastOctaveFactor = 1.0;
 };
 } // namespace effects

@@ -153,24 +153,4 @@ double TempoModulator::waveValue (double w)
     }
     return (double) (float) v;
 }
-
-double TempoModulator::tick()
-{
-    if (phase >= twoPi)
-        phase = std::fmod (phase, twoPi);
-    double w = phase + phaseOffset;
-    if (w >= twoPi) w -= twoPi;
-    if (w < 0.0) w += twoPi;
-    // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
-    if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
-
-    double v = waveValue (w);
-    if (inverted)
-        v = -v;
-
-    phase += increment;
-    output = output - (output - v) * outputCoefficient;
-    phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
-    return (double) (float) output;
-}
 } // namespace effects
