@@ -103,10 +103,13 @@ void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double d
     f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
 }
 
-void InsertEQ::updateCoefficients() noexcept
+void InsertEQ::updateCoefficients (uint32_t moved) noexcept
 {
     for (int b = 0; b < 4; ++b)
     {
+        // Gain, frequency and width of band b.
+        if ((moved & ((1u << b) | (1u << (4 + b)) | (1u << (8 + b)))) == 0)
+            continue;
         auto& f = bands[b];
         auto& memo = bandMemo[b];
         if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
@@ -168,10 +171,11 @@ void InsertEQ::process (double* left, double* right, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         smoother.step();
-        // Within a block only the smoother moves the coefficients' inputs; a step that left
-        // it settled repeated the values of the sample before, whose coefficients are set.
-        if (i == 0 || ! smoother.isSettled())
-            updateCoefficients();
+        // Within a block only the smoother moves the coefficients' inputs: after the first
+        // sample only bands whose values moved in this step need a look.
+        const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
+        if (moved != 0)
+            updateCoefficients (moved);
 
         double l = left[i], r = right[i];
         for (auto& f : bands)

@@ -77,15 +77,6 @@ void TempoModulator::setTempo (double bpm)
         updateRate();
 }
 
-void TempoModulator::setFreeFrequency (double hz)
-{
-    if (hz != freeFrequency)
-    {
-        freeFrequency = hz;
-        updateRate();
-    }
-}
-
 void TempoModulator::syncToPosition (double ppq)
 {
     const bool moved = ! positionKnown || ppq != clock.position.load();

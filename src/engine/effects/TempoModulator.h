@@ -49,7 +49,14 @@ public:
     void setSynced (bool shouldSync);
     // Host tempo in bpm; a synced modulator follows it.
     void setTempo (double bpm);
-    void setFreeFrequency (double hz);
+    void setFreeFrequency (double hz) noexcept
+    {
+        if (hz != freeFrequency)
+        {
+            freeFrequency = hz;
+            updateRate();
+        }
+    }
 
     // Re-phases a synced modulator from the host position in quarter notes. A position that
     // has not moved since the last call (stopped transport) leaves the running phase alone.
