@@ -86,9 +86,13 @@ double InsertEQ::amplitudeFor (double dB) const noexcept
     return gainTable[(size_t) std::clamp (i, 0, gainTableSize - 1)];
 }
 
-void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept
+int InsertEQ::frequencyIndex (double hz) const noexcept
 {
-    const int i = (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
+    return (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
+}
+
+void InsertEQ::setTableCoefficients (StateVariableFilter& f, int i, double damping) noexcept
+{
     double G = frequencyTable[(size_t) i];
     if (f.mode == StateVariableFilter::LowShelf)
         G /= f.m;
@@ -112,33 +116,34 @@ void InsertEQ::updateCoefficients (uint32_t moved) noexcept
             continue;
         auto& f = bands[b];
         auto& memo = bandMemo[b];
-        if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
-            && f.mode == memo.mode && f.T == memo.T && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
-            && f.analogCoefficient == memo.analog && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR
-            && f.h == memo.h)
+        // The coefficients see the gain only through its table amplitude and the
+        // frequency only through its whole-Hz table index.
+        const double A = amplitudeFor (smoother.get (b));
+        const int index = frequencyIndex (smoother.get (4 + b));
+        const double width = smoother.get (8 + b);
+        if (A == memo.A && index == memo.index && width == memo.width && f.mode == memo.mode && f.T == memo.T
+            && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m && f.analogCoefficient == memo.analog
+            && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR && f.h == memo.h)
             continue;
-        memo.gain = smoother.get (b);
-        memo.freq = smoother.get (4 + b);
-        memo.width = smoother.get (8 + b);
+        memo.index = index;
+        memo.width = width;
         memo.mode = f.mode;
         memo.T = f.T;
         memo.qOffset = f.qOffset;
-        const double A = amplitudeFor (smoother.get (b));
         f.setAmplitude (A, std::sqrt (A));
-        const double freq = smoother.get (4 + b);
         // A width term of 0 (before the parameters arrive) would divide by zero.
-        const double w = std::max (smoother.get (8 + b), 1e-3);
+        const double w = std::max (width, 1e-3);
         const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
                       || (b == High && f.mode == StateVariableFilter::LowPass);
         if (cut)
         {
-            setTableCoefficients (f, freq, w);
+            setTableCoefficients (f, index, w);
         }
         else
         {
             const double wp = A >= 1.0 ? w : 0.6 * w;
             const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-            setTableCoefficients (f, freq, std::max (d, 1e-3));
+            setTableCoefficients (f, index, std::max (d, 1e-3));
         }
         memo.A = f.A;
         memo.m = f.m;
