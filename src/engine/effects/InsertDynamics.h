@@ -48,6 +48,10 @@ public:
     int compressorHoldSamples = 0;
 
 private:
+    // The delayed dry signal of one chunk of a block (Compressor mode).
+    static constexpr int scratchSize = 256;
+    double dryLeft[scratchSize] {}, dryRight[scratchSize] {};
+
     int effectType;
     const double* sidechain = nullptr;
 };
