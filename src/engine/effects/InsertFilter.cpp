@@ -151,6 +151,7 @@ bool sameCoefficientInputs (const StateVariableFilter& a, const StateVariableFil
         && a.stages == b.stages;
 }
 
+// Every field StateVariableFilter::setFrequency writes (keep in step with it).
 void copyCoefficients (const StateVariableFilter& from, StateVariableFilter& to) noexcept
 {
     to.angularFrequency = from.angularFrequency;
