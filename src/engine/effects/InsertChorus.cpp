@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace effects
 {
 namespace
@@ -138,15 +142,13 @@ void InsertChorus::parameterChanged (const ParameterReading& r)
     }
 }
 
-void InsertChorus::writeLines (double a, double b)
+void InsertChorus::writeLines (double a, double b) noexcept
 {
     lines[0][(size_t) writeIndex] = lines[0][(size_t) (writeIndex + length)] = a;
-    lines[1][(size_t) writeIndex] = lines[1][(size_t) (writeIndex + length)] = a;
-    lines[2][(size_t) writeIndex] = lines[2][(size_t) (writeIndex + length)] = b;
-    lines[3][(size_t) writeIndex] = lines[3][(size_t) (writeIndex + length)] = b;
+    lines[1][(size_t) writeIndex] = lines[1][(size_t) (writeIndex + length)] = b;
 }
 
-double InsertChorus::read (const std::vector<double>& line, double pos) const noexcept
+void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const double*& source, const double*& row) const noexcept
 {
     // The window line[i - 31 .. i] must lie inside the mirrored line and never ahead of
     // the newest sample (below 44.1 kHz the kernel offset is negative).
@@ -154,12 +156,39 @@ double InsertChorus::read (const std::vector<double>& line, double pos) const no
     pos = std::clamp (pos, 31.0, newest);
     const int i = (int) pos;
     const int p = std::min ((int) ((pos - i) * 512.0), 511);
-    const double* row = polyphase.data() + 32 * p;
-    const double* src = line.data() + (i - 31);
-    double sum = 0.0;
+    row = polyphase.data() + 32 * p;
+    source = line.data() + (i - 31);
+}
+
+void InsertChorus::readPair (const std::vector<double>& line, double posA, double posB, double& a, double& b) const noexcept
+{
+    const double *srcA, *rowA, *srcB, *rowB;
+    tapsFor (line, posA, srcA, rowA);
+    tapsFor (line, posB, srcB, rowB);
+#if defined(__SSE2__)
+    // Lane 0 sums read A, lane 1 read B; the products of two taps are formed together,
+    // then added one tap after the other. Rows start at multiples of 32 doubles of memory
+    // from operator new, which is 16-byte aligned on x86-64.
+    __m128d sum = _mm_setzero_pd();
+    for (int t = 0; t < 32; t += 2)
+    {
+        const __m128d pa = _mm_mul_pd (_mm_loadu_pd (srcA + t), _mm_load_pd (rowA + t));
+        const __m128d pb = _mm_mul_pd (_mm_loadu_pd (srcB + t), _mm_load_pd (rowB + t));
+        sum = _mm_add_pd (sum, _mm_unpacklo_pd (pa, pb));
+        sum = _mm_add_pd (sum, _mm_unpackhi_pd (pa, pb));
+    }
+    a = _mm_cvtsd_f64 (sum);
+    b = _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
+#else
+    double sa = 0.0, sb = 0.0;
     for (int t = 0; t < 32; ++t)
-        sum += src[t] * row[t];
-    return sum;
+    {
+        sa += srcA[t] * rowA[t];
+        sb += srcB[t] * rowB[t];
+    }
+    a = sa;
+    b = sb;
+#endif
 }
 
 void InsertChorus::process (double* left, double* right, int numSamples)
@@ -175,55 +204,79 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         y[0] = y[1] = y[2] = y[3] = 0.0;
         lowCut.reset();
         highCut.reset();
-        for (int i = 0; i < numSamples; ++i)
+        // Zeros into both copies of the next numSamples slots, wrapping as writes do.
+        for (int done = 0; done < numSamples;)
         {
-            writeLines (0.0, 0.0);
-            if (++writeIndex >= length)
+            const int n = std::min (numSamples - done, length - writeIndex);
+            for (auto& line : lines)
+            {
+                std::fill_n (line.begin() + writeIndex, n, 0.0);
+                std::fill_n (line.begin() + writeIndex + length, n, 0.0);
+            }
+            done += n;
+            writeIndex += n;
+            if (writeIndex >= length)
                 writeIndex = 0;
         }
         return;
     }
 
     auto& s = smoother;
+    double feedback = 0.0, depthA = 0.0, depthB = 0.0, offsetA = 0.0, offsetB = 0.0;
+    double gain = 0.0, first = 0.0, second = 0.0, mix = 0.0;
     for (int i = 0; i < numSamples; ++i)
     {
         const double inL = left[i], inR = right[i];
         s.step();
+        // Within a block only the smoother moves these: after the block's first sample
+        // only what moved in this step is taken again.
+        const uint32_t moved = i == 0 ? ~0u : s.movedMask();
+        if (moved != 0)
+        {
+            if ((moved & 0x3u) != 0)
+            {
+                modulators[0].setFreeFrequency (s.get (0));
+                modulators[1].setFreeFrequency (s.get (0));
+                modulators[2].setFreeFrequency (s.get (1));
+                modulators[3].setFreeFrequency (s.get (1));
+            }
+            if ((moved & 0xcu) != 0)
+            {
+                modulators[1].phaseOffsetTarget = s.get (2) * pi;
+                modulators[3].phaseOffsetTarget = s.get (3) * pi;
+            }
+            depthA = s.get (4);
+            depthB = s.get (5);
+            offsetA = s.get (6);
+            offsetB = s.get (7);
+            first = s.get (8);
+            second = s.get (9);
+            feedback = s.get (10);
+            mix = s.get (11);
+            gain = s.get (12);
+        }
 
         const double lowL = lowCut.processLowPass (0, inL);
         const double zL = highCut.processLowPass (0, inL - lowL);
         const double lowR = lowCut.processLowPass (1, inR);
         const double zR = highCut.processLowPass (1, inR - lowR);
 
-        const double feedback = s.get (10);
         writeLines (zL + feedback * y[0], zR + feedback * y[2]);
-
-        modulators[0].setFreeFrequency (s.get (0));
-        modulators[1].setFreeFrequency (s.get (0));
-        modulators[2].setFreeFrequency (s.get (1));
-        modulators[3].setFreeFrequency (s.get (1));
-        modulators[1].phaseOffsetTarget = s.get (2) * pi;
-        modulators[3].phaseOffsetTarget = s.get (3) * pi;
 
         double u[4];
         for (int k = 0; k < 4; ++k)
             u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
 
         const double base = writeIndex + length;
-        const double depthA = s.get (4), depthB = s.get (5), offsetA = s.get (6), offsetB = s.get (7);
         const double pos1 = base - 0.5 * (depthA * u[0] + offsetA) * maxDelay - kernelOffset;
         const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
         const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
         const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
-        y[0] = read (lines[0], pos1);
-        y[1] = read (lines[1], pos2);
-        y[2] = read (lines[2], pos3);
-        y[3] = read (lines[3], pos4);
+        readPair (lines[0], pos1, pos2, y[0], y[1]);
+        readPair (lines[1], pos3, pos4, y[2], y[3]);
 
-        const double gain = s.get (12);
-        const double wetL = (s.get (8) * y[0] + s.get (9) * y[1]) * gain;
-        const double wetR = (s.get (8) * y[2] + s.get (9) * y[3]) * gain;
-        const double mix = s.get (11);
+        const double wetL = (first * y[0] + second * y[1]) * gain;
+        const double wetR = (first * y[2] + second * y[3]) * gain;
         const double outL = inL + (wetL - inL) * mix;
         const double outR = inR + (wetR - inR) * mix;
 

@@ -2,7 +2,7 @@
 
 #include "engine/InsertEffect.h"
 #include "engine/dsp/OnePoleFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "engine/effects/SmoothedValues.h"
 #include "engine/effects/TempoModulator.h"
 
 #include <vector>
@@ -40,11 +40,12 @@ public:
     double silentTime = 0.0;
     // 0/1 rates A/B (Hz), 2/3 spatial, 4/5 depth, 6/7 offset, 8 first-voice level,
     // 9 fatness, 10 feedback, 11 mix, 12 gain.
-    ValueSmoother smoother;
+    SmoothedValues smoother;
     TempoModulator modulators[4];
     int maxDelay = 0;
     int length = lineLength;                // samples per line (mirrored: 2 x length)
-    std::vector<double> lines[4];
+    // The first and second voice of a channel read the same input: one line per channel.
+    std::vector<double> lines[2];
     int writeIndex = 0;
     std::vector<double> prototype, polyphase;
     OnePoleFilter lowCut, highCut;
@@ -53,7 +54,10 @@ public:
 
 private:
     void setCut (OnePoleFilter& f, double hz);
-    void writeLines (double a, double b);
-    double read (const std::vector<double>& line, double position) const noexcept;
+    void writeLines (double a, double b) noexcept;
+    // The 32-tap window and the interpolator row for a read position.
+    void tapsFor (const std::vector<double>& line, double position, const double*& source, const double*& row) const noexcept;
+    // Two reads of one line; each sum runs over its taps in order, as a lone read would.
+    void readPair (const std::vector<double>& line, double positionA, double positionB, double& a, double& b) const noexcept;
 };
 } // namespace effects

@@ -173,6 +173,12 @@ void InsertDelay::process (double* left, double* right, int numSamples)
     const double loopPeak = getFilterPeakGain() * interpolatorPeakGain;
     const double feedbackLimit = maximumLoopGain / loopPeak;
     const int ringSize = (int) spreadRing.size();
+    const double nyquistLimit = rateConstants.nyquistFrequency - 1.0;
+    // The filter's coefficients follow the cutoff alone within a block (the resonance and
+    // the type change between blocks): a repeated cutoff would only repeat them.
+    bool filterSet = false;
+    double lastCutoff = 0.0;
+    double fb = 0.0, dryGain = 0.0, wetGain = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -181,8 +187,18 @@ void InsertDelay::process (double* left, double* right, int numSamples)
         if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
 
         smoother.step();
-        spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.targetDelay);
-        spreadOffset = std::clamp (spreadOffset, 0, ringSize - 1);
+        // Values taken again only when they moved (or at the block's first sample).
+        const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
+        if (moved != 0)
+        {
+            spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.targetDelay);
+            spreadOffset = std::clamp (spreadOffset, 0, ringSize - 1);
+            // The guard only bites where the loop could otherwise grow (resonant filter).
+            fb = std::min (smoother.get (0), feedbackLimit);
+            const double m = smoother.get (1);
+            dryGain = std::min (2.0 * (1.0 - m), 1.0);
+            wetGain = std::min (2.0 * m, 1.0);
+        }
 
         if (! active[0] && ! active[1])
         {
@@ -190,8 +206,6 @@ void InsertDelay::process (double* left, double* right, int numSamples)
             continue;
         }
 
-        // The guard only bites where the loop could otherwise grow (resonant filter).
-        const double fb = std::min (smoother.get (0), feedbackLimit);
         double eL = inL + fb * feedbackLeft;
         double eR = inR + fb * feedbackRight;
         if (filterType != 0)
@@ -199,8 +213,13 @@ void InsertDelay::process (double* left, double* right, int numSamples)
             double cutoff = smoother.get (3);
             if (cutoff < 1e-4)
                 cutoff = 1e-5;
-            cutoff = std::min (cutoff, rateConstants.nyquistFrequency - 1.0);
-            feedbackFilter.setFrequency (cutoff, resonance);
+            cutoff = std::min (cutoff, nyquistLimit);
+            if (! filterSet || ! (cutoff == lastCutoff))
+            {
+                feedbackFilter.setFrequency (cutoff, resonance);
+                filterSet = true;
+                lastCutoff = cutoff;
+            }
             feedbackFilter.processStereoLinear (eL, eR);
         }
 
@@ -218,9 +237,6 @@ void InsertDelay::process (double* left, double* right, int numSamples)
         if (++spreadWrite >= ringSize)
             spreadWrite = 0;
 
-        const double m = smoother.get (1);
-        const double dryGain = std::min (2.0 * (1.0 - m), 1.0);
-        const double wetGain = std::min (2.0 * m, 1.0);
         const double outL = dryGain * inL + wetGain * yL;
         const double outR = dryGain * inR + wetGain * yR;
 

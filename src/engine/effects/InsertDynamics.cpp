@@ -1,5 +1,6 @@
 #include "engine/effects/InsertDynamics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace effects
@@ -103,29 +104,43 @@ void InsertDynamics::parameterChanged (const ParameterReading& r)
 void InsertDynamics::process (double* left, double* right, int numSamples)
 {
     const double* side = sidechainActive ? sidechain : nullptr;
-    for (int i = 0; i < numSamples; ++i)
+    if (mode == Compressor)
     {
-        smoother.step();
-        const double xl = left[i], xr = right[i];
-        if (mode == Compressor)
+        // The dry path is a pure delay: run it over a chunk at once.
+        for (int start = 0; start < numSamples; start += scratchSize)
         {
-            double dl = xl, dr = xr;
-            dryDelay.process (&dl, &dr, 1);
-            double cl = xl, cr = xr;
-            const double sl = side != nullptr ? side[i] : xl;
-            const double sr = side != nullptr ? side[i] : xr;
-            compressor.processStereo (cl, cr, sl, sr);
-            const double wet = smoother.get (0);
-            left[i] = dl + (cl - dl) * wet;
-            right[i] = dr + (cr - dr) * wet;
+            const int n = std::min (scratchSize, numSamples - start);
+            double* l = left + start;
+            double* r = right + start;
+            std::copy (l, l + n, dryLeft);
+            std::copy (r, r + n, dryRight);
+            dryDelay.process (dryLeft, dryRight, n);
+            for (int i = 0; i < n; ++i)
+            {
+                smoother.step();
+                const double xl = l[i], xr = r[i];
+                const double dl = dryLeft[i], dr = dryRight[i];
+                double cl = xl, cr = xr;
+                const double sl = side != nullptr ? side[start + i] : xl;
+                const double sr = side != nullptr ? side[start + i] : xr;
+                compressor.processStereo (cl, cr, sl, sr);
+                const double wet = smoother.get (0);
+                l[i] = dl + (cl - dl) * wet;
+                r[i] = dr + (cr - dr) * wet;
+            }
         }
-        else
+    }
+    else
+    {
+        const double offset = modulation >= 0.0 ? 1.0 - modulation : 1.0;
+        for (int i = 0; i < numSamples; ++i)
         {
+            smoother.step();
             double e = 0.0;
             envelope.process (e);
-            const double gain = (modulation >= 0.0 ? e + (1.0 - modulation) : e + 1.0) * smoother.get (1);
-            left[i] = xl * gain;
-            right[i] = xr * gain;
+            const double gain = (e + offset) * smoother.get (1);
+            left[i] *= gain;
+            right[i] *= gain;
         }
     }
     sidechain = nullptr;

@@ -4,7 +4,7 @@
 #include "engine/dsp/AttackHoldReleaseEnvelope.h"
 #include "engine/dsp/CompensationDelay.h"
 #include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "engine/effects/SmoothedValues.h"
 
 namespace effects
 {
@@ -37,7 +37,7 @@ public:
     LookAheadCompressor compressor;
     bool sidechainActive = false;
     int mode = VCA;
-    ValueSmoother smoother;   // 0 wet amount, 1 VCA gain
+    SmoothedValues smoother;   // 0 wet amount, 1 VCA gain
     CompensationDelay dryDelay;
     AttackHoldReleaseEnvelope envelope;
     double modulation = 0.0;
@@ -48,6 +48,10 @@ public:
     int compressorHoldSamples = 0;
 
 private:
+    // The delayed dry signal of one chunk of a block (Compressor mode).
+    static constexpr int scratchSize = 256;
+    double dryLeft[scratchSize] {}, dryRight[scratchSize] {};
+
     int effectType;
     const double* sidechain = nullptr;
 };

@@ -86,9 +86,13 @@ double InsertEQ::amplitudeFor (double dB) const noexcept
     return gainTable[(size_t) std::clamp (i, 0, gainTableSize - 1)];
 }
 
-void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept
+int InsertEQ::frequencyIndex (double hz) const noexcept
 {
-    const int i = (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
+    return (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
+}
+
+void InsertEQ::setTableCoefficients (StateVariableFilter& f, int i, double damping) noexcept
+{
     double G = frequencyTable[(size_t) i];
     if (f.mode == StateVariableFilter::LowShelf)
         G /= f.m;
@@ -101,6 +105,54 @@ void InsertEQ::setTableCoefficients (StateVariableFilter& f, double hz, double d
     f.R = 1.0 / (2.0 * damping + 2.0 * f.qOffset);
     f.twoR = 2.0 * f.R;
     f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
+}
+
+void InsertEQ::updateCoefficients (uint32_t moved) noexcept
+{
+    for (int b = 0; b < 4; ++b)
+    {
+        // Gain, frequency and width of band b.
+        if ((moved & ((1u << b) | (1u << (4 + b)) | (1u << (8 + b)))) == 0)
+            continue;
+        auto& f = bands[b];
+        auto& memo = bandMemo[b];
+        // The coefficients see the gain only through its table amplitude and the
+        // frequency only through its whole-Hz table index.
+        const double A = amplitudeFor (smoother.get (b));
+        const int index = frequencyIndex (smoother.get (4 + b));
+        const double width = smoother.get (8 + b);
+        if (A == memo.A && index == memo.index && width == memo.width && f.mode == memo.mode && f.T == memo.T
+            && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m && f.analogCoefficient == memo.analog
+            && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR && f.h == memo.h)
+            continue;
+        memo.index = index;
+        memo.width = width;
+        memo.mode = f.mode;
+        memo.T = f.T;
+        memo.qOffset = f.qOffset;
+        f.setAmplitude (A, std::sqrt (A));
+        // A width term of 0 (before the parameters arrive) would divide by zero.
+        const double w = std::max (width, 1e-3);
+        const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
+                      || (b == High && f.mode == StateVariableFilter::LowPass);
+        if (cut)
+        {
+            setTableCoefficients (f, index, w);
+        }
+        else
+        {
+            const double wp = A >= 1.0 ? w : 0.6 * w;
+            const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
+            setTableCoefficients (f, index, std::max (d, 1e-3));
+        }
+        memo.A = f.A;
+        memo.m = f.m;
+        memo.analog = f.analogCoefficient;
+        memo.g = f.g;
+        memo.R = f.R;
+        memo.twoR = f.twoR;
+        memo.h = f.h;
+    }
 }
 
 void InsertEQ::process (double* left, double* right, int numSamples)
@@ -124,46 +176,11 @@ void InsertEQ::process (double* left, double* right, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         smoother.step();
-        for (int b = 0; b < 4; ++b)
-        {
-            auto& f = bands[b];
-            auto& memo = bandMemo[b];
-            if (smoother.get (b) == memo.gain && smoother.get (4 + b) == memo.freq && smoother.get (8 + b) == memo.width
-                && f.mode == memo.mode && f.T == memo.T && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
-                && f.analogCoefficient == memo.analog && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR
-                && f.h == memo.h)
-                continue;
-            memo.gain = smoother.get (b);
-            memo.freq = smoother.get (4 + b);
-            memo.width = smoother.get (8 + b);
-            memo.mode = f.mode;
-            memo.T = f.T;
-            memo.qOffset = f.qOffset;
-            const double A = amplitudeFor (smoother.get (b));
-            f.setAmplitude (A, std::sqrt (A));
-            const double freq = smoother.get (4 + b);
-            // A width term of 0 (before the parameters arrive) would divide by zero.
-            const double w = std::max (smoother.get (8 + b), 1e-3);
-            const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
-                          || (b == High && f.mode == StateVariableFilter::LowPass);
-            if (cut)
-            {
-                setTableCoefficients (f, freq, w);
-            }
-            else
-            {
-                const double wp = A >= 1.0 ? w : 0.6 * w;
-                const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                setTableCoefficients (f, freq, std::max (d, 1e-3));
-            }
-            memo.A = f.A;
-            memo.m = f.m;
-            memo.analog = f.analogCoefficient;
-            memo.g = f.g;
-            memo.R = f.R;
-            memo.twoR = f.twoR;
-            memo.h = f.h;
-        }
+        // Within a block only the smoother moves the coefficients' inputs: after the first
+        // sample only bands whose values moved in this step need a look.
+        const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
+        if (moved != 0)
+            updateCoefficients (moved);
 
         double l = left[i], r = right[i];
         for (auto& f : bands)

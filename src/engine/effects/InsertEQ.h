@@ -3,7 +3,7 @@
 #include "engine/InsertEffect.h"
 #include "engine/dsp/SignalActivityGate.h"
 #include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "engine/effects/SmoothedValues.h"
 
 #include <vector>
 
@@ -38,23 +38,31 @@ public:
     static constexpr int frequencyTableSize = 22050;
 
     SignalActivityGate gate;
-    ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
+    SmoothedValues smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
     std::vector<double> gainTable, frequencyTable;
     StateVariableFilter bands[4];
 
-    // Per band: the smoothed inputs of the last coefficient update and the coefficients it
-    // gave. While the inputs repeat and the coefficients are still in place, the update
-    // (sqrt, exp2 and divisions) would write the same values again and is skipped.
+    // Per band: the inputs of the last coefficient update (table amplitude, table index,
+    // width, filter settings) and the coefficients it gave. While the inputs repeat and the
+    // coefficients are still in place, the update (sqrt, exp2 and divisions) would write
+    // the same values again and is skipped; a gain gliding to 0 dB repeats its amplitude
+    // of 1 long before it rests.
     struct BandMemo
     {
-        double gain = -1.0e300, freq = 0.0, width = 0.0, T = 0.0, qOffset = 0.0;
+        int index = -1;
+        double width = 0.0, T = 0.0, qOffset = 0.0;
         int mode = -1;
         double A = 0.0, m = 0.0, analog = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
     };
     BandMemo bandMemo[4];
 
 private:
-    void setTableCoefficients (StateVariableFilter& f, double hz, double damping) noexcept;
+    // Entry of the whole-Hz frequency table for a frequency.
+    int frequencyIndex (double hz) const noexcept;
+    void setTableCoefficients (StateVariableFilter& f, int index, double damping) noexcept;
+    // Brings the coefficients of the bands whose smoothed values are in the mask to the
+    // smoothed settings (skipping bands whose inputs repeat).
+    void updateCoefficients (uint32_t moved) noexcept;
     int effectType;
 };
 } // namespace effects

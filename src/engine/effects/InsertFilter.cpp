@@ -1,6 +1,8 @@
 #include "engine/effects/InsertFilter.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace effects
 {
@@ -137,8 +139,50 @@ void InsertFilter::parameterChanged (const ParameterReading& r)
     }
 }
 
+namespace
+{
+bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+// setFrequency of a and of b would give the same coefficients for the same arguments.
+bool sameCoefficientInputs (const StateVariableFilter& a, const StateVariableFilter& b) noexcept
+{
+    return a.rateConstants == b.rateConstants && sameBits (a.rateMultiplier, b.rateMultiplier) && sameBits (a.T, b.T)
+        && sameBits (a.A, b.A) && sameBits (a.m, b.m) && sameBits (a.qOffset, b.qOffset) && a.mode == b.mode
+        && a.stages == b.stages;
+}
+
+// Every field StateVariableFilter::setFrequency writes (keep in step with it).
+void copyCoefficients (const StateVariableFilter& from, StateVariableFilter& to) noexcept
+{
+    to.angularFrequency = from.angularFrequency;
+    to.analogCoefficient = from.analogCoefficient;
+    to.g = from.g;
+    to.R = from.R;
+    to.twoR = from.twoR;
+    to.h = from.h;
+}
+} // namespace
+
+double InsertFilter::octaveFactor (double octaves) noexcept
+{
+    // A settled smoother with no modulation (or an amount of 0) repeats the argument.
+    if (! (octaves == lastOctaves))
+    {
+        lastOctaves = octaves;
+        lastOctaveFactor = std::exp2 (octaves);
+    }
+    return lastOctaveFactor;
+}
+
 void InsertFilter::process (double* left, double* right, int numSamples)
 {
+    // LFOs without a stereo offset tick alike: within the block only the left one runs,
+    // and the right one takes its state at the end.
+    const bool lfoTwins = modulationType == Lfo && lfoRight.ticksLike (lfoLeft);
+    // Both filters turn the same arguments into the same coefficients: with equal
+    // modulation the right one takes the left one's.
+    const bool filterTwins = sameCoefficientInputs (filterLeft, filterRight);
+
     for (int i = 0; i < numSamples; ++i)
     {
         gate.detect (0, left[i]);
@@ -151,7 +195,7 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         if (modulationType == Lfo)
         {
             ul = (lfoLeft.tick() + 1.0) * 0.5;
-            ur = (lfoRight.tick() + 1.0) * 0.5;
+            ur = lfoTwins ? ul : (lfoRight.tick() + 1.0) * 0.5;
         }
         else
         {
@@ -163,8 +207,12 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         const double cutoff = smoother.get (1);
         const double damping = smoother.get (2);
         const double amount = smoother.get (3);
-        filterLeft.setFrequency (cutoff * std::exp2 (ul * amount), damping);
-        filterRight.setFrequency (cutoff * std::exp2 (ur * amount), damping);
+        filterLeft.setFrequency (cutoff * octaveFactor (ul * amount), damping);
+        // Equal modulation values give equal arguments (exp2 of either zero is 1).
+        if (filterTwins && ur == ul)
+            copyCoefficients (filterLeft, filterRight);
+        else
+            filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
 
         double a, b;
         upLeft.up (left[i], a, b);
@@ -181,5 +229,8 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         gate.detect (0, left[i]);
         gate.detect (1, right[i]);
     }
+
+    if (lfoTwins)
+        lfoRight.copyTickState (lfoLeft);
 }
 } // namespace effects

@@ -5,8 +5,10 @@
 #include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/SignalActivityGate.h"
 #include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "engine/effects/SmoothedValues.h"
 #include "engine/effects/TempoModulator.h"
+
+#include <limits>
 
 namespace effects
 {
@@ -38,7 +40,7 @@ public:
     void setLfoWaveform (int item);
 
     SignalActivityGate gate;
-    ValueSmoother smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
+    SmoothedValues smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
     StateVariableFilter filterLeft, filterRight;
     int modulationType = Lfo;
     int filterType = 0;
@@ -46,5 +48,11 @@ public:
     AttackHoldReleaseEnvelope envelope;
     HalfBandStage upLeft, upRight, downLeft, downRight;
     int envelopeTriggers[3] { -1, -1, -1 };
+
+private:
+    // exp2 of the last argument, kept for the next sample.
+    double octaveFactor (double octaves) noexcept;
+    double lastOctaves = std::numeric_limits<double>::quiet_NaN();
+    double lastOctaveFactor = 1.0;
 };
 } // namespace effects

@@ -77,15 +77,6 @@ void TempoModulator::setTempo (double bpm)
         updateRate();
 }
 
-void TempoModulator::setFreeFrequency (double hz)
-{
-    if (hz != freeFrequency)
-    {
-        freeFrequency = hz;
-        updateRate();
-    }
-}
-
 void TempoModulator::syncToPosition (double ppq)
 {
     const bool moved = ! positionKnown || ppq != clock.position.load();
@@ -152,25 +143,5 @@ double TempoModulator::waveValue (double w)
             break;
     }
     return (double) (float) v;
-}
-
-double TempoModulator::tick()
-{
-    if (phase >= twoPi)
-        phase = std::fmod (phase, twoPi);
-    double w = phase + phaseOffset;
-    if (w >= twoPi) w -= twoPi;
-    if (w < 0.0) w += twoPi;
-    // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
-    if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
-
-    double v = waveValue (w);
-    if (inverted)
-        v = -v;
-
-    phase += increment;
-    output = output - (output - v) * outputCoefficient;
-    phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
-    return (double) (float) output;
 }
 } // namespace effects

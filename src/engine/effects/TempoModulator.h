@@ -3,7 +3,9 @@
 #include "engine/SampleRateConstants.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace effects
 {
@@ -47,13 +49,64 @@ public:
     void setSynced (bool shouldSync);
     // Host tempo in bpm; a synced modulator follows it.
     void setTempo (double bpm);
-    void setFreeFrequency (double hz);
+    void setFreeFrequency (double hz) noexcept
+    {
+        if (hz != freeFrequency)
+        {
+            freeFrequency = hz;
+            updateRate();
+        }
+    }
 
     // Re-phases a synced modulator from the host position in quarter notes. A position that
     // has not moved since the last call (stopped transport) leaves the running phase alone.
     void syncToPosition (double ppqPosition);
 
-    double tick();
+    // Inline: the chorus and the Filter call it every sample.
+    double tick() noexcept
+    {
+        constexpr double twoPi = 6.283185307179586;
+        if (phase >= twoPi)
+            phase = std::fmod (phase, twoPi);
+        double w = phase + phaseOffset;
+        if (w >= twoPi) w -= twoPi;
+        if (w < 0.0) w += twoPi;
+        // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
+        if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
+
+        double v = waveform == Sine ? (double) (float) std::sin (w - 0.7853981633974483) : waveValue (w);
+        if (inverted)
+            v = -v;
+
+        phase += increment;
+        output = output - (output - v) * outputCoefficient;
+        phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
+        return (double) (float) output;
+    }
+
+    // Everything tick reads or writes is bit for bit the same as in o: ticking this one
+    // would give o's results.
+    bool ticksLike (const TempoModulator& o) const noexcept
+    {
+        auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+        return waveform == o.waveform && inverted == o.inverted && same (phase, o.phase) && same (increment, o.increment)
+            && same (phaseOffset, o.phaseOffset) && same (phaseOffsetTarget, o.phaseOffsetTarget)
+            && same (offsetCoefficient, o.offsetCoefficient) && same (outputCoefficient, o.outputCoefficient)
+            && same (output, o.output) && std::memcmp (&heldValue, &o.heldValue, sizeof heldValue) == 0
+            && seedA == o.seedA && seedB == o.seedB && inFirstHalf == o.inFirstHalf;
+    }
+
+    // Takes over what tick changes from a modulator that ticked like this one.
+    void copyTickState (const TempoModulator& o) noexcept
+    {
+        phase = o.phase;
+        phaseOffset = o.phaseOffset;
+        output = o.output;
+        heldValue = o.heldValue;
+        seedA = o.seedA;
+        seedB = o.seedB;
+        inFirstHalf = o.inFirstHalf;
+    }
 
     // Seeds of the sample-and-hold generator; the owner decides them.
     void setSeed (int32_t a, int32_t b) { seedA = a; seedB = b; }
