@@ -76,7 +76,7 @@ void BrumveltCymbal::noteOn (double x)
     coefficient3 = s2 * 0.1;
 }
 
-double BrumveltCymbal::subSample (double uu, double ul) noexcept
+double BrumveltCymbal::subSample (int j, double uu, double ul) noexcept
 {
     const double r2 = cymbalRates.sampleRate;
     const double s2 = cymbalRates.slowCoefficientScale;
@@ -91,7 +91,8 @@ double BrumveltCymbal::subSample (double uu, double ul) noexcept
     }
 
     // Upper path: the hi-hat shaper with its own 9200 Hz high-pass.
-    const double L1 = upperShaper.integrate (uu, upperDrive, 0.002, 0.5 * s2, r2);
+    const double r1 = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu));
+    const double L1 = upperShaper.integrateRatio (r1, upperDrive, 0.002, 0.5 * s2, r2);
     const double M1 = MetallicShaper::emphasis (L1, upperDrive);
     const double q1 = 3.0 * M1 + L1;
 
@@ -132,8 +133,8 @@ void BrumveltCymbal::render (int numSamples)
             double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
             upperUpsampler.up (upperIn[i], uu0, uu1);
             lowerUpsampler.up (lowerIn[i], ul0, ul1);
-            const double z0 = subSample (uu0, ul0);
-            const double z1 = subSample (uu1, ul1);
+            const double z0 = subSample (2 * i, uu0, ul0);
+            const double z1 = subSample (2 * i + 1, uu1, ul1);
             y = downsampler.down (z0, z1);
         }
 

@@ -47,5 +47,5 @@ public:
 
 private:
     void setReleaseCoefficients() noexcept;
-    double subSample (double uu, double ul) noexcept;
+    double subSample (int j, double uu, double ul) noexcept;
 };

@@ -27,9 +27,10 @@ void BrumveltHiHat::resetVoice()
     shaper.reset();
 }
 
-double BrumveltHiHat::shape (double u, double drive) noexcept
+double BrumveltHiHat::shape (int j, double u, double drive) noexcept
 {
-    const double L = shaper.integrate (u, drive, 0.002, 0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
+    const double r = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (u));
+    const double L = shaper.integrateRatio (r, drive, 0.002, 0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
     const double M = MetallicShaper::emphasis (L, drive);
     return (3.0 * M + L) * 0.4374 * outputGain;
 }
@@ -82,7 +83,7 @@ void BrumveltClosedHiHat::noteOn (double x)
     envelopeCoefficient = 0.2 * hatRates.slowCoefficientScale;
 }
 
-double BrumveltClosedHiHat::subSample (double u) noexcept
+double BrumveltClosedHiHat::subSample (int j, double u) noexcept
 {
     const double c = gateCountdown;
     gateCountdown -= 1.0;
@@ -93,7 +94,7 @@ double BrumveltClosedHiHat::subSample (double u) noexcept
         target = 0.0;
     }
 
-    const double z = shape (u, drive);
+    const double z = shape (j, u, drive);
 
     envelope -= (envelope - target * velocity) * envelopeCoefficient;
     drive = juce::jmin (envelope, 1.0);
@@ -102,7 +103,7 @@ double BrumveltClosedHiHat::subSample (double u) noexcept
 
 void BrumveltClosedHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
+    renderAtTwiceRate (numSamples, [this] (int j, double u) { return subSample (j, u); });
 }
 
 //==============================================================================
@@ -151,7 +152,7 @@ void BrumveltOpenHiHat::noteOn (double x)
     damper = 0.0;
 }
 
-double BrumveltOpenHiHat::subSample (double u) noexcept
+double BrumveltOpenHiHat::subSample (int j, double u) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
 
@@ -189,7 +190,7 @@ double BrumveltOpenHiHat::subSample (double u) noexcept
     damper -= (damper - pulseLevel) * s2 * 7e-5;
     damper = juce::jmin (damper, 1.0);
 
-    const double z = shape (u, drive);
+    const double z = shape (j, u, drive);
 
     drive = juce::jmax (0.25 * envelope1 + envelope2 - 0.05, 0.0);
 
@@ -203,5 +204,5 @@ double BrumveltOpenHiHat::subSample (double u) noexcept
 
 void BrumveltOpenHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
+    renderAtTwiceRate (numSamples, [this] (int j, double u) { return subSample (j, u); });
 }

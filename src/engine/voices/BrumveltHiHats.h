@@ -21,8 +21,8 @@ public:
     HalfBandStage downsampler;
 
 protected:
-    // One sub-sample of the shaper at the doubled rate: returns z.
-    double shape (double u, double drive) noexcept;
+    // One sub-sample of the shaper at the doubled rate (index j of the block): returns z.
+    double shape (int j, double u, double drive) noexcept;
 
     // Upper band up to twice the rate, two sub-samples of the hat's own shaping, back down.
     template <typename SubSample>
@@ -40,8 +40,8 @@ protected:
             {
                 double u0 = 0.0, u1 = 0.0;
                 upsampler.up (in[i], u0, u1);
-                const double z0 = subSample (u0);
-                const double z1 = subSample (u1);
+                const double z0 = subSample (2 * i, u0);
+                const double z1 = subSample (2 * i + 1, u1);
                 y = downsampler.down (z0, z1);
             }
 
@@ -84,7 +84,7 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double u) noexcept;
+    double subSample (int j, double u) noexcept;
 };
 
 // Open hi-hat: two coupled envelopes and a damper pushed by a pulse train whose
@@ -122,5 +122,5 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double u) noexcept;
+    double subSample (int j, double u) noexcept;
 };

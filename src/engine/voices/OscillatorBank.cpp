@@ -36,7 +36,8 @@ double OscillatorBank::BandPass::process (double x) noexcept
 OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
       lowerBand (1, initialBufferSize),
-      rateConstants (constants)
+      rateConstants (constants),
+      upperCurveMemo ((size_t) (2 * initialBufferSize))
 {
     upperBand.clear();
     lowerBand.clear();
@@ -70,6 +71,7 @@ void OscillatorBank::setBlockSize (int numSamples)
     {
         upperBand.setSize (1, numSamples, false, true, true);
         lowerBand.setSize (1, numSamples, false, true, true);
+        upperCurveMemo.resize ((size_t) (2 * numSamples));
     }
 }
 
