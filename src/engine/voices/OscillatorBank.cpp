@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -57,8 +58,7 @@ void OscillatorBank::prepare()
         osc.widthOffset = std::trunc (osc.period * duty[(size_t) i]);
         osc.phase = 0.0;
         osc.integrator = 0.5;
-        osc.historyPosition = 0;
-        osc.historyCount = 0;
+        osc.clearHistory();
     }
 
     upperFilter.design (7117.0, 0.125, rate); // Q 4
@@ -75,6 +75,74 @@ void OscillatorBank::setBlockSize (int numSamples)
     }
 }
 
+void OscillatorBank::PulseOscillator::clearHistory() noexcept
+{
+    edges.fill ({ std::numeric_limits<double>::quiet_NaN(), 0.0 });
+}
+
+void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+{
+    for (int done = 0; done < n; done += stretchLength)
+        renderStretch (sum + done, juce::jmin (stretchLength, n - done));
+}
+
+void OscillatorBank::PulseOscillator::renderStretch (double* sum, int n) noexcept
+{
+    using brumvelt_voices::bandLimitedImpulse;
+    const double p = period, h = harmonics, width = widthOffset;
+    const int back = (int) width - 1; // samples since the falling edge whose argument the rising one repeats
+    double ph = phase, integ = integrator;
+
+    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    if (back > 0 && back < historySize)
+    {
+        Edge* e = edges.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double falling = ph + width;
+            const double fallingValue = bandLimitedImpulse (falling, h, p);
+            e[i + back] = { falling, fallingValue };
+
+            const double rising = ph + 1.0;
+            const double risingValue = e[i].argument == rising ? e[i].value : bandLimitedImpulse (rising, h, p);
+            integ += risingValue - fallingValue;
+
+            const double previous = ph;
+            ph = previous + 1.0;
+
+            if (previous > p)
+                ph = previous + 1.0 - p;
+
+            sum[i] += integ;
+        }
+
+        std::copy (e + n, e + n + back, e);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double rising = ph + 1.0;
+            const double falling = ph + width;
+            const double fallingValue = bandLimitedImpulse (falling, h, p);
+            const double risingValue = back == 0 && rising == falling ? fallingValue : bandLimitedImpulse (rising, h, p);
+            integ += risingValue - fallingValue;
+
+            const double previous = ph;
+            ph = previous + 1.0;
+
+            if (previous > p)
+                ph = previous + 1.0 - p;
+
+            sum[i] += integ;
+        }
+    }
+
+    phase = ph;
+    integrator = integ;
+}
+
 void OscillatorBank::render (int numSamples)
 {
     const int n = juce::jmin (numSamples, upperBand.getNumSamples(), lowerBand.getNumSamples());
@@ -86,42 +154,16 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
+    // The oscillators' sum gathers in the upper band, one oscillator after the other
+    // (the same order of additions as a sample-by-sample sum), then both filters read it.
+    std::fill (upper, upper + n, 0.0);
+
+    for (auto& osc : oscillators)
+        osc.renderInto (upper, n);
+
     for (int i = 0; i < n; ++i)
     {
-        double sum = 0.0;
-
-        for (auto& osc : oscillators)
-        {
-            // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
-            const double rising = osc.phase + 1.0;
-            const double falling = osc.phase + osc.widthOffset;
-            const double fallingValue = brumvelt_voices::bandLimitedImpulse (falling, osc.harmonics, osc.period);
-            double risingValue;
-            const int back = (int) osc.widthOffset - 1;   // samples since that falling edge
-            constexpr int mask = PulseOscillator::historySize - 1;
-            if (back == 0 && rising == falling)
-                risingValue = fallingValue;
-            else if (back > 0 && back < PulseOscillator::historySize && back <= osc.historyCount
-                     && osc.historyArgument[(size_t) ((osc.historyPosition - back) & mask)] == rising)
-                risingValue = osc.historyValue[(size_t) ((osc.historyPosition - back) & mask)];
-            else
-                risingValue = brumvelt_voices::bandLimitedImpulse (rising, osc.harmonics, osc.period);
-            osc.historyArgument[(size_t) osc.historyPosition] = falling;
-            osc.historyValue[(size_t) osc.historyPosition] = fallingValue;
-            osc.historyPosition = (osc.historyPosition + 1) & mask;
-            osc.historyCount = std::min (osc.historyCount + 1, (int) PulseOscillator::historySize);
-            osc.integrator += risingValue - fallingValue;
-
-            const double previous = osc.phase;
-            osc.phase = previous + 1.0;
-
-            if (previous > osc.period)
-                osc.phase = previous + 1.0 - osc.period;
-
-            sum += osc.integrator;
-        }
-
-        const double s = 0.5 * sum;
+        const double s = 0.5 * upper[i];
         upper[i] = upperFilter.process (s);
         lower[i] = lowerFilter.process (s);
     }

@@ -34,10 +34,23 @@ public:
         // The falling-edge impulses of recent samples with their arguments. Without a wrap
         // in between, the rising edge's argument now (phase + 1) is exactly the falling
         // edge's argument of K - 1 samples ago (phase + K), so its value is reused.
+        // edges[0, K - 1) hold the edges before the stretch being rendered, the stretch
+        // appends its own after them. Entries not yet written hold a NaN argument, which
+        // matches nothing.
         static constexpr int historySize = 1024;
-        std::array<double, historySize> historyArgument {}, historyValue {};
-        int historyPosition = 0;
-        int historyCount = 0;
+        static constexpr int stretchLength = 256;
+        struct Edge
+        {
+            double argument, value;
+        };
+        std::array<Edge, historySize + stretchLength> edges {};
+
+        void clearHistory() noexcept;
+        // Adds this oscillator's integrator of the next n samples to sum[0, n).
+        void renderInto (double* sum, int n) noexcept;
+
+    private:
+        void renderStretch (double* sum, int n) noexcept;
     };
 
     struct BandPass
