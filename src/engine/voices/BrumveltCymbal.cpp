@@ -76,28 +76,26 @@ void BrumveltCymbal::noteOn (double x)
     coefficient3 = s2 * 0.1;
 }
 
-double BrumveltCymbal::subSample (int j, double uu, double ul) noexcept
+forcedinline double BrumveltCymbal::subSample (int j, double uu, double ul) noexcept
 {
-    const double r2 = cymbalRates.sampleRate;
-    const double s2 = cymbalRates.slowCoefficientScale;
-
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         target = 0.0;
         setReleaseCoefficients();
     }
 
     // Upper path: the hi-hat shaper with its own 9200 Hz high-pass.
-    const double r1 = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu));
-    const double L1 = upperShaper.integrateRatio (r1, upperDrive, 0.002, 0.5 * s2, r2);
+    const double upperRatio = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu));
+    const double L1 = upperShaper.integrateRatio (upperRatio, upperDrive, 0.002, upperFactors);
     const double M1 = MetallicShaper::emphasis (L1, upperDrive);
     const double q1 = 3.0 * M1 + L1;
 
     // Lower path: a stronger curve, 3300 Hz high-pass and a cubic tanh(6W) emphasis.
-    const double W = lowerShaper.integrate (ul, lowerDrive, 0.01, 0.3 * s2, r2);
+    const double lowerRatio = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul));
+    const double W = lowerShaper.integrateRatio (lowerRatio, lowerDrive, 0.01, lowerFactors);
     const double X = 1.0 - 2.0 / (std::exp (12.0 * W) + 1.0);
     const double q2 = W + 0.125 * X * X * X;
 
@@ -121,6 +119,8 @@ void BrumveltCymbal::render (int numSamples)
     const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
     const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
+    upperFactors = MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate);
+    lowerFactors = MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate);
 
     for (int i = 0; i < n; ++i)
     {

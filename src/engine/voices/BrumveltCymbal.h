@@ -44,6 +44,7 @@ public:
     double decay = 0.0;
     MetallicShaper upperShaper;
     MetallicShaper lowerShaper;
+    MetallicShaper::Factors upperFactors {}, lowerFactors {};
 
 private:
     void setReleaseCoefficients() noexcept;

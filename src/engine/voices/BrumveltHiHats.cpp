@@ -27,10 +27,10 @@ void BrumveltHiHat::resetVoice()
     shaper.reset();
 }
 
-double BrumveltHiHat::shape (int j, double u, double drive) noexcept
+forcedinline double BrumveltHiHat::shape (int j, double u, double drive) noexcept
 {
     const double r = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (u));
-    const double L = shaper.integrateRatio (r, drive, 0.002, 0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
+    const double L = shaper.integrateRatio (r, drive, 0.002, shaperFactors);
     const double M = MetallicShaper::emphasis (L, drive);
     return (3.0 * M + L) * 0.4374 * outputGain;
 }
@@ -83,12 +83,12 @@ void BrumveltClosedHiHat::noteOn (double x)
     envelopeCoefficient = 0.2 * hatRates.slowCoefficientScale;
 }
 
-double BrumveltClosedHiHat::subSample (int j, double u) noexcept
+forcedinline double BrumveltClosedHiHat::subSample (int j, double u) noexcept
 {
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         envelopeCoefficient = decayCoefficient;
         target = 0.0;
@@ -152,14 +152,14 @@ void BrumveltOpenHiHat::noteOn (double x)
     damper = 0.0;
 }
 
-double BrumveltOpenHiHat::subSample (int j, double u) noexcept
+forcedinline double BrumveltOpenHiHat::subSample (int j, double u) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
 
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         target = 0.0;
         coefficient1 = s2 * 6.25e-4;

@@ -30,6 +30,7 @@ protected:
     {
         const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
         double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
+        shaperFactors = MetallicShaper::factorsFor (0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
         const double* in = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
 
         for (int i = 0; i < n; ++i)
@@ -53,6 +54,7 @@ protected:
     }
 
     MetallicShaper shaper;
+    MetallicShaper::Factors shaperFactors {};
 };
 
 // Closed hi-hat: one envelope whose release "CH Decay" sets.
