@@ -4,6 +4,7 @@
 // while no metal voice sounds. Each case is compared with a digest of every sample, so a
 // faster render must keep every bit of every output.
 #include "VoiceTestRig.h"
+#include "engine/voices/MetallicShaperPair.h"
 
 #include <gtest/gtest.h>
 
@@ -185,5 +186,54 @@ TEST (VoiceExactness, EveryVoiceAndSourceKeepsEveryBit)
 
         for (int i = 0; i < numDigests; ++i)
             EXPECT_EQ (digests[(size_t) i], c.expected[i]) << c.name << ": " << digestNames[i] << "\n  actual: " << actual;
+    }
+}
+
+// The cymbal steps its two shapers side by side; each lane must keep the bits of a
+// shaper of its own, including its clamp of negative integrators and its high-pass.
+TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
+{
+    struct Setting
+    {
+        double rate, upperLeak, lowerLeak;
+    };
+    const Setting settings[] = { { 88200.0, 0.5, 0.3 }, { 96000.0, 0.25, 0.05 }, { 384000.0, 0.9, 0.0 } };
+
+    for (const auto& setting : settings)
+    {
+        MetallicShaper upper, lower;
+        upper.highPass.design (9200.0, 0.3333333333333333, setting.rate);
+        lower.highPass.design (3300.0, 0.7142857142857143, setting.rate);
+        const auto upperFactors = MetallicShaper::factorsFor (setting.upperLeak, setting.rate);
+        const auto lowerFactors = MetallicShaper::factorsFor (setting.lowerLeak, setting.rate);
+
+        MetallicShaperPair pair;
+        pair.setDepths (0.002, 0.01);
+        pair.setHighPasses (upper.highPass, lower.highPass);
+        pair.setFactors (upperFactors, lowerFactors);
+
+        Dice dice { 99 };
+        for (int i = 0; i < 20000; ++i)
+        {
+            // Drives from 0 up to past 1, inputs of either sign up to where the curve saturates.
+            const double drive[2] = { dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit(), dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit() };
+            const double ratio[2] = { brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (dice.unit() - 0.5)),
+                                      brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (0.2 * (dice.unit() - 0.5))) };
+            double out[2];
+            pair.integrate (ratio, drive, out);
+            const double expectedUpper = upper.integrateRatio (ratio[0], drive[0], 0.002, upperFactors);
+            const double expectedLower = lower.integrateRatio (ratio[1], drive[1], 0.01, lowerFactors);
+
+            ASSERT_EQ (std::memcmp (&out[0], &expectedUpper, sizeof (double)), 0) << "upper lane, step " << i << " at " << setting.rate;
+            ASSERT_EQ (std::memcmp (&out[1], &expectedLower, sizeof (double)), 0) << "lower lane, step " << i << " at " << setting.rate;
+            ASSERT_EQ (std::memcmp (&pair.integrator[0], &upper.integrator, sizeof (double)), 0) << i;
+            ASSERT_EQ (std::memcmp (&pair.integrator[1], &lower.integrator, sizeof (double)), 0) << i;
+        }
+
+        pair.reset();
+        upper.reset();
+        lower.reset();
+        EXPECT_EQ (pair.integrator[0], 0.0);
+        EXPECT_EQ (pair.y1[1], 0.0);
     }
 }

@@ -6,6 +6,7 @@ BrumveltCymbal::BrumveltCymbal (const SampleRateConstants& constants, Oscillator
     : BrumveltInstrument (constants), oscillators (oscillatorBank)
 {
     outputGain *= gainFactor;
+    shapers.setDepths (0.002, 0.01);
     cymbalRates.sampleRate = -1.0;
     cymbalRates.setSampleRate (44100.0);
     if (rateConstants.sampleRate > 0.0)
@@ -50,8 +51,7 @@ void BrumveltCymbal::resetVoice()
     envelope1 = envelope2 = envelope3 = envelope4 = 0.0;
     upperDrive = lowerDrive = 0.0;
     smoothedTone = tone;
-    upperShaper.reset();
-    lowerShaper.reset();
+    shapers.reset();
 }
 
 void BrumveltCymbal::prepare()
@@ -59,8 +59,10 @@ void BrumveltCymbal::prepare()
     BrumveltInstrument::prepare();
     if (rateConstants.sampleRate > 0.0)
         cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
-    upperShaper.highPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
-    lowerShaper.highPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
+    MetallicShaper::HighPass upperHighPass, lowerHighPass;
+    upperHighPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
+    lowerHighPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
+    shapers.setHighPasses (upperHighPass, lowerHighPass);
 }
 
 void BrumveltCymbal::noteOn (double x)
@@ -87,15 +89,20 @@ forcedinline double BrumveltCymbal::subSample (int j, double uu, double ul) noex
         setReleaseCoefficients();
     }
 
-    // Upper path: the hi-hat shaper with its own 9200 Hz high-pass.
-    const double upperRatio = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu));
-    const double L1 = upperShaper.integrateRatio (upperRatio, upperDrive, 0.002, upperFactors);
+    // Upper path: the hi-hat shaper with its own 9200 Hz high-pass. Lower path: a stronger
+    // curve and a 3300 Hz high-pass. Both integrate side by side.
+    const double ratio[2] = { oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu)),
+                              brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul)) };
+    const double drive[2] = { upperDrive, lowerDrive };
+    double integrated[2];
+    shapers.integrate (ratio, drive, integrated);
+
+    const double L1 = integrated[0];
     const double M1 = MetallicShaper::emphasis (L1, upperDrive);
     const double q1 = 3.0 * M1 + L1;
 
-    // Lower path: a stronger curve, 3300 Hz high-pass and a cubic tanh(6W) emphasis.
-    const double lowerRatio = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul));
-    const double W = lowerShaper.integrateRatio (lowerRatio, lowerDrive, 0.01, lowerFactors);
+    // The lower path's emphasis is a cubic tanh(6W).
+    const double W = integrated[1];
     const double X = 1.0 - 2.0 / (std::exp (12.0 * W) + 1.0);
     const double q2 = W + 0.125 * X * X * X;
 
@@ -119,8 +126,8 @@ void BrumveltCymbal::render (int numSamples)
     const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
     const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
-    upperFactors = MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate);
-    lowerFactors = MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate);
+    shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
+                        MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
     for (int i = 0; i < n; ++i)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/voices/BrumveltInstrument.h"
-#include "engine/voices/MetallicShaper.h"
+#include "engine/voices/MetallicShaperPair.h"
 #include "engine/voices/OscillatorBank.h"
 #include "engine/dsp/HalfBandStage.h"
 
@@ -42,9 +42,7 @@ public:
     double tone = 0.0;
     double decayMultiplier = 0.0;
     double decay = 0.0;
-    MetallicShaper upperShaper;
-    MetallicShaper lowerShaper;
-    MetallicShaper::Factors upperFactors {}, lowerFactors {};
+    MetallicShaperPair shapers; // lane 0 the upper path, lane 1 the lower path
 
 private:
     void setReleaseCoefficients() noexcept;
