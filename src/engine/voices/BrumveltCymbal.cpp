@@ -78,7 +78,7 @@ void BrumveltCymbal::noteOn (double x)
     coefficient3 = s2 * 0.1;
 }
 
-forcedinline double BrumveltCymbal::subSample (int j, double uu, double ul) noexcept
+forcedinline double BrumveltCymbal::subSample (double upperCurveRatio, double lowerCurveRatio) noexcept
 {
     const double c = gateCountdown;
     gateCountdown -= 1.0;
@@ -91,8 +91,7 @@ forcedinline double BrumveltCymbal::subSample (int j, double uu, double ul) noex
 
     // Upper path: the hi-hat shaper with its own 9200 Hz high-pass. Lower path: a stronger
     // curve and a 3300 Hz high-pass. Both integrate side by side.
-    const double ratio[2] = { oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (uu)),
-                              brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul)) };
+    const double ratio[2] = { upperCurveRatio, lowerCurveRatio };
     const double drive[2] = { upperDrive, lowerDrive };
     double integrated[2];
     shapers.integrate (ratio, drive, integrated);
@@ -129,24 +128,60 @@ void BrumveltCymbal::render (int numSamples)
     shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
                         MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
-    for (int i = 0; i < n; ++i)
+    // A stretch's input is raised and the curve ratios of both paths found first (the upper
+    // one looked up in or added to the bank's, which the hats share), then the shaping runs.
+    for (int start = 0; start < n; start += stretchLength)
     {
-        smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-
-        double y = 0.0;
+        const int end = juce::jmin (n, start + stretchLength);
+        int i = start;
 
         if (active)
         {
-            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-            upperUpsampler.up (upperIn[i], uu0, uu1);
-            lowerUpsampler.up (lowerIn[i], ul0, ul1);
-            const double z0 = subSample (2 * i, uu0, ul0);
-            const double z1 = subSample (2 * i + 1, uu1, ul1);
-            y = downsampler.down (z0, z1);
+            const HalfBandStage upperAtStart = upperUpsampler, lowerAtStart = lowerUpsampler;
+            double* upperRatio = upperCurveRatios.data() - 2 * start;
+            double* lowerRatio = lowerCurveRatios.data() - 2 * start;
+
+            for (int k = start; k < end; ++k)
+            {
+                double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+                upperUpsampler.up (upperIn[k], uu0, uu1);
+                lowerUpsampler.up (lowerIn[k], ul0, ul1);
+                upperRatio[2 * k] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (uu0));
+                upperRatio[2 * k + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (uu1));
+                lowerRatio[2 * k] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul0));
+                lowerRatio[2 * k + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
+            }
+
+            for (; i < end && active; ++i)
+            {
+                smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+                const double z0 = subSample (upperRatio[2 * i], lowerRatio[2 * i]);
+                const double z1 = subSample (upperRatio[2 * i + 1], lowerRatio[2 * i + 1]);
+                const double y = downsampler.down (z0, z1);
+                trackSilence (y);
+                out[i] = y;
+            }
+
+            // Fell silent within the stretch: the upsamplers stop where the voice did.
+            if (i < end)
+            {
+                upperUpsampler = upperAtStart;
+                lowerUpsampler = lowerAtStart;
+                for (int k = start; k < i; ++k)
+                {
+                    double u0 = 0.0, u1 = 0.0;
+                    upperUpsampler.up (upperIn[k], u0, u1);
+                    lowerUpsampler.up (lowerIn[k], u0, u1);
+                }
+            }
         }
 
-        trackSilence (y);
-        out[i] = y;
+        for (; i < end; ++i)
+        {
+            smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+            trackSilence (0.0);
+            out[i] = 0.0;
+        }
     }
 
     DrumMachineInstrument::render (n);

@@ -5,6 +5,8 @@
 #include "engine/voices/OscillatorBank.h"
 #include "engine/dsp/HalfBandStage.h"
 
+#include <array>
+
 // Cymbal: two metallic paths at twice the host rate, one on each band of the
 // oscillator bank, each with its own drive envelopes, mixed by Tone.
 class BrumveltCymbal : public BrumveltInstrument
@@ -46,5 +48,9 @@ public:
 
 private:
     void setReleaseCoefficients() noexcept;
-    double subSample (int j, double uu, double ul) noexcept;
+    // One sub-sample of both paths from the curve ratios of their inputs.
+    double subSample (double upperCurveRatio, double lowerCurveRatio) noexcept;
+
+    static constexpr int stretchLength = 128;
+    std::array<double, 2 * stretchLength> upperCurveRatios {}, lowerCurveRatios {};
 };

@@ -27,10 +27,9 @@ void BrumveltHiHat::resetVoice()
     shaper.reset();
 }
 
-forcedinline double BrumveltHiHat::shape (int j, double u, double drive) noexcept
+forcedinline double BrumveltHiHat::shape (double curveRatio, double drive) noexcept
 {
-    const double r = oscillators.upperCurveRatio (j, MetallicShaper::curveArgument (u));
-    const double L = shaper.integrateRatio (r, drive, 0.002, shaperFactors);
+    const double L = shaper.integrateRatio (curveRatio, drive, 0.002, shaperFactors);
     const double M = MetallicShaper::emphasis (L, drive);
     return (3.0 * M + L) * 0.4374 * outputGain;
 }
@@ -83,7 +82,7 @@ void BrumveltClosedHiHat::noteOn (double x)
     envelopeCoefficient = 0.2 * hatRates.slowCoefficientScale;
 }
 
-forcedinline double BrumveltClosedHiHat::subSample (int j, double u) noexcept
+forcedinline double BrumveltClosedHiHat::subSample (double curveRatio) noexcept
 {
     const double c = gateCountdown;
     gateCountdown -= 1.0;
@@ -94,7 +93,7 @@ forcedinline double BrumveltClosedHiHat::subSample (int j, double u) noexcept
         target = 0.0;
     }
 
-    const double z = shape (j, u, drive);
+    const double z = shape (curveRatio, drive);
 
     envelope -= (envelope - target * velocity) * envelopeCoefficient;
     drive = juce::jmin (envelope, 1.0);
@@ -103,7 +102,7 @@ forcedinline double BrumveltClosedHiHat::subSample (int j, double u) noexcept
 
 void BrumveltClosedHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (int j, double u) { return subSample (j, u); });
+    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
 }
 
 //==============================================================================
@@ -152,7 +151,7 @@ void BrumveltOpenHiHat::noteOn (double x)
     damper = 0.0;
 }
 
-forcedinline double BrumveltOpenHiHat::subSample (int j, double u) noexcept
+forcedinline double BrumveltOpenHiHat::subSample (double curveRatio) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
 
@@ -190,7 +189,7 @@ forcedinline double BrumveltOpenHiHat::subSample (int j, double u) noexcept
     damper -= (damper - pulseLevel) * s2 * 7e-5;
     damper = juce::jmin (damper, 1.0);
 
-    const double z = shape (j, u, drive);
+    const double z = shape (curveRatio, drive);
 
     drive = juce::jmax (0.25 * envelope1 + envelope2 - 0.05, 0.0);
 
@@ -204,5 +203,5 @@ forcedinline double BrumveltOpenHiHat::subSample (int j, double u) noexcept
 
 void BrumveltOpenHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (int j, double u) { return subSample (j, u); });
+    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
 }
