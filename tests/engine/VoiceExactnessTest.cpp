@@ -66,6 +66,8 @@ struct Case
     bool resetMidway;
     double secondRate;        // > 0: the rate changes halfway through
     std::uint64_t expected[numDigests];
+    double playSeconds = 0.0; // > 0: strikes stop here and the tails ring out
+    bool shortDecays = false; // every decay at its shortest, so voices fall silent often
 };
 
 constexpr int voiceControlIds[] = { 2, 3, 4, 7, 8, 9, 12, 13, 14, 17, 18, 19, 22, 25, 28, 29, 30, 31 };
@@ -76,6 +78,10 @@ std::array<std::uint64_t, numDigests> renderCase (const Case& c)
     auto& voices = *rig.voices;
     Dice dice { c.seed };
     std::array<Digest, numDigests> digests;
+
+    if (c.shortDecays)
+        for (int id : { 4, 13, 18, 22, 25, 29 })
+            voices.parameterChanged (id, 0.0);
 
     const long total = (long) (c.rate * c.seconds);
     const long half = total / 2;
@@ -103,8 +109,9 @@ std::array<std::uint64_t, numDigests> renderCase (const Case& c)
 
         if (done >= nextStep)
         {
+            const bool playing = c.playSeconds <= 0.0 || done < (long) (c.rate * c.playSeconds);
             for (int i = 0; i < 7; ++i)
-                if (dice.unit() < c.hitChance)
+                if (dice.unit() < c.hitChance && playing)
                 {
                     const double pick = dice.unit();
                     rig.strike (i, pick < 0.05 ? 0.0 : pick > 0.95 ? 1.0 : dice.unit());
@@ -167,6 +174,12 @@ const Case cases[] = {
       { 0xeafa1d1a9dded1bd, 0x3343d2d21a8a9ff2, 0x8094561a61f23322, 0xd53ca0d8ef4e705b, 0x25b719a1b3b1a33e, 0xbaf2a158321eba1a, 0x2194846b17e4b26b, 0xdc5983367eaec1e1, 0x49a305c14ca3d99e } },
     { "44.1k then 96k, reset, blocks up to 7", 44100.0, 7, 2.0, 67, 0.5, 0.6, true, true, 96000.0,
       { 0x59159dc328c1a15c, 0x52e681f539286ede, 0xe4c4e50fd29082c0, 0x47fc14703cd4bbe9, 0x1c1787e385008b7e, 0x8d7fcbd1ecb515fe, 0xfbc5531fa793e050, 0x11d92deefe76c305, 0xc4a902b5345842b4 } },
+    { "48k, shortest decays, strikes then tails, blocks up to 512", 48000.0, 512, 6.0, 71, 0.3, 0.0, true, false, 0.0,
+      { 0xf869b4c816da1654, 0x473c8e902a2ba4f8, 0xaf52dd22422e2a1d, 0xd51f30f754777a94, 0xd33a93f235708ee2, 0x318c0ce3ef631f3b, 0x65212c00573aabc0, 0x6b15584e70bb9c4b, 0x63721cd23fd27476 }, 3.0, true },
+    { "44.1k, shortest decays, sparse strikes, bank always on", 44100.0, 300, 5.0, 83, 0.1, 0.2, false, false, 0.0,
+      { 0x32f8a07fda9a63ae, 0x4edfe7771fd4b80e, 0xc324d2ac43eae0b7, 0x0d1f2fbb42e69535, 0x130cb937234324ba, 0xcd550d7d7c340303, 0x51512e5e9129f420, 0xc1f1f559e272f450, 0x20a05da9b1d5bd62 }, 4.0, true },
+    { "22.05k, shortest decays, strikes seconds apart", 22050.0, 200, 16.0, 97, 0.03, 0.0, true, false, 0.0,
+      { 0xd630a2ce19370685, 0x1d239ba7dbbc359e, 0x90a3aae0fa6acf83, 0xc4d8b02576fbf86f, 0x93daf78d0ea6abb6, 0x07781256203a78cf, 0x4f78b8399eb02a79, 0x54fe55237b757429, 0x17581af59f8e357b }, 0.0, true },
 };
 // clang-format on
 } // namespace
