@@ -138,25 +138,25 @@ void BrumveltCymbal::render (int numSamples)
         if (active)
         {
             const HalfBandStage upperAtStart = upperUpsampler, lowerAtStart = lowerUpsampler;
-            double* upperRatio = upperCurveRatios.data() - 2 * start;
-            double* lowerRatio = lowerCurveRatios.data() - 2 * start;
+            double* upperRatio = upperCurveRatios.data();
+            double* lowerRatio = lowerCurveRatios.data();
 
             for (int k = start; k < end; ++k)
             {
                 double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
                 upperUpsampler.up (upperIn[k], uu0, uu1);
                 lowerUpsampler.up (lowerIn[k], ul0, ul1);
-                upperRatio[2 * k] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (uu0));
-                upperRatio[2 * k + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (uu1));
-                lowerRatio[2 * k] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul0));
-                lowerRatio[2 * k + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
+                upperRatio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (uu0));
+                upperRatio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (uu1));
+                lowerRatio[2 * (k - start)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul0));
+                lowerRatio[2 * (k - start) + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
             }
 
             for (; i < end && active; ++i)
             {
                 smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-                const double z0 = subSample (upperRatio[2 * i], lowerRatio[2 * i]);
-                const double z1 = subSample (upperRatio[2 * i + 1], lowerRatio[2 * i + 1]);
+                const double z0 = subSample (upperRatio[2 * (i - start)], lowerRatio[2 * (i - start)]);
+                const double z1 = subSample (upperRatio[2 * (i - start) + 1], lowerRatio[2 * (i - start) + 1]);
                 const double y = downsampler.down (z0, z1);
                 trackSilence (y);
                 out[i] = y;

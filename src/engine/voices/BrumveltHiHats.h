@@ -45,20 +45,20 @@ protected:
             if (active)
             {
                 const HalfBandStage upsamplerAtStart = upsampler;
-                double* ratio = curveRatios.data() - 2 * start;
+                double* ratio = curveRatios.data();
 
                 for (int k = start; k < end; ++k)
                 {
                     double u0 = 0.0, u1 = 0.0;
                     upsampler.up (in[k], u0, u1);
-                    ratio[2 * k] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (u0));
-                    ratio[2 * k + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (u1));
+                    ratio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (u0));
+                    ratio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (u1));
                 }
 
                 for (; i < end && active; ++i)
                 {
-                    const double z0 = subSample (ratio[2 * i]);
-                    const double z1 = subSample (ratio[2 * i + 1]);
+                    const double z0 = subSample (ratio[2 * (i - start)]);
+                    const double z1 = subSample (ratio[2 * (i - start) + 1]);
                     const double y = downsampler.down (z0, z1);
                     trackSilence (y);
                     out[i] = y;
