@@ -36,6 +36,12 @@ struct TwiceSineMemo
     }
 };
 
+// True where std::trunc (c) == 0, i.e. -1 < c < 1 (false for NaN, like the comparison).
+inline bool truncatesToZero (double c) noexcept
+{
+    return c > -1.0 && c < 1.0;
+}
+
 // exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit).
 inline double ratioOverExpm1 (double t) noexcept
 {

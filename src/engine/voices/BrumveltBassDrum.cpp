@@ -104,6 +104,11 @@ void BrumveltBassDrum::render (int numSamples)
     const double smoothing = rateConstants.smoothingCoefficient;
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
 
+    // Tune and Decay only move between blocks.
+    const double tunedDamping1 = decayFactor * 0.13;
+    const double tunedF1 = n > 0 && active ? resonator1Sine.twiceSin (pi * tuneFactor * 61.34 / rate) : F1;
+    const double tunedF2 = n > 0 && active ? resonator2Sine.twiceSin (pi * tuneFactor * 130.0 / rate) : F2;
+
     for (int i = 0; i < n; ++i)
     {
         attackGain += (attackGainTarget - attackGain) * smoothing;
@@ -115,20 +120,20 @@ void BrumveltBassDrum::render (int numSamples)
             const double c = gateCountdown;
             gateCountdown -= 1.0;
 
-            if (std::trunc (c) == 0.0 && gate != 0.0)
+            if (brumvelt_voices::truncatesToZero (c) && gate != 0.0)
                 gate = 0.0;
 
             const double x = (gate - gateFollower) * drive;
 
-            damping1 = decayFactor * 0.13;
-            F1 = resonator1Sine.twiceSin (pi * tuneFactor * 61.34 / rate);
+            damping1 = tunedDamping1;
+            F1 = tunedF1;
             low1 += F1 * band1;
             const double high1 = x - damping1 * band1 - low1;
             band1 += F1 * high1;
             resonator1Unlimited = 0.1 * x + band1;
             const double out1 = juce::jmin (resonator1Unlimited, 1.1);
 
-            F2 = resonator2Sine.twiceSin (pi * tuneFactor * 130.0 / rate);
+            F2 = tunedF2;
             low2 += F2 * band2;
             const double high2 = 0.5 * x - 0.285 * band2 - low2;
             band2 += F2 * high2;

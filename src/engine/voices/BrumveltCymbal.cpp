@@ -6,6 +6,7 @@ BrumveltCymbal::BrumveltCymbal (const SampleRateConstants& constants, Oscillator
     : BrumveltInstrument (constants), oscillators (oscillatorBank)
 {
     outputGain *= gainFactor;
+    shapers.setDepths (0.002, 0.01);
     cymbalRates.sampleRate = -1.0;
     cymbalRates.setSampleRate (44100.0);
     if (rateConstants.sampleRate > 0.0)
@@ -50,8 +51,7 @@ void BrumveltCymbal::resetVoice()
     envelope1 = envelope2 = envelope3 = envelope4 = 0.0;
     upperDrive = lowerDrive = 0.0;
     smoothedTone = tone;
-    upperShaper.reset();
-    lowerShaper.reset();
+    shapers.reset();
 }
 
 void BrumveltCymbal::prepare()
@@ -59,8 +59,10 @@ void BrumveltCymbal::prepare()
     BrumveltInstrument::prepare();
     if (rateConstants.sampleRate > 0.0)
         cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
-    upperShaper.highPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
-    lowerShaper.highPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
+    MetallicShaper::HighPass upperHighPass, lowerHighPass;
+    upperHighPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
+    lowerHighPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
+    shapers.setHighPasses (upperHighPass, lowerHighPass);
 }
 
 void BrumveltCymbal::noteOn (double x)
@@ -76,27 +78,30 @@ void BrumveltCymbal::noteOn (double x)
     coefficient3 = s2 * 0.1;
 }
 
-double BrumveltCymbal::subSample (double uu, double ul) noexcept
+forcedinline double BrumveltCymbal::subSample (double upperCurveRatio, double lowerCurveRatio) noexcept
 {
-    const double r2 = cymbalRates.sampleRate;
-    const double s2 = cymbalRates.slowCoefficientScale;
-
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         target = 0.0;
         setReleaseCoefficients();
     }
 
-    // Upper path: the hi-hat shaper with its own 9200 Hz high-pass.
-    const double L1 = upperShaper.integrate (uu, upperDrive, 0.002, 0.5 * s2, r2);
+    // Upper path: the hi-hat shaper with its own 9200 Hz high-pass. Lower path: a stronger
+    // curve and a 3300 Hz high-pass. Both integrate side by side.
+    const double ratio[2] = { upperCurveRatio, lowerCurveRatio };
+    const double drive[2] = { upperDrive, lowerDrive };
+    double integrated[2];
+    shapers.integrate (ratio, drive, integrated);
+
+    const double L1 = integrated[0];
     const double M1 = MetallicShaper::emphasis (L1, upperDrive);
     const double q1 = 3.0 * M1 + L1;
 
-    // Lower path: a stronger curve, 3300 Hz high-pass and a cubic tanh(6W) emphasis.
-    const double W = lowerShaper.integrate (ul, lowerDrive, 0.01, 0.3 * s2, r2);
+    // The lower path's emphasis is a cubic tanh(6W).
+    const double W = integrated[1];
     const double X = 1.0 - 2.0 / (std::exp (12.0 * W) + 1.0);
     const double q2 = W + 0.125 * X * X * X;
 
@@ -120,25 +125,63 @@ void BrumveltCymbal::render (int numSamples)
     const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
     const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
+    shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
+                        MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
-    for (int i = 0; i < n; ++i)
+    // A stretch's input is raised and the curve ratios of both paths found first (the upper
+    // one looked up in or added to the bank's, which the hats share), then the shaping runs.
+    for (int start = 0; start < n; start += stretchLength)
     {
-        smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-
-        double y = 0.0;
+        const int end = juce::jmin (n, start + stretchLength);
+        int i = start;
 
         if (active)
         {
-            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-            upperUpsampler.up (upperIn[i], uu0, uu1);
-            lowerUpsampler.up (lowerIn[i], ul0, ul1);
-            const double z0 = subSample (uu0, ul0);
-            const double z1 = subSample (uu1, ul1);
-            y = downsampler.down (z0, z1);
+            const HalfBandStage upperAtStart = upperUpsampler, lowerAtStart = lowerUpsampler;
+            double* upperRatio = upperCurveRatios.data();
+            double* lowerRatio = lowerCurveRatios.data();
+
+            for (int k = start; k < end; ++k)
+            {
+                double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+                upperUpsampler.up (upperIn[k], uu0, uu1);
+                lowerUpsampler.up (lowerIn[k], ul0, ul1);
+                upperRatio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (uu0));
+                upperRatio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (uu1));
+                lowerRatio[2 * (k - start)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul0));
+                lowerRatio[2 * (k - start) + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
+            }
+
+            for (; i < end && active; ++i)
+            {
+                smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+                const double z0 = subSample (upperRatio[2 * (i - start)], lowerRatio[2 * (i - start)]);
+                const double z1 = subSample (upperRatio[2 * (i - start) + 1], lowerRatio[2 * (i - start) + 1]);
+                const double y = downsampler.down (z0, z1);
+                trackSilence (y);
+                out[i] = y;
+            }
+
+            // Fell silent within the stretch: the upsamplers stop where the voice did.
+            if (i < end)
+            {
+                upperUpsampler = upperAtStart;
+                lowerUpsampler = lowerAtStart;
+                for (int k = start; k < i; ++k)
+                {
+                    double u0 = 0.0, u1 = 0.0;
+                    upperUpsampler.up (upperIn[k], u0, u1);
+                    lowerUpsampler.up (lowerIn[k], u0, u1);
+                }
+            }
         }
 
-        trackSilence (y);
-        out[i] = y;
+        for (; i < end; ++i)
+        {
+            smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+            trackSilence (0.0);
+            out[i] = 0.0;
+        }
     }
 
     DrumMachineInstrument::render (n);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/voices/BrumveltInstrument.h"
-#include "engine/voices/MetallicShaper.h"
+#include "engine/voices/MetallicShaperPair.h"
 #include "engine/voices/OscillatorBank.h"
 #include "engine/dsp/HalfBandStage.h"
+
+#include <array>
 
 // Cymbal: two metallic paths at twice the host rate, one on each band of the
 // oscillator bank, each with its own drive envelopes, mixed by Tone.
@@ -42,10 +44,13 @@ public:
     double tone = 0.0;
     double decayMultiplier = 0.0;
     double decay = 0.0;
-    MetallicShaper upperShaper;
-    MetallicShaper lowerShaper;
+    MetallicShaperPair shapers; // lane 0 the upper path, lane 1 the lower path
 
 private:
     void setReleaseCoefficients() noexcept;
-    double subSample (double uu, double ul) noexcept;
+    // One sub-sample of both paths from the curve ratios of their inputs.
+    double subSample (double upperCurveRatio, double lowerCurveRatio) noexcept;
+
+    static constexpr int stretchLength = 128;
+    std::array<double, 2 * stretchLength> upperCurveRatios {}, lowerCurveRatios {};
 };

@@ -27,9 +27,9 @@ void BrumveltHiHat::resetVoice()
     shaper.reset();
 }
 
-double BrumveltHiHat::shape (double u, double drive) noexcept
+forcedinline double BrumveltHiHat::shape (double curveRatio, double drive) noexcept
 {
-    const double L = shaper.integrate (u, drive, 0.002, 0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
+    const double L = shaper.integrateRatio (curveRatio, drive, 0.002, shaperFactors);
     const double M = MetallicShaper::emphasis (L, drive);
     return (3.0 * M + L) * 0.4374 * outputGain;
 }
@@ -82,18 +82,18 @@ void BrumveltClosedHiHat::noteOn (double x)
     envelopeCoefficient = 0.2 * hatRates.slowCoefficientScale;
 }
 
-double BrumveltClosedHiHat::subSample (double u) noexcept
+forcedinline double BrumveltClosedHiHat::subSample (double curveRatio) noexcept
 {
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         envelopeCoefficient = decayCoefficient;
         target = 0.0;
     }
 
-    const double z = shape (u, drive);
+    const double z = shape (curveRatio, drive);
 
     envelope -= (envelope - target * velocity) * envelopeCoefficient;
     drive = juce::jmin (envelope, 1.0);
@@ -102,7 +102,7 @@ double BrumveltClosedHiHat::subSample (double u) noexcept
 
 void BrumveltClosedHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
+    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
 }
 
 //==============================================================================
@@ -151,14 +151,14 @@ void BrumveltOpenHiHat::noteOn (double x)
     damper = 0.0;
 }
 
-double BrumveltOpenHiHat::subSample (double u) noexcept
+forcedinline double BrumveltOpenHiHat::subSample (double curveRatio) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
 
     const double c = gateCountdown;
     gateCountdown -= 1.0;
 
-    if (std::trunc (c) == 0.0)
+    if (brumvelt_voices::truncatesToZero (c))
     {
         target = 0.0;
         coefficient1 = s2 * 6.25e-4;
@@ -189,7 +189,7 @@ double BrumveltOpenHiHat::subSample (double u) noexcept
     damper -= (damper - pulseLevel) * s2 * 7e-5;
     damper = juce::jmin (damper, 1.0);
 
-    const double z = shape (u, drive);
+    const double z = shape (curveRatio, drive);
 
     drive = juce::jmax (0.25 * envelope1 + envelope2 - 0.05, 0.0);
 
@@ -203,5 +203,5 @@ double BrumveltOpenHiHat::subSample (double u) noexcept
 
 void BrumveltOpenHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double u) { return subSample (u); });
+    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
 }

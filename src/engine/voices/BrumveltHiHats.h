@@ -5,6 +5,8 @@
 #include "engine/voices/OscillatorBank.h"
 #include "engine/dsp/HalfBandStage.h"
 
+#include <array>
+
 // Shared part of the two hi-hats: the upper band of the oscillator bank, raised to
 // twice the host rate, through the metallic shaper (8200 Hz high-pass) and back.
 class BrumveltHiHat : public BrumveltInstrument
@@ -21,38 +23,73 @@ public:
     HalfBandStage downsampler;
 
 protected:
-    // One sub-sample of the shaper at the doubled rate: returns z.
-    double shape (double u, double drive) noexcept;
+    // One sub-sample of the shaper at the doubled rate, from the curve ratio of its input: returns z.
+    double shape (double curveRatio, double drive) noexcept;
 
     // Upper band up to twice the rate, two sub-samples of the hat's own shaping, back down.
+    // A stretch's input is raised and its curve ratios found first (looked up in or added to
+    // the bank's, which the other metal voices share), then the shaping runs over them.
     template <typename SubSample>
     void renderAtTwiceRate (int numSamples, SubSample&& subSample)
     {
         const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
         double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
+        shaperFactors = MetallicShaper::factorsFor (0.5 * hatRates.slowCoefficientScale, hatRates.sampleRate);
         const double* in = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += stretchLength)
         {
-            double y = 0.0;
+            const int end = juce::jmin (n, start + stretchLength);
+            int i = start;
 
             if (active)
             {
-                double u0 = 0.0, u1 = 0.0;
-                upsampler.up (in[i], u0, u1);
-                const double z0 = subSample (u0);
-                const double z1 = subSample (u1);
-                y = downsampler.down (z0, z1);
+                const HalfBandStage upsamplerAtStart = upsampler;
+                double* ratio = curveRatios.data();
+
+                for (int k = start; k < end; ++k)
+                {
+                    double u0 = 0.0, u1 = 0.0;
+                    upsampler.up (in[k], u0, u1);
+                    ratio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (u0));
+                    ratio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (u1));
+                }
+
+                for (; i < end && active; ++i)
+                {
+                    const double z0 = subSample (ratio[2 * (i - start)]);
+                    const double z1 = subSample (ratio[2 * (i - start) + 1]);
+                    const double y = downsampler.down (z0, z1);
+                    trackSilence (y);
+                    out[i] = y;
+                }
+
+                // Fell silent within the stretch: the upsampler stops where the voice did.
+                if (i < end)
+                {
+                    upsampler = upsamplerAtStart;
+                    for (int k = start; k < i; ++k)
+                    {
+                        double u0 = 0.0, u1 = 0.0;
+                        upsampler.up (in[k], u0, u1);
+                    }
+                }
             }
 
-            trackSilence (y);
-            out[i] = y;
+            for (; i < end; ++i)
+            {
+                trackSilence (0.0);
+                out[i] = 0.0;
+            }
         }
 
         DrumMachineInstrument::render (n);
     }
 
+    static constexpr int stretchLength = 128;
+    std::array<double, 2 * stretchLength> curveRatios {};
     MetallicShaper shaper;
+    MetallicShaper::Factors shaperFactors {};
 };
 
 // Closed hi-hat: one envelope whose release "CH Decay" sets.
@@ -84,7 +121,7 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double u) noexcept;
+    double subSample (double curveRatio) noexcept;
 };
 
 // Open hi-hat: two coupled envelopes and a damper pushed by a pulse train whose
@@ -122,5 +159,5 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double u) noexcept;
+    double subSample (double curveRatio) noexcept;
 };

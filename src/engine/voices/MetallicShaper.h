@@ -50,24 +50,47 @@ struct MetallicShaper
         highPass.x1 = highPass.x2 = highPass.y1 = highPass.y2 = 0.0;
     }
 
+    // Argument t of the curve for an input u.
+    static double curveArgument (double u) noexcept { return 300.0 * u; }
+
+    // Curve term from r = t / (exp(t) - 1) (see ratioOverExpm1).
+    static double curveOfRatio (double r, double drive, double depth) noexcept
+    {
+        return -depth * drive * (r - 1.0);
+    }
+
     // Curve term: -k d (t / (exp(t) - 1) - 1), t = 300 u; exact for tiny t, 0 at t = 0.
     static double curve (double u, double drive, double depth) noexcept
     {
-        const double t = 300.0 * u;
-        return -depth * drive * (brumvelt_voices::ratioOverExpm1 (t) - 1.0);
+        return curveOfRatio (brumvelt_voices::ratioOverExpm1 (curveArgument (u)), drive, depth);
     }
+
+    // Factors of the integrator for a leak and a rate, the same for a whole block.
+    struct Factors
+    {
+        double keep;  // 1 - leak
+        double scale; // 192000 / rate
+    };
+
+    static Factors factorsFor (double leak, double rate) noexcept { return { 1.0 - leak, 192000.0 / rate }; }
 
     // Steps 1-3 of the hat shaper: returns the high-passed integrator L.
     double integrate (double u, double drive, double depth, double leak, double rate) noexcept
     {
-        const double f = curve (u, drive, depth);
+        return integrateRatio (brumvelt_voices::ratioOverExpm1 (curveArgument (u)), drive, depth, factorsFor (leak, rate));
+    }
+
+    // The same with the curve's ratio r already known.
+    double integrateRatio (double r, double drive, double depth, Factors k) noexcept
+    {
+        const double f = curveOfRatio (r, drive, depth);
         const double d2 = drive * drive;
-        integrator = 0.01 * d2 * d2 + 0.05 * drive + (1.0 - leak) * integrator + 0.7 * f;
+        integrator = 0.01 * d2 * d2 + 0.05 * drive + k.keep * integrator + 0.7 * f;
 
         if (integrator < 0.0)
             integrator *= 0.1;
 
-        return highPass.process ((192000.0 / rate) * integrator);
+        return highPass.process (k.scale * integrator);
     }
 
     // 0.25 tanh(15 L) d, written with exp so that large L saturates instead of overflowing into NaN.

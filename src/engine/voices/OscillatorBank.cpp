@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -36,7 +41,8 @@ double OscillatorBank::BandPass::process (double x) noexcept
 OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
       lowerBand (1, initialBufferSize),
-      rateConstants (constants)
+      rateConstants (constants),
+      upperCurveMemo ((size_t) (2 * initialBufferSize))
 {
     upperBand.clear();
     lowerBand.clear();
@@ -56,8 +62,7 @@ void OscillatorBank::prepare()
         osc.widthOffset = std::trunc (osc.period * duty[(size_t) i]);
         osc.phase = 0.0;
         osc.integrator = 0.5;
-        osc.historyPosition = 0;
-        osc.historyCount = 0;
+        osc.clearHistory();
     }
 
     upperFilter.design (7117.0, 0.125, rate); // Q 4
@@ -70,7 +75,76 @@ void OscillatorBank::setBlockSize (int numSamples)
     {
         upperBand.setSize (1, numSamples, false, true, true);
         lowerBand.setSize (1, numSamples, false, true, true);
+        upperCurveMemo.resize ((size_t) (2 * numSamples));
     }
+}
+
+void OscillatorBank::PulseOscillator::clearHistory() noexcept
+{
+    edges.fill ({ std::numeric_limits<double>::quiet_NaN(), 0.0 });
+}
+
+void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+{
+    for (int done = 0; done < n; done += stretchLength)
+        renderStretch (sum + done, juce::jmin (stretchLength, n - done));
+}
+
+void OscillatorBank::PulseOscillator::renderStretch (double* sum, int n) noexcept
+{
+    using brumvelt_voices::bandLimitedImpulse;
+    const double p = period, h = harmonics, width = widthOffset;
+    const int back = (int) width - 1; // samples since the falling edge whose argument the rising one repeats
+    double ph = phase, integ = integrator;
+
+    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    if (back > 0 && back < historySize)
+    {
+        Edge* e = edges.data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double falling = ph + width;
+            const double fallingValue = bandLimitedImpulse (falling, h, p);
+            e[i + back] = { falling, fallingValue };
+
+            const double rising = ph + 1.0;
+            const double risingValue = e[i].argument == rising ? e[i].value : bandLimitedImpulse (rising, h, p);
+            integ += risingValue - fallingValue;
+
+            const double previous = ph;
+            ph = previous + 1.0;
+
+            if (previous > p)
+                ph = previous + 1.0 - p;
+
+            sum[i] += integ;
+        }
+
+        std::copy (e + n, e + n + back, e);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double rising = ph + 1.0;
+            const double falling = ph + width;
+            const double fallingValue = bandLimitedImpulse (falling, h, p);
+            const double risingValue = back == 0 && rising == falling ? fallingValue : bandLimitedImpulse (rising, h, p);
+            integ += risingValue - fallingValue;
+
+            const double previous = ph;
+            ph = previous + 1.0;
+
+            if (previous > p)
+                ph = previous + 1.0 - p;
+
+            sum[i] += integ;
+        }
+    }
+
+    phase = ph;
+    integrator = integ;
 }
 
 void OscillatorBank::render (int numSamples)
@@ -84,43 +158,52 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
+    // The oscillators' sum gathers in the upper band, one oscillator after the other
+    // (the same order of additions as a sample-by-sample sum), then both filters read it.
+    std::fill (upper, upper + n, 0.0);
+
+    for (auto& osc : oscillators)
+        osc.renderInto (upper, n);
+
+    // Both band-passes read the same input: they run side by side in two lanes (upper in
+    // the low lane), each lane doing the operations of BandPass::process in its order.
+#if defined(__SSE2__)
+    auto pair = [] (double forUpper, double forLower) { return _mm_set_pd (forLower, forUpper); };
+    const __m128d b0 = pair (upperFilter.b0, lowerFilter.b0), b1 = pair (upperFilter.b1, lowerFilter.b1),
+                  b2 = pair (upperFilter.b2, lowerFilter.b2), a1 = pair (upperFilter.a1, lowerFilter.a1),
+                  a2 = pair (upperFilter.a2, lowerFilter.a2);
+    __m128d x1 = pair (upperFilter.x1, lowerFilter.x1), x2 = pair (upperFilter.x2, lowerFilter.x2),
+            y1 = pair (upperFilter.y1, lowerFilter.y1), y2 = pair (upperFilter.y2, lowerFilter.y2);
+
     for (int i = 0; i < n; ++i)
     {
-        double sum = 0.0;
+        const __m128d x = _mm_set1_pd (0.5 * upper[i]);
+        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)),
+                                                              _mm_mul_pd (b2, x2)),
+                                                  _mm_mul_pd (a1, y1)),
+                                      _mm_mul_pd (a2, y2));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        _mm_storel_pd (upper + i, y);
+        _mm_storeh_pd (lower + i, y);
+    }
 
-        for (auto& osc : oscillators)
-        {
-            // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
-            const double rising = osc.phase + 1.0;
-            const double falling = osc.phase + osc.widthOffset;
-            const double fallingValue = brumvelt_voices::bandLimitedImpulse (falling, osc.harmonics, osc.period);
-            double risingValue;
-            const int back = (int) osc.widthOffset - 1;   // samples since that falling edge
-            constexpr int mask = PulseOscillator::historySize - 1;
-            if (back == 0 && rising == falling)
-                risingValue = fallingValue;
-            else if (back > 0 && back < PulseOscillator::historySize && back <= osc.historyCount
-                     && osc.historyArgument[(size_t) ((osc.historyPosition - back) & mask)] == rising)
-                risingValue = osc.historyValue[(size_t) ((osc.historyPosition - back) & mask)];
-            else
-                risingValue = brumvelt_voices::bandLimitedImpulse (rising, osc.harmonics, osc.period);
-            osc.historyArgument[(size_t) osc.historyPosition] = falling;
-            osc.historyValue[(size_t) osc.historyPosition] = fallingValue;
-            osc.historyPosition = (osc.historyPosition + 1) & mask;
-            osc.historyCount = std::min (osc.historyCount + 1, (int) PulseOscillator::historySize);
-            osc.integrator += risingValue - fallingValue;
-
-            const double previous = osc.phase;
-            osc.phase = previous + 1.0;
-
-            if (previous > osc.period)
-                osc.phase = previous + 1.0 - osc.period;
-
-            sum += osc.integrator;
-        }
-
-        const double s = 0.5 * sum;
+    _mm_storel_pd (&upperFilter.x1, x1);
+    _mm_storeh_pd (&lowerFilter.x1, x1);
+    _mm_storel_pd (&upperFilter.x2, x2);
+    _mm_storeh_pd (&lowerFilter.x2, x2);
+    _mm_storel_pd (&upperFilter.y1, y1);
+    _mm_storeh_pd (&lowerFilter.y1, y1);
+    _mm_storel_pd (&upperFilter.y2, y2);
+    _mm_storeh_pd (&lowerFilter.y2, y2);
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        const double s = 0.5 * upper[i];
         upper[i] = upperFilter.process (s);
         lower[i] = lowerFilter.process (s);
     }
+#endif
 }

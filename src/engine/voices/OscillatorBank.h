@@ -2,9 +2,12 @@
 
 #include "engine/Instrument.h"
 #include "engine/SampleRateConstants.h"
+#include "engine/voices/BandLimitedPulse.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
+#include <limits>
+#include <vector>
 
 // Shared metallic source of the hi-hats and the cymbal: six band-limited pulse
 // oscillators summed and band-passed at 7117 Hz (upperBand) and 3553 Hz (lowerBand).
@@ -31,10 +34,23 @@ public:
         // The falling-edge impulses of recent samples with their arguments. Without a wrap
         // in between, the rising edge's argument now (phase + 1) is exactly the falling
         // edge's argument of K - 1 samples ago (phase + K), so its value is reused.
+        // edges[0, K - 1) hold the edges before the stretch being rendered, the stretch
+        // appends its own after them. Entries not yet written hold a NaN argument, which
+        // matches nothing.
         static constexpr int historySize = 1024;
-        std::array<double, historySize> historyArgument {}, historyValue {};
-        int historyPosition = 0;
-        int historyCount = 0;
+        static constexpr int stretchLength = 256;
+        struct Edge
+        {
+            double argument, value;
+        };
+        std::array<Edge, historySize + stretchLength> edges {};
+
+        void clearHistory() noexcept;
+        // Adds this oscillator's integrator of the next n samples to sum[0, n).
+        void renderInto (double* sum, int n) noexcept;
+
+    private:
+        void renderStretch (double* sum, int n) noexcept;
     };
 
     struct BandPass
@@ -55,9 +71,37 @@ public:
     juce::AudioBuffer<double> upperBand;
     juce::AudioBuffer<double> lowerBand;
 
+    // ratioOverExpm1 (t) of the metallic curve on the upper band, remembered per
+    // sub-sample of the block. The hats and the cymbal each raise the upper band to twice
+    // the rate with a half-band stage of their own; once those stages have seen the same
+    // input for a while they hold the same bits, so the voices ask for the same t and the
+    // first one's result serves the others. Keyed by t itself, so a stale entry is never wrong.
+    double upperCurveRatio (int subSample, double t) noexcept
+    {
+        if ((size_t) subSample < upperCurveMemo.size())
+        {
+            auto& m = upperCurveMemo[(size_t) subSample];
+            if (! (m.argument == t))
+            {
+                m.argument = t;
+                m.ratio = brumvelt_voices::ratioOverExpm1 (t);
+            }
+            return m.ratio;
+        }
+        return brumvelt_voices::ratioOverExpm1 (t);
+    }
+
     const SampleRateConstants& rateConstants;
 
     std::array<PulseOscillator, numOscillators> oscillators {};
     BandPass upperFilter;
     BandPass lowerFilter;
+
+private:
+    struct CurveMemo
+    {
+        double argument = std::numeric_limits<double>::quiet_NaN();
+        double ratio = 0.0;
+    };
+    std::vector<CurveMemo> upperCurveMemo;
 };
