@@ -1,6 +1,6 @@
 #include "engine/Resampler.h"
 
-#include "engine/LanePair.h"
+#include "engine/dsp/StereoPair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,14 +144,14 @@ void StereoResampler::output (double* frame) const noexcept
     static_assert (length % 5 == 0, "unrolled by five");
     const double* h = history.data() + 2 * writePosition;
     const double* c = pairedCoefficients.data() + (size_t) (2 * length * phase);
-    LanePair sum = LanePair::zero();
+    StereoPair sum = StereoPair::zero();
     for (int i = 0; i < 2 * length; i += 10)
     {
-        sum = sum + LanePair::load (h + i) * LanePair::load (c + i);
-        sum = sum + LanePair::load (h + i + 2) * LanePair::load (c + i + 2);
-        sum = sum + LanePair::load (h + i + 4) * LanePair::load (c + i + 4);
-        sum = sum + LanePair::load (h + i + 6) * LanePair::load (c + i + 6);
-        sum = sum + LanePair::load (h + i + 8) * LanePair::load (c + i + 8);
+        sum = sum + StereoPair::load (h + i) * StereoPair::load (c + i);
+        sum = sum + StereoPair::load (h + i + 2) * StereoPair::load (c + i + 2);
+        sum = sum + StereoPair::load (h + i + 4) * StereoPair::load (c + i + 4);
+        sum = sum + StereoPair::load (h + i + 6) * StereoPair::load (c + i + 6);
+        sum = sum + StereoPair::load (h + i + 8) * StereoPair::load (c + i + 8);
     }
     sum.store (frame);
 }

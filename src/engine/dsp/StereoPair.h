@@ -15,6 +15,7 @@ struct StereoPair
     static StereoPair of (double l, double r) noexcept { return { _mm_set_pd (r, l) }; }
     static StereoPair both (double x) noexcept { return { _mm_set1_pd (x) }; }
     static StereoPair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    static StereoPair loadTwo (const double* l, const double* r) noexcept { return { _mm_loadh_pd (_mm_load_sd (l), r) }; }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
     double left() const noexcept { return _mm_cvtsd_f64 (v); }
     double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
@@ -29,6 +30,7 @@ struct StereoPair
     static StereoPair of (double left, double right) noexcept { return { left, right }; }
     static StereoPair both (double x) noexcept { return { x, x }; }
     static StereoPair load (const double* p) noexcept { return { p[0], p[1] }; }
+    static StereoPair loadTwo (const double* left, const double* right) noexcept { return { *left, *right }; }
     void store (double* p) const noexcept { p[0] = l; p[1] = r; }
     double left() const noexcept { return l; }
     double right() const noexcept { return r; }

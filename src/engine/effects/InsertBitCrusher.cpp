@@ -55,11 +55,11 @@ const std::vector<double>& paddedResidual()
 // positions at a time; positions move on with residualAt's clamp. With findLive, live gets
 // the steps short of silentFrom afterwards.
 template <bool findLive>
-LanePair sumAllSteps (double* positions, const double (*heights)[2], const double* residual, double step,
+StereoPair sumAllSteps (double* positions, const double (*heights)[2], const double* residual, double step,
                       double silentFrom, uint64_t& live) noexcept
 {
     constexpr double end = InsertBitCrusher::residualSize - 1;
-    LanePair sum = LanePair::zero();
+    StereoPair sum = StereoPair::zero();
     uint64_t stillLive = 0;
 #if defined(__SSE2__)
     const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
@@ -90,7 +90,7 @@ LanePair sumAllSteps (double* positions, const double (*heights)[2], const doubl
         double& p = positions[k];
         const int i = (int) p;
         const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
-        sum = sum + LanePair::all (r) * LanePair::load (heights[k]);
+        sum = sum + StereoPair::both (r) * StereoPair::load (heights[k]);
         p = p + step >= end ? end : p + step;
         if (p < silentFrom)
             stillLive |= (uint64_t) 1 << k;
@@ -312,16 +312,16 @@ void InsertBitCrusher::restorePositions (int newestStep, const double* byAge) no
 // the sum as it is (the sum starts at +0 and so is never -0): the live steps are enough,
 // unless a height is not finite (0 * NaN is not zero), where all are added as they are.
 // Many live steps go faster as all 36, two positions at a time.
-LanePair InsertBitCrusher::sumSteps() noexcept
+StereoPair InsertBitCrusher::sumSteps() noexcept
 {
     const double step = interpolationStep;
-    LanePair sum = LanePair::zero();
+    StereoPair sum = StereoPair::zero();
     if (nonFiniteStep)
     {
         for (int k = 0; k < 36; ++k)
         {
             double& p = stepPosition[k];
-            sum = sum + LanePair::all (residualAt (p)) * LanePair::load (stepHeight[k]);
+            sum = sum + StereoPair::both (residualAt (p)) * StereoPair::load (stepHeight[k]);
             p = p + step >= residualSize - 1 ? residualSize - 1 : p + step;
         }
         return sum;
@@ -342,7 +342,7 @@ LanePair InsertBitCrusher::sumSteps() noexcept
         double& p = stepPosition[k];
         const int i = (int) p;
         const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
-        sum = sum + LanePair::all (r) * LanePair::load (stepHeight[k]);
+        sum = sum + StereoPair::both (r) * StereoPair::load (stepHeight[k]);
         const double next = p + step;
         if (next >= silentFrom)
         {
@@ -357,7 +357,7 @@ LanePair InsertBitCrusher::sumSteps() noexcept
     return sum;
 }
 
-LanePair InsertBitCrusher::processSample (LanePair input) noexcept
+StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
 {
     inputSmoother.step();
     outputSmoother.step();
@@ -366,9 +366,9 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
 
     input.store (dryRing[ringPosition]);
     input.store (dryRing[ringPosition + 128]);
-    const LanePair dry = LanePair::load (dryRing[ringPosition + 128 - dryDelay]);
+    const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
-    LanePair x = input;
+    StereoPair x = input;
     if (afActive)
     {
         const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
@@ -378,25 +378,25 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
             antiAliasCutoff = cutoff;
         }
         // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
-        const LanePair g = LanePair::all (antiAlias.g), h = LanePair::all (antiAlias.h);
-        const LanePair gPlusTwoR = LanePair::all (antiAlias.g + antiAlias.twoR);
+        const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
+        const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
 #if defined(__GNUC__)
 #pragma GCC unroll 4
 #endif
         for (auto& filter : antiAliasState)
             for (int z = 0; z < 4; z += 2)
             {
-                const LanePair z1 = LanePair::load (filter[z]), z2 = LanePair::load (filter[z + 1]);
-                const LanePair hp = (x - gPlusTwoR * z1 - z2) * h;
-                const LanePair bp = g * hp + z1;
-                const LanePair lp = g * bp + z2;
+                const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
+                const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
+                const StereoPair bp = g * hp + z1;
+                const StereoPair lp = g * bp + z2;
                 (g * hp + bp).store (filter[z]);
                 (g * bp + lp).store (filter[z + 1]);
                 x = lp;
             }
     }
 
-    const double xs[2] { x.first(), x.second() };
+    const double xs[2] { x.left(), x.right() };
     double q[2];
     if (levels > 32768.0)
     {
@@ -412,7 +412,7 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
     }
     for (int c = 0; c < 2; ++c)
         quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
-    const LanePair quantised = LanePair::of (q[0], q[1]);
+    const StereoPair quantised = StereoPair::of (q[0], q[1]);
     quantised.store (quantisedFrames[ringPosition]);
     quantised.store (quantisedFrames[ringPosition + 128]);
 
@@ -447,18 +447,18 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
         phase = std::clamp (phase, 0, phases - 1);
         const double* T = rows + (size_t) phase * taps;
         const double* frames = quantisedFrames[newest - 31];
-        LanePair v = LanePair::zero();
+        StereoPair v = StereoPair::zero();
 #if defined(__GNUC__)
 #pragma GCC unroll 32
 #endif
         for (int j = 0; j < taps; ++j)
-            v = v + LanePair::load (frames + 2 * j) * LanePair::all (T[j]);
-        const LanePair height = v - LanePair::load (held);
+            v = v + StereoPair::load (frames + 2 * j) * StereoPair::both (T[j]);
+        const StereoPair height = v - StereoPair::load (held);
         height.store (stepHeight[queueIndex]);
         stepPosition[queueIndex] = interpolationStep * holdFraction;
         v.store (held);
         constexpr double largest = std::numeric_limits<double>::max();
-        if (! (std::abs (height.first()) <= largest && std::abs (height.second()) <= largest))
+        if (! (std::abs (height.left()) <= largest && std::abs (height.right()) <= largest))
             nonFiniteStep = true;
         liveSteps |= (uint64_t) 1 << queueIndex;
         if (++queueIndex == 36)
@@ -467,17 +467,17 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
 
     regularRun = regular ? std::min (regularRun + 1, 36) : 0;
     const int newestStep = queueIndex == 0 ? 35 : queueIndex - 1;
-    LanePair sum;
+    StereoPair sum;
     if (regularRun == 36 && ! nonFiniteStep)
     {
         // Every step in the queue came with such a sample: the residual values are known by age.
         const double (*byAge)[2] = regularTable->residual + newestStep + 36;
-        sum = LanePair::zero();
+        sum = StereoPair::zero();
 #if defined(__GNUC__)
 #pragma GCC unroll 36
 #endif
         for (int k = 0; k < 36; ++k)
-            sum = sum + LanePair::load (byAge[-k]) * LanePair::load (stepHeight[k]);
+            sum = sum + StereoPair::load (byAge[-k]) * StereoPair::load (stepHeight[k]);
         positionsDeferred = true;
     }
     else
@@ -486,15 +486,15 @@ LanePair InsertBitCrusher::processSample (LanePair input) noexcept
             restorePositions (newestStep, regularTable->before);
         sum = sumSteps();
     }
-    const LanePair wet = LanePair::load (held) + sum;
+    const StereoPair wet = StereoPair::load (held) + sum;
     // The DC blocker's trapezoidal low pass: v = (x - s) * G; y = v + s; s = y + v.
-    const LanePair G = LanePair::all (dcBlocker.G);
-    const LanePair s = LanePair::load (dcState);
-    const LanePair v = (wet - s) * G;
-    const LanePair y = v + s;
+    const StereoPair G = StereoPair::both (dcBlocker.G);
+    const StereoPair s = StereoPair::load (dcState);
+    const StereoPair v = (wet - s) * G;
+    const StereoPair y = v + s;
     (y + v).store (dcState);
-    const LanePair blocked = wet - y;
-    return dry + (blocked - dry) * LanePair::all (outputSmoother.get (2));
+    const StereoPair blocked = wet - y;
+    return dry + (blocked - dry) * StereoPair::both (outputSmoother.get (2));
 }
 
 void InsertBitCrusher::process (double* left, double* right, int numSamples)
@@ -527,10 +527,10 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
         if (! resampling)
         {
             ditherStep();
-            const LanePair y = processSample (LanePair::of (in[0], in[1]));
+            const StereoPair y = processSample (StereoPair::of (in[0], in[1]));
             ringPosition = (ringPosition + 1) & 127;
-            out[0] = y.first();
-            out[1] = y.second();
+            out[0] = y.left();
+            out[1] = y.right();
         }
         else
         {
@@ -539,12 +539,12 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
             for (int s = 0; s < k; ++s)
             {
                 ditherStep();
-                const LanePair y = processSample (LanePair::load (internal[s]));
+                const StereoPair y = processSample (StereoPair::load (internal[s]));
                 ringPosition = (ringPosition + 1) & 127;
-                const int m = fromInternal->process (y.first(), y.second(), outputResampled[0]);
+                const int m = fromInternal->process (y.left(), y.right(), outputResampled[0]);
                 for (int o = 0; o < m; ++o)
                 {
-                    LanePair::load (outputResampled[o]).store (fifo[fifoWrite]);
+                    StereoPair::load (outputResampled[o]).store (fifo[fifoWrite]);
                     if (++fifoWrite == 50)
                         fifoWrite = 0;
                     fifoCount = std::min (fifoCount + 1, 50);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/LanePair.h"
+#include "engine/dsp/StereoPair.h"
 #include "engine/Resampler.h"
 #include "engine/dsp/OnePoleFilter.h"
 #include "engine/dsp/StateVariableFilter.h"
@@ -113,8 +113,8 @@ public:
 
 private:
     void ditherStep() noexcept;
-    LanePair processSample (LanePair input) noexcept;
-    LanePair sumSteps() noexcept;
+    StereoPair processSample (StereoPair input) noexcept;
+    StereoPair sumSteps() noexcept;
 
     struct RegularSteps
     {
