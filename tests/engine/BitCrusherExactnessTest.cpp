@@ -3,6 +3,7 @@
 // implementation; faster code must reproduce every output bit.
 #include "engine/Resampler.h"
 #include "engine/effects/InsertBitCrusher.h"
+#include "OutputDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,6 @@
 
 namespace
 {
-struct Digest
-{
-    uint64_t h = 1469598103934665603ull;
-    void add (double x) noexcept
-    {
-        x += 0.0;   // -0 and +0 alike
-        if (x != x)
-            x = std::numeric_limits<double>::quiet_NaN();   // any NaN alike
-        uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-        {
-            h ^= (bits >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-    void add (int n) noexcept { add ((double) n); }
-};
-
 ParameterReading reading (int row, double normalised, int intValue = 0, bool on = false)
 {
     auto r = ParameterReading::make (203 + row, 0.0, normalised, intValue, on);
@@ -125,7 +107,7 @@ std::string renderCrusher (const CrusherCase& k)
     b.prepare (rc, 512);
     auto l = makeInput (0, k.input, k.seed), r = makeInput (1, k.input, k.seed);
     const size_t n = l.size();
-    Digest d;
+    OutputDigest d;
     bool switched = false;
     for (size_t s = 0, block = 1; s < n; s += block, block = block * 7 % 601 + 1)
     {
@@ -142,9 +124,7 @@ std::string renderCrusher (const CrusherCase& k)
         d.add (l[i]);
         d.add (r[i]);
     }
-    char text[24];
-    std::snprintf (text, sizeof text, "%016" PRIx64, d.h);
-    return text;
+    return d.hex();
 }
 } // namespace
 
@@ -188,7 +168,7 @@ TEST (ResamplerExactness, OutputsMatchTheirDigests)
         auto r = Resampler::create (k.from, k.to);
         std::mt19937 rng ((uint32_t) (k.from + k.to));
         std::uniform_real_distribution<double> u (-1.0, 1.0);
-        Digest d;
+        OutputDigest d;
         double out[16];
         for (int i = 0; i < 20000; ++i)
         {
@@ -196,14 +176,12 @@ TEST (ResamplerExactness, OutputsMatchTheirDigests)
                 r->reset();
             // Now and then the bookkeeping alone, which leaves the history as it is.
             const int n = i % 97 == 5 ? r->skip() : r->process (i % 5000 < 4000 ? u (rng) : 0.0, out);
-            d.add (n);
+            d.add ((double) n);
             if (i % 97 != 5)
                 for (int j = 0; j < n; ++j)
                     d.add (out[j]);
         }
-        char text[24];
-        std::snprintf (text, sizeof text, "%016" PRIx64, d.h);
-        EXPECT_EQ (std::string (text), k.digest) << k.from << "->" << k.to;
+        EXPECT_EQ (d.hex(), k.digest) << k.from << "->" << k.to;
     }
 }
 
@@ -212,12 +190,10 @@ TEST (BitCrusherExactness, TablesMatchTheirDigests)
     // Built once per process and shared by every instance; faster builds keep every bit.
     auto digest = [] (const std::vector<double>& t)
     {
-        Digest d;
+        OutputDigest d;
         for (double x : t)
             d.add (x);
-        char text[24];
-        std::snprintf (text, sizeof text, "%016" PRIx64, d.h);
-        return std::string (text);
+        return d.hex();
     };
     EXPECT_EQ (digest (effects::InsertBitCrusher::stepResidualTable()), "7c3b24093a12be18");
     EXPECT_EQ (digest (effects::InsertBitCrusher::interpolationTable()), "32bb04a51b2e15e9");

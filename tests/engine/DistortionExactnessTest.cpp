@@ -93,22 +93,22 @@ std::uint64_t render (const Case& c)
 TEST (DistortionExactness, EveryQualitySplitAndOrderMatchesItsDigest)
 {
     const Case cases[] {
-        { 44100.0, 0, 0, false, 0, 0xc9771a888aa5a102 },
-        { 44100.0, 1, 1, false, 1, 0x15b6e83c332bf662 },
-        { 44100.0, 2, 3, true, 0, 0xd89d79e3776bd932 },
-        { 44100.0, 3, 0, true, 1, 0xd34d3a91ba5b158a },
-        { 48000.0, 0, 3, true, 0, 0x94b12f05dbc26fe5 },
-        { 48000.0, 1, 2, true, 1, 0xb20c4b45b894cd0c },
-        { 48000.0, 2, 2, false, 0, 0x273ceb68ffd7f057 },
-        { 48000.0, 3, 3, true, 0, 0x5db10c12e62f204e },
-        { 48000.0, 3, 1, false, 1, 0xdc9f44021fcaef29 },
-        { 96000.0, 0, 1, true, 1, 0x979206c3047fe92d },
-        { 96000.0, 1, 0, true, 0, 0xb5a86079e401fa04 },
-        { 96000.0, 2, 3, false, 1, 0x48eba519b8c03ad0 },
-        { 96000.0, 3, 2, true, 0, 0x41c33200cbe3b15f },
-        { 192000.0, 3, 3, true, 1, 0x07632f6b44ea7bc0 },
-        { 22050.0, 1, 3, true, 0, 0x46f45aa9508db040 },
-        { 6000.0, 3, 0, true, 1, 0x8d00c03368e68c62 },
+        { 44100.0, 0, 0, false, 0, 0xcdba56457ed63bd4 },
+        { 44100.0, 1, 1, false, 1, 0x7f3d3dc5b5d41fbc },
+        { 44100.0, 2, 3, true, 0, 0xfff3ad9e1c6f1518 },
+        { 44100.0, 3, 0, true, 1, 0x4a426638954bc66c },
+        { 48000.0, 0, 3, true, 0, 0xcff1d910d00ba8d7 },
+        { 48000.0, 1, 2, true, 1, 0xe81c896602142fda },
+        { 48000.0, 2, 2, false, 0, 0xffb62c371f2ec43d },
+        { 48000.0, 3, 3, true, 0, 0x3a5edc3b98b5dc3c },
+        { 48000.0, 3, 1, false, 1, 0x1b9fd97dae5032c3 },
+        { 96000.0, 0, 1, true, 1, 0xff71f954889c6a77 },
+        { 96000.0, 1, 0, true, 0, 0xda6723f5053a71d6 },
+        { 96000.0, 2, 3, false, 1, 0x4f8dd96604c6de8e },
+        { 96000.0, 3, 2, true, 0, 0x8a3a8bc912f3a22d },
+        { 192000.0, 3, 3, true, 1, 0xf555b80f4627498a },
+        { 22050.0, 1, 3, true, 0, 0xf303643a73871372 },
+        { 6000.0, 3, 0, true, 1, 0xcd73a14adb802150 },
     };
     for (const auto& c : cases)
     {

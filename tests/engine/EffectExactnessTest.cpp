@@ -9,6 +9,7 @@
 #include "engine/effects/InsertDynamics.h"
 #include "engine/effects/InsertEQ.h"
 #include "engine/effects/InsertFilter.h"
+#include "OutputDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +32,6 @@ struct Lcg
         return (double) (state >> 11) * (1.0 / 9007199254740992.0);
     }
     int below (int n) noexcept { return std::min ((int) (unit() * n), n - 1); }
-};
-
-struct Digest
-{
-    uint64_t h = 1469598103934665603ull;
-    void add (double x) noexcept
-    {
-        x += 0.0;   // -0 and +0 alike
-        uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-        {
-            h ^= (bits >> (8 * i)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    }
 };
 
 // One parameter row and the range its random readings come from.
@@ -184,7 +169,7 @@ uint64_t runCase (const Case& c)
     const int firstId = getInsertEffectFirstId (c.type);
     const auto rows = rowsOf (c.type);
     Lcg rng (c.seed);
-    Digest digest;
+    OutputDigest digest;
     std::vector<double> l, r, side (4096);
 
     for (int segment = 0; segment < 24; ++segment)
@@ -224,7 +209,7 @@ uint64_t runCase (const Case& c)
             digest.add (r[(size_t) i]);
         }
     }
-    return digest.h;
+    return digest.value();
 }
 
 const Case cases[] {

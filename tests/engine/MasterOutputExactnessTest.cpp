@@ -91,21 +91,21 @@ std::uint64_t render (const Case& c)
 TEST (MasterOutputExactness, EveryModeAndQualityMatchesItsDigest)
 {
     const Case cases[] {
-        { 44100.0, 0, 0, false, false, false, 0, 0, 0, 0x171cf816317e1cb5 },
-        { 44100.0, 3, 3, false, true, true, 1, 0, 0, 0xfe1dc12bdc90b37e },
-        { 44100.0, 1, 2, true, true, true, 0, 7, 0, 0x256d87bcf3bce200 },
-        { 44100.0, 2, 0, true, false, true, 2, 5, 2, 0x285d1fb9e9d70295 },
-        { 48000.0, 0, 3, true, true, true, 0, 7, 0, 0xc8a709e0440a6a1b },
-        { 48000.0, 3, 3, true, true, true, 0, 7, 0, 0x4d40fdb96b831a66 },
-        { 48000.0, 1, 1, true, true, false, 1, 2, 1, 0xa07f97fa83cc4bb1 },
-        { 48000.0, 2, 2, false, true, true, 0, 0, 0, 0x506da80a95be4469 },
-        { 48000.0, 3, 1, true, true, true, 2, 0, 6, 0xb54520fbe436ec05 },
-        { 96000.0, 0, 0, true, true, true, 1, 3, 0, 0x16e454cb439aa3d6 },
-        { 96000.0, 1, 3, false, true, true, 0, 0, 0, 0xb968d835377b60f6 },
-        { 96000.0, 3, 2, true, true, true, 0, 7, 4, 0x688e23ac519cf8f4 },
-        { 192000.0, 3, 3, true, true, true, 0, 7, 0, 0x70df9e9989f26d6b },
-        { 22050.0, 2, 1, true, true, true, 1, 6, 0, 0x80269a44c0ec72cc },
-        { 6000.0, 3, 0, true, true, true, 0, 7, 1, 0x692b00feb16500b4 },   // the limiter's widest window
+        { 44100.0, 0, 0, false, false, false, 0, 0, 0, 0x6987e4723b783247 },
+        { 44100.0, 3, 3, false, true, true, 1, 0, 0, 0xc332cf1e4f3206a0 },
+        { 44100.0, 1, 2, true, true, true, 0, 7, 0, 0x7856f52a1d0cf0fa },
+        { 44100.0, 2, 0, true, false, true, 2, 5, 2, 0xd26f2cad7d913097 },
+        { 48000.0, 0, 3, true, true, true, 0, 7, 0, 0x8badea0c244262f1 },
+        { 48000.0, 3, 3, true, true, true, 0, 7, 0, 0x6823fad33b6e9f4c },
+        { 48000.0, 1, 1, true, true, false, 1, 2, 1, 0xb3b9d02d30829237 },
+        { 48000.0, 2, 2, false, true, true, 0, 0, 0, 0x402dd277951b672b },
+        { 48000.0, 3, 1, true, true, true, 2, 0, 6, 0x4900312fcff8a387 },
+        { 96000.0, 0, 0, true, true, true, 1, 3, 0, 0xc14402a57366bc04 },
+        { 96000.0, 1, 3, false, true, true, 0, 0, 0, 0xa6a9fcc483a17470 },
+        { 96000.0, 3, 2, true, true, true, 0, 7, 4, 0x868b7c7993bafce2 },
+        { 192000.0, 3, 3, true, true, true, 0, 7, 0, 0x259f94dd5f8d8eed },
+        { 22050.0, 2, 1, true, true, true, 1, 6, 0, 0xe4c8ef833e2c90da },
+        { 6000.0, 3, 0, true, true, true, 0, 7, 1, 0xcc45d8a1324816be },   // the limiter's widest window
     };
     for (const auto& c : cases)
     {

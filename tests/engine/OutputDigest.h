@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
-// FNV-1a over the bytes of every output double (-0 counted as +0): a change of one bit in
-// any sample changes the digest.
+// FNV-1a over the bytes of output values: a change of one bit in any sample changes the
+// digest. add() counts -0 as +0 and every NaN alike; addBits() takes the bytes as they are.
 class OutputDigest
 {
 public:
@@ -13,13 +16,9 @@ public:
     {
         if (x == 0.0)
             x = 0.0;
-        unsigned char bytes[sizeof (double)];
-        std::memcpy (bytes, &x, sizeof (double));
-        for (unsigned char b : bytes)
-        {
-            hash ^= b;
-            hash *= 1099511628211ull;
-        }
+        if (x != x)
+            x = std::numeric_limits<double>::quiet_NaN();
+        addBits (x);
     }
 
     void add (const double* x, int n) noexcept
@@ -28,10 +27,29 @@ public:
             add (x[i]);
     }
 
+    template <typename T>
+    void addBits (T x) noexcept
+    {
+        unsigned char bytes[sizeof (T)];
+        std::memcpy (bytes, &x, sizeof (T));
+        for (unsigned char b : bytes)
+        {
+            hash ^= b;
+            hash *= 1099511628211ull;
+        }
+    }
+
     std::uint64_t value() const noexcept { return hash; }
 
+    std::string hex() const
+    {
+        char text[24];
+        std::snprintf (text, sizeof text, "%016llx", (unsigned long long) hash);
+        return text;
+    }
+
 private:
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = 1469598103934665603ull;
 };
 
 // A repeatable test signal: a sine sweep with seeded noise, a stretch of exact silence

@@ -48,12 +48,12 @@ TEST (OversamplingExactness, EveryFactorMatchesItsDigest)
     using Clip = SoftClip<double>;
     struct Case { const char* name; std::uint64_t (*render) (const LookupTable&); std::uint64_t digest; };
     const Case cases[] {
-        { "stereo 4x", renderStereo<Clip::OverdriveStereo4x>, 0x69d8e3e9dc1a8a3c },
-        { "stereo 8x", renderStereo<Clip::OverdriveStereo8x>, 0x890bca6db1d2a4c1 },
-        { "stereo 16x", renderStereo<Clip::OverdriveStereo16x>, 0xe9d80975b89c5562 },
-        { "mono 4x", renderMono<Clip::OverdriveMono4x>, 0x7de30e9a4ada1dae },
-        { "mono 8x", renderMono<Clip::OverdriveMono8x>, 0xe82ad69f152b37d4 },
-        { "mono 16x", renderMono<Clip::OverdriveMono16x>, 0x916090b8b9804444 },
+        { "stereo 4x", renderStereo<Clip::OverdriveStereo4x>, 0x6f9fc97696b77eaa },
+        { "stereo 8x", renderStereo<Clip::OverdriveStereo8x>, 0x3374ad076865bb2b },
+        { "stereo 16x", renderStereo<Clip::OverdriveStereo16x>, 0x195bbb93bc7d397c },
+        { "mono 4x", renderMono<Clip::OverdriveMono4x>, 0x0accca3f10dabcf4 },
+        { "mono 8x", renderMono<Clip::OverdriveMono8x>, 0xb60c2038eeafad02 },
+        { "mono 16x", renderMono<Clip::OverdriveMono16x>, 0x4f9151f81adbc77a },
     };
     for (const auto& c : cases)
     {

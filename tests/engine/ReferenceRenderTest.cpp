@@ -5,6 +5,7 @@
 //
 // To record new references (only after a change that is meant to alter the sound):
 //   BRUMVELT_WRITE_REFERENCE=tests/data/engine ./build/tests/test_engine --gtest_filter='ReferenceRender*'
+#include "OutputDigest.h"
 #include "ReferenceScene.h"
 #include "frame/DrumMachine.h"
 
@@ -49,22 +50,6 @@ struct SceneSpec
 constexpr int excerptStride = 97;
 constexpr int numOutputs = 3 + numInstruments + numTriggers;
 
-struct Digest
-{
-    uint64_t h = 1469598103934665603ull;
-    void add (double x) noexcept
-    {
-        x += 0.0;   // -0 and +0 alike
-        uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        for (int i = 0; i < 8; ++i)
-        {
-            h ^= (bits >> (8 * i)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-};
-
 struct Render
 {
     std::map<std::string, uint64_t> digests;
@@ -105,7 +90,7 @@ Render renderScene (const SceneSpec& spec)
     const long playSamples = (long) (spec.rate * spec.playSeconds);
     const long total = playSamples + (long) (spec.rate * spec.tailSeconds);
 
-    Digest digests[numOutputs];
+    OutputDigest digests[numOutputs];
     auto outputBuffer = [&core] (int o) -> const juce::AudioBuffer<double>&
     {
         if (o == 0) return core.getMasterBuffer();
@@ -172,7 +157,7 @@ Render renderScene (const SceneSpec& spec)
         done += n;
     }
     for (int o = 0; o < numOutputs; ++o)
-        r.digests[outputName (o)] = digests[o].h;
+        r.digests[outputName (o)] = digests[o].value();
     r.numSamples = total;
     return r;
 }

@@ -5,6 +5,7 @@
 #include "engine/dsp/InterpolatedDelayLine.h"
 #include "engine/effects/InsertReverb.h"
 #include "engine/SampleRateConstants.h"
+#include "OutputDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@
 
 namespace
 {
-struct Fnv
-{
-    uint64_t h = 1469598103934665603ull;
-    template <typename T>
-    void add (T x) noexcept
-    {
-        unsigned char bytes[sizeof (T)];
-        std::memcpy (bytes, &x, sizeof (T));
-        for (unsigned char b : bytes)
-            h = (h ^ b) * 1099511628211ull;
-    }
-};
-
 ParameterReading reading (int row, double value, double normalised)
 {
     auto r = ParameterReading::make (179 + row, value, normalised, 0, false);
@@ -70,7 +58,7 @@ uint64_t renderReverb (const ReverbCase& c)
 
     std::mt19937 rng (c.seed + 99);
     std::uniform_real_distribution<double> u (0.0, 1.0);
-    Fnv digest;
+    OutputDigest digest;
     const int total = (int) (c.rate * 1.5);
     std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
     int blockIndex = 0;
@@ -104,11 +92,11 @@ uint64_t renderReverb (const ReverbCase& c)
         rv->process (l.data(), r.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            digest.add (l[(size_t) i]);
-            digest.add (r[(size_t) i]);
+            digest.addBits (l[(size_t) i]);
+            digest.addBits (r[(size_t) i]);
         }
     }
-    return digest.h;
+    return digest.value();
 }
 
 struct LineCase
@@ -134,7 +122,7 @@ uint64_t renderLine (const LineCase& c)
     const int length = line.getLength();
     std::mt19937 rng ((uint32_t) (c.phases * 131 + c.taps * 7 + c.mode + (c.centred ? 1000 : 0)));
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
-    Fnv digest;
+    OutputDigest digest;
     for (int i = 0; i < 12000; ++i)
     {
         const float x = (i / 700) % 3 == 2 ? 0.0f : 2.0f * u (rng) - 1.0f;
@@ -164,9 +152,9 @@ uint64_t renderLine (const LineCase& c)
             }
             y = line.tick (x);
         }
-        digest.add (y);
+        digest.addBits (y);
     }
-    return digest.h;
+    return digest.value();
 }
 } // namespace
 

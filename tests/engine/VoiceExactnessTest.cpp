@@ -5,6 +5,7 @@
 // faster render must keep every bit of every output.
 #include "VoiceTestRig.h"
 #include "engine/voices/MetallicShaperPair.h"
+#include "OutputDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,6 @@ using namespace voice_tests;
 
 namespace
 {
-struct Digest
-{
-    std::uint64_t h = 1469598103934665603ull;
-
-    void add (const double* x, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double v = x[i] + 0.0; // -0 and +0 alike
-            std::uint64_t bits;
-            std::memcpy (&bits, &v, sizeof bits);
-            for (int b = 0; b < 8; ++b)
-            {
-                h ^= (bits >> (8 * b)) & 0xff;
-                h *= 1099511628211ull;
-            }
-        }
-    }
-};
-
 // Small seeded generator of the performance (independent of the voices' own noise).
 struct Dice
 {
@@ -77,7 +58,7 @@ std::array<std::uint64_t, numDigests> renderCase (const Case& c)
     VoiceRig rig (c.rate, c.block);
     auto& voices = *rig.voices;
     Dice dice { c.seed };
-    std::array<Digest, numDigests> digests;
+    std::array<OutputDigest, numDigests> digests;
 
     if (c.shortDecays)
         for (int id : { 4, 13, 18, 22, 25, 29 })
@@ -154,7 +135,7 @@ std::array<std::uint64_t, numDigests> renderCase (const Case& c)
 
     std::array<std::uint64_t, numDigests> result {};
     for (size_t i = 0; i < result.size(); ++i)
-        result[i] = digests[i].h;
+        result[i] = digests[i].value();
     return result;
 }
 
