@@ -612,6 +612,29 @@ void InsertReverb::writeModulatedLanes() noexcept
         q.writeIndex[k] = next;
 }
 
+// Early/late crossfade, latency-aligned dry/wet, the idle gate and the parameter glides.
+void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept
+{
+    const float mix = current[4], fx = current[5];
+    const float wetGain = std::min (2.0f * fx, 1.0f);
+    const float dryGain = std::min (2.0f * (1.0f - fx), 1.0f);
+    const int delayed = dryIndex + 128 - latencySamples;
+    const float outL = (eL + (lL - eL) * mix) * wetGain + dryGain * dryL[delayed];
+    const float outR = (eR + (lR - eR) * mix) * wetGain + dryGain * dryR[delayed];
+    if (++dryIndex >= 128)
+        dryIndex = 0;
+
+    left = outL;
+    right = outR;
+
+    gate.detect (0, outL);
+    gate.detect (1, outR);
+    gate.advance();
+
+    for (int k = 0; k < 6; ++k)
+        current[k] += (pending[k] - current[k]) * parameterSmoothing;
+}
+
 void InsertReverb::processLanes (double* left, double* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
@@ -652,24 +675,7 @@ void InsertReverb::processLanes (double* left, double* right, int numSamples) no
         t1 = allpassLane (29, lR, true);
         writeModulatedLanes();
 
-        const float mix = current[4], fx = current[5];
-        const float wetGain = std::min (2.0f * fx, 1.0f);
-        const float dryGain = std::min (2.0f * (1.0f - fx), 1.0f);
-        const int delayed = dryIndex + 128 - latencySamples;
-        const float outL = (eL + (lL - eL) * mix) * wetGain + dryGain * dryL[delayed];
-        const float outR = (eR + (lR - eR) * mix) * wetGain + dryGain * dryR[delayed];
-        if (++dryIndex >= 128)
-            dryIndex = 0;
-
-        left[i] = outL;
-        right[i] = outR;
-
-        gate.detect (0, outL);
-        gate.detect (1, outR);
-        gate.advance();
-
-        for (int k = 0; k < 6; ++k)
-            current[k] += (pending[k] - current[k]) * parameterSmoothing;
+        mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
 }
 
@@ -738,24 +744,7 @@ void InsertReverb::process (double* left, double* right, int numSamples)
         t0 = modulatedStep (E[12], earlyMod[12], lL, true);
         t1 = modulatedStep (E[13], earlyMod[13], lR, true);
 
-        const float mix = current[4], fx = current[5];
-        const float wetGain = std::min (2.0f * fx, 1.0f);
-        const float dryGain = std::min (2.0f * (1.0f - fx), 1.0f);
-        const int delayed = dryIndex + 128 - latencySamples;
-        const float outL = (eL + (lL - eL) * mix) * wetGain + dryGain * dryL[delayed];
-        const float outR = (eR + (lR - eR) * mix) * wetGain + dryGain * dryR[delayed];
-        if (++dryIndex >= 128)
-            dryIndex = 0;
-
-        left[i] = outL;
-        right[i] = outR;
-
-        gate.detect (0, outL);
-        gate.detect (1, outR);
-        gate.advance();
-
-        for (int k = 0; k < 6; ++k)
-            current[k] += (pending[k] - current[k]) * parameterSmoothing;
+        mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
 }
 } // namespace effects

@@ -124,6 +124,7 @@ private:
     void updateRecirculationLengths();
     void setLineDelay (InterpolatedDelayLine& line, Modulation* mod, float d);
     float modulatedStep (InterpolatedDelayLine& line, Modulation& mod, float x, bool minusForm) noexcept;
+    void mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept;
     static float plainStep (InterpolatedDelayLine& line, float x) noexcept;
     void colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept;
     void prepareModulation (InterpolatedDelayLine& line, Modulation& mod);
