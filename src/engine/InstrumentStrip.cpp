@@ -56,6 +56,9 @@ void InstrumentStrip::setBlockSize (int n)
         b->clear();
     }
     silentOutputSamples = 0;
+    for (auto* v : { &blockInput, &blockSignal })
+        v->assign ((size_t) std::max (1, n), 0.0);
+    blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
 }
 
 void InstrumentStrip::prepare()
@@ -204,6 +207,16 @@ void InstrumentStrip::process (int n) noexcept
     silentOutputSamples = 0;
     for (int i = 0; i < n; ++i)
     {
+        if (smoother.isSettled() && processingEnabled && gate.isActive())
+        {
+            if (const int k = blockLength (i, n); k > 0)
+            {
+                processBlock (i, i + k);
+                i += k - 1;
+                continue;
+            }
+        }
+
         double t = in[i];
         if (! std::isfinite (t))
             t = 0.0;
@@ -259,6 +272,120 @@ void InstrumentStrip::process (int n) noexcept
     }
     mainMeter.publish();
     sendMeter.publish();
+}
+
+int InstrumentStrip::blockLength (int from, int n) const noexcept
+{
+    // Loud samples only raise the level back to 1, and rounding keeps a larger level
+    // larger after each decay, so the plain decay is the lowest the level can go.
+    const int limit = std::min (n - from, (int) blockSignal.size());
+    double level = gate.level[0];
+    for (int k = 0; k < limit; ++k)
+    {
+        level *= gate.decay;
+        if (level < SignalActivityGate::threshold)
+            return k;
+    }
+    return limit;
+}
+
+// The per-sample path above, stage by stage over the block: with settled values and an
+// open gate every stage sees the same inputs in the same order, so the bits are the same.
+void InstrumentStrip::processBlock (int from, int to) noexcept
+{
+    const int m = to - from;
+    const double* in = owner->voiceBuffer.getReadPointer (0) + from;
+    double* input = blockInput.data();
+    double* t = blockSignal.data();
+    for (int i = 0; i < m; ++i)
+    {
+        const double x = in[i];
+        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
+    }
+
+    const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
+    if (filterEqActive && ! coefficientsFresh)
+    {
+        updateFilterCoefficients();
+        coefficientsFresh = true;
+    }
+    if (compressorActive && compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    if (anyBand)
+    {
+        double* u = blockDoubled.data();
+        for (int i = 0; i < m; ++i)
+            upSampler.up (t[i], u[2 * i], u[2 * i + 1]);
+        if (loCutActive) loCut.processMonoLinear (u, 2 * m);
+        if (hiCutActive) hiCut.processMonoLinear (u, 2 * m);
+        if (peak1Active) peak1.processMonoLinear (u, 2 * m);
+        if (peak2Active) peak2.processMonoLinear (u, 2 * m);
+        for (int i = 0; i < m; ++i)
+            t[i] = downSampler.down (u[2 * i], u[2 * i + 1]);
+    }
+    if (compressorActive && ! compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    if (alignActive)
+        alignDelay.processMono (t, m);
+
+    // The gate's steps as the per-sample path takes them: input, output, decay. The level
+    // never falls below the threshold here (canRunBlock), so the gate stays open.
+    {
+        const double decay = gate.decay;
+        double level = gate.level[0];
+        bool loud = false;
+        for (int i = 0; i < m; ++i)
+        {
+            const bool hit = input[i] > SignalActivityGate::threshold || input[i] < -SignalActivityGate::threshold
+                          || t[i] > SignalActivityGate::threshold || t[i] < -SignalActivityGate::threshold;
+            level = (hit ? 1.0 : level) * decay;
+            loud |= hit;
+        }
+        gate.level[0] = level;
+        if (loud)
+        {
+            gate.active[0] = true;
+            gate.silentSeconds = 0.0;
+        }
+        if (gate.level[1] != 0.0)   // zero stays zero
+            for (int i = 0; i < m; ++i)
+                gate.level[1] *= decay;
+    }
+
+    double* bl = busOutput.getWritePointer (0) + from;
+    double* br = busOutput.getWritePointer (1) + from;
+    double* sl = sendOutput.getWritePointer (0) + from;
+    double* sr = sendOutput.getWritePointer (1) + from;
+    double* ml = masterOutput.getWritePointer (0) + from;
+    double* mr = masterOutput.getWritePointer (1) + from;
+    double* dl = directOutput.getWritePointer (0) + from;
+    double* dr = directOutput.getWritePointer (1) + from;
+    const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
+    const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
+    const double panL = std::min (2.0 - p, 1.0), panR = std::min (p, 1.0);
+    const double sendPanL = std::min (2.0 - p2, 1.0), sendPanR = std::min (p2, 1.0);
+    for (int i = 0; i < m; ++i)
+    {
+        const double mainSample = t[i] * level;
+        const double sendSample = (sendPreLevel ? t[i] : mainSample) * sendGain;
+
+        double mainL, mainR, sendL, sendR;
+        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
+        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
+
+        mainMeter.feed (mainL);
+        sendMeter.feed (sendL);
+
+        mainL *= panL;
+        mainR *= panR;
+        sendL *= sendPanL;
+        sendR *= sendPanR;
+
+        bl[i] = ml[i] = dl[i] = mainL;
+        br[i] = mr[i] = dr[i] = mainR;
+        sl[i] = sendL;
+        sr[i] = sendR;
+    }
 }
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)

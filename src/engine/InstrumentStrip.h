@@ -14,6 +14,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 class DrumMachineInstrument;
 
@@ -134,6 +135,14 @@ private:
         outRight = outLeft;
     }
 
+    // Block scratch: the sanitised input, the signal through the chain, the doubled rate.
+    std::vector<double> blockInput, blockSignal, blockDoubled;
+
+    // With settled values, samples [from, to) can run stage by stage as long as the gate
+    // stays open whatever the signal: how many samples from `from` its level cannot
+    // decay below the threshold (at most up to n).
+    int blockLength (int from, int n) const noexcept;
+    void processBlock (int from, int to) noexcept;
     void updateFilterCoefficients() noexcept;
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;

@@ -49,3 +49,21 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
             writePosition = 0;
     }
 }
+
+void CompensationDelay::processMono (double* x, int count) noexcept
+{
+    double* ring = left.data();
+    const int len = length, d = delay;
+    int w = writePosition;
+    for (int i = 0; i < count; ++i)
+    {
+        ring[w] = x[i];
+        int r = w - d;
+        if (r < 0)
+            r += len;
+        x[i] = ring[r];
+        if (++w >= len)
+            w = 0;
+    }
+    writePosition = w;
+}

@@ -107,3 +107,42 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
     advance();
     return y;
 }
+
+void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
+{
+    // processMono and computeGain with the state in locals, so the loop does not reload
+    // it after every store to the ring.
+    double* ring = ringLeft.data();
+    const double* levels = levelTable.data();
+    const double* gains = gainTable.data();
+    const int half = halfLength, delay = lookAheadSamples;
+    const double smoothing = smoothingCoefficient, thresholdGoal = thresholdTarget, makeUpGoal = makeUpTarget;
+    const double attack = attackCoefficient, release = releaseCoefficient, ratioTerm = inverseRatio - 1.0;
+    double threshold = thresholdCurrent, makeUp = makeUpCurrent, env = envelope, gain = currentGain;
+    int w = writePosition;
+    for (int i = 0; i < n; ++i)
+    {
+        const double in = x[i];
+        ring[w] = ring[w + half] = in;
+        const double a = std::abs (in);
+        const double side = a == a ? a : 0.0;
+        threshold -= (threshold - thresholdGoal) * smoothing;
+        makeUp -= (makeUp - makeUpGoal) * smoothing;
+        const double level = std::min (side, 1.0);
+        const double levelDb = levels[(size_t) (int) (level * 32767.0)];
+        const double over = std::max (levelDb - threshold, 0.0);
+        const double c = over > env ? attack : release;
+        env = over + (env - over) * c;
+        int index = (int) (ratioTerm * env * -819.2000122070312);
+        index = std::clamp (index, 0, 32767);
+        gain = gains[(size_t) index];
+        x[i] = gain * ring[w + half - delay] * makeUp;
+        if (++w >= half)
+            w = 0;
+    }
+    thresholdCurrent = threshold;
+    makeUpCurrent = makeUp;
+    envelope = env;
+    currentGain = gain;
+    writePosition = w;
+}
