@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
       loCut (constants, 48.0, -48.0), hiCut (constants, 48.0, -48.0),
@@ -59,6 +63,19 @@ void InstrumentStrip::setBlockSize (int n)
     for (auto* v : { &blockInput, &blockSignal })
         v->assign ((size_t) std::max (1, n), 0.0);
     blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
+    spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
+    spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
+    sizeSpreadHistory();
+}
+
+void InstrumentStrip::sizeSpreadHistory()
+{
+    int longest = 0;
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        longest = std::max (longest, line->getLength());
+    const size_t wanted = (size_t) (longest + 2 * (int) blockSignal.size() + 8);
+    if (spreadHistory.size() < wanted)
+        spreadHistory.assign (wanted, 0.0f);
 }
 
 void InstrumentStrip::prepare()
@@ -77,6 +94,7 @@ void InstrumentStrip::prepare()
     compressor.reset();
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
         line->prepare();
+    sizeSpreadHistory();
     std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     // The spread is a time: its samples follow the new rate.
     spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
@@ -364,28 +382,171 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
     const double panL = std::min (2.0 - p, 1.0), panR = std::min (p, 1.0);
     const double sendPanL = std::min (2.0 - p2, 1.0), sendPanR = std::min (p2, 1.0);
+    float* mainIn = spreadInput.data();
+    float* sendIn = mainIn + m;
     for (int i = 0; i < m; ++i)
     {
         const double mainSample = t[i] * level;
         const double sendSample = (sendPreLevel ? t[i] : mainSample) * sendGain;
-
-        double mainL, mainR, sendL, sendR;
-        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
-        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
-
-        mainMeter.feed (mainL);
-        sendMeter.feed (sendL);
-
-        mainL *= panL;
-        mainR *= panR;
-        sendL *= sendPanL;
-        sendR *= sendPanR;
-
-        bl[i] = ml[i] = dl[i] = mainL;
-        br[i] = mr[i] = dr[i] = mainR;
-        sl[i] = sendL;
-        sr[i] = sendR;
+        mainIn[i] = (float) mainSample;
+        sendIn[i] = (float) sendSample;
     }
+    double* mainL = spreadOutput.data();
+    double* mainR = mainL + m;
+    double* sendL = mainR + m;
+    double* sendR = sendL + m;
+    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
+    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
+
+    for (int i = 0; i < m; ++i)
+    {
+        mainMeter.feed (mainL[i]);
+        sendMeter.feed (sendL[i]);
+    }
+    for (int i = 0; i < m; ++i)
+    {
+        bl[i] = ml[i] = dl[i] = mainL[i] * panL;
+        br[i] = mr[i] = dr[i] = mainR[i] * panR;
+        sl[i] = sendL[i] * sendPanL;
+        sr[i] = sendR[i] * sendPanR;
+    }
+}
+
+namespace
+{
+// Dot products of one polyphase row with `count` consecutive windows (window q starts at
+// hist + q), each summed in the order of InterpolatedDelayLine::readAndWrite; four
+// windows at a time in float lanes.
+void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+{
+    int q = 0;
+#if defined(__SSE2__)
+    for (; q + 4 <= count; q += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            const float* s = hist + q + t;
+            __m128 part = _mm_mul_ps (_mm_set1_ps (row[t]), _mm_loadu_ps (s));
+            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 1]), _mm_loadu_ps (s + 1)));
+            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 2]), _mm_loadu_ps (s + 2)));
+            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 3]), _mm_loadu_ps (s + 3)));
+            sum = _mm_add_ps (sum, part);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, sum);
+        for (int l = 0; l < 4; ++l)
+            out[q + l] = lanes[l];
+    }
+#endif
+    for (; q < count; ++q)
+    {
+        const float* src = hist + q;
+        float sum = 0.0f;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        }
+        out[q] = sum;
+    }
+}
+} // namespace
+
+bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
+{
+    // A resting glide leaves the delay where it is on every sample of the block.
+    const float delay = line.currentDelay;
+    if (! (delay - (delay - line.targetDelay) * line.delayCoefficient == delay) || line.taps != 4 * line.groups)
+        return false;
+
+    // The read position as readAndWrite finds it: the window's offset from the write
+    // index and the phase do not depend on the write index.
+    const int L = line.length, taps = line.taps, w = line.writeIndex;
+    const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
+    const double pos = (double) L + w - (double) d - taps;
+    const int i0 = (int) std::floor (pos);
+    const int phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
+    // The window reaches `newest` .. `newest + taps - 1` samples back; all must still be
+    // in the ring (never older than its length).
+    const int newest = L + w - taps - i0 + 1;
+    const int history = newest - 1 + taps;
+    if (newest < 1 || history > L || (size_t) (history + m) > spreadHistory.size())
+        return false;
+
+    // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
+    // those with written samples goes the per-sample way.
+    const int quiet = L + taps;
+    int written = 0;
+    {
+        int r = run;
+        for (int i = 0; i < m; ++i)
+        {
+            if (x[i] == 0.0f)
+            {
+                if (r > quiet)
+                    continue;
+                ++r;
+            }
+            else
+                r = 0;
+            ++written;
+        }
+        if (written != 0 && written != m)
+            return false;
+        run = r;
+    }
+    if (written == 0)
+    {
+        if (read)
+            std::fill (out, out + m, 0.0);
+        return true;
+    }
+
+    const float* b = line.buffer.data() + taps;
+    float* h = spreadHistory.data();
+    for (int k = history; k >= 1; --k)
+    {
+        int r = w - k;
+        if (r < 0)
+            r += L;
+        h[history - k] = b[r];
+    }
+    std::copy (x, x + m, h + history);
+    if (read)
+        readWindows (line.table + taps * phase, line.groups, h, m, out);
+    for (int i = 0; i < m; ++i)
+        line.write (x[i]);
+    return true;
+}
+
+void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x,
+                                       int m, double* outLeft, double* outRight) noexcept
+{
+    // Twin or not stays so through the block when both lines skip and write alike (equal
+    // zero runs) or, with resting delays, when the delays differ.
+    const bool twins = left.isTwinOf (right);
+    const bool steady = runs[0] == runs[1] || (! twins && left.currentDelay != right.currentDelay);
+    if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
+    {
+        if (twins)
+        {
+            // Same state, same inputs: the twin records the same and reads the same.
+            if (! spreadLineBlock (right, runs[1], x, m, outRight, false))
+                for (int i = 0; i < m; ++i)
+                    tickLine (right, runs[1], x[i]);
+            std::copy (outLeft, outLeft + m, outRight);
+        }
+        else if (! spreadLineBlock (right, runs[1], x, m, outRight, true))
+        {
+            for (int i = 0; i < m; ++i)
+                outRight[i] = tickLine (right, runs[1], x[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < m; ++i)
+        tickPair (left, right, runs, x[i], outLeft[i], outRight[i]);
 }
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)

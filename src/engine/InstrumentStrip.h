@@ -135,8 +135,19 @@ private:
         outRight = outLeft;
     }
 
-    // Block scratch: the sanitised input, the signal through the chain, the doubled rate.
-    std::vector<double> blockInput, blockSignal, blockDoubled;
+    // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
+    // the spread lines' inputs and outputs, a line's history followed by its new samples.
+    std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
+    std::vector<float> spreadInput, spreadHistory;
+    void sizeSpreadHistory();
+
+    // A spread line over a block of inputs when its delay rests and its read window stays
+    // in the last `length` samples: returns false, having changed nothing, otherwise.
+    // Without `read` it only records (the twin of a line just read).
+    bool spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept;
+    // tickPair over a block.
+    void spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x, int m,
+                          double* outLeft, double* outRight) noexcept;
 
     // With settled values, samples [from, to) can run stage by stage as long as the gate
     // stays open whatever the signal: how many samples from `from` its level cannot
