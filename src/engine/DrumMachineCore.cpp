@@ -45,6 +45,8 @@ DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, Paramete
       masterStage (constants)
 {
     masterBuffer.clear();
+    for (int t = 1; t < numTriggers; ++t)
+        triggers[t].sharePulseSteps (triggers[0]);
 }
 
 DrumMachineCore::~DrumMachineCore() = default;
