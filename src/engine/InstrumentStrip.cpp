@@ -398,11 +398,8 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
     spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
 
-    for (int i = 0; i < m; ++i)
-    {
-        mainMeter.feed (mainL[i]);
-        sendMeter.feed (sendL[i]);
-    }
+    mainMeter.feed (mainL, m);
+    sendMeter.feed (sendL, m);
     for (int i = 0; i < m; ++i)
     {
         bl[i] = ml[i] = dl[i] = mainL[i] * panL;
