@@ -501,20 +501,32 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
         return true;
     }
 
-    const float* b = line.buffer.data() + taps;
-    float* h = spreadHistory.data();
-    for (int k = history; k >= 1; --k)
-    {
-        int r = w - k;
-        if (r < 0)
-            r += L;
-        h[history - k] = b[r];
-    }
-    std::copy (x, x + m, h + history);
+    float* b = line.buffer.data() + taps;
     if (read)
+    {
+        // The ring's last `history` samples, oldest first, then the block.
+        float* h = spreadHistory.data();
+        const int older = std::max (history - w, 0);
+        std::copy (b + L - older, b + L, h);
+        std::copy (b + w - (history - older), b + w, h + older);
+        std::copy (x, x + m, h + history);
         readWindows (line.table + taps * phase, line.groups, h, m, out);
-    for (int i = 0; i < m; ++i)
-        line.write (x[i]);
+    }
+    // What write() does sample by sample: each index gets its sample in both halves, and
+    // the last `taps` indices also in the guard in front.
+    int at = w;
+    for (int i = 0; i < m;)
+    {
+        const int count = std::min (m - i, L - at);
+        std::copy (x + i, x + i + count, b + at);
+        std::copy (x + i, x + i + count, b + at + L);
+        const int guardFrom = std::max (at, L - taps);
+        if (guardFrom < at + count)
+            std::copy (x + i + (guardFrom - at), x + i + count, b + guardFrom - L);
+        i += count;
+        at = at + count == L ? 0 : at + count;
+    }
+    line.writeIndex = at;
     return true;
 }
 
