@@ -476,6 +476,17 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
     // those with written samples goes the per-sample way.
     const int quiet = L + taps;
     int written = 0;
+    if (run + m <= quiet)
+    {
+        // The run cannot pass `quiet` in this block: every sample is written, and the run
+        // ends as the zeros after the last non-zero sample.
+        written = m;
+        int last = m - 1;
+        while (last >= 0 && x[last] == 0.0f)
+            --last;
+        run = last < 0 ? run + m : m - 1 - last;
+    }
+    else
     {
         int r = run;
         for (int i = 0; i < m; ++i)
