@@ -84,49 +84,68 @@ struct Signal
 
 //==============================================================================
 // Every mode with one and two stages, both rates, mono and stereo, linear and
-// saturating; frequency and gain move, and the mode switches half way.
+// saturating; frequency and gain move, and the mode switches half way. The block entry
+// points, fed the same samples between the same coefficient changes, match sample calls.
 TEST (StripExactness, StateVariableFilterModes)
 {
-    std::vector<uint64_t> got;
+    std::vector<uint64_t> got, gotBlocks;
     for (int mode = 0; mode <= 10; ++mode)
         for (int stages = 0; stages <= 1; ++stages)
-        {
-            Digest d;
-            for (int kind = 0; kind < 4; ++kind)
+            for (bool blocks : { false, true })
             {
-                SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
-                StateVariableFilter f (c, 48.0, -48.0);
-                f.setDoubleRate (kind >= 2);
-                f.setMode (mode);
-                f.previousMode = mode;
-                f.setStages (stages);
-                f.reset();
-                Signal sig ((uint64_t) (mode * 7 + stages * 3 + kind + 1));
-                const double gain = (kind == 1 || kind == 3) ? 4.0 : 0.8;
-                for (int i = 0; i < 3000; ++i)
+                Digest d;
+                for (int kind = 0; kind < 4; ++kind)
                 {
-                    if (i % 50 == 0)
+                    SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
+                    StateVariableFilter f (c, 48.0, -48.0);
+                    f.setDoubleRate (kind >= 2);
+                    f.setMode (mode);
+                    f.previousMode = mode;
+                    f.setStages (stages);
+                    f.reset();
+                    Signal sig ((uint64_t) (mode * 7 + stages * 3 + kind + 1));
+                    const double gain = (kind == 1 || kind == 3) ? 4.0 : 0.8;
+                    double l[50], r[50];
+                    for (int start = 0; start < 3000; start += 50)
                     {
-                        const double a = 0.5 + 0.002 * (i % 700);
+                        const double a = 0.5 + 0.002 * (start % 700);
                         f.setAmplitude (a, std::sqrt (a));
-                        f.setFrequency (80.0 + 7.0 * (i % 1900), 0.2 + 0.001 * (i % 900));
+                        f.setFrequency (80.0 + 7.0 * (start % 1900), 0.2 + 0.001 * (start % 900));
+                        if (start == 1500)
+                            f.setMode ((mode + 3) % 11);
+                        for (int i = 0; i < 50; ++i)
+                        {
+                            l[i] = sig.at (start + i, gain);
+                            r[i] = sig.at (start + i + 77, gain * 0.7);
+                        }
+                        if (blocks && kind != 1)
+                        {
+                            if (kind == 0)
+                                f.processMonoLinear (l, 50);
+                            else if (kind == 2)
+                                f.processStereoLinear (l, r, 50);
+                            else
+                                f.processStereoSaturating (l, r, 50);
+                        }
+                        else
+                            for (int i = 0; i < 50; ++i)
+                                switch (kind)
+                                {
+                                    case 0: l[i] = f.processMonoLinear (l[i]); break;
+                                    case 1: l[i] = f.processMonoSaturating (l[i]); break;
+                                    case 2: f.processStereoLinear (l[i], r[i]); break;
+                                    default: f.processStereoSaturating (l[i], r[i]); break;
+                                }
+                        for (int i = 0; i < 50; ++i)
+                        {
+                            d.add (l[i]);
+                            d.add (r[i]);
+                        }
                     }
-                    if (i == 1500)
-                        f.setMode ((mode + 3) % 11);
-                    double l = sig.at (i, gain), r = sig.at (i + 77, gain * 0.7);
-                    switch (kind)
-                    {
-                        case 0: l = f.processMonoLinear (l); break;
-                        case 1: l = f.processMonoSaturating (l); break;
-                        case 2: f.processStereoLinear (l, r); break;
-                        default: f.processStereoSaturating (l, r); break;
-                    }
-                    d.add (l);
-                    d.add (r);
                 }
+                (blocks ? gotBlocks : got).push_back (d.h);
             }
-            got.push_back (d.h);
-        }
+    EXPECT_EQ (got, gotBlocks);
     check ("StateVariableFilterModes", got, {
         0x4ddb9789b5722fc9ull, 0x960829c8b9642a0dull, 0x17543b0fb91b43ffull, 0x029387751dc3eacbull,
         0x34ed3f15977aac46ull, 0xd2eed59f1427e667ull, 0xce27a7edce556ee7ull, 0x70098a8ca3507a0eull,
@@ -180,6 +199,57 @@ TEST (StripExactness, LookAheadCompressor)
         0x65dcf3b128136943ull, 0x4dc6c7a5a1e69dbdull, 0x9b98bb83c6b363f9ull, 0x389436e55db51551ull,
         0x84114844bb069d74ull, 0x7c4c5e6703f5ffa7ull, 0x95e73292b27f3246ull, 0xc8c2b12a0fcada4cull,
     });
+}
+
+// The block entry points against sample calls, keyed by the input itself (the strip's
+// use) and by a separate side chain that is sometimes NaN.
+TEST (StripExactness, LookAheadCompressorBlocks)
+{
+    for (double lookAhead : { 0.0, 0.005 })
+        for (int stereo = 0; stereo <= 1; ++stereo)
+        {
+            SampleRateConstants c (48000.0);
+            LookAheadCompressor bySample (c), byBlock (c);
+            for (auto* comp : { &bySample, &byBlock })
+            {
+                comp->setLookAhead (lookAhead);
+                comp->setAttack (0.3);
+                comp->setRelease (80.0);
+                comp->setThreshold (-18.0);
+                comp->setRatio (4.0);
+                comp->setAutoMakeUp (stereo == 1);
+                comp->reset();
+            }
+            Signal sig (3);
+            std::vector<double> l (100), r (100), sl (100), sr (100);
+            for (int start = 0; start < 20000; start += 100)
+            {
+                if (start == 7000)
+                    for (auto* comp : { &bySample, &byBlock })
+                        comp->setThreshold (-30.0);
+                for (int i = 0; i < 100; ++i)
+                {
+                    l[(size_t) i] = sig.at (start + i, 1.3);
+                    r[(size_t) i] = sig.at (start + i + 500, 0.6);
+                    sl[(size_t) i] = start + i == 9000 ? std::numeric_limits<double>::quiet_NaN() : sig.noise();
+                    sr[(size_t) i] = sig.noise() * 0.5;
+                }
+                auto bl = l, br = r;
+                for (int i = 0; i < 100; ++i)
+                {
+                    if (stereo)
+                        bySample.processStereo (l[(size_t) i], r[(size_t) i], sl[(size_t) i], sr[(size_t) i]);
+                    else
+                        l[(size_t) i] = bySample.processMono (l[(size_t) i], l[(size_t) i]);
+                }
+                if (stereo)
+                    byBlock.processStereo (bl.data(), br.data(), sl.data(), sr.data(), 100);
+                else
+                    byBlock.processMonoSelfKeyed (bl.data(), 100);
+                ASSERT_EQ (0, std::memcmp (l.data(), bl.data(), 100 * sizeof (double))) << start;
+                ASSERT_EQ (0, std::memcmp (r.data(), br.data(), 100 * sizeof (double))) << start;
+            }
+        }
 }
 
 //==============================================================================
