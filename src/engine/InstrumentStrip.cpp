@@ -65,6 +65,7 @@ void InstrumentStrip::setBlockSize (int n)
     blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
     spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
     spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
+    spreadPlaces.assign ((size_t) (2 * std::max (1, n)), 0);
     sizeSpreadHistory();
 }
 
@@ -453,29 +454,58 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
 
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
 {
-    // A resting glide leaves the delay where it is on every sample of the block.
-    const float delay = line.currentDelay;
-    if (! (delay - (delay - line.targetDelay) * line.delayCoefficient == delay) || line.taps != 4 * line.groups)
+    const int L = line.length, taps = line.taps, w = line.writeIndex;
+    if (taps != 4 * line.groups || (size_t) m > spreadPlaces.size() / 2)
         return false;
 
-    // The read position as readAndWrite finds it: the window's offset from the write
-    // index and the phase do not depend on the write index.
-    const int L = line.length, taps = line.taps, w = line.writeIndex;
-    const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
-    const double pos = (double) L + w - (double) d - taps;
-    const int i0 = (int) std::floor (pos);
-    const int phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
-    // The window reaches `newest` .. `newest + taps - 1` samples back; all must still be
-    // in the ring (never older than its length).
-    const int newest = L + w - taps - i0 + 1;
-    const int history = newest - 1 + taps;
-    if (newest < 1 || history > L || (size_t) (history + m) > spreadHistory.size())
+    // The delay of each sample as tick glides it. The read position as readAndWrite finds
+    // it: how far back the window's newest sample lies and the phase do not depend on the
+    // write index (the position is an integer minus the delay), so they are taken at w.
+    // A window reaching past the ring's length goes the per-sample way.
+    int* newestOf = spreadPlaces.data();
+    int* phaseOf = newestOf + m;
+    float delay = line.currentDelay;
+    const float target = line.targetDelay, coefficient = line.delayCoefficient;
+    const bool resting = delay - (delay - target) * coefficient == delay;
+    int deepest = 0;
+    if (read)
+    {
+        int newest = 0, phase = 0;
+        float placed = 0.0f;
+        for (int i = 0; i < m; ++i)
+        {
+            delay = delay - (delay - target) * coefficient;
+            if (i == 0 || delay != placed)
+            {
+                placed = delay;
+                const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
+                const double pos = (double) L + w - (double) d - taps;
+                const int i0 = (int) std::floor (pos);
+                phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
+                newest = L + w - taps - i0 + 1;
+                if (newest < 1 || newest - 1 + taps > L)
+                    return false;
+                deepest = std::max (deepest, newest);
+            }
+            newestOf[i] = newest;
+            phaseOf[i] = phase;
+            if (resting)
+            {
+                std::fill (newestOf + i, newestOf + m, newest);
+                std::fill (phaseOf + i, phaseOf + m, phase);
+                break;
+            }
+        }
+    }
+    const int history = deepest - 1 + taps;
+    if ((size_t) (history + m) > spreadHistory.size())
         return false;
 
     // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
     // those with written samples goes the per-sample way.
     const int quiet = L + taps;
     int written = 0;
+    int runAfter = run;
     if (run + m <= quiet)
     {
         // The run cannot pass `quiet` in this block: every sample is written, and the run
@@ -484,27 +514,40 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
         int last = m - 1;
         while (last >= 0 && x[last] == 0.0f)
             --last;
-        run = last < 0 ? run + m : m - 1 - last;
+        runAfter = last < 0 ? run + m : m - 1 - last;
     }
     else
     {
-        int r = run;
         for (int i = 0; i < m; ++i)
         {
             if (x[i] == 0.0f)
             {
-                if (r > quiet)
+                if (runAfter > quiet)
                     continue;
-                ++r;
+                ++runAfter;
             }
             else
-                r = 0;
+                runAfter = 0;
             ++written;
         }
         if (written != 0 && written != m)
             return false;
-        run = r;
     }
+    run = runAfter;
+
+    // Skipped or not, every sample glides the delay.
+    if (resting)
+        ;
+    else if (read)
+        line.currentDelay = delay;
+    else
+    {
+        float glide = line.currentDelay;
+        for (int i = 0; i < m; ++i)
+            glide = glide - (glide - target) * coefficient;
+        line.currentDelay = glide;
+    }
+
     if (written == 0)
     {
         if (read)
@@ -515,13 +558,22 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
     float* b = line.buffer.data() + taps;
     if (read)
     {
-        // The ring's last `history` samples, oldest first, then the block.
+        // The ring's last `history` samples, oldest first, then the block; each run of
+        // samples with the same window position reads its windows in one go.
         float* h = spreadHistory.data();
         const int older = std::max (history - w, 0);
         std::copy (b + L - older, b + L, h);
         std::copy (b + w - (history - older), b + w, h + older);
         std::copy (x, x + m, h + history);
-        readWindows (line.table + taps * phase, line.groups, h, m, out);
+        for (int i = 0; i < m;)
+        {
+            int end = i + 1;
+            while (end < m && newestOf[end] == newestOf[i] && phaseOf[end] == phaseOf[i])
+                ++end;
+            readWindows (line.table + taps * phaseOf[i], line.groups, h + (history - (newestOf[i] - 1) - taps) + i,
+                         end - i, out + i);
+            i = end;
+        }
     }
     // What write() does sample by sample: each index gets its sample in both halves, and
     // the last `taps` indices also in the guard in front.
@@ -545,9 +597,9 @@ void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
                                        int m, double* outLeft, double* outRight) noexcept
 {
     // Twin or not stays so through the block when both lines skip and write alike (equal
-    // zero runs) or, with resting delays, when the delays differ.
+    // zero runs) or when their target delays differ.
     const bool twins = left.isTwinOf (right);
-    const bool steady = runs[0] == runs[1] || (! twins && left.currentDelay != right.currentDelay);
+    const bool steady = runs[0] == runs[1] || (! twins && left.targetDelay != right.targetDelay);
     if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
     {
         if (twins)

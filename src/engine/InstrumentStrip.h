@@ -139,10 +139,11 @@ private:
     // the spread lines' inputs and outputs, a line's history followed by its new samples.
     std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
     std::vector<float> spreadInput, spreadHistory;
+    std::vector<int> spreadPlaces;   // per sample of a block: the window's newest sample back, the phase
     void sizeSpreadHistory();
 
-    // A spread line over a block of inputs when its delay rests and its read window stays
-    // in the last `length` samples: returns false, having changed nothing, otherwise.
+    // A spread line over a block of inputs when its read windows stay in the last `length`
+    // samples: returns false, having changed nothing, otherwise.
     // Without `read` it only records (the twin of a line just read).
     bool spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept;
     // tickPair over a block.
