@@ -480,7 +480,9 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
                 placed = delay;
                 const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
                 const double pos = (double) L + w - (double) d - taps;
-                const int i0 = (int) std::floor (pos);
+                int i0 = (int) pos;   // floor (pos): pos lies well inside the int range
+                if ((double) i0 > pos)
+                    --i0;
                 phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
                 newest = L + w - taps - i0 + 1;
                 if (newest < 1 || newest - 1 + taps > L)
