@@ -348,20 +348,19 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
         alignDelay.processMono (t, m);
 
     // The gate's steps as the per-sample path takes them: input, output, decay. The level
-    // never falls below the threshold here (canRunBlock), so the gate stays open.
+    // never falls below the threshold here (blockLength), so the gate stays open; a loud
+    // sample sets the level to 1, so only the decays after the last one count.
     {
+        auto loud = [] (double x) { return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold; };
+        int last = m - 1;
+        while (last >= 0 && ! (loud (input[last]) || loud (t[last])))
+            --last;
         const double decay = gate.decay;
-        double level = gate.level[0];
-        bool loud = false;
-        for (int i = 0; i < m; ++i)
-        {
-            const bool hit = input[i] > SignalActivityGate::threshold || input[i] < -SignalActivityGate::threshold
-                          || t[i] > SignalActivityGate::threshold || t[i] < -SignalActivityGate::threshold;
-            level = (hit ? 1.0 : level) * decay;
-            loud |= hit;
-        }
+        double level = last >= 0 ? 1.0 : gate.level[0];
+        for (int i = std::max (last, 0); i < m; ++i)
+            level *= decay;
         gate.level[0] = level;
-        if (loud)
+        if (last >= 0)
         {
             gate.active[0] = true;
             gate.silentSeconds = 0.0;
