@@ -131,6 +131,8 @@ struct Pair
 };
 #endif
 
+inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
+
 inline double tanhOf (double x) noexcept { return std::tanh (x); }
 inline Pair tanhOf (Pair x) noexcept { return Pair::make (std::tanh (x.first()), std::tanh (x.second())); }
 inline double splat (double x, double) noexcept { return x; }
@@ -251,18 +253,38 @@ void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
         const bool twoStages = stages == 1;
         double offset = switchOffset[0], previous = previousOutput[0];
         const double decay = offsetDecay;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        // The first sample notices a mode switch; after it, an offset of +0 stays +0 and
+        // y - (+0) is y, so a filter without a switch to fade skips both steps.
         {
-            const double y = run<mo, false> (x[i], st, twoStages, c);
-            if (i == 0 && mode != previousMode)
+            const double y = run<mo, false> (x[0], st, twoStages, c);
+            if (mode != previousMode)
             {
                 previousMode = mode;
                 offset = y - previous;
             }
             previous = y;
-            x[i] = y - offset;
+            x[0] = y - offset;
             offset *= decay;
+            i = 1;
         }
+        if (isPositiveZero (offset))
+        {
+            if (i < n)
+            {
+                for (; i < n; ++i)
+                    x[i] = run<mo, false> (x[i], st, twoStages, c);
+                previous = x[n - 1];
+            }
+        }
+        else
+            for (; i < n; ++i)
+            {
+                const double y = run<mo, false> (x[i], st, twoStages, c);
+                previous = y;
+                x[i] = y - offset;
+                offset *= decay;
+            }
         s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
         switchOffset[0] = offset;
         previousOutput[0] = previous;
