@@ -318,20 +318,39 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
         const bool twoStages = stages == 1;
         Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
         const Pair decay = Pair::all (offsetDecay);
-        for (int i = 0; i < n; ++i)
         {
-            const Pair y = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
-            if (i == 0 && mode != previousMode)
+            const Pair y = run<mo, saturating> (Pair::make (left[0], right[0]), st, twoStages, c);
+            if (mode != previousMode)
             {
                 previousMode = mode;
                 offset = y - previous;
             }
             previous = y;
             const Pair out = y - offset;
-            left[i] = out.first();
-            right[i] = out.second();
+            left[0] = out.first();
+            right[0] = out.second();
             offset = offset * decay;
         }
+        if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
+        {
+            // Nothing to fade (see processMonoLinear).
+            for (int i = 1; i < n; ++i)
+            {
+                previous = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
+                left[i] = previous.first();
+                right[i] = previous.second();
+            }
+        }
+        else
+            for (int i = 1; i < n; ++i)
+            {
+                const Pair y = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
+                previous = y;
+                const Pair out = y - offset;
+                left[i] = out.first();
+                right[i] = out.second();
+                offset = offset * decay;
+            }
         st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
         offset.store (switchOffset);
         previous.store (previousOutput);
