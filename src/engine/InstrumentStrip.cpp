@@ -66,6 +66,7 @@ void InstrumentStrip::setBlockSize (int n)
     spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
     spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
     spreadPlaces.assign ((size_t) (2 * std::max (1, n)), 0);
+    pendingPans.assign ((size_t) (4 * std::max (1, n)), 0.0);
     sizeSpreadHistory();
 }
 
@@ -224,12 +225,27 @@ void InstrumentStrip::process (int n) noexcept
     }
 
     silentOutputSamples = 0;
+    // Samples of the per-sample path wait here for the spread lines, meters and panning,
+    // which then take them as a block (in the same order, with each sample's own pans).
+    const int capacity = (int) spreadInput.size() / 2;
+    float* mainIn = spreadInput.data();
+    float* sendIn = mainIn + capacity;
+    double* pans = pendingPans.data();
+    int pendingFrom = 0, pending = 0;
+    auto flush = [&]
+    {
+        if (pending > 0)
+            finishPending (pendingFrom, pending);
+        pending = 0;
+    };
+
     for (int i = 0; i < n; ++i)
     {
         if (smoother.isSettled() && processingEnabled && gate.isActive())
         {
             if (const int k = blockLength (i, n); k > 0)
             {
+                flush();
                 processBlock (i, i + k);
                 i += k - 1;
                 continue;
@@ -244,6 +260,7 @@ void InstrumentStrip::process (int n) noexcept
 
         if (! gate.isActive() || ! processingEnabled)
         {
+            flush();
             bl[i] = br[i] = sl[i] = sr[i] = ml[i] = mr[i] = dl[i] = dr[i] = 0.0;
             continue;
         }
@@ -270,27 +287,54 @@ void InstrumentStrip::process (int n) noexcept
         const double level = smoother.get (Level);
         const double mainSample = t * level;
         const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
-
-        double mainL, mainR, sendL, sendR;
-        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
-        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
-
-        mainMeter.feed (mainL);
-        sendMeter.feed (sendL);
-
         const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
-        mainL *= std::min (2.0 - p, 1.0);
-        mainR *= std::min (p, 1.0);
-        sendL *= std::min (2.0 - p2, 1.0);
-        sendR *= std::min (p2, 1.0);
-
-        bl[i] = ml[i] = dl[i] = mainL;
-        br[i] = mr[i] = dr[i] = mainR;
-        sl[i] = sendL;
-        sr[i] = sendR;
+        if (pending == 0)
+            pendingFrom = i;
+        mainIn[pending] = (float) mainSample;
+        sendIn[pending] = (float) sendSample;
+        double* pan = pans + 4 * pending;
+        pan[0] = std::min (2.0 - p, 1.0);
+        pan[1] = std::min (p, 1.0);
+        pan[2] = std::min (2.0 - p2, 1.0);
+        pan[3] = std::min (p2, 1.0);
+        ++pending;
     }
+    flush();
     mainMeter.publish();
     sendMeter.publish();
+}
+
+void InstrumentStrip::finishPending (int from, int m) noexcept
+{
+    const int capacity = (int) spreadInput.size() / 2;
+    const float* mainIn = spreadInput.data();
+    const float* sendIn = mainIn + capacity;
+    const double* pans = pendingPans.data();
+    double* mainL = spreadOutput.data();
+    double* mainR = mainL + m;
+    double* sendL = mainR + m;
+    double* sendR = sendL + m;
+    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
+    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
+    mainMeter.feed (mainL, m);
+    sendMeter.feed (sendL, m);
+
+    double* bl = busOutput.getWritePointer (0) + from;
+    double* br = busOutput.getWritePointer (1) + from;
+    double* sl = sendOutput.getWritePointer (0) + from;
+    double* sr = sendOutput.getWritePointer (1) + from;
+    double* ml = masterOutput.getWritePointer (0) + from;
+    double* mr = masterOutput.getWritePointer (1) + from;
+    double* dl = directOutput.getWritePointer (0) + from;
+    double* dr = directOutput.getWritePointer (1) + from;
+    for (int i = 0; i < m; ++i)
+    {
+        const double* pan = pans + 4 * i;
+        bl[i] = ml[i] = dl[i] = mainL[i] * pan[0];
+        br[i] = mr[i] = dr[i] = mainR[i] * pan[1];
+        sl[i] = sendL[i] * pan[2];
+        sr[i] = sendR[i] * pan[3];
+    }
 }
 
 int InstrumentStrip::blockLength (int from, int n) const noexcept

@@ -140,6 +140,9 @@ private:
     std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
     std::vector<float> spreadInput, spreadHistory;
     std::vector<int> spreadPlaces;   // per sample of a block: the window's newest sample back, the phase
+    std::vector<double> pendingPans; // per waiting sample: main left/right, send left/right
+    // The output stage of waiting samples [from, from + m) of the per-sample path.
+    void finishPending (int from, int m) noexcept;
     void sizeSpreadHistory();
 
     // A spread line over a block of inputs when its read windows stay in the last `length`
