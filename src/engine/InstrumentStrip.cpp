@@ -475,10 +475,8 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
             part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 3]), _mm_loadu_ps (s + 3)));
             sum = _mm_add_ps (sum, part);
         }
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, sum);
-        for (int l = 0; l < 4; ++l)
-            out[q + l] = lanes[l];
+        _mm_storeu_pd (out + q, _mm_cvtps_pd (sum));
+        _mm_storeu_pd (out + q + 2, _mm_cvtps_pd (_mm_movehl_ps (sum, sum)));
     }
 #endif
     for (; q < count; ++q)
@@ -535,11 +533,7 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
             newestOf[i] = newest;
             phaseOf[i] = phase;
             if (resting)
-            {
-                std::fill (newestOf + i, newestOf + m, newest);
-                std::fill (phaseOf + i, phaseOf + m, phase);
-                break;
-            }
+                break;   // one position for the whole block
         }
     }
     const int history = deepest - 1 + taps;
@@ -612,7 +606,7 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
         std::copy (x, x + m, h + history);
         for (int i = 0; i < m;)
         {
-            int end = i + 1;
+            int end = resting ? m : i + 1;
             while (end < m && newestOf[end] == newestOf[i] && phaseOf[end] == phaseOf[i])
                 ++end;
             readWindows (line.table + taps * phaseOf[i], line.groups, h + (history - (newestOf[i] - 1) - taps) + i,
