@@ -637,6 +637,28 @@ void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
 {
     // Twin or not stays so through the block when both lines skip and write alike (equal
     // zero runs) or when their target delays differ.
+    // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
+    if (runs[0] > left.length + left.taps && runs[1] > right.length + right.taps)
+    {
+        bool silent = true;
+        for (int i = 0; i < m; ++i)
+            silent &= x[i] == 0.0f;
+        if (silent)
+        {
+            for (auto* line : { &left, &right })
+            {
+                float delay = line->currentDelay;
+                const float target = line->targetDelay, coefficient = line->delayCoefficient;
+                if (delay - (delay - target) * coefficient != delay)
+                    for (int i = 0; i < m; ++i)
+                        delay = delay - (delay - target) * coefficient;
+                line->currentDelay = delay;
+            }
+            std::fill (outLeft, outLeft + m, 0.0);
+            std::fill (outRight, outRight + m, 0.0);
+            return;
+        }
+    }
     const bool twins = left.isTwinOf (right);
     const bool steady = runs[0] == runs[1] || (! twins && left.targetDelay != right.targetDelay);
     if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
