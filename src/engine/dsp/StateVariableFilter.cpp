@@ -268,14 +268,13 @@ void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
             offset *= decay;
             i = 1;
         }
-        if (isPositiveZero (offset))
+        if (n == 1)
+            ;
+        else if (isPositiveZero (offset))
         {
-            if (i < n)
-            {
-                for (; i < n; ++i)
-                    x[i] = run<mo, false> (x[i], st, twoStages, c);
-                previous = x[n - 1];
-            }
+            for (; i < n; ++i)
+                x[i] = run<mo, false> (x[i], st, twoStages, c);
+            previous = x[n - 1];
         }
         else
             for (; i < n; ++i)
@@ -331,7 +330,9 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
             right[0] = out.second();
             offset = offset * decay;
         }
-        if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
+        if (n == 1)
+            ;
+        else if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
         {
             // Nothing to fade (see processMonoLinear).
             for (int i = 1; i < n; ++i)
