@@ -462,17 +462,23 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
 {
     int q = 0;
 #if defined(__SSE2__)
-    for (; q + 4 <= count; q += 4)
+    // The row's coefficients, each in all four lanes, once for the whole run.
+    constexpr int maxTaps = 32;
+    __m128 coefficient[maxTaps];
+    if (4 * groups <= maxTaps)
+        for (int t = 0; t < 4 * groups; ++t)
+            coefficient[t] = _mm_set1_ps (row[t]);
+    for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
     {
         __m128 sum = _mm_setzero_ps();
         for (int g = 0; g < groups; ++g)
         {
             const int t = 4 * g;
             const float* s = hist + q + t;
-            __m128 part = _mm_mul_ps (_mm_set1_ps (row[t]), _mm_loadu_ps (s));
-            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 1]), _mm_loadu_ps (s + 1)));
-            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 2]), _mm_loadu_ps (s + 2)));
-            part = _mm_add_ps (part, _mm_mul_ps (_mm_set1_ps (row[t + 3]), _mm_loadu_ps (s + 3)));
+            __m128 part = _mm_mul_ps (coefficient[t], _mm_loadu_ps (s));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 1], _mm_loadu_ps (s + 1)));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 2], _mm_loadu_ps (s + 2)));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 3], _mm_loadu_ps (s + 3)));
             sum = _mm_add_ps (sum, part);
         }
         _mm_storeu_pd (out + q, _mm_cvtps_pd (sum));
