@@ -45,6 +45,8 @@ DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, Paramete
       masterStage (constants)
 {
     masterBuffer.clear();
+    for (int t = 1; t < numTriggers; ++t)
+        triggers[t].sharePulseSteps (triggers[0]);
 }
 
 DrumMachineCore::~DrumMachineCore() = default;
@@ -517,11 +519,10 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
         auto& ml = effectMeters[2 * type];
         auto& mr = effectMeters[2 * type + 1];
         if (run)
-            for (int i = 0; i < n; ++i)
-            {
-                ml.feed (l[i]);
-                mr.feed (r[i]);
-            }
+        {
+            ml.feed (l, n);
+            mr.feed (r, n);
+        }
         else if (n > 0)
         {
             // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.

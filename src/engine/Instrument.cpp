@@ -1,5 +1,6 @@
 #include "engine/Instrument.h"
 
+#include <algorithm>
 #include <cmath>
 
 DrumMachineInstrument::DrumMachineInstrument (const SampleRateConstants& constants)
@@ -90,6 +91,29 @@ DrumMachineTrigger::DrumMachineTrigger (const SampleRateConstants& constants) : 
     pulseCounter = pulsePeriod;
     pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
     pulseWidthOffset = std::trunc (pulsePeriod * 0.982);
+    sizePulseSteps();
+}
+
+void DrumMachineTrigger::sharePulseSteps (DrumMachineTrigger& other)
+{
+    pulseSteps = other.pulseSteps;
+    if (pulseSteps != &ownPulseSteps)
+        ownPulseSteps = {};
+}
+
+void DrumMachineTrigger::sizePulseSteps()
+{
+    auto& t = *pulseSteps;
+    if (t.period == pulsePeriod && t.harmonics == pulseHarmonics && t.widthOffset == pulseWidthOffset)
+        return;
+    // A hit starts at -60.1 and steps while the counter is under half the period.
+    const size_t steps = (size_t) std::max (0.0, std::ceil (pulsePeriod * 0.5 + 60.1) + 2.0);
+    for (auto* v : { &t.counter, &t.rising, &t.falling })
+        v->assign (steps, 0.0);
+    t.period = pulsePeriod;
+    t.harmonics = pulseHarmonics;
+    t.widthOffset = pulseWidthOffset;
+    t.filled = 0;
 }
 
 void DrumMachineTrigger::prepare()
@@ -102,6 +126,7 @@ void DrumMachineTrigger::prepare()
     pulseIntegrator = pulseBaseline = 0.0;
     pulseSettled = false;
     restingSamples = 0;
+    sizePulseSteps();
 }
 
 void DrumMachineTrigger::noteOn (double)
@@ -134,6 +159,10 @@ void DrumMachineTrigger::render (int n)
             active = false;
         double* x = voiceBuffer.getWritePointer (0);
         const double s = rateConstants.slowCoefficientScale;
+        auto& steps = *pulseSteps;
+        const bool kept = steps.period == pulsePeriod && steps.harmonics == pulseHarmonics
+                       && steps.widthOffset == pulseWidthOffset;
+        const int numSteps = (int) steps.counter.size();
         for (int i = 0; i < n; ++i)
         {
             if (! active)
@@ -143,8 +172,28 @@ void DrumMachineTrigger::render (int n)
             }
             if (pulseCounter < pulsePeriod * 0.5)
             {
-                pulseIntegrator = (pulseIntegrator + impulse (pulseCounter + 1.0) - impulse (pulseCounter + pulseWidthOffset))
-                                  * (1.0 - s * 0.003);
+                // The values are looked up by the counter they were computed from.
+                double rising, falling;
+                const double k = std::floor (pulseCounter + 60.5);
+                const int step = k >= 0.0 && k < (double) numSteps ? (int) k : -1;
+                if (kept && step >= 0 && step < steps.filled && steps.counter[(size_t) step] == pulseCounter)
+                {
+                    rising = steps.rising[(size_t) step];
+                    falling = steps.falling[(size_t) step];
+                }
+                else
+                {
+                    rising = impulse (pulseCounter + 1.0);
+                    falling = impulse (pulseCounter + pulseWidthOffset);
+                    if (kept && step >= 0 && step == steps.filled)
+                    {
+                        steps.counter[(size_t) step] = pulseCounter;
+                        steps.rising[(size_t) step] = rising;
+                        steps.falling[(size_t) step] = falling;
+                        ++steps.filled;
+                    }
+                }
+                pulseIntegrator = (pulseIntegrator + rising - falling) * (1.0 - s * 0.003);
                 pulseCounter += 1.0;
             }
             const double baseline = pulseBaseline - (pulseBaseline - pulseIntegrator) * s * 0.001;

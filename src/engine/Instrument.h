@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 // Base of every sound source the core renders: the seven drum voices and the three
 // trigger outputs. A subclass writes its samples into voiceBuffer and ends its render
@@ -87,6 +88,16 @@ public:
     JUCE_DECLARE_NON_COPYABLE (DrumMachineInstrument)
 };
 
+// The two impulse values of each step of a trigger pulse. Every hit starts the counter
+// at the same value and steps it the same way, so the values repeat hit after hit; they
+// are kept, keyed by the counter, for as many steps as the pulse runs.
+struct TriggerPulseSteps
+{
+    double period = 0.0, harmonics = 0.0, widthOffset = 0.0;
+    std::vector<double> counter, rising, falling;
+    int filled = 0;
+};
+
 // A trigger output: a short band-limited pulse (about 16 ms) when its source
 // instrument is struck, through a channel strip of its own.
 class DrumMachineTrigger : public DrumMachineInstrument
@@ -97,6 +108,9 @@ public:
     void prepare() override;
     void noteOn (double velocity) override;
     void render (int n) override;
+
+    // Triggers of one core pulse alike: they may share the kept steps (same thread).
+    void sharePulseSteps (DrumMachineTrigger& other);
 
     int source = 0;
     double pulsePeriod = 0.0;
@@ -111,6 +125,10 @@ private:
     // rests, and once its zeros have filled the alignment rings the trigger can stop.
     bool pulseSettled = false;
     int restingSamples = 0;
+
+    TriggerPulseSteps ownPulseSteps;
+    TriggerPulseSteps* pulseSteps = &ownPulseSteps;
+    void sizePulseSteps();
 
     double impulse (double x) const noexcept;
 };

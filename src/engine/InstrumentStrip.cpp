@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
       loCut (constants, 48.0, -48.0), hiCut (constants, 48.0, -48.0),
@@ -56,6 +60,24 @@ void InstrumentStrip::setBlockSize (int n)
         b->clear();
     }
     silentOutputSamples = 0;
+    for (auto* v : { &blockInput, &blockSignal })
+        v->assign ((size_t) std::max (1, n), 0.0);
+    blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
+    spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
+    spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
+    spreadPlaces.assign ((size_t) (2 * std::max (1, n)), 0);
+    pendingPans.assign ((size_t) (4 * std::max (1, n)), 0.0);
+    sizeSpreadHistory();
+}
+
+void InstrumentStrip::sizeSpreadHistory()
+{
+    int longest = 0;
+    for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
+        longest = std::max (longest, line->getLength());
+    const size_t wanted = (size_t) (longest + 2 * (int) blockSignal.size() + 8);
+    if (spreadHistory.size() < wanted)
+        spreadHistory.assign (wanted, 0.0f);
 }
 
 void InstrumentStrip::prepare()
@@ -74,6 +96,7 @@ void InstrumentStrip::prepare()
     compressor.reset();
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
         line->prepare();
+    sizeSpreadHistory();
     std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     // The spread is a time: its samples follow the new rate.
     spreadSamples = spreadMs * rateConstants->sampleRate * 0.001;
@@ -202,8 +225,33 @@ void InstrumentStrip::process (int n) noexcept
     }
 
     silentOutputSamples = 0;
+    // Samples of the per-sample path wait here for the spread lines, meters and panning,
+    // which then take them as a block (in the same order, with each sample's own pans).
+    const int capacity = (int) spreadInput.size() / 2;
+    float* mainIn = spreadInput.data();
+    float* sendIn = mainIn + capacity;
+    double* pans = pendingPans.data();
+    int pendingFrom = 0, pending = 0;
+    auto flush = [&]
+    {
+        if (pending > 0)
+            finishPending (pendingFrom, pending);
+        pending = 0;
+    };
+
     for (int i = 0; i < n; ++i)
     {
+        if (smoother.isSettled() && processingEnabled && gate.isActive())
+        {
+            if (const int k = blockLength (i, n); k > 0)
+            {
+                flush();
+                processBlock (i, i + k);
+                i += k - 1;
+                continue;
+            }
+        }
+
         double t = in[i];
         if (! std::isfinite (t))
             t = 0.0;
@@ -212,6 +260,7 @@ void InstrumentStrip::process (int n) noexcept
 
         if (! gate.isActive() || ! processingEnabled)
         {
+            flush();
             bl[i] = br[i] = sl[i] = sr[i] = ml[i] = mr[i] = dl[i] = dr[i] = 0.0;
             continue;
         }
@@ -238,27 +287,405 @@ void InstrumentStrip::process (int n) noexcept
         const double level = smoother.get (Level);
         const double mainSample = t * level;
         const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
-
-        double mainL, mainR, sendL, sendR;
-        tickPair (mainLeft, mainRight, zeroRun, (float) mainSample, mainL, mainR);
-        tickPair (sendLeft, sendRight, zeroRun + 2, (float) sendSample, sendL, sendR);
-
-        mainMeter.feed (mainL);
-        sendMeter.feed (sendL);
-
         const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
-        mainL *= std::min (2.0 - p, 1.0);
-        mainR *= std::min (p, 1.0);
-        sendL *= std::min (2.0 - p2, 1.0);
-        sendR *= std::min (p2, 1.0);
-
-        bl[i] = ml[i] = dl[i] = mainL;
-        br[i] = mr[i] = dr[i] = mainR;
-        sl[i] = sendL;
-        sr[i] = sendR;
+        if (pending == 0)
+            pendingFrom = i;
+        mainIn[pending] = (float) mainSample;
+        sendIn[pending] = (float) sendSample;
+        double* pan = pans + 4 * pending;
+        pan[0] = std::min (2.0 - p, 1.0);
+        pan[1] = std::min (p, 1.0);
+        pan[2] = std::min (2.0 - p2, 1.0);
+        pan[3] = std::min (p2, 1.0);
+        ++pending;
     }
+    flush();
     mainMeter.publish();
     sendMeter.publish();
+}
+
+void InstrumentStrip::finishPending (int from, int m) noexcept
+{
+    const int capacity = (int) spreadInput.size() / 2;
+    const float* mainIn = spreadInput.data();
+    const float* sendIn = mainIn + capacity;
+    const double* pans = pendingPans.data();
+    double* mainL = spreadOutput.data();
+    double* mainR = mainL + m;
+    double* sendL = mainR + m;
+    double* sendR = sendL + m;
+    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
+    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
+    mainMeter.feed (mainL, m);
+    sendMeter.feed (sendL, m);
+
+    double* bl = busOutput.getWritePointer (0) + from;
+    double* br = busOutput.getWritePointer (1) + from;
+    double* sl = sendOutput.getWritePointer (0) + from;
+    double* sr = sendOutput.getWritePointer (1) + from;
+    double* ml = masterOutput.getWritePointer (0) + from;
+    double* mr = masterOutput.getWritePointer (1) + from;
+    double* dl = directOutput.getWritePointer (0) + from;
+    double* dr = directOutput.getWritePointer (1) + from;
+    for (int i = 0; i < m; ++i)
+    {
+        const double* pan = pans + 4 * i;
+        bl[i] = ml[i] = dl[i] = mainL[i] * pan[0];
+        br[i] = mr[i] = dr[i] = mainR[i] * pan[1];
+        sl[i] = sendL[i] * pan[2];
+        sr[i] = sendR[i] * pan[3];
+    }
+}
+
+int InstrumentStrip::blockLength (int from, int n) const noexcept
+{
+    // Loud samples only raise the level back to 1, and rounding keeps a larger level
+    // larger after each decay, so the plain decay is the lowest the level can go.
+    const int limit = std::min (n - from, (int) blockSignal.size());
+    double level = gate.level[0];
+    for (int k = 0; k < limit; ++k)
+    {
+        level *= gate.decay;
+        if (level < SignalActivityGate::threshold)
+            return k;
+    }
+    return limit;
+}
+
+// The per-sample path above, stage by stage over the block: with settled values and an
+// open gate every stage sees the same inputs in the same order, so the bits are the same.
+void InstrumentStrip::processBlock (int from, int to) noexcept
+{
+    const int m = to - from;
+    const double* in = owner->voiceBuffer.getReadPointer (0) + from;
+    double* input = blockInput.data();
+    double* t = blockSignal.data();
+    for (int i = 0; i < m; ++i)
+    {
+        const double x = in[i];
+        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
+    }
+
+    const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
+    if (filterEqActive && ! coefficientsFresh)
+    {
+        updateFilterCoefficients();
+        coefficientsFresh = true;
+    }
+    if (compressorActive && compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    if (anyBand)
+    {
+        double* u = blockDoubled.data();
+        for (int i = 0; i < m; ++i)
+            upSampler.up (t[i], u[2 * i], u[2 * i + 1]);
+        if (loCutActive) loCut.processMonoLinear (u, 2 * m);
+        if (hiCutActive) hiCut.processMonoLinear (u, 2 * m);
+        if (peak1Active) peak1.processMonoLinear (u, 2 * m);
+        if (peak2Active) peak2.processMonoLinear (u, 2 * m);
+        for (int i = 0; i < m; ++i)
+            t[i] = downSampler.down (u[2 * i], u[2 * i + 1]);
+    }
+    if (compressorActive && ! compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    if (alignActive)
+        alignDelay.processMono (t, m);
+
+    // The gate's steps as the per-sample path takes them: input, output, decay. The level
+    // never falls below the threshold here (blockLength), so the gate stays open; a loud
+    // sample sets the level to 1, so only the decays after the last one count.
+    {
+        auto loud = [] (double x) { return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold; };
+        int last = m - 1;
+        while (last >= 0 && ! (loud (input[last]) || loud (t[last])))
+            --last;
+        const double decay = gate.decay;
+        double level = last >= 0 ? 1.0 : gate.level[0];
+        for (int i = std::max (last, 0); i < m; ++i)
+            level *= decay;
+        gate.level[0] = level;
+        if (last >= 0)
+        {
+            gate.active[0] = true;
+            gate.silentSeconds = 0.0;
+        }
+        if (gate.level[1] != 0.0)   // zero stays zero
+            for (int i = 0; i < m; ++i)
+                gate.level[1] *= decay;
+    }
+
+    double* bl = busOutput.getWritePointer (0) + from;
+    double* br = busOutput.getWritePointer (1) + from;
+    double* sl = sendOutput.getWritePointer (0) + from;
+    double* sr = sendOutput.getWritePointer (1) + from;
+    double* ml = masterOutput.getWritePointer (0) + from;
+    double* mr = masterOutput.getWritePointer (1) + from;
+    double* dl = directOutput.getWritePointer (0) + from;
+    double* dr = directOutput.getWritePointer (1) + from;
+    const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
+    const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
+    const double panL = std::min (2.0 - p, 1.0), panR = std::min (p, 1.0);
+    const double sendPanL = std::min (2.0 - p2, 1.0), sendPanR = std::min (p2, 1.0);
+    float* mainIn = spreadInput.data();
+    float* sendIn = mainIn + m;
+    for (int i = 0; i < m; ++i)
+    {
+        const double mainSample = t[i] * level;
+        const double sendSample = (sendPreLevel ? t[i] : mainSample) * sendGain;
+        mainIn[i] = (float) mainSample;
+        sendIn[i] = (float) sendSample;
+    }
+    double* mainL = spreadOutput.data();
+    double* mainR = mainL + m;
+    double* sendL = mainR + m;
+    double* sendR = sendL + m;
+    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
+    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
+
+    mainMeter.feed (mainL, m);
+    sendMeter.feed (sendL, m);
+    for (int i = 0; i < m; ++i)
+    {
+        bl[i] = ml[i] = dl[i] = mainL[i] * panL;
+        br[i] = mr[i] = dr[i] = mainR[i] * panR;
+        sl[i] = sendL[i] * sendPanL;
+        sr[i] = sendR[i] * sendPanR;
+    }
+}
+
+namespace
+{
+// Dot products of one polyphase row with `count` consecutive windows (window q starts at
+// hist + q), each summed in the order of InterpolatedDelayLine::readAndWrite; four
+// windows at a time in float lanes.
+void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+{
+    int q = 0;
+#if defined(__SSE2__)
+    // The row's coefficients, each in all four lanes, once for the whole run.
+    constexpr int maxTaps = 32;
+    __m128 coefficient[maxTaps];
+    if (4 * groups <= maxTaps)
+        for (int t = 0; t < 4 * groups; ++t)
+            coefficient[t] = _mm_set1_ps (row[t]);
+    for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            const float* s = hist + q + t;
+            __m128 part = _mm_mul_ps (coefficient[t], _mm_loadu_ps (s));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 1], _mm_loadu_ps (s + 1)));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 2], _mm_loadu_ps (s + 2)));
+            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 3], _mm_loadu_ps (s + 3)));
+            sum = _mm_add_ps (sum, part);
+        }
+        _mm_storeu_pd (out + q, _mm_cvtps_pd (sum));
+        _mm_storeu_pd (out + q + 2, _mm_cvtps_pd (_mm_movehl_ps (sum, sum)));
+    }
+#endif
+    for (; q < count; ++q)
+    {
+        const float* src = hist + q;
+        float sum = 0.0f;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        }
+        out[q] = sum;
+    }
+}
+} // namespace
+
+bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
+{
+    const int L = line.length, taps = line.taps, w = line.writeIndex;
+    if (taps != 4 * line.groups || (size_t) m > spreadPlaces.size() / 2)
+        return false;
+
+    // The delay of each sample as tick glides it. The read position as readAndWrite finds
+    // it: how far back the window's newest sample lies and the phase do not depend on the
+    // write index (the position is an integer minus the delay), so they are taken at w.
+    // A window reaching past the ring's length goes the per-sample way.
+    int* newestOf = spreadPlaces.data();
+    int* phaseOf = newestOf + m;
+    float delay = line.currentDelay;
+    const float target = line.targetDelay, coefficient = line.delayCoefficient;
+    const bool resting = delay - (delay - target) * coefficient == delay;
+    int deepest = 0;
+    if (read)
+    {
+        int newest = 0, phase = 0;
+        float placed = 0.0f;
+        for (int i = 0; i < m; ++i)
+        {
+            delay = delay - (delay - target) * coefficient;
+            if (i == 0 || delay != placed)
+            {
+                placed = delay;
+                const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
+                const double pos = (double) L + w - (double) d - taps;
+                int i0 = (int) pos;   // floor (pos): pos lies well inside the int range
+                if ((double) i0 > pos)
+                    --i0;
+                phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
+                newest = L + w - taps - i0 + 1;
+                if (newest < 1 || newest - 1 + taps > L)
+                    return false;
+                deepest = std::max (deepest, newest);
+            }
+            newestOf[i] = newest;
+            phaseOf[i] = phase;
+            if (resting)
+                break;   // one position for the whole block
+        }
+    }
+    const int history = deepest - 1 + taps;
+    if ((size_t) (history + m) > spreadHistory.size())
+        return false;
+
+    // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
+    // those with written samples goes the per-sample way.
+    const int quiet = L + taps;
+    int written = 0;
+    int runAfter = run;
+    if (run + m <= quiet)
+    {
+        // The run cannot pass `quiet` in this block: every sample is written, and the run
+        // ends as the zeros after the last non-zero sample.
+        written = m;
+        int last = m - 1;
+        while (last >= 0 && x[last] == 0.0f)
+            --last;
+        runAfter = last < 0 ? run + m : m - 1 - last;
+    }
+    else
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            if (x[i] == 0.0f)
+            {
+                if (runAfter > quiet)
+                    continue;
+                ++runAfter;
+            }
+            else
+                runAfter = 0;
+            ++written;
+        }
+        if (written != 0 && written != m)
+            return false;
+    }
+    run = runAfter;
+
+    // Skipped or not, every sample glides the delay.
+    if (resting)
+        ;
+    else if (read)
+        line.currentDelay = delay;
+    else
+    {
+        float glide = line.currentDelay;
+        for (int i = 0; i < m; ++i)
+            glide = glide - (glide - target) * coefficient;
+        line.currentDelay = glide;
+    }
+
+    if (written == 0)
+    {
+        if (read)
+            std::fill (out, out + m, 0.0);
+        return true;
+    }
+
+    float* b = line.buffer.data() + taps;
+    if (read)
+    {
+        // The ring's last `history` samples, oldest first, then the block; each run of
+        // samples with the same window position reads its windows in one go.
+        float* h = spreadHistory.data();
+        const int older = std::max (history - w, 0);
+        std::copy (b + L - older, b + L, h);
+        std::copy (b + w - (history - older), b + w, h + older);
+        std::copy (x, x + m, h + history);
+        for (int i = 0; i < m;)
+        {
+            int end = resting ? m : i + 1;
+            while (end < m && newestOf[end] == newestOf[i] && phaseOf[end] == phaseOf[i])
+                ++end;
+            readWindows (line.table + taps * phaseOf[i], line.groups, h + (history - (newestOf[i] - 1) - taps) + i,
+                         end - i, out + i);
+            i = end;
+        }
+    }
+    // What write() does sample by sample: each index gets its sample in both halves, and
+    // the last `taps` indices also in the guard in front.
+    int at = w;
+    for (int i = 0; i < m;)
+    {
+        const int count = std::min (m - i, L - at);
+        std::copy (x + i, x + i + count, b + at);
+        std::copy (x + i, x + i + count, b + at + L);
+        const int guardFrom = std::max (at, L - taps);
+        if (guardFrom < at + count)
+            std::copy (x + i + (guardFrom - at), x + i + count, b + guardFrom - L);
+        i += count;
+        at = at + count == L ? 0 : at + count;
+    }
+    line.writeIndex = at;
+    return true;
+}
+
+void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x,
+                                       int m, double* outLeft, double* outRight) noexcept
+{
+    // Twin or not stays so through the block when both lines skip and write alike (equal
+    // zero runs) or when their target delays differ.
+    // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
+    if (runs[0] > left.length + left.taps && runs[1] > right.length + right.taps)
+    {
+        bool silent = true;
+        for (int i = 0; i < m; ++i)
+            silent &= x[i] == 0.0f;
+        if (silent)
+        {
+            for (auto* line : { &left, &right })
+            {
+                float delay = line->currentDelay;
+                const float target = line->targetDelay, coefficient = line->delayCoefficient;
+                if (delay - (delay - target) * coefficient != delay)
+                    for (int i = 0; i < m; ++i)
+                        delay = delay - (delay - target) * coefficient;
+                line->currentDelay = delay;
+            }
+            std::fill (outLeft, outLeft + m, 0.0);
+            std::fill (outRight, outRight + m, 0.0);
+            return;
+        }
+    }
+    const bool twins = left.isTwinOf (right);
+    const bool steady = runs[0] == runs[1] || (! twins && left.targetDelay != right.targetDelay);
+    if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
+    {
+        if (twins)
+        {
+            // Same state, same inputs: the twin records the same and reads the same.
+            if (! spreadLineBlock (right, runs[1], x, m, outRight, false))
+                for (int i = 0; i < m; ++i)
+                    tickLine (right, runs[1], x[i]);
+            std::copy (outLeft, outLeft + m, outRight);
+        }
+        else if (! spreadLineBlock (right, runs[1], x, m, outRight, true))
+        {
+            for (int i = 0; i < m; ++i)
+                outRight[i] = tickLine (right, runs[1], x[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < m; ++i)
+        tickPair (left, right, runs, x[i], outLeft[i], outRight[i]);
 }
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)

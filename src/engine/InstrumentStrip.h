@@ -14,6 +14,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <vector>
 
 class DrumMachineInstrument;
 
@@ -134,6 +135,29 @@ private:
         outRight = outLeft;
     }
 
+    // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
+    // the spread lines' inputs and outputs, a line's history followed by its new samples.
+    std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
+    std::vector<float> spreadInput, spreadHistory;
+    std::vector<int> spreadPlaces;   // per sample of a block: the window's newest sample back, the phase
+    std::vector<double> pendingPans; // per waiting sample: main left/right, send left/right
+    // The output stage of waiting samples [from, from + m) of the per-sample path.
+    void finishPending (int from, int m) noexcept;
+    void sizeSpreadHistory();
+
+    // A spread line over a block of inputs when its read windows stay in the last `length`
+    // samples: returns false, having changed nothing, otherwise.
+    // Without `read` it only records (the twin of a line just read).
+    bool spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept;
+    // tickPair over a block.
+    void spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x, int m,
+                          double* outLeft, double* outRight) noexcept;
+
+    // With settled values, samples [from, to) can run stage by stage as long as the gate
+    // stays open whatever the signal: how many samples from `from` its level cannot
+    // decay below the threshold (at most up to n).
+    int blockLength (int from, int n) const noexcept;
+    void processBlock (int from, int to) noexcept;
     void updateFilterCoefficients() noexcept;
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;

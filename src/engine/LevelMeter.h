@@ -26,6 +26,25 @@ public:
             peak = 0.0;
     }
 
+    // feed (x[i]) for each sample in turn.
+    void feed (const double* x, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        const MeterScale& scale = *meterScale;
+        const double decay = (double) rateConstants->slowDecayFactorF, floor = scale.floor;
+        double p = peak, v = value;
+        for (int i = 0; i < n; ++i)
+        {
+            v = scale.table[(size_t) scale.indexOf (x[i])];
+            p = (p > v ? p : v) * decay;
+            if (p < floor)
+                p = 0.0;
+        }
+        value = v;
+        peak = p;
+    }
+
     void publish() noexcept { publishedPeak.exchange (peak); }
     double getPublishedPeak() const noexcept { return publishedPeak.load(); }
 

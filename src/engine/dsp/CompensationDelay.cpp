@@ -1,6 +1,7 @@
 #include "engine/dsp/CompensationDelay.h"
 
 #include <algorithm>
+#include <utility>
 
 CompensationDelay::CompensationDelay (int len)
     : left ((size_t) std::max (1, len), 0.0), right ((size_t) std::max (1, len), 0.0), length (std::max (1, len))
@@ -36,6 +37,28 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
 {
     if (delay == 0)
         return;   // no state to keep: a delay change restarts the ring anyway
+    if (count > 0 && count + delay <= length)
+    {
+        // The block's writes land after the samples it reads back, so it is three copies:
+        // the inputs into the ring, the inputs moved by the delay, the ring's older
+        // samples in front.
+        const int head = std::min (delay, count);
+        int readFrom = writePosition - delay;
+        if (readFrom < 0)
+            readFrom += length;
+        for (auto [x, ring] : { std::pair<double*, double*> { l, left.data() }, { r, right.data() } })
+        {
+            const int first = std::min (count, length - writePosition);
+            std::copy (x, x + first, ring + writePosition);
+            std::copy (x + first, x + count, ring);
+            std::copy_backward (x, x + (count - head), x + count);
+            const int older = std::min (head, length - readFrom);
+            std::copy (ring + readFrom, ring + readFrom + older, x);
+            std::copy (ring, ring + (head - older), x + older);
+        }
+        writePosition = (writePosition + count) % length;
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
         left[(size_t) writePosition] = l[i];
@@ -48,4 +71,22 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
         if (++writePosition >= length)
             writePosition = 0;
     }
+}
+
+void CompensationDelay::processMono (double* x, int count) noexcept
+{
+    double* ring = left.data();
+    const int len = length, d = delay;
+    int w = writePosition;
+    for (int i = 0; i < count; ++i)
+    {
+        ring[w] = x[i];
+        int r = w - d;
+        if (r < 0)
+            r += len;
+        x[i] = ring[r];
+        if (++w >= len)
+            w = 0;
+    }
+    writePosition = w;
 }

@@ -34,6 +34,9 @@ public:
         return y;
     }
 
+    // processSample over a block, in place.
+    void processMono (double* x, int count) noexcept;
+
     std::vector<double> left, right;
     int length;
     int writePosition = 0;

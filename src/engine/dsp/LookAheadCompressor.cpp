@@ -107,3 +107,88 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
     advance();
     return y;
 }
+
+// The gain path of computeGain with the state in locals: the loops below do not reload
+// it after every store to the rings.
+namespace
+{
+struct GainState
+{
+    const double* levels;
+    const double* gains;
+    double smoothing, thresholdGoal, makeUpGoal, attack, release, ratioTerm;
+    double threshold, makeUp, env, gain;
+
+    double next (double sideLevel) noexcept
+    {
+        threshold -= (threshold - thresholdGoal) * smoothing;
+        makeUp -= (makeUp - makeUpGoal) * smoothing;
+        const double level = std::min (sideLevel, 1.0);
+        const double levelDb = levels[(size_t) (int) (level * 32767.0)];
+        const double over = std::max (levelDb - threshold, 0.0);
+        const double c = over > env ? attack : release;
+        env = over + (env - over) * c;
+        int index = (int) (ratioTerm * env * -819.2000122070312);
+        index = std::clamp (index, 0, 32767);
+        gain = gains[(size_t) index];
+        return gain;
+    }
+};
+GainState gainStateOf (const LookAheadCompressor& c) noexcept
+{
+    return { c.levelTable.data(), c.gainTable.data(), c.smoothingCoefficient, c.thresholdTarget, c.makeUpTarget,
+             c.attackCoefficient, c.releaseCoefficient, c.inverseRatio - 1.0,
+             c.thresholdCurrent, c.makeUpCurrent, c.envelope, c.currentGain };
+}
+
+void keepGainState (LookAheadCompressor& c, const GainState& s) noexcept
+{
+    c.thresholdCurrent = s.threshold;
+    c.makeUpCurrent = s.makeUp;
+    c.envelope = s.env;
+    c.currentGain = s.gain;
+}
+} // namespace
+
+void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
+{
+    GainState s = gainStateOf (*this);
+    double* ring = ringLeft.data();
+    const int half = halfLength, delay = lookAheadSamples;
+    int w = writePosition;
+    for (int i = 0; i < n; ++i)
+    {
+        const double in = x[i];
+        ring[w] = ring[w + half] = in;
+        const double a = std::abs (in);
+        const double gain = s.next (a == a ? a : 0.0);
+        x[i] = gain * ring[w + half - delay] * s.makeUp;
+        if (++w >= half)
+            w = 0;
+    }
+    keepGainState (*this, s);
+    writePosition = w;
+}
+
+void LookAheadCompressor::processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept
+{
+    GainState s = gainStateOf (*this);
+    double* ringL = ringLeft.data();
+    double* ringR = ringRight.data();
+    const int half = halfLength, delay = lookAheadSamples;
+    int w = writePosition;
+    for (int i = 0; i < n; ++i)
+    {
+        const double side = std::max (std::abs (sideLeft[i]), std::abs (sideRight[i]));
+        ringL[w] = ringL[w + half] = left[i];
+        ringR[w] = ringR[w + half] = right[i];
+        const double gain = s.next (side == side ? side : 0.0);
+        const int r = w + half - delay;
+        left[i] = gain * ringL[r] * s.makeUp;
+        right[i] = gain * ringR[r] * s.makeUp;
+        if (++w >= half)
+            w = 0;
+    }
+    keepGainState (*this, s);
+    writePosition = w;
+}

@@ -23,6 +23,10 @@ public:
 
     void processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept;
     double processMono (double x, double side) noexcept;
+    // processStereo for each sample in turn, in place; the side chain may be the input.
+    void processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept;
+    // processMono (x[i], x[i]) for each sample in turn, in place.
+    void processMonoSelfKeyed (double* x, int n) noexcept;
 
     int getLookAheadSamples() const noexcept { return lookAheadSamples; }
 

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
     : rateConstants (&constants), maxDb (maxGainDb), minDb (minGainDb)
@@ -93,90 +98,282 @@ void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexc
     computeFromAnalog (damping);
 }
 
-double StateVariableFilter::stage (double x, double& z1, double& z2, bool saturating) const noexcept
+namespace
 {
-    const double hp = (x - (g + twoR) * z1 - z2) * h;
-    const double bp = g * hp + z1;
-    const double lp = g * bp + z2;
-    z1 = saturating ? std::tanh (bp) + g * hp : g * hp + bp;
-    z2 = g * bp + lp;
-    return modeOutput (x, hp, bp, lp);
-}
+// Two channels in lanes: every lane does exactly the scalar operations, unfused.
+#if defined(__SSE2__)
+struct Pair
+{
+    __m128d v;
+    static Pair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    static Pair make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
+    static Pair all (double a) noexcept { return { _mm_set1_pd (a) }; }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+    double first() const noexcept { return _mm_cvtsd_f64 (v); }
+    double second() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    friend Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+};
+#else
+struct Pair
+{
+    double a, b;
+    static Pair load (const double* p) noexcept { return { p[0], p[1] }; }
+    static Pair make (double x, double y) noexcept { return { x, y }; }
+    static Pair all (double x) noexcept { return { x, x }; }
+    void store (double* p) const noexcept { p[0] = a; p[1] = b; }
+    double first() const noexcept { return a; }
+    double second() const noexcept { return b; }
+    friend Pair operator+ (Pair x, Pair y) noexcept { return { x.a + y.a, x.b + y.b }; }
+    friend Pair operator- (Pair x, Pair y) noexcept { return { x.a - y.a, x.b - y.b }; }
+    friend Pair operator* (Pair x, Pair y) noexcept { return { x.a * y.a, x.b * y.b }; }
+};
+#endif
 
-double StateVariableFilter::modeOutput (double x, double hp, double bp, double lp) const noexcept
+inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
+
+inline double tanhOf (double x) noexcept { return std::tanh (x); }
+inline Pair tanhOf (Pair x) noexcept { return Pair::make (std::tanh (x.first()), std::tanh (x.second())); }
+inline double splat (double x, double) noexcept { return x; }
+inline Pair splat (double x, Pair) noexcept { return Pair::all (x); }
+
+// The coefficients as one sample uses them; the mode's products of constants are formed
+// once, in the order the per-sample expressions form them.
+template <typename V>
+struct Coefficients
 {
-    switch (mode)
+    V g, twoR, h, gPlusTwoR, k1, k2, k3;
+    Coefficients (int mode, double gIn, double twoRIn, double hIn, double A) noexcept
+        : g (splat (gIn, V {})), twoR (splat (twoRIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoRIn, V {})),
+          k1 (splat (0.0, V {})), k2 (splat (0.0, V {})), k3 (splat (0.0, V {}))
     {
-        case LowPass:   return lp;
-        case BandPass:  return bp;
-        case HighPass:  return hp;
-        case Notch:     return x - twoR * bp;
-        case Peak:      return lp - hp;
-        case LowPass2:  return lp;
-        case Bell:      return x + (A * A - 1.0) * twoR * bp;
-        case LowShelf:  return x + (A * A - 1.0) * lp + (A - 1.0) * twoR * bp;
-        case HighShelf: return A * A * x + (1.0 - A * A) * lp + (1.0 - A) * A * twoR * bp;
-        case AllPass:   return x - 2.0 * twoR * bp;
-        default:        return x;
+        using M = StateVariableFilter;
+        switch (mode)
+        {
+            case M::Bell:      k1 = splat ((A * A - 1.0) * twoRIn, V {}); break;
+            case M::LowShelf:  k1 = splat (A * A - 1.0, V {}); k2 = splat ((A - 1.0) * twoRIn, V {}); break;
+            case M::HighShelf: k1 = splat (A * A, V {}); k2 = splat (1.0 - A * A, V {}); k3 = splat ((1.0 - A) * A * twoRIn, V {}); break;
+            case M::AllPass:   k1 = splat (2.0 * twoRIn, V {}); break;
+            default: break;
+        }
     }
+};
+
+template <int mode, typename V>
+inline V modeOutput (V x, V hp, V bp, V lp, const Coefficients<V>& c) noexcept
+{
+    using M = StateVariableFilter;
+    if constexpr (mode == M::LowPass || mode == M::LowPass2) return lp;
+    else if constexpr (mode == M::BandPass)  return bp;
+    else if constexpr (mode == M::HighPass)  return hp;
+    else if constexpr (mode == M::Notch)     return x - c.twoR * bp;
+    else if constexpr (mode == M::Peak)      return lp - hp;
+    else if constexpr (mode == M::Bell)      return x + c.k1 * bp;
+    else if constexpr (mode == M::LowShelf)  return x + c.k1 * lp + c.k2 * bp;
+    else if constexpr (mode == M::HighShelf) return c.k1 * x + c.k2 * lp + c.k3 * bp;
+    else if constexpr (mode == M::AllPass)   return x - c.k1 * bp;
+    else return x;
 }
 
-double StateVariableFilter::run (int c, double x, bool saturating) noexcept
+template <int mode, bool saturating, typename V>
+inline V stage (V x, V& z1, V& z2, const Coefficients<V>& c) noexcept
 {
-    if (mode == Bypass)
+    const V hp = (x - c.gPlusTwoR * z1 - z2) * c.h;
+    const V gHp = c.g * hp;
+    const V bp = gHp + z1;
+    const V gBp = c.g * bp;
+    const V lp = gBp + z2;
+    if constexpr (saturating)
+        z1 = tanhOf (bp) + gHp;
+    else
+        z1 = gHp + bp;
+    z2 = gBp + lp;
+    return modeOutput<mode> (x, hp, bp, lp, c);
+}
+
+// The filter's state for one channel (double) or both (Pair).
+template <typename V>
+struct State
+{
+    V s1, s2, s1b, s2b;
+};
+
+template <int mode, bool saturating, typename V>
+inline V run (V x, State<V>& st, bool twoStages, const Coefficients<V>& c) noexcept
+{
+    if constexpr (mode == StateVariableFilter::Bypass)
         return x;
-    double y = stage (x, s1[c], s2[c], saturating);
-    if (stages == 1)
-        y = stage (y, s1b[c], s2b[c], saturating);
+    V y = stage<mode, saturating> (x, st.s1, st.s2, c);
+    if (twoStages)
+        y = stage<mode, saturating> (y, st.s1b, st.s2b, c);
     return y;
 }
+
+// Calls body with the mode as a compile-time constant (-1 for a value outside the list,
+// which filters and passes the input through).
+template <typename Body>
+inline void withMode (int mode, Body&& body)
+{
+    using M = StateVariableFilter;
+    switch (mode)
+    {
+        case M::Bypass:    body (std::integral_constant<int, M::Bypass> {}); break;
+        case M::LowPass:   body (std::integral_constant<int, M::LowPass> {}); break;
+        case M::BandPass:  body (std::integral_constant<int, M::BandPass> {}); break;
+        case M::HighPass:  body (std::integral_constant<int, M::HighPass> {}); break;
+        case M::Notch:     body (std::integral_constant<int, M::Notch> {}); break;
+        case M::Peak:      body (std::integral_constant<int, M::Peak> {}); break;
+        case M::LowPass2:  body (std::integral_constant<int, M::LowPass2> {}); break;
+        case M::Bell:      body (std::integral_constant<int, M::Bell> {}); break;
+        case M::LowShelf:  body (std::integral_constant<int, M::LowShelf> {}); break;
+        case M::HighShelf: body (std::integral_constant<int, M::HighShelf> {}); break;
+        case M::AllPass:   body (std::integral_constant<int, M::AllPass> {}); break;
+        default:           body (std::integral_constant<int, -1> {}); break;
+    }
+}
+} // namespace
 
 double StateVariableFilter::processMonoLinear (double x) noexcept
 {
-    double y = run (0, x, false);
-    if (mode != previousMode)
+    processMonoLinear (&x, 1);
+    return x;
+}
+
+// A mode switch is heard as a step: the difference is taken out and decays away.
+void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    withMode (mode, [&] (auto modeConstant)
     {
-        previousMode = mode;
-        switchOffset[0] = y - previousOutput[0];
-    }
-    previousOutput[0] = y;
-    y -= switchOffset[0];
-    switchOffset[0] *= offsetDecay;
-    return y;
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<double> c (mode, g, twoR, h, A);
+        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
+        const bool twoStages = stages == 1;
+        double offset = switchOffset[0], previous = previousOutput[0];
+        const double decay = offsetDecay;
+        int i = 0;
+        // The first sample notices a mode switch; after it, an offset of +0 stays +0 and
+        // y - (+0) is y, so a filter without a switch to fade skips both steps.
+        {
+            const double y = run<mo, false> (x[0], st, twoStages, c);
+            if (mode != previousMode)
+            {
+                previousMode = mode;
+                offset = y - previous;
+            }
+            previous = y;
+            x[0] = y - offset;
+            offset *= decay;
+            i = 1;
+        }
+        if (n == 1)
+            ;
+        else if (isPositiveZero (offset))
+        {
+            for (; i < n; ++i)
+                x[i] = run<mo, false> (x[i], st, twoStages, c);
+            previous = x[n - 1];
+        }
+        else
+            for (; i < n; ++i)
+            {
+                const double y = run<mo, false> (x[i], st, twoStages, c);
+                previous = y;
+                x[i] = y - offset;
+                offset *= decay;
+            }
+        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
+        switchOffset[0] = offset;
+        previousOutput[0] = previous;
+    });
 }
 
 double StateVariableFilter::processMonoSaturating (double x) noexcept
 {
-    const double y = run (0, x, true);
-    previousOutput[0] = y;
-    return y;
+    withMode (mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<double> c (mode, g, twoR, h, A);
+        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
+        x = run<mo, true> (x, st, stages == 1, c);
+        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
+    });
+    previousOutput[0] = x;
+    return x;
+}
+
+template <bool saturating>
+void StateVariableFilter::processStereoBlock (double* left, double* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    withMode (mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<Pair> c (mode, g, twoR, h, A);
+        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
+        const bool twoStages = stages == 1;
+        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
+        const Pair decay = Pair::all (offsetDecay);
+        {
+            const Pair y = run<mo, saturating> (Pair::make (left[0], right[0]), st, twoStages, c);
+            if (mode != previousMode)
+            {
+                previousMode = mode;
+                offset = y - previous;
+            }
+            previous = y;
+            const Pair out = y - offset;
+            left[0] = out.first();
+            right[0] = out.second();
+            offset = offset * decay;
+        }
+        if (n == 1)
+            ;
+        else if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
+        {
+            // Nothing to fade (see processMonoLinear).
+            for (int i = 1; i < n; ++i)
+            {
+                previous = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
+                left[i] = previous.first();
+                right[i] = previous.second();
+            }
+        }
+        else
+            for (int i = 1; i < n; ++i)
+            {
+                const Pair y = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
+                previous = y;
+                const Pair out = y - offset;
+                left[i] = out.first();
+                right[i] = out.second();
+                offset = offset * decay;
+            }
+        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
+        offset.store (switchOffset);
+        previous.store (previousOutput);
+    });
 }
 
 void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
 {
-    processStereo (left, right, false);
+    processStereoBlock<false> (&left, &right, 1);
 }
 
 void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
 {
-    processStereo (left, right, true);
+    processStereoBlock<true> (&left, &right, 1);
 }
 
-// A mode switch is heard as a step: the difference is taken out and decays away.
-void StateVariableFilter::processStereo (double& left, double& right, bool saturating) noexcept
+void StateVariableFilter::processStereoLinear (double* left, double* right, int n) noexcept
 {
-    const double yl = run (0, left, saturating);
-    const double yr = run (1, right, saturating);
-    if (mode != previousMode)
-    {
-        previousMode = mode;
-        switchOffset[0] = yl - previousOutput[0];
-        switchOffset[1] = yr - previousOutput[1];
-    }
-    previousOutput[0] = yl;
-    previousOutput[1] = yr;
-    left = yl - switchOffset[0];
-    right = yr - switchOffset[1];
-    switchOffset[0] *= offsetDecay;
-    switchOffset[1] *= offsetDecay;
+    processStereoBlock<false> (left, right, n);
+}
+
+void StateVariableFilter::processStereoSaturating (double* left, double* right, int n) noexcept
+{
+    processStereoBlock<true> (left, right, n);
 }

@@ -28,6 +28,12 @@ public:
     void processStereoLinear (double& left, double& right) noexcept;
     void processStereoSaturating (double& left, double& right) noexcept;
 
+    // The same as calling the per-sample method on each sample in turn (same bits), with
+    // the mode decided once per block and both channels of a pair in one SIMD register.
+    void processMonoLinear (double* x, int n) noexcept;
+    void processStereoLinear (double* left, double* right, int n) noexcept;
+    void processStereoSaturating (double* left, double* right, int n) noexcept;
+
     const SampleRateConstants* rateConstants;
     int mode = 0;
     int previousMode = 1;
@@ -62,8 +68,5 @@ private:
     } memo;
 
     void computeFromAnalog (double damping) noexcept;
-    double stage (double x, double& z1, double& z2, bool saturating) const noexcept;
-    double modeOutput (double x, double hp, double bp, double lp) const noexcept;
-    double run (int channel, double x, bool saturating) noexcept;
-    void processStereo (double& left, double& right, bool saturating) noexcept;
+    template <bool saturating> void processStereoBlock (double* left, double* right, int n) noexcept;
 };

@@ -1,0 +1,466 @@
+// Digests of the channel strips and their DSP blocks over settings the reference scenes do
+// not all reach (other modes, rates, block sizes, gliding parameters, gate wake-ups). The
+// values were taken from the straightforward per-sample code; faster paths must give the
+// same bits. BRUMVELT_PRINT_DIGESTS=1 prints the current values instead of checking.
+
+#include "CoreTestDoubles.h"
+
+#include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/LookAheadCompressor.h"
+#include "engine/dsp/StateVariableFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+struct Digest
+{
+    uint64_t h = 1469598103934665603ull;
+    void add (double x) noexcept
+    {
+        if (x == 0.0)
+            x = 0.0;   // -0 and +0 alike
+        unsigned char b[sizeof (double)];
+        std::memcpy (b, &x, sizeof b);
+        for (unsigned char c : b)
+        {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    }
+    void add (const double* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            add (x[i]);
+    }
+};
+
+bool printing() { return std::getenv ("BRUMVELT_PRINT_DIGESTS") != nullptr; }
+
+void check (const char* what, const std::vector<uint64_t>& got, const std::vector<uint64_t>& expected)
+{
+    if (printing())
+    {
+        std::printf ("%s:\n", what);
+        for (size_t i = 0; i < got.size(); ++i)
+            std::printf ("0x%016" PRIx64 "ull,%s", got[i], i % 4 == 3 ? "\n" : " ");
+        std::printf ("\n");
+        return;
+    }
+    ASSERT_EQ (got.size(), expected.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ (got[i], expected[i]) << what << " case " << i;
+}
+
+// Deterministic test signal: noise, a sine and steps, with bursts of silence.
+struct Signal
+{
+    uint64_t state;
+    explicit Signal (uint64_t seed) : state (seed) {}
+    double noise() noexcept
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (double) (uint32_t) (state >> 33) / 1073741824.0 - 1.0;
+    }
+    double at (long i, double gain) noexcept
+    {
+        const long phase = i % 9000;
+        if (phase > 6000)
+            return 0.0;
+        const double s = std::sin ((double) i * 0.031) + 0.5 * noise();
+        return gain * (phase < 40 ? 1.0 : s * std::exp (-(double) phase * 0.0007));
+    }
+};
+} // namespace
+
+//==============================================================================
+// Every mode with one and two stages, both rates, mono and stereo, linear and
+// saturating; frequency and gain move, and the mode switches half way. The block entry
+// points, fed the same samples between the same coefficient changes, match sample calls.
+TEST (StripExactness, StateVariableFilterModes)
+{
+    std::vector<uint64_t> got, gotBlocks;
+    for (int mode = 0; mode <= 10; ++mode)
+        for (int stages = 0; stages <= 1; ++stages)
+            for (bool blocks : { false, true })
+            {
+                Digest d;
+                for (int kind = 0; kind < 4; ++kind)
+                {
+                    SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
+                    StateVariableFilter f (c, 48.0, -48.0);
+                    f.setDoubleRate (kind >= 2);
+                    f.setMode (mode);
+                    f.previousMode = mode;
+                    f.setStages (stages);
+                    f.reset();
+                    Signal sig ((uint64_t) (mode * 7 + stages * 3 + kind + 1));
+                    const double gain = (kind == 1 || kind == 3) ? 4.0 : 0.8;
+                    double l[50], r[50];
+                    for (int start = 0; start < 3000; start += 50)
+                    {
+                        const double a = 0.5 + 0.002 * (start % 700);
+                        f.setAmplitude (a, std::sqrt (a));
+                        f.setFrequency (80.0 + 7.0 * (start % 1900), 0.2 + 0.001 * (start % 900));
+                        if (start == 1500)
+                            f.setMode ((mode + 3) % 11);
+                        for (int i = 0; i < 50; ++i)
+                        {
+                            l[i] = sig.at (start + i, gain);
+                            r[i] = sig.at (start + i + 77, gain * 0.7);
+                        }
+                        if (blocks && kind != 1)
+                        {
+                            if (kind == 0)
+                                f.processMonoLinear (l, 50);
+                            else if (kind == 2)
+                                f.processStereoLinear (l, r, 50);
+                            else
+                                f.processStereoSaturating (l, r, 50);
+                        }
+                        else
+                            for (int i = 0; i < 50; ++i)
+                                switch (kind)
+                                {
+                                    case 0: l[i] = f.processMonoLinear (l[i]); break;
+                                    case 1: l[i] = f.processMonoSaturating (l[i]); break;
+                                    case 2: f.processStereoLinear (l[i], r[i]); break;
+                                    default: f.processStereoSaturating (l[i], r[i]); break;
+                                }
+                        for (int i = 0; i < 50; ++i)
+                        {
+                            d.add (l[i]);
+                            d.add (r[i]);
+                        }
+                    }
+                }
+                (blocks ? gotBlocks : got).push_back (d.h);
+            }
+    EXPECT_EQ (got, gotBlocks);
+    check ("StateVariableFilterModes", got, {
+        0x4ddb9789b5722fc9ull, 0x960829c8b9642a0dull, 0x17543b0fb91b43ffull, 0x029387751dc3eacbull,
+        0x34ed3f15977aac46ull, 0xd2eed59f1427e667ull, 0xce27a7edce556ee7ull, 0x70098a8ca3507a0eull,
+        0x27fd0e65aa263f05ull, 0x4aff69122e0a9703ull, 0x335210e813334337ull, 0xc4300a082414baf3ull,
+        0x6c4feb7c33aa28c6ull, 0x5411ec2f3488c97dull, 0xb56fea8d1f15266dull, 0x8351cb4a8bd61a2aull,
+        0x7f3f905d691b43b4ull, 0x56dbd5a542009d88ull, 0xa1eedaac0b005d21ull, 0x3993ff548af02a5cull,
+        0x377b29fe5cfe4065ull, 0xf064fdf6d13c07cdull,
+    });
+}
+
+//==============================================================================
+TEST (StripExactness, LookAheadCompressor)
+{
+    std::vector<uint64_t> got;
+    for (double lookAhead : { 0.0, 0.001, 0.005, 0.03 })
+        for (int stereo = 0; stereo <= 1; ++stereo)
+        {
+            SampleRateConstants c (lookAhead == 0.03 ? 96000.0 : 48000.0);
+            LookAheadCompressor comp (c);
+            comp.setLookAhead (lookAhead);
+            comp.setAttack (stereo ? 0.3 : 2.0);
+            comp.setRelease (80.0);
+            comp.setThreshold (-18.0);
+            comp.setRatio (4.0);
+            comp.setAutoMakeUp (stereo == 1);
+            comp.reset();
+            Signal sig (11 + (uint64_t) stereo);
+            Digest d;
+            for (int i = 0; i < 20000; ++i)
+            {
+                if (i == 7000)
+                    comp.setThreshold (-30.0);
+                if (i == 12000)
+                    comp.setRatio (1.5);
+                double l = sig.at (i, 1.3), r = sig.at (i + 500, 0.6);
+                double side = i == 9000 ? std::numeric_limits<double>::quiet_NaN() : l;
+                if (stereo)
+                {
+                    comp.processStereo (l, r, side, r);
+                    d.add (l);
+                    d.add (r);
+                }
+                else
+                    d.add (comp.processMono (l, side));
+            }
+            d.add (comp.envelope);
+            d.add (comp.currentGain);
+            got.push_back (d.h);
+        }
+    check ("LookAheadCompressor", got, {
+        0x65dcf3b128136943ull, 0x4dc6c7a5a1e69dbdull, 0x9b98bb83c6b363f9ull, 0x389436e55db51551ull,
+        0x84114844bb069d74ull, 0x7c4c5e6703f5ffa7ull, 0x95e73292b27f3246ull, 0xc8c2b12a0fcada4cull,
+    });
+}
+
+// The block entry points against sample calls, keyed by the input itself (the strip's
+// use) and by a separate side chain that is sometimes NaN.
+TEST (StripExactness, LookAheadCompressorBlocks)
+{
+    for (double lookAhead : { 0.0, 0.005 })
+        for (int stereo = 0; stereo <= 1; ++stereo)
+        {
+            SampleRateConstants c (48000.0);
+            LookAheadCompressor bySample (c), byBlock (c);
+            for (auto* comp : { &bySample, &byBlock })
+            {
+                comp->setLookAhead (lookAhead);
+                comp->setAttack (0.3);
+                comp->setRelease (80.0);
+                comp->setThreshold (-18.0);
+                comp->setRatio (4.0);
+                comp->setAutoMakeUp (stereo == 1);
+                comp->reset();
+            }
+            Signal sig (3);
+            std::vector<double> l (100), r (100), sl (100), sr (100);
+            for (int start = 0; start < 20000; start += 100)
+            {
+                if (start == 7000)
+                    for (auto* comp : { &bySample, &byBlock })
+                        comp->setThreshold (-30.0);
+                for (int i = 0; i < 100; ++i)
+                {
+                    l[(size_t) i] = sig.at (start + i, 1.3);
+                    r[(size_t) i] = sig.at (start + i + 500, 0.6);
+                    sl[(size_t) i] = start + i == 9000 ? std::numeric_limits<double>::quiet_NaN() : sig.noise();
+                    sr[(size_t) i] = sig.noise() * 0.5;
+                }
+                auto bl = l, br = r;
+                for (int i = 0; i < 100; ++i)
+                {
+                    if (stereo)
+                        bySample.processStereo (l[(size_t) i], r[(size_t) i], sl[(size_t) i], sr[(size_t) i]);
+                    else
+                        l[(size_t) i] = bySample.processMono (l[(size_t) i], l[(size_t) i]);
+                }
+                if (stereo)
+                    byBlock.processStereo (bl.data(), br.data(), sl.data(), sr.data(), 100);
+                else
+                    byBlock.processMonoSelfKeyed (bl.data(), 100);
+                ASSERT_EQ (0, std::memcmp (l.data(), bl.data(), 100 * sizeof (double))) << start;
+                ASSERT_EQ (0, std::memcmp (r.data(), br.data(), 100 * sizeof (double))) << start;
+            }
+        }
+}
+
+//==============================================================================
+TEST (StripExactness, CompensationDelay)
+{
+    std::vector<uint64_t> got;
+    for (int delay : { 0, 1, 7, 300 })
+        for (int block : { 1, 64, 257 })
+        {
+            CompensationDelay cd (979);
+            cd.setDelay (delay);
+            Signal sig ((uint64_t) (delay + block));
+            Digest d;
+            std::vector<double> l ((size_t) block), r ((size_t) block);
+            for (int b = 0; b < 3000 / block + 3; ++b)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    l[(size_t) i] = sig.at (b * block + i, 1.0);
+                    r[(size_t) i] = sig.noise();
+                }
+                if (b % 2 == 0)
+                    cd.process (l.data(), r.data(), block);
+                else
+                    for (int i = 0; i < block; ++i)
+                        l[(size_t) i] = cd.processSample (l[(size_t) i]);
+                d.add (l.data(), block);
+                d.add (r.data(), block);
+            }
+            got.push_back (d.h);
+        }
+    check ("CompensationDelay", got, {
+        0x56978c6189ef93b4ull, 0xe2add9a2e35e62faull, 0x5a2d057e57b5c131ull, 0x6d5692003ef09001ull,
+        0x0122d3829c9b01f0ull, 0x62dc1d342568e1e3ull, 0xb0ed6b030f48782eull, 0x4d1fb270393e3d1cull,
+        0xcbbaae512cc8a525ull, 0xee5cbf9055307e58ull, 0xfe42eec520f8fefbull, 0xb72f0c0517efeb67ull,
+    });
+}
+
+//==============================================================================
+namespace
+{
+// A voice playing the test signal, with a long silence, a non-finite sample and a
+// quiet tail, so the strip's gate sleeps and wakes.
+class SignalVoice : public DrumMachineInstrument
+{
+public:
+    using DrumMachineInstrument::DrumMachineInstrument;
+
+    void render (int n) override
+    {
+        double* x = voiceBuffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i, ++position)
+        {
+            const long p = position % 60000;
+            double v = p < 20000 ? signal.at (position, 0.9) : p < 21000 ? 1e-6 * signal.noise() : 0.0;
+            if (position == 3001)
+                v = std::numeric_limits<double>::infinity();
+            if (position == 5003)
+                v = std::numeric_limits<double>::quiet_NaN();
+            x[i] = v;
+        }
+        DrumMachineInstrument::render (n);
+    }
+
+    Signal signal { 5 };
+    long position = 0;
+};
+
+struct StripCase
+{
+    double rate;
+    int block;
+    int setup;
+};
+
+void configure (InstrumentStrip& s, int setup)
+{
+    s.setParameter (25, normReading (0, 0.5));
+    s.setParameter (23, normReading (0, 0.3));
+    s.setParameter (28, normReading (0, 0.6));
+    s.setParameter (31, normReading (0, 0.45));
+    if (setup >= 1)
+    {
+        s.setParameter (0, boolReading (0, true));
+        s.setParameter (1, boolReading (0, true));
+        s.setParameter (2, reading (0, 60.0));
+        s.setParameter (3, normReading (0, 0.3));
+        s.setParameter (4, boolReading (0, true));
+        s.setParameter (5, reading (0, 9000.0));
+        s.setParameter (6, boolReading (0, true));
+        s.setParameter (7, reading (0, 400.0));
+        s.setParameter (8, reading (0, 1.0));
+        s.setParameter (9, reading (0, 5.0));
+        s.setParameter (10, boolReading (0, setup != 3));
+        s.setParameter (11, reading (0, 4000.0));
+        s.setParameter (12, reading (0, 3.0));
+        s.setParameter (13, reading (0, -6.0));
+        s.setParameter (14, boolReading (0, true));
+        s.setParameter (15, intReading (0, setup % 3));
+        s.setParameter (16, boolReading (0, setup == 2));
+        s.setParameter (17, reading (0, 0.5));
+        s.setParameter (18, reading (0, 60.0));
+        s.setParameter (19, reading (0, -24.0));
+        s.setParameter (20, reading (0, 5.0));
+        s.setParameter (24, reading (0, setup == 2 ? -1.5 : 2.5));
+        s.setParameter (29, reading (0, setup == 3 ? 4.0 : 0.0));
+        s.setParameter (30, boolReading (0, setup == 3));
+        s.alignDelay.setDelay (setup * 13);
+        s.alignActive = setup != 1;
+    }
+}
+
+// Parameter moves while the strip runs, so smoothed values glide through blocks.
+void move (InstrumentStrip& s, int setup, int block)
+{
+    if (block == 6)
+    {
+        s.setParameter (25, normReading (0, 0.7));
+        s.setParameter (23, normReading (0, 0.9));
+        if (setup >= 1)
+        {
+            s.setParameter (2, reading (0, 150.0));
+            s.setParameter (9, reading (0, -8.0));
+            s.setParameter (13, reading (0, 2.0));
+        }
+    }
+    if (block == 40 && setup >= 1)
+    {
+        s.setParameter (6, boolReading (0, false));
+        s.setParameter (16, boolReading (0, setup != 2));
+        s.setParameter (24, reading (0, 0.0));
+    }
+    if (block == 70)
+        s.processingEnabled = false;
+    if (block == 75)
+        s.processingEnabled = true;
+}
+} // namespace
+
+TEST (StripExactness, InstrumentStripSettings)
+{
+    const StripCase cases[] {
+        { 48000.0, 512, 0 }, { 44100.0, 64, 0 },
+        { 48000.0, 512, 1 }, { 96000.0, 100, 1 },
+        { 48000.0, 512, 2 }, { 44100.0, 333, 2 },
+        { 48000.0, 512, 3 }, { 22050.0, 64, 3 },
+    };
+    std::vector<uint64_t> got;
+    for (const auto& c : cases)
+    {
+        SampleRateConstants constants (c.rate);
+        SignalVoice voice (constants);
+        voice.prepare();
+        voice.setBlockSize (c.block);
+        configure (voice.strip, c.setup);
+        voice.strip.snapSmoothedValues();
+        Digest d;
+        const int blocks = (int) (3.0 * c.rate) / c.block;
+        for (int b = 0; b < blocks; ++b)
+        {
+            move (voice.strip, c.setup, b * 512 / c.block);
+            const int n = b % 5 == 3 ? c.block / 2 + 1 : c.block;
+            voice.render (n);
+            auto& s = voice.strip;
+            for (auto* buffer : { &s.busOutput, &s.sendOutput, &s.masterOutput, &s.directOutput })
+                for (int ch = 0; ch < 2; ++ch)
+                    d.add (buffer->getReadPointer (ch), n);
+            d.add (s.mainMeter.getPublishedPeak());
+            d.add (s.sendMeter.getPublishedPeak());
+            d.add (s.gate.isActive() ? 1.0 : 0.0);
+        }
+        got.push_back (d.h);
+    }
+    check ("InstrumentStripSettings", got, {
+        0x6dc3c85dd4846dafull, 0x2076a0665668acaaull, 0x6fa9849cd9f4de09ull, 0x1c2f927ad6fd51abull,
+        0xd081cfd5732b62dbull, 0xbf7855c3aabc51afull, 0xa06f620ce617ea9bull, 0x26d31c8869d9dc0eull,
+    });
+}
+
+//==============================================================================
+TEST (StripExactness, TriggerPulses)
+{
+    struct Case { double rate; int block; };
+    std::vector<uint64_t> got;
+    for (auto c : { Case { 48000.0, 512 }, Case { 44100.0, 64 }, Case { 96000.0, 200 } })
+    {
+        SampleRateConstants constants (c.rate);
+        DrumMachineTrigger t (constants);
+        t.prepare();
+        t.setBlockSize (c.block);
+        t.strip.setParameter (25, normReading (0, 0.6));
+        t.strip.snapSmoothedValues();
+        Digest d;
+        long position = 0;
+        const long hits[] { 100, 5000, 5600, (long) c.rate, (long) (2.5 * c.rate) };
+        for (int b = 0; position < (long) (3.5 * c.rate); ++b)
+        {
+            const int n = b % 3 == 1 ? c.block / 3 + 1 : c.block;
+            for (long h : hits)
+                if (h >= position && h < position + n)
+                    t.noteOn (0.0);
+            t.render (n);
+            d.add (t.voiceBuffer.getReadPointer (0), n);
+            for (int ch = 0; ch < 2; ++ch)
+                d.add (t.strip.busOutput.getReadPointer (ch), n);
+            d.add (t.active ? 1.0 : 0.0);
+            position += n;
+        }
+        got.push_back (d.h);
+    }
+    check ("TriggerPulses", got, {
+        0xe0b27708bbf26ea6ull, 0x325df3793358ac94ull, 0x8c9384788e604e86ull,
+    });
+}
