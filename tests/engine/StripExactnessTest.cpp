@@ -8,6 +8,7 @@
 #include "engine/dsp/CompensationDelay.h"
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/StateVariableFilter.h"
+#include "OutputDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,6 @@
 
 namespace
 {
-struct Digest
-{
-    uint64_t h = 1469598103934665603ull;
-    void add (double x) noexcept
-    {
-        if (x == 0.0)
-            x = 0.0;   // -0 and +0 alike
-        unsigned char b[sizeof (double)];
-        std::memcpy (b, &x, sizeof b);
-        for (unsigned char c : b)
-        {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-    }
-    void add (const double* x, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            add (x[i]);
-    }
-};
-
 bool printing() { return std::getenv ("BRUMVELT_PRINT_DIGESTS") != nullptr; }
 
 void check (const char* what, const std::vector<uint64_t>& got, const std::vector<uint64_t>& expected)
@@ -93,7 +72,7 @@ TEST (StripExactness, StateVariableFilterModes)
         for (int stages = 0; stages <= 1; ++stages)
             for (bool blocks : { false, true })
             {
-                Digest d;
+                OutputDigest d;
                 for (int kind = 0; kind < 4; ++kind)
                 {
                     SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
@@ -143,7 +122,7 @@ TEST (StripExactness, StateVariableFilterModes)
                         }
                     }
                 }
-                (blocks ? gotBlocks : got).push_back (d.h);
+                (blocks ? gotBlocks : got).push_back (d.value());
             }
     EXPECT_EQ (got, gotBlocks);
     check ("StateVariableFilterModes", got, {
@@ -173,7 +152,7 @@ TEST (StripExactness, LookAheadCompressor)
             comp.setAutoMakeUp (stereo == 1);
             comp.reset();
             Signal sig (11 + (uint64_t) stereo);
-            Digest d;
+            OutputDigest d;
             for (int i = 0; i < 20000; ++i)
             {
                 if (i == 7000)
@@ -193,7 +172,7 @@ TEST (StripExactness, LookAheadCompressor)
             }
             d.add (comp.envelope);
             d.add (comp.currentGain);
-            got.push_back (d.h);
+            got.push_back (d.value());
         }
     check ("LookAheadCompressor", got, {
         0x65dcf3b128136943ull, 0x4dc6c7a5a1e69dbdull, 0x9b98bb83c6b363f9ull, 0x389436e55db51551ull,
@@ -262,7 +241,7 @@ TEST (StripExactness, CompensationDelay)
             CompensationDelay cd (979);
             cd.setDelay (delay);
             Signal sig ((uint64_t) (delay + block));
-            Digest d;
+            OutputDigest d;
             std::vector<double> l ((size_t) block), r ((size_t) block);
             for (int b = 0; b < 3000 / block + 3; ++b)
             {
@@ -279,7 +258,7 @@ TEST (StripExactness, CompensationDelay)
                 d.add (l.data(), block);
                 d.add (r.data(), block);
             }
-            got.push_back (d.h);
+            got.push_back (d.value());
         }
     check ("CompensationDelay", got, {
         0x56978c6189ef93b4ull, 0xe2add9a2e35e62faull, 0x5a2d057e57b5c131ull, 0x6d5692003ef09001ull,
@@ -406,7 +385,7 @@ TEST (StripExactness, InstrumentStripSettings)
         voice.setBlockSize (c.block);
         configure (voice.strip, c.setup);
         voice.strip.snapSmoothedValues();
-        Digest d;
+        OutputDigest d;
         const int blocks = (int) (3.0 * c.rate) / c.block;
         for (int b = 0; b < blocks; ++b)
         {
@@ -421,7 +400,7 @@ TEST (StripExactness, InstrumentStripSettings)
             d.add (s.sendMeter.getPublishedPeak());
             d.add (s.gate.isActive() ? 1.0 : 0.0);
         }
-        got.push_back (d.h);
+        got.push_back (d.value());
     }
     check ("InstrumentStripSettings", got, {
         0x6dc3c85dd4846dafull, 0x2076a0665668acaaull, 0x6fa9849cd9f4de09ull, 0x1c2f927ad6fd51abull,
@@ -442,7 +421,7 @@ TEST (StripExactness, TriggerPulses)
         t.setBlockSize (c.block);
         t.strip.setParameter (25, normReading (0, 0.6));
         t.strip.snapSmoothedValues();
-        Digest d;
+        OutputDigest d;
         long position = 0;
         const long hits[] { 100, 5000, 5600, (long) c.rate, (long) (2.5 * c.rate) };
         for (int b = 0; position < (long) (3.5 * c.rate); ++b)
@@ -458,7 +437,7 @@ TEST (StripExactness, TriggerPulses)
             d.add (t.active ? 1.0 : 0.0);
             position += n;
         }
-        got.push_back (d.h);
+        got.push_back (d.value());
     }
     check ("TriggerPulses", got, {
         0xe0b27708bbf26ea6ull, 0x325df3793358ac94ull, 0x8c9384788e604e86ull,
