@@ -35,7 +35,7 @@ const char* const worst96kReference =
 #include "../data/engine/ReferenceWorst96kUltra.inc"
     ;
 
-struct SceneSpec
+struct SceneSettings
 {
     const char* name;
     double rate;
@@ -66,9 +66,9 @@ std::string outputName (int o)
     return "trigger" + std::to_string (o - 3 - numInstruments + 1);
 }
 
-Render renderScene (const SceneSpec& spec)
+Render renderScene (const SceneSettings& scene)
 {
-    Rig rig (spec.rate, spec.block, spec.quality, spec.setup);
+    Rig rig (scene.rate, scene.block, scene.quality, scene.setup);
     auto& core = rig.getCore();
     Render r;
     // The scene needs every voice and effect; a build without them (for example objects
@@ -85,10 +85,10 @@ Render renderScene (const SceneSpec& spec)
             ADD_FAILURE() << "insert effect " << t << " is missing from the build";
             return r;
         }
-    Lcg rng (spec.seed);
-    const reference_scene::Pattern pattern (spec.rate);
-    const long playSamples = (long) (spec.rate * spec.playSeconds);
-    const long total = playSamples + (long) (spec.rate * spec.tailSeconds);
+    Lcg rng (scene.seed);
+    const reference_scene::Pattern pattern (scene.rate);
+    const long playSamples = (long) (scene.rate * scene.playSeconds);
+    const long total = playSamples + (long) (scene.rate * scene.tailSeconds);
 
     OutputDigest digests[numOutputs];
     auto outputBuffer = [&core] (int o) -> const juce::AudioBuffer<double>&
@@ -110,7 +110,7 @@ Render renderScene (const SceneSpec& spec)
             nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
         }
         // Parameter moves while playing: smoothers, coefficient updates and voice controls.
-        auto at = [&] (int i, double seconds) { return ! automated[i] && done >= (long) (seconds * spec.rate) && (automated[i] = true); };
+        auto at = [&] (int i, double seconds) { return ! automated[i] && done >= (long) (seconds * scene.rate) && (automated[i] = true); };
         if (at (0, 0.7))
         {
             rig.setValue (stripId (SD, 25), -12.0f);
@@ -133,10 +133,10 @@ Render renderScene (const SceneSpec& spec)
             rig.setValue (stripId (OH, 31), -3.0f);
 
         // Bursts end at the next step, sometimes after one sample.
-        long limit = std::min<long> (spec.block, total - done);
+        long limit = std::min<long> (scene.block, total - done);
         if (done < playSamples)
             limit = std::min (limit, nextStep - done);
-        const int pick = rng.unit() < 0.08 ? 1 : 1 + rng.below (spec.block);
+        const int pick = rng.unit() < 0.08 ? 1 : 1 + rng.below (scene.block);
         const int n = (int) std::min<long> (limit, pick);
         core.process (n, false);
 
@@ -209,10 +209,10 @@ Render parse (const char* text)
     return r;
 }
 
-void checkScene (const SceneSpec& spec, const char* fileName)
+void checkScene (const SceneSettings& scene, const char* fileName)
 {
-    SCOPED_TRACE (spec.name);
-    const Render actual = renderScene (spec);
+    SCOPED_TRACE (scene.name);
+    const Render actual = renderScene (scene);
 
     if (const char* dir = std::getenv ("BRUMVELT_WRITE_REFERENCE"))
     {
@@ -227,8 +227,8 @@ void checkScene (const SceneSpec& spec, const char* fileName)
         return;
     }
 
-    const Render expected = parse (spec.reference);
-    ASSERT_FALSE (expected.digests.empty()) << "no reference recorded for " << spec.name;
+    const Render expected = parse (scene.reference);
+    ASSERT_FALSE (expected.digests.empty()) << "no reference recorded for " << scene.name;
     EXPECT_EQ (actual.numSamples, expected.numSamples);
     for (auto& [name, h] : expected.digests)
     {
@@ -274,7 +274,7 @@ TEST (ReferenceRender, WorstCaseAt96kUltraMatchesTheStoredRender)
 // a difference from the stored render is never noise of the test itself.
 TEST (ReferenceRender, SameSceneRendersIdenticallyTwice)
 {
-    const SceneSpec spec { "repeat", 48000.0, 128, 2, Setup::WorstCase, 0.6, 0.2, 14, "" };
-    const Render a = renderScene (spec), b = renderScene (spec);
+    const SceneSettings scene { "repeat", 48000.0, 128, 2, Setup::WorstCase, 0.6, 0.2, 14, "" };
+    const Render a = renderScene (scene), b = renderScene (scene);
     EXPECT_EQ (a.digests, b.digests);
 }
