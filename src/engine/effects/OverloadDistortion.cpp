@@ -183,10 +183,12 @@ template <class Saturate>
 void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
 {
     const double fs = rateConstants.sampleRate;
+    // Without the split, the compressor just before the saturation sees the input too.
+    const bool compressFirst = dynamicsOrder == 0 || ! splitActive;
     for (int start = 0; start < numSamples; start += compressedSize)
     {
         const int n = std::min (compressedSize, numSamples - start);
-        if (dynamicsOrder == 0)
+        if (compressFirst)
         {
             // The compressor comes first and sees only the input: it runs over the chunk
             // before the rest, which reads its output from here.
@@ -205,7 +207,7 @@ void OverloadDistortion::processWith (double* left, double* right, int numSample
             double L = dryL, R = dryR;
             double lowL = 0.0, lowR = 0.0;
 
-            if (dynamicsOrder == 0)
+            if (compressFirst)
             {
                 L = compressedLeft[k];
                 R = compressedRight[k];
@@ -227,7 +229,7 @@ void OverloadDistortion::processWith (double* left, double* right, int numSample
                 R = high.right();
             }
 
-            if (dynamicsOrder == 1)
+            if (! compressFirst)
                 dynamics (L, R);
 
             // The drive is the linear gain of the displayed 0 to 48 dB.

@@ -98,7 +98,7 @@ public:
     };
     Cascade lowCascade, highCascade;
 
-    // Compressor output of a chunk when it runs before the split.
+    // Compressor output of a chunk when the compressor sees the input itself.
     static constexpr int compressedSize = 256;
     double compressedLeft[compressedSize] {}, compressedRight[compressedSize] {};
 
