@@ -73,10 +73,8 @@ void InsertBus::applyLevelAndSend (int n, bool isBus1) noexcept
             }
         }
     }
-    for (int i = 0; i < n; ++i)
-        meters[0].feed (l[i]);
-    for (int i = 0; i < n; ++i)
-        meters[1].feed (r[i]);
+    meters[0].feed (l, n);
+    meters[1].feed (r, n);
     meters[0].publish();
     meters[1].publish();
 }

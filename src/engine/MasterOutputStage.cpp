@@ -415,10 +415,8 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        for (int i = 0; i < numSamples; ++i)
-            meters[0].feed (left[i]);
-        for (int i = 0; i < numSamples; ++i)
-            meters[1].feed (right[i]);
+        meters[0].feed (left, numSamples);
+        meters[1].feed (right, numSamples);
     }
     meters[0].publish();
     meters[1].publish();

@@ -115,18 +115,19 @@ void InsertDynamics::process (double* left, double* right, int numSamples)
             std::copy (l, l + n, dryLeft);
             std::copy (r, r + n, dryRight);
             dryDelay.process (dryLeft, dryRight, n);
+            // The compressor never looks at the mix amount: it runs over the chunk first,
+            // keyed by the side chain or by its own input.
+            if (side != nullptr)
+                compressor.processStereo (l, r, side + start, side + start, n);
+            else
+                compressor.processStereo (l, r, l, r, n);
             for (int i = 0; i < n; ++i)
             {
                 smoother.step();
-                const double xl = l[i], xr = r[i];
                 const double dl = dryLeft[i], dr = dryRight[i];
-                double cl = xl, cr = xr;
-                const double sl = side != nullptr ? side[start + i] : xl;
-                const double sr = side != nullptr ? side[start + i] : xr;
-                compressor.processStereo (cl, cr, sl, sr);
                 const double wet = smoother.get (0);
-                l[i] = dl + (cl - dl) * wet;
-                r[i] = dr + (cr - dr) * wet;
+                l[i] = dl + (l[i] - dl) * wet;
+                r[i] = dr + (r[i] - dr) * wet;
             }
         }
     }

@@ -173,7 +173,8 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (; i < numSamples; ++i)
     {
         smoother.step();
         // Within a block only the smoother moves the coefficients' inputs: after the first
@@ -181,15 +182,28 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
         if (moved != 0)
             updateCoefficients (moved);
+        // Once nothing moves, the remaining steps change nothing and the coefficients stay
+        // as they are for the rest of the block.
+        if (smoother.isSettled())
+            break;
 
         double l = left[i], r = right[i];
         for (auto& f : bands)
             f.processStereoSaturating (l, r);
         left[i] = l;
         right[i] = r;
+    }
 
-        gate.detect (0, l);
-        gate.detect (1, r);
+    // With fixed coefficients each band's state depends only on its own input sequence,
+    // so band after band over the rest of the block gives the same bits.
+    if (i < numSamples)
+        for (auto& f : bands)
+            f.processStereoSaturating (left + i, right + i, numSamples - i);
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        gate.detect (0, left[j]);
+        gate.detect (1, right[j]);
         gate.advance();
     }
 }

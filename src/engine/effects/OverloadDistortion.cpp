@@ -183,55 +183,73 @@ template <class Saturate>
 void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
 {
     const double fs = rateConstants.sampleRate;
-    for (int i = 0; i < numSamples; ++i)
+    // Without the split, the compressor just before the saturation sees the input too.
+    const bool compressFirst = dynamicsOrder == 0 || ! splitActive;
+    for (int start = 0; start < numSamples; start += compressedSize)
     {
-        smoother.step();
-        threshold = smoother.get (1);
-        kneeScale = smoother.get (2);
-
-        const double dryL = left[i], dryR = right[i];
-        double L = dryL, R = dryR;
-        double lowL = 0.0, lowR = 0.0;
-
-        if (dynamicsOrder == 0)
-            dynamics (L, R);
-
-        if (splitActive)
+        const int n = std::min (compressedSize, numSamples - start);
+        if (compressFirst)
         {
-            designSplit (smoother.get (3), smoother.get (4), fs);
-            StereoPair low0, low1;
-            splitUp.up (StereoPair::of (L, R), low0, low1);
-            StereoPair high0 = low0, high1 = low1;
-            lowCascade.lowPass (low0, low1);
-            highCascade.highPass (high0, high1);
-            const StereoPair low = lowDown.down (low0, low1);
-            const StereoPair high = highDown.down (high0, high1);
-            lowL = low.left();
-            lowR = low.right();
-            L = high.left();
-            R = high.right();
+            // The compressor comes first and sees only the input: it runs over the chunk
+            // before the rest, which reads its output from here.
+            std::copy (left + start, left + start + n, compressedLeft);
+            std::copy (right + start, right + start + n, compressedRight);
+            compressor.processStereo (compressedLeft, compressedRight, compressedLeft, compressedRight, n);
         }
-
-        if (dynamicsOrder == 1)
-            dynamics (L, R);
-
-        // The drive is the linear gain of the displayed 0 to 48 dB.
-        const double drive = smoother.get (0);
-        L *= drive;
-        R *= drive;
-
-        saturate (L, R);
-
-        L *= smoother.get (6);
-        R *= smoother.get (6);
-        if (splitActive)
+        for (int k = 0; k < n; ++k)
         {
-            L += smoother.get (5) * lowL;
-            R += smoother.get (5) * lowR;
+            const int i = start + k;
+            smoother.step();
+            threshold = smoother.get (1);
+            kneeScale = smoother.get (2);
+
+            const double dryL = left[i], dryR = right[i];
+            double L = dryL, R = dryR;
+            double lowL = 0.0, lowR = 0.0;
+
+            if (compressFirst)
+            {
+                L = compressedLeft[k];
+                R = compressedRight[k];
+            }
+
+            if (splitActive)
+            {
+                designSplit (smoother.get (3), smoother.get (4), fs);
+                StereoPair low0, low1;
+                splitUp.up (StereoPair::of (L, R), low0, low1);
+                StereoPair high0 = low0, high1 = low1;
+                lowCascade.lowPass (low0, low1);
+                highCascade.highPass (high0, high1);
+                const StereoPair low = lowDown.down (low0, low1);
+                const StereoPair high = highDown.down (high0, high1);
+                lowL = low.left();
+                lowR = low.right();
+                L = high.left();
+                R = high.right();
+            }
+
+            if (! compressFirst)
+                dynamics (L, R);
+
+            // The drive is the linear gain of the displayed 0 to 48 dB.
+            const double drive = smoother.get (0);
+            L *= drive;
+            R *= drive;
+
+            saturate (L, R);
+
+            L *= smoother.get (6);
+            R *= smoother.get (6);
+            if (splitActive)
+            {
+                L += smoother.get (5) * lowL;
+                R += smoother.get (5) * lowR;
+            }
+            const double wet = smoother.get (7);
+            left[i] = dryL + (L - dryL) * wet;
+            right[i] = dryR + (R - dryR) * wet;
         }
-        const double wet = smoother.get (7);
-        left[i] = dryL + (L - dryL) * wet;
-        right[i] = dryR + (R - dryR) * wet;
     }
 }
 } // namespace effects

@@ -98,6 +98,10 @@ public:
     };
     Cascade lowCascade, highCascade;
 
+    // Compressor output of a chunk when the compressor sees the input itself.
+    static constexpr int compressedSize = 256;
+    double compressedLeft[compressedSize] {}, compressedRight[compressedSize] {};
+
 private:
     template <class Saturate>
     void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;
