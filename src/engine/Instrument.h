@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 // Base of every sound source the core renders: the seven drum voices and the three
@@ -57,6 +58,64 @@ public:
                 sounding = false;
         }
         if (! sounding)
+            active = false;
+    }
+
+    // True when the next n samples cannot stop the voice, whatever they are: it has
+    // already stopped, or it sounds and its follower stays at or above the threshold
+    // through n quiet decay steps (louder samples only raise it back to 1). A render loop
+    // may then skip trackSilence and call trackSilenceBlock on its output afterwards.
+    bool silenceCannotStopWithin (int n) const noexcept
+    {
+        if (! active)
+            return true;
+        // Each rounded step keeps at least x * factor * (1 - 2^-53), so the margin covers
+        // the rounding of n steps and of pow with room to spare.
+        return sounding && silenceFollower <= 1.0 && silenceFollowerFactor > 0.0 && silenceFollowerFactor <= 1.0
+            && silenceFollower * std::pow (silenceFollowerFactor, (double) n) * (1.0 - 1e-9) >= silenceThreshold;
+    }
+
+    // The state trackSilence leaves after y[0..n), given silenceCannotStopWithin (n) held
+    // before them: the last loud sample resets the follower and the hold count, and the
+    // samples before it can neither have stopped the voice nor left anything behind.
+    void trackSilenceBlock (const double* y, int n) noexcept
+    {
+        int last = n - 1;
+        while (last >= 0 && ! (y[last] > silenceThreshold || y[last] < -silenceThreshold))
+            --last;
+        int i = 0;
+        if (last >= 0)
+        {
+            trackSilence (y[last]);
+            i = last + 1;
+        }
+        trackQuietSamples (n - i);
+    }
+
+    // trackSilence over k samples under the threshold: the follower decays, and once it
+    // is under the threshold the hold count runs and may end the sound.
+    void trackQuietSamples (int k) noexcept
+    {
+        if (k <= 0)
+            return;
+        double follower = silenceFollower, seconds = silentSeconds;
+        bool stillSounding = sounding;
+        const double factor = silenceFollowerFactor, step = rateConstants.sampleTime, hold = silenceHoldSeconds;
+        for (int i = 0; i < k; ++i)
+        {
+            follower *= factor;
+            if (follower < silenceThreshold)
+            {
+                seconds += step;
+                if (seconds >= hold)
+                    stillSounding = false;
+            }
+        }
+        silenceFollower = follower;
+        silentSeconds = seconds;
+        sounding = stillSounding;
+        // Once the sound has ended it stays ended through quiet samples.
+        if (! stillSounding)
             active = false;
     }
 

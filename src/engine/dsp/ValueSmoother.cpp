@@ -14,4 +14,5 @@ void ValueSmoother::updateCoefficient()
     baseCoefficient = (double) rateConstants->smoothingCoefficientF;
     stepSize = baseCoefficient * (double) rateConstants->slowCoefficientScaleF;
     settled = false;
+    moving = all();
 }

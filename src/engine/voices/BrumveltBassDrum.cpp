@@ -109,6 +109,9 @@ void BrumveltBassDrum::render (int numSamples)
     const double tunedF1 = n > 0 && active ? resonator1Sine.twiceSin (pi * tuneFactor * 61.34 / rate) : F1;
     const double tunedF2 = n > 0 && active ? resonator2Sine.twiceSin (pi * tuneFactor * 130.0 / rate) : F2;
 
+    // When no sample of this block can stop the voice, `active` holds throughout and the
+    // silence detector catches up on the whole block at its end.
+    const bool trackEachSample = ! silenceCannotStopWithin (n);
     for (int i = 0; i < n; ++i)
     {
         attackGain += (attackGainTarget - attackGain) * smoothing;
@@ -151,9 +154,13 @@ void BrumveltBassDrum::render (int numSamples)
         highPassPreviousInput = s;
 
         const double y = highPassOutput * outputGain * attackGain;
-        trackSilence (y);
+        if (trackEachSample)
+            trackSilence (y);
         out[i] = y;
     }
+
+    if (! trackEachSample && n > 0)
+        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }

@@ -152,6 +152,19 @@ void BrumveltCymbal::render (int numSamples)
                 lowerRatio[2 * (k - start) + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
             }
 
+            // When no sample of the stretch can stop the voice, the silence detector
+            // catches up on the whole stretch at its end.
+            if (silenceCannotStopWithin (end - start))
+            {
+                for (; i < end; ++i)
+                {
+                    smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+                    const double z0 = subSample (upperRatio[2 * (i - start)], lowerRatio[2 * (i - start)]);
+                    const double z1 = subSample (upperRatio[2 * (i - start) + 1], lowerRatio[2 * (i - start) + 1]);
+                    out[i] = downsampler.down (z0, z1);
+                }
+                trackSilenceBlock (out + start, end - start);
+            }
             for (; i < end && active; ++i)
             {
                 smoothedTone -= (smoothedTone - tone) * toneSmoothing;
@@ -176,10 +189,10 @@ void BrumveltCymbal::render (int numSamples)
             }
         }
 
+        trackQuietSamples (end - i);
         for (; i < end; ++i)
         {
             smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-            trackSilence (0.0);
             out[i] = 0.0;
         }
     }

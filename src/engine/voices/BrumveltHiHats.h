@@ -55,6 +55,18 @@ protected:
                     ratio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (u1));
                 }
 
+                // When no sample of the stretch can stop the voice, the silence detector
+                // catches up on the whole stretch at its end.
+                if (silenceCannotStopWithin (end - start))
+                {
+                    for (; i < end; ++i)
+                    {
+                        const double z0 = subSample (ratio[2 * (i - start)]);
+                        const double z1 = subSample (ratio[2 * (i - start) + 1]);
+                        out[i] = downsampler.down (z0, z1);
+                    }
+                    trackSilenceBlock (out + start, end - start);
+                }
                 for (; i < end && active; ++i)
                 {
                     const double z0 = subSample (ratio[2 * (i - start)]);
@@ -76,11 +88,9 @@ protected:
                 }
             }
 
+            trackQuietSamples (end - i);
             for (; i < end; ++i)
-            {
-                trackSilence (0.0);
                 out[i] = 0.0;
-            }
         }
 
         DrumMachineInstrument::render (n);

@@ -116,6 +116,9 @@ void BrumveltSnareDrum::render (int numSamples)
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* noiseIn = n > 0 ? noise.lowNoise.getReadPointer (0) : nullptr;
 
+    // When no sample of this block can stop the voice, `active` holds throughout and the
+    // silence detector catches up on the whole block at its end.
+    const bool trackEachSample = ! silenceCannotStopWithin (n);
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;
@@ -174,9 +177,13 @@ void BrumveltSnareDrum::render (int numSamples)
             noiseEnvelope += (gate - noiseEnvelope) * noiseEnvelopeCoefficient;
         }
 
-        trackSilence (y);
+        if (trackEachSample)
+            trackSilence (y);
         out[i] = y;
     }
+
+    if (! trackEachSample && n > 0)
+        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }

@@ -106,6 +106,9 @@ void BrumveltTom::render (int numSamples)
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* noiseIn = n > 0 ? noise.bandNoise.getReadPointer (0) : nullptr;
 
+    // When no sample of this block can stop the voice, `active` holds throughout and the
+    // silence detector catches up on the whole block at its end.
+    const bool trackEachSample = ! silenceCannotStopWithin (n);
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;
@@ -147,9 +150,13 @@ void BrumveltTom::render (int numSamples)
         }
 
         y *= outputGain;
-        trackSilence (y);
+        if (trackEachSample)
+            trackSilence (y);
         out[i] = y;
     }
+
+    if (! trackEachSample && n > 0)
+        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }
