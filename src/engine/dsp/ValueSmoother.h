@@ -60,6 +60,8 @@ public:
     void snap() noexcept { current = target; settled = false; moving = all(); }
     void setTarget (int i, double v) noexcept { target[(size_t) i] = v; settled = false; markMoving (i); }
     bool isSettled() const noexcept { return settled; }
+    // After step(): bit i set when value i moved in it (every bit for sets past 64 values).
+    uint64_t movedMask() const noexcept { return count > maxMasked ? ~uint64_t { 0 } : (settled ? 0 : moving); }
     double getTarget (int i) const noexcept { return target[(size_t) i]; }
     double get (int i) const noexcept { return current[(size_t) i]; }
 

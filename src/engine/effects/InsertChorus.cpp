@@ -230,7 +230,7 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         s.step();
         // Within a block only the smoother moves these: after the block's first sample
         // only what moved in this step is taken again.
-        const uint32_t moved = i == 0 ? ~0u : s.movedMask();
+        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : s.movedMask();
         if (moved != 0)
         {
             if ((moved & 0x3u) != 0)

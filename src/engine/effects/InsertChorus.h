@@ -2,7 +2,7 @@
 
 #include "engine/InsertEffect.h"
 #include "engine/dsp/OnePoleFilter.h"
-#include "engine/effects/SmoothedValues.h"
+#include "engine/dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
 
 #include <vector>
@@ -40,7 +40,7 @@ public:
     double silentTime = 0.0;
     // 0/1 rates A/B (Hz), 2/3 spatial, 4/5 depth, 6/7 offset, 8 first-voice level,
     // 9 fatness, 10 feedback, 11 mix, 12 gain.
-    SmoothedValues smoother;
+    ValueSmoother smoother;
     TempoModulator modulators[4];
     int maxDelay = 0;
     int length = lineLength;                // samples per line (mirrored: 2 x length)

@@ -188,7 +188,7 @@ void InsertDelay::process (double* left, double* right, int numSamples)
 
         smoother.step();
         // Values taken again only when they moved (or at the block's first sample).
-        const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
+        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
         if (moved != 0)
         {
             spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.targetDelay);

@@ -3,7 +3,7 @@
 #include "engine/InsertEffect.h"
 #include "engine/dsp/InterpolatedDelayLine.h"
 #include "engine/dsp/StateVariableFilter.h"
-#include "engine/effects/SmoothedValues.h"
+#include "engine/dsp/ValueSmoother.h"
 
 #include <vector>
 
@@ -59,7 +59,7 @@ public:
     double followerDecay = 1.0;
     double silenceHold = 10.0;
     double silentTime = 0.0;
-    SmoothedValues smoother;   // 0 feedback, 1 mix, 2 spread amount, 3 filter cutoff (Hz)
+    ValueSmoother smoother;   // 0 feedback, 1 mix, 2 spread amount, 3 filter cutoff (Hz)
     StateVariableFilter feedbackFilter;
     double tempo = 120.0;
     SyncRecord syncLeft, syncRight;

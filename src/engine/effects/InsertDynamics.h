@@ -4,7 +4,7 @@
 #include "engine/dsp/AttackHoldReleaseEnvelope.h"
 #include "engine/dsp/CompensationDelay.h"
 #include "engine/dsp/LookAheadCompressor.h"
-#include "engine/effects/SmoothedValues.h"
+#include "engine/dsp/ValueSmoother.h"
 
 namespace effects
 {
@@ -37,7 +37,7 @@ public:
     LookAheadCompressor compressor;
     bool sidechainActive = false;
     int mode = VCA;
-    SmoothedValues smoother;   // 0 wet amount, 1 VCA gain
+    ValueSmoother smoother;   // 0 wet amount, 1 VCA gain
     CompensationDelay dryDelay;
     AttackHoldReleaseEnvelope envelope;
     double modulation = 0.0;

@@ -107,7 +107,7 @@ void InsertEQ::setTableCoefficients (StateVariableFilter& f, int i, double dampi
     f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
 }
 
-void InsertEQ::updateCoefficients (uint32_t moved) noexcept
+void InsertEQ::updateCoefficients (uint64_t moved) noexcept
 {
     for (int b = 0; b < 4; ++b)
     {
@@ -179,7 +179,7 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         smoother.step();
         // Within a block only the smoother moves the coefficients' inputs: after the first
         // sample only bands whose values moved in this step need a look.
-        const uint32_t moved = i == 0 ? ~0u : smoother.movedMask();
+        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
         if (moved != 0)
             updateCoefficients (moved);
         // Once nothing moves, the remaining steps change nothing and the coefficients stay

@@ -3,7 +3,7 @@
 #include "engine/InsertEffect.h"
 #include "engine/dsp/SignalActivityGate.h"
 #include "engine/dsp/StateVariableFilter.h"
-#include "engine/effects/SmoothedValues.h"
+#include "engine/dsp/ValueSmoother.h"
 
 #include <vector>
 
@@ -38,7 +38,7 @@ public:
     static constexpr int frequencyTableSize = 22050;
 
     SignalActivityGate gate;
-    SmoothedValues smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
+    ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
     std::vector<double> gainTable, frequencyTable;
     StateVariableFilter bands[4];
 
@@ -62,7 +62,7 @@ private:
     void setTableCoefficients (StateVariableFilter& f, int index, double damping) noexcept;
     // Brings the coefficients of the bands whose smoothed values are in the mask to the
     // smoothed settings (skipping bands whose inputs repeat).
-    void updateCoefficients (uint32_t moved) noexcept;
+    void updateCoefficients (uint64_t moved) noexcept;
     int effectType;
 };
 } // namespace effects

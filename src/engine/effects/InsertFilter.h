@@ -5,7 +5,7 @@
 #include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/SignalActivityGate.h"
 #include "engine/dsp/StateVariableFilter.h"
-#include "engine/effects/SmoothedValues.h"
+#include "engine/dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
 
 #include <limits>
@@ -40,7 +40,7 @@ public:
     void setLfoWaveform (int item);
 
     SignalActivityGate gate;
-    SmoothedValues smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
+    ValueSmoother smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
     StateVariableFilter filterLeft, filterRight;
     int modulationType = Lfo;
     int filterType = 0;
