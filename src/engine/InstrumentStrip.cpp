@@ -309,7 +309,14 @@ void InstrumentStrip::finishPending (int from, int m) noexcept
     const int capacity = (int) spreadInput.size() / 2;
     const float* mainIn = spreadInput.data();
     const float* sendIn = mainIn + capacity;
-    const double* pans = pendingPans.data();
+    spreadAndStore (from, mainIn, sendIn, m, pendingPans.data(), 4);
+}
+
+// The spread lines, the meters and the four outputs for m samples from `from`; the pan
+// gains (main left, main right, send left, send right) advance by panStride per sample.
+void InstrumentStrip::spreadAndStore (int from, const float* mainIn, const float* sendIn, int m,
+                                      const double* pans, int panStride) noexcept
+{
     double* mainL = spreadOutput.data();
     double* mainR = mainL + m;
     double* sendL = mainR + m;
@@ -329,7 +336,7 @@ void InstrumentStrip::finishPending (int from, int m) noexcept
     double* dr = directOutput.getWritePointer (1) + from;
     for (int i = 0; i < m; ++i)
     {
-        const double* pan = pans + 4 * i;
+        const double* pan = pans + panStride * i;
         bl[i] = ml[i] = dl[i] = mainL[i] * pan[0];
         br[i] = mr[i] = dr[i] = mainR[i] * pan[1];
         sl[i] = sendL[i] * pan[2];
@@ -414,18 +421,9 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
                 gate.level[1] *= decay;
     }
 
-    double* bl = busOutput.getWritePointer (0) + from;
-    double* br = busOutput.getWritePointer (1) + from;
-    double* sl = sendOutput.getWritePointer (0) + from;
-    double* sr = sendOutput.getWritePointer (1) + from;
-    double* ml = masterOutput.getWritePointer (0) + from;
-    double* mr = masterOutput.getWritePointer (1) + from;
-    double* dl = directOutput.getWritePointer (0) + from;
-    double* dr = directOutput.getWritePointer (1) + from;
     const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
-    const double panL = std::min (2.0 - p, 1.0), panR = std::min (p, 1.0);
-    const double sendPanL = std::min (2.0 - p2, 1.0), sendPanR = std::min (p2, 1.0);
+    const double pans[4] { std::min (2.0 - p, 1.0), std::min (p, 1.0), std::min (2.0 - p2, 1.0), std::min (p2, 1.0) };
     float* mainIn = spreadInput.data();
     float* sendIn = mainIn + m;
     for (int i = 0; i < m; ++i)
@@ -435,22 +433,7 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
         mainIn[i] = (float) mainSample;
         sendIn[i] = (float) sendSample;
     }
-    double* mainL = spreadOutput.data();
-    double* mainR = mainL + m;
-    double* sendL = mainR + m;
-    double* sendR = sendL + m;
-    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
-    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
-
-    mainMeter.feed (mainL, m);
-    sendMeter.feed (sendL, m);
-    for (int i = 0; i < m; ++i)
-    {
-        bl[i] = ml[i] = dl[i] = mainL[i] * panL;
-        br[i] = mr[i] = dr[i] = mainR[i] * panR;
-        sl[i] = sendL[i] * sendPanL;
-        sr[i] = sendR[i] * sendPanR;
-    }
+    spreadAndStore (from, mainIn, sendIn, m, pans, 0);
 }
 
 namespace

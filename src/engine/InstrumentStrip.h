@@ -143,6 +143,7 @@ private:
     std::vector<double> pendingPans; // per waiting sample: main left/right, send left/right
     // The output stage of waiting samples [from, from + m) of the per-sample path.
     void finishPending (int from, int m) noexcept;
+    void spreadAndStore (int from, const float* mainIn, const float* sendIn, int m, const double* pans, int panStride) noexcept;
     void sizeSpreadHistory();
 
     // A spread line over a block of inputs when its read windows stay in the last `length`
