@@ -5,6 +5,7 @@
 
 #include "CoreTestDoubles.h"
 
+#include "engine/LevelMeter.h"
 #include "engine/dsp/CompensationDelay.h"
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/StateVariableFilter.h"
@@ -442,4 +443,50 @@ TEST (StripExactness, TriggerPulses)
     check ("TriggerPulses", got, {
         0xe0b27708bbf26ea6ull, 0x325df3793358ac94ull, 0x8c9384788e604e86ull,
     });
+}
+
+//==============================================================================
+// The meters' block and repeated feeds against one feed per sample, over signals with
+// every kind of value the scale has to place: NaN, infinities, signed zeros, tiny and
+// huge values, and samples landing exactly on index edges.
+TEST (StripExactness, LevelMeterFeeds)
+{
+    SampleRateConstants constants (48000.0);
+    MeterScale scale (6.0);
+    const double edge = scale.maximumGain / scale.centre;   // one index step
+    const double specials[] {
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), 0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300,
+        1.0, -1.0, 127.0 * edge, -128.0 * edge, -127.0 * edge, 0.5 * edge, 126.9999999 * edge,
+        scale.maximumGain * 2.0, std::numeric_limits<double>::denorm_min(),
+    };
+    Signal sig (9);
+    std::vector<double> x;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int kind = i % 23;
+        x.push_back (kind < (int) std::size (specials) && i % 3 == 0 ? specials[kind]
+                     : i % 500 < 200 ? 0.0 : sig.at (i, i % 1000 < 600 ? 1.5 : 0.01));
+    }
+    auto same = [] (const LevelMeter& a, const LevelMeter& b)
+    {
+        return std::memcmp (&a.value, &b.value, sizeof (double)) == 0 && std::memcmp (&a.peak, &b.peak, sizeof (double)) == 0;
+    };
+    for (int length : { 1, 2, 3, 63, 64, 65, 129, 512 })
+    {
+        LevelMeter bySample (constants, scale), byBlock (constants, scale), repeated (constants, scale), repeatedRef (constants, scale);
+        for (size_t start = 0; start + (size_t) length <= x.size(); start += (size_t) length)
+        {
+            for (int i = 0; i < length; ++i)
+                bySample.feed (x[start + (size_t) i]);
+            byBlock.feed (x.data() + start, length);
+            ASSERT_TRUE (same (bySample, byBlock)) << length << " at " << start;
+
+            const double held = x[start];
+            for (int i = 0; i < length; ++i)
+                repeatedRef.feed (held);
+            repeated.feedRepeated (held, length);
+            ASSERT_TRUE (same (repeatedRef, repeated)) << length << " at " << start;
+        }
+    }
 }
