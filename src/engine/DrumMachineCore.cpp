@@ -469,6 +469,9 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
     auto& sum = bus.sumBuffer;
     sum.clear();
     const int routeHere = isBus1 ? RouteBus1 : RouteBus2;
+    // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
+    // give -0), so adding a block of +0 would change nothing and is skipped.
+    bool effectRan = false;
     for (int slot = 1; slot <= 5; ++slot)
     {
         if (! isBus1 && bus1.sendSlot == slot)
@@ -481,12 +484,12 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
             if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
                 continue;
             const auto& s = inst->strip;
-            if (s.route == routeHere && s.busSlot == slot)
+            if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < n))
             {
                 sum.addFrom (0, 0, s.busOutput, 0, 0, n);
                 sum.addFrom (1, 0, s.busOutput, 1, 0, n);
             }
-            if (s.sendRoute == routeHere && s.sendSlot == slot)
+            if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < n))
             {
                 sum.addFrom (0, 0, s.sendOutput, 0, 0, n);
                 sum.addFrom (1, 0, s.sendOutput, 1, 0, n);
@@ -495,7 +498,8 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
         for (auto& t : triggers)
         {
             const auto& s = t.strip;
-            if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot)
+            if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot
+                && (effectRan || s.mainZeroSamples < n))
             {
                 sum.addFrom (0, 0, s.busOutput, 0, 0, n);
                 sum.addFrom (1, 0, s.busOutput, 1, 0, n);
@@ -515,6 +519,7 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
                 side = instruments[sc]->sidechainBuffer.getReadPointer (0);
             effect->setSidechain (side);
             effect->process (l, r, n);
+            effectRan = true;
         }
         auto& ml = effectMeters[2 * type];
         auto& mr = effectMeters[2 * type + 1];
@@ -549,29 +554,42 @@ void DrumMachineCore::process (int numSamples, bool)
         return;
 
     bool instrumentActive = false, triggerActive = false;
-    auto renderSource = [n] (DrumMachineInstrument& s) -> bool
+    // The strip writes only what is read below: the bus or master output its route takes
+    // and, for instruments, the send. An alignment delay holding samples keeps reading
+    // its output, so the ring stays as it would be when the route changes back.
+    auto renderSource = [n] (DrumMachineInstrument& s, bool hasSend) -> bool
     {
+        auto& st = s.strip;
+        const bool toMaster = st.route == RouteMaster;
+        st.setOutputsRead (InstrumentStrip::DirectOutput
+                           | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
+                           | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
+                           | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
         s.render (n);
         if (! s.active)
             return false;
-        auto& st = s.strip;
-        s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
-        s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
-        st.silentOutputSamples = 0;   // the rings may hold signal
+        // A delay of 0 leaves the samples as they are.
+        if (s.masterAlignDelay.getDelay() != 0 || s.outputAlignDelay.getDelay() != 0)
+        {
+            s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
+            s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+            st.mainZeroSamples = 0;   // the rings may hold signal
+        }
         return true;
     };
     for (auto* inst : instruments)
-        if (inst != nullptr && renderSource (*inst))
+        if (inst != nullptr && renderSource (*inst, true))
             instrumentActive = true;
     for (auto& t : triggers)
-        if (renderSource (t))
+        if (renderSource (t, false))
             triggerActive = true;
 
     masterBuffer.clear();
+    // Strip outputs of +0 are not added: the buffer, cleared to +0, cannot hold -0 here.
     auto addMaster = [this, n] (DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
-        if (st.route == RouteMaster && st.mixEnabled.load (std::memory_order_relaxed))
+        if (st.route == RouteMaster && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
         {
             masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
             masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);
@@ -591,16 +609,24 @@ void DrumMachineCore::process (int numSamples, bool)
             if (inst == nullptr)
                 continue;
             auto& st = inst->strip;
-            inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
-            inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
-            st.silentOutputSamples = 0;
+            if (inst->busAlignDelay.getDelay() != 0)
+            {
+                inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
+                st.mainZeroSamples = 0;
+            }
+            if (inst->sendAlignDelay.getDelay() != 0)
+            {
+                inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
+                st.sendZeroSamples = 0;
+            }
         }
     if (triggerActive)
         for (auto& t : triggers)
-        {
-            t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
-            t.strip.silentOutputSamples = 0;
-        }
+            if (t.busAlignDelay.getDelay() != 0)
+            {
+                t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
+                t.strip.mainZeroSamples = 0;
+            }
 
     if (! (instrumentActive || triggerActive || isActiveForBuses()))
     {

@@ -59,7 +59,7 @@ void InstrumentStrip::setBlockSize (int n)
         b->setSize (2, std::max (1, n), false, true, true);
         b->clear();
     }
-    silentOutputSamples = 0;
+    mainZeroSamples = sendZeroSamples = 0;
     for (auto* v : { &blockInput, &blockSignal })
         v->assign ((size_t) std::max (1, n), 0.0);
     blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
@@ -127,7 +127,22 @@ void InstrumentStrip::reset()
     std::fill (std::begin (zeroRun), std::end (zeroRun), 0);
     for (auto* b : { &busOutput, &sendOutput, &masterOutput, &directOutput })
         b->clear();
-    silentOutputSamples = 0;
+    mainZeroSamples = sendZeroSamples = 0;
+}
+
+void InstrumentStrip::setOutputsRead (int outputs) noexcept
+{
+    outputs |= DirectOutput;   // the engine's multi-output routing reads it
+    if (outputs == outputsRead)
+        return;
+    // An output read again starts from samples that are all rewritten (the counts go
+    // to 0); one left unread holds silence rather than its last block.
+    const int dropped = outputsRead & ~outputs;
+    if (dropped & BusOutput) busOutput.clear();
+    if (dropped & SendOutput) sendOutput.clear();
+    if (dropped & MasterOutput) masterOutput.clear();
+    outputsRead = outputs;
+    mainZeroSamples = sendZeroSamples = 0;
 }
 
 void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept
@@ -187,12 +202,14 @@ void InstrumentStrip::process (int n) noexcept
         return;
     n = std::min (n, busOutput.getNumSamples());
     const double* in = owner->voiceBuffer.getReadPointer (0);
-    double* bl = busOutput.getWritePointer (0);
-    double* br = busOutput.getWritePointer (1);
-    double* sl = sendOutput.getWritePointer (0);
-    double* sr = sendOutput.getWritePointer (1);
-    double* ml = masterOutput.getWritePointer (0);
-    double* mr = masterOutput.getWritePointer (1);
+    // Outputs nobody reads are not written (null).
+    auto writer = [this] (juce::AudioBuffer<double>& b, int flag, int ch) { return (outputsRead & flag) != 0 ? b.getWritePointer (ch) : nullptr; };
+    double* bl = writer (busOutput, BusOutput, 0);
+    double* br = writer (busOutput, BusOutput, 1);
+    double* sl = writer (sendOutput, SendOutput, 0);
+    double* sr = writer (sendOutput, SendOutput, 1);
+    double* ml = writer (masterOutput, MasterOutput, 0);
+    double* mr = writer (masterOutput, MasterOutput, 1);
     double* dl = directOutput.getWritePointer (0);
     double* dr = directOutput.getWritePointer (1);
 
@@ -212,11 +229,21 @@ void InstrumentStrip::process (int n) noexcept
         {
             for (int i = 0; i < n && ! smoother.isSettled(); ++i)
                 smoother.step();
-            if (n > silentOutputSamples)
+            if (n > mainZeroSamples)
             {
-                for (double* b : { bl, br, sl, sr, ml, mr, dl, dr })
-                    std::fill (b, b + n, 0.0);
-                silentOutputSamples = n;
+                for (double* b : { bl, br, ml, mr, dl, dr })
+                    if (b != nullptr)
+                        std::fill (b + mainZeroSamples, b + n, 0.0);
+                mainZeroSamples = n;
+            }
+            if (n > sendZeroSamples)
+            {
+                if (sl != nullptr)
+                {
+                    std::fill (sl + sendZeroSamples, sl + n, 0.0);
+                    std::fill (sr + sendZeroSamples, sr + n, 0.0);
+                }
+                sendZeroSamples = n;
             }
             mainMeter.publish();
             sendMeter.publish();
@@ -224,7 +251,6 @@ void InstrumentStrip::process (int n) noexcept
         }
     }
 
-    silentOutputSamples = 0;
     // Samples of the per-sample path wait here for the spread lines, meters and panning,
     // which then take them as a block (in the same order, with each sample's own pans).
     const int capacity = (int) spreadInput.size() / 2;
@@ -261,7 +287,20 @@ void InstrumentStrip::process (int n) noexcept
         if (! gate.isActive() || ! processingEnabled)
         {
             flush();
-            bl[i] = br[i] = sl[i] = sr[i] = ml[i] = mr[i] = dl[i] = dr[i] = 0.0;
+            if (i >= mainZeroSamples)
+            {
+                dl[i] = dr[i] = 0.0;
+                if (bl != nullptr) bl[i] = br[i] = 0.0;
+                if (ml != nullptr) ml[i] = mr[i] = 0.0;
+                if (i == mainZeroSamples)
+                    ++mainZeroSamples;
+            }
+            if (i >= sendZeroSamples)
+            {
+                if (sl != nullptr) sl[i] = sr[i] = 0.0;
+                if (i == sendZeroSamples)
+                    ++sendZeroSamples;
+            }
             continue;
         }
 
@@ -321,27 +360,102 @@ void InstrumentStrip::spreadAndStore (int from, const float* mainIn, const float
     double* mainR = mainL + m;
     double* sendL = mainR + m;
     double* sendR = sendL + m;
-    spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
-    spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
-    mainMeter.feed (mainL, m);
-    sendMeter.feed (sendL, m);
+    const bool mainSilent = spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
+    const bool sendSilent = spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
+    if (mainSilent)
+        mainMeter.feedRepeated (0.0, m);
+    else
+        mainMeter.feed (mainL, m);
+    if (sendSilent)
+        sendMeter.feedRepeated (0.0, m);
+    else
+        sendMeter.feed (sendL, m);
 
-    double* bl = busOutput.getWritePointer (0) + from;
-    double* br = busOutput.getWritePointer (1) + from;
-    double* sl = sendOutput.getWritePointer (0) + from;
-    double* sr = sendOutput.getWritePointer (1) + from;
-    double* ml = masterOutput.getWritePointer (0) + from;
-    double* mr = masterOutput.getWritePointer (1) + from;
+    // +0 times a pan gain is +0 unless the gain has its sign bit set or is not finite.
+    auto plainPans = [pans, panStride, m] (int first)
+    {
+        const int count = panStride == 0 ? 1 : m;
+        for (int i = 0; i < count; ++i)
+            for (int k = first; k < first + 2; ++k)
+            {
+                const double g = pans[panStride * i + k];
+                if (std::signbit (g) || ! (g <= std::numeric_limits<double>::max()))
+                    return false;
+            }
+        return true;
+    };
+    // Zeros into [from, from + m) of output pairs whose first `zeros` samples hold +0; a
+    // gap before `from` the count cannot bridge goes the plain way.
+    auto writeZeros = [from, m] (std::initializer_list<double*> outputs, int& zeros)
+    {
+        const int start = std::max (zeros, from);
+        for (double* b : outputs)
+            if (b != nullptr && start < from + m)
+                std::fill (b + start, b + from + m, 0.0);
+        zeros = std::max (zeros, from + m);
+    };
+
+    const bool busRead = (outputsRead & BusOutput) != 0, masterRead = (outputsRead & MasterOutput) != 0;
     double* dl = directOutput.getWritePointer (0) + from;
     double* dr = directOutput.getWritePointer (1) + from;
+    if (mainSilent && from <= mainZeroSamples && plainPans (0))
+        writeZeros ({ dl - from, dr - from,
+                      busRead ? busOutput.getWritePointer (0) : nullptr, busRead ? busOutput.getWritePointer (1) : nullptr,
+                      masterRead ? masterOutput.getWritePointer (0) : nullptr, masterRead ? masterOutput.getWritePointer (1) : nullptr },
+                    mainZeroSamples);
+    else
+    {
+        if (mainSilent)
+        {
+            std::fill (mainL, mainL + m, 0.0);
+            std::fill (mainR, mainR + m, 0.0);
+        }
+        if (panStride == 0)
+        {
+            const double gl = pans[0], gr = pans[1];
+            for (int i = 0; i < m; ++i)
+            {
+                dl[i] = mainL[i] * gl;
+                dr[i] = mainR[i] * gr;
+            }
+        }
+        else
+            for (int i = 0; i < m; ++i)
+            {
+                dl[i] = mainL[i] * pans[panStride * i];
+                dr[i] = mainR[i] * pans[panStride * i + 1];
+            }
+        for (auto* b : { busRead ? &busOutput : nullptr, masterRead ? &masterOutput : nullptr })
+            if (b != nullptr)
+            {
+                std::copy (dl, dl + m, b->getWritePointer (0) + from);
+                std::copy (dr, dr + m, b->getWritePointer (1) + from);
+            }
+        mainZeroSamples = std::min (mainZeroSamples, from);
+    }
+
+    if ((outputsRead & SendOutput) == 0)
+        return;
+    double* sl = sendOutput.getWritePointer (0);
+    double* sr = sendOutput.getWritePointer (1);
+    if (sendSilent && from <= sendZeroSamples && plainPans (2))
+    {
+        writeZeros ({ sl, sr }, sendZeroSamples);
+        return;
+    }
+    if (sendSilent)
+    {
+        std::fill (sendL, sendL + m, 0.0);
+        std::fill (sendR, sendR + m, 0.0);
+    }
+    sl += from;
+    sr += from;
     for (int i = 0; i < m; ++i)
     {
-        const double* pan = pans + panStride * i;
-        bl[i] = ml[i] = dl[i] = mainL[i] * pan[0];
-        br[i] = mr[i] = dr[i] = mainR[i] * pan[1];
-        sl[i] = sendL[i] * pan[2];
-        sr[i] = sendR[i] * pan[3];
+        sl[i] = sendL[i] * pans[panStride * i + 2];
+        sr[i] = sendR[i] * pans[panStride * i + 3];
     }
+    sendZeroSamples = std::min (sendZeroSamples, from);
 }
 
 int InstrumentStrip::blockLength (int from, int n) const noexcept
@@ -621,7 +735,7 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
     return true;
 }
 
-void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x,
+bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x,
                                        int m, double* outLeft, double* outRight) noexcept
 {
     // Twin or not stays so through the block when both lines skip and write alike (equal
@@ -643,9 +757,7 @@ void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
                         delay = delay - (delay - target) * coefficient;
                 line->currentDelay = delay;
             }
-            std::fill (outLeft, outLeft + m, 0.0);
-            std::fill (outRight, outRight + m, 0.0);
-            return;
+            return true;
         }
     }
     const bool twins = left.isTwinOf (right);
@@ -665,10 +777,11 @@ void InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
             for (int i = 0; i < m; ++i)
                 outRight[i] = tickLine (right, runs[1], x[i]);
         }
-        return;
+        return false;
     }
     for (int i = 0; i < m; ++i)
         tickPair (left, right, runs, x[i], outLeft[i], outRight[i]);
+    return false;
 }
 
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)

@@ -51,9 +51,15 @@ public:
     int getOwnLookAhead() const noexcept { return compressorActive ? compressor.getLookAheadSamples() : 0; }
 
     juce::AudioBuffer<double> busOutput, sendOutput, masterOutput, directOutput;
-    // Leading samples of all four outputs known to be zero since the strip last rested; the
-    // resting path skips rewriting them. Whoever else writes the outputs sets it to 0.
-    int silentOutputSamples = 0;
+    enum Output { BusOutput = 1, SendOutput = 2, MasterOutput = 4, DirectOutput = 8, allOutputs = 15 };
+    // The outputs anyone reads (Output flags); only these are written. Outputs that stop
+    // being read are cleared once.
+    void setOutputsRead (int outputs) noexcept;
+    int getOutputsRead() const noexcept { return outputsRead; }
+    // Leading samples known to hold +0: of the main outputs (bus, master and direct carry
+    // the same values) and of the send output. Writes of silence skip them and a reader
+    // may skip adding them. Whoever else writes an output sets its count to 0.
+    int mainZeroSamples = 0, sendZeroSamples = 0;
     int route = RouteMaster;
     int sendRoute = RouteBus1;
     int busSlot = 1, sendSlot = 1;
@@ -135,6 +141,8 @@ private:
         outRight = outLeft;
     }
 
+    int outputsRead = allOutputs;
+
     // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
     // the spread lines' inputs and outputs, a line's history followed by its new samples.
     std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
@@ -150,8 +158,9 @@ private:
     // samples: returns false, having changed nothing, otherwise.
     // Without `read` it only records (the twin of a line just read).
     bool spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept;
-    // tickPair over a block.
-    void spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x, int m,
+    // tickPair over a block. Returns true, writing no outputs, when both lines are
+    // silent through it (every output sample +0).
+    bool spreadPairBlock (InterpolatedDelayLine& left, InterpolatedDelayLine& right, int* runs, const float* x, int m,
                           double* outLeft, double* outRight) noexcept;
 
     // With settled values, samples [from, to) can run stage by stage as long as the gate
