@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -660,18 +662,35 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
     }
     else
     {
-        for (int i = 0; i < m; ++i)
+        auto step = [&runAfter, &written, quiet] (float v)
         {
-            if (x[i] == 0.0f)
+            if (v == 0.0f)
             {
                 if (runAfter > quiet)
-                    continue;
+                    return;
                 ++runAfter;
             }
             else
                 runAfter = 0;
             ++written;
+        };
+        int i = 0;
+#if defined(__SSE2__)
+        // Four samples without a zero among them are all written and end any run.
+        for (const __m128 zero = _mm_setzero_ps(); i + 4 <= m; i += 4)
+        {
+            if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (x + i), zero)) == 0)
+            {
+                runAfter = 0;
+                written += 4;
+            }
+            else
+                for (int j = i; j < i + 4; ++j)
+                    step (x[j]);
         }
+#endif
+        for (; i < m; ++i)
+            step (x[i]);
         if (written != 0 && written != m)
             return false;
     }
@@ -743,10 +762,15 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
     // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
     if (runs[0] > left.length + left.taps && runs[1] > right.length + right.taps)
     {
-        bool silent = true;
+        // x == 0 for every sample: no bit but the signs set (NaN has others).
+        uint32_t bits = 0;
         for (int i = 0; i < m; ++i)
-            silent &= x[i] == 0.0f;
-        if (silent)
+        {
+            uint32_t b;
+            std::memcpy (&b, x + i, sizeof b);
+            bits |= b;
+        }
+        if ((bits & 0x7fffffffu) == 0)
         {
             for (auto* line : { &left, &right })
             {
