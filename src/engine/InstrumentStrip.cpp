@@ -67,7 +67,8 @@ void InstrumentStrip::setBlockSize (int n)
     blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
     spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
     spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
-    spreadPlaces.assign ((size_t) (2 * std::max (1, n)), 0);
+    spreadPlaces.assign ((size_t) (3 * std::max (1, n)), 0);
+    spreadDelays.assign ((size_t) std::max (1, n), 0.0f);
     pendingPans.assign ((size_t) (4 * std::max (1, n)), 0.0);
     sizeSpreadHistory();
 }
@@ -601,44 +602,83 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
 {
     const int L = line.length, taps = line.taps, w = line.writeIndex;
-    if (taps != 4 * line.groups || (size_t) m > spreadPlaces.size() / 2)
+    if (taps != 4 * line.groups || (size_t) m > spreadPlaces.size() / 3)
         return false;
 
     // The delay of each sample as tick glides it. The read position as readAndWrite finds
     // it: how far back the window's newest sample lies and the phase do not depend on the
     // write index (the position is an integer minus the delay), so they are taken at w.
     // A window reaching past the ring's length goes the per-sample way.
-    int* newestOf = spreadPlaces.data();
-    int* phaseOf = newestOf + m;
+    int* runStart = spreadPlaces.data();
+    int* runNewest = runStart + m;
+    int* runPhase = runNewest + m;
+    int runs = 0;
     float delay = line.currentDelay;
     const float target = line.targetDelay, coefficient = line.delayCoefficient;
     const bool resting = delay - (delay - target) * coefficient == delay;
     int deepest = 0;
     if (read)
     {
-        int newest = 0, phase = 0;
-        float placed = 0.0f;
-        for (int i = 0; i < m; ++i)
+        auto place = [&line, L, w, taps] (float at, int& newest, int& phase)
         {
-            delay = delay - (delay - target) * coefficient;
-            if (i == 0 || delay != placed)
+            const float d = std::clamp (at, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
+            const double pos = (double) L + w - (double) d - taps;
+            int i0 = (int) pos;   // floor (pos): pos lies well inside the int range
+            if ((double) i0 > pos)
+                --i0;
+            phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
+            newest = L + w - taps - i0 + 1;
+        };
+        auto addRun = [&] (int from, float at)
+        {
+            runStart[runs] = from;
+            place (at, runNewest[runs], runPhase[runs]);
+            ++runs;
+        };
+        if (resting)
+            addRun (0, delay);   // one position for the whole block
+        else
+        {
+            float* delays = spreadDelays.data();
+            for (int i = 0; i < m; ++i)
+                delays[i] = delay = delay - (delay - target) * coefficient;
+            // With 0 <= coefficient <= 1/2 each step moves the delay towards the target
+            // without passing it, so the delays run one way and the position, a monotone
+            // step function of the delay, changes at a few places found by halving.
+            const bool oneWay = coefficient >= 0.0f && coefficient <= 0.5f;
+            addRun (0, delays[0]);
+            for (int i = 1; i < m;)
             {
-                placed = delay;
-                const float d = std::clamp (delay, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
-                const double pos = (double) L + w - (double) d - taps;
-                int i0 = (int) pos;   // floor (pos): pos lies well inside the int range
-                if ((double) i0 > pos)
-                    --i0;
-                phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
-                newest = L + w - taps - i0 + 1;
-                if (newest < 1 || newest - 1 + taps > L)
-                    return false;
-                deepest = std::max (deepest, newest);
+                auto differs = [&] (int j)
+                {
+                    int newest, phase;
+                    place (delays[j], newest, phase);
+                    return newest != runNewest[runs - 1] || phase != runPhase[runs - 1];
+                };
+                if (! oneWay)
+                {
+                    if (differs (i))
+                        addRun (i, delays[i]);
+                    ++i;
+                    continue;
+                }
+                if (! differs (m - 1))
+                    break;
+                int same = i - 1, other = m - 1;   // the run's key holds at `same`, not at `other`
+                while (other - same > 1)
+                {
+                    const int mid = same + (other - same) / 2;
+                    (differs (mid) ? other : same) = mid;
+                }
+                addRun (other, delays[other]);
+                i = other + 1;
             }
-            newestOf[i] = newest;
-            phaseOf[i] = phase;
-            if (resting)
-                break;   // one position for the whole block
+        }
+        for (int r = 0; r < runs; ++r)
+        {
+            if (runNewest[r] < 1 || runNewest[r] - 1 + taps > L)
+                return false;
+            deepest = std::max (deepest, runNewest[r]);
         }
     }
     const int history = deepest - 1 + taps;
@@ -726,14 +766,11 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
         std::copy (b + L - older, b + L, h);
         std::copy (b + w - (history - older), b + w, h + older);
         std::copy (x, x + m, h + history);
-        for (int i = 0; i < m;)
+        for (int r = 0; r < runs; ++r)
         {
-            int end = resting ? m : i + 1;
-            while (end < m && newestOf[end] == newestOf[i] && phaseOf[end] == phaseOf[i])
-                ++end;
-            readWindows (line.table + taps * phaseOf[i], line.groups, h + (history - (newestOf[i] - 1) - taps) + i,
+            const int i = runStart[r], end = r + 1 < runs ? runStart[r + 1] : m;
+            readWindows (line.table + taps * runPhase[r], line.groups, h + (history - (runNewest[r] - 1) - taps) + i,
                          end - i, out + i);
-            i = end;
         }
     }
     // What write() does sample by sample: each index gets its sample in both halves, and

@@ -147,7 +147,8 @@ private:
     // the spread lines' inputs and outputs, a line's history followed by its new samples.
     std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
     std::vector<float> spreadInput, spreadHistory;
-    std::vector<int> spreadPlaces;   // per sample of a block: the window's newest sample back, the phase
+    std::vector<int> spreadPlaces;   // runs of a block's samples read alike: start, the window's newest sample back, the phase
+    std::vector<float> spreadDelays; // a gliding line's delay per sample of a block
     std::vector<double> pendingPans; // per waiting sample: main left/right, send left/right
     // The output stage of waiting samples [from, from + m) of the per-sample path.
     void finishPending (int from, int m) noexcept;
