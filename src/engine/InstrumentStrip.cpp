@@ -467,6 +467,13 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     // larger after each decay, so the plain decay is the lowest the level can go.
     const int limit = std::min (n - from, (int) blockSignal.size());
     double level = gate.level[0];
+    // Each rounded decay keeps at least level * decay * (1 - 2^-53), so when the plain
+    // power, less a margin far wider than that rounding, stays above the threshold, so
+    // does every step.
+    const double decay = gate.decay;
+    if (limit > 32 && decay > 0.0 && decay <= 1.0
+        && level * std::pow (decay, (double) limit) * (1.0 - 1e-9) >= SignalActivityGate::threshold)
+        return limit;
     for (int k = 0; k < limit; ++k)
     {
         level *= gate.decay;
