@@ -158,7 +158,8 @@ void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDela
 
 void InstrumentStrip::setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept
 {
-    if (freq != memo.freq || width != memo.width || gainDb != memo.gainDb || f.stages != memo.stages)
+    // The frequency only reaches setFrequency: a gliding frequency keeps the rest.
+    if (width != memo.width || gainDb != memo.gainDb || f.stages != memo.stages)
     {
         double a = std::pow (10.0, 0.025 * gainDb);
         const double shelf = std::sqrt (a);
