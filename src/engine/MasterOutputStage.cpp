@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 LookAheadLimiter::LookAheadLimiter (const SampleRateConstants& constants)
     : rateConstants (constants), delayLeft (2000, 0.0), delayRight (2000, 0.0)
@@ -124,6 +125,11 @@ void LookAheadLimiter::processSample (double& left, double& right) noexcept
 //==============================================================================
 namespace
 {
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
 // A meter fed the same index n times. Each feed is a function of the meter's value and
 // peak and the index alone, so once a feed leaves both unchanged the remaining ones would too.
 void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
@@ -290,20 +296,31 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     // Chunks of the block: first the three bands of every sample (twice the rate and down
     // again), then each band's compressor or bypass delay over the chunk, then the sum.
     constexpr int chunkSize = 64;
-    double bandLeft[3][chunkSize], bandRight[3][chunkSize];
+    double bandLeft[3][chunkSize], bandRight[3][chunkSize], gains[chunkSize];
+    // A smoothed value whose step left its bits unchanged has the same inputs at every later
+    // step: from then on this block skips its steps (the smoother ends in the same state).
+    bool splitsRest = false;
+    bool makeUpRests[3] {};
+    double makeUps[3];
+    for (int b = 0; b < 3; ++b)
+        makeUps[b] = smoother.get (MakeUp1 + b);
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
         for (int i = 0; i < n; ++i)
         {
-            const double s1a = smoother.stepValue (Split1);
-            const double s1b = smoother.stepValue (Split1);
-            const double s2a = smoother.stepValue (Split2);
-            const double s2b = smoother.stepValue (Split2);
-            lowBandLow.designIfMoved (2.0 * s1a, fs, T);
-            midBandHigh.designIfMoved (0.5 * s1b, fs, T);
-            midBandLow.designIfMoved (2.0 * s2a, fs, T);
-            highBandHigh.designIfMoved (0.5 * s2b, fs, T);
+            if (! splitsRest)
+            {
+                const double s1a = smoother.stepValue (Split1);
+                const double s1b = smoother.stepValue (Split1);
+                const double s2a = smoother.stepValue (Split2);
+                const double s2b = smoother.stepValue (Split2);
+                lowBandLow.designIfMoved (2.0 * s1a, fs, T);
+                midBandHigh.designIfMoved (0.5 * s1b, fs, T);
+                midBandLow.designIfMoved (2.0 * s2a, fs, T);
+                highBandHigh.designIfMoved (0.5 * s2b, fs, T);
+                splitsRest = sameBits (s1a, s1b) && sameBits (s2a, s2b);
+            }
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
@@ -328,14 +345,33 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             auto& meter = meters[2 + b];
             if (bandEnabled[b])
             {
-                auto& comp = bandCompressors[b];
-                for (int i = 0; i < n; ++i)
+                bandCompressors[b].processStereoSelfKeyed (l, r, gains, n);
+                int i = 0;
+                for (; i < n && ! makeUpRests[b]; ++i)
                 {
-                    comp.processStereo (l[i], r[i], l[i], r[i]);
-                    const double makeUp = smoother.stepValue (MakeUp1 + b);
+                    const double before = makeUps[b];
+                    makeUps[b] = smoother.stepValue (MakeUp1 + b);
+                    makeUpRests[b] = sameBits (before, makeUps[b]);
+                    l[i] *= makeUps[b];
+                    r[i] *= makeUps[b];
+                }
+                const double makeUp = makeUps[b];
+                for (; i < n; ++i)
+                {
                     l[i] *= makeUp;
                     r[i] *= makeUp;
-                    meter.feedIndex (reductionScale.indexOf (1.0 - comp.currentGain));
+                }
+                // The gains come from a table and repeat: so does their meter index.
+                double lastGain = gains[0];
+                int index = reductionScale.indexOf (1.0 - lastGain);
+                for (i = 0; i < n; ++i)
+                {
+                    if (! sameBits (gains[i], lastGain))
+                    {
+                        lastGain = gains[i];
+                        index = reductionScale.indexOf (1.0 - lastGain);
+                    }
+                    meter.feedIndex (index);
                 }
             }
             else

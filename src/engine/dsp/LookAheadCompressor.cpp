@@ -170,7 +170,9 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     writePosition = w;
 }
 
-void LookAheadCompressor::processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept
+template <bool recordGains>
+void LookAheadCompressor::processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight,
+                                              double* gains, int n) noexcept
 {
     GainState s = gainStateOf (*this);
     double* ringL = ringLeft.data();
@@ -183,6 +185,8 @@ void LookAheadCompressor::processStereo (double* left, double* right, const doub
         ringL[w] = ringL[w + half] = left[i];
         ringR[w] = ringR[w + half] = right[i];
         const double gain = s.next (side == side ? side : 0.0);
+        if constexpr (recordGains)
+            gains[i] = gain;
         const int r = w + half - delay;
         left[i] = gain * ringL[r] * s.makeUp;
         right[i] = gain * ringR[r] * s.makeUp;
@@ -191,4 +195,14 @@ void LookAheadCompressor::processStereo (double* left, double* right, const doub
     }
     keepGainState (*this, s);
     writePosition = w;
+}
+
+void LookAheadCompressor::processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept
+{
+    processStereoBlock<false> (left, right, sideLeft, sideRight, nullptr, n);
+}
+
+void LookAheadCompressor::processStereoSelfKeyed (double* left, double* right, double* gains, int n) noexcept
+{
+    processStereoBlock<true> (left, right, left, right, gains, n);
 }
