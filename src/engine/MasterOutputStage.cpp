@@ -61,65 +61,93 @@ void LookAheadLimiter::prepare (int minimumCapacity)
     updateWindow();
 }
 
-void LookAheadLimiter::processSample (double& left, double& right) noexcept
+void LookAheadLimiter::process (double* left, double* right, int numSamples) noexcept
 {
+    // The state lives in locals over the block: the stores into the rings would otherwise
+    // make every member be reloaded each sample.
     const double k = (double) rateConstants.smoothingCoefficientF;
-    thresholdCurrent -= (thresholdCurrent - thresholdTarget) * k;
-    makeUpCurrent -= (makeUpCurrent - makeUpTarget) * k;
-
-    delayLeft[(size_t) writePosition] = delayLeft[(size_t) (writePosition + ringLength)] = left;
-    delayRight[(size_t) writePosition] = delayRight[(size_t) (writePosition + ringLength)] = right;
-
-    const double level = (std::abs (left) + std::abs (right)) / 2.0;
-    double over = (level > 1e-16 ? 20.0 * std::log10 (level) : -320.0) - thresholdCurrent;
-    if (! std::isfinite (over))
-        over = 0.0;
-    if (over < kneeWidth)
-    {
-        const double x = 2.0 * kneeSharpness * (over - kneeWidth);
-        // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
-        over = x < -1024.0 ? 0.0 : kneeWidth * (2.0 - 2.0 / (1.0 + std::exp (x)));
-    }
-    envelope -= (envelope - over) * (over > envelope ? attackCoefficient : releaseCoefficient);
-
+    const double thresholdGoal = thresholdTarget, makeUpGoal = makeUpTarget;
+    const double knee = kneeWidth, twiceSharpness = 2.0 * kneeSharpness, ratioTerm = inverseRatio - 1.0;
+    const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
+    const int ring = ringLength, delay = lookAhead, hw = halfWindow;
+    double* const dl = delayLeft.data();
+    double* const dr = delayRight.data();
     double* const raw = history;
     double* const averaged = history + 1;
-    raw[2 * historyPosition] = raw[2 * (historyPosition + 128)] = envelope;
-    const int first = historyPosition - halfWindow + 64, end = historyPosition + halfWindow + 64;
-    double avg1, avg2;
-    if (halfWindow < 64)
-    {
-        // The window [p + 64 - w, p + 64 + w) misses entry p and its mirror p + 128, so the
-        // second sum does not read the average written now: both sums run together, each
-        // in its own lane, adding in the same order.
-        StereoPair sum = StereoPair::zero();
-        for (int i = first; i < end; ++i)
-            sum = sum + StereoPair::load (history + 2 * i);
-        avg1 = windowScale * sum.left();
-        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
-        avg2 = windowScale * sum.right();
-    }
-    else
-    {
-        double sum = 0.0;
-        for (int i = first; i < end; ++i)
-            sum += raw[2 * i];
-        avg1 = windowScale * sum;
-        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
-        sum = 0.0;
-        for (int i = first; i < end; ++i)
-            sum += averaged[2 * i];
-        avg2 = windowScale * sum;
-    }
-    historyPosition = (historyPosition + 1) & 127;
+    double threshold = thresholdCurrent, makeUpDb = makeUpCurrent, env = envelope;
+    int w = writePosition, h = historyPosition;
+    PowerOfTen gainPow = gainPower, makeUpPow = makeUpPower;
 
-    const double gain = gainPower ((inverseRatio - 1.0) * avg2 * 0.05);
-    const double makeUp = makeUpPower (0.05 * makeUpCurrent);
-    const int r = writePosition + ringLength - lookAhead;
-    left = delayLeft[(size_t) r] * gain * makeUp;
-    right = delayRight[(size_t) r] * gain * makeUp;
-    if (++writePosition >= ringLength)
-        writePosition = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        threshold -= (threshold - thresholdGoal) * k;
+        makeUpDb -= (makeUpDb - makeUpGoal) * k;
+
+        const double l = left[i], r = right[i];
+        dl[w] = dl[w + ring] = l;
+        dr[w] = dr[w + ring] = r;
+
+        const double level = (std::abs (l) + std::abs (r)) / 2.0;
+        double over = (level > 1e-16 ? 20.0 * std::log10 (level) : -320.0) - threshold;
+        if (! std::isfinite (over))
+            over = 0.0;
+        if (over < knee)
+        {
+            const double x = twiceSharpness * (over - knee);
+            // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
+            over = x < -1024.0 ? 0.0 : knee * (2.0 - 2.0 / (1.0 + std::exp (x)));
+        }
+        env -= (env - over) * (over > env ? attack : release);
+
+        raw[2 * h] = raw[2 * (h + 128)] = env;
+        const int first = h - hw + 64, end = h + hw + 64;
+        double avg1, avg2;
+        if (hw < 64)
+        {
+            // The window [h + 64 - hw, h + 64 + hw) misses entry h and its mirror h + 128, so
+            // the second sum does not read the average written now: both sums run together,
+            // each in its own lane, adding in the same order. The window is even: two entries
+            // a turn.
+            StereoPair sum = StereoPair::zero();
+            for (int j = first; j < end; j += 2)
+            {
+                sum = sum + StereoPair::load (history + 2 * j);
+                sum = sum + StereoPair::load (history + 2 * j + 2);
+            }
+            avg1 = scale * sum.left();
+            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
+            avg2 = scale * sum.right();
+        }
+        else
+        {
+            double sum = 0.0;
+            for (int j = first; j < end; ++j)
+                sum += raw[2 * j];
+            avg1 = scale * sum;
+            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
+            sum = 0.0;
+            for (int j = first; j < end; ++j)
+                sum += averaged[2 * j];
+            avg2 = scale * sum;
+        }
+        h = (h + 1) & 127;
+
+        const double gain = gainPow (ratioTerm * avg2 * 0.05);
+        const double makeUp = makeUpPow (0.05 * makeUpDb);
+        const int read = w + ring - delay;
+        left[i] = dl[read] * gain * makeUp;
+        right[i] = dr[read] * gain * makeUp;
+        if (++w >= ring)
+            w = 0;
+    }
+
+    thresholdCurrent = threshold;
+    makeUpCurrent = makeUpDb;
+    envelope = env;
+    writePosition = w;
+    historyPosition = h;
+    gainPower = gainPow;
+    makeUpPower = makeUpPow;
 }
 
 //==============================================================================
@@ -400,18 +428,33 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 template <class Clip>
 void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Limiter, volume and clipper each keep their own state: one pass each over the block.
+    if (limiterActive)
+        limiter.process (left, right, numSamples);
+
+    // Once a step leaves the volume's bits unchanged, every later step would too.
+    int i = 0;
+    double gain = smoother.get (OutputGain);
+    for (; i < numSamples; ++i)
     {
-        double l = left[i], r = right[i];
-        if (limiterActive)
-            limiter.processSample (l, r);
-        const double gain = smoother.stepValue (OutputGain);
-        l *= gain;
-        r *= gain;
-        clip (l, r);
-        left[i] = l;
-        right[i] = r;
+        const double before = gain;
+        gain = smoother.stepValue (OutputGain);
+        left[i] *= gain;
+        right[i] *= gain;
+        if (sameBits (before, gain))
+        {
+            ++i;
+            break;
+        }
     }
+    for (; i < numSamples; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+
+    for (i = 0; i < numSamples; ++i)
+        clip (left[i], right[i]);
 }
 
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
