@@ -1,5 +1,7 @@
 #include "engine/InsertBus.h"
 
+#include "engine/MeterFeeding.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,8 +120,8 @@ void InsertBus::applyLevelAndSend (int n, bool isBus1) noexcept
         for (int j = i; j < n; ++j)
             r[j] *= level;
     }
-    meters[0].feed (l, n);
-    meters[1].feed (r, n);
+    meter_feeding::feedSamples (meters[0], l, n);
+    meter_feeding::feedSamples (meters[1], r, n);
     meters[0].publish();
     meters[1].publish();
 }

@@ -1,5 +1,6 @@
 #include "engine/MasterOutputStage.h"
 
+#include "engine/MeterFeeding.h"
 #include "engine/dsp/SharedTables.h"
 
 #include <algorithm>
@@ -158,18 +159,6 @@ bool sameBits (double a, double b) noexcept
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-// A meter fed the same index n times. Each feed is a function of the meter's value and
-// peak and the index alone, so once a feed leaves both unchanged the remaining ones would too.
-void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double value = meter.value, peak = meter.peak;
-        meter.feedIndex (index);
-        if (meter.value == value && meter.peak == peak)
-            break;
-    }
-}
 } // namespace
 
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
@@ -405,7 +394,7 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             else
             {
                 bypassDelays[b].process (l, r, n);
-                feedRepeatedly (meter, 128, n);
+                meter_feeding::feedRepeatedly (meter, 128, n);
             }
             meter.publish();
         }
@@ -467,7 +456,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             for (int b = 0; b < 3; ++b)
             {
-                feedRepeatedly (meters[2 + b], 128, numSamples);
+                meter_feeding::feedRepeatedly (meters[2 + b], 128, numSamples);
                 meters[2 + b].publish();
             }
         }
@@ -494,8 +483,8 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        meters[0].feed (left, numSamples);
-        meters[1].feed (right, numSamples);
+        meter_feeding::feedSamples (meters[0], left, numSamples);
+        meter_feeding::feedSamples (meters[1], right, numSamples);
     }
     meters[0].publish();
     meters[1].publish();
