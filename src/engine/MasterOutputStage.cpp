@@ -96,7 +96,14 @@ void LookAheadLimiter::process (double* left, double* right, int numSamples) noe
         {
             const double x = twiceSharpness * (over - knee);
             // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
-            over = x < -1024.0 ? 0.0 : knee * (2.0 - 2.0 / (1.0 + std::exp (x)));
+            // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17):
+            // 1 + it is still exactly 1, 2 - 2 / 1 is 0, so the call is skipped there too.
+            if (x < -1024.0)
+                over = 0.0;
+            else if (x < -40.0)
+                over = knee * 0.0;
+            else
+                over = knee * (2.0 - 2.0 / (1.0 + std::exp (x)));
         }
         env -= (env - over) * (over > env ? attack : release);
 
