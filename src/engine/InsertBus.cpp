@@ -1,6 +1,9 @@
 #include "engine/InsertBus.h"
 
+#include "engine/MeterFeeding.h"
+
 #include <algorithm>
+#include <cstring>
 
 InsertBus::InsertBus (const SampleRateConstants& constants, ParameterSource* parameterManager, int chainOrderNumber)
     : rateConstants (&constants), manager (parameterManager), smoother (constants, 2),
@@ -38,43 +41,87 @@ void InsertBus::setBlockSize (int n)
         }
 }
 
+namespace
+{
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+} // namespace
+
 void InsertBus::applyLevelAndSend (int n, bool isBus1) noexcept
 {
     double* l = sumBuffer.getWritePointer (0);
     double* r = sumBuffer.getWritePointer (1);
     double* sl = isBus1 ? sendBuffer.getWritePointer (0) : nullptr;
     double* sr = isBus1 ? sendBuffer.getWritePointer (1) : nullptr;
-    for (int i = 0; i < n; ++i)
+    // Both values step each sample until a step leaves both bits unchanged: from then on
+    // every step has the same inputs and result, so the rest of the block uses them as
+    // constants (the smoother ends where stepping would have left it).
+    int i = 0;
+    double level = smoother.get (Level), send = smoother.get (SendAmount);
+    for (; i < n; ++i)
     {
-        const double level = smoother.stepValue (Level);
-        const double send = smoother.stepValue (SendAmount);
-        double* ch[2] { l, r };
-        double* sc[2] { sl, sr };
-        for (int c = 0; c < 2; ++c)
+        const double lastLevel = level, lastSend = send;
+        level = smoother.stepValue (Level);
+        send = smoother.stepValue (SendAmount);
+        const bool rests = sameBits (level, lastLevel) && sameBits (send, lastSend);
+        if (isBus1)
         {
-            const double x = ch[c][i];
-            if (isBus1)
+            if (sendPreLevel)
             {
-                if (sendPreLevel)
-                {
-                    sc[c][i] = x * send;
-                    ch[c][i] = x * level;
-                }
-                else
-                {
-                    const double y = x * level;
-                    ch[c][i] = y;
-                    sc[c][i] = y * send;
-                }
+                sl[i] = l[i] * send;
+                sr[i] = r[i] * send;
+                l[i] *= level;
+                r[i] *= level;
             }
             else
             {
-                ch[c][i] = x * level;
+                l[i] *= level;
+                r[i] *= level;
+                sl[i] = l[i] * send;
+                sr[i] = r[i] * send;
             }
         }
+        else
+        {
+            l[i] *= level;
+            r[i] *= level;
+        }
+        if (rests)
+        {
+            ++i;
+            break;
+        }
     }
-    meters[0].feed (l, n);
-    meters[1].feed (r, n);
+    if (isBus1)
+    {
+        if (sendPreLevel)
+            for (int j = i; j < n; ++j)
+            {
+                sl[j] = l[j] * send;
+                sr[j] = r[j] * send;
+                l[j] *= level;
+                r[j] *= level;
+            }
+        else
+            for (int j = i; j < n; ++j)
+            {
+                l[j] *= level;
+                r[j] *= level;
+                sl[j] = l[j] * send;
+                sr[j] = r[j] * send;
+            }
+    }
+    else
+    {
+        for (int j = i; j < n; ++j)
+            l[j] *= level;
+        for (int j = i; j < n; ++j)
+            r[j] *= level;
+    }
+    meter_feeding::feedSamples (meters[0], l, n);
+    meter_feeding::feedSamples (meters[1], r, n);
     meters[0].publish();
     meters[1].publish();
 }

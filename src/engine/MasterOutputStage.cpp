@@ -1,9 +1,11 @@
 #include "engine/MasterOutputStage.h"
 
+#include "engine/MeterFeeding.h"
 #include "engine/dsp/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 LookAheadLimiter::LookAheadLimiter (const SampleRateConstants& constants)
     : rateConstants (constants), delayLeft (2000, 0.0), delayRight (2000, 0.0)
@@ -60,82 +62,110 @@ void LookAheadLimiter::prepare (int minimumCapacity)
     updateWindow();
 }
 
-void LookAheadLimiter::processSample (double& left, double& right) noexcept
+void LookAheadLimiter::process (double* left, double* right, int numSamples) noexcept
 {
+    // The state lives in locals over the block: the stores into the rings would otherwise
+    // make every member be reloaded each sample.
     const double k = (double) rateConstants.smoothingCoefficientF;
-    thresholdCurrent -= (thresholdCurrent - thresholdTarget) * k;
-    makeUpCurrent -= (makeUpCurrent - makeUpTarget) * k;
-
-    delayLeft[(size_t) writePosition] = delayLeft[(size_t) (writePosition + ringLength)] = left;
-    delayRight[(size_t) writePosition] = delayRight[(size_t) (writePosition + ringLength)] = right;
-
-    const double level = (std::abs (left) + std::abs (right)) / 2.0;
-    double over = (level > 1e-16 ? 20.0 * std::log10 (level) : -320.0) - thresholdCurrent;
-    if (! std::isfinite (over))
-        over = 0.0;
-    if (over < kneeWidth)
-    {
-        const double x = 2.0 * kneeSharpness * (over - kneeWidth);
-        // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
-        over = x < -1024.0 ? 0.0 : kneeWidth * (2.0 - 2.0 / (1.0 + std::exp (x)));
-    }
-    envelope -= (envelope - over) * (over > envelope ? attackCoefficient : releaseCoefficient);
-
+    const double thresholdGoal = thresholdTarget, makeUpGoal = makeUpTarget;
+    const double knee = kneeWidth, twiceSharpness = 2.0 * kneeSharpness, ratioTerm = inverseRatio - 1.0;
+    const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
+    const int ring = ringLength, delay = lookAhead, hw = halfWindow;
+    double* const dl = delayLeft.data();
+    double* const dr = delayRight.data();
     double* const raw = history;
     double* const averaged = history + 1;
-    raw[2 * historyPosition] = raw[2 * (historyPosition + 128)] = envelope;
-    const int first = historyPosition - halfWindow + 64, end = historyPosition + halfWindow + 64;
-    double avg1, avg2;
-    if (halfWindow < 64)
-    {
-        // The window [p + 64 - w, p + 64 + w) misses entry p and its mirror p + 128, so the
-        // second sum does not read the average written now: both sums run together, each
-        // in its own lane, adding in the same order.
-        StereoPair sum = StereoPair::zero();
-        for (int i = first; i < end; ++i)
-            sum = sum + StereoPair::load (history + 2 * i);
-        avg1 = windowScale * sum.left();
-        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
-        avg2 = windowScale * sum.right();
-    }
-    else
-    {
-        double sum = 0.0;
-        for (int i = first; i < end; ++i)
-            sum += raw[2 * i];
-        avg1 = windowScale * sum;
-        averaged[2 * historyPosition] = averaged[2 * (historyPosition + 128)] = avg1;
-        sum = 0.0;
-        for (int i = first; i < end; ++i)
-            sum += averaged[2 * i];
-        avg2 = windowScale * sum;
-    }
-    historyPosition = (historyPosition + 1) & 127;
+    double threshold = thresholdCurrent, makeUpDb = makeUpCurrent, env = envelope;
+    int w = writePosition, h = historyPosition;
+    PowerOfTen gainPow = gainPower, makeUpPow = makeUpPower;
 
-    const double gain = gainPower ((inverseRatio - 1.0) * avg2 * 0.05);
-    const double makeUp = makeUpPower (0.05 * makeUpCurrent);
-    const int r = writePosition + ringLength - lookAhead;
-    left = delayLeft[(size_t) r] * gain * makeUp;
-    right = delayRight[(size_t) r] * gain * makeUp;
-    if (++writePosition >= ringLength)
-        writePosition = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        threshold -= (threshold - thresholdGoal) * k;
+        makeUpDb -= (makeUpDb - makeUpGoal) * k;
+
+        const double l = left[i], r = right[i];
+        dl[w] = dl[w + ring] = l;
+        dr[w] = dr[w + ring] = r;
+
+        const double level = (std::abs (l) + std::abs (r)) / 2.0;
+        double over = (level > 1e-16 ? 20.0 * std::log10 (level) : -320.0) - threshold;
+        if (! std::isfinite (over))
+            over = 0.0;
+        if (over < knee)
+        {
+            const double x = twiceSharpness * (over - knee);
+            // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
+            // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17):
+            // 1 + it is still exactly 1, 2 - 2 / 1 is 0, so the call is skipped there too.
+            if (x < -1024.0)
+                over = 0.0;
+            else if (x < -40.0)
+                over = knee * 0.0;
+            else
+                over = knee * (2.0 - 2.0 / (1.0 + std::exp (x)));
+        }
+        env -= (env - over) * (over > env ? attack : release);
+
+        raw[2 * h] = raw[2 * (h + 128)] = env;
+        const int first = h - hw + 64, end = h + hw + 64;
+        double avg1, avg2;
+        if (hw < 64)
+        {
+            // The window [h + 64 - hw, h + 64 + hw) misses entry h and its mirror h + 128, so
+            // the second sum does not read the average written now: both sums run together,
+            // each in its own lane, adding in the same order. The window is even: two entries
+            // a turn.
+            StereoPair sum = StereoPair::zero();
+            for (int j = first; j < end; j += 2)
+            {
+                sum = sum + StereoPair::load (history + 2 * j);
+                sum = sum + StereoPair::load (history + 2 * j + 2);
+            }
+            avg1 = scale * sum.left();
+            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
+            avg2 = scale * sum.right();
+        }
+        else
+        {
+            double sum = 0.0;
+            for (int j = first; j < end; ++j)
+                sum += raw[2 * j];
+            avg1 = scale * sum;
+            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
+            sum = 0.0;
+            for (int j = first; j < end; ++j)
+                sum += averaged[2 * j];
+            avg2 = scale * sum;
+        }
+        h = (h + 1) & 127;
+
+        const double gain = gainPow (ratioTerm * avg2 * 0.05);
+        const double makeUp = makeUpPow (0.05 * makeUpDb);
+        const int read = w + ring - delay;
+        left[i] = dl[read] * gain * makeUp;
+        right[i] = dr[read] * gain * makeUp;
+        if (++w >= ring)
+            w = 0;
+    }
+
+    thresholdCurrent = threshold;
+    makeUpCurrent = makeUpDb;
+    envelope = env;
+    writePosition = w;
+    historyPosition = h;
+    gainPower = gainPow;
+    makeUpPower = makeUpPow;
 }
 
 //==============================================================================
 namespace
 {
-// A meter fed the same index n times. Each feed is a function of the meter's value and
-// peak and the index alone, so once a feed leaves both unchanged the remaining ones would too.
-void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
+bool sameBits (double a, double b) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const double value = meter.value, peak = meter.peak;
-        meter.feedIndex (index);
-        if (meter.value == value && meter.peak == peak)
-            break;
-    }
+    return std::memcmp (&a, &b, sizeof a) == 0;
 }
+
 } // namespace
 
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
@@ -290,20 +320,31 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     // Chunks of the block: first the three bands of every sample (twice the rate and down
     // again), then each band's compressor or bypass delay over the chunk, then the sum.
     constexpr int chunkSize = 64;
-    double bandLeft[3][chunkSize], bandRight[3][chunkSize];
+    double bandLeft[3][chunkSize], bandRight[3][chunkSize], gains[chunkSize];
+    // A smoothed value whose step left its bits unchanged has the same inputs at every later
+    // step: from then on this block skips its steps (the smoother ends in the same state).
+    bool splitsRest = false;
+    bool makeUpRests[3] {};
+    double makeUps[3];
+    for (int b = 0; b < 3; ++b)
+        makeUps[b] = smoother.get (MakeUp1 + b);
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
         for (int i = 0; i < n; ++i)
         {
-            const double s1a = smoother.stepValue (Split1);
-            const double s1b = smoother.stepValue (Split1);
-            const double s2a = smoother.stepValue (Split2);
-            const double s2b = smoother.stepValue (Split2);
-            lowBandLow.designIfMoved (2.0 * s1a, fs, T);
-            midBandHigh.designIfMoved (0.5 * s1b, fs, T);
-            midBandLow.designIfMoved (2.0 * s2a, fs, T);
-            highBandHigh.designIfMoved (0.5 * s2b, fs, T);
+            if (! splitsRest)
+            {
+                const double s1a = smoother.stepValue (Split1);
+                const double s1b = smoother.stepValue (Split1);
+                const double s2a = smoother.stepValue (Split2);
+                const double s2b = smoother.stepValue (Split2);
+                lowBandLow.designIfMoved (2.0 * s1a, fs, T);
+                midBandHigh.designIfMoved (0.5 * s1b, fs, T);
+                midBandLow.designIfMoved (2.0 * s2a, fs, T);
+                highBandHigh.designIfMoved (0.5 * s2b, fs, T);
+                splitsRest = sameBits (s1a, s1b) && sameBits (s2a, s2b);
+            }
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
@@ -328,20 +369,39 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             auto& meter = meters[2 + b];
             if (bandEnabled[b])
             {
-                auto& comp = bandCompressors[b];
-                for (int i = 0; i < n; ++i)
+                bandCompressors[b].processStereoSelfKeyed (l, r, gains, n);
+                int i = 0;
+                for (; i < n && ! makeUpRests[b]; ++i)
                 {
-                    comp.processStereo (l[i], r[i], l[i], r[i]);
-                    const double makeUp = smoother.stepValue (MakeUp1 + b);
+                    const double before = makeUps[b];
+                    makeUps[b] = smoother.stepValue (MakeUp1 + b);
+                    makeUpRests[b] = sameBits (before, makeUps[b]);
+                    l[i] *= makeUps[b];
+                    r[i] *= makeUps[b];
+                }
+                const double makeUp = makeUps[b];
+                for (; i < n; ++i)
+                {
                     l[i] *= makeUp;
                     r[i] *= makeUp;
-                    meter.feedIndex (reductionScale.indexOf (1.0 - comp.currentGain));
+                }
+                // The gains come from a table and repeat: so does their meter index.
+                double lastGain = gains[0];
+                int index = reductionScale.indexOf (1.0 - lastGain);
+                for (i = 0; i < n; ++i)
+                {
+                    if (! sameBits (gains[i], lastGain))
+                    {
+                        lastGain = gains[i];
+                        index = reductionScale.indexOf (1.0 - lastGain);
+                    }
+                    meter.feedIndex (index);
                 }
             }
             else
             {
                 bypassDelays[b].process (l, r, n);
-                feedRepeatedly (meter, 128, n);
+                meter_feeding::feedRepeatedly (meter, 128, n);
             }
             meter.publish();
         }
@@ -364,18 +424,33 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 template <class Clip>
 void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Limiter, volume and clipper each keep their own state: one pass each over the block.
+    if (limiterActive)
+        limiter.process (left, right, numSamples);
+
+    // Once a step leaves the volume's bits unchanged, every later step would too.
+    int i = 0;
+    double gain = smoother.get (OutputGain);
+    for (; i < numSamples; ++i)
     {
-        double l = left[i], r = right[i];
-        if (limiterActive)
-            limiter.processSample (l, r);
-        const double gain = smoother.stepValue (OutputGain);
-        l *= gain;
-        r *= gain;
-        clip (l, r);
-        left[i] = l;
-        right[i] = r;
+        const double before = gain;
+        gain = smoother.stepValue (OutputGain);
+        left[i] *= gain;
+        right[i] *= gain;
+        if (sameBits (before, gain))
+        {
+            ++i;
+            break;
+        }
     }
+    for (; i < numSamples; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+
+    for (i = 0; i < numSamples; ++i)
+        clip (left[i], right[i]);
 }
 
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
@@ -388,7 +463,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             for (int b = 0; b < 3; ++b)
             {
-                feedRepeatedly (meters[2 + b], 128, numSamples);
+                meter_feeding::feedRepeatedly (meters[2 + b], 128, numSamples);
                 meters[2 + b].publish();
             }
         }
@@ -415,8 +490,8 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        meters[0].feed (left, numSamples);
-        meters[1].feed (right, numSamples);
+        meter_feeding::feedSamples (meters[0], left, numSamples);
+        meter_feeding::feedSamples (meters[1], right, numSamples);
     }
     meters[0].publish();
     meters[1].publish();

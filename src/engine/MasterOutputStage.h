@@ -24,7 +24,7 @@ public:
     explicit LookAheadLimiter (const SampleRateConstants& constants);
 
     void prepare (int minimumCapacity);
-    void processSample (double& left, double& right) noexcept;
+    void process (double* left, double* right, int numSamples) noexcept;
     void setThreshold (double dB) noexcept { thresholdTarget = dB; makeUpTarget = -dB; }
     void setAttack (double ms) noexcept;
     void setRelease (double ms) noexcept;

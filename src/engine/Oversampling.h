@@ -157,14 +157,17 @@ private:
             return;
         }
 #if defined(__SSE2__)
+        // The largest and the smallest leaf, each starting at the bound: max (x, m) keeps m
+        // and min (x, m) keeps m when x is NaN, which the shaping test below skips too.
         const __m128d upper = _mm_set1_pd (bound), lower = _mm_set1_pd (-bound);
-        __m128d any = _mm_setzero_pd();
+        __m128d highest = upper, lowest = lower;
         for (int k = 0; k < numSubSamples; ++k)
         {
             const __m128d x = _mm_load_pd (leaves + 2 * k);
-            any = _mm_or_pd (any, _mm_or_pd (_mm_cmpgt_pd (x, upper), _mm_cmplt_pd (x, lower)));
+            highest = _mm_max_pd (x, highest);
+            lowest = _mm_min_pd (x, lowest);
         }
-        if (_mm_movemask_pd (any) == 0)
+        if (_mm_movemask_pd (_mm_or_pd (_mm_cmpgt_pd (highest, upper), _mm_cmplt_pd (lowest, lower))) == 0)
             return;
 #endif
         for (int k = 0; k < numSubSamples; ++k)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -116,5 +117,16 @@ TEST (MasterOutputExactness, EveryModeAndQualityMatchesItsDigest)
             std::printf ("        { %.1f, %d, %d, %s, %s, %s, %d, %d, %d, 0x%016" PRIx64 " },\n", c.rate, c.quality,
                          c.laterQuality, c.multiband ? "true" : "false", c.limiter ? "true" : "false",
                          c.softClip ? "true" : "false", c.lookAhead, c.enabledBands, c.soloBands, got);
+    }
+}
+
+// The limiter's knee skips exp below -40, taking 1 + exp (x) to be exactly 1 there: holds for
+// the libm in use across the whole skipped range, down to where the older cut-off begins.
+TEST (MasterOutputExactness, KneeExpBelowMinusFortyLeavesOneUnchanged)
+{
+    for (double x = -40.0; x > -1024.0; x -= 0.00390625)
+    {
+        const double below = std::nextafter (x, -2000.0);
+        ASSERT_EQ (1.0 + std::exp (below), 1.0) << below;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 LookAheadCompressor::LookAheadCompressor (const SampleRateConstants& constants)
     : rateConstants (&constants), levelTable (32768), gainTable (32768), ringLeft (2000, 0.0), ringRight (2000, 0.0)
@@ -119,10 +121,15 @@ struct GainState
     double smoothing, thresholdGoal, makeUpGoal, attack, release, ratioTerm;
     double threshold, makeUp, env, gain;
 
+    // Without the smoothing step once threshold and make-up rest (see stepsThenRests).
+    template <bool smooth = true>
     double next (double sideLevel) noexcept
     {
-        threshold -= (threshold - thresholdGoal) * smoothing;
-        makeUp -= (makeUp - makeUpGoal) * smoothing;
+        if constexpr (smooth)
+        {
+            threshold -= (threshold - thresholdGoal) * smoothing;
+            makeUp -= (makeUp - makeUpGoal) * smoothing;
+        }
         const double level = std::min (sideLevel, 1.0);
         const double levelDb = levels[(size_t) (int) (level * 32767.0)];
         const double over = std::max (levelDb - threshold, 0.0);
@@ -141,6 +148,29 @@ GainState gainStateOf (const LookAheadCompressor& c) noexcept
              c.thresholdCurrent, c.makeUpCurrent, c.envelope, c.currentGain };
 }
 
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// body (i, smooth) for i = 0 .. n-1. Once a smoothing step leaves threshold and make-up
+// bits unchanged, every later step has the same inputs and would too: the remaining
+// samples run without it (smooth is std::false_type there).
+template <class Body>
+void stepsThenRests (GainState& s, int n, Body&& body) noexcept
+{
+    int i = 0;
+    while (i < n)
+    {
+        const double threshold = s.threshold, makeUp = s.makeUp;
+        body (i++, std::true_type {});
+        if (sameBits (threshold, s.threshold) && sameBits (makeUp, s.makeUp))
+            break;
+    }
+    for (; i < n; ++i)
+        body (i, std::false_type {});
+}
+
 void keepGainState (LookAheadCompressor& c, const GainState& s) noexcept
 {
     c.thresholdCurrent = s.threshold;
@@ -156,39 +186,53 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    for (int i = 0; i < n; ++i)
+    stepsThenRests (s, n, [&] (int i, auto smooth)
     {
         const double in = x[i];
         ring[w] = ring[w + half] = in;
         const double a = std::abs (in);
-        const double gain = s.next (a == a ? a : 0.0);
+        const double gain = s.template next<decltype (smooth)::value> (a == a ? a : 0.0);
         x[i] = gain * ring[w + half - delay] * s.makeUp;
         if (++w >= half)
             w = 0;
-    }
+    });
     keepGainState (*this, s);
     writePosition = w;
 }
 
-void LookAheadCompressor::processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept
+template <bool recordGains>
+void LookAheadCompressor::processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight,
+                                              double* gains, int n) noexcept
 {
     GainState s = gainStateOf (*this);
     double* ringL = ringLeft.data();
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    for (int i = 0; i < n; ++i)
+    stepsThenRests (s, n, [&] (int i, auto smooth)
     {
         const double side = std::max (std::abs (sideLeft[i]), std::abs (sideRight[i]));
         ringL[w] = ringL[w + half] = left[i];
         ringR[w] = ringR[w + half] = right[i];
-        const double gain = s.next (side == side ? side : 0.0);
+        const double gain = s.template next<decltype (smooth)::value> (side == side ? side : 0.0);
+        if constexpr (recordGains)
+            gains[i] = gain;
         const int r = w + half - delay;
         left[i] = gain * ringL[r] * s.makeUp;
         right[i] = gain * ringR[r] * s.makeUp;
         if (++w >= half)
             w = 0;
-    }
+    });
     keepGainState (*this, s);
     writePosition = w;
+}
+
+void LookAheadCompressor::processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept
+{
+    processStereoBlock<false> (left, right, sideLeft, sideRight, nullptr, n);
+}
+
+void LookAheadCompressor::processStereoSelfKeyed (double* left, double* right, double* gains, int n) noexcept
+{
+    processStereoBlock<true> (left, right, left, right, gains, n);
 }

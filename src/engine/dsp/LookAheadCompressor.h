@@ -25,6 +25,9 @@ public:
     double processMono (double x, double side) noexcept;
     // processStereo for each sample in turn, in place; the side chain may be the input.
     void processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept;
+    // processStereo (left[i], right[i], left[i], right[i]) for each sample in turn; gains[i]
+    // gets currentGain as it stands after sample i (for meters).
+    void processStereoSelfKeyed (double* left, double* right, double* gains, int n) noexcept;
     // processMono (x[i], x[i]) for each sample in turn, in place.
     void processMonoSelfKeyed (double* x, int n) noexcept;
 
@@ -47,6 +50,8 @@ public:
     std::vector<double> levelTable, gainTable, ringLeft, ringRight;
 
 private:
+    template <bool recordGains>
+    void processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight, double* gains, int n) noexcept;
     double computeGain (double sideLevel) noexcept;
     void advance() noexcept { if (++writePosition >= halfLength) writePosition = 0; }
     void updateAutoMakeUp() noexcept;
