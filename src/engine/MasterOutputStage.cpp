@@ -401,7 +401,7 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             else
             {
                 bypassDelays[b].process (l, r, n);
-                meter_feeding::feedRepeatedly (meter, 128, n);
+                meter.feedRepeated (0.0, n);
             }
             meter.publish();
         }
@@ -463,7 +463,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             for (int b = 0; b < 3; ++b)
             {
-                meter_feeding::feedRepeatedly (meters[2 + b], 128, numSamples);
+                meters[2 + b].feedRepeated (0.0, numSamples);
                 meters[2 + b].publish();
             }
         }

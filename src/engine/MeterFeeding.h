@@ -8,21 +8,7 @@
 
 namespace meter_feeding
 {
-// A meter fed the same index n times. Each feed is a function of the meter's peak and the
-// index alone, so once a feed leaves value and peak unchanged the remaining ones would too.
-inline void feedRepeatedly (LevelMeter& meter, int index, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double value = meter.value, peak = meter.peak;
-        meter.feedIndex (index);
-        if (meter.value == value && meter.peak == peak)
-            break;
-    }
-}
-
-// meter.feed (x, n), taking the repeated feed above when every sample is zero (either
-// sign: both give the centre index).
+// Whether every sample is zero, of either sign (both give the meter's centre index).
 inline bool allZero (const double* x, int n) noexcept
 {
     // Eight at a time without a branch per sample. NaN is not zero either way.
@@ -43,10 +29,11 @@ inline bool allZero (const double* x, int n) noexcept
     return true;
 }
 
+// meter.feed (x, n), taking the repeated feed, which stops once the meter rests, for silence.
 inline void feedSamples (LevelMeter& meter, const double* x, int n) noexcept
 {
     if (allZero (x, n))
-        feedRepeatedly (meter, meter.meterScale->indexOf (0.0), n);
+        meter.feedRepeated (0.0, n);
     else
         meter.feed (x, n);
 }
