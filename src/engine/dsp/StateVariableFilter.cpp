@@ -160,6 +160,20 @@ struct Coefficients
     }
 };
 
+// Each lane with the coefficients of its own filter.
+inline Coefficients<Pair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
+{
+    Coefficients<Pair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
+    c.g = Pair::make (l.g, r.g);
+    c.twoR = Pair::make (l.twoR, r.twoR);
+    c.h = Pair::make (l.h, r.h);
+    c.gPlusTwoR = Pair::make (l.gPlusTwoR, r.gPlusTwoR);
+    c.k1 = Pair::make (l.k1, r.k1);
+    c.k2 = Pair::make (l.k2, r.k2);
+    c.k3 = Pair::make (l.k3, r.k3);
+    return c;
+}
+
 template <int mode, typename V>
 inline V modeOutput (V x, V hp, V bp, V lp, const Coefficients<V>& c) noexcept
 {
@@ -302,6 +316,35 @@ double StateVariableFilter::processMonoSaturating (double x) noexcept
     });
     previousOutput[0] = x;
     return x;
+}
+
+void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateVariableFilter& fr, double* left,
+                                                 double* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    withMode (fl.mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<Pair> c = lanesOf (Coefficients<double> (fl.mode, fl.g, fl.twoR, fl.h, fl.A),
+                                              Coefficients<double> (fr.mode, fr.g, fr.twoR, fr.h, fr.A));
+        State<Pair> st { Pair::make (fl.s1[0], fr.s1[0]), Pair::make (fl.s2[0], fr.s2[0]),
+                         Pair::make (fl.s1b[0], fr.s1b[0]), Pair::make (fl.s2b[0], fr.s2b[0]) };
+        const bool twoStages = fl.stages == 1;
+        Pair y = Pair::all (0.0);
+        for (int i = 0; i < n; ++i)
+        {
+            y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
+            left[i] = y.first();
+            right[i] = y.second();
+        }
+        fl.s1[0] = st.s1.first(); fr.s1[0] = st.s1.second();
+        fl.s2[0] = st.s2.first(); fr.s2[0] = st.s2.second();
+        fl.s1b[0] = st.s1b.first(); fr.s1b[0] = st.s1b.second();
+        fl.s2b[0] = st.s2b.first(); fr.s2b[0] = st.s2b.second();
+    });
+    fl.previousOutput[0] = left[n - 1];
+    fr.previousOutput[0] = right[n - 1];
 }
 
 template <bool saturating>
