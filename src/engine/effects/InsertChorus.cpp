@@ -170,6 +170,10 @@ void InsertChorus::readPair (const std::vector<double>& line, double posA, doubl
     // then added one tap after the other. Rows start at multiples of 32 doubles of memory
     // from operator new, which is 16-byte aligned on x86-64.
     __m128d sum = _mm_setzero_pd();
+    // A full unroll lets the compiler form every product first and spill them.
+#if defined(__GNUC__)
+ #pragma GCC unroll 4
+#endif
     for (int t = 0; t < 32; t += 2)
     {
         const __m128d pa = _mm_mul_pd (_mm_loadu_pd (srcA + t), _mm_load_pd (rowA + t));
