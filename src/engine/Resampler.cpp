@@ -144,7 +144,7 @@ void StereoResampler::output (double* frame) const noexcept
     static_assert (length % 5 == 0, "unrolled by five");
     const double* h = history.data() + 2 * writePosition;
     const double* c = pairedCoefficients.data() + (size_t) (2 * length * phase);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
     // Both tables start 16-byte aligned (operator new on x86-64) and every frame is two
     // doubles: aligned loads let each product read its operand straight from memory.
     __m128d sum = _mm_setzero_pd();
