@@ -74,4 +74,5 @@ private:
 
     void computeFromAnalog (double damping) noexcept;
     template <bool saturating> void processStereoBlock (double* left, double* right, int n) noexcept;
+    template <bool saturating> void processStereoOne (double& left, double& right) noexcept;
 };
