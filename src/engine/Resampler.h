@@ -104,6 +104,11 @@ public:
 
 private:
     void write (double left, double right) noexcept;
+    // Out of line: inlined into the upsampler's loop, the unrolled sum's addresses get
+    // hoisted out of it and spilled.
+#if defined(__GNUC__)
+    __attribute__ ((noinline))
+#endif
     void output (double* frame) const noexcept;
     void nextPhase() noexcept { if (++phase >= L) phase = 0; }
 

@@ -160,6 +160,20 @@ struct Coefficients
     }
 };
 
+// Each lane with the coefficients of its own filter.
+inline Coefficients<Pair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
+{
+    Coefficients<Pair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
+    c.g = Pair::make (l.g, r.g);
+    c.twoR = Pair::make (l.twoR, r.twoR);
+    c.h = Pair::make (l.h, r.h);
+    c.gPlusTwoR = Pair::make (l.gPlusTwoR, r.gPlusTwoR);
+    c.k1 = Pair::make (l.k1, r.k1);
+    c.k2 = Pair::make (l.k2, r.k2);
+    c.k3 = Pair::make (l.k3, r.k3);
+    return c;
+}
+
 template <int mode, typename V>
 inline V modeOutput (V x, V hp, V bp, V lp, const Coefficients<V>& c) noexcept
 {
@@ -234,9 +248,26 @@ inline void withMode (int mode, Body&& body)
 }
 } // namespace
 
+// processMonoLinear (&x, 1) without the block's bookkeeping: the strips call it per sample.
 double StateVariableFilter::processMonoLinear (double x) noexcept
 {
-    processMonoLinear (&x, 1);
+    withMode (mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<double> c (mo, g, twoR, h, A);
+        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
+        const double y = run<mo, false> (x, st, stages == 1, c);
+        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
+        double offset = switchOffset[0];
+        if (mode != previousMode)
+        {
+            previousMode = mode;
+            offset = y - previousOutput[0];
+        }
+        previousOutput[0] = y;
+        x = y - offset;
+        switchOffset[0] = offset * offsetDecay;
+    });
     return x;
 }
 
@@ -248,7 +279,7 @@ void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mode, g, twoR, h, A);
+        const Coefficients<double> c (mo, g, twoR, h, A);
         State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
         const bool twoStages = stages == 1;
         double offset = switchOffset[0], previous = previousOutput[0];
@@ -295,13 +326,42 @@ double StateVariableFilter::processMonoSaturating (double x) noexcept
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mode, g, twoR, h, A);
+        const Coefficients<double> c (mo, g, twoR, h, A);
         State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
         x = run<mo, true> (x, st, stages == 1, c);
         s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
     });
     previousOutput[0] = x;
     return x;
+}
+
+void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateVariableFilter& fr, double* left,
+                                                 double* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    withMode (fl.mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<Pair> c = lanesOf (Coefficients<double> (mo, fl.g, fl.twoR, fl.h, fl.A),
+                                              Coefficients<double> (mo, fr.g, fr.twoR, fr.h, fr.A));
+        State<Pair> st { Pair::make (fl.s1[0], fr.s1[0]), Pair::make (fl.s2[0], fr.s2[0]),
+                         Pair::make (fl.s1b[0], fr.s1b[0]), Pair::make (fl.s2b[0], fr.s2b[0]) };
+        const bool twoStages = fl.stages == 1;
+        Pair y = Pair::all (0.0);
+        for (int i = 0; i < n; ++i)
+        {
+            y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
+            left[i] = y.first();
+            right[i] = y.second();
+        }
+        fl.s1[0] = st.s1.first(); fr.s1[0] = st.s1.second();
+        fl.s2[0] = st.s2.first(); fr.s2[0] = st.s2.second();
+        fl.s1b[0] = st.s1b.first(); fr.s1b[0] = st.s1b.second();
+        fl.s2b[0] = st.s2b.first(); fr.s2b[0] = st.s2b.second();
+    });
+    fl.previousOutput[0] = left[n - 1];
+    fr.previousOutput[0] = right[n - 1];
 }
 
 template <bool saturating>
@@ -312,7 +372,7 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c (mode, g, twoR, h, A);
+        const Coefficients<Pair> c (mo, g, twoR, h, A);
         State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
         const bool twoStages = stages == 1;
         Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
@@ -358,14 +418,39 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
     });
 }
 
+// processStereoBlock (&left, &right, 1) without the block's bookkeeping.
+template <bool saturating>
+void StateVariableFilter::processStereoOne (double& left, double& right) noexcept
+{
+    withMode (mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        const Coefficients<Pair> c (mo, g, twoR, h, A);
+        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
+        const Pair y = run<mo, saturating> (Pair::make (left, right), st, stages == 1, c);
+        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
+        Pair offset = Pair::load (switchOffset);
+        if (mode != previousMode)
+        {
+            previousMode = mode;
+            offset = y - Pair::load (previousOutput);
+        }
+        y.store (previousOutput);
+        const Pair out = y - offset;
+        left = out.first();
+        right = out.second();
+        (offset * Pair::all (offsetDecay)).store (switchOffset);
+    });
+}
+
 void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
 {
-    processStereoBlock<false> (&left, &right, 1);
+    processStereoOne<false> (left, right);
 }
 
 void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
 {
-    processStereoBlock<true> (&left, &right, 1);
+    processStereoOne<true> (left, right);
 }
 
 void StateVariableFilter::processStereoLinear (double* left, double* right, int n) noexcept

@@ -33,6 +33,11 @@ public:
     void processMonoLinear (double* x, int n) noexcept;
     void processStereoLinear (double* left, double* right, int n) noexcept;
     void processStereoSaturating (double* left, double* right, int n) noexcept;
+    // Two filters of one mode and stage count, each with its own coefficients, left on
+    // left[0 .. n) and right on right[0 .. n): the bits of processMonoSaturating called on
+    // every sample of each, with both in the lanes of one register.
+    static void processMonoSaturating (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
+                                       double* left, double* right, int n) noexcept;
 
     const SampleRateConstants* rateConstants;
     int mode = 0;
@@ -69,4 +74,5 @@ private:
 
     void computeFromAnalog (double damping) noexcept;
     template <bool saturating> void processStereoBlock (double* left, double* right, int n) noexcept;
+    template <bool saturating> void processStereoOne (double& left, double& right) noexcept;
 };

@@ -30,6 +30,17 @@ int lowestBit (uint64_t bits) noexcept
 #endif
 }
 
+// A frame of a 16-byte aligned array of frames: an aligned load, which the product that
+// uses it can read straight from memory.
+inline StereoPair loadFrame (const double* p) noexcept
+{
+#if defined(__SSE2__)
+    return { _mm_load_pd (p) };
+#else
+    return StereoPair::load (p);
+#endif
+}
+
 int countBits (uint64_t bits) noexcept
 {
     bits -= (bits >> 1) & 0x5555555555555555ull;
@@ -452,7 +463,7 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
 #pragma GCC unroll 32
 #endif
         for (int j = 0; j < taps; ++j)
-            v = v + StereoPair::load (frames + 2 * j) * StereoPair::both (T[j]);
+            v = v + loadFrame (frames + 2 * j) * StereoPair::both (T[j]);
         const StereoPair height = v - StereoPair::load (held);
         height.store (stepHeight[queueIndex]);
         stepPosition[queueIndex] = interpolationStep * holdFraction;
@@ -477,7 +488,7 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
 #pragma GCC unroll 36
 #endif
         for (int k = 0; k < 36; ++k)
-            sum = sum + StereoPair::load (byAge[-k]) * StereoPair::load (stepHeight[k]);
+            sum = sum + loadFrame (byAge[-k]) * loadFrame (stepHeight[k]);
         positionsDeferred = true;
     }
     else

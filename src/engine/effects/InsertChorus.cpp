@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -160,16 +161,19 @@ void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const d
     source = line.data() + (i - 31);
 }
 
-void InsertChorus::readPair (const std::vector<double>& line, double posA, double posB, double& a, double& b) const noexcept
+namespace
 {
-    const double *srcA, *rowA, *srcB, *rowB;
-    tapsFor (line, posA, srcA, rowA);
-    tapsFor (line, posB, srcB, rowB);
 #if defined(__SSE2__)
-    // Lane 0 sums read A, lane 1 read B; the products of two taps are formed together,
-    // then added one tap after the other. Rows start at multiples of 32 doubles of memory
-    // from operator new, which is 16-byte aligned on x86-64.
+// Lane 0 sums read A, lane 1 read B; the products of two taps are formed together, then
+// added one tap after the other, as a lone read would. Rows start at multiples of 32
+// doubles of memory from operator new, which is 16-byte aligned on x86-64.
+inline __m128d sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
+{
     __m128d sum = _mm_setzero_pd();
+    // A full unroll lets the compiler form every product first and spill them.
+ #if defined(__GNUC__)
+  #pragma GCC unroll 4
+ #endif
     for (int t = 0; t < 32; t += 2)
     {
         const __m128d pa = _mm_mul_pd (_mm_loadu_pd (srcA + t), _mm_load_pd (rowA + t));
@@ -177,17 +181,47 @@ void InsertChorus::readPair (const std::vector<double>& line, double posA, doubl
         sum = _mm_add_pd (sum, _mm_unpacklo_pd (pa, pb));
         sum = _mm_add_pd (sum, _mm_unpackhi_pd (pa, pb));
     }
-    a = _mm_cvtsd_f64 (sum);
-    b = _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
-#else
-    double sa = 0.0, sb = 0.0;
-    for (int t = 0; t < 32; ++t)
+    return sum;
+}
+#endif
+} // namespace
+
+void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+{
+#if defined(__SSE2__)
+    // tapsFor on two positions at once: for the finite positions here max/min pick what
+    // std::clamp picks, and the conversions truncate as the casts do.
+    const __m128d lowest = _mm_set1_pd (31.0), newest = _mm_set1_pd ((double) (writeIndex + length));
+    const __m128d scale = _mm_set1_pd (512.0);
+    for (int k = 0; k < 2; ++k)
     {
-        sa += srcA[t] * rowA[t];
-        sb += srcB[t] * rowB[t];
+        const __m128d v = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (pos + 2 * k), lowest), newest);
+        const __m128i whole = _mm_cvttpd_epi32 (v);
+        const __m128i phase = _mm_cvttpd_epi32 (_mm_mul_pd (_mm_sub_pd (v, _mm_cvtepi32_pd (whole)), scale));
+        alignas (16) int32_t i[4], p[4];
+        _mm_store_si128 ((__m128i*) i, whole);
+        _mm_store_si128 ((__m128i*) p, phase);
+        const double* line = lines[k].data();
+        const double* rowA = polyphase.data() + 32 * std::min (p[0], 511);
+        const double* rowB = polyphase.data() + 32 * std::min (p[1], 511);
+        const __m128d sum = sumPair (line + (i[0] - 31), rowA, line + (i[1] - 31), rowB);
+        _mm_storeu_pd (out + 2 * k, sum);
     }
-    a = sa;
-    b = sb;
+#else
+    for (int k = 0; k < 2; ++k)
+    {
+        const double *srcA, *rowA, *srcB, *rowB;
+        tapsFor (lines[k], pos[2 * k], srcA, rowA);
+        tapsFor (lines[k], pos[2 * k + 1], srcB, rowB);
+        double sa = 0.0, sb = 0.0;
+        for (int t = 0; t < 32; ++t)
+        {
+            sa += srcA[t] * rowA[t];
+            sb += srcB[t] * rowB[t];
+        }
+        out[2 * k] = sa;
+        out[2 * k + 1] = sb;
+    }
 #endif
 }
 
@@ -272,8 +306,7 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
         const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
         const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
-        readPair (lines[0], pos1, pos2, y[0], y[1]);
-        readPair (lines[1], pos3, pos4, y[2], y[3]);
+        readFour ({ pos1, pos2, pos3, pos4 }, y);
 
         const double wetL = (first * y[0] + second * y[1]) * gain;
         const double wetR = (first * y[2] + second * y[3]) * gain;

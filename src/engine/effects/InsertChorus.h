@@ -57,7 +57,8 @@ private:
     void writeLines (double a, double b) noexcept;
     // The 32-tap window and the interpolator row for a read position.
     void tapsFor (const std::vector<double>& line, double position, const double*& source, const double*& row) const noexcept;
-    // Two reads of one line; each sum runs over its taps in order, as a lone read would.
-    void readPair (const std::vector<double>& line, double positionA, double positionB, double& a, double& b) const noexcept;
+    // Reads 1 and 2 of the left line, 3 and 4 of the right one; each sum runs over its
+    // taps in order, as a lone read would.
+    void readFour (const double (&positions)[4], double (&out)[4]) const noexcept;
 };
 } // namespace effects

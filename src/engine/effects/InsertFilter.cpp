@@ -49,10 +49,8 @@ void InsertFilter::reset()
     smoother.snap();
     filterLeft.reset();
     filterRight.reset();
-    upLeft.reset();
-    upRight.reset();
-    downLeft.reset();
-    downRight.reset();
+    up.reset();
+    down.reset();
 }
 
 void InsertFilter::setTempo (double bpm)
@@ -182,6 +180,8 @@ void InsertFilter::process (double* left, double* right, int numSamples)
     // Both filters turn the same arguments into the same coefficients: with equal
     // modulation the right one takes the left one's.
     const bool filterTwins = sameCoefficientInputs (filterLeft, filterRight);
+    // setFilterType keeps both in one mode; the lanes need that.
+    const bool pairedFilters = filterLeft.mode == filterRight.mode && filterLeft.stages == filterRight.stages;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -214,16 +214,20 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         else
             filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
 
-        double a, b;
-        upLeft.up (left[i], a, b);
-        a = filterLeft.processMonoSaturating (a);
-        b = filterLeft.processMonoSaturating (b);
-        left[i] = downLeft.down (a, b);
-
-        upRight.up (right[i], a, b);
-        a = filterRight.processMonoSaturating (a);
-        b = filterRight.processMonoSaturating (b);
-        right[i] = downRight.down (a, b);
+        StereoPair a, b;
+        up.up (StereoPair::of (left[i], right[i]), a, b);
+        double l2[2] { a.left(), b.left() }, r2[2] { a.right(), b.right() };
+        if (pairedFilters)
+            StateVariableFilter::processMonoSaturating (filterLeft, filterRight, l2, r2, 2);
+        else
+            for (int k = 0; k < 2; ++k)
+            {
+                l2[k] = filterLeft.processMonoSaturating (l2[k]);
+                r2[k] = filterRight.processMonoSaturating (r2[k]);
+            }
+        const StereoPair out = down.down (StereoPair::of (l2[0], r2[0]), StereoPair::of (l2[1], r2[1]));
+        left[i] = out.left();
+        right[i] = out.right();
 
         gate.advance();
         gate.detect (0, left[i]);

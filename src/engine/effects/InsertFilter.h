@@ -46,7 +46,8 @@ public:
     int filterType = 0;
     TempoModulator lfoLeft, lfoRight;
     AttackHoldReleaseEnvelope envelope;
-    HalfBandStage upLeft, upRight, downLeft, downRight;
+    // Left and right oversamplers in the two lanes of a pair.
+    StereoHalfBandStage up, down;
     int envelopeTriggers[3] { -1, -1, -1 };
 
 private:

@@ -37,14 +37,6 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     lateMod.resize (numLate);
     setSeed (1);
 
-    pairTable.resize (table.size());
-    for (size_t p = 0; p < table.size() / 8; ++p)
-        for (size_t j = 0; j < 4; ++j)
-        {
-            pairTable[8 * p + 2 * j] = table[8 * p + j];
-            pairTable[8 * p + 2 * j + 1] = table[8 * p + 4 + j];
-        }
-
     parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
     updateEarlyLengths();
     updateLateLengths();
@@ -515,21 +507,28 @@ void InsertReverb::readLanes() noexcept
         const __m128 frac = _mm_and_ps (rounds, _mm_sub_ps (one, fraction));
         _mm_store_si128 ((__m128i*) (q.phase + o), _mm_cvttps_epi32 (_mm_mul_ps (frac, phases)));
     }
-    const float* const rows = pairTable.data();
+    // Rows of 8 floats from operator new's block, 16-byte aligned on x86-64: there the
+    // products read them straight from memory.
+    const float* const rows = table.data();
+ #if defined(__x86_64__) || defined(_M_X64)
+    auto row = [] (const float* p) { return _mm_load_ps (p); };
+ #else
+    auto row = [] (const float* p) { return _mm_loadu_ps (p); };
+ #endif
     for (int k = 0; k < numLanes; k += 2)
     {
         const float* sL = q.buffer[k] + q.start[k];
         const float* sR = q.buffer[k + 1] + q.start[k + 1];
         const float* cL = rows + 8 * q.phase[k];
         const float* cR = rows + 8 * q.phase[k + 1];
-        __m128 a0 = _mm_loadu_ps (sL), a1 = _mm_loadu_ps (sL + 4), a2 = _mm_loadu_ps (sR), a3 = _mm_loadu_ps (sR + 4);
-        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);   // a_j: tap j and 4 + j of the left, then of the right line
-        auto coefficients = [&] (int j)
-        { return _mm_loadh_pi (_mm_loadl_pi (zero, (const __m64*) (cL + 2 * j)), (const __m64*) (cR + 2 * j)); };
-        __m128 acc = _mm_mul_ps (coefficients (0), a0);
-        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (1), a1));
-        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (2), a2));
-        acc = _mm_add_ps (acc, _mm_mul_ps (coefficients (3), a3));
+        // The products of each group of four taps, then turned so that p_j holds tap j and
+        // 4 + j of the left, then of the right line.
+        __m128 p0 = _mm_mul_ps (_mm_loadu_ps (sL), row (cL));
+        __m128 p1 = _mm_mul_ps (_mm_loadu_ps (sL + 4), row (cL + 4));
+        __m128 p2 = _mm_mul_ps (_mm_loadu_ps (sR), row (cR));
+        __m128 p3 = _mm_mul_ps (_mm_loadu_ps (sR + 4), row (cR + 4));
+        _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
+        const __m128 acc = _mm_add_ps (_mm_add_ps (_mm_add_ps (p0, p1), p2), p3);
         const __m128 first = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 0, 2, 0));
         const __m128 second = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (3, 1, 3, 1));
         _mm_storel_pi ((__m64*) (q.value + k), _mm_add_ps (_mm_add_ps (zero, first), second));

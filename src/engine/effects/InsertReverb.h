@@ -107,7 +107,6 @@ private:
         bool sharedPosition = false;   // the modulated lines' lengths and write indices agree
     };
     Lanes lanes;
-    std::vector<float> pairTable;   // each phase's taps in the order 0 4 1 5 2 6 3 7
 
     bool gatherLanes() noexcept;
     void scatterLanes() noexcept;

@@ -1,0 +1,139 @@
+// Units that run two channels in the lanes of one register must give each channel the bits
+// of the one-channel code it stands for: every output and every state word is compared
+// byte for byte (signs of zero and NaNs included) with the one-channel result.
+#include "engine/Resampler.h"
+#include "engine/SampleRateConstants.h"
+#include "engine/dsp/StateVariableFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+struct Lcg
+{
+    uint64_t state;
+    explicit Lcg (uint64_t seed) : state (seed * 6364136223846793005ull + 1442695040888963407ull) {}
+    double unit() noexcept
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (double) (state >> 11) * (1.0 / 9007199254740992.0);
+    }
+    int below (int n) noexcept { return std::min ((int) (unit() * n), n - 1); }
+};
+
+bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+// Quiet passages, signed zeros, small and large (saturating) signals.
+double testSignal (Lcg& rng, int i) noexcept
+{
+    switch ((i / 64) % 5)
+    {
+        case 0: return 0.0;
+        case 1: return i % 2 == 0 ? -0.0 : 0.0;
+        case 2: return 1.0e-6 * (rng.unit() - 0.5);
+        case 3: return rng.unit() - 0.5;
+        default: return 40.0 * (rng.unit() - 0.5);
+    }
+}
+} // namespace
+
+// The static two-filter entry against processMonoSaturating on each filter, with the two
+// filters at different cutoffs and dampings that change between chunks of 1 to 9 samples.
+TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
+{
+    struct Case { double rate; bool doubleRate; int stages; };
+    const Case cases[] { { 44100.0, true, 0 }, { 48000.0, false, 1 }, { 96000.0, true, 1 }, { 22050.0, false, 0 } };
+    for (const auto& c : cases)
+        for (int mode = -1; mode <= StateVariableFilter::AllPass; ++mode)
+        {
+            SampleRateConstants rc (c.rate);
+            StateVariableFilter pairL (rc, 48.0, -48.0), pairR (rc, 48.0, -48.0);
+            StateVariableFilter monoL (rc, 48.0, -48.0), monoR (rc, 48.0, -48.0);
+            for (auto* f : { &pairL, &pairR, &monoL, &monoR })
+            {
+                f->setDoubleRate (c.doubleRate);
+                f->setMode (mode);
+                f->setStages (c.stages);
+                f->setAmplitude (1.7, 1.3);
+                f->reset();
+            }
+            Lcg rng ((uint64_t) (mode + 2) * 131 + (uint64_t) c.rate);
+            double l[9], r[9];
+            for (int i = 0; i < 3000;)
+            {
+                const double fL = 20.0 + 20000.0 * rng.unit() * rng.unit(), fR = 20.0 + 20000.0 * rng.unit();
+                const double dL = 0.05 + 2.0 * rng.unit(), dR = rng.unit() < 0.3 ? dL : 0.05 + 2.0 * rng.unit();
+                pairL.setFrequency (fL, dL);
+                monoL.setFrequency (fL, dL);
+                pairR.setFrequency (fR, dR);
+                monoR.setFrequency (fR, dR);
+                const int n = 1 + rng.below (9);
+                for (int k = 0; k < n; ++k, ++i)
+                {
+                    l[k] = testSignal (rng, i);
+                    r[k] = testSignal (rng, i + 97);
+                }
+                double expectedL[9], expectedR[9];
+                for (int k = 0; k < n; ++k)
+                {
+                    expectedL[k] = monoL.processMonoSaturating (l[k]);
+                    expectedR[k] = monoR.processMonoSaturating (r[k]);
+                }
+                StateVariableFilter::processMonoSaturating (pairL, pairR, l, r, n);
+                for (int k = 0; k < n; ++k)
+                {
+                    ASSERT_TRUE (sameBits (l[k], expectedL[k])) << "mode " << mode << " rate " << c.rate << " sample " << i;
+                    ASSERT_TRUE (sameBits (r[k], expectedR[k])) << "mode " << mode << " rate " << c.rate << " sample " << i;
+                }
+            }
+            for (auto [p, m] : { std::pair { &pairL, &monoL }, std::pair { &pairR, &monoR } })
+            {
+                EXPECT_TRUE (sameBits (p->s1[0], m->s1[0]) && sameBits (p->s2[0], m->s2[0])) << "mode " << mode;
+                EXPECT_TRUE (sameBits (p->s1b[0], m->s1b[0]) && sameBits (p->s2b[0], m->s2b[0])) << "mode " << mode;
+                EXPECT_TRUE (sameBits (p->previousOutput[0], m->previousOutput[0])) << "mode " << mode;
+            }
+        }
+}
+
+// The stereo resampler against one mono resampler per channel, up and down and at equal
+// rates, over signals that start and stop.
+TEST (PairedLanesExactness, StereoResamplerMatchesTwoMonoOnes)
+{
+    struct Case { int from, to; };
+    const Case cases[] { { 48000, 44100 }, { 44100, 48000 }, { 96000, 44100 }, { 44100, 96000 },
+                         { 22050, 44100 }, { 88200, 44100 }, { 44100, 44100 } };
+    for (const auto& c : cases)
+    {
+        Resampler::StereoResampler stereo (c.from, c.to);
+        auto monoL = Resampler::create (c.from, c.to), monoR = Resampler::create (c.from, c.to);
+        Lcg rng ((uint64_t) c.from * 3 + (uint64_t) c.to);
+        alignas (16) double frames[32];
+        double outL[16], outR[16];
+        long outputs = 0;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i == 4000)
+            {
+                stereo.reset();
+                monoL->reset();
+                monoR->reset();
+            }
+            const double a = testSignal (rng, i), b = testSignal (rng, i + 160);
+            const int n = stereo.process (a, b, frames);
+            ASSERT_EQ (monoL->process (a, outL), n) << c.from << "->" << c.to;
+            ASSERT_EQ (monoR->process (b, outR), n) << c.from << "->" << c.to;
+            for (int k = 0; k < n; ++k)
+            {
+                ASSERT_TRUE (sameBits (frames[2 * k], outL[k])) << c.from << "->" << c.to << " input " << i;
+                ASSERT_TRUE (sameBits (frames[2 * k + 1], outR[k])) << c.from << "->" << c.to << " input " << i;
+            }
+            outputs += n;
+        }
+        EXPECT_GT (outputs, 0);
+    }
+}
