@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace voice_tests;
 
@@ -184,7 +185,8 @@ TEST (VoiceExactness, EveryVoiceAndSourceKeepsEveryBit)
 }
 
 // The cymbal steps its two shapers side by side; each lane must keep the bits of a
-// shaper of its own, including its clamp of negative integrators and its high-pass.
+// shaper of its own, including its clamp of negative integrators and its high-pass,
+// whether stepped one sub-sample or a whole stretch at a time.
 TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
 {
     struct Setting
@@ -205,9 +207,12 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
         pair.setDepths (0.002, 0.01);
         pair.setHighPasses (upper.highPass, lower.highPass);
         pair.setFactors (upperFactors, lowerFactors);
+        MetallicShaperPair stretched = pair;
 
+        constexpr int numSteps = 20000;
+        std::vector<double> ratios, drives, outputs;
         Dice dice { 99 };
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < numSteps; ++i)
         {
             // Drives from 0 up to past 1, inputs of either sign up to where the curve saturates.
             const double drive[2] = { dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit(), dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit() };
@@ -222,7 +227,21 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
             ASSERT_EQ (std::memcmp (&out[1], &expectedLower, sizeof (double)), 0) << "lower lane, step " << i << " at " << setting.rate;
             ASSERT_EQ (std::memcmp (&pair.integrator[0], &upper.integrator, sizeof (double)), 0) << i;
             ASSERT_EQ (std::memcmp (&pair.integrator[1], &lower.integrator, sizeof (double)), 0) << i;
+            ratios.insert (ratios.end(), std::begin (ratio), std::end (ratio));
+            drives.insert (drives.end(), std::begin (drive), std::end (drive));
+            outputs.insert (outputs.end(), std::begin (out), std::end (out));
         }
+
+        // The same steps taken a stretch at a time, stretches of 0 to 300 steps.
+        std::vector<double> stretchOutputs (outputs.size());
+        for (int done = 0; done < numSteps;)
+        {
+            const int count = juce::jmin (numSteps - done, dice.below (301));
+            stretched.integrateStretch (ratios.data() + 2 * done, drives.data() + 2 * done, stretchOutputs.data() + 2 * done, count);
+            done += count;
+        }
+        EXPECT_EQ (std::memcmp (stretchOutputs.data(), outputs.data(), outputs.size() * sizeof (double)), 0) << setting.rate;
+        EXPECT_EQ (std::memcmp (&stretched, &pair, sizeof (pair)), 0) << setting.rate;
 
         pair.reset();
         upper.reset();

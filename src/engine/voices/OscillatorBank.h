@@ -91,6 +91,32 @@ public:
         return brumvelt_voices::ratioOverExpm1 (t);
     }
 
+    // upperCurveRatio over count sub-samples from firstSubSample on, in place: t[j * stride]
+    // holds the argument of sub-sample firstSubSample + j and receives its ratio.
+    void upperCurveRatios (int firstSubSample, double* t, int count, int stride) noexcept
+    {
+        if (firstSubSample >= 0 && (size_t) firstSubSample + (size_t) count <= upperCurveMemo.size())
+        {
+            CurveMemo* memo = upperCurveMemo.data() + firstSubSample;
+            for (int j = 0; j < count; ++j)
+            {
+                double& x = t[j * stride];
+                auto& m = memo[j];
+                if (! (m.argument == x))
+                {
+                    m.argument = x;
+                    m.ratio = brumvelt_voices::ratioOverExpm1 (x);
+                }
+                x = m.ratio;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+                t[j * stride] = upperCurveRatio (firstSubSample + j, t[j * stride]);
+        }
+    }
+
     const SampleRateConstants& rateConstants;
 
     std::array<PulseOscillator, numOscillators> oscillators {};
