@@ -250,3 +250,86 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
         EXPECT_EQ (pair.y1[1], 0.0);
     }
 }
+
+// A metal voice takes the curve ratios another one kept for a stretch only when its
+// half-band stage holds the same bits and the stretch's input is the same; then they and
+// the stage's state after the stretch are those it would have found itself.
+TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
+{
+    SampleRateConstants constants;
+    constants.setSampleRate (48000.0);
+    OscillatorBank bank (constants);
+    bank.setBlockSize (512);
+    bank.prepare();
+    bank.render (512);
+    const double* in = bank.upperBand.getReadPointer (0);
+
+    // The stretch from 128 on, raised by a stage that has already run on the first 128 samples.
+    auto raise = [&] (HalfBandStage& stage, int start, int length, std::vector<double>& ratios)
+    {
+        ratios.assign ((size_t) (2 * length), 0.0);
+        for (int k = 0; k < length; ++k)
+        {
+            double u0 = 0.0, u1 = 0.0;
+            stage.up (in[start + k], u0, u1);
+            ratios[(size_t) (2 * k)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u0));
+            ratios[(size_t) (2 * k + 1)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u1));
+        }
+    };
+    HalfBandStage before;
+    for (int k = 0; k < 128; ++k)
+    {
+        double u0 = 0.0, u1 = 0.0;
+        before.up (in[k], u0, u1);
+    }
+    HalfBandStage after = before;
+    std::vector<double> ratios;
+    raise (after, 128, 100, ratios);
+    bank.keepUpperStretch (128, 100, in + 128, before, after, ratios.data());
+
+    std::vector<double> changedInput (in + 128, in + 228);
+    changedInput[99] += 1e-9;
+    HalfBandStage negativeZero = before;
+    negativeZero.branchB.yPrev = before.branchB.yPrev == 0.0 ? -0.0 : std::nextafter (before.branchB.yPrev, 1.0);
+    HalfBandStage otherPhase = before;
+    otherPhase.phase = 1;
+
+    struct Ask
+    {
+        const char* name;
+        int start, length;
+        const double* input;
+        HalfBandStage stage;
+        bool taken;
+    };
+    const Ask asks[] = {
+        { "same stage and input", 128, 100, in + 128, before, true },
+        { "a stage one bit apart", 128, 100, in + 128, negativeZero, false },
+        { "a stage in its other phase", 128, 100, in + 128, otherPhase, false },
+        { "one input sample changed", 128, 100, changedInput.data(), before, false },
+        { "a shorter stretch", 128, 99, in + 128, before, false },
+        { "another stretch", 0, 100, in + 128, before, false },
+    };
+
+    for (const auto& ask : asks)
+    {
+        HalfBandStage stage = ask.stage;
+        const double* taken = bank.sharedUpperRatios (ask.start, ask.length, ask.input, stage);
+        ASSERT_EQ (taken != nullptr, ask.taken) << ask.name;
+        if (taken == nullptr)
+        {
+            EXPECT_EQ (std::memcmp (&stage.branchB.yPrev, &ask.stage.branchB.yPrev, sizeof (double)), 0) << ask.name;
+            continue;
+        }
+
+        // What the voice would have found itself.
+        HalfBandStage own = ask.stage;
+        std::vector<double> ownRatios;
+        raise (own, ask.start, ask.length, ownRatios);
+        EXPECT_EQ (std::memcmp (taken, ownRatios.data(), ownRatios.size() * sizeof (double)), 0) << ask.name;
+        const double got[4] = { stage.branchA.xPrev, stage.branchA.yPrev, stage.branchB.xPrev, stage.branchB.yPrev };
+        const double want[4] = { own.branchA.xPrev, own.branchA.yPrev, own.branchB.xPrev, own.branchB.yPrev };
+        EXPECT_EQ (std::memcmp (got, want, sizeof got), 0) << ask.name;
+        EXPECT_EQ (stage.phase, own.phase) << ask.name;
+    }
+}

@@ -193,22 +193,42 @@ void BrumveltCymbal::render (int numSamples)
 
             // The curve arguments first (the upsamplers' states stay in registers), then
             // their ratios in place.
-            HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
-            for (int k = start; k < end; ++k)
+            // The upper path takes a stretch a hat kept when its stage matches.
+            if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
             {
-                double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-                upperUp.up (upperIn[k], uu0, uu1);
-                lowerUp.up (lowerIn[k], ul0, ul1);
-                double* r = ratios + 4 * (k - start);
-                r[0] = MetallicShaper::curveArgument (uu0);
-                r[1] = MetallicShaper::curveArgument (ul0);
-                r[2] = MetallicShaper::curveArgument (uu1);
-                r[3] = MetallicShaper::curveArgument (ul1);
+                HalfBandStage lowerUp = lowerUpsampler;
+                for (int k = start; k < end; ++k)
+                {
+                    double ul0 = 0.0, ul1 = 0.0;
+                    lowerUp.up (lowerIn[k], ul0, ul1);
+                    double* r = ratios + 4 * (k - start);
+                    const double* u = shared + 2 * (k - start);
+                    r[0] = u[0];
+                    r[1] = MetallicShaper::curveArgument (ul0);
+                    r[2] = u[1];
+                    r[3] = MetallicShaper::curveArgument (ul1);
+                }
+                lowerUpsampler = lowerUp;
             }
-            upperUpsampler = upperUp;
-            lowerUpsampler = lowerUp;
+            else
+            {
+                HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
+                for (int k = start; k < end; ++k)
+                {
+                    double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+                    upperUp.up (upperIn[k], uu0, uu1);
+                    lowerUp.up (lowerIn[k], ul0, ul1);
+                    double* r = ratios + 4 * (k - start);
+                    r[0] = MetallicShaper::curveArgument (uu0);
+                    r[1] = MetallicShaper::curveArgument (ul0);
+                    r[2] = MetallicShaper::curveArgument (uu1);
+                    r[3] = MetallicShaper::curveArgument (ul1);
+                }
+                upperUpsampler = upperUp;
+                lowerUpsampler = lowerUp;
 
-            oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
+                oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
+            }
             for (int j = 1; j < 4 * (end - start); j += 2)
                 ratios[j] = brumvelt_voices::ratioOverExpm1 (ratios[j]);
 

@@ -70,7 +70,7 @@ private:
         return (lowerPathWeight (toneValue) * q2 + upperPathWeight (toneValue) * q1) * outputGain;
     }
 
-    static constexpr int stretchLength = 128;
+    static constexpr int stretchLength = OscillatorBank::sharedStretchLength;
     // Per sub-sample of a stretch one pair: upper path, lower path.
     std::array<double, 4 * stretchLength> curveRatios {}, stretchDrives {}, stretchIntegrated {}, stretchExps {};
 };

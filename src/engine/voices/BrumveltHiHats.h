@@ -54,20 +54,26 @@ protected:
             if (active)
             {
                 const HalfBandStage upsamplerAtStart = upsampler;
-                double* ratio = curveRatios.data();
+                const double* ratio = oscillators.sharedUpperRatios (start, end - start, in + start, upsampler);
 
-                // The curve arguments first (the upsampler's state stays in registers), then
-                // their ratios in place.
-                HalfBandStage up = upsampler;
-                for (int k = start; k < end; ++k)
+                if (ratio == nullptr)
                 {
-                    double u0 = 0.0, u1 = 0.0;
-                    up.up (in[k], u0, u1);
-                    ratio[2 * (k - start)] = MetallicShaper::curveArgument (u0);
-                    ratio[2 * (k - start) + 1] = MetallicShaper::curveArgument (u1);
+                    // The curve arguments first (the upsampler's state stays in registers),
+                    // then their ratios in place; the stretch is kept for the other voices.
+                    double* own = curveRatios.data();
+                    HalfBandStage up = upsampler;
+                    for (int k = start; k < end; ++k)
+                    {
+                        double u0 = 0.0, u1 = 0.0;
+                        up.up (in[k], u0, u1);
+                        own[2 * (k - start)] = MetallicShaper::curveArgument (u0);
+                        own[2 * (k - start) + 1] = MetallicShaper::curveArgument (u1);
+                    }
+                    upsampler = up;
+                    oscillators.upperCurveRatios (2 * start, own, 2 * (end - start), 1);
+                    oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
+                    ratio = own;
                 }
-                upsampler = up;
-                oscillators.upperCurveRatios (2 * start, ratio, 2 * (end - start), 1);
 
                 // When no sample of the stretch can stop the voice, the silence detector
                 // catches up on the whole stretch at its end.
@@ -127,7 +133,7 @@ protected:
         DrumMachineInstrument::render (n);
     }
 
-    static constexpr int stretchLength = 128;
+    static constexpr int stretchLength = OscillatorBank::sharedStretchLength;
     std::array<double, 2 * stretchLength> curveRatios {}, integrated {}, drives {}, exps {};
     MetallicShaper shaper;
     MetallicShaper::Factors shaperFactors {};
