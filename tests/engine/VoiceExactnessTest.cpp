@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace voice_tests;
 
@@ -184,7 +185,8 @@ TEST (VoiceExactness, EveryVoiceAndSourceKeepsEveryBit)
 }
 
 // The cymbal steps its two shapers side by side; each lane must keep the bits of a
-// shaper of its own, including its clamp of negative integrators and its high-pass.
+// shaper of its own, including its clamp of negative integrators and its high-pass,
+// whether stepped one sub-sample or a whole stretch at a time.
 TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
 {
     struct Setting
@@ -205,9 +207,12 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
         pair.setDepths (0.002, 0.01);
         pair.setHighPasses (upper.highPass, lower.highPass);
         pair.setFactors (upperFactors, lowerFactors);
+        MetallicShaperPair stretched = pair;
 
+        constexpr int numSteps = 20000;
+        std::vector<double> ratios, drives, outputs;
         Dice dice { 99 };
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < numSteps; ++i)
         {
             // Drives from 0 up to past 1, inputs of either sign up to where the curve saturates.
             const double drive[2] = { dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit(), dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit() };
@@ -222,12 +227,109 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
             ASSERT_EQ (std::memcmp (&out[1], &expectedLower, sizeof (double)), 0) << "lower lane, step " << i << " at " << setting.rate;
             ASSERT_EQ (std::memcmp (&pair.integrator[0], &upper.integrator, sizeof (double)), 0) << i;
             ASSERT_EQ (std::memcmp (&pair.integrator[1], &lower.integrator, sizeof (double)), 0) << i;
+            ratios.insert (ratios.end(), std::begin (ratio), std::end (ratio));
+            drives.insert (drives.end(), std::begin (drive), std::end (drive));
+            outputs.insert (outputs.end(), std::begin (out), std::end (out));
         }
+
+        // The same steps taken a stretch at a time, stretches of 0 to 300 steps.
+        std::vector<double> stretchOutputs (outputs.size());
+        for (int done = 0; done < numSteps;)
+        {
+            const int count = juce::jmin (numSteps - done, dice.below (301));
+            stretched.integrateStretch (ratios.data() + 2 * done, drives.data() + 2 * done, stretchOutputs.data() + 2 * done, count);
+            done += count;
+        }
+        EXPECT_EQ (std::memcmp (stretchOutputs.data(), outputs.data(), outputs.size() * sizeof (double)), 0) << setting.rate;
+        EXPECT_EQ (std::memcmp (&stretched, &pair, sizeof (pair)), 0) << setting.rate;
 
         pair.reset();
         upper.reset();
         lower.reset();
         EXPECT_EQ (pair.integrator[0], 0.0);
         EXPECT_EQ (pair.y1[1], 0.0);
+    }
+}
+
+// A metal voice takes the curve ratios another one kept for a stretch only when its
+// half-band stage holds the same bits and the stretch's input is the same; then they and
+// the stage's state after the stretch are those it would have found itself.
+TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
+{
+    SampleRateConstants constants;
+    constants.setSampleRate (48000.0);
+    OscillatorBank bank (constants);
+    bank.setBlockSize (512);
+    bank.prepare();
+    bank.render (512);
+    const double* in = bank.upperBand.getReadPointer (0);
+
+    // The stretch from 128 on, raised by a stage that has already run on the first 128 samples.
+    auto raise = [&] (HalfBandStage& stage, int start, int length, std::vector<double>& ratios)
+    {
+        ratios.assign ((size_t) (2 * length), 0.0);
+        for (int k = 0; k < length; ++k)
+        {
+            double u0 = 0.0, u1 = 0.0;
+            stage.up (in[start + k], u0, u1);
+            ratios[(size_t) (2 * k)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u0));
+            ratios[(size_t) (2 * k + 1)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u1));
+        }
+    };
+    HalfBandStage before;
+    for (int k = 0; k < 128; ++k)
+    {
+        double u0 = 0.0, u1 = 0.0;
+        before.up (in[k], u0, u1);
+    }
+    HalfBandStage after = before;
+    std::vector<double> ratios;
+    raise (after, 128, 100, ratios);
+    bank.keepUpperStretch (128, 100, in + 128, before, after, ratios.data());
+
+    std::vector<double> changedInput (in + 128, in + 228);
+    changedInput[99] += 1e-9;
+    HalfBandStage negativeZero = before;
+    negativeZero.branchB.yPrev = before.branchB.yPrev == 0.0 ? -0.0 : std::nextafter (before.branchB.yPrev, 1.0);
+    HalfBandStage otherPhase = before;
+    otherPhase.phase = 1;
+
+    struct Ask
+    {
+        const char* name;
+        int start, length;
+        const double* input;
+        HalfBandStage stage;
+        bool taken;
+    };
+    const Ask asks[] = {
+        { "same stage and input", 128, 100, in + 128, before, true },
+        { "a stage one bit apart", 128, 100, in + 128, negativeZero, false },
+        { "a stage in its other phase", 128, 100, in + 128, otherPhase, false },
+        { "one input sample changed", 128, 100, changedInput.data(), before, false },
+        { "a shorter stretch", 128, 99, in + 128, before, false },
+        { "another stretch", 0, 100, in + 128, before, false },
+    };
+
+    for (const auto& ask : asks)
+    {
+        HalfBandStage stage = ask.stage;
+        const double* taken = bank.sharedUpperRatios (ask.start, ask.length, ask.input, stage);
+        ASSERT_EQ (taken != nullptr, ask.taken) << ask.name;
+        if (taken == nullptr)
+        {
+            EXPECT_EQ (std::memcmp (&stage.branchB.yPrev, &ask.stage.branchB.yPrev, sizeof (double)), 0) << ask.name;
+            continue;
+        }
+
+        // What the voice would have found itself.
+        HalfBandStage own = ask.stage;
+        std::vector<double> ownRatios;
+        raise (own, ask.start, ask.length, ownRatios);
+        EXPECT_EQ (std::memcmp (taken, ownRatios.data(), ownRatios.size() * sizeof (double)), 0) << ask.name;
+        const double got[4] = { stage.branchA.xPrev, stage.branchA.yPrev, stage.branchB.xPrev, stage.branchB.yPrev };
+        const double want[4] = { own.branchA.xPrev, own.branchA.yPrev, own.branchB.xPrev, own.branchB.yPrev };
+        EXPECT_EQ (std::memcmp (got, want, sizeof got), 0) << ask.name;
+        EXPECT_EQ (stage.phase, own.phase) << ask.name;
     }
 }

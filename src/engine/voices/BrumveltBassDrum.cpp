@@ -97,6 +97,83 @@ void BrumveltBassDrum::noteOn (double velocity)
     gateFollowerCoefficient = rateConstants.fastCoefficientScale * 0.006;
 }
 
+// render's steps for n samples through which `active` stays Sounding, with the state in
+// registers.
+template <bool Sounding>
+void BrumveltBassDrum::renderBlock (double* out, int n, double tunedF1, double tunedF2, double tunedDamping1) noexcept
+{
+    const double smoothing = rateConstants.smoothingCoefficient;
+    const double gainTarget = attackGainTarget, hpGain = highPassGain, hpPole = highPassPole, outGain = outputGain;
+    const double lpPole = lowPassPole, followerCoefficient = gateFollowerCoefficient, smootherCoefficient = outputSmoothing;
+    const double drv = drive;
+    double gain = attackGain, hpOut = highPassOutput, hpIn = highPassPreviousInput;
+    double countdown = gateCountdown, g = gate, follower = gateFollower;
+    double l1 = low1, b1 = band1, l2 = low2, b2 = band2, lp = lowPassState, smoother = outputSmoother;
+    double unlimited = resonator1Unlimited;
+
+    for (int i = 0; i < n; ++i)
+    {
+        gain += (gainTarget - gain) * smoothing;
+
+        double s = 0.0;
+
+        if (Sounding)
+        {
+            const double c = countdown;
+            countdown -= 1.0;
+
+            if (brumvelt_voices::truncatesToZero (c) && g != 0.0)
+                g = 0.0;
+
+            const double x = (g - follower) * drv;
+
+            l1 += tunedF1 * b1;
+            const double high1 = x - tunedDamping1 * b1 - l1;
+            b1 += tunedF1 * high1;
+            unlimited = 0.1 * x + b1;
+            const double out1 = juce::jmin (unlimited, 1.1);
+
+            l2 += tunedF2 * b2;
+            const double high2 = 0.5 * x - 0.285 * b2 - l2;
+            b2 += tunedF2 * high2;
+            const double out2 = juce::jmin (0.1 * x + b2, 1.1);
+
+            lp = (out1 + 0.5 * out2) * (1.0 - lpPole) + lpPole * lp;
+            follower += (g - follower) * followerCoefficient;
+
+            smoother += (lp - smoother) * smootherCoefficient;
+            s = smoother;
+        }
+
+        s *= 0.2;
+        hpOut = (s - hpIn) * hpGain + hpPole * hpOut;
+        hpIn = s;
+
+        out[i] = hpOut * outGain * gain;
+    }
+
+    attackGain = gain;
+    highPassOutput = hpOut;
+    highPassPreviousInput = hpIn;
+
+    if (Sounding && n > 0)
+    {
+        gateCountdown = countdown;
+        gate = g;
+        gateFollower = follower;
+        damping1 = tunedDamping1;
+        F1 = tunedF1;
+        F2 = tunedF2;
+        low1 = l1;
+        band1 = b1;
+        low2 = l2;
+        band2 = b2;
+        lowPassState = lp;
+        outputSmoother = smoother;
+        resonator1Unlimited = unlimited;
+    }
+}
+
 void BrumveltBassDrum::render (int numSamples)
 {
     const int n = renderableSamples (numSamples);
@@ -112,6 +189,21 @@ void BrumveltBassDrum::render (int numSamples)
     // When no sample of this block can stop the voice, `active` holds throughout and the
     // silence detector catches up on the whole block at its end.
     const bool trackEachSample = ! silenceCannotStopWithin (n);
+
+    if (! trackEachSample)
+    {
+        if (active)
+            renderBlock<true> (out, n, tunedF1, tunedF2, tunedDamping1);
+        else
+            renderBlock<false> (out, n, tunedF1, tunedF2, tunedDamping1);
+
+        if (n > 0)
+            trackSilenceBlock (out, n);
+
+        DrumMachineInstrument::render (n);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         attackGain += (attackGainTarget - attackGain) * smoothing;

@@ -45,4 +45,6 @@ public:
 
 private:
     void updateAttack() noexcept;
+    template <bool Sounding>
+    void renderBlock (double* out, int n, double tunedF1, double tunedF2, double tunedDamping1) noexcept;
 };

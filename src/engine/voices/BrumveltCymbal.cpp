@@ -15,11 +15,10 @@ BrumveltCymbal::BrumveltCymbal (const SampleRateConstants& constants, Oscillator
 
 void BrumveltCymbal::setReleaseCoefficients() noexcept
 {
-    const double s2 = cymbalRates.slowCoefficientScale;
-    coefficient1 = s2 * 0.001 * decayMultiplier;
-    coefficient2 = s2 * 1.3e-5 * decayMultiplier;
-    coefficient3 = s2 * 2.5e-5 * decayMultiplier;
-    coefficient4 = s2 * 4e-4 * decayMultiplier;
+    coefficient1 = coefficient1For (decayMultiplier);
+    coefficient2 = coefficient2For (decayMultiplier);
+    coefficient3 = coefficient3For (decayMultiplier);
+    coefficient4 = coefficient4For (decayMultiplier);
 }
 
 void BrumveltCymbal::setDecay (double v) noexcept
@@ -97,13 +96,10 @@ forcedinline double BrumveltCymbal::subSample (double upperCurveRatio, double lo
     shapers.integrate (ratio, drive, integrated);
 
     const double L1 = integrated[0];
-    const double M1 = MetallicShaper::emphasis (L1, upperDrive);
-    const double q1 = 3.0 * M1 + L1;
-
-    // The lower path's emphasis is a cubic tanh(6W).
     const double W = integrated[1];
-    const double X = 1.0 - 2.0 / (std::exp (12.0 * W) + 1.0);
-    const double q2 = W + 0.125 * X * X * X;
+    const double e1 = std::exp (MetallicShaper::emphasisArgument (L1));
+    const double e2 = std::exp (lowerEmphasisArgument (W));
+    const double z = mixed (smoothedTone, L1, upperDrive, e1, W, e2);
 
     const double g = target * velocity;
     envelope1 -= (envelope1 - g) * coefficient1;
@@ -112,8 +108,63 @@ forcedinline double BrumveltCymbal::subSample (double upperCurveRatio, double lo
     envelope3 -= (envelope3 - g) * coefficient3;
     envelope4 -= (envelope4 - envelope3) * coefficient4;
     lowerDrive = juce::jmax (1.26 * envelope4 - 0.1, 0.0);
+    return z;
+}
 
-    return (lowerPathWeight (smoothedTone) * q2 + upperPathWeight (smoothedTone) * q1) * outputGain;
+// subSample's envelope steps for sub-samples [j, count): they never see the shapers, so
+// they run first, writing the pair of drives each sub-sample's shapers run with.
+// GateMayEnd: the gate countdown may still reach zero (false once it is at or below -1).
+template <bool GateMayEnd>
+forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) noexcept
+{
+    const double v = velocity;
+    double countdown = gateCountdown, targetLevel = target;
+    double env1 = envelope1, env2 = envelope2, env3 = envelope3, env4 = envelope4;
+    double c1 = coefficient1, c2 = coefficient2, c3 = coefficient3, c4 = coefficient4;
+    double upper = upperDrive, lower = lowerDrive;
+
+    for (; j < count; ++j)
+    {
+        if (GateMayEnd && ! (countdown > -1.0))
+            break;
+
+        const double c = countdown;
+        countdown -= 1.0;
+
+        if (GateMayEnd && brumvelt_voices::truncatesToZero (c))
+        {
+            targetLevel = 0.0;
+            c1 = coefficient1For (decayMultiplier);
+            c2 = coefficient2For (decayMultiplier);
+            c3 = coefficient3For (decayMultiplier);
+            c4 = coefficient4For (decayMultiplier);
+        }
+
+        drives[2 * j] = upper;
+        drives[2 * j + 1] = lower;
+
+        const double g = targetLevel * v;
+        env1 -= (env1 - g) * c1;
+        env2 -= (env2 - g) * c2;
+        upper = juce::jmax (1.4 * env1 + 0.35 * env2 - 0.1, 0.0);
+        env3 -= (env3 - g) * c3;
+        env4 -= (env4 - env3) * c4;
+        lower = juce::jmax (1.26 * env4 - 0.1, 0.0);
+    }
+
+    gateCountdown = countdown;
+    target = targetLevel;
+    envelope1 = env1;
+    envelope2 = env2;
+    envelope3 = env3;
+    envelope4 = env4;
+    coefficient1 = c1;
+    coefficient2 = c2;
+    coefficient3 = c3;
+    coefficient4 = c4;
+    upperDrive = upper;
+    lowerDrive = lower;
+    return j;
 }
 
 void BrumveltCymbal::render (int numSamples)
@@ -138,38 +189,87 @@ void BrumveltCymbal::render (int numSamples)
         if (active)
         {
             const HalfBandStage upperAtStart = upperUpsampler, lowerAtStart = lowerUpsampler;
-            double* upperRatio = upperCurveRatios.data();
-            double* lowerRatio = lowerCurveRatios.data();
+            double* ratios = curveRatios.data(); // per sub-sample: upper path, lower path
 
-            for (int k = start; k < end; ++k)
+            // The curve arguments first (the upsamplers' states stay in registers), then
+            // their ratios in place.
+            // The upper path takes a stretch a hat kept when its stage matches.
+            if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
             {
-                double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-                upperUpsampler.up (upperIn[k], uu0, uu1);
-                lowerUpsampler.up (lowerIn[k], ul0, ul1);
-                upperRatio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (uu0));
-                upperRatio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (uu1));
-                lowerRatio[2 * (k - start)] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul0));
-                lowerRatio[2 * (k - start) + 1] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (ul1));
+                HalfBandStage lowerUp = lowerUpsampler;
+                for (int k = start; k < end; ++k)
+                {
+                    double ul0 = 0.0, ul1 = 0.0;
+                    lowerUp.up (lowerIn[k], ul0, ul1);
+                    double* r = ratios + 4 * (k - start);
+                    const double* u = shared + 2 * (k - start);
+                    r[0] = u[0];
+                    r[1] = MetallicShaper::curveArgument (ul0);
+                    r[2] = u[1];
+                    r[3] = MetallicShaper::curveArgument (ul1);
+                }
+                lowerUpsampler = lowerUp;
             }
+            else
+            {
+                HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
+                for (int k = start; k < end; ++k)
+                {
+                    double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+                    upperUp.up (upperIn[k], uu0, uu1);
+                    lowerUp.up (lowerIn[k], ul0, ul1);
+                    double* r = ratios + 4 * (k - start);
+                    r[0] = MetallicShaper::curveArgument (uu0);
+                    r[1] = MetallicShaper::curveArgument (ul0);
+                    r[2] = MetallicShaper::curveArgument (uu1);
+                    r[3] = MetallicShaper::curveArgument (ul1);
+                }
+                upperUpsampler = upperUp;
+                lowerUpsampler = lowerUp;
+
+                oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
+            }
+            for (int j = 1; j < 4 * (end - start); j += 2)
+                ratios[j] = brumvelt_voices::ratioOverExpm1 (ratios[j]);
 
             // When no sample of the stretch can stop the voice, the silence detector
-            // catches up on the whole stretch at its end.
+            // catches up on the whole stretch at its end. The emphases feed nothing back:
+            // the envelopes run first, then both shapers, then the exps of the emphases in
+            // a loop of their own, then the mix and the way down.
             if (silenceCannotStopWithin (end - start))
             {
-                for (; i < end; ++i)
+                const int count = 2 * (end - start);
+                double* drives = stretchDrives.data();
+                double* integrated = stretchIntegrated.data();
+                double* e = stretchExps.data();
+                stepDrives<false> (stepDrives<true> (0, count, drives), count, drives);
+                shapers.integrateStretch (ratios, drives, integrated, count);
+
+                for (int k = 0; k < 2 * count; k += 2)
                 {
-                    smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-                    const double z0 = subSample (upperRatio[2 * (i - start)], lowerRatio[2 * (i - start)]);
-                    const double z1 = subSample (upperRatio[2 * (i - start) + 1], lowerRatio[2 * (i - start) + 1]);
-                    out[i] = downsampler.down (z0, z1);
+                    e[k] = std::exp (MetallicShaper::emphasisArgument (integrated[k]));
+                    e[k + 1] = std::exp (lowerEmphasisArgument (integrated[k + 1]));
                 }
+
+                HalfBandStage down = downsampler;
+                double toneNow = smoothedTone;
+                for (int k = 0; i < end; ++i, k += 4)
+                {
+                    toneNow -= (toneNow - tone) * toneSmoothing;
+                    const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
+                    const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
+                    out[i] = down.down (z0, z1);
+                }
+                downsampler = down;
+                smoothedTone = toneNow;
                 trackSilenceBlock (out + start, end - start);
             }
             for (; i < end && active; ++i)
             {
                 smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-                const double z0 = subSample (upperRatio[2 * (i - start)], lowerRatio[2 * (i - start)]);
-                const double z1 = subSample (upperRatio[2 * (i - start) + 1], lowerRatio[2 * (i - start) + 1]);
+                const double* r = ratios + 4 * (i - start);
+                const double z0 = subSample (r[0], r[1]);
+                const double z1 = subSample (r[2], r[3]);
                 const double y = downsampler.down (z0, z1);
                 trackSilence (y);
                 out[i] = y;

@@ -48,9 +48,29 @@ public:
 
 private:
     void setReleaseCoefficients() noexcept;
+    double coefficient1For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 0.001 * m; }
+    double coefficient2For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 1.3e-5 * m; }
+    double coefficient3For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 2.5e-5 * m; }
+    double coefficient4For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 4e-4 * m; }
+
     // One sub-sample of both paths from the curve ratios of their inputs.
     double subSample (double upperCurveRatio, double lowerCurveRatio) noexcept;
+    template <bool GateMayEnd>
+    int stepDrives (int j, int count, double* drives) noexcept;
 
-    static constexpr int stretchLength = 128;
-    std::array<double, 2 * stretchLength> upperCurveRatios {}, lowerCurveRatios {};
+    // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
+    static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }
+
+    // One sub-sample's output from both paths' integrators and the exps of their emphases.
+    double mixed (double toneValue, double L1, double drive, double e1, double W, double e2) const noexcept
+    {
+        const double q1 = 3.0 * MetallicShaper::emphasisOfExp (e1, drive) + L1;
+        const double X = 1.0 - 2.0 / (e2 + 1.0);
+        const double q2 = W + 0.125 * X * X * X;
+        return (lowerPathWeight (toneValue) * q2 + upperPathWeight (toneValue) * q1) * outputGain;
+    }
+
+    static constexpr int stretchLength = OscillatorBank::sharedStretchLength;
+    // Per sub-sample of a stretch one pair: upper path, lower path.
+    std::array<double, 4 * stretchLength> curveRatios {}, stretchDrives {}, stretchIntegrated {}, stretchExps {};
 };

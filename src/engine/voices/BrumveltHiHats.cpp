@@ -30,8 +30,7 @@ void BrumveltHiHat::resetVoice()
 forcedinline double BrumveltHiHat::shape (double curveRatio, double drive) noexcept
 {
     const double L = shaper.integrateRatio (curveRatio, drive, 0.002, shaperFactors);
-    const double M = MetallicShaper::emphasis (L, drive);
-    return (3.0 * M + L) * 0.4374 * outputGain;
+    return shaped (L, MetallicShaper::emphasis (L, drive));
 }
 
 //==============================================================================
@@ -100,9 +99,49 @@ forcedinline double BrumveltClosedHiHat::subSample (double curveRatio) noexcept
     return z;
 }
 
+// subSample's envelope steps for sub-samples [j, count), writing the drive each one's
+// shaper runs with. GateMayEnd: the gate countdown may still reach zero (false once it
+// is at or below -1).
+template <bool GateMayEnd>
+int BrumveltClosedHiHat::stepDrives (int j, int count, double* drives) noexcept
+{
+    const double v = velocity, decayCoef = decayCoefficient;
+    double countdown = gateCountdown, targetLevel = target, coefficient = envelopeCoefficient;
+    double env = envelope, d = drive;
+
+    for (; j < count; ++j)
+    {
+        if (GateMayEnd && ! (countdown > -1.0))
+            break;
+
+        const double c = countdown;
+        countdown -= 1.0;
+
+        if (GateMayEnd && brumvelt_voices::truncatesToZero (c))
+        {
+            coefficient = decayCoef;
+            targetLevel = 0.0;
+        }
+
+        drives[j] = d;
+        env -= (env - targetLevel * v) * coefficient;
+        d = juce::jmin (env, 1.0);
+    }
+
+    gateCountdown = countdown;
+    target = targetLevel;
+    envelopeCoefficient = coefficient;
+    envelope = env;
+    drive = d;
+    return j;
+}
+
 void BrumveltClosedHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
+    renderAtTwiceRate (
+        numSamples,
+        [this] (double curveRatio) { return subSample (curveRatio); },
+        [this] (int count, double* drives) { stepDrives<false> (stepDrives<true> (0, count, drives), count, drives); });
 }
 
 //==============================================================================
@@ -201,7 +240,87 @@ forcedinline double BrumveltOpenHiHat::subSample (double curveRatio) noexcept
     return z;
 }
 
+// subSample's envelope and damper steps for sub-samples [j, count), writing the drive
+// each one's shaper runs with. GateMayEnd: the gate countdown may still reach zero (false
+// once it is at or below -1).
+template <bool GateMayEnd>
+int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
+{
+    const double s2 = hatRates.slowCoefficientScale;
+    const double chokedCoefficient = rateConstants.slowCoefficientScale * 0.002;
+    const double v = velocity;
+    const int pulsePeriod = period;
+    const bool isChoked = choked;
+    double countdown = gateCountdown, targetLevel = target, c1 = coefficient1, c2 = coefficient2;
+    int pulses = pulseCountdown, length = pulseLength;
+    double level = pulseLevel, damp = damper, e1 = envelope1, e2 = envelope2, d = drive;
+
+    for (; j < count; ++j)
+    {
+        if (GateMayEnd && ! (countdown > -1.0))
+            break;
+
+        const double c = countdown;
+        countdown -= 1.0;
+
+        if (GateMayEnd && brumvelt_voices::truncatesToZero (c))
+        {
+            targetLevel = 0.0;
+            c1 = s2 * 6.25e-4;
+            c2 = s2 * 2e-5;
+        }
+
+        const int p = pulses;
+        --pulses;
+
+        if (p == 0)
+        {
+            level = 90.0 - v * 27.0 + 27.0;
+            length = static_cast<int> (hatRates.sampleRate * 1e-4);
+            pulses = pulsePeriod;
+        }
+
+        const int q = length;
+        if (length >= 0)
+            --length;
+
+        if (q == 0)
+            level = 0.0;
+
+        if (damp > 0.5)
+            c2 = ((damp - 0.5) * 0.001 + 2e-5) * s2;
+
+        damp -= (damp - level) * s2 * 7e-5;
+        damp = juce::jmin (damp, 1.0);
+
+        drives[j] = d;
+        d = juce::jmax (0.25 * e1 + e2 - 0.05, 0.0);
+
+        if (isChoked)
+            c1 = c2 = chokedCoefficient;
+
+        e1 -= (e1 - v * targetLevel) * c1;
+        e2 -= (e2 - e1) * c2;
+    }
+
+    gateCountdown = countdown;
+    target = targetLevel;
+    coefficient1 = c1;
+    coefficient2 = c2;
+    pulseCountdown = pulses;
+    pulseLength = length;
+    pulseLevel = level;
+    damper = damp;
+    envelope1 = e1;
+    envelope2 = e2;
+    drive = d;
+    return j;
+}
+
 void BrumveltOpenHiHat::render (int numSamples)
 {
-    renderAtTwiceRate (numSamples, [this] (double curveRatio) { return subSample (curveRatio); });
+    renderAtTwiceRate (
+        numSamples,
+        [this] (double curveRatio) { return subSample (curveRatio); },
+        [this] (int count, double* drives) { stepDrives<false> (stepDrives<true> (0, count, drives), count, drives); });
 }

@@ -6,6 +6,7 @@
 #include "engine/dsp/HalfBandStage.h"
 
 #include <array>
+#include <cmath>
 
 // Shared part of the two hi-hats: the upper band of the oscillator bank, raised to
 // twice the host rate, through the metallic shaper (8200 Hz high-pass) and back.
@@ -26,11 +27,19 @@ protected:
     // One sub-sample of the shaper at the doubled rate, from the curve ratio of its input: returns z.
     double shape (double curveRatio, double drive) noexcept;
 
+    // z from the shaper's high-passed integrator L and the emphasis M.
+    double shaped (double L, double M) const noexcept { return (3.0 * M + L) * 0.4374 * outputGain; }
+
     // Upper band up to twice the rate, two sub-samples of the hat's own shaping, back down.
     // A stretch's input is raised and its curve ratios found first (looked up in or added to
     // the bank's, which the other metal voices share), then the shaping runs over them.
-    template <typename SubSample>
-    void renderAtTwiceRate (int numSamples, SubSample&& subSample)
+    // subSample (r) steps the hat by one sub-sample and returns z. stepDrives (count, drive)
+    // does the hat's envelope steps of count sub-samples and writes the drive each one's
+    // shaper runs with: the envelopes never see the shaper, and the emphasis feeds nothing
+    // back. So while the voice cannot stop within a stretch, the envelopes run first, then
+    // the shaper, then the exps of the emphasis in a loop of their own, then the outputs.
+    template <typename SubSample, typename StepDrives>
+    void renderAtTwiceRate (int numSamples, SubSample&& subSample, StepDrives&& stepDrives)
     {
         const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
         double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
@@ -45,26 +54,54 @@ protected:
             if (active)
             {
                 const HalfBandStage upsamplerAtStart = upsampler;
-                double* ratio = curveRatios.data();
+                const double* ratio = oscillators.sharedUpperRatios (start, end - start, in + start, upsampler);
 
-                for (int k = start; k < end; ++k)
+                if (ratio == nullptr)
                 {
-                    double u0 = 0.0, u1 = 0.0;
-                    upsampler.up (in[k], u0, u1);
-                    ratio[2 * (k - start)] = oscillators.upperCurveRatio (2 * k, MetallicShaper::curveArgument (u0));
-                    ratio[2 * (k - start) + 1] = oscillators.upperCurveRatio (2 * k + 1, MetallicShaper::curveArgument (u1));
+                    // The curve arguments first (the upsampler's state stays in registers),
+                    // then their ratios in place; the stretch is kept for the other voices.
+                    double* own = curveRatios.data();
+                    HalfBandStage up = upsampler;
+                    for (int k = start; k < end; ++k)
+                    {
+                        double u0 = 0.0, u1 = 0.0;
+                        up.up (in[k], u0, u1);
+                        own[2 * (k - start)] = MetallicShaper::curveArgument (u0);
+                        own[2 * (k - start) + 1] = MetallicShaper::curveArgument (u1);
+                    }
+                    upsampler = up;
+                    oscillators.upperCurveRatios (2 * start, own, 2 * (end - start), 1);
+                    oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
+                    ratio = own;
                 }
 
                 // When no sample of the stretch can stop the voice, the silence detector
                 // catches up on the whole stretch at its end.
                 if (silenceCannotStopWithin (end - start))
                 {
-                    for (; i < end; ++i)
+                    const int count = 2 * (end - start);
+                    double* L = integrated.data();
+                    double* drive = drives.data();
+                    double* e = exps.data();
+                    stepDrives (count, drive);
+
+                    MetallicShaper s = shaper;
+                    const MetallicShaper::Factors factors = shaperFactors;
+                    for (int j = 0; j < count; ++j)
+                        L[j] = s.integrateRatio (ratio[j], drive[j], 0.002, factors);
+                    shaper = s;
+
+                    for (int j = 0; j < count; ++j)
+                        e[j] = std::exp (MetallicShaper::emphasisArgument (L[j]));
+
+                    HalfBandStage down = downsampler;
+                    for (int j = 0; i < end; ++i, j += 2)
                     {
-                        const double z0 = subSample (ratio[2 * (i - start)]);
-                        const double z1 = subSample (ratio[2 * (i - start) + 1]);
-                        out[i] = downsampler.down (z0, z1);
+                        const double z0 = shaped (L[j], MetallicShaper::emphasisOfExp (e[j], drive[j]));
+                        const double z1 = shaped (L[j + 1], MetallicShaper::emphasisOfExp (e[j + 1], drive[j + 1]));
+                        out[i] = down.down (z0, z1);
                     }
+                    downsampler = down;
                     trackSilenceBlock (out + start, end - start);
                 }
                 for (; i < end && active; ++i)
@@ -96,8 +133,8 @@ protected:
         DrumMachineInstrument::render (n);
     }
 
-    static constexpr int stretchLength = 128;
-    std::array<double, 2 * stretchLength> curveRatios {};
+    static constexpr int stretchLength = OscillatorBank::sharedStretchLength;
+    std::array<double, 2 * stretchLength> curveRatios {}, integrated {}, drives {}, exps {};
     MetallicShaper shaper;
     MetallicShaper::Factors shaperFactors {};
 };
@@ -132,6 +169,8 @@ public:
 
 private:
     double subSample (double curveRatio) noexcept;
+    template <bool GateMayEnd>
+    int stepDrives (int j, int count, double* drives) noexcept;
 };
 
 // Open hi-hat: two coupled envelopes and a damper pushed by a pulse train whose
@@ -170,4 +209,6 @@ public:
 
 private:
     double subSample (double curveRatio) noexcept;
+    template <bool GateMayEnd>
+    int stepDrives (int j, int count, double* drives) noexcept;
 };

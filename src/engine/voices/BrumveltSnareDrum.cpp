@@ -1,5 +1,6 @@
 #include "engine/voices/BrumveltSnareDrum.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -108,6 +109,122 @@ void BrumveltSnareDrum::noteOn (double velocity)
     noiseEnvelopeCoefficient = rateConstants.fastCoefficientScale * 0.02;
 }
 
+// render's steps for n samples of a voice that sounds throughout. The resonator's tuning
+// follows the gate and the pitch envelope alone, so a stretch's tunings (with their sin
+// calls) come first and the rest runs after them with its state in registers.
+void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int n) noexcept
+{
+    const double rate = rateConstants.sampleRate;
+    const double e = rateConstants.fastCoefficientScale;
+    const double gateEndCoefficient = e * 8e-4, releaseCoefficient = (noiseDecayBase + 8e-4) * e;
+    const double tuning0 = tuneOffset * pi, pitchCoefficient = pitchEnvelopeCoefficient, lev = level;
+    const double edgeG = edgeGain, edgeP = edgePole, snareG = snareGain, snareP = snarePole;
+    const double b0 = bpB0, b1 = bpB1, b2 = bpB2, a1 = bpA1, a2 = bpA2;
+    const double snap = snappyLevel, outGain = outputGain;
+    double* tuning = tunings.data();
+
+    for (int start = 0; start < n; start += stretchLength)
+    {
+        const int m = juce::jmin (stretchLength, n - start);
+
+        {
+            brumvelt_voices::TwiceSineMemo sine = resonatorSine;
+            int countdown = gateCountdown;
+            double g = gate, pitch = pitchEnvelope;
+            for (int i = 0; i < m; ++i)
+            {
+                const int b = countdown;
+                if (countdown >= 0)
+                    --countdown;
+                if (b == 0)
+                    g = 0.0;
+
+                tuning[i] = sine.twiceSin ((pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) / rate);
+                pitch += (g / lev - pitch) * pitchCoefficient;
+            }
+            resonatorSine = sine;
+            pitchEnvelope = pitch;
+            F = tuning[m - 1];
+        }
+
+        int countdown = gateCountdown;
+        double g = gate, noiseCoefficient = noiseEnvelopeCoefficient, noiseLevel = noiseEnvelope, chop = noiseGate;
+        double edge = edgeOutput, edgeIn = edgePreviousInput, lo = low, bd = band;
+        double snare = snareOutput, snareIn = snarePreviousInput;
+        double x1 = bpX1, x2 = bpX2, y1 = bpY1, y2 = bpY2;
+        const double* noiseAt = noiseIn + start;
+        double* outAt = out + start;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const int b = countdown;
+
+            if (countdown >= 0)
+                --countdown;
+
+            if (b == 0)
+            {
+                g = 0.0;
+                noiseCoefficient = gateEndCoefficient;
+            }
+
+            edge = (g - edgeIn) * edgeG + edgeP * edge;
+            edgeIn = g;
+
+            double t = edge * 2.2 * lev - 0.07 * bd;
+            if (t < -1.0)
+                t = -1.0;
+
+            const double f = tuning[i];
+            lo += f * bd;
+            const double high = t - lo;
+            bd += f * high;
+            if (bd < -1.0)
+                bd = bd * 0.5 - 0.5;
+            const double body = bd / lev;
+
+            chop += (1.0 - chop) * e * 0.2;
+            if (noiseAt[i] < 0.0)
+                chop = 0.0;
+
+            const double s = noiseLevel > 1e-4 ? (noiseLevel - 1e-4) * chop : 0.0;
+
+            snare = (s - snareIn) * snareG + snareP * snare;
+            snareIn = s;
+
+            const double h2 = snare;
+            const double bp = b0 * h2 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = h2;
+            y2 = y1;
+            y1 = bp;
+
+            outAt[i] = (-body - 2.0 * bp * snap) * 0.14896 * outGain;
+
+            if (g == 0.0)
+                noiseCoefficient = releaseCoefficient;
+
+            noiseLevel += (g - noiseLevel) * noiseCoefficient;
+        }
+
+        gateCountdown = countdown;
+        gate = g;
+        noiseEnvelopeCoefficient = noiseCoefficient;
+        noiseEnvelope = noiseLevel;
+        noiseGate = chop;
+        edgeOutput = edge;
+        edgePreviousInput = edgeIn;
+        low = lo;
+        band = bd;
+        snareOutput = snare;
+        snarePreviousInput = snareIn;
+        bpX1 = x1;
+        bpX2 = x2;
+        bpY1 = y1;
+        bpY2 = y2;
+    }
+}
+
 void BrumveltSnareDrum::render (int numSamples)
 {
     const int n = juce::jmin (renderableSamples (numSamples), noise.lowNoise.getNumSamples());
@@ -119,6 +236,21 @@ void BrumveltSnareDrum::render (int numSamples)
     // When no sample of this block can stop the voice, `active` holds throughout and the
     // silence detector catches up on the whole block at its end.
     const bool trackEachSample = ! silenceCannotStopWithin (n);
+
+    if (! trackEachSample)
+    {
+        if (active)
+            renderSounding (out, noiseIn, n);
+        else
+            std::fill (out, out + n, 0.0);
+
+        if (n > 0)
+            trackSilenceBlock (out, n);
+
+        DrumMachineInstrument::render (n);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;

@@ -4,6 +4,8 @@
 #include "engine/voices/BrumveltInstrument.h"
 #include "engine/voices/NoiseSource.h"
 
+#include <array>
+
 // Snare: a resonator near 211 Hz struck by the high-passed edges of a gate
 // pulse, plus snares made of a ramp chopped by the sign of the shared noise,
 // shaped by a Tone-controlled envelope and band-passed around 4.1 kHz.
@@ -45,4 +47,10 @@ public:
     double bpX1 = 0.0, bpX2 = 0.0, bpY1 = 0.0, bpY2 = 0.0;
     double F = 0.0, damping = 0.07, low = 0.0, band = 0.0;
     brumvelt_voices::TwiceSineMemo resonatorSine;
+
+private:
+    void renderSounding (double* out, const double* noiseIn, int n) noexcept;
+
+    static constexpr int stretchLength = 256;
+    std::array<double, stretchLength> tunings {};
 };

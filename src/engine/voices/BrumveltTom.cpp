@@ -1,5 +1,6 @@
 #include "engine/voices/BrumveltTom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -98,6 +99,87 @@ void BrumveltTom::noteOn (double velocity)
     noiseEnvelopeCoefficient = rateConstants.rateRatio * 0.2;
 }
 
+// render's steps for n samples of a voice that sounds throughout. The resonator's tuning
+// follows the pitch envelope alone, so a stretch's tunings (with their sin calls) come
+// first and the rest runs after them with its state in registers.
+void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noexcept
+{
+    const double rate = rateConstants.sampleRate;
+    const double releaseCoefficient = rateConstants.fastCoefficientScale * noiseDecay;
+    const double tuned = baseFrequency * tuneFactor, sweep = sweepFrequency, pitchCoefficient = pitchEnvelopeCoefficient;
+    const double gain = clickGain, pole = clickPole, damp = damping, choke = chokeDamping;
+    const double snap = snappy, lev = level, outGain = outputGain;
+    double* tuning = tunings.data();
+
+    for (int start = 0; start < n; start += stretchLength)
+    {
+        const int m = juce::jmin (stretchLength, n - start);
+
+        brumvelt_voices::TwiceSineMemo sine = resonatorSine;
+        double pitch = pitchEnvelope;
+        for (int i = 0; i < m; ++i)
+        {
+            tuning[i] = sine.twiceSin (pi * (tuned + pitch * sweep) / rate);
+            pitch -= pitch * pitchCoefficient;
+        }
+        resonatorSine = sine;
+        pitchEnvelope = pitch;
+        F = tuning[m - 1];
+
+        int countdown = gateCountdown;
+        double g = gate, noiseTarget = noiseEnvelopeTarget, noiseCoefficient = noiseEnvelopeCoefficient;
+        double click = clickOutput, clickIn = clickPreviousInput, lo = low, bd = band, noiseLevel = noiseEnvelope;
+        const double* noiseAt = noiseIn + start;
+        double* outAt = out + start;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const int b = countdown;
+
+            if (countdown >= 0)
+                --countdown;
+
+            if (b == 0)
+            {
+                g = 0.0;
+                noiseTarget = 0.0;
+            }
+
+            if (g == 0.0)
+                noiseCoefficient = releaseCoefficient;
+
+            click = (g - clickIn) * gain + pole * click;
+            clickIn = g;
+            const double x = 6.5 * click;
+
+            const double f = tuning[i];
+            const double t = x - bd * damp * choke;
+            lo += f * bd;
+            const double high = t - lo;
+            bd += f * high;
+            if (bd < -1.0)
+                bd = bd * 0.4 - 0.6;
+
+            const double mix = noiseLevel * noiseAt[i] * snap + bd;
+            noiseLevel += (noiseTarget - noiseLevel) * noiseCoefficient;
+
+            double y = mix * lev;
+            y *= outGain;
+            outAt[i] = y;
+        }
+
+        gateCountdown = countdown;
+        gate = g;
+        noiseEnvelopeTarget = noiseTarget;
+        noiseEnvelopeCoefficient = noiseCoefficient;
+        clickOutput = click;
+        clickPreviousInput = clickIn;
+        low = lo;
+        band = bd;
+        noiseEnvelope = noiseLevel;
+    }
+}
+
 void BrumveltTom::render (int numSamples)
 {
     const int n = juce::jmin (renderableSamples (numSamples), noise.bandNoise.getNumSamples());
@@ -109,6 +191,21 @@ void BrumveltTom::render (int numSamples)
     // When no sample of this block can stop the voice, `active` holds throughout and the
     // silence detector catches up on the whole block at its end.
     const bool trackEachSample = ! silenceCannotStopWithin (n);
+
+    if (! trackEachSample)
+    {
+        if (active)
+            renderSounding (out, noiseIn, n);
+        else
+            std::fill (out, out + n, 0.0);
+
+        if (n > 0)
+            trackSilenceBlock (out, n);
+
+        DrumMachineInstrument::render (n);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;

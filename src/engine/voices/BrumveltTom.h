@@ -4,6 +4,8 @@
 #include "engine/voices/BrumveltInstrument.h"
 #include "engine/voices/NoiseSource.h"
 
+#include <array>
+
 // Tom (low and hi share the class): a gate click strikes a resonator whose pitch
 // starts a sweep above the tuned frequency and falls back; a burst of band-passed
 // noise is mixed in by Snappy. Decay sets the damping and the noise tail.
@@ -62,4 +64,10 @@ public:
     double noiseEnvelopeTarget = 0.0, noiseEnvelope = 0.0, noiseEnvelopeCoefficient = 0.0;
     double F = 0.0, damping = 0.0, low = 0.0, band = 0.0;
     brumvelt_voices::TwiceSineMemo resonatorSine;
+
+private:
+    void renderSounding (double* out, const double* noiseIn, int n) noexcept;
+
+    static constexpr int stretchLength = 256;
+    std::array<double, stretchLength> tunings {};
 };

@@ -96,6 +96,10 @@ struct MetallicShaper
     // 0.25 tanh(15 L) d, written with exp so that large L saturates instead of overflowing into NaN.
     static double emphasis (double L, double drive) noexcept
     {
-        return (0.25 - 0.5 / (std::exp (30.0 * L) + 1.0)) * drive;
+        return emphasisOfExp (std::exp (emphasisArgument (L)), drive);
     }
+
+    // The same split around its exp, for loops that take the exps of a whole stretch at once.
+    static double emphasisArgument (double L) noexcept { return 30.0 * L; }
+    static double emphasisOfExp (double e, double drive) noexcept { return (0.25 - 0.5 / (e + 1.0)) * drive; }
 };

@@ -105,6 +105,61 @@ struct MetallicShaperPair
 #endif
     }
 
+    // integrate over count sub-samples, the state held in registers meanwhile: ratio, drive
+    // and out hold one pair per sub-sample (upper lane first).
+    void integrateStretch (const double* ratio, const double* drive, double* out, int count) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128d one = _mm_set1_pd (1.0), c001 = _mm_set1_pd (0.01), c005 = _mm_set1_pd (0.05);
+        const __m128d c07 = _mm_set1_pd (0.7), c01 = _mm_set1_pd (0.1), zero = _mm_setzero_pd();
+        const __m128d nd = _mm_load_pd (negativeDepth), kp = _mm_load_pd (keep), sc = _mm_load_pd (scale);
+        const __m128d cb0 = _mm_load_pd (b0), cb1 = _mm_load_pd (b1), cb2 = _mm_load_pd (b2);
+        const __m128d ca1 = _mm_load_pd (a1), ca2 = _mm_load_pd (a2);
+        __m128d integ = _mm_load_pd (integrator);
+        __m128d px1 = _mm_load_pd (x1), px2 = _mm_load_pd (x2), py1 = _mm_load_pd (y1), py2 = _mm_load_pd (y2);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const __m128d d = _mm_loadu_pd (drive + 2 * j);
+            const __m128d f = _mm_mul_pd (_mm_mul_pd (nd, d), _mm_sub_pd (_mm_loadu_pd (ratio + 2 * j), one));
+            const __m128d d2 = _mm_mul_pd (d, d);
+            __m128d v = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (c001, d2), d2), _mm_mul_pd (c005, d)),
+                                                _mm_mul_pd (kp, integ)),
+                                    _mm_mul_pd (c07, f));
+            const __m128d negative = _mm_cmplt_pd (v, zero);
+            v = _mm_or_pd (_mm_and_pd (negative, _mm_mul_pd (v, c01)), _mm_andnot_pd (negative, v));
+            integ = v;
+
+            const __m128d x = _mm_mul_pd (sc, v);
+            const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (cb0, x), _mm_mul_pd (cb1, px1)),
+                                                                  _mm_mul_pd (cb2, px2)),
+                                                      _mm_mul_pd (ca1, py1)),
+                                          _mm_mul_pd (ca2, py2));
+            px2 = px1;
+            px1 = x;
+            py2 = py1;
+            py1 = y;
+            _mm_storeu_pd (out + 2 * j, y);
+        }
+
+        _mm_store_pd (integrator, integ);
+        _mm_store_pd (x1, px1);
+        _mm_store_pd (x2, px2);
+        _mm_store_pd (y1, py1);
+        _mm_store_pd (y2, py2);
+#else
+        for (int j = 0; j < count; ++j)
+        {
+            const double r[2] = { ratio[2 * j], ratio[2 * j + 1] };
+            const double d[2] = { drive[2 * j], drive[2 * j + 1] };
+            double y[2];
+            integrate (r, d, y);
+            out[2 * j] = y[0];
+            out[2 * j + 1] = y[1];
+        }
+#endif
+    }
+
 private:
     void clearHistories() noexcept
     {

@@ -75,23 +75,41 @@ void NoiseSource::render (int numSamples)
     auto* low = lowNoise.getWritePointer (0);
     auto* band = bandNoise.getWritePointer (0);
     const double k = lowPassCoefficient;
+    const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+
+    // The generator and the filters run in locals (the output stores cannot touch them).
+    std::uint32_t a = wordA, b = wordB;
+    double state = lowPassState, px1 = x1, px2 = x2, py1 = y1, py2 = y2;
 
     for (int i = 0; i < n; ++i)
     {
+        // nextRandom's steps.
+        const auto r = static_cast<std::int32_t> (a);
+        b = a ^ b;
+        a = a + b; // unsigned: wraps at 32 bits
+
         // Uniform in -0.5..0.5, formed in single precision.
-        const float white = static_cast<float> (nextRandom()) * 2.3283064365386963e-10f;
+        const float white = static_cast<float> (r) * 2.3283064365386963e-10f;
 
-        lowPassState = static_cast<double> (white) * (1.0 - k) + k * lowPassState;
+        state = static_cast<double> (white) * (1.0 - k) + k * state;
 
-        const double x = 1.5 * lowPassState;
+        const double x = 1.5 * state;
         low[i] = x;
 
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        lastBandOutput = y;
+        const double y = c0 * x + c1 * px1 + c2 * px2 - d1 * py1 - d2 * py2;
+        px2 = px1;
+        px1 = x;
+        py2 = py1;
+        py1 = y;
         band[i] = 0.15 * y;
     }
+
+    wordA = a;
+    wordB = b;
+    lowPassState = state;
+    x1 = px1;
+    x2 = px2;
+    y1 = py1;
+    y2 = py2;
+    lastBandOutput = py1;
 }

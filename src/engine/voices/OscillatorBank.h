@@ -3,9 +3,11 @@
 #include "engine/Instrument.h"
 #include "engine/SampleRateConstants.h"
 #include "engine/voices/BandLimitedPulse.h"
+#include "engine/dsp/HalfBandStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -91,6 +93,69 @@ public:
         return brumvelt_voices::ratioOverExpm1 (t);
     }
 
+    // upperCurveRatio over count sub-samples from firstSubSample on, in place: t[j * stride]
+    // holds the argument of sub-sample firstSubSample + j and receives its ratio.
+    void upperCurveRatios (int firstSubSample, double* t, int count, int stride) noexcept
+    {
+        if (firstSubSample >= 0 && (size_t) firstSubSample + (size_t) count <= upperCurveMemo.size())
+        {
+            CurveMemo* memo = upperCurveMemo.data() + firstSubSample;
+            for (int j = 0; j < count; ++j)
+            {
+                double& x = t[j * stride];
+                auto& m = memo[j];
+                if (! (m.argument == x))
+                {
+                    m.argument = x;
+                    m.ratio = brumvelt_voices::ratioOverExpm1 (x);
+                }
+                x = m.ratio;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+                t[j * stride] = upperCurveRatio (firstSubSample + j, t[j * stride]);
+        }
+    }
+
+    // A stretch of the upper band raised to twice the rate by one metal voice's half-band
+    // stage, kept for the others: a stage holding the same bits and fed the same samples
+    // gives the same curve arguments, so their ratios and the stage's state after the
+    // stretch are taken as they are. Stretches start at multiples of sharedStretchLength.
+    static constexpr int sharedStretchLength = 128;
+
+    // The curve ratios of the 2 * length sub-samples of in[0, length) (the upper band from
+    // start on) for a voice whose stage is `stage`, if a kept stretch matches; the stage then
+    // moves on to its state after the stretch. nullptr if none matches.
+    const double* sharedUpperRatios (int start, int length, const double* in, HalfBandStage& stage) const noexcept
+    {
+        const auto* kept = keptStretch (start, length);
+        if (kept == nullptr || ! kept->valid || kept->start != start || kept->length != length
+            || ! sameBits (kept->before, stage)
+            || std::memcmp (kept->input.data(), in, (size_t) length * sizeof (double)) != 0)
+            return nullptr;
+        stage = kept->after;
+        return kept->ratios.data();
+    }
+
+    // Keeps a stretch a voice raised itself: its stage before and after, its input and its
+    // 2 * length curve ratios.
+    void keepUpperStretch (int start, int length, const double* in, const HalfBandStage& before,
+                           const HalfBandStage& after, const double* ratios) noexcept
+    {
+        if (auto* kept = keptStretch (start, length))
+        {
+            kept->valid = true;
+            kept->start = start;
+            kept->length = length;
+            kept->before = before;
+            kept->after = after;
+            std::copy (in, in + length, kept->input.begin());
+            std::copy (ratios, ratios + 2 * length, kept->ratios.begin());
+        }
+    }
+
     const SampleRateConstants& rateConstants;
 
     std::array<PulseOscillator, numOscillators> oscillators {};
@@ -104,4 +169,34 @@ private:
         double ratio = 0.0;
     };
     std::vector<CurveMemo> upperCurveMemo;
+
+    struct KeptStretch
+    {
+        bool valid = false;
+        int start = 0, length = 0;
+        HalfBandStage before, after;
+        std::array<double, sharedStretchLength> input {};
+        std::array<double, 2 * sharedStretchLength> ratios {};
+    };
+    std::vector<KeptStretch> keptStretches; // by start / sharedStretchLength
+
+    KeptStretch* keptStretch (int start, int length) noexcept
+    {
+        return const_cast<KeptStretch*> (static_cast<const OscillatorBank*> (this)->keptStretch (start, length));
+    }
+    const KeptStretch* keptStretch (int start, int length) const noexcept
+    {
+        if (start < 0 || start % sharedStretchLength != 0 || length <= 0 || length > sharedStretchLength)
+            return nullptr;
+        const size_t index = (size_t) (start / sharedStretchLength);
+        return index < keptStretches.size() ? &keptStretches[index] : nullptr;
+    }
+
+    // Same state bit for bit (the coefficients are the same in every stage).
+    static bool sameBits (const HalfBandStage& a, const HalfBandStage& b) noexcept
+    {
+        const double x[4] = { a.branchA.xPrev, a.branchA.yPrev, a.branchB.xPrev, a.branchB.yPrev };
+        const double y[4] = { b.branchA.xPrev, b.branchA.yPrev, b.branchB.xPrev, b.branchB.yPrev };
+        return a.phase == b.phase && std::memcmp (x, y, sizeof x) == 0;
+    }
 };
