@@ -238,6 +238,9 @@ const Case cases[] {
     { "Delay 22.05k", InsertDelay, 22050.0, 23, 0xab4c5aa70f432912ull },
     { "Dynamics2 44.1k", InsertDynamics2, 44100.0, 24, 0x9550156f7c3ae243ull },
     { "Dynamics1 48k b", InsertDynamics1, 48000.0, 25, 0x8c615f32425f304ull },
+    { "EQ2 96k b", InsertEQ2, 96000.0, 26, 0xe23883d8a67de57ull },
+    { "EQ1 22.05k", InsertEQ1, 22050.0, 27, 0x60131ec140d0e80aull },
+    { "EQ2 192k", InsertEQ2, 192000.0, 28, 0x879cc185f7361115ull },
 };
 } // namespace
 
