@@ -418,6 +418,41 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
     });
 }
 
+// processStereoOne on each sample in turn, the mode decided and the state held once.
+void StateVariableFilter::processStereoSaturating (double* left, double* right, int n,
+                                                   const SampleCoefficients* perSample) noexcept
+{
+    if (n <= 0)
+        return;
+    withMode (mode, [&] (auto modeConstant)
+    {
+        constexpr int mo = decltype (modeConstant)::value;
+        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
+        const bool twoStages = stages == 1;
+        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
+        const Pair decay = Pair::all (offsetDecay);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& k = perSample[i];
+            const Coefficients<Pair> c (mo, k.g, k.twoR, k.h, k.A);
+            const Pair y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
+            if (mode != previousMode)
+            {
+                previousMode = mode;
+                offset = y - previous;
+            }
+            previous = y;
+            const Pair out = y - offset;
+            left[i] = out.first();
+            right[i] = out.second();
+            offset = offset * decay;
+        }
+        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
+        offset.store (switchOffset);
+        previous.store (previousOutput);
+    });
+}
+
 // processStereoBlock (&left, &right, 1) without the block's bookkeeping.
 template <bool saturating>
 void StateVariableFilter::processStereoOne (double& left, double& right) noexcept

@@ -38,6 +38,14 @@ public:
     // every sample of each, with both in the lanes of one register.
     static void processMonoSaturating (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
                                        double* left, double* right, int n) noexcept;
+    // The coefficients one sample of a glide uses.
+    struct SampleCoefficients
+    {
+        double g, twoR, h, A;
+    };
+    // The bits of processStereoSaturating (left[i], right[i]) called on every sample with
+    // g, twoR, h and A set to perSample[i] before it (mode and stages as they are).
+    void processStereoSaturating (double* left, double* right, int n, const SampleCoefficients* perSample) noexcept;
 
     const SampleRateConstants* rateConstants;
     int mode = 0;

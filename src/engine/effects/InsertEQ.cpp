@@ -173,25 +173,37 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         return;
     }
 
+    // While the smoother moves, the coefficients of a stretch of samples are worked out
+    // first (they follow the smoother alone, not the signal), then each band runs over the
+    // stretch with its own sequence of them: each band's state depends only on its own input
+    // and coefficients, so band after band gives the bits of band after band per sample.
     int i = 0;
-    for (; i < numSamples; ++i)
+    bool settled = false;
+    while (i < numSamples && ! settled)
     {
-        smoother.step();
-        // Within a block only the smoother moves the coefficients' inputs: after the first
-        // sample only bands whose values moved in this step need a look.
-        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
-        if (moved != 0)
-            updateCoefficients (moved);
-        // Once nothing moves, the remaining steps change nothing and the coefficients stay
-        // as they are for the rest of the block.
-        if (smoother.isSettled())
-            break;
-
-        double l = left[i], r = right[i];
-        for (auto& f : bands)
-            f.processStereoSaturating (l, r);
-        left[i] = l;
-        right[i] = r;
+        int k = 0;
+        for (const int end = std::min (glideChunk, numSamples - i); k < end; ++k)
+        {
+            smoother.step();
+            // Within a block only the smoother moves the coefficients' inputs: after the
+            // first sample only bands whose values moved in this step need a look.
+            const uint64_t moved = i + k == 0 ? ~uint64_t { 0 } : smoother.movedMask();
+            if (moved != 0)
+                updateCoefficients (moved);
+            // Once nothing moves, the remaining steps change nothing and the coefficients
+            // stay as they are for the rest of the block.
+            if (smoother.isSettled())
+            {
+                settled = true;
+                break;
+            }
+            for (int b = 0; b < 4; ++b)
+                glide[b][k] = { bands[b].g, bands[b].twoR, bands[b].h, bands[b].A };
+        }
+        if (k > 0)
+            for (int b = 0; b < 4; ++b)
+                bands[b].processStereoSaturating (left + i, right + i, k, glide[b]);
+        i += k;
     }
 
     // With fixed coefficients each band's state depends only on its own input sequence,

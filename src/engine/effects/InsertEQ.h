@@ -56,6 +56,10 @@ public:
     };
     BandMemo bandMemo[4];
 
+    // Each band's coefficients for a stretch of a glide, sample by sample.
+    static constexpr int glideChunk = 64;
+    StateVariableFilter::SampleCoefficients glide[4][glideChunk] {};
+
 private:
     // Entry of the whole-Hz frequency table for a frequency.
     int frequencyIndex (double hz) const noexcept;
