@@ -5,6 +5,21 @@
 
 namespace effects
 {
+namespace
+{
+// With no advance() in between, detect changes the gate only for a sample past the threshold
+// and then always the same way: a channel's first such sample stands for all of them.
+inline void detectAny (SignalActivityGate& gate, int channel, const double* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (x[i] > SignalActivityGate::threshold || x[i] < -SignalActivityGate::threshold)
+        {
+            gate.detect (channel, x[i]);
+            return;
+        }
+}
+} // namespace
+
 InsertEQ::InsertEQ (const SampleRateConstants& constants, int type)
     : InsertEffect (constants),
       gate (constants),
@@ -157,11 +172,8 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
 
 void InsertEQ::process (double* left, double* right, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        gate.detect (0, left[i]);
-        gate.detect (1, right[i]);
-    }
+    detectAny (gate, 0, left, numSamples);
+    detectAny (gate, 1, right, numSamples);
 
     if (! gate.isActive())
     {

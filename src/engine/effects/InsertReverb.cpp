@@ -14,6 +14,21 @@ namespace
 {
 constexpr float lengthFactor = 0.9448743126826654f;
 constexpr double pi = 3.141592653589793;
+
+// With no advance() in between, detect changes the gate only for a sample past the threshold
+// and then always the same way: a channel's first such sample stands for all of them.
+inline void detectAny (SignalActivityGate& gate, int channel, const double* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = (float) x[i];
+        if (v > SignalActivityGate::threshold || v < -SignalActivityGate::threshold)
+        {
+            gate.detect (channel, v);
+            return;
+        }
+    }
+}
 } // namespace
 
 InsertReverb::InsertReverb (const SampleRateConstants& constants)
@@ -680,11 +695,8 @@ void InsertReverb::processLanes (double* left, double* right, int numSamples) no
 
 void InsertReverb::process (double* left, double* right, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        gate.detect (0, (float) left[i]);
-        gate.detect (1, (float) right[i]);
-    }
+    detectAny (gate, 0, left, numSamples);
+    detectAny (gate, 1, right, numSamples);
 
     if (! gate.isActive())
     {
