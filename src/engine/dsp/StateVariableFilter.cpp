@@ -199,9 +199,14 @@ inline V stage (V x, V& z1, V& z2, const Coefficients<V>& c) noexcept
     const V gBp = c.g * bp;
     const V lp = gBp + z2;
     if constexpr (saturating)
+    {
+        // Everything but the new z1 first: less to keep across the library calls.
+        const V y = modeOutput<mode> (x, hp, bp, lp, c);
+        z2 = gBp + lp;
         z1 = tanhOf (bp) + gHp;
-    else
-        z1 = gHp + bp;
+        return y;
+    }
+    z1 = gHp + bp;
     z2 = gBp + lp;
     return modeOutput<mode> (x, hp, bp, lp, c);
 }
