@@ -113,10 +113,15 @@ void InsertEQ::setTableCoefficients (StateVariableFilter& f, int i, double dampi
         G /= f.m;
     else if (f.mode == StateVariableFilter::HighShelf)
         G *= f.m;
-    if (f.mode == StateVariableFilter::Bell)
-        damping *= f.A;
     f.analogCoefficient = G;
     f.g = G * f.T / 2.0;
+    setDamping (f, damping);
+}
+
+void InsertEQ::setDamping (StateVariableFilter& f, double damping) noexcept
+{
+    if (f.mode == StateVariableFilter::Bell)
+        damping *= f.A;
     f.R = 1.0 / (2.0 * damping + 2.0 * f.qOffset);
     f.twoR = 2.0 * f.R;
     f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
@@ -136,34 +141,53 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
         const double A = amplitudeFor (smoother.get (b));
         const int index = frequencyIndex (smoother.get (4 + b));
         const double width = smoother.get (8 + b);
-        if (A == memo.A && index == memo.index && width == memo.width && f.mode == memo.mode && f.T == memo.T
-            && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m && f.analogCoefficient == memo.analog
-            && f.g == memo.g && f.R == memo.R && f.twoR == memo.twoR && f.h == memo.h)
+        // Amplitude, shelf factor, analog coefficient and g follow from these alone.
+        const bool sameShape = A == memo.A && index == memo.index && f.mode == memo.mode && f.T == memo.T
+                            && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
+                            && f.analogCoefficient == memo.analog && f.g == memo.g;
+        if (sameShape && width == memo.width && f.R == memo.R && f.twoR == memo.twoR && f.h == memo.h)
             continue;
-        memo.index = index;
-        memo.width = width;
-        memo.mode = f.mode;
-        memo.T = f.T;
-        memo.qOffset = f.qOffset;
-        f.setAmplitude (A, std::sqrt (A));
-        // A width term of 0 (before the parameters arrive) would divide by zero.
-        const double w = std::max (width, 1e-3);
         const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
                       || (b == High && f.mode == StateVariableFilter::LowPass);
-        if (cut)
+        // A width term of 0 (before the parameters arrive) would divide by zero.
+        const double w = std::max (width, 1e-3);
+        memo.width = width;
+        if (sameShape)
         {
-            setTableCoefficients (f, index, w);
+            // Only the width moved (a glide on it, or a gain and frequency at rest in their
+            // tables): the damping and what depends on it.
+            if (cut)
+                setDamping (f, w);
+            else
+            {
+                const double wp = A >= 1.0 ? w : 0.6 * w;
+                const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
+                setDamping (f, std::max (d, 1e-3));
+            }
         }
         else
         {
-            const double wp = A >= 1.0 ? w : 0.6 * w;
-            const double d = 0.5 / std::sqrt (A + 1.0) * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-            setTableCoefficients (f, index, std::max (d, 1e-3));
+            memo.index = index;
+            memo.mode = f.mode;
+            memo.T = f.T;
+            memo.qOffset = f.qOffset;
+            f.setAmplitude (A, std::sqrt (A));
+            if (cut)
+            {
+                setTableCoefficients (f, index, w);
+            }
+            else
+            {
+                const double wp = A >= 1.0 ? w : 0.6 * w;
+                memo.q = 0.5 / std::sqrt (A + 1.0);
+                const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
+                setTableCoefficients (f, index, std::max (d, 1e-3));
+            }
+            memo.A = f.A;
+            memo.m = f.m;
+            memo.analog = f.analogCoefficient;
+            memo.g = f.g;
         }
-        memo.A = f.A;
-        memo.m = f.m;
-        memo.analog = f.analogCoefficient;
-        memo.g = f.g;
         memo.R = f.R;
         memo.twoR = f.twoR;
         memo.h = f.h;

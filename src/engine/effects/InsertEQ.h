@@ -53,6 +53,7 @@ public:
         double width = 0.0, T = 0.0, qOffset = 0.0;
         int mode = -1;
         double A = 0.0, m = 0.0, analog = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+        double q = 0.0;   // 0.5 / sqrt (A + 1) of a bell or shelf
     };
     BandMemo bandMemo[4];
 
@@ -64,6 +65,8 @@ private:
     // Entry of the whole-Hz frequency table for a frequency.
     int frequencyIndex (double hz) const noexcept;
     void setTableCoefficients (StateVariableFilter& f, int index, double damping) noexcept;
+    // The part of it that the damping reaches (R, twoR and h), with g in place.
+    static void setDamping (StateVariableFilter& f, double damping) noexcept;
     // Brings the coefficients of the bands whose smoothed values are in the mask to the
     // smoothed settings (skipping bands whose inputs repeat).
     void updateCoefficients (uint64_t moved) noexcept;
