@@ -492,9 +492,9 @@ inline void locate (float d, int length, int writeIndex, int& i0, int& p) noexce
 // pos = (length + writeIndex - 8) - d is exact in double, so
 // floor(pos) is that integer minus ceil(d) and the fraction ceil(d) - d, which single
 // precision also holds exactly (and 512 times it). Smaller delays take the double path.
-// The interpolation then runs two lines per step: in the four lanes each line's two groups
-// of four products are summed in the scalar order, and each line's two group sums are then
-// added to zero one after the other.
+// The interpolation then runs four lines per step, a line in each lane: its two groups of
+// four products are summed in the scalar order, and the two group sums are then added to
+// zero one after the other.
 void InsertReverb::readLanes() noexcept
 {
     auto& q = lanes;
@@ -510,7 +510,11 @@ void InsertReverb::readLanes() noexcept
             alignas (16) float c[4];
             _mm_store_ps (c, d);
             for (int k = 0; k < 4; ++k)
-                locate (c[k], q.length[o + k], q.writeIndex[o + k], q.start[o + k], q.phase[o + k]);
+            {
+                int p = 0;
+                locate (c[k], q.length[o + k], q.writeIndex[o + k], q.start[o + k], p);
+                q.tableOffset[o + k] = 8 * p;
+            }
             continue;
         }
         const __m128i whole = _mm_cvttps_epi32 (d);
@@ -520,7 +524,7 @@ void InsertReverb::readLanes() noexcept
                                                            _mm_load_si128 ((const __m128i*) (q.writeIndex + o))), taps);
         _mm_store_si128 ((__m128i*) (q.start + o), _mm_add_epi32 (_mm_sub_epi32 (base, whole), _mm_castps_si128 (rounds)));
         const __m128 frac = _mm_and_ps (rounds, _mm_sub_ps (one, fraction));
-        _mm_store_si128 ((__m128i*) (q.phase + o), _mm_cvttps_epi32 (_mm_mul_ps (frac, phases)));
+        _mm_store_si128 ((__m128i*) (q.tableOffset + o), _mm_slli_epi32 (_mm_cvttps_epi32 (_mm_mul_ps (frac, phases)), 3));
     }
     // Rows of 8 floats from operator new's block, 16-byte aligned on x86-64: there the
     // products read them straight from memory.
@@ -530,30 +534,32 @@ void InsertReverb::readLanes() noexcept
  #else
     auto row = [] (const float* p) { return _mm_loadu_ps (p); };
  #endif
-    for (int k = 0; k < numLanes; k += 2)
+    for (int k = 0; k < numLanes; k += 4)
     {
-        const float* sL = q.buffer[k] + q.start[k];
-        const float* sR = q.buffer[k + 1] + q.start[k + 1];
-        const float* cL = rows + 8 * q.phase[k];
-        const float* cR = rows + 8 * q.phase[k + 1];
-        // The products of each group of four taps, then turned so that p_j holds tap j and
-        // 4 + j of the left, then of the right line.
-        __m128 p0 = _mm_mul_ps (_mm_loadu_ps (sL), row (cL));
-        __m128 p1 = _mm_mul_ps (_mm_loadu_ps (sL + 4), row (cL + 4));
-        __m128 p2 = _mm_mul_ps (_mm_loadu_ps (sR), row (cR));
-        __m128 p3 = _mm_mul_ps (_mm_loadu_ps (sR + 4), row (cR + 4));
-        _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
-        const __m128 acc = _mm_add_ps (_mm_add_ps (_mm_add_ps (p0, p1), p2), p3);
-        const __m128 first = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 second = _mm_shuffle_ps (acc, acc, _MM_SHUFFLE (3, 1, 3, 1));
-        _mm_storel_pi ((__m64*) (q.value + k), _mm_add_ps (_mm_add_ps (zero, first), second));
+        // The products of each line's two groups of four taps, then turned so that a_j holds
+        // tap j and b_j tap 4 + j of the four lines.
+        __m128 a[4], b[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const float* src = q.buffer[k + j] + q.start[k + j];
+            const float* c = rows + q.tableOffset[k + j];
+            a[j] = _mm_mul_ps (_mm_loadu_ps (src), row (c));
+            b[j] = _mm_mul_ps (_mm_loadu_ps (src + 4), row (c + 4));
+        }
+        _MM_TRANSPOSE4_PS (a[0], a[1], a[2], a[3]);
+        _MM_TRANSPOSE4_PS (b[0], b[1], b[2], b[3]);
+        const __m128 first = _mm_add_ps (_mm_add_ps (_mm_add_ps (a[0], a[1]), a[2]), a[3]);
+        const __m128 second = _mm_add_ps (_mm_add_ps (_mm_add_ps (b[0], b[1]), b[2]), b[3]);
+        _mm_storeu_ps (q.value + k, _mm_add_ps (_mm_add_ps (zero, first), second));
     }
 #else
     for (int k = 0; k < numLanes; ++k)
     {
         const float d = std::clamp (q.delay[k], InterpolatedDelayLine::minimumRawDelay, q.maxDelay[k]);
-        locate (d, q.length[k], q.writeIndex[k], q.start[k], q.phase[k]);
-        const float* row = table.data() + 8 * q.phase[k];
+        int p = 0;
+        locate (d, q.length[k], q.writeIndex[k], q.start[k], p);
+        q.tableOffset[k] = 8 * p;
+        const float* row = table.data() + q.tableOffset[k];
         const float* src = q.buffer[k] + q.start[k];
         float sum = 0.0f;
         sum += row[0] * src[0] + row[1] * src[1] + row[2] * src[2] + row[3] * src[3];

@@ -101,7 +101,7 @@ private:
         float randomTarget[numLanes], s1[numLanes], m[numLanes], mc[numLanes];
         float maxDelay[numLanes], delay[numLanes], value[numLanes], g[numLanes], written[numLanes];
         float* buffer[numLanes];
-        int length[numLanes], writeIndex[numLanes], start[numLanes], phase[numLanes];
+        int length[numLanes], writeIndex[numLanes], start[numLanes], tableOffset[numLanes];   // tableOffset: 8 * phase
         InterpolatedDelayLine* line[numLanes];
         Modulation* mod[numLanes];
         bool sharedPosition = false;   // the modulated lines' lengths and write indices agree
