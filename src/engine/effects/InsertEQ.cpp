@@ -1,25 +1,12 @@
 #include "engine/effects/InsertEQ.h"
 
+#include "engine/effects/GateFeed.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace effects
 {
-namespace
-{
-// With no advance() in between, detect changes the gate only for a sample past the threshold
-// and then always the same way: a channel's first such sample stands for all of them.
-inline void detectAny (SignalActivityGate& gate, int channel, const double* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        if (x[i] > SignalActivityGate::threshold || x[i] < -SignalActivityGate::threshold)
-        {
-            gate.detect (channel, x[i]);
-            return;
-        }
-}
-} // namespace
-
 InsertEQ::InsertEQ (const SampleRateConstants& constants, int type)
     : InsertEffect (constants),
       gate (constants),
@@ -196,8 +183,8 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
 
 void InsertEQ::process (double* left, double* right, int numSamples)
 {
-    detectAny (gate, 0, left, numSamples);
-    detectAny (gate, 1, right, numSamples);
+    gatefeed::detectAny (gate, 0, left, numSamples);
+    gatefeed::detectAny (gate, 1, right, numSamples);
 
     if (! gate.isActive())
     {
@@ -248,11 +235,6 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         for (auto& f : bands)
             f.processStereoSaturating (left + i, right + i, numSamples - i);
 
-    for (int j = 0; j < numSamples; ++j)
-    {
-        gate.detect (0, left[j]);
-        gate.detect (1, right[j]);
-        gate.advance();
-    }
+    gatefeed::detectAndAdvance (gate, left, right, numSamples);
 }
 } // namespace effects

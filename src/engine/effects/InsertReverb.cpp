@@ -1,5 +1,7 @@
 #include "engine/effects/InsertReverb.h"
 
+#include "engine/effects/GateFeed.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -632,7 +634,8 @@ void InsertReverb::writeModulatedLanes() noexcept
         q.writeIndex[k] = next;
 }
 
-// Early/late crossfade, latency-aligned dry/wet, the idle gate and the parameter glides.
+// Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
+// the idle gate after the block).
 void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept
 {
     const float mix = current[4], fx = current[5];
@@ -646,10 +649,6 @@ void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& le
 
     left = outL;
     right = outR;
-
-    gate.detect (0, outL);
-    gate.detect (1, outR);
-    gate.advance();
 
     for (int k = 0; k < 6; ++k)
         current[k] += (pending[k] - current[k]) * parameterSmoothing;
@@ -726,6 +725,7 @@ void InsertReverb::process (double* left, double* right, int numSamples)
     {
         processLanes (left, right, numSamples);
         scatterLanes();
+        gatefeed::detectAndAdvance (gate, left, right, numSamples);
         return;
     }
 
@@ -763,5 +763,6 @@ void InsertReverb::process (double* left, double* right, int numSamples)
 
         mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
+    gatefeed::detectAndAdvance (gate, left, right, numSamples);
 }
 } // namespace effects
