@@ -450,6 +450,10 @@ TEST (StripExactness, SingleValuesGliding)
         { 48000.0, 64, 1, { { 6, 'v', 9, -2.0 }, { 8, 'v', 12, 0.5 }, { 9, 'v', 5, 12000.0 }, { 12, 'n', 25, 0.3 },
                             { 30, 'v', 13, 1.0 }, { 31, 's', 0, 0.0 }, { 60, 'v', 11, 6000.0 }, { 61, 'b', 4, 0.0 },
                             { 110, 'b', 4, 1.0 }, { 111, 'v', 5, 500.0 } } },
+        // Glides that start just before the gate sleeps (about tick 119) and end in the
+        // silence: a short one, a few hundred steps of the last bit.
+        { 48000.0, 512, 1, { { 38, 'v', 12, 2.0 }, { 39, 'v', 2, 90.0 }, { 118, 'v', 9, 5.00000000001 }, { 155, 'v', 5, 7000.0 },
+                             { 156, 'n', 3, 0.6 }, { 157, 'v', 9, 1.0 } } },
     };
     std::vector<uint64_t> got;
     for (const auto& c : cases)
@@ -492,6 +496,7 @@ TEST (StripExactness, SingleValuesGliding)
     }
     check ("SingleValuesGliding", got, {
         0xf506a2cd8711c2eeull, 0x1e246a201b307bb3ull, 0xb86a60098c2315d5ull, 0x1178b89b0b937c0eull,
+        0xcf8d6c43b83ca701ull,
     });
 }
 

@@ -40,18 +40,22 @@ public:
             settled = ! moved;
             return;
         }
-        if ((moving & (moving - 1)) == 0)
-        {
-            // One value left: step it alone.
-            const int i = lowestBit (moving);
-            auto& c = current[(size_t) i];
-            const double before = c;
-            c -= (c - target[(size_t) i]) * stepSize;
-            if (c == before)
-                moving = 0;
-        }
-        else
+        // Many moving values go two at a time through all of them; a few alone.
+        uint64_t beyondFour = moving;
+        for (int k = 0; k < 4; ++k)
+            beyondFour &= beyondFour - 1;
+        if (beyondFour != 0)
             moving = stepAll();
+        else
+            for (uint64_t m = moving; m != 0; m &= m - 1)
+            {
+                const int i = lowestBit (m);
+                auto& c = current[(size_t) i];
+                const double before = c;
+                c -= (c - target[(size_t) i]) * stepSize;
+                if (c == before)
+                    moving &= ~(uint64_t { 1 } << i);
+            }
         settled = moving == 0;
     }
     // n steps, as step() n times; returns the values that moved in any of them.
