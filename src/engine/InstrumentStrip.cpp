@@ -194,13 +194,12 @@ double InstrumentStrip::filterEq (double t) noexcept
 {
     double sub[2];
     upSampler.up (t, sub[0], sub[1]);
-    for (double& x : sub)
-    {
-        if (loCutActive) x = loCut.processMonoLinear (x);
-        if (hiCutActive) x = hiCut.processMonoLinear (x);
-        if (peak1Active) x = peak1.processMonoLinear (x);
-        if (peak2Active) x = peak2.processMonoLinear (x);
-    }
+    // Band after band over both sub-samples, as processBlock does: each filter still sees
+    // its inputs in the same order.
+    if (loCutActive) loCut.processMonoLinear (sub, 2);
+    if (hiCutActive) hiCut.processMonoLinear (sub, 2);
+    if (peak1Active) peak1.processMonoLinear (sub, 2);
+    if (peak2Active) peak2.processMonoLinear (sub, 2);
     return downSampler.down (sub[0], sub[1]);
 }
 
@@ -513,14 +512,12 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     if (anyBand)
     {
         double* u = blockDoubled.data();
-        for (int i = 0; i < m; ++i)
-            upSampler.up (t[i], u[2 * i], u[2 * i + 1]);
+        upSampler.up (t, u, m);
         if (loCutActive) loCut.processMonoLinear (u, 2 * m);
         if (hiCutActive) hiCut.processMonoLinear (u, 2 * m);
         if (peak1Active) peak1.processMonoLinear (u, 2 * m);
         if (peak2Active) peak2.processMonoLinear (u, 2 * m);
-        for (int i = 0; i < m; ++i)
-            t[i] = downSampler.down (u[2 * i], u[2 * i + 1]);
+        downSampler.down (u, t, m);
     }
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);

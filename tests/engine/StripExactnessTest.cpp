@@ -7,6 +7,7 @@
 
 #include "engine/LevelMeter.h"
 #include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/StateVariableFilter.h"
 #include "OutputDigest.h"
@@ -230,6 +231,54 @@ TEST (StripExactness, LookAheadCompressorBlocks)
                 ASSERT_EQ (0, std::memcmp (r.data(), br.data(), 100 * sizeof (double))) << start;
             }
         }
+}
+
+//==============================================================================
+// The half-band stage's block calls against its sample calls, bit for bit, over signals
+// with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of
+// several lengths (state carried from block to block).
+TEST (StripExactness, HalfBandStageBlocks)
+{
+    auto nanWith = [] (uint64_t payload)
+    {
+        uint64_t bits = 0x7ff8000000000000ull | payload;
+        double x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    };
+    Signal sig (21);
+    std::vector<double> x;
+    for (int i = 0; i < 4000; ++i)
+        x.push_back (sig.at (i, 1.0));
+    x[700] = -0.0;
+    x[701] = 1e-310;
+    x[1500] = std::numeric_limits<double>::infinity();
+    x[1501] = -std::numeric_limits<double>::infinity();
+    x[2600] = nanWith (0x1234);
+    x[2601] = -nanWith (0x42);
+    x[1200] = nanWith (0x777);   // within reach of the raw inputs of the down stage
+    x[1203] = -nanWith (0x5);
+    x[3300] = 1e308;
+    for (int length : { 1, 2, 5, 64, 333 })
+    {
+        SCOPED_TRACE (length);
+        HalfBandStage upBySample, upByBlock, downBySample, downByBlock;
+        std::vector<double> doubled (2 * (size_t) length), doubledRef (2 * (size_t) length), y ((size_t) length), yRef ((size_t) length);
+        for (size_t start = 0; start + (size_t) length <= x.size(); start += (size_t) length)
+        {
+            const double* in = x.data() + start;
+            for (int i = 0; i < length; ++i)
+                upBySample.up (in[i], doubledRef[2 * (size_t) i], doubledRef[2 * (size_t) i + 1]);
+            upByBlock.up (in, doubled.data(), length);
+            ASSERT_EQ (0, std::memcmp (doubled.data(), doubledRef.data(), doubled.size() * sizeof (double))) << start;
+            // The down stage also gets the raw signal as its doubled input (NaNs reach it unfiltered).
+            const double* twice = (start / (size_t) length) % 2 == 0 ? doubledRef.data() : x.data() + start / 2;
+            for (int i = 0; i < length; ++i)
+                yRef[(size_t) i] = downBySample.down (twice[2 * i], twice[2 * i + 1]);
+            downByBlock.down (twice, y.data(), length);
+            ASSERT_EQ (0, std::memcmp (y.data(), yRef.data(), y.size() * sizeof (double))) << start;
+        }
+    }
 }
 
 //==============================================================================
