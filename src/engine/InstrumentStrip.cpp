@@ -86,6 +86,7 @@ void InstrumentStrip::sizeSpreadHistory()
 void InstrumentStrip::prepare()
 {
     coefficientsFresh = false;
+    unseenValues = ~uint64_t { 0 };
     gate.prepare();
     smoother.updateCoefficient();
     smoother.snap();
@@ -115,6 +116,7 @@ void InstrumentStrip::prepare()
 void InstrumentStrip::reset()
 {
     coefficientsFresh = false;
+    unseenValues = ~uint64_t { 0 };
     gate.reset();
     for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
         f->reset();
@@ -175,14 +177,16 @@ void InstrumentStrip::setPeak (StateVariableFilter& f, PeakMemo& memo, double fr
 
 void InstrumentStrip::updateFilterCoefficients() noexcept
 {
+    const uint64_t unseen = unseenValues;
+    unseenValues = 0;
     const double b = smoother.get (CutDamping);
-    if (loCutActive)
+    if (loCutActive && (unseen & (valueBit (LoCutFreq) | valueBit (CutDamping))) != 0)
         loCut.setFrequency (smoother.get (LoCutFreq), b);
-    if (hiCutActive)
+    if (hiCutActive && (unseen & (valueBit (HiCutFreq) | valueBit (CutDamping))) != 0)
         hiCut.setFrequency (smoother.get (HiCutFreq), b);
-    if (peak1Active)
+    if (peak1Active && (unseen & (valueBit (Peak1Freq) | valueBit (Peak1Width) | valueBit (Peak1Gain))) != 0)
         setPeak (peak1, peakMemo[0], smoother.get (Peak1Freq), smoother.get (Peak1Width), smoother.get (Peak1Gain));
-    if (peak2Active)
+    if (peak2Active && (unseen & (valueBit (Peak2Freq) | valueBit (Peak2Width) | valueBit (Peak2Gain))) != 0)
         setPeak (peak2, peakMemo[1], smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
 }
 
@@ -190,13 +194,12 @@ double InstrumentStrip::filterEq (double t) noexcept
 {
     double sub[2];
     upSampler.up (t, sub[0], sub[1]);
-    for (double& x : sub)
-    {
-        if (loCutActive) x = loCut.processMonoLinear (x);
-        if (hiCutActive) x = hiCut.processMonoLinear (x);
-        if (peak1Active) x = peak1.processMonoLinear (x);
-        if (peak2Active) x = peak2.processMonoLinear (x);
-    }
+    // Band after band over both sub-samples, as processBlock does: each filter still sees
+    // its inputs in the same order.
+    if (loCutActive) loCut.processMonoLinear (sub, 2);
+    if (hiCutActive) hiCut.processMonoLinear (sub, 2);
+    if (peak1Active) peak1.processMonoLinear (sub, 2);
+    if (peak2Active) peak2.processMonoLinear (sub, 2);
     return downSampler.down (sub[0], sub[1]);
 }
 
@@ -231,8 +234,7 @@ void InstrumentStrip::process (int n) noexcept
         }
         if (! loud)
         {
-            for (int i = 0; i < n && ! smoother.isSettled(); ++i)
-                smoother.step();
+            unseenValues |= smoother.advance (n);
             if (n > mainZeroSamples)
             {
                 for (double* b : { bl, br, ml, mr, dl, dr })
@@ -287,6 +289,7 @@ void InstrumentStrip::process (int n) noexcept
             t = 0.0;
         gate.detect (0, t);
         smoother.step();
+        unseenValues |= smoother.movedMask();
 
         if (! gate.isActive() || ! processingEnabled)
         {
@@ -509,14 +512,12 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     if (anyBand)
     {
         double* u = blockDoubled.data();
-        for (int i = 0; i < m; ++i)
-            upSampler.up (t[i], u[2 * i], u[2 * i + 1]);
+        upSampler.up (t, u, m);
         if (loCutActive) loCut.processMonoLinear (u, 2 * m);
         if (hiCutActive) hiCut.processMonoLinear (u, 2 * m);
         if (peak1Active) peak1.processMonoLinear (u, 2 * m);
         if (peak2Active) peak2.processMonoLinear (u, 2 * m);
-        for (int i = 0; i < m; ++i)
-            t[i] = downSampler.down (u[2 * i], u[2 * i + 1]);
+        downSampler.down (u, t, m);
     }
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
@@ -856,6 +857,7 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
 bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
 {
     coefficientsFresh = false;
+    unseenValues = ~uint64_t { 0 };
     const double fs = rateConstants->sampleRate;
     switch (m)
     {

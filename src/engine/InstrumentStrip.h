@@ -41,7 +41,11 @@ public:
     void setBlockSize (int n);
     void prepare();   // rate-dependent parts (after a rate change)
     void reset();     // signal state cleared (before preset loads)
-    void snapSmoothedValues() noexcept { smoother.snap(); }
+    void snapSmoothedValues() noexcept
+    {
+        smoother.snap();
+        unseenValues = ~uint64_t { 0 };
+    }
     void process (int n) noexcept;
 
     // Strip row m (0..31) of the "FX Chain" group. Returns true when the row asks the
@@ -97,6 +101,12 @@ private:
     // The filter coefficients were last computed from settled smoother values and no
     // parameter, rate or reset has touched the strip since: they would come out the same.
     bool coefficientsFresh = false;
+    // Smoothed values that may differ from the ones the filter coefficients were last
+    // computed from (bit per value): the values that moved in a step since, or all of them
+    // after a parameter, snap, rate change or reset. A band none of whose values is among
+    // them would get the same coefficients again.
+    uint64_t unseenValues = ~uint64_t { 0 };
+    static constexpr uint64_t valueBit (int i) noexcept { return uint64_t { 1 } << i; }
 
     // Zeros written in a row into each spread line (main left/right, send left/right).
     // Once a line holds nothing but zeros, a zero in gives exactly zero out whatever the
@@ -169,6 +179,8 @@ private:
     // decay below the threshold (at most up to n).
     int blockLength (int from, int n) const noexcept;
     void processBlock (int from, int to) noexcept;
+    // The coefficients of the active bands whose values are among unseenValues, which
+    // then holds none.
     void updateFilterCoefficients() noexcept;
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;

@@ -7,6 +7,7 @@
 
 #include "engine/LevelMeter.h"
 #include "engine/dsp/CompensationDelay.h"
+#include "engine/dsp/HalfBandStage.h"
 #include "engine/dsp/LookAheadCompressor.h"
 #include "engine/dsp/StateVariableFilter.h"
 #include "OutputDigest.h"
@@ -233,6 +234,54 @@ TEST (StripExactness, LookAheadCompressorBlocks)
 }
 
 //==============================================================================
+// The half-band stage's block calls against its sample calls, bit for bit, over signals
+// with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of
+// several lengths (state carried from block to block).
+TEST (StripExactness, HalfBandStageBlocks)
+{
+    auto nanWith = [] (uint64_t payload)
+    {
+        uint64_t bits = 0x7ff8000000000000ull | payload;
+        double x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    };
+    Signal sig (21);
+    std::vector<double> x;
+    for (int i = 0; i < 4000; ++i)
+        x.push_back (sig.at (i, 1.0));
+    x[700] = -0.0;
+    x[701] = 1e-310;
+    x[1500] = std::numeric_limits<double>::infinity();
+    x[1501] = -std::numeric_limits<double>::infinity();
+    x[2600] = nanWith (0x1234);
+    x[2601] = -nanWith (0x42);
+    x[1200] = nanWith (0x777);   // within reach of the raw inputs of the down stage
+    x[1203] = -nanWith (0x5);
+    x[3300] = 1e308;
+    for (int length : { 1, 2, 5, 64, 333 })
+    {
+        SCOPED_TRACE (length);
+        HalfBandStage upBySample, upByBlock, downBySample, downByBlock;
+        std::vector<double> doubled (2 * (size_t) length), doubledRef (2 * (size_t) length), y ((size_t) length), yRef ((size_t) length);
+        for (size_t start = 0; start + (size_t) length <= x.size(); start += (size_t) length)
+        {
+            const double* in = x.data() + start;
+            for (int i = 0; i < length; ++i)
+                upBySample.up (in[i], doubledRef[2 * (size_t) i], doubledRef[2 * (size_t) i + 1]);
+            upByBlock.up (in, doubled.data(), length);
+            ASSERT_EQ (0, std::memcmp (doubled.data(), doubledRef.data(), doubled.size() * sizeof (double))) << start;
+            // The down stage also gets the raw signal as its doubled input (NaNs reach it unfiltered).
+            const double* twice = (start / (size_t) length) % 2 == 0 ? doubledRef.data() : x.data() + start / 2;
+            for (int i = 0; i < length; ++i)
+                yRef[(size_t) i] = downBySample.down (twice[2 * i], twice[2 * i + 1]);
+            downByBlock.down (twice, y.data(), length);
+            ASSERT_EQ (0, std::memcmp (y.data(), yRef.data(), y.size() * sizeof (double))) << start;
+        }
+    }
+}
+
+//==============================================================================
 TEST (StripExactness, CompensationDelay)
 {
     std::vector<uint64_t> got;
@@ -406,6 +455,97 @@ TEST (StripExactness, InstrumentStripSettings)
     check ("InstrumentStripSettings", got, {
         0x6dc3c85dd4846dafull, 0x2076a0665668acaaull, 0x6fa9849cd9f4de09ull, 0x1c2f927ad6fd51abull,
         0xd081cfd5732b62dbull, 0xbf7855c3aabc51afull, 0xa06f620ce617ea9bull, 0x26d31c8869d9dc0eull,
+    });
+}
+
+//==============================================================================
+namespace
+{
+// One step of a glide script: at `tick` (a count of 512 samples) strip row `row` gets
+// `value`, read as kind 'v' (value), 'n' (normalised) or 'b' (switch); kind 'p' prepares
+// the strip, 's' snaps its values, 'e' sets processingEnabled to value.
+struct GlideMove
+{
+    int tick;
+    char kind;
+    int row;
+    double value;
+};
+
+struct GlideCase
+{
+    double rate;
+    int block;
+    int setup;
+    std::vector<GlideMove> moves;
+};
+} // namespace
+
+// Single smoothed values glide while the others rest (one cut, the shared damping, one
+// bell's width, frequency or gain, only the level and pans), bands switched off and on
+// while their values glide, glides through the gate's sleep, a prepare and a snap in the
+// middle of a glide: the coefficients each sample sees must be the ones its values give.
+TEST (StripExactness, SingleValuesGliding)
+{
+    const GlideCase cases[] {
+        { 48000.0, 512, 1, { { 6, 'v', 2, 200.0 }, { 45, 'v', 5, 3000.0 }, { 80, 'n', 3, 0.8 }, { 100, 'v', 8, 2.5 },
+                             { 160, 'v', 11, 1500.0 }, { 200, 'n', 25, 0.8 }, { 200, 'n', 23, 0.1 }, { 200, 'n', 31, 0.7 },
+                             { 240, 'v', 9, -3.0 } } },
+        { 44100.0, 100, 3, { { 6, 'v', 11, 900.0 }, { 10, 'b', 10, 1.0 }, { 50, 'v', 7, 2500.0 }, { 52, 'b', 6, 0.0 },
+                             { 58, 'b', 6, 1.0 }, { 120, 'v', 2, 300.0 }, { 125, 'b', 0, 0.0 }, { 130, 'b', 0, 1.0 },
+                             { 170, 'v', 2, 40.0 }, { 172, 'e', 0, 0.0 }, { 176, 'e', 0, 1.0 }, { 230, 'v', 12, 1.5 } } },
+        { 96000.0, 333, 2, { { 6, 'v', 2, 100.0 }, { 20, 'p', 0, 0.0 }, { 21, 'v', 9, 0.0 }, { 100, 'n', 3, 0.05 },
+                             { 200, 'v', 13, 7.0 }, { 230, 'v', 7, 900.0 }, { 231, 'v', 12, 2.5 } } },
+        { 48000.0, 64, 1, { { 6, 'v', 9, -2.0 }, { 8, 'v', 12, 0.5 }, { 9, 'v', 5, 12000.0 }, { 12, 'n', 25, 0.3 },
+                            { 30, 'v', 13, 1.0 }, { 31, 's', 0, 0.0 }, { 60, 'v', 11, 6000.0 }, { 61, 'b', 4, 0.0 },
+                            { 110, 'b', 4, 1.0 }, { 111, 'v', 5, 500.0 } } },
+        // Glides that start just before the gate sleeps (about tick 119) and end in the
+        // silence: a short one, a few hundred steps of the last bit.
+        { 48000.0, 512, 1, { { 38, 'v', 12, 2.0 }, { 39, 'v', 2, 90.0 }, { 118, 'v', 9, 5.00000000001 }, { 155, 'v', 5, 7000.0 },
+                             { 156, 'n', 3, 0.6 }, { 157, 'v', 9, 1.0 } } },
+    };
+    std::vector<uint64_t> got;
+    for (const auto& c : cases)
+    {
+        SampleRateConstants constants (c.rate);
+        SignalVoice voice (constants);
+        voice.prepare();
+        voice.setBlockSize (c.block);
+        configure (voice.strip, c.setup);
+        voice.strip.snapSmoothedValues();
+        auto& s = voice.strip;
+        OutputDigest d;
+        const int blocks = (int) (3.0 * c.rate) / c.block;
+        int lastTick = -1;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int tick = b * c.block / 512;
+            if (tick != lastTick)
+                for (const auto& m : c.moves)
+                    if (m.tick == tick)
+                        switch (m.kind)
+                        {
+                            case 'v': s.setParameter (m.row, reading (0, m.value)); break;
+                            case 'n': s.setParameter (m.row, normReading (0, m.value)); break;
+                            case 'b': s.setParameter (m.row, boolReading (0, m.value != 0.0)); break;
+                            case 'p': s.prepare(); break;
+                            case 's': s.snapSmoothedValues(); break;
+                            default: s.processingEnabled = m.value != 0.0; break;
+                        }
+            lastTick = tick;
+            const int n = b % 5 == 3 ? c.block / 2 + 1 : c.block;
+            voice.render (n);
+            for (auto* buffer : { &s.busOutput, &s.sendOutput, &s.masterOutput, &s.directOutput })
+                for (int ch = 0; ch < 2; ++ch)
+                    d.add (buffer->getReadPointer (ch), n);
+            d.add (s.mainMeter.getPublishedPeak());
+            d.add (s.sendMeter.getPublishedPeak());
+        }
+        got.push_back (d.value());
+    }
+    check ("SingleValuesGliding", got, {
+        0xf506a2cd8711c2eeull, 0x1e246a201b307bb3ull, 0xb86a60098c2315d5ull, 0x1178b89b0b937c0eull,
+        0xcf8d6c43b83ca701ull,
     });
 }
 

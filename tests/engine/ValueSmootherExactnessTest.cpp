@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,18 +18,25 @@ struct PlainSmoother
     double stepSize;
     bool settled = false;
 
-    void step()
+    // Returns the values that moved (bit i for value i; all bits past 64 values).
+    uint64_t step()
     {
         if (settled)
-            return;
+            return 0;
         bool moved = false;
+        uint64_t mask = 0;
         for (size_t i = 0; i < current.size(); ++i)
         {
             const double before = current[i];
             current[i] -= (current[i] - target[i]) * stepSize;
-            moved = moved || ! (current[i] == before);
+            if (! (current[i] == before))
+            {
+                moved = true;
+                mask |= uint64_t { 1 } << (i % 64);
+            }
         }
         settled = ! moved;
+        return current.size() > 64 && moved ? ~uint64_t { 0 } : mask;
     }
 };
 
@@ -63,11 +72,69 @@ TEST (ValueSmootherExactness, RestingValuesMatchSteppingEveryValue)
                     p.settled = false;
                 }
             s.step();
-            p.step();
+            const uint64_t moved = p.step();
             ASSERT_EQ (s.isSettled(), p.settled) << n;
+            if (! p.settled)
+                ASSERT_EQ (s.movedMask(), moved) << n;
             for (int i = 0; i < count; ++i)
                 ASSERT_TRUE (sameBits (s.get (i), p.current[(size_t) i])) << n << " value " << i;
         }
     }
+}
+
+// Runs of steps at once (the silent stretches of a strip) against single steps: the same
+// values, the same resting state, and every value that moved somewhere in the run.
+TEST (ValueSmootherExactness, RunsOfStepsMatchSingleSteps)
+{
+    SampleRateConstants constants (44100.0);
+    struct Change { int at, index; double target; };
+    const Change changes[] = {
+        { 0, 0, 1.0 }, { 0, 1, -0.0 }, { 0, 2, 1e-300 }, { 0, 3, 440.0 }, { 0, 6, -3.0 },
+        { 700, 1, 0.0 }, { 4000, 3, 0.25 }, { 9001, 0, -0.0 }, { 25000, 4, 2.0 }, { 25000, 5, 2.0 },
+    };
+    for (int count : { 1, 4, 7, 13, 70 })
+        for (int run : { 1, 3, 64, 1000, 7777 })
+        {
+            SCOPED_TRACE (testing::Message() << count << " values, runs of " << run);
+            ValueSmoother s (constants, count);
+            PlainSmoother p { std::vector<double> ((size_t) count, 0.0), std::vector<double> ((size_t) count, 0.0), s.stepSize };
+            for (int i = 0; i < count; ++i)
+            {
+                s.setTarget (i, 0.3 * i);
+                p.target[(size_t) i] = 0.3 * i;
+            }
+            for (int n = 0; n < 420000;)
+            {
+                // Every change at or before this run's first sample is made first; a run
+                // ends before the next change.
+                int length = run;
+                for (const auto& c : changes)
+                    if (c.index < count)
+                    {
+                        if (c.at == n)
+                        {
+                            s.setTarget (c.index, c.target);
+                            p.target[(size_t) c.index] = c.target;
+                            p.settled = false;
+                        }
+                        else if (c.at > n)
+                            length = std::min (length, c.at - n);
+                    }
+                uint64_t moved = 0, last = 0;
+                for (int k = 0; k < length; ++k)
+                    moved |= last = p.step();
+                const uint64_t got = s.advance (length);
+                if (count <= 64)
+                    ASSERT_EQ (got, moved) << n;
+                else
+                    ASSERT_EQ (got & moved, moved) << n;   // past 64 values: all or none
+                ASSERT_EQ (s.isSettled(), p.settled) << n;
+                if (! p.settled)
+                    ASSERT_EQ (s.movedMask(), last) << n;
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE (sameBits (s.get (i), p.current[(size_t) i])) << n << " value " << i;
+                n += length;
+            }
+        }
 }
 } // namespace

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 class SampleRateConstants;
 
 // A set of values that follow their targets exponentially, one step per sample.
@@ -36,16 +40,87 @@ public:
             settled = ! moved;
             return;
         }
-        for (uint64_t m = moving; m != 0; m &= m - 1)
-        {
-            const int i = lowestBit (m);
-            auto& c = current[(size_t) i];
-            const double before = c;
-            c -= (c - target[(size_t) i]) * stepSize;
-            if (c == before)
-                moving &= ~(uint64_t { 1 } << i);
-        }
+        // Many moving values go two at a time through all of them; a few alone.
+        uint64_t beyondFour = moving;
+        for (int k = 0; k < 4; ++k)
+            beyondFour &= beyondFour - 1;
+        if (beyondFour != 0)
+            moving = stepAll();
+        else
+            for (uint64_t m = moving; m != 0; m &= m - 1)
+            {
+                const int i = lowestBit (m);
+                auto& c = current[(size_t) i];
+                const double before = c;
+                c -= (c - target[(size_t) i]) * stepSize;
+                if (c == before)
+                    moving &= ~(uint64_t { 1 } << i);
+            }
         settled = moving == 0;
+    }
+    // n steps, as step() n times; returns the values that moved in any of them.
+    uint64_t advance (int n) noexcept
+    {
+        if (settled || n <= 0)
+            return 0;
+        if (count > maxMasked)
+        {
+            for (int k = 0; k < n && ! settled; ++k)
+                step();
+            return ~uint64_t { 0 };
+        }
+        // Each value follows its own target alone, so they run one pair after another,
+        // each until both of it rest or the n steps are done.
+        double* c = current.data();
+        const double* t = target.data();
+        uint64_t movedAny = 0, movedLast = 0;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128d s = _mm_set1_pd (stepSize);
+        for (; i + 2 <= count; i += 2)
+        {
+            if (((moving >> i) & 3) == 0)
+                continue;
+            __m128d x = _mm_loadu_pd (c + i);
+            const __m128d goal = _mm_loadu_pd (t + i);
+            int still = 3, any = 0;   // bit set: that lane moved in the last step / in any step
+            for (int k = 0; k < n; ++k)
+            {
+                const __m128d next = _mm_sub_pd (x, _mm_mul_pd (_mm_sub_pd (x, goal), s));
+                still = ~_mm_movemask_pd (_mm_cmpeq_pd (next, x)) & 3;
+                x = next;
+                any |= still;
+                if (still == 0)
+                    break;
+            }
+            _mm_storeu_pd (c + i, x);
+            movedAny |= (uint64_t) any << i;
+            movedLast |= (uint64_t) still << i;
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            if (((moving >> i) & 1) == 0)
+                continue;
+            double x = c[i];
+            const double goal = t[i];
+            bool still = true;
+            for (int k = 0; k < n; ++k)
+            {
+                const double next = x - (x - goal) * stepSize;
+                still = ! (next == x);
+                x = next;
+                if (! still)
+                    break;
+                movedAny |= uint64_t { 1 } << i;
+            }
+            c[i] = x;
+            if (still)
+                movedLast |= uint64_t { 1 } << i;
+        }
+        moving = movedLast;
+        settled = moving == 0;
+        return movedAny;
     }
     // One value only (stages that advance their values at different moments).
     double stepValue (int i) noexcept
@@ -79,6 +154,34 @@ private:
     {
         if (i < maxMasked)
             moving |= uint64_t { 1 } << i;
+    }
+    // Every value one step, two at a time: a value that rests gives back its own bits
+    // when stepped again (same value, target and step size), so stepping the resting ones
+    // too changes nothing. Returns the values that moved.
+    uint64_t stepAll() noexcept
+    {
+        double* c = current.data();
+        const double* t = target.data();
+        uint64_t moved = 0;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128d s = _mm_set1_pd (stepSize);
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d before = _mm_loadu_pd (c + i);
+            const __m128d after = _mm_sub_pd (before, _mm_mul_pd (_mm_sub_pd (before, _mm_loadu_pd (t + i)), s));
+            _mm_storeu_pd (c + i, after);
+            moved |= (uint64_t) (~_mm_movemask_pd (_mm_cmpeq_pd (after, before)) & 3) << i;
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const double before = c[i];
+            c[i] = before - (before - t[i]) * stepSize;
+            if (! (c[i] == before))
+                moved |= uint64_t { 1 } << i;
+        }
+        return moved;
     }
     static int lowestBit (uint64_t m) noexcept
     {
