@@ -144,4 +144,5 @@ double TempoModulator::waveValue (double w)
     }
     return (double) (float) v;
 }
+
 } // namespace effects
