@@ -170,9 +170,10 @@ namespace
 inline __m128d sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
 {
     __m128d sum = _mm_setzero_pd();
-    // A full unroll lets the compiler form every product first and spill them.
+    // Two trips of eight steps: a full unroll lets the compiler form every product first
+    // and spill them.
  #if defined(__GNUC__)
-  #pragma GCC unroll 4
+  #pragma GCC unroll 8
  #endif
     for (int t = 0; t < 32; t += 2)
     {
