@@ -197,7 +197,12 @@ inline StereoPair nonNegative (StereoPair x) noexcept
 }
 } // namespace
 
-void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+// Forced into process, its only caller: the call and the positions passed through memory
+// cost more than the reads' own setup.
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
 {
 #if defined(__SSE2__)
     // tapsFor on two positions at once: for the finite positions here max/min pick what
