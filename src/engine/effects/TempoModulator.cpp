@@ -144,5 +144,4 @@ double TempoModulator::waveValue (double w)
     }
     return (double) (float) v;
 }
-
 } // namespace effects
