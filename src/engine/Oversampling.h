@@ -92,13 +92,14 @@ protected:
             // (2^s <= k < 2^(s+1)) splits into 2k and 2k+1 on the way up; the leaves are the
             // sub-samples in time order, and each node is the down stage's output of its two
             // children on the way back. Each stage sees its inputs in the original order.
-            alignas (16) double tree[2 * 2 * numSubSamples];
-            StereoPair::of (left, right).store (tree + 2);
-            upLevels<0> (tree);
-            shapeLeaves (tree, shape, bound);
-            downLevels<S - 1> (tree);
-            left = tree[2];
-            right = tree[3];
+            alignas (16) double leaves[2 * numSubSamples];
+            const StereoPair in[1] { StereoPair::of (left, right) };
+            upLevels<0> (in, leaves);
+            shapeLeaves (leaves, shape, bound);
+            StereoPair out[1];
+            downLevels<S - 1> (leaves, out);
+            left = out[0].left();
+            right = out[0].right();
         }
         else
         {
@@ -113,43 +114,77 @@ protected:
     }
 
 private:
-    // One level per instantiation: constant trip counts unroll, and the stage's state
-    // lives in registers while it runs over the level.
+    // One level per instantiation: constant trip counts unroll, the stage's state lives in
+    // registers while it runs over the level, and the levels between the input and the
+    // leaves stay in small local arrays (registers) instead of memory. Node k of a level
+    // splits into 2k and 2k+1 of the next on the way up; the leaves are the sub-samples in
+    // time order (left/right interleaved), and on the way down node k is the down stage's
+    // output of 2k and 2k+1. Each stage sees its inputs in the original order.
     template <int s>
-    void upLevels (double* tree) noexcept
+    void upLevels (const StereoPair* in, double* leaves) noexcept
     {
         if constexpr (s < S)
         {
             StereoHalfBandStage stage = upPairs[s];
-            for (int k = 1 << s; k < 2 << s; ++k)
+            if constexpr (s == S - 1)
             {
-                StereoPair first, second;
-                stage.up (StereoPair::load (tree + 2 * k), first, second);
-                first.store (tree + 4 * k);
-                second.store (tree + 4 * k + 2);
+                for (int k = 0; k < (1 << s); ++k)
+                {
+                    StereoPair first, second;
+                    stage.up (in[k], first, second);
+                    first.store (leaves + 4 * k);
+                    second.store (leaves + 4 * k + 2);
+                }
+                upPairs[s] = stage;
             }
-            upPairs[s] = stage;
-            upLevels<s + 1> (tree);
+            else
+            {
+                StereoPair out[2 << s];
+                for (int k = 0; k < (1 << s); ++k)
+                    stage.up (in[k], out[2 * k], out[2 * k + 1]);
+                upPairs[s] = stage;
+                upLevels<s + 1> (out, leaves);
+            }
         }
     }
 
     template <int s>
-    void downLevels (double* tree) noexcept
+    void downLevels (const double* leaves, StereoPair* out) noexcept
     {
         if constexpr (s >= 0)
         {
+            if constexpr (s == S - 1)
+            {
+                StereoPair level[1 << s];
+                StereoHalfBandStage stage = downPairs[s];
+                for (int k = 0; k < (1 << s); ++k)
+                    level[k] = stage.down (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                downPairs[s] = stage;
+                downFrom<s - 1> (level, out);
+            }
+        }
+    }
+
+    // The levels below the highest one, from the node values of level s + 1.
+    template <int s>
+    void downFrom (const StereoPair* in, StereoPair* out) noexcept
+    {
+        if constexpr (s < 0)
+            out[0] = in[0];
+        else
+        {
+            StereoPair level[1 << s];
             StereoHalfBandStage stage = downPairs[s];
-            for (int k = 1 << s; k < 2 << s; ++k)
-                stage.down (StereoPair::load (tree + 4 * k), StereoPair::load (tree + 4 * k + 2)).store (tree + 2 * k);
+            for (int k = 0; k < (1 << s); ++k)
+                level[k] = stage.down (in[2 * k], in[2 * k + 1]);
             downPairs[s] = stage;
-            downLevels<s - 1> (tree);
+            downFrom<s - 1> (level, out);
         }
     }
 
     template <class Shape>
-    static void shapeLeaves (double* tree, Shape& shape, double bound) noexcept
+    static void shapeLeaves (double* leaves, Shape& shape, double bound) noexcept
     {
-        double* leaves = tree + 2 * numSubSamples;
         if (bound < 0.0)
         {
             for (int k = 0; k < numSubSamples; ++k)

@@ -170,9 +170,10 @@ namespace
 inline __m128d sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
 {
     __m128d sum = _mm_setzero_pd();
-    // A full unroll lets the compiler form every product first and spill them.
+    // Two trips of eight steps: a full unroll lets the compiler form every product first
+    // and spill them.
  #if defined(__GNUC__)
-  #pragma GCC unroll 4
+  #pragma GCC unroll 8
  #endif
     for (int t = 0; t < 32; t += 2)
     {
@@ -184,9 +185,24 @@ inline __m128d sumPair (const double* srcA, const double* rowA, const double* sr
     return sum;
 }
 #endif
+
+// std::max (0.0, x) in each lane: x when 0 < x, else 0 (also for NaN and -0).
+inline StereoPair nonNegative (StereoPair x) noexcept
+{
+#if defined(__SSE2__)
+    return { _mm_max_pd (x.v, _mm_setzero_pd()) };
+#else
+    return StereoPair::of (std::max (0.0, x.left()), std::max (0.0, x.right()));
+#endif
+}
 } // namespace
 
-void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+// Forced into process, its only caller: the call and the positions passed through memory
+// cost more than the reads' own setup.
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
 {
 #if defined(__SSE2__)
     // tapsFor on two positions at once: for the finite positions here max/min pick what
@@ -258,6 +274,16 @@ void InsertChorus::process (double* left, double* right, int numSamples)
     auto& s = smoother;
     double feedback = 0.0, depthA = 0.0, depthB = 0.0, offsetA = 0.0, offsetB = 0.0;
     double gain = 0.0, first = 0.0, second = 0.0, mix = 0.0;
+    // Modulators 1 and 2 (rate A) tick side by side, as do 3 and 4 (rate B); their running
+    // state stays in the pairs for the block.
+    const bool paired = TempoModulator::SinePair::fits (modulators[0], modulators[1])
+                     && TempoModulator::SinePair::fits (modulators[2], modulators[3]);
+    TempoModulator::SinePair rateA {}, rateB {};
+    if (paired)
+    {
+        rateA.load (modulators[0], modulators[1]);
+        rateB.load (modulators[2], modulators[3]);
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const double inL = left[i], inR = right[i];
@@ -279,6 +305,11 @@ void InsertChorus::process (double* left, double* right, int numSamples)
                 modulators[1].phaseOffsetTarget = s.get (2) * pi;
                 modulators[3].phaseOffsetTarget = s.get (3) * pi;
             }
+            if (paired && (moved & 0xfu) != 0)
+            {
+                rateA.loadRates (modulators[0], modulators[1]);
+                rateB.loadRates (modulators[2], modulators[3]);
+            }
             depthA = s.get (4);
             depthB = s.get (5);
             offsetA = s.get (6);
@@ -297,16 +328,30 @@ void InsertChorus::process (double* left, double* right, int numSamples)
 
         writeLines (zL + feedback * y[0], zR + feedback * y[2]);
 
-        double u[4];
-        for (int k = 0; k < 4; ++k)
-            u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-
         const double base = writeIndex + length;
-        const double pos1 = base - 0.5 * (depthA * u[0] + offsetA) * maxDelay - kernelOffset;
-        const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
-        const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
-        const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
-        readFour ({ pos1, pos2, pos3, pos4 }, y);
+        if (paired)
+        {
+            // Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B.
+            const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
+            const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
+            const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
+            const StereoPair b = StereoPair::both (base), delay = StereoPair::both ((double) maxDelay);
+            const StereoPair k = StereoPair::both (kernelOffset);
+            const StereoPair posA = b - half * (StereoPair::both (depthA) * uA + StereoPair::both (offsetA)) * delay - k;
+            const StereoPair posB = b - half * (StereoPair::both (depthB) * uB + StereoPair::both (offsetB)) * delay - k;
+            readFour ({ posA.left(), posB.left(), posA.right(), posB.right() }, y);
+        }
+        else
+        {
+            double u[4];
+            for (int k = 0; k < 4; ++k)
+                u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
+            const double pos1 = base - 0.5 * (depthA * u[0] + offsetA) * maxDelay - kernelOffset;
+            const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
+            const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
+            const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
+            readFour ({ pos1, pos2, pos3, pos4 }, y);
+        }
 
         const double wetL = (first * y[0] + second * y[1]) * gain;
         const double wetR = (first * y[2] + second * y[3]) * gain;
@@ -327,6 +372,11 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         right[i] = outR;
         if (++writeIndex >= length)
             writeIndex = 0;
+    }
+    if (paired)
+    {
+        rateA.store (modulators[0], modulators[1]);
+        rateB.store (modulators[2], modulators[3]);
     }
 }
 } // namespace effects

@@ -117,27 +117,47 @@ static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, 
     return highPass ? hp : lp;
 }
 
-void OverloadDistortion::Cascade::lowPass (StereoPair& first, StereoPair& second) noexcept
+// Both sub-samples of one input through the five low-pass sections (into low0, low1) and
+// the five high-pass ones (into high0, high1), section by section, first before second.
+static inline void splitBands (OverloadDistortion::Cascade& lowPass, OverloadDistortion::Cascade& highPass,
+                               StereoPair& low0, StereoPair& low1, StereoPair& high0, StereoPair& high1) noexcept
 {
+    const StereoPair lg = lowPass.g, lr = lowPass.gPlusTwoR, lh = lowPass.h;
+    const StereoPair hg = highPass.g, hr = highPass.gPlusTwoR, hh = highPass.h;
+#if defined(__GNUC__)
+ #pragma GCC unroll 5
+#endif
     for (int k = 0; k < 5; ++k)
     {
-        StereoPair a = z1[k], b = z2[k];
-        first = section<false> (first, a, b, g, gPlusTwoR, h);
-        second = section<false> (second, a, b, g, gPlusTwoR, h);
-        z1[k] = a;
-        z2[k] = b;
+        StereoPair la = lowPass.z1[k], lb = lowPass.z2[k];
+        StereoPair ha = highPass.z1[k], hb = highPass.z2[k];
+        low0 = section<false> (low0, la, lb, lg, lr, lh);
+        high0 = section<true> (high0, ha, hb, hg, hr, hh);
+        low1 = section<false> (low1, la, lb, lg, lr, lh);
+        high1 = section<true> (high1, ha, hb, hg, hr, hh);
+        lowPass.z1[k] = la;
+        lowPass.z2[k] = lb;
+        highPass.z1[k] = ha;
+        highPass.z2[k] = hb;
     }
 }
 
-void OverloadDistortion::Cascade::highPass (StereoPair& first, StereoPair& second) noexcept
+void OverloadDistortion::splitChunk (int n) noexcept
 {
-    for (int k = 0; k < 5; ++k)
+    const double fs = rateConstants.sampleRate;
+    for (int k = 0; k < n; ++k)
     {
-        StereoPair a = z1[k], b = z2[k];
-        first = section<true> (first, a, b, g, gPlusTwoR, h);
-        second = section<true> (second, a, b, g, gPlusTwoR, h);
-        z1[k] = a;
-        z2[k] = b;
+        designSplit (settings[sFrequency][k], settings[sGap][k], fs);
+        StereoPair low0, low1;
+        splitUp.up (StereoPair::loadTwo (compressedLeft + k, compressedRight + k), low0, low1);
+        StereoPair high0 = low0, high1 = low1;
+        splitBands (lowCascade, highCascade, low0, low1, high0, high1);
+        const StereoPair low = lowDown.down (low0, low1);
+        const StereoPair high = highDown.down (high0, high1);
+        lowLeft[k] = low.left();
+        lowRight[k] = low.right();
+        compressedLeft[k] = high.left();
+        compressedRight[k] = high.right();
     }
 }
 
@@ -182,71 +202,50 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
 template <class Saturate>
 void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
 {
-    const double fs = rateConstants.sampleRate;
     // Without the split, the compressor just before the saturation sees the input too.
     const bool compressFirst = dynamicsOrder == 0 || ! splitActive;
     for (int start = 0; start < numSamples; start += compressedSize)
     {
         const int n = std::min (compressedSize, numSamples - start);
-        if (compressFirst)
+        for (int k = 0; k < n; ++k)
         {
-            // The compressor comes first and sees only the input: it runs over the chunk
-            // before the rest, which reads its output from here.
-            std::copy (left + start, left + start + n, compressedLeft);
-            std::copy (right + start, right + start + n, compressedRight);
-            compressor.processStereo (compressedLeft, compressedRight, compressedLeft, compressedRight, n);
+            smoother.step();
+            for (int j = 0; j < numSettings; ++j)
+                settings[j][k] = smoother.get (j);
         }
+        std::copy (left + start, left + start + n, compressedLeft);
+        std::copy (right + start, right + start + n, compressedRight);
+        if (compressFirst)
+            compressor.processStereo (compressedLeft, compressedRight, compressedLeft, compressedRight, n);
+        if (splitActive)
+        {
+            splitChunk (n);
+            if (! compressFirst)
+                compressor.processStereo (compressedLeft, compressedRight, compressedLeft, compressedRight, n);
+        }
+
         for (int k = 0; k < n; ++k)
         {
             const int i = start + k;
-            smoother.step();
-            threshold = smoother.get (1);
-            kneeScale = smoother.get (2);
+            threshold = settings[sThreshold][k];
+            kneeScale = settings[sKnee][k];
 
             const double dryL = left[i], dryR = right[i];
-            double L = dryL, R = dryR;
-            double lowL = 0.0, lowR = 0.0;
-
-            if (compressFirst)
-            {
-                L = compressedLeft[k];
-                R = compressedRight[k];
-            }
-
-            if (splitActive)
-            {
-                designSplit (smoother.get (3), smoother.get (4), fs);
-                StereoPair low0, low1;
-                splitUp.up (StereoPair::of (L, R), low0, low1);
-                StereoPair high0 = low0, high1 = low1;
-                lowCascade.lowPass (low0, low1);
-                highCascade.highPass (high0, high1);
-                const StereoPair low = lowDown.down (low0, low1);
-                const StereoPair high = highDown.down (high0, high1);
-                lowL = low.left();
-                lowR = low.right();
-                L = high.left();
-                R = high.right();
-            }
-
-            if (! compressFirst)
-                dynamics (L, R);
-
             // The drive is the linear gain of the displayed 0 to 48 dB.
-            const double drive = smoother.get (0);
-            L *= drive;
-            R *= drive;
+            const double drive = settings[sDrive][k];
+            double L = compressedLeft[k] * drive;
+            double R = compressedRight[k] * drive;
 
             saturate (L, R);
 
-            L *= smoother.get (6);
-            R *= smoother.get (6);
+            L *= settings[sClipOut][k];
+            R *= settings[sClipOut][k];
             if (splitActive)
             {
-                L += smoother.get (5) * lowL;
-                R += smoother.get (5) * lowR;
+                L += settings[sLowOut][k] * lowLeft[k];
+                R += settings[sLowOut][k] * lowRight[k];
             }
-            const double wet = smoother.get (7);
+            const double wet = settings[sWet][k];
             left[i] = dryL + (L - dryL) * wet;
             right[i] = dryR + (R - dryR) * wet;
         }

@@ -92,20 +92,23 @@ public:
         StereoPair z1[5], z2[5];
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;
-        // Both sub-samples of one input, section by section (first before second).
-        void lowPass (StereoPair& first, StereoPair& second) noexcept;
-        void highPass (StereoPair& first, StereoPair& second) noexcept;
     };
     Cascade lowCascade, highCascade;
 
-    // Compressor output of a chunk when the compressor sees the input itself.
-    static constexpr int compressedSize = 256;
+    // A block runs in chunks: the smoothed settings of every sample first, then each stage
+    // over the chunk (compressor, split, saturation) with the settings of its sample.
+    static constexpr int compressedSize = 128;
     double compressedLeft[compressedSize] {}, compressedRight[compressedSize] {};
+    double lowLeft[compressedSize] {}, lowRight[compressedSize] {};
+    enum { sDrive, sThreshold, sKnee, sFrequency, sGap, sLowOut, sClipOut, sWet, numSettings };
+    double settings[numSettings][compressedSize] {};
 
 private:
     template <class Saturate>
     void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;
-    void dynamics (double& l, double& r) noexcept { compressor.processStereo (l, r, l, r); }
+    // The split of compressedLeft/Right[0 .. n): low band into lowLeft/Right, high band back
+    // in place, with the design each sample's settings ask for.
+    void splitChunk (int n) noexcept;
     void designSplit (double frequency, double gap, double fs) noexcept
     {
         if (! (frequency == designedFrequency && gap == designedGap && fs == designedRate))

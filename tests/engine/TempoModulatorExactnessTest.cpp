@@ -1,0 +1,91 @@
+#include "engine/effects/TempoModulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using effects::TempoModulator;
+
+namespace
+{
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+struct Lane
+{
+    double phase, increment, offset, offsetTarget;
+};
+
+void setUp (TempoModulator& m, const Lane& lane, double outputSmoothing, double offsetCoefficient)
+{
+    m.waveform = TempoModulator::Sine;
+    m.outputSmoothing = outputSmoothing;
+    m.updateRate();
+    m.phase = lane.phase;
+    m.increment = lane.increment;
+    m.phaseOffset = lane.offset;
+    m.phaseOffsetTarget = lane.offsetTarget;
+    m.offsetCoefficient = offsetCoefficient;
+}
+} // namespace
+
+// A pair of sine modulators ticked in lanes gives, tick for tick, the bits of each one
+// ticked alone: also through the rare wraps (a phase past 2 pi, offsets that push the
+// read phase below 0 or past 2 pi, offsets beyond the gliding range) and with -0.
+TEST (TempoModulatorExactness, SinePairTicksLikeTwoSingleModulators)
+{
+    SampleRateConstants rc (48000.0);
+    const Lane plain { 0.0, 0.001, 0.0, 0.0 };
+    const Lane cases[][2] {
+        { plain, plain },
+        { plain, { 0.3, 0.02, 1.5707963267948966, 3.141592653589793 } },
+        { { 7.0, 0.01, 0.0, 0.0 }, plain },
+        { plain, { 6.27, 0.004, 0.0, 0.0 } },
+        { { 6.2, 0.003, 5.9, -6.0 }, { 0.1, 0.05, -5.0, 5.0 } },
+        { { 1.0, 0.01, 20.0, 20.0 }, { 2.0, 0.01, -20.0, -19.0 } },
+        { { -0.0, 0.0, -0.0, -0.0 }, { 0.0, 0.0, -0.0, 0.0 } },
+        { { 40.0, 0.3, -12.0, 13.0 }, { 3.0, 1.7, 6.283185307179586, -6.283185307179586 } },
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+    {
+        for (double smoothing : { 1.0, 0.01 })
+        {
+            TempoModulator a (rc), b (rc), soloA (rc), soloB (rc);
+            setUp (a, c[0], smoothing, 0.05);
+            setUp (soloA, c[0], smoothing, 0.05);
+            setUp (b, c[1], smoothing, 0.002);
+            setUp (soloB, c[1], smoothing, 0.002);
+            TempoModulator::SinePair pair {};
+            pair.load (a, b);
+            for (int i = 0; i < 3000; ++i)
+            {
+                if (i == 1500)
+                {
+                    // New rates and targets mid-run, as the chorus hands them over.
+                    for (TempoModulator* m : { &a, &soloA })
+                    {
+                        m->increment *= 3.0;
+                        m->phaseOffsetTarget = -m->phaseOffsetTarget;
+                    }
+                    for (TempoModulator* m : { &b, &soloB })
+                        m->outputCoefficient *= 0.5;
+                    pair.loadRates (a, b);
+                }
+                const StereoPair got = pair.tick();
+                const double wantA = soloA.tick(), wantB = soloB.tick();
+                ASSERT_TRUE (sameBits (got.left(), wantA) && sameBits (got.right(), wantB))
+                    << "case " << caseIndex << " smoothing " << smoothing << " tick " << i << ": " << got.left() << " "
+                    << wantA << " / " << got.right() << " " << wantB;
+            }
+            pair.store (a, b);
+            EXPECT_TRUE (sameBits (a.phase, soloA.phase) && sameBits (a.phaseOffset, soloA.phaseOffset)
+                         && sameBits (a.output, soloA.output) && sameBits (b.phase, soloB.phase)
+                         && sameBits (b.phaseOffset, soloB.phaseOffset) && sameBits (b.output, soloB.output))
+                << "state after case " << caseIndex;
+        }
+        ++caseIndex;
+    }
+}
