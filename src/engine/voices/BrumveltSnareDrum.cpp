@@ -228,8 +228,6 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
 void BrumveltSnareDrum::render (int numSamples)
 {
     const int n = juce::jmin (renderableSamples (numSamples), noise.lowNoise.getNumSamples());
-    const double rate = rateConstants.sampleRate;
-    const double e = rateConstants.fastCoefficientScale;
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* noiseIn = n > 0 ? noise.lowNoise.getReadPointer (0) : nullptr;
 
@@ -251,71 +249,16 @@ void BrumveltSnareDrum::render (int numSamples)
         return;
     }
 
+    // Sample by sample, so that the voice stops at the sample where its silence ends.
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;
-
         if (active)
-        {
-            const int b = gateCountdown;
+            renderSounding (&y, noiseIn + i, 1);
 
-            if (gateCountdown >= 0)
-                --gateCountdown; // stops below zero instead of running on forever
-
-            if (b == 0)
-            {
-                gate = 0.0;
-                noiseEnvelopeCoefficient = e * 8e-4;
-            }
-
-            edgeOutput = (gate - edgePreviousInput) * edgeGain + edgePole * edgeOutput;
-            edgePreviousInput = gate;
-
-            double t = edgeOutput * 2.2 * level - 0.07 * band;
-            if (t < -1.0)
-                t = -1.0;
-
-            F = resonatorSine.twiceSin ((pitchEnvelope * 1451.4158059584845 + 662.8760499074464 + tuneOffset * pi) / rate);
-
-            low += F * band;
-            const double high = t - low;
-            band += F * high;
-            if (band < -1.0)
-                band = band * 0.5 - 0.5;
-            const double body = band / level;
-
-            noiseGate += (1.0 - noiseGate) * e * 0.2;
-            if (noiseIn[i] < 0.0)
-                noiseGate = 0.0;
-
-            const double s = noiseEnvelope > 1e-4 ? (noiseEnvelope - 1e-4) * noiseGate : 0.0;
-
-            snareOutput = (s - snarePreviousInput) * snareGain + snarePole * snareOutput;
-            snarePreviousInput = s;
-
-            const double h2 = snareOutput;
-            const double bp = bpB0 * h2 + bpB1 * bpX1 + bpB2 * bpX2 - bpA1 * bpY1 - bpA2 * bpY2;
-            bpX2 = bpX1;
-            bpX1 = h2;
-            bpY2 = bpY1;
-            bpY1 = bp;
-
-            y = (-body - 2.0 * bp * snappyLevel) * 0.14896 * outputGain;
-
-            if (gate == 0.0)
-                noiseEnvelopeCoefficient = (noiseDecayBase + 8e-4) * e;
-
-            pitchEnvelope += (gate / level - pitchEnvelope) * pitchEnvelopeCoefficient;
-            noiseEnvelope += (gate - noiseEnvelope) * noiseEnvelopeCoefficient;
-        }
-
-        if (trackEachSample)
-            trackSilence (y);
+        trackSilence (y);
         out[i] = y;
     }
-
-    if (! trackEachSample && n > 0)
-        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }

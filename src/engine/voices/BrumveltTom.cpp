@@ -183,8 +183,6 @@ void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noe
 void BrumveltTom::render (int numSamples)
 {
     const int n = juce::jmin (renderableSamples (numSamples), noise.bandNoise.getNumSamples());
-    const double rate = rateConstants.sampleRate;
-    const double e = rateConstants.fastCoefficientScale;
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* noiseIn = n > 0 ? noise.bandNoise.getReadPointer (0) : nullptr;
 
@@ -206,54 +204,18 @@ void BrumveltTom::render (int numSamples)
         return;
     }
 
+    // Sample by sample, so that the voice stops at the sample where its silence ends.
     for (int i = 0; i < n; ++i)
     {
         double y = 0.0;
-
         if (active)
-        {
-            const int b = gateCountdown;
+            renderSounding (&y, noiseIn + i, 1);
+        else
+            y *= outputGain;
 
-            if (gateCountdown >= 0)
-                --gateCountdown; // stops below zero instead of running on forever
-
-            if (b == 0)
-            {
-                gate = 0.0;
-                noiseEnvelopeTarget = 0.0;
-            }
-
-            if (gate == 0.0)
-                noiseEnvelopeCoefficient = e * noiseDecay;
-
-            clickOutput = (gate - clickPreviousInput) * clickGain + clickPole * clickOutput;
-            clickPreviousInput = gate;
-            const double x = 6.5 * clickOutput;
-
-            F = resonatorSine.twiceSin (pi * (baseFrequency * tuneFactor + pitchEnvelope * sweepFrequency) / rate);
-
-            const double t = x - band * damping * chokeDamping;
-            low += F * band;
-            const double high = t - low;
-            band += F * high;
-            if (band < -1.0)
-                band = band * 0.4 - 0.6;
-
-            const double mix = noiseEnvelope * noiseIn[i] * snappy + band;
-            noiseEnvelope += (noiseEnvelopeTarget - noiseEnvelope) * noiseEnvelopeCoefficient;
-            pitchEnvelope -= pitchEnvelope * pitchEnvelopeCoefficient;
-
-            y = mix * level;
-        }
-
-        y *= outputGain;
-        if (trackEachSample)
-            trackSilence (y);
+        trackSilence (y);
         out[i] = y;
     }
-
-    if (! trackEachSample && n > 0)
-        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }
