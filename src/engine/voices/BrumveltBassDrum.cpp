@@ -178,7 +178,6 @@ void BrumveltBassDrum::render (int numSamples)
 {
     const int n = renderableSamples (numSamples);
     const double rate = rateConstants.sampleRate;
-    const double smoothing = rateConstants.smoothingCoefficient;
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
 
     // Tune and Decay only move between blocks.
@@ -204,55 +203,15 @@ void BrumveltBassDrum::render (int numSamples)
         return;
     }
 
+    // Sample by sample, so that the voice stops at the sample where its silence ends.
     for (int i = 0; i < n; ++i)
     {
-        attackGain += (attackGainTarget - attackGain) * smoothing;
-
-        double s = 0.0;
-
         if (active)
-        {
-            const double c = gateCountdown;
-            gateCountdown -= 1.0;
-
-            if (brumvelt_voices::truncatesToZero (c) && gate != 0.0)
-                gate = 0.0;
-
-            const double x = (gate - gateFollower) * drive;
-
-            damping1 = tunedDamping1;
-            F1 = tunedF1;
-            low1 += F1 * band1;
-            const double high1 = x - damping1 * band1 - low1;
-            band1 += F1 * high1;
-            resonator1Unlimited = 0.1 * x + band1;
-            const double out1 = juce::jmin (resonator1Unlimited, 1.1);
-
-            F2 = tunedF2;
-            low2 += F2 * band2;
-            const double high2 = 0.5 * x - 0.285 * band2 - low2;
-            band2 += F2 * high2;
-            const double out2 = juce::jmin (0.1 * x + band2, 1.1);
-
-            lowPassState = (out1 + 0.5 * out2) * (1.0 - lowPassPole) + lowPassPole * lowPassState;
-            gateFollower += (gate - gateFollower) * gateFollowerCoefficient;
-
-            outputSmoother += (lowPassState - outputSmoother) * outputSmoothing;
-            s = outputSmoother;
-        }
-
-        s *= 0.2;
-        highPassOutput = (s - highPassPreviousInput) * highPassGain + highPassPole * highPassOutput;
-        highPassPreviousInput = s;
-
-        const double y = highPassOutput * outputGain * attackGain;
-        if (trackEachSample)
-            trackSilence (y);
-        out[i] = y;
+            renderBlock<true> (out + i, 1, tunedF1, tunedF2, tunedDamping1);
+        else
+            renderBlock<false> (out + i, 1, tunedF1, tunedF2, tunedDamping1);
+        trackSilence (out[i]);
     }
-
-    if (! trackEachSample && n > 0)
-        trackSilenceBlock (out, n);
 
     DrumMachineInstrument::render (n);
 }
