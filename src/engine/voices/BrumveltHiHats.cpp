@@ -81,25 +81,7 @@ void BrumveltClosedHiHat::noteOn (double x)
     envelopeCoefficient = 0.2 * hatRates.slowCoefficientScale;
 }
 
-forcedinline double BrumveltClosedHiHat::subSample (double curveRatio) noexcept
-{
-    const double c = gateCountdown;
-    gateCountdown -= 1.0;
-
-    if (brumvelt_voices::truncatesToZero (c))
-    {
-        envelopeCoefficient = decayCoefficient;
-        target = 0.0;
-    }
-
-    const double z = shape (curveRatio, drive);
-
-    envelope -= (envelope - target * velocity) * envelopeCoefficient;
-    drive = juce::jmin (envelope, 1.0);
-    return z;
-}
-
-// subSample's envelope steps for sub-samples [j, count), writing the drive each one's
+// The envelope steps for sub-samples [j, count), writing the drive each one's
 // shaper runs with. GateMayEnd: the gate countdown may still reach zero (false once it
 // is at or below -1).
 template <bool GateMayEnd>
@@ -140,7 +122,6 @@ void BrumveltClosedHiHat::render (int numSamples)
 {
     renderAtTwiceRate (
         numSamples,
-        [this] (double curveRatio) { return subSample (curveRatio); },
         [this] (int count, double* drives) { stepDrives<false> (stepDrives<true> (0, count, drives), count, drives); });
 }
 
@@ -190,57 +171,7 @@ void BrumveltOpenHiHat::noteOn (double x)
     damper = 0.0;
 }
 
-forcedinline double BrumveltOpenHiHat::subSample (double curveRatio) noexcept
-{
-    const double s2 = hatRates.slowCoefficientScale;
-
-    const double c = gateCountdown;
-    gateCountdown -= 1.0;
-
-    if (brumvelt_voices::truncatesToZero (c))
-    {
-        target = 0.0;
-        coefficient1 = s2 * 6.25e-4;
-        coefficient2 = s2 * 2e-5;
-    }
-
-    // Damping pulses: the countdown runs freely across strikes.
-    const int p = pulseCountdown;
-    --pulseCountdown;
-
-    if (p == 0)
-    {
-        pulseLevel = 90.0 - velocity * 27.0 + 27.0;
-        pulseLength = static_cast<int> (hatRates.sampleRate * 1e-4);
-        pulseCountdown = period;
-    }
-
-    const int q = pulseLength;
-    if (pulseLength >= 0)
-        --pulseLength; // stops below zero instead of running on forever
-
-    if (q == 0)
-        pulseLevel = 0.0;
-
-    if (damper > 0.5)
-        coefficient2 = ((damper - 0.5) * 0.001 + 2e-5) * s2;
-
-    damper -= (damper - pulseLevel) * s2 * 7e-5;
-    damper = juce::jmin (damper, 1.0);
-
-    const double z = shape (curveRatio, drive);
-
-    drive = juce::jmax (0.25 * envelope1 + envelope2 - 0.05, 0.0);
-
-    if (choked)
-        coefficient1 = coefficient2 = rateConstants.slowCoefficientScale * 0.002;
-
-    envelope1 -= (envelope1 - velocity * target) * coefficient1;
-    envelope2 -= (envelope2 - envelope1) * coefficient2;
-    return z;
-}
-
-// subSample's envelope and damper steps for sub-samples [j, count), writing the drive
+// The envelope and damper steps for sub-samples [j, count), writing the drive
 // each one's shaper runs with. GateMayEnd: the gate countdown may still reach zero (false
 // once it is at or below -1).
 template <bool GateMayEnd>
@@ -321,6 +252,5 @@ void BrumveltOpenHiHat::render (int numSamples)
 {
     renderAtTwiceRate (
         numSamples,
-        [this] (double curveRatio) { return subSample (curveRatio); },
         [this] (int count, double* drives) { stepDrives<false> (stepDrives<true> (0, count, drives), count, drives); });
 }

@@ -33,13 +33,13 @@ protected:
     // Upper band up to twice the rate, two sub-samples of the hat's own shaping, back down.
     // A stretch's input is raised and its curve ratios found first (looked up in or added to
     // the bank's, which the other metal voices share), then the shaping runs over them.
-    // subSample (r) steps the hat by one sub-sample and returns z. stepDrives (count, drive)
-    // does the hat's envelope steps of count sub-samples and writes the drive each one's
-    // shaper runs with: the envelopes never see the shaper, and the emphasis feeds nothing
-    // back. So while the voice cannot stop within a stretch, the envelopes run first, then
-    // the shaper, then the exps of the emphasis in a loop of their own, then the outputs.
-    template <typename SubSample, typename StepDrives>
-    void renderAtTwiceRate (int numSamples, SubSample&& subSample, StepDrives&& stepDrives)
+    // stepDrives (count, drive) does the hat's envelope steps of count sub-samples and writes
+    // the drive each one's shaper runs with: the envelopes never see the shaper, and the
+    // emphasis feeds nothing back. So while the voice cannot stop within a stretch, the
+    // envelopes run first, then the shaper, then the exps of the emphasis in a loop of their
+    // own, then the outputs; otherwise the same goes sample by sample.
+    template <typename StepDrives>
+    void renderAtTwiceRate (int numSamples, StepDrives&& stepDrives)
     {
         const int n = juce::jmin (renderableSamples (numSamples), oscillators.upperBand.getNumSamples());
         double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
@@ -106,8 +106,10 @@ protected:
                 }
                 for (; i < end && active; ++i)
                 {
-                    const double z0 = subSample (ratio[2 * (i - start)]);
-                    const double z1 = subSample (ratio[2 * (i - start) + 1]);
+                    double drive[2];
+                    stepDrives (2, drive);
+                    const double z0 = shape (ratio[2 * (i - start)], drive[0]);
+                    const double z1 = shape (ratio[2 * (i - start) + 1], drive[1]);
                     const double y = downsampler.down (z0, z1);
                     trackSilence (y);
                     out[i] = y;
@@ -168,7 +170,6 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double curveRatio) noexcept;
     template <bool GateMayEnd>
     int stepDrives (int j, int count, double* drives) noexcept;
 };
@@ -208,7 +209,6 @@ public:
     double drive = 0.0;
 
 private:
-    double subSample (double curveRatio) noexcept;
     template <bool GateMayEnd>
     int stepDrives (int j, int count, double* drives) noexcept;
 };
