@@ -77,41 +77,25 @@ void BrumveltCymbal::noteOn (double x)
     coefficient3 = s2 * 0.1;
 }
 
-forcedinline double BrumveltCymbal::subSample (double upperCurveRatio, double lowerCurveRatio) noexcept
+// One sub-sample of both paths from the curve ratios of their inputs and the drives the
+// envelope steps wrote for it.
+forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, double lowerCurveRatio, const double* drive) noexcept
 {
-    const double c = gateCountdown;
-    gateCountdown -= 1.0;
-
-    if (brumvelt_voices::truncatesToZero (c))
-    {
-        target = 0.0;
-        setReleaseCoefficients();
-    }
-
     // Upper path: the hi-hat shaper with its own 9200 Hz high-pass. Lower path: a stronger
     // curve and a 3300 Hz high-pass. Both integrate side by side.
     const double ratio[2] = { upperCurveRatio, lowerCurveRatio };
-    const double drive[2] = { upperDrive, lowerDrive };
+    const double drives[2] = { drive[0], drive[1] };
     double integrated[2];
-    shapers.integrate (ratio, drive, integrated);
+    shapers.integrate (ratio, drives, integrated);
 
     const double L1 = integrated[0];
     const double W = integrated[1];
     const double e1 = std::exp (MetallicShaper::emphasisArgument (L1));
     const double e2 = std::exp (lowerEmphasisArgument (W));
-    const double z = mixed (smoothedTone, L1, upperDrive, e1, W, e2);
-
-    const double g = target * velocity;
-    envelope1 -= (envelope1 - g) * coefficient1;
-    envelope2 -= (envelope2 - g) * coefficient2;
-    upperDrive = juce::jmax (1.4 * envelope1 + 0.35 * envelope2 - 0.1, 0.0);
-    envelope3 -= (envelope3 - g) * coefficient3;
-    envelope4 -= (envelope4 - envelope3) * coefficient4;
-    lowerDrive = juce::jmax (1.26 * envelope4 - 0.1, 0.0);
-    return z;
+    return mixed (smoothedTone, L1, drive[0], e1, W, e2);
 }
 
-// subSample's envelope steps for sub-samples [j, count): they never see the shapers, so
+// The envelope steps for sub-samples [j, count): they never see the shapers, so
 // they run first, writing the pair of drives each sub-sample's shapers run with.
 // GateMayEnd: the gate countdown may still reach zero (false once it is at or below -1).
 template <bool GateMayEnd>
@@ -268,8 +252,10 @@ void BrumveltCymbal::render (int numSamples)
             {
                 smoothedTone -= (smoothedTone - tone) * toneSmoothing;
                 const double* r = ratios + 4 * (i - start);
-                const double z0 = subSample (r[0], r[1]);
-                const double z1 = subSample (r[2], r[3]);
+                double drives[4];
+                stepDrives<false> (stepDrives<true> (0, 2, drives), 2, drives);
+                const double z0 = shapeSubSample (r[0], r[1], drives);
+                const double z1 = shapeSubSample (r[2], r[3], drives + 2);
                 const double y = downsampler.down (z0, z1);
                 trackSilence (y);
                 out[i] = y;
