@@ -236,7 +236,8 @@ TEST (StripExactness, LookAheadCompressorBlocks)
 //==============================================================================
 // The half-band stage's block calls against its sample calls, bit for bit, over signals
 // with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of
-// several lengths (state carried from block to block).
+// several lengths (state carried from block to block). Which NaN a sum of two NaNs gives
+// is the compiler's choice (it may swap the operands), so any NaN matches any NaN.
 TEST (StripExactness, HalfBandStageBlocks)
 {
     auto nanWith = [] (uint64_t payload)
@@ -245,6 +246,13 @@ TEST (StripExactness, HalfBandStageBlocks)
         double x;
         std::memcpy (&x, &bits, sizeof x);
         return x;
+    };
+    auto sameBits = [] (const std::vector<double>& a, const std::vector<double>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! (std::isnan (a[i]) && std::isnan (b[i])) && std::memcmp (&a[i], &b[i], sizeof (double)) != 0)
+                return false;
+        return true;
     };
     Signal sig (21);
     std::vector<double> x;
@@ -270,13 +278,13 @@ TEST (StripExactness, HalfBandStageBlocks)
             for (int i = 0; i < length; ++i)
                 upBySample.up (in[i], doubledRef[2 * (size_t) i], doubledRef[2 * (size_t) i + 1]);
             upByBlock.up (in, doubled.data(), length);
-            ASSERT_EQ (0, std::memcmp (doubled.data(), doubledRef.data(), doubled.size() * sizeof (double))) << start;
+            ASSERT_TRUE (sameBits (doubled, doubledRef)) << start;
             // The down stage also gets the raw signal as its doubled input (NaNs reach it unfiltered).
             const double* twice = (start / (size_t) length) % 2 == 0 ? doubledRef.data() : x.data() + start / 2;
             for (int i = 0; i < length; ++i)
                 yRef[(size_t) i] = downBySample.down (twice[2 * i], twice[2 * i + 1]);
             downByBlock.down (twice, y.data(), length);
-            ASSERT_EQ (0, std::memcmp (y.data(), yRef.data(), y.size() * sizeof (double))) << start;
+            ASSERT_TRUE (sameBits (y, yRef)) << start;
         }
     }
 }

@@ -333,3 +333,54 @@ TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
         EXPECT_EQ (stage.phase, own.phase) << ask.name;
     }
 }
+
+//==============================================================================
+// A strike that lands while a tail is about to end: the voice renders sample by sample
+// there (its silence may end the sound at any sample), and a new strike must sound with
+// the same bits as ever. Each voice is struck again at several points of that last stretch.
+TEST (VoiceExactness, StrikesAtTheEndOfATailKeepEveryBit)
+{
+    // clang-format off
+    const std::uint64_t expected[7] = { 0x57050775ff4c31a8, 0x64160e4bc76748d0, 0x0b69b3cab4810abd, 0x82fd963d68b2ad88,
+                                        0x38f2aa67495c60d4, 0x9014f1e3fa190a00, 0xb37f82df15f4f339 };
+    // clang-format on
+    std::string actual;
+    for (int voice = 0; voice < 7; ++voice)
+    {
+        OutputDigest digest;
+        for (int delay : { 0, 1, 3, 7, 15 })
+        {
+            VoiceRig rig (48000.0, 64);
+            auto& voices = *rig.voices;
+            auto renderChunk = [&] (int n)
+            {
+                voices.noise.render (n);
+                voices.oscillators.render (n);
+                auto& v = rig.voice (voice);
+                v.render (n);
+                digest.add (v.voiceBuffer.getReadPointer (0), n);
+            };
+
+            rig.strike (voice, 0.9);
+            // Up to 20 s for the tail to reach its last stretch, then `delay` chunks more.
+            int chunks = 0;
+            while (chunks < 48000 * 20 / 32 && rig.voice (voice).active && rig.voice (voice).silenceCannotStopWithin (64))
+            {
+                renderChunk (32);
+                ++chunks;
+            }
+            EXPECT_TRUE (rig.voice (voice).active) << voice;
+            for (int k = 0; k < delay && rig.voice (voice).active; ++k)
+                renderChunk (32);
+            rig.strike (voice, 0.6);
+            for (int k = 0; k < 48000 / 2 / 32; ++k)
+                renderChunk (k % 3 == 0 ? 7 : 32);
+        }
+        char text[32];
+        std::snprintf (text, sizeof text, "0x%016" PRIx64 ", ", digest.value());
+        actual += text;
+        EXPECT_EQ (digest.value(), expected[voice]) << voice;
+    }
+    if (::testing::Test::HasFailure())
+        std::printf ("actual: %s\n", actual.c_str());
+}
