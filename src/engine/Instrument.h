@@ -92,6 +92,33 @@ public:
         trackQuietSamples (n - i);
     }
 
+    // n samples of the voice into out: sound (from, count) renders samples [from, from + count)
+    // of a sounding voice, rest (from, count) those of a stopped one. When the block cannot
+    // end the voice it goes in one call and the silence detector catches up afterwards;
+    // otherwise sample by sample, so that the voice stops at the sample where its silence ends.
+    template <typename Sound, typename Rest>
+    void renderTrackingSilence (double* out, int n, Sound&& sound, Rest&& rest)
+    {
+        if (silenceCannotStopWithin (n))
+        {
+            if (active)
+                sound (0, n);
+            else
+                rest (0, n);
+            if (n > 0)
+                trackSilenceBlock (out, n);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (active)
+                sound (i, 1);
+            else
+                rest (i, 1);
+            trackSilence (out[i]);
+        }
+    }
+
     // trackSilence over k samples under the threshold: the follower decays, and once it
     // is under the threshold the hold count runs and may end the sound.
     void trackQuietSamples (int k) noexcept

@@ -11,6 +11,7 @@
 #include "engine/effects/InsertFilter.h"
 #include "OutputDigest.h"
 
+#include "SeededRandom.h"
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -22,17 +23,6 @@
 
 namespace
 {
-struct Lcg
-{
-    uint64_t state;
-    explicit Lcg (uint64_t seed) : state (seed * 6364136223846793005ull + 1442695040888963407ull) {}
-    double unit() noexcept
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (double) (state >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int below (int n) noexcept { return std::min ((int) (unit() * n), n - 1); }
-};
 
 // One parameter row and the range its random readings come from.
 struct Row
@@ -43,7 +33,7 @@ struct Row
     double lo = 0.0, hi = 1.0;   // Value: the value range; Item: the last item
 };
 
-ParameterReading randomReading (int firstId, const Row& p, Lcg& rng)
+ParameterReading randomReading (int firstId, const Row& p, SeededRandom& rng)
 {
     double value = 0.0, normalised = 0.0;
     int item = 0;
@@ -137,7 +127,7 @@ std::vector<Row> rowsOf (int type)
 }
 
 // Fills a segment with one kind of signal.
-void fillSignal (std::vector<double>& l, std::vector<double>& r, Lcg& rng)
+void fillSignal (std::vector<double>& l, std::vector<double>& r, SeededRandom& rng)
 {
     const int kind = rng.below (7);
     const double amplitude = std::pow (10.0, -5.0 * rng.unit()) * (rng.unit() < 0.2 ? 4.0 : 1.0);
@@ -168,7 +158,7 @@ uint64_t runCase (const Case& c)
     effect->reset();
     const int firstId = getInsertEffectFirstId (c.type);
     const auto rows = rowsOf (c.type);
-    Lcg rng (c.seed);
+    SeededRandom rng (c.seed);
     OutputDigest digest;
     std::vector<double> l, r, side (4096);
 

@@ -5,6 +5,7 @@
 #include "engine/SampleRateConstants.h"
 #include "engine/dsp/StateVariableFilter.h"
 
+#include "SeededRandom.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,22 +15,11 @@
 
 namespace
 {
-struct Lcg
-{
-    uint64_t state;
-    explicit Lcg (uint64_t seed) : state (seed * 6364136223846793005ull + 1442695040888963407ull) {}
-    double unit() noexcept
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (double) (state >> 11) * (1.0 / 9007199254740992.0);
-    }
-    int below (int n) noexcept { return std::min ((int) (unit() * n), n - 1); }
-};
 
 bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 // Quiet passages, signed zeros, small and large (saturating) signals.
-double testSignal (Lcg& rng, int i) noexcept
+double testSignal (SeededRandom& rng, int i) noexcept
 {
     switch ((i / 64) % 5)
     {
@@ -62,7 +52,7 @@ TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
                 f->setAmplitude (1.7, 1.3);
                 f->reset();
             }
-            Lcg rng ((uint64_t) (mode + 2) * 131 + (uint64_t) c.rate);
+            SeededRandom rng ((uint64_t) (mode + 2) * 131 + (uint64_t) c.rate);
             double l[9], r[9];
             for (int i = 0; i < 3000;)
             {
@@ -111,7 +101,7 @@ TEST (PairedLanesExactness, StereoResamplerMatchesTwoMonoOnes)
     {
         Resampler::StereoResampler stereo (c.from, c.to);
         auto monoL = Resampler::create (c.from, c.to), monoR = Resampler::create (c.from, c.to);
-        Lcg rng ((uint64_t) c.from * 3 + (uint64_t) c.to);
+        SeededRandom rng ((uint64_t) c.from * 3 + (uint64_t) c.to);
         alignas (16) double frames[32];
         double outL[16], outR[16];
         long outputs = 0;

@@ -31,6 +31,21 @@ inline void detectAny (SignalActivityGate& gate, int channel, const double* x, i
         }
     }
 }
+
+// One allpass step around a line's output A: returns the output and sets w, what goes
+// back into the line.
+inline float allpass (float A, float g, float x, bool minusForm, float& w) noexcept
+{
+    if (minusForm)
+    {
+        const float y = -(A + g * x);
+        w = x + g * y;
+        return y;
+    }
+    const float y = g * x - A;
+    w = x - g * y;
+    return y;
+}
 } // namespace
 
 InsertReverb::InsertReverb (const SampleRateConstants& constants)
@@ -314,18 +329,8 @@ float InsertReverb::modulatedStep (InterpolatedDelayLine& line, Modulation& mod,
     mod.m = std::clamp (mod.m, 0.0f, 1.0f);
 
     const float A = readLine (line, D + D * mod.m * mod.smoothedDepth);
-    const float g = mod.g;
-    float y, w;
-    if (minusForm)
-    {
-        y = -(A + g * x);
-        w = x + g * y;
-    }
-    else
-    {
-        y = g * x - A;
-        w = x - g * y;
-    }
+    float w;
+    const float y = allpass (A, mod.g, x, minusForm, w);
     writeLine (line, w);
     return y;
 }
@@ -573,20 +578,7 @@ void InsertReverb::readLanes() noexcept
 
 float InsertReverb::allpassLane (int k, float x, bool minusForm) noexcept
 {
-    const float A = lanes.value[k], g = lanes.g[k];
-    float y, w;
-    if (minusForm)
-    {
-        y = -(A + g * x);
-        w = x + g * y;
-    }
-    else
-    {
-        y = g * x - A;
-        w = x - g * y;
-    }
-    lanes.written[k] = w;
-    return y;
+    return allpass (lanes.value[k], lanes.g[k], x, minusForm, lanes.written[k]);
 }
 
 void InsertReverb::writeLane (int k, float w) noexcept

@@ -185,33 +185,10 @@ void BrumveltBassDrum::render (int numSamples)
     const double tunedF1 = n > 0 && active ? resonator1Sine.twiceSin (pi * tuneFactor * 61.34 / rate) : F1;
     const double tunedF2 = n > 0 && active ? resonator2Sine.twiceSin (pi * tuneFactor * 130.0 / rate) : F2;
 
-    // When no sample of this block can stop the voice, `active` holds throughout and the
-    // silence detector catches up on the whole block at its end.
-    const bool trackEachSample = ! silenceCannotStopWithin (n);
-
-    if (! trackEachSample)
-    {
-        if (active)
-            renderBlock<true> (out, n, tunedF1, tunedF2, tunedDamping1);
-        else
-            renderBlock<false> (out, n, tunedF1, tunedF2, tunedDamping1);
-
-        if (n > 0)
-            trackSilenceBlock (out, n);
-
-        DrumMachineInstrument::render (n);
-        return;
-    }
-
-    // Sample by sample, so that the voice stops at the sample where its silence ends.
-    for (int i = 0; i < n; ++i)
-    {
-        if (active)
-            renderBlock<true> (out + i, 1, tunedF1, tunedF2, tunedDamping1);
-        else
-            renderBlock<false> (out + i, 1, tunedF1, tunedF2, tunedDamping1);
-        trackSilence (out[i]);
-    }
+    renderTrackingSilence (
+        out, n,
+        [&] (int from, int count) { renderBlock<true> (out + from, count, tunedF1, tunedF2, tunedDamping1); },
+        [&] (int from, int count) { renderBlock<false> (out + from, count, tunedF1, tunedF2, tunedDamping1); });
 
     DrumMachineInstrument::render (n);
 }

@@ -231,34 +231,10 @@ void BrumveltSnareDrum::render (int numSamples)
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* noiseIn = n > 0 ? noise.lowNoise.getReadPointer (0) : nullptr;
 
-    // When no sample of this block can stop the voice, `active` holds throughout and the
-    // silence detector catches up on the whole block at its end.
-    const bool trackEachSample = ! silenceCannotStopWithin (n);
-
-    if (! trackEachSample)
-    {
-        if (active)
-            renderSounding (out, noiseIn, n);
-        else
-            std::fill (out, out + n, 0.0);
-
-        if (n > 0)
-            trackSilenceBlock (out, n);
-
-        DrumMachineInstrument::render (n);
-        return;
-    }
-
-    // Sample by sample, so that the voice stops at the sample where its silence ends.
-    for (int i = 0; i < n; ++i)
-    {
-        double y = 0.0;
-        if (active)
-            renderSounding (&y, noiseIn + i, 1);
-
-        trackSilence (y);
-        out[i] = y;
-    }
+    renderTrackingSilence (
+        out, n,
+        [&] (int from, int count) { renderSounding (out + from, noiseIn + from, count); },
+        [&] (int from, int count) { std::fill (out + from, out + from + count, 0.0); });
 
     DrumMachineInstrument::render (n);
 }
