@@ -1,8 +1,11 @@
-# The system's own code: one static library from every subsystem folder.
-set(BV_SUBSYSTEMS frame parameters engine sequencer content widgets editor drum_editor browser)
+# The system's own code below the GUI: one static library from the older folders.
+set(BV_CORE_SUBSYSTEMS frame parameters engine sequencer content)
+# GUI folders, lowest first: each is its own static library (cmake/BrumveltGui.cmake).
+set(BV_GUI_SUBSYSTEMS widgets editor browser drum_editor)
+set(BV_SUBSYSTEMS ${BV_CORE_SUBSYSTEMS} ${BV_GUI_SUBSYSTEMS})
 
 set(BV_SOURCES)
-foreach(sub IN LISTS BV_SUBSYSTEMS)
+foreach(sub IN LISTS BV_CORE_SUBSYSTEMS)
     file(GLOB_RECURSE sub_sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/src/${sub}/*.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/src/${sub}/*.h")
@@ -10,7 +13,8 @@ foreach(sub IN LISTS BV_SUBSYSTEMS)
 endforeach()
 
 add_library(brumvelt STATIC ${BV_SOURCES})
-target_include_directories(brumvelt PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+# Private: the GUI libraries link this one but must not see its frame and engine headers.
+target_include_directories(brumvelt PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(brumvelt PUBLIC brumvelt_juce brumvelt_resources)
 target_compile_definitions(brumvelt PUBLIC
     BRUMVELT_BUILD_BRANCH="${BRUMVELT_BRANCH}")

@@ -26,7 +26,7 @@ set(BV_LV2_URI "https://www.k48group.com/plugins/brumvelt2")
 target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI}")
 
 target_sources(BrumveltPlugin PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src/PluginEntry.cpp")
-target_link_libraries(BrumveltPlugin PUBLIC brumvelt)
+target_link_libraries(BrumveltPlugin PUBLIC brumvelt_all)
 
 set(BV_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/BrumveltPlugin_artefacts/${CMAKE_BUILD_TYPE}")
 set(BRUMVELT_VST3_BUNDLE "${BV_ARTEFACTS}/VST3/Brumvelt 2.vst3" CACHE INTERNAL "")

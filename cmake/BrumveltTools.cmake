@@ -3,7 +3,7 @@
 add_executable(brumvelt_render
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/render/RenderMain.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/render/RenderChain.h")
-target_link_libraries(brumvelt_render PRIVATE brumvelt)
+target_link_libraries(brumvelt_render PRIVATE brumvelt_all)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(brumvelt_render PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endif()
