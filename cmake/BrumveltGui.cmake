@@ -40,3 +40,29 @@ bv_gui_layer(widgets SEES parameters content sequencer LINKS brumvelt)
 add_library(brumvelt_all INTERFACE)
 target_include_directories(brumvelt_all INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(brumvelt_all INTERFACE brumvelt_widgets brumvelt)
+
+# Probes: a file of a layer that includes one header. Probe targets are left out
+# of the normal build; a "cannotInclude" test expects its build to fail, a
+# "canInclude" one shows the probe itself builds when the folder is visible.
+function(bv_layer_probe folder header expectation)
+    string(MAKE_C_IDENTIFIER "${header}" probe_id)
+    set(probe "${CMAKE_BINARY_DIR}/layer-probes/${folder}_${probe_id}.cpp")
+    file(WRITE "${probe}" "#include \"${header}\"\n")
+    add_library(bv_probe_${folder}_${probe_id} OBJECT EXCLUDE_FROM_ALL "${probe}")
+    target_include_directories(bv_probe_${folder}_${probe_id} PRIVATE "${BV_LAYER_ROOT}/${folder}")
+    target_link_libraries(bv_probe_${folder}_${probe_id} PRIVATE brumvelt_juce)
+    if(BRUMVELT_BUILD_TESTS)
+        set(test_name layers.${folder}.${expectation}.${probe_id})
+        add_test(NAME ${test_name}
+            COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target bv_probe_${folder}_${probe_id})
+        # One build at a time in the build folder.
+        set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK build_folder)
+        if(expectation STREQUAL "cannotInclude")
+            set_tests_properties(${test_name} PROPERTIES WILL_FAIL TRUE)
+        endif()
+    endif()
+endfunction()
+
+bv_layer_probe(widgets parameters/Parameter.h canInclude)
+bv_layer_probe(widgets frame/BasePlugin.h cannotInclude)
+bv_layer_probe(widgets engine/BrumveltCore.h cannotInclude)
