@@ -35,11 +35,13 @@ function(bv_gui_layer folder)
 endfunction()
 
 bv_gui_layer(widgets SEES parameters content sequencer LINKS brumvelt)
+# The editor frame reaches the engine through the frame's interfaces, never the sound core.
+bv_gui_layer(editor SEES parameters content sequencer frame widgets LINKS brumvelt_widgets brumvelt)
 
 # Everything, for the plug-in, the tools, the tests and the benchmarks.
 add_library(brumvelt_all INTERFACE)
 target_include_directories(brumvelt_all INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(brumvelt_all INTERFACE brumvelt_widgets brumvelt)
+target_link_libraries(brumvelt_all INTERFACE brumvelt_editor brumvelt_widgets brumvelt)
 
 # Probes: a file of a layer that includes one header. Probe targets are left out
 # of the normal build; a "cannotInclude" test expects its build to fail, a
@@ -66,3 +68,8 @@ endfunction()
 bv_layer_probe(widgets parameters/Parameter.h canInclude)
 bv_layer_probe(widgets frame/BasePlugin.h cannotInclude)
 bv_layer_probe(widgets engine/BrumveltCore.h cannotInclude)
+bv_layer_probe(widgets editor/BasePluginEditor.h cannotInclude)
+bv_layer_probe(core widgets/Skin.h cannotInclude)
+bv_layer_probe(core editor/BasePluginEditor.h cannotInclude)
+bv_layer_probe(editor frame/BasePlugin.h canInclude)
+bv_layer_probe(editor engine/BrumveltCore.h cannotInclude)

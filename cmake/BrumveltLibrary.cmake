@@ -12,9 +12,19 @@ foreach(sub IN LISTS BV_CORE_SUBSYSTEMS)
     list(APPEND BV_SOURCES ${sub_sources})
 endforeach()
 
+# The older folders see only each other, never a GUI folder: their include path is
+# a folder of links to them alone. Private, because the GUI libraries link this one
+# but must not see its frame and engine headers.
+set(BV_CORE_VIEW "${CMAKE_BINARY_DIR}/layers/core")
+file(MAKE_DIRECTORY "${BV_CORE_VIEW}")
+foreach(sub IN LISTS BV_CORE_SUBSYSTEMS)
+    if(NOT EXISTS "${BV_CORE_VIEW}/${sub}")
+        file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}/src/${sub}" "${BV_CORE_VIEW}/${sub}" SYMBOLIC)
+    endif()
+endforeach()
+
 add_library(brumvelt STATIC ${BV_SOURCES})
-# Private: the GUI libraries link this one but must not see its frame and engine headers.
-target_include_directories(brumvelt PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_include_directories(brumvelt PRIVATE "${BV_CORE_VIEW}")
 target_link_libraries(brumvelt PUBLIC brumvelt_juce brumvelt_resources)
 target_compile_definitions(brumvelt PUBLIC
     BRUMVELT_BUILD_BRANCH="${BRUMVELT_BRANCH}")
