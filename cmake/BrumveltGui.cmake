@@ -37,11 +37,16 @@ endfunction()
 bv_gui_layer(widgets SEES parameters content sequencer LINKS brumvelt)
 # The editor frame reaches the engine through the frame's interfaces, never the sound core.
 bv_gui_layer(editor SEES parameters content sequencer frame widgets LINKS brumvelt_widgets brumvelt)
+bv_gui_layer(browser SEES parameters content sequencer frame widgets editor
+    LINKS brumvelt_editor brumvelt_widgets brumvelt)
+bv_gui_layer(drum_editor SEES parameters content sequencer frame widgets editor browser
+    LINKS brumvelt_browser brumvelt_editor brumvelt_widgets brumvelt)
 
 # Everything, for the plug-in, the tools, the tests and the benchmarks.
 add_library(brumvelt_all INTERFACE)
 target_include_directories(brumvelt_all INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(brumvelt_all INTERFACE brumvelt_editor brumvelt_widgets brumvelt)
+target_link_libraries(brumvelt_all INTERFACE
+    brumvelt_drum_editor brumvelt_browser brumvelt_editor brumvelt_widgets brumvelt)
 
 # Probes: a file of a layer that includes one header. Probe targets are left out
 # of the normal build; a "cannotInclude" test expects its build to fail, a
@@ -73,3 +78,7 @@ bv_layer_probe(core widgets/Skin.h cannotInclude)
 bv_layer_probe(core editor/BasePluginEditor.h cannotInclude)
 bv_layer_probe(editor frame/BasePlugin.h canInclude)
 bv_layer_probe(editor engine/BrumveltCore.h cannotInclude)
+bv_layer_probe(editor browser/ContentBrowser.h cannotInclude)
+bv_layer_probe(browser engine/BrumveltCore.h cannotInclude)
+bv_layer_probe(browser drum_editor/DrumMachineEditor.h cannotInclude)
+bv_layer_probe(drum_editor engine/BrumveltCore.h cannotInclude)
