@@ -42,10 +42,13 @@ bv_gui_layer(browser SEES parameters content sequencer frame widgets editor
 bv_gui_layer(drum_editor SEES parameters content sequencer frame widgets editor browser
     LINKS brumvelt_browser brumvelt_editor brumvelt_widgets brumvelt)
 
-# Everything, for the plug-in, the tools, the tests and the benchmarks.
+# The whole source tree's include path, for the tests and tools that may look anywhere.
+add_library(brumvelt_source_headers INTERFACE)
+target_include_directories(brumvelt_source_headers INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+
+# Everything, for the plug-in, the tools and the benchmarks.
 add_library(brumvelt_all INTERFACE)
-target_include_directories(brumvelt_all INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(brumvelt_all INTERFACE
+target_link_libraries(brumvelt_all INTERFACE brumvelt_source_headers
     brumvelt_drum_editor brumvelt_browser brumvelt_editor brumvelt_widgets brumvelt)
 
 # Probes: a file of a layer that includes one header. Probe targets are left out

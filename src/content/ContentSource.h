@@ -123,6 +123,9 @@ public:
     //==============================================================================
     void refresh (bool force);
     void scheduleRefresh()                                    { refresher.triggerAsyncUpdate(); }
+    // A scheduled refresh scans through the derived source: its owner stops it before the
+    // source goes (any thread; waits for a refresh running on the message thread).
+    void stopScheduledRefresh()                               { refresher.stop(); }
     void updatePinnedFlags();
 
     juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,

@@ -11,8 +11,10 @@ void addEntries (juce::ZipFile::Builder& builder, const std::vector<Entry>& entr
     // A fixed time keeps the archives of identical sources identical.
     const juce::Time stamp (2026, 0, 1, 0, 0);
 
+    // The entries outlive the builder's write, so the streams read them in place
+    // (copying an empty block would hand memcpy a null pointer).
     for (const auto& e : entries)
-        builder.addEntry (new juce::MemoryInputStream (e.data, true), 9, e.name, stamp);
+        builder.addEntry (new juce::MemoryInputStream (e.data.getData(), e.data.getSize(), false), 9, e.name, stamp);
 }
 } // namespace
 

@@ -4,7 +4,7 @@ PresetChangeDetector::PresetChangeDetector (Model& m) : model (m) {}
 
 PresetChangeDetector::~PresetChangeDetector()
 {
-    notifier.cancelPendingUpdate();
+    notifier.stop();
 }
 
 void PresetChangeDetector::parameterChanged (int parameterIndex)
@@ -15,7 +15,7 @@ void PresetChangeDetector::parameterChanged (int parameterIndex)
     if (suspended.load() == 1)
         return;
 
-    notifier.triggerAsyncUpdate();
+    notifier.trigger();
 }
 
 void PresetChangeDetector::markPresetModified()
@@ -31,12 +31,12 @@ void PresetChangeDetector::markPresetModified()
 
 bool PresetChangeDetector::hasPendingChange() const
 {
-    return notifier.isUpdatePending();
+    return notifier.isPending();
 }
 
 void PresetChangeDetector::cancelPendingChange()
 {
-    notifier.cancelPendingUpdate();
+    notifier.cancel();
 }
 
 bool replaceStringInArray (juce::StringArray& array, const juce::String& oldText, const juce::String& newText)

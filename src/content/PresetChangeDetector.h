@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include "parameters/GuardedCallbacks.h"
 
 // Marks the displayed preset name of one preset type as modified ("*" in front)
 // when the user changes one of the type's parameters.
@@ -54,18 +55,14 @@ public:
     // Drops a mark that has not been delivered yet (end of a preset load).
     void cancelPendingChange();
 
-private:
-    struct Notifier : public juce::AsyncUpdater
-    {
-        explicit Notifier (PresetChangeDetector& d) : detector (d) {}
-        ~Notifier() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { detector.markPresetModified(); }
-        PresetChangeDetector& detector;
-    };
+    // Any thread: no mark is delivered any more, waiting for one that is being delivered.
+    // The owner calls it before the model goes.
+    void stopNotifications() { notifier.stop(); }
 
+private:
     Model& model;
     std::atomic<int> suspended { 0 };
-    Notifier notifier { *this };
+    GuardedAsyncUpdater notifier { [this] { markPresetModified(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PresetChangeDetector)
 };

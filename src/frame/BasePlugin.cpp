@@ -103,12 +103,16 @@ BasePlugin::BasePlugin (ParameterManager* manager)
     }
 
     emptyHostSlots();
-    deferredRelay.startTimer (25);
 }
 
 BasePlugin::~BasePlugin()
 {
-    deferredRelay.stopTimer();
+    stopDeferredDelivery();
+    releaseEditor();
+
+    for (auto* source : { defaultFactorySource.get(), defaultUserSource.get() })
+        if (source != nullptr)
+            source->stopScheduledRefresh();
 
     // The instance's temporary folder goes first, then the developer log.
     folders.reset();
@@ -135,6 +139,22 @@ void BasePlugin::listenToAllParameters()
 bool BasePlugin::isRenderingBlock() noexcept
 {
     return renderingBlock;
+}
+
+void BasePlugin::startDeferredDelivery()
+{
+    deferredRelay.start (25);
+}
+
+void BasePlugin::stopDeferredDelivery()
+{
+    deferredRelay.stop();
+    contentChangeNotificator.stop();
+
+    // A change mark delivered now would set a preset name, and so reach every layer's listener.
+    for (int type = 0; type < maxPresetTypes; ++type)
+        if (auto* detector = getPresetChangeDetector (type))
+            detector->stopNotifications();
 }
 
 void BasePlugin::deliverDeferredNotifications()
@@ -907,8 +927,15 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
     {
         const juce::ScopedLock sl (editorStateLock);
 
-        if (keptEditorState != nullptr)
+        if (editorHandle != nullptr)
+        {
+            if (auto xml = editorHandle->createStateXml (flags))
+                root->addChildElement (xml.release());
+        }
+        else if (keptEditorState != nullptr)
+        {
             root->addChildElement (new juce::XmlElement (*keptEditorState));
+        }
     }
 
     return root;
@@ -948,6 +975,9 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
             auto copy = std::make_unique<juce::XmlElement> (*editor);
             const juce::ScopedLock sl (editorStateLock);
             std::swap (keptEditorState, copy);
+
+            if (editorHandle != nullptr)
+                editorHandle->setStateFromXml (*keptEditorState);
         }
     }
 
@@ -1148,15 +1178,15 @@ void BasePlugin::notifyContentChanged (int type)
     if (! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
 
-    contentChangeNotificator.flags[(size_t) type].exchange (1);
-    contentChangeNotificator.triggerAsyncUpdate();
+    contentChangedFlags[(size_t) type].exchange (1);
+    contentChangeNotificator.trigger();
 }
 
-void BasePlugin::ContentChangeNotificator::handleAsyncUpdate()
+void BasePlugin::deliverContentChanges()
 {
     for (int type = 0; type < maxPresetTypes; ++type)
-        if (flags[(size_t) type].exchange (0) == 1 && engine.contentChangeCallback)
-            engine.contentChangeCallback (type);
+        if (contentChangedFlags[(size_t) type].exchange (0) == 1 && contentChangeCallback)
+            contentChangeCallback (type);
 }
 
 void BasePlugin::revertParameterToPreset (int id)

@@ -12,6 +12,8 @@
 #include "content/ContentHost.h"
 #include "content/ContentSource.h"
 #include "frame/PluginFolders.h"
+#include "parameters/GuardedCallbacks.h"
+#include "frame/EditorHandle.h"
 
 class EnumParameter;
 
@@ -149,6 +151,13 @@ public:
     static bool isRenderingBlock() noexcept;
     // Message thread: delivers what the audio thread left behind (also run by a 25 ms timer).
     virtual void deliverDeferredNotifications();
+    // The 25 ms relay starts once the whole instance is built (the adapter starts it after
+    // initialisationFinished), never from a layer's constructor: its callback is virtual.
+    void startDeferredDelivery();
+    // Any thread: stops the relay and the content-change delivery, waiting for a callback that is
+    // running. The adapter's destructor and every layer's destructor call it first.
+    void stopDeferredDelivery();
+    bool isDeferredDeliveryRunning() const noexcept { return deferredRelay.isRunning(); }
 
     //==============================================================================
     // Host automation slots
@@ -244,13 +253,20 @@ protected:
     // Applies a whole state document given as text (factory default, settings file, dump).
     bool applyStateText (const juce::String& text);
 
-    // The editor's "Editor" element of the last state brought in: no editor is built in this
-    // program, so the element is kept as it came and written back in its place.
+    // The editor's "Editor" element of the last state brought in: while no editor exists the
+    // element is kept as it came and written back in its place; an editor gets it when made.
     std::unique_ptr<juce::XmlElement> keptEditorState;
     juce::CriticalSection editorStateLock; // the host's state thread and the settings commands
 
-    // Layers call this first in their destructors so no late delivery reaches a half-gone engine.
-    void stopDeferredDelivery() { deferredRelay.stopTimer(); }
+public:
+    // The editor, made through the registered factory when create is true and this is the
+    // message thread; null without one.
+    EditorHandle* getEditor (bool create);
+    // Stops and deletes the editor, keeping its state (message thread, or under its lock).
+    void releaseEditor();
+
+protected:
+    std::unique_ptr<EditorHandle> editorHandle; // guarded by editorStateLock
 
     // Fills a preset from the manager / applies a preset's values through it.
     void storeValues (Preset& preset, const juce::SparseSet<int>& ids);
@@ -291,22 +307,6 @@ protected:
     bool prepared = false;
 
 private:
-    struct ContentChangeNotificator : juce::AsyncUpdater
-    {
-        explicit ContentChangeNotificator (BasePlugin& e) : engine (e) {}
-        ~ContentChangeNotificator() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
-        BasePlugin& engine;
-        std::array<std::atomic<int>, maxPresetTypes> flags {};
-    };
-
-    struct DeferredRelay : juce::Timer
-    {
-        explicit DeferredRelay (BasePlugin& e) : engine (e) {}
-        void timerCallback() override { engine.deliverDeferredNotifications(); }
-        BasePlugin& engine;
-    };
-
     // The engine as its content sources see it.
     struct EngineContentHost : ContentHost
     {
@@ -335,8 +335,10 @@ private:
     EngineContentHost contentHost { *this };
     std::unique_ptr<ContentSource> defaultUserSource, defaultFactorySource;
     std::atomic<int> latencyPending { 0 };
-    DeferredRelay deferredRelay { *this };
-    ContentChangeNotificator contentChangeNotificator { *this };
+    std::array<std::atomic<int>, maxPresetTypes> contentChangedFlags {};
+    void deliverContentChanges();
+    GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
+    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverContentChanges(); } };
 
     int wrapperType = 0;
 

@@ -18,6 +18,8 @@ Brumvelt::Brumvelt()
 
 Brumvelt::~Brumvelt()
 {
+    // No relay callback may reach the core or the drum-machine layer while they go.
+    stopDeferredDelivery();
     core.reset();
 }
 

@@ -57,6 +57,11 @@ DrumMachine::~DrumMachine()
 {
     stopDeferredDelivery();
 
+    for (auto& sources : { &factorySources, &userSources })
+        for (auto& source : *sources)
+            if (source != nullptr)
+                source->stopScheduledRefresh();
+
     // Sources may still flush side files through the engine: they go before the rest of it.
     for (auto& source : factorySources) source.reset();
     for (auto& source : userSources) source.reset();

@@ -45,10 +45,18 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     engine->finishInitialisation();
     engine->initialisationFinished();
     updateLatency();
+
+    // Only now is the engine whole: the message thread's relay may call into every layer.
+    engine->startDeferredDelivery();
 }
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    // Stopped before anything it reads goes, waiting for a callback running on the message thread.
+    engine->stopDeferredDelivery();
+    // The editor listens to every layer: it goes before any of them.
+    engine->releaseEditor();
+
     if (engine->usesStateDump())
         engine->writeStateDump();
 

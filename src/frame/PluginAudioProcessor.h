@@ -34,9 +34,10 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
-    // The engine's editor is not part of this build; the host shows no window.
+    // The host shows no window until the product's editor is switched on; the window is the
+    // engine's editor when one is registered.
     bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    juce::AudioProcessorEditor* createEditor() override { return createEditorWindow (*this, *engine); }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

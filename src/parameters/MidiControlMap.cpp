@@ -68,9 +68,11 @@ void MidiControlMap::handleController (int controller, int value) noexcept
     controllerActivity.store (1);
 
     auto* target = learnTarget.load();
-    if (target != lastLearnTarget)
+    const int generation = learnGeneration.load();
+    if (target != lastLearnTarget || generation != lastLearnGeneration)
     {
         lastLearnTarget = target;
+        lastLearnGeneration = generation;
         learntController = findSlot (target);
         displacedParameter = nullptr;
     }
@@ -93,6 +95,7 @@ void MidiControlMap::beginLearn (Parameter* p)
     if (p != nullptr && ! isControllable (p))
         return;
 
+    learnGeneration.fetch_add (1);
     learnTarget.exchange (p);
     if (onLearnStarted)
         onLearnStarted();

@@ -61,7 +61,11 @@ private:
     std::atomic<Parameter*> learnTarget { nullptr };
     std::array<std::atomic<Parameter*>, numControllers> slots;
 
+    // Raised by every beginLearn, so a new learn of the same parameter starts afresh.
+    std::atomic<int> learnGeneration { 0 };
+
     // Audio-thread learn state.
+    int lastLearnGeneration = 0;
     Parameter* lastLearnTarget = nullptr;
     int learntController = -1;
     Parameter* displacedParameter = nullptr;

@@ -12,12 +12,12 @@ ParameterManager::ParameterManager()
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
         messageThread.store (mm->getCurrentMessageThread());
     addCommonParameters();
-    startTimer (10);
+    delivery.start (10);
 }
 
 ParameterManager::~ParameterManager()
 {
-    stopTimer();
+    delivery.stop();
     // Deleted last registered first.
     parameters.clear (true);
 }
@@ -476,7 +476,7 @@ bool ParameterManager::isMessageThread() const noexcept
     return juce::Thread::getCurrentThreadId() == messageThread.load();
 }
 
-void ParameterManager::timerCallback()
+void ParameterManager::deliverOnTimer()
 {
     messageThread.store (juce::Thread::getCurrentThreadId());
     if (notificationsPending.load() != 0)

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterKinds.h"
 #include "parameters/PresetValues.h"
+#include "parameters/GuardedCallbacks.h"
 
 // A named range [firstIndex, endIndex) of parameter indices.
 struct ParameterGroup
@@ -13,8 +14,7 @@ struct ParameterGroup
 
 // Owner and registry of every parameter of one instance, looked up by index or name.
 class ParameterManager : public Parameter::Listener,
-                         private ParameterNotificationHub,
-                         private juce::Timer
+                         private ParameterNotificationHub
 {
 public:
     enum CommonParameterIndex
@@ -116,13 +116,14 @@ public:
     void deliverPendingNotifications();
 
 protected:
-    // Derived managers call this first in their destructors: no delivery while they go.
-    void stopNotificationDelivery() { stopTimer(); }
+    // Derived managers call this first in their destructors: no delivery while they go
+    // (waits for a delivery running on the message thread).
+    void stopNotificationDelivery() { delivery.stop(); }
 
 private:
     void markPending() noexcept override;
     bool isMessageThread() const noexcept override;
-    void timerCallback() override;
+    void deliverOnTimer();
     void addCommonParameters();
 
     juce::OwnedArray<Parameter> parameters;
@@ -139,6 +140,8 @@ private:
     juce::ReadWriteLock lock;
     std::atomic<int> notificationsPending { 0 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+    // Its callback calls nothing virtual of the manager and reads the registry under its lock.
+    GuardedTimer delivery { [this] { deliverOnTimer(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
 };

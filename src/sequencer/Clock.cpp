@@ -13,7 +13,8 @@ Clock::Clock() = default;
 
 Clock::~Clock()
 {
-    cancelPendingUpdate();
+    // Waits for a delivery running on the message thread.
+    notifier.stop();
 }
 
 double Clock::rateValueFor (int index) noexcept
@@ -311,7 +312,7 @@ bool Clock::advance() noexcept
 void Clock::postPendingNotifications()
 {
     if (startStopFlag.load() != 0 || tickFlag.load() != 0)
-        triggerAsyncUpdate();
+        notifier.trigger();
 }
 
 void Clock::handleAsyncUpdate()

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include <juce_events/juce_events.h>
+#include "parameters/GuardedCallbacks.h"
 
 // One event of a clock: a step starts (kind 0) or ends (kind 1). Steps count from position 0.
 struct ClockEvent
@@ -18,7 +19,7 @@ struct ClockEvent
 // whole number of samples, so it never accumulates rounding over long sessions.
 // The audio thread only raises notification flags; the message thread posts them with
 // postPendingNotifications(), so advance() never takes a lock.
-class Clock : public juce::AsyncUpdater
+class Clock
 {
 public:
     struct Listener
@@ -42,7 +43,7 @@ public:
     static constexpr double defaultMaxShuffle = 0.36;
 
     Clock();
-    ~Clock() override;
+    ~Clock();
 
     static double rateValueFor (int rateIndex) noexcept;   // 2^(index - 8), 0 outside 0..12
     static double modifierFactorFor (int code) noexcept;   // 1, 2/3, 1.5, else 0
@@ -89,7 +90,7 @@ public:
     void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
     void removeListener (Listener* l) { listeners.removeFirstMatchingValue (l); }
     void postPendingNotifications();
-    void handleAsyncUpdate() override;
+    void handleAsyncUpdate();
 
 private:
     void recompute (double p) noexcept;
@@ -130,6 +131,7 @@ private:
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };
     juce::Array<Listener*> listeners;
+    GuardedAsyncUpdater notifier { [this] { handleAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE (Clock)
 };

@@ -193,17 +193,15 @@ StepSequencer::StepSequencer (const StepNoteMap& map, PatternBank* externalBank)
     patternNotification.callback = [this] { if (onPatternSelected) onPatternSelected(); };
     stepNotification.callback = [this] { if (onStep) onStep(); };
 
+    // Last step of construction: the pump reads only what is built by now.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        pump = std::make_unique<NotificationPump> (*this);
-        pump->startTimer (15);
-    }
+        pump.start (15);
 }
 
 StepSequencer::~StepSequencer()
 {
-    if (pump != nullptr)
-        pump->stopTimer();
+    // Waits for a pump callback running on the message thread.
+    pump.stop();
 }
 
 void StepSequencer::prepare (double sampleRate)

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include "content/AsyncNotification.h"
+#include "parameters/GuardedCallbacks.h"
 #include "sequencer/Clock.h"
 #include "sequencer/PatternBank.h"
 #include "sequencer/StepNoteMap.h"
@@ -147,13 +148,6 @@ private:
 
     enum NotifyBits { notifyStarted = 1, notifyStopped = 2, notifyPatternSelected = 4, notifyStep = 8 };
 
-    struct NotificationPump : juce::Timer
-    {
-        explicit NotificationPump (StepSequencer& s) : owner (s) {}
-        void timerCallback() override { owner.dispatchNotifications(); }
-        StepSequencer& owner;
-    };
-
     void raise (int bits) noexcept { pendingNotifications.fetch_or (bits); }
     void appendMessage (const juce::MidiMessage& m) noexcept;
     void flushReleases() noexcept;
@@ -189,7 +183,7 @@ private:
 
     std::atomic<int> pendingNotifications { 0 };
     AsyncNotification startedNotification, stoppedNotification, patternNotification, stepNotification;
-    std::unique_ptr<NotificationPump> pump;
+    GuardedTimer pump { [this] { dispatchNotifications(); } };
 
     JUCE_DECLARE_NON_COPYABLE (StepSequencer)
 };

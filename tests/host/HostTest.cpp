@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HostLoading.h"
+#include "support/TestHelpers.h"
 
 // Loads the built bundles the way a host does and drives them like one.
 namespace
@@ -12,41 +14,15 @@ struct BundleCase
     friend void PrintTo (const BundleCase& c, std::ostream* os) { *os << c.formatName; }
 };
 
-std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-
-    return std::make_unique<juce::LV2PluginFormat>();
-}
-
 class HostTest : public ::testing::TestWithParam<BundleCase>
 {
 protected:
+    // Fails the test with the loader's message when the plug-in is not found or does not start.
     std::unique_ptr<juce::AudioPluginInstance> load (juce::PluginDescription& descOut)
     {
-        auto format = makeFormat (GetParam().formatName);
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::File bundle (GetParam().bundlePath);
-        EXPECT_TRUE (bundle.exists()) << bundle.getFullPathName();
-
-        juce::String identifier = bundle.getFullPathName();
-
-        if (juce::String (GetParam().formatName) == "LV2")
-        {
-            // LV2 plug-ins are found by URI on the search path.
-            for (auto& id : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false))
-                identifier = id;
-        }
-
-        format->findAllTypesForFile (found, identifier);
-
-        if (found.isEmpty())
-            return {};
-
-        descOut = *found.getFirst();
         juce::String error;
-        auto instance = format->createInstanceFromDescription (descOut, 48000.0, 256, error);
+        auto instance = host_test::loadBuiltPlugin (GetParam().formatName, descOut, error);
+        EXPECT_NE (instance, nullptr) << error;
         EXPECT_TRUE (error.isEmpty()) << error;
         return instance;
     }
@@ -158,4 +134,84 @@ INSTANTIATE_TEST_SUITE_P (Bundles, HostTest,
                           ::testing::Values (BundleCase { "VST3", BRUMVELT_VST3_BUNDLE },
                                              BundleCase { "LV2", BRUMVELT_LV2_BUNDLE }),
                           [] (const auto& info) { return std::string (info.param.formatName); });
+
+// Other LV2 plug-ins listed before and after ours on the search path: copies of our bundle
+// under other URIs and names, as on a machine with other plug-ins installed.
+class OtherLv2Bundles
+{
+public:
+    OtherLv2Bundles()
+    {
+        const juce::File built (BRUMVELT_LV2_BUNDLE);
+
+        // "http:" sorts before our "https:" URI and "urn:" after it.
+        for (const auto& [uri, name] : { std::pair<juce::String, juce::String> { "http://decoy.example/first", "Decoy First" },
+                                         std::pair<juce::String, juce::String> { "urn:decoy:last", "Decoy Last" } })
+        {
+            const auto bundle = folder / (name + ".lv2");
+            bundle.createDirectory();
+
+            for (const auto& file : built.findChildFiles (juce::File::findFiles, false))
+            {
+                const auto target = bundle.getChildFile (file.getFileName());
+
+                if (file.hasFileExtension ("ttl"))
+                    target.replaceWithText (file.loadFileAsString()
+                                                .replace (BRUMVELT_LV2_URI, uri)
+                                                .replace ("doap:name \"Brumvelt 2\"", "doap:name \"" + name + "\""));
+                else if (! file.createSymbolicLink (target, true))
+                    file.copyFileTo (target);
+            }
+        }
+    }
+
+    juce::File getFolder() const { return folder.get(); }
+
+private:
+    testing_support::TempFolder folder;
+};
+
+TEST (HostLv2Search, FindsOursByItsUriAmongOtherPlugins)
+{
+    OtherLv2Bundles others;
+
+    // The other plug-ins' folder comes first, as LV2_PATH would list it.
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {});
+    const auto path = others.getFolder().getFullPathName() + ";" + host_test::builtLv2SearchPath().toString();
+    ::setenv ("LV2_PATH", path.replaceCharacter (';', ':').toRawUTF8(), 1);
+
+    juce::LV2PluginFormat format;
+    const auto uris = format.searchPathsForPlugins (juce::FileSearchPath (path), true, false);
+    EXPECT_TRUE (uris.contains ("http://decoy.example/first")) << uris.joinIntoString (", ");
+    EXPECT_TRUE (uris.contains ("urn:decoy:last")) << uris.joinIntoString (", ");
+
+    juce::PluginDescription desc;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin ("LV2", desc, error, juce::FileSearchPath (path));
+    ASSERT_NE (plugin, nullptr) << error;
+    EXPECT_EQ (desc.fileOrIdentifier, BRUMVELT_LV2_URI);
+    EXPECT_EQ (desc.name, "Brumvelt 2");
+    EXPECT_TRUE (desc.isInstrument);
+    EXPECT_EQ (plugin->getBusCount (false), 16);
+    EXPECT_GE (plugin->getParameters().size(), 512);
+    plugin.reset();
+
+    if (previous.isEmpty())
+        ::unsetenv ("LV2_PATH");
+    else
+        ::setenv ("LV2_PATH", previous.toRawUTF8(), 1);
+}
+
+TEST (HostLv2Search, AMissingUriFailsWithAClearMessage)
+{
+    testing_support::TempFolder empty;
+    juce::PluginDescription desc;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin ("LV2", desc, error, juce::FileSearchPath (empty.get().getFullPathName()));
+
+    // The system folders may hold other plug-ins, never ours.
+    EXPECT_EQ (plugin, nullptr);
+    EXPECT_TRUE (error.contains (BRUMVELT_LV2_URI)) << error;
+    EXPECT_TRUE (error.contains ("not found")) << error;
+}
 } // namespace

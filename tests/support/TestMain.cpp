@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include "support/TestHelpers.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <cstdlib>
 
@@ -32,6 +33,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new RedirectedRoots());
+    testing_support::makeWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

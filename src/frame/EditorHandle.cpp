@@ -1,0 +1,138 @@
+#include "frame/EditorHandle.h"
+#include "frame/BasePlugin.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<EditorFactory> registeredFactory { nullptr };
+}
+
+void setEditorFactory (EditorFactory factory) noexcept
+{
+    registeredFactory.store (factory);
+}
+
+EditorFactory getEditorFactory() noexcept
+{
+    return registeredFactory.load();
+}
+
+//==============================================================================
+EditorHandle* BasePlugin::getEditor (bool create)
+{
+    {
+        const juce::ScopedLock sl (editorStateLock);
+
+        if (editorHandle != nullptr || ! create)
+            return editorHandle.get();
+    }
+
+    // Components are made on the message thread only.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const auto factory = getEditorFactory();
+
+    if (factory == nullptr || mm == nullptr || ! mm->isThisTheMessageThread())
+        return nullptr;
+
+    auto editor = factory (*this);
+
+    if (editor == nullptr)
+        return nullptr;
+
+    editor->setHostNotification ([this] (const juce::AudioProcessorListener::ChangeDetails& details)
+    {
+        if (auto* p = getProcessor())
+            p->updateHostDisplay (details);
+    });
+
+    editor->initialiseSkins();
+
+    {
+        const juce::ScopedLock sl (editorStateLock);
+
+        // The state brought in before the editor existed.
+        if (keptEditorState != nullptr)
+            editor->setStateFromXml (*keptEditorState);
+
+        editorHandle = std::move (editor);
+    }
+
+    editorHandle->startTimers();
+    return editorHandle.get();
+}
+
+void BasePlugin::releaseEditor()
+{
+    std::unique_ptr<EditorHandle> editor;
+
+    {
+        const juce::ScopedLock sl (editorStateLock);
+
+        if (editorHandle == nullptr)
+            return;
+
+        // Its state stays with the instance.
+        if (auto xml = editorHandle->createStateXml (0))
+            keptEditorState = std::move (xml);
+
+        editor = std::move (editorHandle);
+    }
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        // Hosts normally destroy instances on the message thread; elsewhere the components
+        // are taken down while the message thread waits.
+        const juce::MessageManagerLock mml;
+        editor->stopTimers();
+        editor.reset();
+        return;
+    }
+
+    editor->stopTimers();
+    editor.reset();
+}
+
+//==============================================================================
+AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& p, EditorHandle& e)
+    : juce::AudioProcessorEditor (p), editor (e)
+{
+    editor.windowOpening();
+
+    auto& component = editor.getEditorComponent();
+    component.setVisible (true);
+    addAndMakeVisible (component);
+
+    editor.windowSizeChanged = [this] { followEditorSize(); };
+    followEditorSize();
+}
+
+AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
+{
+    editor.windowSizeChanged = nullptr;
+
+    auto& component = editor.getEditorComponent();
+    component.setVisible (false);
+    removeChildComponent (&component);
+}
+
+void AudioProcessorEditorWrapper::followEditorSize()
+{
+    auto& component = editor.getEditorComponent();
+    const float scale = editor.ignoresSystemScaleForWindow() ? 1.0f : juce::jmax (1.0f, editor.getSystemScale());
+    const int w = juce::jmax (1, (int) ((float) component.getWidth() / scale));
+    const int h = juce::jmax (1, (int) ((float) component.getHeight() / scale));
+
+    if (w != getWidth() || h != getHeight())
+        setSize (w, h);
+}
+
+juce::AudioProcessorEditor* createEditorWindow (juce::AudioProcessor& processor, BasePlugin& engine)
+{
+    if (auto* editor = engine.getEditor (true))
+        return new AudioProcessorEditorWrapper (processor, *editor);
+
+    return nullptr;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The stack of windows shown above an editor's own content: pop-ups that close on a click
+// elsewhere, persistent windows, and modal windows over a translucent cover. Every window
+// becomes a child of the owner (the editor, which derives from this class and passes itself).
+// Any component inside the owner reaches the stack through findFor.
+//
+// Message thread only.
+class FrontWindow
+{
+public:
+    enum Mode
+    {
+        popup = 0,        // closed by a mouse-down in the owner outside it, or when the owner hides or moves
+        persistent = 1,   // stays until hidden through the stack, made invisible or deleted
+        modal = 2,        // like persistent, over the cover that blocks everything below
+        modalAlert = 3    // treated as modal
+    };
+
+    // Told when a window of the stack was closed. clicked is the component whose mouse-down
+    // closed a pop-up, else null.
+    class Callback
+    {
+    public:
+        virtual ~Callback() = default;
+        virtual void frontWindowClosed (juce::Component* window, juce::Component* clicked) = 0;
+    };
+
+    struct Entry
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        int mode = popup;
+        Callback* callback = nullptr;
+        // When the callback is a component: it is not called once that component is gone.
+        juce::Component::SafePointer<juce::Component> callbackComponent;
+        bool callbackIsComponent = false;
+    };
+
+    // Follows the owner and the shown windows; listens to the owner's mouse only while a
+    // pop-up is up, attached after the event that showed it has been delivered.
+    class Hider : public juce::MouseListener,
+                  public juce::ComponentListener,
+                  public juce::AsyncUpdater
+    {
+    public:
+        explicit Hider (FrontWindow& stack) : frontWindow (stack) {}
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void componentVisibilityChanged (juce::Component&) override;
+        void componentParentHierarchyChanged (juce::Component&) override;
+        void componentBeingDeleted (juce::Component&) override;
+        void handleAsyncUpdate() override;
+
+    private:
+        FrontWindow& frontWindow;
+    };
+
+    // Lies under the modal windows, over everything else of the owner.
+    class Cover : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+        void parentSizeChanged() override;
+    };
+
+    explicit FrontWindow (juce::Component& owner);
+    ~FrontWindow();
+
+    // The stack at or above the component (the component itself first), or null.
+    static FrontWindow* findFor (juce::Component* component);
+
+    // Through the stack above `from`; nothing when there is none.
+    static void showCentred (juce::Component* from, juce::Component* window, int mode);
+    static void showNextTo (juce::Component* from, juce::Component* window, juce::Component* reference,
+                            juce::Justification windowJustification, juce::Justification referenceJustification,
+                            juce::Point<int> offset);
+
+    // Places the window against the reference (null: the owner), kept inside the owner, and
+    // shows it; `from` is told of the close when it is a Callback.
+    void showWindow (juce::Component* from, juce::Component* window, juce::Component* reference,
+                     juce::Justification windowJustification, juce::Justification referenceJustification,
+                     juce::Point<int> offset, int mode);
+
+    // Records and shows the window. The same window in the same mode again does nothing.
+    void addWindow (juce::Component* window, int mode, Callback* callback);
+
+    // False when the window has no entry; else closes the pop-ups above it and the window.
+    bool hideWindow (juce::Component* window);
+    // Closes the pop-ups on top of the stack.
+    void hidePopups (juce::Component* clicked);
+    // Closes every window, top first.
+    void hideAll();
+
+    bool isShowing (juce::Component* window) const;
+    const Entry* findEntry (juce::Component* window) const;
+
+    int getNumEntries() const noexcept { return entries.size(); }
+    const Entry& getEntry (int index) const { return entries.getReference (index); }
+    juce::Component& getOwner() const noexcept { return owner; }
+    Cover& getCover() noexcept { return cover; }
+    // Whether the hider listens to the owner's mouse now.
+    bool isHiderAttached() const noexcept { return hiderAttached; }
+
+    // Top-left corner (in the owner's coordinates, before the window's own transform) where
+    // showWindow puts a window of this size and transform.
+    static juce::Point<int> computePosition (juce::Rectangle<int> referenceArea, juce::Rectangle<int> ownerBounds,
+                                             juce::Component& window, juce::Justification windowJustification,
+                                             juce::Justification referenceJustification, juce::Point<int> offset);
+
+private:
+    friend class Hider;
+
+    void closeEntry (const Entry& entry, juce::Component* clicked);
+    void attachHider();
+    void detachHider();
+    int indexOf (juce::Component* window) const;
+
+    juce::Component& owner;
+    Hider hider { *this };
+    Cover cover;
+    juce::Array<Entry> entries;
+    bool hiderAttached = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FrontWindow)
+};

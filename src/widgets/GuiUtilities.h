@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The name itself when it is free, else the name followed by " (n)" for the smallest n from 1
+// that is free; names compare case-sensitively.
+juce::String makeUniqueName (const juce::String& name, const juce::StringArray& taken);
+
+// Sets a caption whose lines are separated by ";" in the text, without notification;
+// returns the number of lines.
+int setCaptionText (juce::Label& label, const juce::String& text);
+
+// As setCaptionText; also gives the width of the widest line in the font (0 without lines).
+int setCaptionTextMeasured (juce::Label& label, const juce::String& text, const juce::Font& font, float& widestLine);
+
+// Sizes the label to the width (0: its current width) and to the height its word-wrapped
+// text needs, borders included.
+void getLabelTextHeight (juce::Label& label, int width);

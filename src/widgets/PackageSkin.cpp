@@ -1,0 +1,350 @@
+#include "widgets/PackageSkin.h"
+#include "widgets/SkinElementTypes.h"
+#include "widgets/SkinLimits.h"
+#include "content/PackageFile.h"
+
+namespace
+{
+// Value trees have no text nodes: text between elements is dropped before conversion.
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
+
+bool isDescriptor (const juce::String& name)
+{
+    return name == PackageFile::descriptorEntryName;
+}
+
+juce::uint32 bigEndian32 (const juce::uint8* p) { return juce::ByteOrder::bigEndianInt (p); }
+int bigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
+int littleEndian16 (const juce::uint8* p) { return p[0] | (p[1] << 8); }
+
+bool readPngSize (const juce::uint8* d, size_t size, int& w, int& h)
+{
+    static const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+    // Signature, then the first chunk, which must be IHDR: length, type, width, height.
+    if (size < 24 || std::memcmp (d, signature, 8) != 0 || std::memcmp (d + 12, "IHDR", 4) != 0)
+        return false;
+
+    const auto width = bigEndian32 (d + 16), height = bigEndian32 (d + 20);
+
+    if (width > 0x7fffffffu || height > 0x7fffffffu)
+        return false;
+
+    w = (int) width;
+    h = (int) height;
+    return true;
+}
+
+bool readJpegSize (const juce::uint8* d, size_t size, int& w, int& h)
+{
+    if (size < 4 || d[0] != 0xff || d[1] != 0xd8)
+        return false;
+
+    size_t pos = 2;
+
+    while (pos + 1 < size)
+    {
+        if (d[pos] != 0xff)
+        {
+            ++pos;
+            continue;
+        }
+
+        const int marker = d[pos + 1];
+        pos += 2;
+
+        // Markers without a length: fill bytes, start of image, restarts, TEM.
+        if (marker == 0xff)
+        {
+            --pos;
+            continue;
+        }
+
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+
+        // End of image or start of scan before any frame header: no size to read.
+        if (marker == 0xd9 || marker == 0xda || pos + 2 > size)
+            return false;
+
+        const int length = bigEndian16 (d + pos);
+
+        const bool isFrameHeader = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+
+        if (isFrameHeader)
+        {
+            if (length < 7 || pos + 7 > size)
+                return false;
+
+            h = bigEndian16 (d + pos + 3);
+            w = bigEndian16 (d + pos + 5);
+            return true;
+        }
+
+        if (length < 2)
+            return false;
+
+        pos += (size_t) length;
+    }
+
+    return false;
+}
+
+bool readGifSize (const juce::uint8* d, size_t size, int& w, int& h)
+{
+    if (size < 13 || (std::memcmp (d, "GIF87a", 6) != 0 && std::memcmp (d, "GIF89a", 6) != 0))
+        return false;
+
+    // The decoder sizes its image by the first image descriptor, not the logical screen.
+    const int flags = d[10];
+    size_t pos = 13;
+
+    if ((flags & 0x80) != 0)
+        pos += 3 * (size_t) (2 << (flags & 7));
+
+    while (pos < size)
+    {
+        const auto block = d[pos++];
+
+        if (block == ';')
+            return false;
+
+        if (block == '!')
+        {
+            ++pos;   // extension label
+
+            while (pos < size && d[pos] != 0)
+                pos += (size_t) d[pos] + 1;
+
+            ++pos;
+            continue;
+        }
+
+        if (block != ',')
+            continue;
+
+        if (pos + 9 > size)
+            return false;
+
+        w = littleEndian16 (d + pos + 4);
+        h = littleEndian16 (d + pos + 6);
+        return true;
+    }
+
+    return false;
+}
+
+} // namespace
+
+bool PackageSkin::readImageHeaderSize (const void* data, size_t size, int& width, int& height)
+{
+    const auto* d = static_cast<const juce::uint8*> (data);
+
+    if (d == nullptr)
+        return false;
+
+    return readPngSize (d, size, width, height) || readJpegSize (d, size, width, height) || readGifSize (d, size, width, height);
+}
+
+PackageSkin::PackageSkin (const juce::File& file, ParameterManager* manager)
+    : Skin (manager), packageFile (file)
+{
+}
+
+PackageSkin::~PackageSkin()
+{
+    package.reset();
+    images.clear();
+}
+
+PackageFile& PackageSkin::getPackage()
+{
+    // Opened once: a package that fails to open or verify stays an empty package.
+    if (package == nullptr)
+        package = std::make_unique<PackageFile> (packageFile);
+
+    return *package;
+}
+
+juce::ZipFile* PackageSkin::getArchive()
+{
+    return getPackage().getContent();
+}
+
+const juce::ZipFile::ZipEntry* PackageSkin::findExactEntry (const juce::String& entryName)
+{
+    auto* archive = getArchive();
+
+    if (archive == nullptr || isDescriptor (entryName))
+        return nullptr;
+
+    for (int i = 0; i < archive->getNumEntries(); ++i)
+        if (const auto* entry = archive->getEntry (i); entry != nullptr && entry->filename == entryName)
+            return entry;
+
+    return nullptr;
+}
+
+bool PackageSkin::readExactEntry (const juce::String& entryName, juce::int64 limit, juce::MemoryBlock& destination)
+{
+    const auto* entry = findExactEntry (entryName);
+
+    // The declared size is checked before anything is read.
+    if (entry == nullptr || entry->uncompressedSize < 0 || entry->uncompressedSize > limit)
+        return false;
+
+    auto stream = getPackage().createStreamForEntry (entryName);
+
+    if (stream == nullptr)
+        return false;
+
+    juce::MemoryBlock data;
+    juce::MemoryOutputStream out (data, false);
+    const auto copied = out.writeFromInputStream (*stream, limit + 1);
+    out.flush();
+
+    if (copied > limit)
+        return false;
+
+    destination = std::move (data);
+    return true;
+}
+
+bool PackageSkin::hasEntry (const juce::String& entryName)
+{
+    auto* archive = getArchive();
+
+    if (archive == nullptr)
+        return false;
+
+    for (int i = 0; i < archive->getNumEntries(); ++i)
+        if (const auto* entry = archive->getEntry (i); entry != nullptr && ! isDescriptor (entry->filename)
+                                                        && entry->filename.equalsIgnoreCase (entryName))
+            return true;
+
+    return false;
+}
+
+juce::String PackageSkin::readEntryAsString (const juce::String& entryName)
+{
+    juce::MemoryBlock data;
+
+    if (! readExactEntry (entryName, SkinLimits::maxEntryBytes, data))
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+void PackageSkin::readEntry (const juce::String& entryName, juce::MemoryBlock& destination)
+{
+    if (isDescriptor (entryName))
+        return;
+
+    auto stream = getPackage().createStreamForEntry (entryName);
+
+    if (stream == nullptr)
+        return;
+
+    juce::MemoryOutputStream out (destination, true);
+    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
+}
+
+juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptionName)
+{
+    auto* archive = getArchive();
+
+    if (archive == nullptr)
+        return {};
+
+    juce::StringArray names;
+
+    for (int i = 0; i < archive->getNumEntries(); ++i)
+        if (const auto* entry = archive->getEntry (i); entry != nullptr && ! isDescriptor (entry->filename)
+                                                        && entry->filename.matchesWildcard ("*.k48gui", true))
+            names.add (entry->filename);
+
+    if (names.isEmpty())
+        return {};
+
+    const auto chosen = descriptionName.isEmpty() ? names[0] : (names.contains (descriptionName, false) ? descriptionName : juce::String());
+
+    if (chosen.isEmpty())
+        return {};
+
+    const auto* entry = findExactEntry (chosen);
+
+    if (entry != nullptr && entry->uncompressedSize > SkinLimits::maxDescriptionBytes)
+    {
+        setErrorText (descriptionTooLargeText);
+        return {};
+    }
+
+    juce::MemoryBlock data;
+
+    if (! readExactEntry (chosen, SkinLimits::maxDescriptionBytes, data))
+        return {};
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    if (! isWithinDescriptionLimits (text))
+    {
+        setErrorText (descriptionTooLargeText);
+        return {};
+    }
+
+    juce::XmlDocument document (text);
+    const auto root = document.getDocumentElement();
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (SkinElementTypes::PluginEditor.toString()))
+        return {};
+
+    removeTextElements (*root);
+    setLoadedDescriptionName (chosen);
+    return juce::ValueTree::fromXml (*root);
+}
+
+juce::Image PackageSkin::getImage (const juce::String& entryName)
+{
+    if (images.contains (entryName))
+        return images[entryName];
+
+    auto stream = getPackage().createStreamForEntry (entryName);
+
+    if (stream == nullptr)
+        return {};
+
+    ++numImageReads;
+
+    juce::MemoryBlock data;
+    juce::MemoryOutputStream out (data, false);
+    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
+    out.flush();
+
+    juce::Image image;
+    int width = 0, height = 0;
+
+    // Dimensions from the header, checked before the decoder allocates anything.
+    if (readImageHeaderSize (data.getData(), data.getSize(), width, height)
+        && width >= 1 && height >= 1
+        && width <= SkinLimits::maxImageSide && height <= SkinLimits::maxImageSide
+        && (juce::int64) width * height <= SkinLimits::maxImagePixels
+        && imagePixelsDecoded + (juce::int64) width * height <= SkinLimits::maxTotalImagePixels)
+    {
+        juce::MemoryInputStream in (data, false);
+
+        if (auto* format = juce::ImageFileFormat::findImageFormatForStream (in))
+            image = format->decodeImage (in);
+
+        if (image.isValid())
+            imagePixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
+    }
+
+    images.set (entryName, image);
+    return image;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// How every host test finds the built plug-in: the VST3 by its bundle, the LV2 by its URI,
+// whatever else the machine has installed.
+namespace host_test
+{
+// The LV2 search of JUCE's host always includes "~/.lv2" and the system folders. Before the
+// first LV2 search the program's home becomes an empty temporary folder, so a copy the user
+// installed (an older build under the same URI) cannot stand in for the built one.
+void isolateUserPluginFolders();
+
+// The folder holding the built LV2 bundle, as a search path.
+juce::FileSearchPath builtLv2SearchPath();
+
+// The built plug-in in the named format ("VST3" or "LV2"); the LV2 one is looked up by its
+// URI on the given search path (the built bundle's folder when empty). Null with a message
+// naming what was missing when it is not found or does not start.
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& formatName,
+                                                            juce::PluginDescription& description,
+                                                            juce::String& error,
+                                                            const juce::FileSearchPath& lv2Path = {},
+                                                            double sampleRate = 48000.0,
+                                                            int blockSize = 256);
+} // namespace host_test

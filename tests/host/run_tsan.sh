@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the plug-in (VST3 and LV2) and the host test with ThreadSanitizer in a build folder of
+# their own (default: build-tsan next to the sources) and runs the lifetime test: each format is
+# created on the host's thread while the plug-in's message thread runs, restored, automated from
+# two threads, played and destroyed, fifty times. Any race report fails the run.
+set -e
+src="$(cd "$(dirname "$0")/../.." && pwd)"
+out="${1:-$src/build-tsan}"
+[ $# -gt 0 ] && shift
+flags="-fsanitize=thread -fno-omit-frame-pointer -g"
+cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMVELT_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
+ninja -C "$out" -j"${JOBS:-4}" test_host test_frame
+
+# ThreadSanitizer cannot map its shadow memory under some kernels' address randomisation.
+run=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    run="setarch $(uname -m) -R"
+fi
+
+export TSAN_OPTIONS="suppressions=$src/tests/host/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 ${TSAN_OPTIONS:-}"
+export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
+$run "$out/tests/test_frame" --gtest_filter='EngineLifetime*' "$@"
+$run "$out/tests/test_host" --gtest_filter='Formats/HostLifetimeTest.*' "$@"

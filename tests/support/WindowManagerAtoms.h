@@ -1,0 +1,8 @@
+#pragma once
+
+namespace testing_support
+{
+// Makes the window-manager atoms a bare X server lacks, so that JUCE can open windows
+// under Xvfb. Call before JUCE connects to the display; does nothing without DISPLAY.
+void makeWindowManagerAtoms();
+} // namespace testing_support
