@@ -19,6 +19,7 @@ endif()
 set(BRUMVELT_TEST_SKIN_DIR "${CMAKE_BINARY_DIR}/skins/test" CACHE INTERNAL "Built test skins")
 set(BV_TEST_SKIN_LAYOUTS
     widgets-test
+    widgets-gallery
     hostile-self-include
     hostile-include-cycle
     hostile-include-fanout
@@ -51,10 +52,10 @@ add_custom_target(brumvelt_test_skins DEPENDS ${BV_TEST_SKINS})
 # The editor tests' skins; the tests arrange them in data folders of their own.
 set(BRUMVELT_EDITOR_TEST_SKIN_DIR "${CMAKE_BINARY_DIR}/skins/editor" CACHE INTERNAL "Built editor test skins")
 set(BV_EDITOR_TEST_SKINS)
-foreach(spec IN ITEMS "editor-default|1" "editor-default|1.5" "editor-night|1" "editor-base|1" "editor-future-version|1")
-    string(REPLACE "|" ";" spec "${spec}")
-    list(GET spec 0 layout)
-    list(GET spec 1 factor)
+foreach(entry IN ITEMS "editor-default|1" "editor-default|1.5" "editor-night|1" "editor-base|1" "editor-future-version|1")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 layout)
+    list(GET entry 1 factor)
     if(factor STREQUAL "1")
         set(skin "${BRUMVELT_EDITOR_TEST_SKIN_DIR}/${layout}.k48skin")
     else()

@@ -21,6 +21,8 @@ CheckBox::CheckBox (const juce::String& name)
 {
     tick = createDrawableFromSvg (tickSvg, (int) sizeof (tickSvg) - 1);
 
+    // A button takes its name as its text; a check box's caption is only what it is given.
+    setButtonText ({});
     setWantsKeyboardFocus (false);
     setClickingTogglesState (true);
 
@@ -63,7 +65,18 @@ juce::Rectangle<int> CheckBox::getBoxArea() const
     const int w = getWidth();
     const int h = getHeight();
     const int m = juce::jmin (w, h);
+
+    // With a caption the box sits at the left, so the caption that starts at 1.2 x height
+    // is never drawn under it.
+    if (hasCaption())
+        return { 0, h / 2 - m / 2, m, m };
+
     return { w / 2 - m / 2, h / 2 - m / 2, m, m };
+}
+
+bool CheckBox::hasCaption() const
+{
+    return getButtonText().isNotEmpty() && getWidth() > getHeight();
 }
 
 juce::Rectangle<int> CheckBox::getCaptionArea() const
@@ -122,7 +135,9 @@ void CheckBox::resized()
     if (s <= 0.0f)
         return;
 
-    const juce::Rectangle<float> square ((float) (getWidth() / 2) - s / 2.0f, (float) (getHeight() / 2) - s / 2.0f, s, s);
+    tickLaidOutForCaption = hasCaption();
+    const int centreX = tickLaidOutForCaption ? juce::jmin (getWidth(), getHeight()) / 2 : getWidth() / 2;
+    const juce::Rectangle<float> square ((float) centreX - s / 2.0f, (float) (getHeight() / 2) - s / 2.0f, s, s);
     tick->setTransformToFit (square, juce::RectanglePlacement (juce::RectanglePlacement::centred));
 }
 
@@ -159,6 +174,10 @@ void CheckBox::paintButton (juce::Graphics& g, bool, bool)
     // An editor of its own may have changed its theme; the repaint that follows shows it.
     recolourTick();
 
+    // A caption given or taken since the last layout moves the box, and the tick with it.
+    if (tickLaidOutForCaption != hasCaption())
+        resized();
+
     const auto box = getBoxArea();
     const bool disabled = isShownDisabled();
     const auto stateAlpha = (juce::uint8) (disabled ? 128 : 255);
@@ -181,7 +200,9 @@ void CheckBox::paintButton (juce::Graphics& g, bool, bool)
         if (disabled)
             textColour = textColour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (textColour.getAlpha() * 0.5)));
 
-        g.setFont (getLookAndFeel().getTextButtonFont (*this, 0));
+        // The font is asked for at the box's height: at height 0 the look-and-feel's font
+        // has no size and the caption would never show.
+        g.setFont (getLookAndFeel().getTextButtonFont (*this, getHeight()));
         g.setColour (textColour);
         g.drawText (text, getCaptionArea(), juce::Justification::centredLeft, false);
     }

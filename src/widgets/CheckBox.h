@@ -31,6 +31,8 @@ public:
     // The square the box is drawn in, and the area of the caption.
     juce::Rectangle<int> getBoxArea() const;
     juce::Rectangle<int> getCaptionArea() const;
+    // True when a caption is shown beside the box (text given and room to its right).
+    bool hasCaption() const;
 
     juce::Drawable* getTick() const noexcept { return tick.get(); }
     // The colour the tick is drawn in now.
@@ -74,6 +76,7 @@ private:
     // The press was taken (not left to the editor), so its release reaches the button
     // whatever the modifiers then.
     bool pressTaken = false;
+    bool tickLaidOutForCaption = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckBox)
 };

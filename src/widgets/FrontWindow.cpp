@@ -16,6 +16,30 @@ bool isModal (int mode) noexcept
 {
     return mode == FrontWindow::modal || mode == FrontWindow::modalAlert;
 }
+
+// The cover lies directly under the topmost modal window, so that a modal shown over another
+// one blocks the lower one too; it leaves the owner only when no modal window is left.
+void placeCover (juce::Component& owner, FrontWindow::Cover& cover, const juce::Array<FrontWindow::Entry>& entries)
+{
+    for (int i = entries.size(); --i >= 0;)
+    {
+        const auto& entry = entries.getReference (i);
+        auto* window = entry.window.getComponent();
+
+        if (! isModal (entry.mode) || window == nullptr || window->getParentComponent() != &owner)
+            continue;
+
+        if (cover.getParentComponent() != &owner)
+            owner.addChildComponent (cover);
+        cover.setBounds (owner.getLocalBounds());
+        cover.setVisible (true);
+        cover.toBehind (window);
+        return;
+    }
+
+    if (cover.getParentComponent() == &owner)
+        owner.removeChildComponent (&cover);
+}
 } // namespace
 
 //==============================================================================
@@ -225,6 +249,8 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
     window->setVisible (true);
     owner.addChildComponent (window);
     window->toFront (false);
+    if (isModal (mode))
+        placeCover (owner, cover, entries);
     window->sendLookAndFeelChange();
     window->addComponentListener (&hider);
 
@@ -236,8 +262,9 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
 
 void FrontWindow::closeEntry (const Entry& entry, juce::Component* clicked)
 {
-    if (isModal (entry.mode) && cover.getParentComponent() == &owner)
-        owner.removeChildComponent (&cover);
+    // The entry has left the list: the cover moves under the next modal window, or goes.
+    if (isModal (entry.mode))
+        placeCover (owner, cover, entries);
 
     auto* window = entry.window.getComponent();
     if (window == nullptr)

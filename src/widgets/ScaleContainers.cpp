@@ -247,10 +247,6 @@ void LinearScaleContainer::paintDecorations (juce::Graphics& g)
                     widgetBounds.getHeight() - backgroundInset[0] - backgroundInset[2]);
     }
 
-    // Ticks without values or caption keep their room but are not drawn.
-    if (! hasLabelText() && values.isEmpty())
-        return;
-
     const bool horizontalStrip = position == positionTop || position == positionBottom;
     const bool verticalStrip = position == positionLeft || position == positionRight;
     if (! horizontalStrip && ! verticalStrip)

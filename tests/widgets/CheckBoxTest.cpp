@@ -360,3 +360,40 @@ TEST_F (CheckBoxMouseTest, ReleaseWithShiftStillFinishesThePress)
     EXPECT_FALSE (gate.isGestureActive());
 }
 } // namespace
+
+// The caption is drawn at a readable size: asked for at height 0, the look-and-feel's
+// text-button font has no size and the caption would never show.
+TEST_F (CheckBoxTest, CaptionIsDrawnRightOfTheBox)
+{
+    // With a caption the box moves to the left edge so the caption never lies under it.
+    {
+        CheckBox box ("box");
+        box.setSize (100, 20);
+        box.setButtonText ("Caption");
+        EXPECT_EQ (box.getBoxArea(), juce::Rectangle<int> (0, 0, 20, 20));
+        EXPECT_EQ (box.getCaptionArea(), juce::Rectangle<int> (24, 0, 76, 20));
+    }
+
+    DefaultLookAndFeel lookAndFeel;
+    CheckBox box ("box");
+    box.setLookAndFeel (&lookAndFeel);
+    box.setButtonText ("Caption");
+    box.setSize (160, 20);
+    box.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
+
+    juce::Image image (juce::Image::ARGB, 160, 20, true);
+    {
+        juce::Graphics g (image);
+        box.paintButton (g, false, false);
+    }
+
+    int redPixels = 0;
+    const auto caption = box.getCaptionArea();
+    for (int y = caption.getY(); y < caption.getBottom(); ++y)
+        for (int x = caption.getX(); x < caption.getRight(); ++x)
+            if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 128 && p.getRed() > 200 && p.getGreen() < 80)
+                ++redPixels;
+
+    EXPECT_GT (redPixels, 20);
+    box.setLookAndFeel (nullptr);
+}

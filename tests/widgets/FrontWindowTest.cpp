@@ -132,10 +132,13 @@ TEST (FrontWindow, TwoModalWindowsShareOneCover)
     for (auto* child : owner.getChildren())
         covers += child == &owner.getCover() ? 1 : 0;
     EXPECT_EQ (covers, 1);
-    EXPECT_LT (owner.getIndexOfChildComponent (&owner.getCover()), owner.getIndexOfChildComponent (&a));
+    // Directly under the topmost modal, so the lower one cannot be clicked either.
+    EXPECT_EQ (owner.getIndexOfChildComponent (&owner.getCover()) + 1, owner.getIndexOfChildComponent (&b));
 
-    // Closing either removes it.
+    // It moves under the modal that is left and goes with the last one.
     owner.hideWindow (&b);
+    EXPECT_EQ (owner.getCover().getParentComponent(), &owner);
+    owner.hideWindow (&a);
     EXPECT_EQ (owner.getCover().getParentComponent(), nullptr);
 
     // The cover paints white at a quarter alpha.

@@ -36,15 +36,6 @@ struct Decorated
     std::unique_ptr<Kind> container;
 };
 
-bool isEmptyImage (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
-
 using Linear = Decorated<LinearScaleContainer>;
 using Circular = Decorated<CircularScaleContainer>;
 
@@ -144,18 +135,21 @@ TEST (LinearScaleTest, WhatIsPainted)
         EXPECT_EQ (image.getPixelAt ((int) ticks.getX() + 5, (int) ticks.getY() + 50).getAlpha(), 0);
     }
 
-    // Ticks alone (neither values nor caption) keep their room and paint nothing but the plate.
+    // Ticks alone (neither values nor caption) are drawn too.
     {
         Linear d (R"(<Container type="LinearScale" scale="-.-"/>)", 100, 20);
         EXPECT_EQ (d.container->getInsets().getBottom(), 12);
-        EXPECT_TRUE (isEmptyImage (d.paintDecorations()));
+        const auto image = d.paintDecorations();
+        const int y = (int) d.container->getTickArea().getY() + 3;
+        EXPECT_EQ (image.getPixelAt (50, y).getAlpha(), 255);
+        EXPECT_EQ (image.getPixelAt (25, y).getAlpha(), 0);
     }
     {
         Linear d (R"(<Container type="LinearScale" scale="-.-" bkgState="1" bkgInset="2"/>)", 100, 20);
         const auto image = d.paintDecorations();
         EXPECT_EQ (image.getPixelAt (50, 10), juce::Colour (0xff555555));
         EXPECT_EQ (image.getPixelAt (1, 10).getAlpha(), 0);
-        EXPECT_EQ (image.getPixelAt (50, 25).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (25, 25).getAlpha(), 0);   // below the plate, between two ticks
     }
 }
 

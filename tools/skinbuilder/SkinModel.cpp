@@ -161,7 +161,7 @@ const std::vector<Layout>& getLayouts()
     {
         std::vector<Layout> list;
 
-        for (auto&& group : { testLayouts(), hostileLayouts(), editorLayouts(), productLayouts() })
+        for (auto&& group : { testLayouts(), galleryLayouts(), hostileLayouts(), editorLayouts(), productLayouts() })
             for (const auto& l : group)
                 list.push_back (l);
 

@@ -93,4 +93,5 @@ std::vector<Layout> testLayouts();
 std::vector<Layout> hostileLayouts();
 std::vector<Layout> productLayouts();
 std::vector<Layout> editorLayouts();
+std::vector<Layout> galleryLayouts();
 } // namespace SkinBuilder
