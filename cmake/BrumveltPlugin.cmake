@@ -33,11 +33,13 @@ set(BRUMVELT_VST3_BUNDLE "${BV_ARTEFACTS}/VST3/Brumvelt 2.vst3" CACHE INTERNAL "
 set(BRUMVELT_LV2_BUNDLE "${BV_ARTEFACTS}/LV2/Brumvelt 2.lv2" CACHE INTERNAL "")
 set(BRUMVELT_STANDALONE "${BV_ARTEFACTS}/Standalone/Brumvelt 2" CACHE INTERNAL "")
 
-# Copies the bundles into the user's plug-in folders.
+# Copies the bundles into the user's plug-in folders and installs the factory content
+# (packages and skins, signed with this build's key) where an installed plug-in finds it.
 add_custom_target(install-user-plugins
     COMMAND "${CMAKE_COMMAND}" -E make_directory "$ENV{HOME}/.vst3" "$ENV{HOME}/.lv2"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "$ENV{HOME}/.vst3/Brumvelt 2.vst3" "$ENV{HOME}/.lv2/Brumvelt 2.lv2"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${BRUMVELT_VST3_BUNDLE}" "$ENV{HOME}/.vst3/Brumvelt 2.vst3"
     COMMAND "${CMAKE_COMMAND}" -E copy_directory "${BRUMVELT_LV2_BUNDLE}" "$ENV{HOME}/.lv2/Brumvelt 2.lv2"
-    DEPENDS BrumveltPlugin_VST3 BrumveltPlugin_LV2
+    COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}"
+    DEPENDS BrumveltPlugin_VST3 BrumveltPlugin_LV2 brumvelt_factory_packages brumvelt_factory_skins
     VERBATIM)

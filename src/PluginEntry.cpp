@@ -1,6 +1,25 @@
 #include "frame/PluginAudioProcessor.h"
+#include "frame/Brumvelt.h"
+#include "drum_editor/DrumMachineEditor.h"
+#include "BrumveltReadings.h"
+
+namespace
+{
+std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)
+{
+    auto* drumMachine = dynamic_cast<DrumMachine*> (&engine);
+
+    if (drumMachine == nullptr)
+        return std::make_unique<BasePluginEditor> (engine);
+
+    auto editor = std::make_unique<BrumveltEditor> (*drumMachine);
+    editor->setEngineReadings (std::make_unique<BrumveltReadings> (engine));
+    return editor;
+}
+} // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    setEditorFactory (makeEditor);
     return new PluginAudioProcessor();
 }

@@ -28,12 +28,23 @@ EditorHandle* BasePlugin::getEditor (bool create)
             return editorHandle.get();
     }
 
-    // Components are made on the message thread only.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     const auto factory = getEditorFactory();
 
-    if (factory == nullptr || mm == nullptr || ! mm->isThisTheMessageThread())
+    if (factory == nullptr || mm == nullptr)
         return nullptr;
+
+    // Components are made on the message thread, or under its lock: a VST3 host on Linux
+    // asks for the view on its own thread before that thread becomes the message thread.
+    std::unique_ptr<juce::MessageManagerLock> lock;
+
+    if (! mm->isThisTheMessageThread())
+    {
+        lock = std::make_unique<juce::MessageManagerLock>();
+
+        if (! lock->lockWasGained())
+            return nullptr;
+    }
 
     auto editor = factory (*this);
 
@@ -111,6 +122,7 @@ AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& 
 
 AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 {
+    cancelPendingUpdate();
     editor.windowSizeChanged = nullptr;
 
     auto& component = editor.getEditorComponent();
@@ -126,7 +138,21 @@ void AudioProcessorEditorWrapper::followEditorSize()
     const int h = juce::jmax (1, (int) ((float) component.getHeight() / scale));
 
     if (w != getWidth() || h != getHeight())
+    {
         setSize (w, h);
+
+        // While the window grows, its own repaint is clipped to the size the native window had
+        // before, and the newly uncovered area is left to the window system's expose events,
+        // which do not always come through (an editor that repaints meters all the time keeps
+        // paints in flight). Once the window has its new size the whole of it is painted again.
+        triggerAsyncUpdate();
+    }
+}
+
+void AudioProcessorEditorWrapper::handleAsyncUpdate()
+{
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
 }
 
 juce::AudioProcessorEditor* createEditorWindow (juce::AudioProcessor& processor, BasePlugin& engine)

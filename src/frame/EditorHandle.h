@@ -53,7 +53,8 @@ EditorFactory getEditorFactory() noexcept;
 
 // The host's window around the engine's editor. It does not own the editor: closing the
 // window only hides it.
-class AudioProcessorEditorWrapper : public juce::AudioProcessorEditor
+class AudioProcessorEditorWrapper : public juce::AudioProcessorEditor,
+                                    private juce::AsyncUpdater
 {
 public:
     AudioProcessorEditorWrapper (juce::AudioProcessor& processor, EditorHandle& editor);
@@ -63,6 +64,8 @@ public:
     void followEditorSize();
 
 private:
+    void handleAsyncUpdate() override;
+
     EditorHandle& editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditorWrapper)

@@ -34,9 +34,9 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
-    // The host shows no window until the product's editor is switched on; the window is the
-    // engine's editor when one is registered.
-    bool hasEditor() const override { return false; }
+    // A window exactly when the plug-in entry registered an editor; the window shows the
+    // engine's editor.
+    bool hasEditor() const override { return getEditorFactory() != nullptr; }
     juce::AudioProcessorEditor* createEditor() override { return createEditorWindow (*this, *engine); }
 
     int getNumPrograms() override { return 1; }

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds and runs the engine and widgets tests under AddressSanitizer and UndefinedBehaviorSanitizer
-# in a build folder of their own (default: build-sanitize next to the sources). The widgets tests
-# open windows: DISPLAY must name a display.
+# Builds and runs the engine, widgets, editor, drum-machine editor and browser tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their own (default:
+# build-sanitize next to the sources). Every program runs even when an earlier one fails; the
+# script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-sanitize}"
@@ -10,7 +11,24 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-ninja -C "$out" -j"${JOBS:-4}" test_engine test_widgets
+
+programs="test_engine test_widgets test_editor test_drum_editor"
+# The browser's tests join once their folder has some.
+if ninja -C "$out" -t targets all 2>/dev/null | grep -q '^test_browser:'; then
+    programs="$programs test_browser"
+fi
+
+ninja -C "$out" -j"${JOBS:-4}" $programs
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$out/tests/test_engine" "$@"
-"$out/tests/test_widgets" "$@"
+export BRUMVELT_TEST=1
+
+failed=""
+for p in $programs; do
+    echo "== $p"
+    "$out/tests/$p" "$@" || failed="$failed $p"
+done
+
+if [ -n "$failed" ]; then
+    echo "failed under the sanitizers:$failed" >&2
+    exit 1
+fi

@@ -1,0 +1,534 @@
+// Drum-machine editor benchmark in a real window (needs a display, e.g. Xvfb; without one the
+// editor benchmarks are skipped):
+// - the first open of an instance's editor with the default skin: processor made, editor made,
+//   shown in a window, skin applied and the first frame painted;
+// - a size change through the editor's skin sizes (1372 -> 2058 -> 1372);
+// - the editor's CPU while the sequencer plays a busy pattern through every effect (all meters
+//   moving) and while the instance is idle, with an audio thread calling processBlock in real
+//   time: CPU time of the message thread over a few seconds of its message loop, as % of one core;
+// - the memory an open editor adds to the process (resident set before and after).
+// Goals on the development machine: open < 300 ms, size change < 500 ms, playing < 3 % and
+// idle < 0.5 % of one core, an open editor adds < 80 MB.
+#include <benchmark/benchmark.h>
+
+#include "drum_editor/DrumMachineEditor.h"
+#include "engine/BrumveltEngineCore.h"
+#include "frame/Brumvelt.h"
+#include "frame/PluginAudioProcessor.h"
+#include "parameters/ParameterManager.h"
+#include "sequencer/StepSequencer.h"
+#include "support/WindowManagerAtoms.h"
+
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Before JUCE connects to the display in main.
+const bool windowManagerAtoms = (testing_support::makeWindowManagerAtoms(), true);
+
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+double secondsOfCpu (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Runs the message loop for a while, sleeping in the loop's own wait (not polling), so the
+// message thread's CPU time is what the editor costs.
+void runMessageLoop (double milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::microseconds ((long long) (milliseconds * 1000.0));
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+// Delivers whatever is queued without waiting.
+void pumpPending (int milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+    while (Clock::now() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+}
+
+// What the plug-in entry gives the editor: the sound core's published meters and lights.
+class CoreReadings : public EngineReadings
+{
+public:
+    explicit CoreReadings (BasePlugin& e) : engine (e) {}
+
+    bool exchangeTriggered (int instrument) noexcept override
+    {
+        auto* voice = instrumentAt (instrument);
+        return voice != nullptr && voice->triggeredFlag.exchange (0) == 1;
+    }
+    double getEffectLevel (int effectType, int channel) const noexcept override
+    {
+        auto* c = core();
+        return c != nullptr && juce::isPositiveAndBelow (effectType, numInsertEffects) && juce::isPositiveAndBelow (channel, 2)
+                   ? c->effectMeters[2 * effectType + channel].getPublishedPeak() : 0.0;
+    }
+    double getBusLevel (int bus, int channel) const noexcept override
+    {
+        auto* c = core();
+        return c != nullptr && juce::isPositiveAndBelow (bus, 2) && juce::isPositiveAndBelow (channel, 2)
+                   ? c->getBus (bus).meters[channel].getPublishedPeak() : 0.0;
+    }
+    double getStripLevel (int instrument) const noexcept override
+    {
+        auto* voice = instrumentAt (instrument);
+        return voice != nullptr ? voice->strip.mainMeter.getPublishedPeak() : 0.0;
+    }
+    double getStripBusLevel (int instrument) const noexcept override
+    {
+        auto* voice = instrumentAt (instrument);
+        return voice != nullptr ? voice->strip.sendMeter.getPublishedPeak() : 0.0;
+    }
+    double getMasterLevel (int meter) const noexcept override
+    {
+        auto* c = core();
+        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->masterStage.meters[meter].getPublishedPeak() : 0.0;
+    }
+
+private:
+    BrumveltCore* core() const noexcept
+    {
+        auto* adapter = dynamic_cast<BrumveltEngineCore*> (engine.getCore());
+        return adapter != nullptr ? &adapter->getCore() : nullptr;
+    }
+    DrumMachineInstrument* instrumentAt (int instrument) const noexcept
+    {
+        auto* c = core();
+        return c != nullptr && juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments) ? c->instruments[instrument] : nullptr;
+    }
+    BasePlugin& engine;
+};
+
+std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)
+{
+    auto editor = std::make_unique<BrumveltEditor> (dynamic_cast<DrumMachine&> (engine));
+    editor->setEngineReadings (std::make_unique<CoreReadings> (engine));
+    return editor;
+}
+
+// Data folders of one run, with every factory skin size installed where an installed
+// plug-in finds them; removed at the end.
+struct DataFolders
+{
+    DataFolders()
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("brumvelt-editor-bench", {}, false);
+        const auto skins = root.getChildFile ("common/K48 Group/Brumvelt 2/Skins/Default");
+        skins.createDirectory();
+        for (auto* width : { "1029", "1372", "2058", "2744" })
+            juce::File (BRUMVELT_FACTORY_SKINS_DIR).getChildFile ("Default").getChildFile (juce::String (width) + ".k48skin")
+                .copyFileTo (skins.getChildFile (juce::String (width) + ".k48skin"));
+        complete = skins.getChildFile ("1372.k48skin").existsAsFile() && skins.getChildFile ("2058.k48skin").existsAsFile();
+    }
+    ~DataFolders() { root.deleteRecursively(); }
+
+    PluginFolders::Roots roots() const
+    {
+        PluginFolders::Roots r;
+        r.commonApplicationData = root.getChildFile ("common");
+        r.userApplicationData = root.getChildFile ("user");
+        r.temporary = root.getChildFile ("temp");
+        return r;
+    }
+
+    juce::File root;
+    bool complete = false;
+};
+
+// One instance; the window is opened and closed by the benchmarks.
+struct Instance
+{
+    explicit Instance (const DataFolders& folders)
+    {
+        setEditorFactory (makeEditor);
+        processor = std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, folders.roots());
+    }
+
+    ~Instance()
+    {
+        stopAudio();
+        closeWindow();
+        processor.reset();
+        pumpPending (20);
+    }
+
+    BasePluginEditor* editor() { return dynamic_cast<BasePluginEditor*> (processor->getEngine().getEditor (false)); }
+
+    // Shows the editor in a window and returns once its skin is applied and painted.
+    bool openWindow()
+    {
+        const auto start = Clock::now();
+        window.reset (processor->createEditor());
+        if (window == nullptr)
+            return false;
+        windowMadeMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        window->setVisible (true);
+        window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        return waitForSkin (SkinKey { "Default", "1372" });
+    }
+
+    void closeWindow()
+    {
+        if (window != nullptr)
+            window->removeFromDesktop();
+        window.reset();
+    }
+
+    bool waitForSkin (const SkinKey& key, int timeoutMs = 20000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        for (;;)
+        {
+            auto* e = editor();
+            if (e != nullptr && e->getGuiRoot() != nullptr && ! e->isLoadingSkin() && e->getCurrentSkin() == key
+                && (window == nullptr || window->getWidth() == e->getWidth()))
+                break;
+            if (Clock::now() > end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        if (window != nullptr)
+            if (auto* peer = window->getPeer())
+                peer->performAnyPendingRepaintsNow();
+        return true;
+    }
+
+    void set (int index, int value)
+    {
+        if (auto* p = processor->getEngine().getParameterManager().getParameter (index))
+            p->setIntValue (value, true);
+    }
+
+    // A real-time audio thread: one 512-sample block at 48 kHz every 10.7 ms.
+    void startAudio()
+    {
+        processor->prepareToPlay (48000.0, blockSize);
+        running = true;
+        audio = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (juce::jmax (2, processor->getTotalNumOutputChannels()), blockSize);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::nanoseconds ((long long) (1e9 * blockSize / 48000.0));
+            auto next = Clock::now();
+            const double cpuStart = secondsOfCpu (CLOCK_THREAD_CPUTIME_ID);
+            while (running)
+            {
+                juce::ScopedNoDenormals noDenormals;
+                buffer.clear();
+                midi.clear();
+                processor->processBlock (buffer, midi);
+                audioCpuSeconds = secondsOfCpu (CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    void stopAudio()
+    {
+        if (! audio.joinable())
+            return;
+        running = false;
+        audio.join();
+        processor->releaseResources();
+    }
+
+    static constexpr int blockSize = 512;
+    double windowMadeMs = 0.0; // editor made, skin built and bound, window made (not shown)
+    std::unique_ptr<PluginAudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+    std::thread audio;
+    std::atomic<bool> running { false };
+    std::atomic<double> audioCpuSeconds { 0.0 };
+};
+
+// Results for the table printed at exit.
+struct Results
+{
+    double firstOpenMs = -1.0, meanOpenMs = -1.0;
+    double firstProcessorMs = -1.0, firstWindowMadeMs = -1.0;
+    double sizeUpMs = -1.0, sizeDownMs = -1.0;
+    double playingMessage = -1.0, playingGui = -1.0;
+    double idleMessage = -1.0, idleGui = -1.0;
+    double addedMiB = -1.0;
+    bool skipped = false;
+} results;
+
+double cpuSecondsOfRun()
+{
+    if (const char* s = std::getenv ("BRUMVELT_BENCH_EDITOR_SECONDS"); s != nullptr && std::atof (s) > 0.0)
+        return std::atof (s);
+    return 5.0;
+}
+
+bool ready (benchmark::State& state, const DataFolders& folders)
+{
+    if (! haveDisplay())
+    {
+        results.skipped = true;
+        state.SkipWithError ("the editor benchmarks need a display (run under Xvfb)");
+        return false;
+    }
+    if (! folders.complete)
+    {
+        state.SkipWithError ("the factory skins are missing: build brumvelt_factory_skins");
+        return false;
+    }
+    return true;
+}
+
+void BM_EditorFirstOpen (benchmark::State& state)
+{
+    DataFolders folders;
+    if (! ready (state, folders))
+        return;
+
+    double totalMs = 0.0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        // Memory: the first open in the process, read from a trimmed heap once the instance
+        // is made (the reading is not timed).
+        const bool measureMemory = results.addedMiB < 0.0;
+        auto start = Clock::now();
+        auto instance = std::make_unique<Instance> (folders);
+        double ms = 0.0, before = 0.0;
+        if (measureMemory)
+        {
+            ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            results.firstProcessorMs = ms;
+            malloc_trim (0);
+            before = residentMiB();
+            start = Clock::now();
+        }
+        const bool opened = instance->openWindow();
+        ms += std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        if (! opened)
+        {
+            state.SkipWithError ("the editor did not open with the default skin");
+            return;
+        }
+        state.SetIterationTime (ms * 1e-3);
+        if (runs == 0 && results.firstOpenMs < 0.0)
+        {
+            results.firstOpenMs = ms;
+            results.firstWindowMadeMs = instance->windowMadeMs;
+        }
+        totalMs += ms;
+        ++runs;
+
+        state.PauseTiming();
+        if (measureMemory)
+        {
+            runMessageLoop (500); // a few polls and frames, as a user sees it
+            results.addedMiB = residentMiB() - before;
+            state.counters["added_MiB"] = results.addedMiB;
+        }
+        instance.reset();
+        state.ResumeTiming();
+    }
+    results.meanOpenMs = totalMs / runs;
+    state.counters["first_ms"] = results.firstOpenMs;
+    state.counters["mean_ms"] = results.meanOpenMs;
+}
+BENCHMARK (BM_EditorFirstOpen)->Iterations (5)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+void BM_EditorSizeChange (benchmark::State& state)
+{
+    DataFolders folders;
+    if (! ready (state, folders))
+        return;
+
+    Instance instance (folders);
+    if (! instance.openWindow())
+    {
+        state.SkipWithError ("the editor did not open with the default skin");
+        return;
+    }
+    auto* editor = instance.editor();
+    const SkinKey large { "Default", "2058" }, design { "Default", "1372" };
+
+    double upMs = 0.0, downMs = 0.0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        double taken[2] {};
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& key = i == 0 ? large : design;
+            const auto start = Clock::now();
+            editor->selectSkin (key, false, false);
+            if (! instance.waitForSkin (key))
+            {
+                state.SkipWithError ("the size change did not finish");
+                return;
+            }
+            taken[i] = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        }
+        state.SetIterationTime ((taken[0] + taken[1]) * 1e-3);
+        upMs += taken[0];
+        downMs += taken[1];
+        ++runs;
+    }
+    results.sizeUpMs = upMs / runs;
+    results.sizeDownMs = downMs / runs;
+    state.counters["to_2058_ms"] = results.sizeUpMs;
+    state.counters["to_1372_ms"] = results.sizeDownMs;
+}
+BENCHMARK (BM_EditorSizeChange)->Iterations (3)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+// A 16th-note pattern on all seven voices, every insert effect and the master stage on.
+void setUpPlaying (Instance& instance)
+{
+    auto& engine = instance.processor->getEngine();
+    auto& pattern = engine.getPatternBank().pattern (0);
+    pattern.setLength (16);
+    const char* rows[] = { "O...o...O...o.o.", "....O.......O..o", "o.o.o.o.o.o.o.o.", "..o...o...o...o.",
+                           "O.o.O.o.O.o.O.oO", "..O.......O.....", "O.......o......." };
+    for (int row = 0; row < 7; ++row)
+        pattern.track (row).parseSteps (rows[row]);
+
+    for (int index : { 127, 139, 154, 169, 179, 192, 203, 213, 233, 253, 57, 82, 102 })
+        instance.set (index, 1);
+    instance.set (273, 1); // "Int Seq"
+    instance.set (280, 0); // Live
+}
+
+void measureCpu (benchmark::State& state, bool playing)
+{
+    DataFolders folders;
+    if (! ready (state, folders))
+        return;
+
+    Instance instance (folders);
+    if (playing)
+        setUpPlaying (instance);
+    if (! instance.openWindow())
+    {
+        state.SkipWithError ("the editor did not open with the default skin");
+        return;
+    }
+    instance.startAudio();
+    auto& sequencer = instance.processor->getEngine().getStepSequencer();
+    if (playing)
+    {
+        sequencer.requestStartStop();
+        runMessageLoop (1500); // the sequencer starts and the meters rise
+        if (! sequencer.isRunning())
+        {
+            state.SkipWithError ("the sequencer did not start");
+            return;
+        }
+    }
+    else
+        runMessageLoop (1500);
+
+    const double seconds = cpuSecondsOfRun();
+    double messageShare = 0.0, guiShare = 0.0;
+    for (auto _ : state)
+    {
+        const double wall0 = secondsOfCpu (CLOCK_MONOTONIC);
+        const double thread0 = secondsOfCpu (CLOCK_THREAD_CPUTIME_ID);
+        const double process0 = secondsOfCpu (CLOCK_PROCESS_CPUTIME_ID);
+        const double audio0 = instance.audioCpuSeconds.load();
+        runMessageLoop (seconds * 1000.0);
+        const double wall = secondsOfCpu (CLOCK_MONOTONIC) - wall0;
+        messageShare = 100.0 * (secondsOfCpu (CLOCK_THREAD_CPUTIME_ID) - thread0) / wall;
+        // Everything but the audio thread: message thread, timer thread, JUCE's helpers.
+        guiShare = 100.0 * ((secondsOfCpu (CLOCK_PROCESS_CPUTIME_ID) - process0) - (instance.audioCpuSeconds.load() - audio0)) / wall;
+        state.SetIterationTime (wall);
+    }
+    if (playing && ! sequencer.isRunning())
+        state.SkipWithError ("the sequencer stopped while measuring");
+    instance.stopAudio();
+
+    state.counters["message_thread_pct"] = messageShare;
+    state.counters["non_audio_pct"] = guiShare;
+    (playing ? results.playingMessage : results.idleMessage) = messageShare;
+    (playing ? results.playingGui : results.idleGui) = guiShare;
+}
+
+void BM_EditorCpuPlaying (benchmark::State& state) { measureCpu (state, true); }
+void BM_EditorCpuIdle (benchmark::State& state) { measureCpu (state, false); }
+BENCHMARK (BM_EditorCpuPlaying)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (BM_EditorCpuIdle)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+void printEditorTable()
+{
+    if (results.skipped)
+    {
+        std::printf ("\nEditor: skipped (no display; run under Xvfb)\n");
+        return;
+    }
+    if (results.firstOpenMs < 0.0 && results.sizeUpMs < 0.0 && results.playingMessage < 0.0 && results.idleMessage < 0.0)
+        return;
+
+    std::printf ("\nEditor goals (Xvfb window, factory skin \"Default\"):\n");
+    auto goal = [] (const char* what, double value, double limit, const char* unit)
+    {
+        if (value < 0.0)
+            return;
+        std::printf ("  %-44s %9.2f %-4s (goal < %g) %s\n", what, value, unit, limit, value < limit ? "met" : "MISSED");
+    };
+    auto info = [] (const char* what, double value, const char* unit)
+    {
+        if (value >= 0.0)
+            std::printf ("  %-44s %9.2f %-4s\n", what, value, unit);
+    };
+    goal ("first open, 1372", results.firstOpenMs, 300.0, "ms");
+    info ("  of which: processor made", results.firstProcessorMs, "ms");
+    info ("  of which: editor, skin and window made", results.firstWindowMadeMs, "ms");
+    info ("open, mean of the 5 runs incl. the first", results.meanOpenMs, "ms");
+    goal ("size change 1372 -> 2058", results.sizeUpMs, 500.0, "ms");
+    goal ("size change 2058 -> 1372", results.sizeDownMs, 500.0, "ms");
+    goal ("playing, message thread", results.playingMessage, 3.0, "%");
+    info ("playing, all but the audio thread", results.playingGui, "%");
+    goal ("idle, message thread", results.idleMessage, 0.5, "%");
+    info ("idle, all but the audio thread", results.idleGui, "%");
+    goal ("memory an open editor adds (RSS)", results.addedMiB, 80.0, "MiB");
+}
+
+// The render benchmark's main prints its table and returns; this one follows it.
+const int printAtExit = std::atexit (printEditorTable);
+} // namespace

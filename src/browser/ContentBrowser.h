@@ -1,0 +1,255 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "browser/BrowserWidgets.h"
+#include "browser/FiltersEditor.h"
+#include "browser/ItemInfo.h"
+#include "browser/ResultsList.h"
+#include "browser/SourcesManager.h"
+#include "browser/TagFilter.h"
+#include "content/AsyncNotification.h"
+#include "editor/AlertWindow.h"
+#include "editor/BasePluginEditor.h"
+#include "editor/ControlInteraction.h"
+#include "editor/InputTextWindow.h"
+#include "editor/ProgressAlert.h"
+#include "widgets/DefaultLookAndFeel.h"
+#include "widgets/SmallComponents.h"
+#include "widgets/WindowComponent.h"
+
+#include <functional>
+#include <memory>
+
+class BasePlugin;
+
+// The window in which the user finds, loads, saves and manages the items of one preset type:
+// sources and tag filters on the left, the results in the middle, the item information on the
+// right, the search field, the two filter toggles, Cancel and OK below.
+//
+// Message thread only, except the import, delete and rewrite work, which runs on the progress
+// window's operation thread.
+class ContentBrowser : public WindowComponent,
+                       public K48::AlertWindow::Caller,
+                       public EditorContentBrowser,
+                       public PresetBarBrowser
+{
+public:
+    // The left pane: the "Sources" block and the "Filter" block in a scrolled column.
+    class ContentPanel : public juce::Component
+    {
+    public:
+        class Container : public juce::Component
+        {
+        public:
+            explicit Container (ContentPanel& owner) : panel (&owner) {}
+            void childBoundsChanged (juce::Component*) override { panel->resized(); }
+
+            ContentPanel* panel;
+        };
+
+        ContentPanel (SourcesManager& sources, FiltersEditor& filters);
+        ~ContentPanel() override;
+
+        void resized() override;
+
+        Container container { *this };
+        juce::Viewport viewport;
+        SourcesManager* sourcesManager;
+        FiltersEditor* filtersEditor;
+        PaneBlockHeader sourcesHeader { "Sources" };
+        HorizontalLine separator;
+        ActivityHeader filterHeader { "Filter" };
+
+    private:
+        bool laying = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentPanel)
+    };
+
+    // A vertical drag handle between two panes.
+    class Resizer : public juce::Component
+    {
+    public:
+        Resizer (ContentBrowser& owner, int& paneWidth);
+        ~Resizer() override;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void lookAndFeelChanged() override;
+        void resized() override;
+
+        // What a drag by delta pixels from its start does.
+        void dragBy (int delta);
+
+        ContentBrowser* browser;
+        int* width;
+        int startWidth = 0;
+        juce::DrawableButton grip { {}, juce::DrawableButton::ImageFitted };
+        juce::SharedResourcePointer<GlobalGuiTheme> theme;
+        std::function<void (int startWidth, int delta)> onDrag;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Resizer)
+    };
+
+    // Tab moves between the results list and the search field only; an edited author or
+    // description keeps the focus.
+    class FocusTraverser : public juce::KeyboardFocusTraverser
+    {
+    public:
+        explicit FocusTraverser (ContentBrowser& owner) : browser (&owner) {}
+
+        juce::Component* getDefaultComponent (juce::Component* parent) override;
+        juce::Component* getNextComponent (juce::Component* current) override;
+        juce::Component* getPreviousComponent (juce::Component* current) override { return getNextComponent (current); }
+
+        ContentBrowser* browser;
+    };
+
+    // The deferred tag-design update: several posts before it runs apply the last design once.
+    class AsyncUpdateFilterDesign : public AsyncNotification
+    {
+    public:
+        TagFilter pendingDesign;
+    };
+
+    ContentBrowser (BasePluginEditor& editor, int presetType, const juce::String& subject,
+                    const juce::String& item, const juce::String& items);
+    ~ContentBrowser() override;
+
+    //==============================================================================
+    // Hooks of the kinds of browser.
+    virtual juce::Component* createExtraInfoComponent (const ContentItem& item);
+    virtual bool removeSource (ContentSource* source);
+    virtual bool importFiles (const juce::StringArray& paths);
+    virtual void importLegacyBank (const juce::File& file);
+    // After the browser was shown (prepareOpened), and after a Cancel before onClose.
+    virtual void browserOpened() {}
+    virtual void browserCancelled() {}
+
+    //==============================================================================
+    void setName (const juce::String& newName) override;
+    void close (bool keep) override;
+    void showSaveDialog (const juce::String& proposedName) override;
+    juce::ValueTree saveState() override;
+    void restoreState (const juce::ValueTree& tree) override;
+    void closeKeepingPreset() override { close (true); }
+
+    void updateResults();
+    void search();
+    void publishDesign (const FilterComp& panel);
+    void applyPendingDesign();
+    bool isInterestedInFiles (const juce::StringArray& paths) const;
+    void deleteSelection();
+    void rewriteSource (ContentSource* source);
+
+    // Whether a dropped path can be taken at all: a regular file within the size cap, outside
+    // the instance's temporary folder.
+    bool isAcceptableDrop (const juce::File& file) const;
+    // The ";"-separated extensions the import takes for the target source, extra ones first.
+    juce::String getImportExtensions() const;
+    // Extension test that never lets a name without an extension through an empty entry.
+    static bool hasOneOfExtensions (const juce::File& file, const juce::String& extensions);
+    // The save dialog's proposal: without a leading preset "*" and a trailing pattern "*".
+    static juce::String makeSaveProposal (const juce::String& name);
+    static constexpr juce::int64 maxDropFileSize = 64 * 1024 * 1024;
+
+    // The results list's current item as a held record (re-resolved on use).
+    void rememberReturnItem();
+
+    //==============================================================================
+    // PresetBarBrowser
+    juce::Component& getBrowserComponent() override { return *this; }
+    int getNumEntries() override { return resultsList.results.size(); }
+    int getCurrentPosition() override;
+    int getRangeEndPosition() override;
+    bool selectEntry (int position) override;
+    void clearSelection() override { resultsList.clearSelection(); }
+    bool isOpen() override { return isShowing(); }
+    void prepareOpened() override;
+
+    //==============================================================================
+    void lookAndFeelChanged() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+
+    //==============================================================================
+    std::function<void (ContentBrowser&)> onOpen;
+    std::function<void (ContentBrowser&, bool keep)> onClose;
+    std::function<void (ContentBrowser&)> onContentChanged;
+    std::function<void (ContentBrowser&)> onBulkLoadBegin;
+    std::function<void (ContentBrowser&)> onBulkLoadEnd;
+
+    BasePlugin* plugin;
+    BasePluginEditor* editor;
+    int presetType;
+    juce::String name;
+    juce::File userFolder;
+    juce::File settingsFolder;
+    TagFilter factoryDesign;
+    ContentBrowserLAF browserLookAndFeel;
+    DialogButtonLF buttonLookAndFeel;
+    ItemInfo itemInfo { this };
+    ResultsList resultsList { this, &itemInfo, itemInfo.selection };
+    SourcesManager sourcesManager { this };
+    FiltersEditor filtersEditor;
+    ContentPanel contentPanel { sourcesManager, filtersEditor };
+    SearchInput searchInput { "Find preset..." };
+    IconButton pinnedButton;
+    IconButton favouriteButton;
+    juce::TextButton okButton { "OK" };
+    juce::TextButton cancelButton { "Cancel" };
+    int leftPaneWidth = 200;
+    int rightPaneWidth = 200;
+    Resizer leftResizer { *this, leftPaneWidth };
+    Resizer rightResizer { *this, rightPaneWidth };
+    // Held as a record and found again by source and name when used.
+    ContentItem::Ptr returnItem;
+    bool modalKeys = false;
+    std::unique_ptr<K48::InputTextWindow> saveDialog;
+    std::unique_ptr<K48::AlertWindow> overwriteAlert;
+    std::unique_ptr<K48::AlertWindow> messageAlert;
+    juce::String pendingSaveName;
+    juce::String selectAfterRefresh;
+    juce::StringArray importedNames;
+    std::atomic<int> importedCount { 0 };
+    juce::String subjectText, itemText, itemsText;
+    AsyncUpdateFilterDesign designUpdate;
+    bool allowDrag = true;
+    bool allowExternalDrop = true;
+    juce::String extraImportExtensions;
+    juce::StringArray pendingImportFiles;
+    ContentSource* rewriteTarget = nullptr;
+    std::unique_ptr<K48::ProgressAlert> progressAlert;
+
+    static constexpr int minPaneWidth = 150;
+    static constexpr int maxPaneWidth = 300;
+
+protected:
+    // Lists a source the browser does not own the object of (a kind's own sources); the rows
+    // are rebuilt and the change reported.
+    void registerSource (ContentSource* source);
+
+    ContentSource* getTarget() const noexcept { return sourcesManager.target; }
+
+private:
+    void sourcesChanged();
+    void editModeChanged();
+    void tagNameChanged (FilterComp& panel, const juce::String& oldTag, const juce::String& newTag);
+    void tagMoved (FilterComp& panel, const juce::String& tag, const juce::String& group);
+    void tagAdded (FilterComp& panel, const juce::String& text);
+    void installPanelCallbacks (FilterComp& panel, bool isItemPanel);
+    void showFilterMenu();
+    void startImport();
+    void importWork (std::atomic<float>& progress);
+    void importCompleted();
+    void rewriteWork (std::atomic<float>& progress);
+    void showRefusedName (const juce::String& text);
+    ContentItem::Ptr findReturnItem() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentBrowser)
+};

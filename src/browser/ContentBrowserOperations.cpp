@@ -1,0 +1,349 @@
+// Saving, importing, deleting and rewriting the content of a browser.
+#include "browser/ContentBrowser.h"
+#include "browser/FileNameCheck.h"
+#include "browser/InputFilters.h"
+#include "frame/BasePlugin.h"
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+juce::String ContentBrowser::makeSaveProposal (const juce::String& proposedName)
+{
+    auto text = proposedName;
+
+    // A modified preset is shown as "*Name", a modified pattern as "Name*".
+    if (text.startsWithChar ('*'))
+        text = text.substring (1);
+
+    if (text.endsWithChar ('*'))
+        text = text.dropLastCharacters (1).trimEnd();
+
+    return text;
+}
+
+void ContentBrowser::showSaveDialog (const juce::String& proposedName)
+{
+    if (getTarget() == nullptr)
+        return;
+
+    saveDialog.reset();
+    saveDialog = std::make_unique<K48::InputTextWindow> (this, "Save " + subjectText + " " + itemText, "Enter name:",
+                                                         makeSaveProposal (proposedName), juce::StringArray(),
+                                                         "File already exists.", new FileNameInputFilter());
+    K48::AlertWindow::showOver (saveDialog.get(), this);
+}
+
+void ContentBrowser::showRefusedName (const juce::String& text)
+{
+    messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save " + subjectText + " " + itemText, text));
+}
+
+void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
+{
+    if (alert == nullptr)
+        return;
+
+    if (alert == saveDialog.get())
+    {
+        const auto chosen = saveDialog->getText().trim();
+        saveDialog.reset();
+
+        auto* target = getTarget();
+
+        if (resultId != K48::AlertWindow::okId || target == nullptr)
+            return;
+
+        // The one name check of every file boundary: nothing outside the folder, no odd names.
+        const auto problem = FileNameCheck::check (chosen);
+
+        if (problem != FileNameCheck::Problem::none)
+        {
+            showRefusedName (FileNameCheck::describe (problem));
+            return;
+        }
+
+        if (target->findItem (chosen) != nullptr)
+        {
+            pendingSaveName = chosen;
+            const auto shown = chosen.length() <= 64 ? chosen : chosen.substring (0, 63) + "...";
+            overwriteAlert.reset (K48::AlertWindow::showOkCancelBox (
+                this, "Overwrite confirmation", "'" + shown + "'  already exists.\nDo you want to overwrite it?"));
+            return;
+        }
+
+        if (target->saveCurrentAs (chosen))
+            selectAfterRefresh = chosen;
+
+        return;
+    }
+
+    if (alert == overwriteAlert.get())
+    {
+        overwriteAlert.reset();
+
+        if (auto* target = getTarget())
+        {
+            if (resultId == K48::AlertWindow::okId)
+            {
+                if (target->saveCurrentAs (pendingSaveName))
+                    selectAfterRefresh = pendingSaveName;
+            }
+            else
+            {
+                showSaveDialog (pendingSaveName);
+            }
+        }
+
+        return;
+    }
+
+    if (alert == messageAlert.get())
+    {
+        messageAlert.reset();
+        return;
+    }
+
+    if (alert == progressAlert.get())
+    {
+        progressAlert.reset();
+    }
+}
+
+//==============================================================================
+bool ContentBrowser::hasOneOfExtensions (const juce::File& file, const juce::String& extensions)
+{
+    const auto own = file.getFileExtension();
+
+    // An empty entry (";.x", or no list at all) must not accept a file without an extension.
+    if (own.isEmpty() || own == ".")
+        return false;
+
+    juce::StringArray list;
+    list.addTokens (extensions, ";", "");
+
+    for (auto e : list)
+    {
+        e = e.trim();
+
+        if (e.isEmpty())
+            continue;
+
+        if (! e.startsWithChar ('.'))
+            e = "." + e;
+
+        if (own.equalsIgnoreCase (e))
+            return true;
+    }
+
+    return false;
+}
+
+juce::String ContentBrowser::getImportExtensions() const
+{
+    auto* target = getTarget();
+    const auto own = target != nullptr ? target->getFileExtensions() : juce::String();
+
+    if (extraImportExtensions.isEmpty())
+        return own;
+
+    return own.isEmpty() ? extraImportExtensions : extraImportExtensions + ";" + own;
+}
+
+bool ContentBrowser::isAcceptableDrop (const juce::File& file) const
+{
+    const auto temp = plugin->getInstanceTempFolder();
+
+    // The browser's own drag-out copies come back from there.
+    if (temp != juce::File() && file.isAChildOf (temp))
+        return false;
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // Only regular files: no folders, pipes or devices, whose reading could block or never end.
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    return info.st_size >= 0 && (juce::int64) info.st_size <= maxDropFileSize;
+   #else
+    return file.existsAsFile() && file.getSize() <= maxDropFileSize;
+   #endif
+}
+
+bool ContentBrowser::isInterestedInFiles (const juce::StringArray& paths) const
+{
+    auto* target = getTarget();
+
+    if (target == nullptr || ! target->isDirectorySource())
+        return false;
+
+    const auto extensions = getImportExtensions();
+
+    for (const auto& path : paths)
+    {
+        const juce::File file (path);
+
+        if (hasOneOfExtensions (file, extensions) && isAcceptableDrop (file))
+            return true;
+    }
+
+    return false;
+}
+
+bool ContentBrowser::importFiles (const juce::StringArray& paths)
+{
+    auto* target = getTarget();
+
+    if (target == nullptr || ! target->isDirectorySource() || progressAlert != nullptr)
+        return false;
+
+    pendingImportFiles = paths;
+    startImport();
+    return true;
+}
+
+void ContentBrowser::startImport()
+{
+    progressAlert = std::make_unique<K48::ProgressAlert> ([this] (std::atomic<float>& p) { importWork (p); },
+                                                          [this] { importCompleted(); }, this, "Import in Progress");
+}
+
+void ContentBrowser::importWork (std::atomic<float>& progress)
+{
+    // No message-manager lock around the run: the bar keeps moving and the GUI stays live.
+    // The sources guard their own lists; the list rows read importBusy.
+    progress.store (0.0f);
+    resultsList.importBusy.store (1);
+
+    auto* target = getTarget();
+    const auto extra = extraImportExtensions;
+    const auto extensions = target != nullptr ? target->getFileExtensions() : juce::String();
+    const auto paths = pendingImportFiles;
+
+    juce::StringArray names;
+    importedCount.store (0);
+
+    for (int i = 0; i < paths.size() && target != nullptr; ++i)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            break;
+
+        progress.store ((float) (i + 1) / (float) paths.size());
+        const juce::File file (paths[i]);
+
+        if (! isAcceptableDrop (file) || ! FileNameCheck::isValidName (file.getFileNameWithoutExtension()))
+            continue;
+
+        if (hasOneOfExtensions (file, extensions))
+        {
+            importedCount.fetch_add (1);
+            const auto newName = target->importItemFile (file);
+
+            if (newName.isNotEmpty())
+                names.add (newName);
+        }
+        else if (hasOneOfExtensions (file, extra))
+        {
+            importLegacyBank (file);
+        }
+    }
+
+    importedNames = names;
+    resultsList.importBusy.store (0);
+}
+
+void ContentBrowser::importCompleted()
+{
+    updateResults();
+
+    if (! importedNames.isEmpty())
+    {
+        if (auto* target = getTarget())
+        {
+            juce::Array<ContentItem::Ptr> items;
+
+            for (const auto& n : importedNames)
+                if (auto item = target->findItem (n))
+                    items.add (item);
+
+            resultsList.selectItems (items);
+        }
+
+        importedNames.clear();
+    }
+
+    if (onContentChanged)
+        onContentChanged (*this);
+}
+
+//==============================================================================
+void ContentBrowser::deleteSelection()
+{
+    if (progressAlert != nullptr)
+        return;
+
+    progressAlert = std::make_unique<K48::ProgressAlert> ([this] (std::atomic<float>& p)
+                                                          {
+                                                              p.store (0.0f);
+                                                              resultsList.deleteSelectedItems();
+                                                          },
+                                                          [this]
+                                                          {
+                                                              updateResults();
+                                                              resized();
+
+                                                              if (onContentChanged)
+                                                                  onContentChanged (*this);
+                                                          },
+                                                          this, "Delete in Progress");
+}
+
+void ContentBrowser::rewriteSource (ContentSource* source)
+{
+    if (source == nullptr || progressAlert != nullptr)
+        return;
+
+    rewriteTarget = source;
+    progressAlert = std::make_unique<K48::ProgressAlert> ([this] (std::atomic<float>& p) { rewriteWork (p); },
+                                                          [this]
+                                                          {
+                                                              rewriteTarget = nullptr;
+
+                                                              if (onBulkLoadEnd)
+                                                                  onBulkLoadEnd (*this);
+                                                          },
+                                                          this, "Rewrite in Progress");
+}
+
+void ContentBrowser::rewriteWork (std::atomic<float>& progress)
+{
+    auto* source = rewriteTarget;
+
+    if (source == nullptr)
+        return;
+
+    if (onBulkLoadBegin)
+        onBulkLoadBegin (*this);
+
+    progress.store (0.0f);
+    const auto saved = source->currentStateAsText();
+
+    // A snapshot of the records: the source may rescan meanwhile (each overwrite reports a
+    // change), and the walk must not see its list change under it.
+    const auto items = source->getItems();
+    const int n = items.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            break;
+
+        progress.store ((float) (i + 1) / (float) n);
+        const auto& item = items.getReference (i);
+        source->loadItemData (*item);
+        source->overwriteItemWithCurrent (item->name);
+        source->stripAsteriskMarks (item->name);
+        source->loadItemFromXmlText (saved);
+    }
+}

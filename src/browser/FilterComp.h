@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "browser/TagFilter.h"
+#include "editor/AlertWindow.h"
+#include "editor/InputTextWindow.h"
+#include "widgets/GlobalGuiTheme.h"
+
+#include <functional>
+#include <memory>
+
+class FilterGroupComp;
+class FilterTagComp;
+
+// Shows a TagFilter as a stack of tag-group rows with tag chips. The owner sets the design
+// (viewFilter), the protected factory design (fixedFilter), the width and the flags, then
+// rebuilds or refreshes; the panel reports every change through its callbacks and never
+// writes files.
+class FilterComp : public juce::Component,
+                   public K48::AlertWindow::Caller
+{
+public:
+    FilterComp();
+    ~FilterComp() override;
+
+    std::function<void()> onSelectionChanged;
+    std::function<void (FilterComp&, const juce::String& text)> onTagAdded;
+    std::function<void (FilterComp&, const juce::String& oldTag, const juce::String& newTag)> onTagNameChanged;
+    std::function<void (FilterComp&, const juce::String& tag, const juce::String& group)> onTagMoved;
+    std::function<void (FilterComp&)> onGroupAdded;
+    std::function<void (FilterComp&, const juce::String& oldName, const juce::String& newName)> onGroupNameChanged;
+    std::function<void (FilterComp&, const juce::String& group)> onGroupMoved;
+    std::function<void (FilterComp&, const juce::String& group)> onGroupRemoved;
+    std::function<void()> onOperatorChanged;
+
+    juce::SharedResourcePointer<GlobalGuiTheme> theme;
+    TagFilter viewFilter;
+    juce::OwnedArray<FilterGroupComp> rows;
+    TagFilter fixedFilter;
+    bool groupsEditable = false;
+    int width = 0;
+    bool chipsEnabled = false;
+    bool chipIcons = false;
+    bool tagMenusEnabled = false;
+    juce::StringArray selectedTags;
+    juce::StringArray partialTags;
+    juce::StringArray initialSelectedTags;
+    juce::StringArray initialPartialTags;
+    juce::StringArray lockedTags;
+    bool showOperators = false;
+    std::unique_ptr<K48::InputTextWindow> newGroupWindow, newTagWindow, renameGroupWindow, renameTagWindow;
+    FilterGroupComp* currentGroupRow = nullptr;
+    juce::String currentGroupName;
+    juce::String currentTagName;
+
+    void rebuildGroups();
+    void refreshGroups();
+    void updateGroupRow (FilterGroupComp& row);
+    void setSelection (bool enabled, bool icons, const juce::StringArray& selected,
+                       const juce::StringArray& partial, const juce::StringArray& locked);
+    void layoutGroups();
+    juce::StringArray collectTagsInState (int state) const;
+
+    void showTagMenu (FilterTagComp& chip);
+    void tagMenuResult (int result);
+    void showGroupMenu (FilterGroupComp& row);
+    void groupMenuResult (int result);
+    void showAddGroupDialog();
+
+    // Which group-menu entries are enabled for a group.
+    struct GroupMenuState { bool addTag = false, rename = false, remove = false, moveUp = false, moveDown = false; };
+    GroupMenuState getGroupMenuState (const juce::String& groupName) const;
+
+    // The menus as they would be shown (for the menu code and for tests).
+    juce::PopupMenu createTagMenu (const juce::String& tag);
+    juce::PopupMenu createGroupMenu (const juce::String& groupName);
+
+    void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+    void childBoundsChanged (juce::Component* child) override;
+
+private:
+    void openDialog (std::unique_ptr<K48::InputTextWindow>& slot, const juce::String& title,
+                     const juce::String& prompt, const juce::String& initialText,
+                     const juce::StringArray& taken, const juce::String& takenText);
+
+    bool laying = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterComp)
+};

@@ -1,0 +1,145 @@
+#include "browser/FiltersEditor.h"
+
+FiltersEditor::FiltersEditor (const juce::File& file) : userFilterFile (file)
+{
+    stateFilter.name = "State";
+    rebuildDesign();
+
+    panel.onSelectionChanged = [this] { selectionFromPanel(); };
+    panel.onOperatorChanged = panel.onSelectionChanged;
+
+    panel.groupsEditable = true;
+    panel.refreshGroups();
+    panel.setSelection (true, false, {}, {}, {});
+    panel.showOperators = true;
+    panel.refreshGroups();
+    panel.tagMenusEnabled = true;
+    addAndMakeVisible (panel);
+}
+
+FiltersEditor::~FiltersEditor() = default;
+
+void FiltersEditor::rebuildDesign()
+{
+    // A missing or unreadable file reads as an empty design.
+    userFilter = userFilterFile.existsAsFile() ? TagFilter::fromXmlText (userFilterFile.loadFileAsString()) : TagFilter();
+    userFilter.removeGroupsNamed (factoryFilter.getGroupNames());
+    userFilter.removeTags (factoryFilter.getAllTags());
+
+    auto merged = factoryFilter;
+    merged.addGroups (userFilter);
+
+    if (! designFilter.equals (merged))
+    {
+        designFilter = merged;
+        setState (stateFilter.restrictedCopy (designFilter));
+        applySelectionToPanel();
+        applyGroupFlagsToPanel();
+    }
+
+    if (onDesignChanged)
+        onDesignChanged();
+
+    applyGroupFlagsToPanel();
+}
+
+void FiltersEditor::saveUserFilter()
+{
+    userFilter = designFilter;
+    userFilter.removeTags (factoryFilter.getAllTags());
+    userFilter.removeGroupsNamed (factoryFilter.getGroupNames());
+    userFilter.removeGroupsNamed ({ juce::String() });
+
+    if (userFilterFile == juce::File())
+        return;
+
+    // A failed write is not reported: the design stays in memory for this session.
+    if (userFilterFile.getParentDirectory().createDirectory().wasOk())
+        userFilterFile.replaceWithText (userFilter.toXmlText());
+}
+
+void FiltersEditor::setState (TagFilter filter)
+{
+    filter.restrictTo (designFilter);
+
+    if (stateFilter.equals (filter))
+        return;
+
+    stateFilter = filter;
+
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void FiltersEditor::applyGroupFlagsToPanel()
+{
+    auto view = designFilter;
+
+    for (auto& g : view.groups)
+        if (const auto* chosen = stateFilter.findGroup (g.name))
+            g.all = chosen->all;
+
+    if (! panel.viewFilter.equals (view))
+    {
+        panel.viewFilter = view;
+        panel.rebuildGroups();
+    }
+}
+
+void FiltersEditor::applySelectionToPanel()
+{
+    panel.setSelection (true, false, stateFilter.getAllTags(), {}, {});
+}
+
+void FiltersEditor::setActive (bool shouldBeActive)
+{
+    if (shouldBeActive == active)
+        return;
+
+    active = shouldBeActive;
+    panel.setEnabled (active);
+
+    if (onStateChanged)
+        onStateChanged();
+}
+
+juce::ValueTree FiltersEditor::createState() const
+{
+    juce::ValueTree tree ("FiltersEditor");
+    tree.setProperty ("active", active, nullptr);
+    tree.appendChild (stateFilter.toValueTree(), nullptr);
+    return tree;
+}
+
+void FiltersEditor::restoreState (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("FiltersEditor"))
+        return;
+
+    const auto child = tree.getChildWithName ("Filter");
+
+    if (child.isValid() && child.getProperty ("name").toString() == "State")
+    {
+        auto restored = TagFilter::fromValueTree (child);
+        restored.name = "State";
+        setState (restored);
+        applyGroupFlagsToPanel();
+        applySelectionToPanel();
+    }
+
+    setActive ((bool) tree.getProperty ("active", true));
+}
+
+void FiltersEditor::selectionFromPanel()
+{
+    auto f = panel.viewFilter;
+    f.keepOnlyTags (panel.selectedTags, false);
+    f.name = "State";
+    setState (f);
+}
+
+void FiltersEditor::childBoundsChanged (juce::Component* child)
+{
+    if (child == &panel)
+        setSize (getWidth(), panel.getY() + panel.getHeight());
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "browser/BrowserSelection.h"
+#include "browser/BrowserWidgets.h"
+#include "browser/FilterComp.h"
+#include "browser/TagFilter.h"
+#include "widgets/SmallComponents.h"
+
+#include <functional>
+#include <memory>
+
+class ContentBrowser;
+
+// The right pane of a browser: the current item's name, how many more are selected, their tags
+// by group, author and description, an optional browser-specific "Extra" block, and editing
+// of tags, author and description of every selected item at once. It owns the selection record.
+class ItemInfo : public juce::Component
+{
+public:
+    // A block title with edit, OK and cancel buttons.
+    class Header : public PaneBlockHeader
+    {
+    public:
+        // The confirm button: the accent colours of the theme.
+        class ButtonOK : public IconButton
+        {
+        public:
+            ButtonOK();
+            void lookAndFeelChanged() override;
+
+        private:
+            void applyOkColours();
+        };
+
+        Header (const juce::String& titleText, bool editable);
+        ~Header() override;
+
+        std::function<void()> onEdit;
+        std::function<void()> onCancel;
+        std::function<void()> onOK;
+        juce::SharedResourcePointer<GlobalGuiTheme> theme;
+        ButtonOK okButton;
+        IconButton cancelButton;
+        IconButton editButton;
+
+        virtual void setEditMode (bool editing);
+
+        // What the three buttons do when clicked.
+        void clickEdit();
+        void clickOK();
+        void clickCancel();
+        bool isEditing() const { return okButton.isVisible(); }
+
+        void resized() override;
+
+    private:
+        bool editable;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
+    };
+
+    explicit ItemInfo (ContentBrowser* owner);
+    ~ItemInfo() override;
+
+    std::function<void()> onModeChanged;
+    ContentBrowser* browser;
+    BrowserSelection selection;
+    juce::Array<juce::StringArray> itemTags;
+    bool anyReadOnly = false;
+    bool allTaggable = true;
+    TagFilter tagFilter;
+    TagFilter factoryFilter;
+    juce::StringArray commonTags;
+    juce::StringArray partialTags;
+    juce::StringArray lockedTags;
+    int mode = 0;
+    MultiLineText nameLabel { {} };
+    juce::Label moreLabel;
+    HorizontalLine line;
+    IconButton deleteButton;
+    FilterComp tagsEditor;
+    TextEditorEx authorEditor;
+    juce::String savedAuthor;
+    TextEditorEx descriptionEditor;
+    juce::String savedDescription;
+    Header extraHeader { "Extra", false };
+    Header tagsHeader { "Tags", true };
+    Header authorHeader { "Author", true };
+    Header descriptionHeader { "Description", true };
+    juce::Viewport viewport;
+    juce::Component content;
+    std::unique_ptr<juce::Component> extraComponent;
+    juce::SharedResourcePointer<GlobalGuiTheme> theme;
+
+    static constexpr int maxAuthorLength = 64;
+    static constexpr int maxDescriptionLength = 1024;
+
+    void update();
+    void setTagFilter (const TagFilter& filter);
+    void loadTagState();
+    void updateTagView();
+    void applyMode();
+    void commitTags();
+    void commitAuthor();
+    void commitDescription();
+    void showTagsMenu();
+    void scrollBlockIntoView (juce::Component& header, juce::Component& editor);
+    void leaveMode();
+
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+private:
+    void enterMode (int newMode);
+    bool hasCurrent() const { return selection.current.source != nullptr; }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ItemInfo)
+};

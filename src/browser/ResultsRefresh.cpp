@@ -1,0 +1,214 @@
+#include "browser/ResultsRefresh.h"
+
+#include <algorithm>
+
+namespace ResultsRefresh
+{
+int compareResults (const ContentItem& a, const ContentItem& b)
+{
+    if (const int byName = a.name.compareNatural (b.name, false); byName != 0)
+        return byName;
+
+    const int ua = (a.source != nullptr && a.source->isUserContent()) ? 1 : 0;
+    const int ub = (b.source != nullptr && b.source->isUserContent()) ? 1 : 0;
+    return ua - ub;
+}
+
+void sortResults (juce::Array<ContentItem::Ptr>& items)
+{
+    if (items.size() < 2)
+        return;
+
+    std::sort (items.begin(), items.end(), [] (const ContentItem::Ptr& a, const ContentItem::Ptr& b)
+    {
+        return compareResults (*a, *b) < 0;
+    });
+}
+
+juce::Array<ContentItem::Ptr> searchSources (const juce::Array<ContentSource*>& sources, const TagFilter& filter,
+                                             const juce::String& text, bool favouritesOnly, bool pinnedOnly)
+{
+    juce::Array<ContentItem::Ptr> results;
+    const auto conditions = filter.toConditions();
+
+    for (auto* source : sources)
+        if (source != nullptr)
+            results.addArray (source->searchItems (conditions, text, favouritesOnly, pinnedOnly));
+
+    return results;
+}
+
+juce::Array<ContentItem::Ptr> collectItems (const juce::Array<ContentSource*>& sources)
+{
+    juce::Array<ContentItem::Ptr> all;
+
+    for (auto* source : sources)
+        if (source != nullptr)
+            all.addArray (source->getItems());
+
+    return all;
+}
+
+juce::StringArray collectTags (const juce::Array<ContentSource*>& sources)
+{
+    juce::StringArray tags;
+
+    for (auto* source : sources)
+    {
+        if (source == nullptr)
+            continue;
+
+        for (const auto& t : source->allTags)
+            tags.addIfNotAlreadyThere (t);
+
+        for (const auto& t : source->userTags)
+            tags.addIfNotAlreadyThere (t);
+    }
+
+    return tags;
+}
+
+bool makeRefreshDesign (const TagFilter& factoryDesign, const TagFilter& userFilter,
+                        const juce::StringArray& sourceTags, const TagFilter& currentDesign, TagFilter& design)
+{
+    auto base = factoryDesign;
+    base.addGroups (userFilter);
+
+    juce::StringArray distinctSourceTags;
+    for (const auto& t : sourceTags)
+        distinctSourceTags.addIfNotAlreadyThere (t);
+
+    const int covered = intersectStrings (base.getAllTags(), distinctSourceTags, true).size();
+    const int count = distinctSourceTags.size();
+
+    const bool needsUpdate = covered != count || count < currentDesign.getAllTags().size();
+
+    if (! needsUpdate)
+        return false;
+
+    design = base;
+    design.assignNewTags (distinctSourceTags, {});
+    return true;
+}
+
+void reselect (BrowserSelection& record, const juce::Array<ContentItem::Ptr>& all)
+{
+    const auto kept = record.findSelected (all);
+    ContentItem::Ptr current;
+
+    if (record.hasCurrent())
+        for (const auto& item : kept)
+            if (isSameItem (*item, record.current))
+            {
+                current = item;
+                break;
+            }
+
+    if (current == nullptr && ! kept.isEmpty())
+        current = kept.getFirst();
+
+    setBrowserSelection (record, current.get(), kept);
+}
+
+TagFilter designForPublish (const TagFilter& viewFilter)
+{
+    auto design = viewFilter;
+
+    for (auto& g : design.groups)
+        g.all = 0;
+
+    return design;
+}
+
+TagFilter designAfterTagMoved (const TagFilter& viewFilter, const juce::String& group,
+                               const juce::StringArray& sourceTags)
+{
+    auto design = designForPublish (viewFilter);
+
+    if (group.isEmpty())
+        design.assignNewTags (sourceTags, {});
+
+    for (auto it = design.groups.begin(); it != design.groups.end(); ++it)
+    {
+        if (it->name.isEmpty() && it->tags.isEmpty())
+        {
+            design.groups.erase (it);
+            break;
+        }
+    }
+
+    return design;
+}
+
+juce::StringArray renamedTags (const juce::StringArray& tags, const juce::String& oldTag, const juce::String& newTag)
+{
+    auto result = tags;
+
+    if (oldTag == newTag || ! result.contains (oldTag))
+        return result;
+
+    if (result.contains (newTag))
+        result.removeString (oldTag);
+    else
+        result.set (result.indexOf (oldTag), newTag);
+
+    return result;
+}
+
+int retagItems (const juce::Array<ContentSource*>& sources, const juce::String& oldTag, const juce::String& newTag)
+{
+    int changed = 0;
+
+    for (auto* source : sources)
+    {
+        if (source == nullptr)
+            continue;
+
+        for (const auto& item : source->getItems())
+        {
+            if (! item->metadata.tags.contains (oldTag))
+                continue;
+
+            const auto tags = renamedTags (item->metadata.tags, oldTag, newTag);
+
+            if (tags == item->metadata.tags)
+                continue;
+
+            if (source->setItemTags (item->name, tags))
+            {
+                item->metadata.tags = tags;
+                ++changed;
+            }
+        }
+    }
+
+    return changed;
+}
+
+juce::StringArray tagsOfTypedText (const juce::String& text)
+{
+    juce::StringArray tags;
+
+    for (const auto& t : parseTagList (text))
+        if (t.isNotEmpty())
+            tags.addIfNotAlreadyThere (t);
+
+    return tags;
+}
+
+juce::StringArray addTypedTagsToSelection (juce::StringArray& selectedTags, const juce::String& typedText)
+{
+    juce::StringArray added;
+
+    for (const auto& t : tagsOfTypedText (typedText))
+    {
+        if (! selectedTags.contains (t))
+        {
+            selectedTags.add (t);
+            added.add (t);
+        }
+    }
+
+    return added;
+}
+} // namespace ResultsRefresh

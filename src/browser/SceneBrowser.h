@@ -1,0 +1,62 @@
+#pragma once
+
+#include "browser/ContentBrowser.h"
+#include "sequencer/Pattern.h"
+
+#include <utility>
+
+class DrumMachine;
+class LegacyPresetBankVer1_6;
+class ScenePreset;
+
+// The browser of scene presets: shows which patterns a scene carries.
+class SceneBrowser : public ContentBrowser
+{
+public:
+    explicit SceneBrowser (BasePluginEditor& editor);
+
+    juce::Component* createExtraInfoComponent (const ContentItem& item) override;
+
+    // The (slot, name) pairs of the scene's non-empty patterns when its "Int Seq" is on.
+    static juce::Array<std::pair<juce::String, juce::String>> allocatedPatterns (const ScenePreset& scene);
+    // "A01" to "D12".
+    static juce::String slotLabel (int index);
+};
+
+// The browser of sequencer patterns: also lists the pattern banks of the older version kept in
+// the "Legacy" folder, imports such banks there and removes them again.
+class SequencerBrowser : public ContentBrowser,
+                         public juce::AsyncUpdater
+{
+public:
+    explicit SequencerBrowser (BasePluginEditor& editor);
+    ~SequencerBrowser() override;
+
+    bool removeSource (ContentSource* source) override;
+    void importLegacyBank (const juce::File& file) override;
+    void handleAsyncUpdate() override;
+    void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+    void visibilityChanged() override;
+    void browserCancelled() override;
+
+    // The free name for a bank in the folder: its own, then "name (2).ext" up to 100; an empty
+    // File when all are taken.
+    static juce::File findFreeBankFile (const juce::File& folder, const juce::String& fileName);
+
+    DrumMachine* engine = nullptr;
+    juce::File legacyFolder;
+    std::unique_ptr<K48::AlertWindow> messageBox;
+    juce::String message;
+    juce::OwnedArray<LegacyPresetBankVer1_6> legacySources;
+
+    // The selected slot and its pattern when the browser was shown (a Cancel puts it back).
+    int openedSlot = -1;
+    Pattern openedPattern;
+
+private:
+    void addLegacySource (const juce::File& bankFile);
+
+    juce::CriticalSection messageLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerBrowser)
+};

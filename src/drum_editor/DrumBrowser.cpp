@@ -1,0 +1,47 @@
+#include "drum_editor/DrumBrowser.h"
+
+#include "editor/ControlInteraction.h"
+#include "frame/DrumMachine.h"
+#include "frame/InstrumentTypes.h"
+
+namespace DrumBrowsers
+{
+std::unique_ptr<ContentBrowser> create (BasePluginEditor& editor, int presetType)
+{
+    switch (presetType)
+    {
+        case 0: return std::make_unique<SceneBrowser> (editor);
+        case 1: return std::make_unique<ContentBrowser> (editor, 1, "drum kit", "preset", "presets");
+        case 2: return std::make_unique<ContentBrowser> (editor, 2, "master bus", "preset", "presets");
+        case 3: return std::make_unique<SequencerBrowser> (editor);
+        default: break;
+    }
+
+    if (presetType >= 4 && presetType < 4 + BRUMVELT::numInstruments)
+        return std::make_unique<ContentBrowser> (editor, presetType, DrumMachine::getInstrumentName (presetType - 4),
+                                                 "preset", "presets");
+
+    return nullptr;
+}
+
+void open (ContentBrowser& browser)
+{
+    browser.setVisible (true);
+    // The skin's root is added after the browsers; the browser lies over it.
+    browser.toFront (false);
+    browser.modalKeys = false;
+    browser.prepareOpened();
+
+    if (browser.onOpen)
+        browser.onOpen (browser);
+}
+
+bool selectAdjacent (ContentBrowser& browser, int step)
+{
+    const int current = browser.getCurrentPosition();
+    const int rangeEnd = browser.getRangeEndPosition();
+    const int target = ControlInteraction::adjacentPosition (browser.getNumEntries(), rangeEnd >= 0 ? rangeEnd : current,
+                                                             current, step);
+    return target >= 0 && browser.selectEntry (target);
+}
+} // namespace DrumBrowsers

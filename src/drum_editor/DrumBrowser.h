@@ -1,0 +1,25 @@
+#pragma once
+
+#include "browser/ContentBrowser.h"
+#include "browser/SceneBrowser.h"
+
+#include <memory>
+
+// The content browsers of the drum-machine editor, one per preset type: scenes (0), drum kits
+// (1), the master bus (2), patterns (3) and each instrument (4 to 10). The editor lays them
+// inside itself under the preset bars and keeps them for its own lifetime.
+namespace DrumBrowsers
+{
+// The browser of a preset type with its words ("drum kit", "preset", "presets"); null for a
+// type the drum machine has no browser for.
+std::unique_ptr<ContentBrowser> create (BasePluginEditor& editor, int presetType);
+
+// Shows a hidden browser inside the editor: visible and in front, its Escape and Return left to
+// the editor, the current item kept as the one a Cancel returns to, the list scrolled to it and
+// focused, and then its onOpen.
+void open (ContentBrowser& browser);
+
+// The previous (-1) or next (+1) result becomes the only selection and is loaded; the first and
+// the last stay where they are. False when nothing was selected.
+bool selectAdjacent (ContentBrowser& browser, int step);
+} // namespace DrumBrowsers

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+
+// The editor's own button icons: single-path SVG drawings in black, recoloured by their users.
+namespace DrumEditorIcons
+{
+enum class Id
+{
+    cross,
+    chevronLeft,
+    chevronRight,
+    swapArrows
+};
+
+const char* getSvgText (Id id) noexcept;
+// Never null: the texts always parse.
+std::unique_ptr<juce::Drawable> create (Id id);
+} // namespace DrumEditorIcons

@@ -1,0 +1,544 @@
+#include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/DrumEditorIcons.h"
+
+#include "frame/DrumMachine.h"
+#include "parameters/DrumMachineParameterManager.h"
+#include "parameters/NoteNames.h"
+#include "sequencer/PatternImportMap.h"
+#include "sequencer/StepSequencer.h"
+#include "widgets/ImgAnim.h"
+#include "widgets/ImgButton.h"
+#include "widgets/ImgKnob.h"
+#include "widgets/ImgSwitch.h"
+#include "widgets/NumericDisplay.h"
+#include "widgets/Panel.h"
+#include "widgets/ScaledGUI.h"
+
+namespace
+{
+// Toolkit colour ids of the drawable buttons' backgrounds.
+constexpr int toolkitBackgroundId = 0x0F00A000;
+constexpr int toolkitBackgroundOnId = 0x0F00A001;
+} // namespace
+
+//==============================================================================
+DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
+    : BasePluginEditor (e),
+      drumEngine (&e),
+      sequencer (&e.getStepSequencer()),
+      manager (dynamic_cast<DrumMachineParameterManager*> (&e.getParameterManager())),
+      readings (std::make_unique<EngineReadings>()),
+      outputsSetup (e)
+{
+    // The octave labels name the first and the real last note of the keyboard.
+    drumMap.lowOctave.setText (getLowOctaveText (12), juce::dontSendNotification);
+    drumMap.highOctave.setText (getHighOctaveText (12), juce::dontSendNotification);
+
+    for (auto& bus : buses)
+    {
+        bus.swapButton = std::make_unique<juce::DrawableButton> (juce::String(), juce::DrawableButton::ImageFitted);
+        for (auto& meter : bus.meters)
+            meter.setInterceptsMouseClicks (false, false);
+    }
+
+    for (int type = 0; type < 4; ++type)
+        browsers[(size_t) type] = DrumBrowsers::create (*this, type);
+
+    // Engine callbacks; the destructor clears them again.
+    e.contentChangeCallback = [this] (int type) { contentChanged (type); };
+    sequencer->onStarted = [this] { sequencerStarted(); };
+    sequencer->onStopped = [this] { sequencerStopped(); };
+    sequencer->onPatternSelected = [this] { followPlayingPattern(); updatePatternSelectorLights(); };
+    sequencer->onStep = [this] { playPositionChanged(); };
+    e.getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternChanged (index); };
+
+    for (int i = 0; i < numInstruments; ++i)
+        browsers[(size_t) (4 + i)] = DrumBrowsers::create (*this, 4 + i);
+
+    addMidiMenuItems = [this] (juce::PopupMenu& menu)
+    {
+        menu.addSeparator();
+        auto* midiOut = manager != nullptr ? manager->getParameter (276) : nullptr;
+        menu.addItem (1003, midiOut != nullptr ? midiOut->getName() : juce::String ("Enable Midi Out"), true,
+                      midiOut != nullptr && midiOut->getBoolValue());
+    };
+    handleMidiMenuItem = [this] (int id)
+    {
+        if (id == 1003 && manager != nullptr && manager->getParameter (276) != nullptr)
+            manager->toggleBoolValue (276);
+    };
+    addSettingsMenuItems = [this] (juce::PopupMenu& menu) { addDrumSettingsMenuItems (menu); };
+    handleSettingsMenuItem = [this] (int id) { handleDrumSettingsMenuItem (id); };
+
+    e.getDrumMap().onChange = [this] { refreshDrumMapKeys(); };
+
+    addChildComponent (outputsSetup);
+    outputsSetup.updateSizeFromContent();
+
+    for (auto& browser : browsers)
+        setUpBrowser (*browser);
+
+    writePatternEditorColours();
+
+    auto cross = DrumEditorIcons::create (DrumEditorIcons::Id::cross);
+    auto crossOver = DrumEditorIcons::create (DrumEditorIcons::Id::cross);
+    cross->replaceColour (juce::Colours::black, juce::Colour (0xFFE6E6E6));
+    crossOver->replaceColour (juce::Colours::black, juce::Colour (0xFFFF6C00));
+    closeDrag.setImages (cross.get(), crossOver.get());
+    closeDrag.setWantsKeyboardFocus (false);
+    closeDrag.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+    closeDrag.setColour (toolkitBackgroundId, juce::Colours::transparentBlack);
+    closeDrag.onClick = [this] { hideExportOverlay(); };
+}
+
+DrumMachineEditor::~DrumMachineEditor()
+{
+    // Nothing may call in while the parts go.
+    stopTimers();
+    resizer.cancelPendingUpdate();
+
+    drumEngine->contentChangeCallback = nullptr;
+    sequencer->onStarted = nullptr;
+    sequencer->onStopped = nullptr;
+    sequencer->onPatternSelected = nullptr;
+    sequencer->onStep = nullptr;
+    drumEngine->getPatternBank().onPatternChanged = nullptr;
+    drumEngine->getDrumMap().onChange = nullptr;
+
+    setupChooser.reset();
+    setupAlert.reset();
+    hostLinkMenuTarget.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    drumMap.restoreAlert.reset();
+
+    detachCodeBuiltParts();
+    clearSkinPointers();
+
+    for (int i = numBrowsers; --i >= 0;)
+    {
+        if (browsers[(size_t) i] != nullptr)
+        {
+            browsers[(size_t) i]->onClose = nullptr;
+            removeChildComponent (browsers[(size_t) i].get());
+            browsers[(size_t) i]->setLookAndFeel (nullptr);
+            // Their callbacks reach into this editor: they go while it is still whole.
+            browsers[(size_t) i].reset();
+        }
+    }
+
+    removeChildComponent (&outputsSetup);
+}
+
+//==============================================================================
+void DrumMachineEditor::setEngineReadings (std::unique_ptr<EngineReadings> r)
+{
+    readings = r != nullptr ? std::move (r) : std::make_unique<EngineReadings>();
+}
+
+ContentBrowser* DrumMachineEditor::getBrowser (int index) const noexcept
+{
+    if (juce::isPositiveAndBelow (index, numBrowsers) && index != 0)
+        return browsers[(size_t) index].get();
+
+    return browsers[0].get();
+}
+
+void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
+{
+    browser.setLookAndFeel (&browserLookAndFeel);
+    addChildComponent (browser);
+
+    browser.onOpen = [this] (ContentBrowser& b)
+    {
+        const int type = b.presetType;
+        shownBrowserType = type;
+
+        if (type == 0)
+        {
+            sceneBackup = ScenePreset();
+            drumEngine->capturePreset (&sceneBackup, 0);
+        }
+        else if (type != 3)
+        {
+            backupPresets[(size_t) type] = Preset();
+            drumEngine->capturePreset (&backupPresets[(size_t) type], type);
+        }
+    };
+
+    browser.onClose = [this] (ContentBrowser& b, bool keep)
+    {
+        const int type = b.presetType;
+        shownBrowserType = -1;
+        requestEditorSize();
+
+        if (keep || type == 3)
+            return;
+
+        Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
+        drumEngine->beginPresetLoad (type);
+        drumEngine->applyPreset (&backup, type);
+        drumEngine->endPresetLoad (backup, type, true);
+
+        if (type == 0)
+            sceneBackup = ScenePreset();
+        else
+            backupPresets[(size_t) type] = Preset();
+    };
+
+    // Begin comes on the operation thread: it only sets the flag.
+    browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); };
+    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); };
+    browser.onContentChanged = [this] (ContentBrowser&) { notifyHost(); };
+}
+
+void DrumMachineEditor::writePatternEditorColours()
+{
+    using namespace PatternEditorColourIds;
+    auto& laf = getLookAndFeel();
+    laf.setColour (backgroundColourId, juce::Colour (0xFFA4A19A));
+    laf.setColour (lineColourId, juce::Colour (0xFF242626));
+    laf.setColour (markColourId, juce::Colour (0xFFA4A19A));
+    laf.setColour (muteSoloOnColourId, juce::Colour (0xFFE77F39));
+    laf.setColour (rowHoverColourId, juce::Colour (0xFF008000).brighter (0.5f).withAlpha (0.2f));
+    laf.setColour (labelColourId, juce::Colour (0xFF8E8B83));
+    laf.setColour (labelSelectedColourId, laf.findColour (lineColourId));
+    laf.setColour (labelHoverColourId, juce::Colour (0xFF846F61));
+    laf.setColour (labelSelectedHoverColourId, juce::Colour (0xFF402E2B));
+    laf.setColour (labelTextColourId, laf.findColour (lineColourId));
+    laf.setColour (labelSelectedTextColourId, laf.findColour (muteSoloOnColourId));
+    laf.setColour (accentStepColourId, juce::Colour (0xFF884130));
+    laf.setColour (stepColourId, juce::Colour (0xFF884130));
+    laf.setColour (accentedStepColourId, juce::Colour (0xFF4E0F00));
+    laf.setColour (hoverStepColourId, juce::Colour (0xFFF9A042));
+    laf.setColour (playStepColourId, juce::Colour (0x80FF0000));
+}
+
+//==============================================================================
+void DrumMachineEditor::skinsInitialised()
+{
+    auto setIcon = [] (juce::DrawableButton& button, DrumEditorIcons::Id id, juce::Colour normal, juce::Colour over)
+    {
+        auto a = DrumEditorIcons::create (id);
+        auto b = DrumEditorIcons::create (id);
+        a->replaceColour (juce::Colours::black, normal);
+        b->replaceColour (juce::Colours::black, over);
+        button.setImages (a.get(), b.get());
+        button.setWantsKeyboardFocus (false);
+        button.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+        button.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+        button.setColour (toolkitBackgroundId, juce::Colours::transparentBlack);
+        button.setColour (toolkitBackgroundOnId, juce::Colours::transparentBlack);
+    };
+
+    for (auto& bus : buses)
+    {
+        setIcon (*bus.swapButton, DrumEditorIcons::Id::swapArrows, getFxSwapIconColour(), getFxSwapIconOverColour());
+        bus.swapButton->setTooltip ("Swaps selected FXes between buses");
+        bus.swapButton->onClick = [this]
+        {
+            auto* s1 = buses[0].selector;
+            auto* s2 = buses[1].selector;
+
+            if (s1 == nullptr || s2 == nullptr || manager == nullptr)
+                return;
+
+            setParameter (291, 0);
+            manager->swapChainEffects ((int) s1->getValue(), (int) s2->getValue());
+        };
+    }
+
+    drumMap.labels.clear();
+
+    for (int j = 0; j < drumEngine->getNumDrumMapKeys(); ++j)
+    {
+        auto* label = drumMap.labels.add (new juce::Label());
+        label->setBorderSize ({ 0, 0, 0, 0 });
+        label->setInterceptsMouseClicks (false, false);
+        label->setJustificationType (juce::Justification::centred);
+    }
+
+    for (auto* label : { &drumMap.lowOctave, &drumMap.highOctave })
+    {
+        label->setBorderSize ({ 0, 0, 0, 0 });
+        label->setColour (juce::Label::textColourId, getOctaveLabelColour());
+    }
+
+    setIcon (drumMap.octaveDown, DrumEditorIcons::Id::chevronLeft, getOctaveIconColour(), getOctaveIconOverColour());
+    setIcon (drumMap.octaveUp, DrumEditorIcons::Id::chevronRight, getOctaveIconColour(), getOctaveIconOverColour());
+    drumMap.octaveDown.setTooltip ("Go One Octave Down");
+    drumMap.octaveUp.setTooltip ("Go One Octave Up");
+
+    auto shiftOctave = [this] (int step)
+    {
+        const int value = getIntValue (293);
+        setParameter (293, juce::jlimit (0, 6, value / 12 + step) * 12);
+    };
+    drumMap.octaveDown.onClick = [shiftOctave] { shiftOctave (-1); };
+    drumMap.octaveUp.onClick = [shiftOctave] { shiftOctave (1); };
+}
+
+//==============================================================================
+void DrumMachineEditor::flash (ImgAnim* light)
+{
+    if (light != nullptr)
+        light->startFlash (1, flashMs);
+}
+
+void DrumMachineEditor::flashKey (ImgButton* key)
+{
+    if (key != nullptr)
+        key->startFlash (key->baseFrame == 0 ? 1 : 0, flashMs);
+}
+
+void DrumMachineEditor::setBaseFrame (ImgButton* button, int frame)
+{
+    if (button != nullptr && button->baseFrame != frame)
+    {
+        button->baseFrame = frame;
+        button->updateFrameFromState();
+    }
+}
+
+void DrumMachineEditor::updateFromEngine (bool)
+{
+    const bool running = drumEngine->isPrepared();
+    const int selectedStrip = getIntValue (284);
+
+    for (int i = 0; i < numInstruments; ++i)
+    {
+        if (! readings->exchangeTriggered (i))
+            continue;
+
+        flash (instrumentControls[(size_t) i].activity);
+        flash (instrumentControls[(size_t) i].stripActivity);
+
+        if (i == selectedStrip)
+            flash (skinControls.stripInstrumentActivity);
+    }
+
+    for (int b = 0; b < 2; ++b)
+    {
+        auto& bus = buses[(size_t) b];
+
+        for (int p = 0; p < 5; ++p)
+        {
+            const int effect = getChainDigit (b, p);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                float& held = bus.heldLevels[(size_t) p][(size_t) c];
+
+                if (running)
+                    held = (float) readings->getEffectLevel (effect, c);
+
+                const float shown = juce::jlimit (0.0f, 1.0f, held > 0.0f ? held : 0.0f);
+
+                for (auto* light : { bus.slotVU[(size_t) p][(size_t) c], bus.slotVUAlt[(size_t) p][(size_t) c] })
+                {
+                    if (light == nullptr)
+                        continue;
+
+                    const int frame = juce::roundToInt ((float) (light->getNumFrames() - 1) * shown);
+
+                    if (light->getFrame() != frame)
+                        light->setFrame (frame);
+                }
+
+                // After the host released the engine, the lights fall on their own.
+                if (! running && held > 0.0f)
+                    held = held > 0.01f ? held * 0.675f : 0.0f;
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+            bus.meters[c].setLevel ((float) readings->getBusLevel (b, c));
+    }
+
+    if (juce::isPositiveAndBelow (selectedStrip, numInstruments))
+    {
+        stripMeter.setLevel ((float) readings->getStripLevel (selectedStrip));
+        stripBusMeter.setLevel ((float) readings->getStripBusLevel (selectedStrip));
+    }
+
+    masterMeters[0].setLevel ((float) readings->getMasterLevel (0));
+    masterMeters[1].setLevel ((float) readings->getMasterLevel (1));
+
+    for (int band = 0; band < 3; ++band)
+        bands[(size_t) band].meter.setLevel ((float) readings->getMasterLevel (2 + band));
+
+    const int first = getIntValue (293);
+
+    for (int j = 0; j < drumEngine->getNumDrumMapKeys(); ++j)
+    {
+        const int note = first + j;
+
+        if (note >= 0 && note < 128 && drumEngine->exchangeNoteSeen (note))
+            flashKey (drumMap.keys[j]);
+    }
+}
+
+//==============================================================================
+void DrumMachineEditor::stateRestored()
+{
+    stateJustRestored.exchange (1);
+    showCurrentPattern();
+}
+
+void DrumMachineEditor::contentChanged (int type)
+{
+    if (bulkLoading.load() == 1)
+        return;
+
+    if (type == 0 && stateJustRestored.exchange (0) != 1)
+        selectPattern (0);
+
+    if (type == 0 || type == 3)
+        reloadPatternSettings();
+}
+
+void DrumMachineEditor::sequencerStarted()
+{
+    playPositionChanged();
+    sequencerRunning = true;
+    setBaseFrame (skinControls.startStop, 2);
+}
+
+void DrumMachineEditor::sequencerStopped()
+{
+    playPositionChanged();
+    sequencerRunning = false;
+    setBaseFrame (skinControls.startStop, 0);
+}
+
+void DrumMachineEditor::playPositionChanged()
+{
+    int step = -1;
+    const int playing = sequencer->getCurrentPattern();
+
+    if (playing == getIntValue (286) && PatternBank::isValidIndex (playing) && sequencer->getCurrentStep() != -1)
+    {
+        const int length = juce::jmax (1, drumEngine->getPatternBank().pattern (playing).getLength());
+        step = sequencer->getCurrentStep() % length;
+    }
+
+    playStep = step;
+}
+
+void DrumMachineEditor::patternChanged (int index)
+{
+    if (index == getIntValue (286))
+        reloadPatternSettings();
+
+    const int hostType = (int) juce::PluginHostType().type;
+
+    if (! (hostType >= 1 && hostType <= 7))
+        notifyHost();
+
+    if (auto* detector = drumEngine->getPresetChangeDetector (0))
+        detector->markPresetModified();
+}
+
+//==============================================================================
+void DrumMachineEditor::requestEditorSize()
+{
+    int browserBottom = 0;
+    const float scale = getInstanceScale().getScale();
+
+    for (auto& browser : browsers)
+    {
+        if (browser != nullptr && browser->isVisible())
+        {
+            browserBottom = juce::roundToInt ((float) browser->getBottom() * scale);
+            break;
+        }
+    }
+
+    const int height = juce::jmax (browserBottom, intSeqShown ? internalBottom : externalBottom);
+    resizer.width = getWidth();
+    resizer.height = height;
+    requestedSize = { getWidth(), height };
+    resizer.triggerAsyncUpdate();
+}
+
+void DrumMachineEditor::AsyncEditorResizer::handleAsyncUpdate()
+{
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (editor.getWidth() != width || editor.getHeight() != height)
+        editor.setBounds (editor.getX(), editor.getY(), width, height);
+}
+
+//==============================================================================
+juce::String DrumMachineEditor::getLowOctaveText (int firstNote) const
+{
+    return "C" + juce::String (juce::jmax (0, firstNote) / 12);
+}
+
+juce::String DrumMachineEditor::getHighOctaveText (int firstNote) const
+{
+    // The octave of the keyboard's real last note.
+    const int keys = juce::jmax (1, drumEngine->getNumDrumMapKeys());
+    return "C" + juce::String ((juce::jmax (0, firstNote) + keys - 1) / 12);
+}
+
+int DrumMachineEditor::getIntValue (int index, int fallback) const
+{
+    auto* p = manager != nullptr ? manager->getParameter (index) : nullptr;
+    return p != nullptr ? p->getIntValue() : fallback;
+}
+
+bool DrumMachineEditor::getBoolValue (int index) const
+{
+    auto* p = manager != nullptr ? manager->getParameter (index) : nullptr;
+    return p != nullptr && p->getBoolValue();
+}
+
+void DrumMachineEditor::setParameter (int index, int value)
+{
+    if (auto* p = manager != nullptr ? manager->getParameter (index) : nullptr)
+        p->setIntValue (value, true);
+}
+
+int DrumMachineEditor::getChainDigit (int bus, int position) const
+{
+    const int order = getIntValue (bus == 0 ? 120 : 125);
+    int digits[5] {};
+    DrumMachineParameterManager::splitChainOrder (order, digits);
+    return juce::jlimit (0, numEffects - 1, digits[juce::jlimit (0, 4, position)]);
+}
+
+void DrumMachineEditor::showPanel (Panel* panel, bool shown)
+{
+    if (panel != nullptr && panel->isVisible() != shown)
+        panel->setVisible (shown);
+}
+
+//==============================================================================
+BrumveltEditor::BrumveltEditor (DrumMachine& engine) : DrumMachineEditor (engine)
+{
+    writePatternEditorColours();
+}
+
+BrumveltEditor::~BrumveltEditor()
+{
+    stopTimers();
+}
+
+void BrumveltEditor::writePatternEditorColours()
+{
+    using namespace PatternEditorColourIds;
+    DrumMachineEditor::writePatternEditorColours();
+    auto& laf = getLookAndFeel();
+    laf.setColour (backgroundColourId, juce::Colour (0x00000000));
+    laf.setColour (lineColourId, juce::Colour (0xFF000000));
+    laf.setColour (markColourId, juce::Colour (0xFF999686));
+    laf.setColour (muteSoloOnColourId, juce::Colour (0xFFCFCDC3));
+    laf.setColour (rowHoverColourId, juce::Colour (0x30CFCDC3));
+    laf.setColour (labelColourId, juce::Colour (0xFF999686));
+    laf.setColour (labelSelectedColourId, laf.findColour (lineColourId));
+    laf.setColour (labelHoverColourId, juce::Colour (0xFF7F7D6F));
+    laf.setColour (labelSelectedHoverColourId, juce::Colour (0xFF55534A));
+    laf.setColour (labelTextColourId, laf.findColour (lineColourId));
+    laf.setColour (labelSelectedTextColourId, laf.findColour (muteSoloOnColourId));
+}

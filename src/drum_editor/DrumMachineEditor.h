@@ -1,0 +1,383 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "content/Preset.h"
+#include "content/ScenePreset.h"
+#include "drum_editor/AudioOutputsSetup.h"
+#include "drum_editor/DrumBrowser.h"
+#include "drum_editor/EngineReadings.h"
+#include "drum_editor/VUMeterComp.h"
+#include "editor/AlertWindow.h"
+#include "editor/BasePluginEditor.h"
+#include "parameters/PresetValues.h"
+#include "widgets/PresetNameDisplay.h"
+
+class DrumMachine;
+class DrumMachineParameterManager;
+class ImgAnim;
+class ImgButton;
+class ImgKnob;
+class ImgSwitch;
+class NumericDisplay;
+class Panel;
+class StepSequencer;
+
+// Colours the pattern editor reads from the editor's look-and-feel.
+namespace PatternEditorColourIds
+{
+enum
+{
+    backgroundColourId = 0xFF00A000,
+    lineColourId = 0xFF00A001,
+    markColourId = 0xFF00A003,
+    muteSoloOnColourId = 0xFF00A004,
+    rowHoverColourId = 0xFF00A005,
+    labelColourId = 0xFF00A006,
+    labelSelectedColourId = 0xFF00A007,
+    labelHoverColourId = 0xFF00A008,
+    labelSelectedHoverColourId = 0xFF00A009,
+    labelTextColourId = 0xFF00A00A,
+    labelSelectedTextColourId = 0xFF00A00B,
+    accentStepColourId = 0xFF00A00C,
+    stepColourId = 0xFF00A00D,
+    accentedStepColourId = 0xFF00A00E,
+    hoverStepColourId = 0xFF00A00F,
+    playStepColourId = 0xFF00A012
+};
+}
+
+// The drum machine's editor: takes over the skin's named controls, follows the parameters,
+// acts on the user's clicks and keeps lights and meters in step with the sound by polling
+// the engine every 25 ms.
+class DrumMachineEditor : public BasePluginEditor,
+                          public juce::Slider::Listener,
+                          public PresetNameDisplay::Listener
+{
+public:
+    static constexpr int numInstruments = 7;
+    static constexpr int numEffects = 10;
+    static constexpr int numBrowsers = 11;
+    static constexpr int numPatterns = 48;
+    static constexpr int flashMs = 175;
+
+    explicit DrumMachineEditor (DrumMachine& engine);
+    ~DrumMachineEditor() override;
+
+    //==============================================================================
+    // Style (the product overrides these)
+    virtual juce::Colour getFxSwapIconColour() { return juce::Colour (0xFFFFFFFF); }
+    virtual juce::Colour getFxSwapIconOverColour() { return juce::Colour (0xFFFFA500); }
+    virtual juce::Rectangle<float> getFxSwapButtonBounds() { return { 0.0f, 0.0f, 20.0f, 20.0f }; }
+    virtual juce::Point<float> getFxSwapButtonOffset() { return {}; }
+    virtual juce::Point<float> getFxSwapButtonAltOffset() { return {}; }
+    virtual juce::Colour getNaturalKeyLabelColour() { return juce::Colour (0xFF000000); }
+    virtual juce::Colour getSharpKeyLabelColour() { return juce::Colour (0xFFFFFFFF); }
+    virtual juce::Colour getOctaveLabelColour() { return juce::Colour (0xFFFFFFFF); }
+    virtual float getKeyLabelHeight() { return 15.0f; }
+    virtual float getKeyLabelBottomDistance() { return 30.0f; }
+    virtual juce::Colour getOctaveIconColour() { return juce::Colour (0xFFFFFFFF); }
+    virtual juce::Colour getOctaveIconOverColour() { return juce::Colour (0xFFFFA500); }
+    virtual float getOctaveButtonSize() { return 20.0f; }
+    virtual juce::Point<float> getOctaveButtonOffset() { return {}; }
+    virtual juce::Point<float> getLowOctaveLabelOffset() { return {}; }
+    virtual juce::Point<float> getHighOctaveLabelOffset() { return {}; }
+    virtual float getPatternEditorLayoutUnit() { return 15.0f; }
+    virtual int getPlaceholderGridColumns() { return 4; }
+    virtual bool offersPatternImportSetup() { return true; }
+
+    // Pattern-editor colours written into the editor's look-and-feel.
+    virtual void writePatternEditorColours();
+
+    //==============================================================================
+    // Engine readings: the plug-in entry hands over the object that reads the sound core.
+    void setEngineReadings (std::unique_ptr<EngineReadings> readings);
+    EngineReadings& getEngineReadings() noexcept { return *readings; }
+
+    //==============================================================================
+    // BasePluginEditor
+    void handleParameterChange (Parameter* parameter) override;
+    void skinsInitialised() override;
+    void skinLoadStarting() override;
+    void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) override;
+    void updateFromEngine (bool visible) override;
+    void stateRestored() override;
+    EditorContentBrowser* getContentBrowser (int index) override { return getBrowser (index); }
+    void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+    void buttonClicked (juce::Button* button) override;
+    void parameterControllerChanged (ParameterController* controller) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // juce::Slider::Listener
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+
+    // PresetNameDisplay::Listener
+    void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
+
+    //==============================================================================
+    // Finders
+    static Panel* findSkinPanel (Skin& skin, const juce::String& name);
+    static NumericDisplay* findSkinNumericDisplay (Skin& skin, const juce::String& name);
+    static ImgKnob* findSkinKnob (Skin& skin, const juce::String& name);
+    static ImgSwitch* findSkinSwitch (Skin& skin, const juce::String& name);
+    static ImgAnim* findSkinImgAnim (Skin& skin, const juce::String& name);
+    static ImgButton* findSkinImgButton (Skin& skin, const juce::String& name);
+    static PresetNameDisplay* findSkinPresetNameDisplay (Skin& skin, const juce::String& name);
+    template <size_t N>
+    static void findSkinPanels (Skin& skin, std::array<Panel*, N>& out, const juce::StringArray& names);
+    template <size_t N>
+    static void findSkinImgButtons (Skin& skin, std::array<ImgButton*, N>& out, const juce::StringArray& names);
+
+    //==============================================================================
+    // Views and reactions
+    void placeBusEffectPanels (int bus);
+    void showBusSelection (int bus);
+    void updateBusSlotLights (int bus);
+    void updateSlotActiveButtons (int effect);
+    void showPatternSelectorMode();
+    void followPlayingPattern();
+    void showCurrentPattern();
+    void reloadPatternSettings();
+    void updatePatternSelectorLights();
+    void selectPattern (int index);
+    void refreshDrumMapKeys();
+    void requestEditorSize();
+    void browserAction (int type, int action);
+    void hideExportOverlay();
+
+    // Menu items of the settings menu.
+    void addDrumSettingsMenuItems (juce::PopupMenu& menu);
+    void handleDrumSettingsMenuItem (int id);
+    // Loads an outputs setup; a file that is none is reported and changes nothing.
+    bool loadOutputsSetup (const juce::File& file);
+    bool saveOutputsSetup (const juce::File& file);
+
+    // The octave label texts for a first note.
+    juce::String getLowOctaveText (int firstNote) const;
+    juce::String getHighOctaveText (int firstNote) const;
+
+    //==============================================================================
+    // Sequencer callbacks (message thread).
+    void sequencerStarted();
+    void sequencerStopped();
+    void playPositionChanged();
+    void patternChanged (int index);
+    void contentChanged (int type);
+
+    //==============================================================================
+    struct InstrumentControls
+    {
+        ImgKnob* level = nullptr;
+        std::array<ImgAnim*, 3> solo {}, mute {};
+        ImgAnim* activity = nullptr;
+        ImgAnim* stripActivity = nullptr;
+        Panel* stripPanel = nullptr;
+        ImgButton* stripSelect = nullptr;
+        ImgButton* drumMapSelect = nullptr;
+    };
+
+    struct InsertBusControls
+    {
+        Panel* panel = nullptr;
+        Panel* panelAlt = nullptr;
+        ImgButton* more = nullptr;
+        std::array<ImgAnim*, 5> type {}, typeAlt {};
+        std::array<ImgButton*, 5> active {}, activeAlt {};
+        std::array<std::array<ImgAnim*, 2>, 5> slotVU {}, slotVUAlt {};
+        ImgSwitch* selector = nullptr;
+        ImgSwitch* selectorAlt = nullptr;
+        VUMeterComp meters[2];
+        std::unique_ptr<juce::DrawableButton> swapButton;
+        juce::Point<int> effectPosition, effectPositionAlt;
+        int draggedEffect = -1;
+        bool dragging = false;
+        std::array<std::array<float, 2>, 5> heldLevels {};
+    };
+
+    struct BandReductionMeter
+    {
+        ImgAnim* solo = nullptr;
+        VUMeterComp meter;
+    };
+
+    struct DrumMapControls
+    {
+        juce::Array<ImgButton*> keys;
+        juce::OwnedArray<juce::Label> labels;
+        juce::Label lowOctave, highOctave;
+        juce::DrawableButton octaveDown { "OctaveDown", juce::DrawableButton::ImageFitted };
+        juce::DrawableButton octaveUp { "OctaveUp", juce::DrawableButton::ImageFitted };
+        std::unique_ptr<K48::AlertWindow> restoreAlert;
+    };
+
+    // State, open for tests.
+    bool intSeqShown = false;
+    int sequencerMode = 0;
+    bool sequencerRunning = false;
+    bool patternFollow = true;
+    int shownBank = 0;
+    int shownBrowserType = -1;
+    std::atomic<int> stateJustRestored { 0 };
+    std::atomic<int> bulkLoading { 0 };
+    int playStep = -1;
+    bool exportShown = false;
+    int internalBottom = 0, externalBottom = 0;
+    juce::Point<int> requestedSize;
+
+    std::array<InstrumentControls, numInstruments> instrumentControls;
+    std::array<InsertBusControls, 2> buses;
+    std::array<BandReductionMeter, 3> bands;
+    VUMeterComp stripMeter, stripBusMeter, masterMeters[2];
+    DrumMapControls drumMap;
+    juce::DrawableButton closeDrag { "CloseDrag", juce::DrawableButton::ImageFitted };
+
+    ContentBrowser* getBrowser (int index) const noexcept;
+    AudioOutputsSetup& getOutputsSetup() noexcept { return outputsSetup; }
+    DrumMachine& getDrumMachine() noexcept { return *drumEngine; }
+    PresetValues& getFilterEQClipboard() noexcept { return filterEQClipboard; }
+
+    // Skin pointers (null until a skin is bound).
+    struct SkinControls
+    {
+        Panel* internalBottomPanel = nullptr;
+        Panel* externalBottomPanel = nullptr;
+        ImgButton* drumKitSave = nullptr;
+        PresetNameDisplay* drumKitPreset = nullptr;
+        PresetNameDisplay* patternName = nullptr;
+        PresetNameDisplay* masterBusPresetName = nullptr;
+        PresetNameDisplay* instrumentPresetName = nullptr;
+        std::array<ImgButton*, 4> viewButtons {};
+        std::array<Panel*, 4> viewPanels {};
+        std::array<Panel*, 4> delayPanels {};      // free, sync, free alt, sync alt
+        std::array<Panel*, 4> dyn1Panels {}, dyn2Panels {}; // compressor, VCA, compressor alt, VCA alt
+        std::array<Panel*, 8> filterPanels {};     // LFO, ENV, LFO time, LFO sync, and their Alt
+        ImgAnim* insertTypeLight = nullptr;
+        ImgAnim* insertTypeDark = nullptr;
+        ImgAnim* stripInstrumentActivity = nullptr;
+        ImgAnim* stripInstrumentName = nullptr;
+        ImgButton* filterEQCopy = nullptr;
+        ImgButton* filterEQPaste = nullptr;
+        ImgButton* compressorCopy = nullptr;
+        ImgButton* compressorPaste = nullptr;
+        NumericDisplay* stripBusSlot = nullptr;
+        std::array<NumericDisplay*, 3> triggerBusSlots {};
+        std::array<Panel*, numEffects> effectPanels {}, effectPanelsAlt {};
+        ImgButton* bus1Config = nullptr;
+        Panel* bus1SetupPanel = nullptr;
+        Panel* notes = nullptr;
+        ImgButton* drumMapRestore = nullptr;
+        ImgButton* drumMapLoad = nullptr;
+        ImgButton* drumMapSave = nullptr;
+        ImgButton* drumMapLearn = nullptr;
+        std::array<ImgButton*, 11> patternTools {};
+        std::array<ImgButton*, 3> editModes {};
+        std::array<Panel*, 3> editModePanels {};
+        std::array<Panel*, 3> attributePanels {};
+        std::array<ImgButton*, 2> drawVelocity {};
+        std::array<ImgButton*, 5> drawArticulation {};
+        std::array<ImgButton*, 7> randomizeSteps {};
+        ImgButton* randomizePrev = nullptr;
+        ImgButton* randomizeNext = nullptr;
+        ImgSwitch* sequencerModeSwitch = nullptr;
+        Panel* patternLivePanel = nullptr;
+        Panel* patternHostPanel = nullptr;
+        ImgButton* startStop = nullptr;
+        std::array<ImgButton*, 12> livePatterns {}, hostPatterns {};
+        std::array<ImgButton*, 4> liveBanks {}, hostBanks {};
+        Panel* randomizeAmountsPlaceholder = nullptr;
+        Panel* tapButtonsPlaceholder = nullptr;
+        ImgButton* seqLiveModeSettings = nullptr;
+        Panel* seqDragPanel = nullptr;
+        ImgAnim* seqDragMidi = nullptr;
+        ImgAnim* seqDragPattern = nullptr;
+        Panel* patternDragPlaceholder = nullptr;
+        Panel* patternEditPanel = nullptr;
+        Panel* patternEditorPlaceholder = nullptr;
+        Panel* patternEditorTracksPlaceholder = nullptr;
+    };
+
+    SkinControls skinControls;
+
+    // Flashes a light for 175 ms (a flash over a flash restarts it).
+    static void flash (ImgAnim* light);
+    static void flashKey (ImgButton* key);
+    static void setBaseFrame (ImgButton* button, int frame);
+
+protected:
+    class AsyncEditorResizer : public juce::AsyncUpdater
+    {
+    public:
+        explicit AsyncEditorResizer (DrumMachineEditor& e) : editor (e) {}
+        void handleAsyncUpdate() override;
+        int width = 0, height = 0;
+
+    private:
+        DrumMachineEditor& editor;
+    };
+
+private:
+    void clearSkinPointers();
+    void detachCodeBuiltParts();
+    void setUpBrowser (ContentBrowser& browser);
+    void openBrowser (int type);
+    void stripCopy (PresetValues& clipboard, juce::Range<int> range);
+    void stripPaste (const PresetValues& clipboard, bool copied, juce::Range<int> range);
+    void showHostLinkMenu();
+    void setParameter (int index, int value);
+    int getIntValue (int index, int fallback = 0) const;
+    bool getBoolValue (int index) const;
+    int getChainDigit (int bus, int position) const;
+    void requestSelectedPattern();
+    Pattern* getSelectedPattern();
+    void showPanel (Panel* panel, bool shown);
+
+    DrumMachine* drumEngine;
+    StepSequencer* sequencer;
+    DrumMachineParameterManager* manager;
+    std::unique_ptr<EngineReadings> readings;
+
+    AudioOutputsSetup outputsSetup;
+
+    std::array<std::unique_ptr<ContentBrowser>, numBrowsers> browsers;
+    ScenePreset sceneBackup;
+    std::array<Preset, numBrowsers> backupPresets;
+    PresetValues filterEQClipboard, compressorClipboard;
+    bool filterEQCopied = false, compressorCopied = false;
+    ContentBrowserLAF browserLookAndFeel { &getInstanceTheme() };
+    AsyncEditorResizer resizer { *this };
+    std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> hostLinkMenuTarget;
+    std::unique_ptr<juce::FileChooser> setupChooser;
+    std::unique_ptr<K48::AlertWindow> setupAlert;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumMachineEditor)
+};
+
+// The product's editor: its own look and design width.
+class BrumveltEditor : public DrumMachineEditor
+{
+public:
+    explicit BrumveltEditor (DrumMachine& engine);
+    ~BrumveltEditor() override;
+
+    int getDesignWidth() override { return 1372; }
+    // The product's skin is dark: its browsers, menus and dialogs take the dark colours.
+    juce::ValueTree getGuiThemeMap() override
+    {
+        return juce::ValueTree ("GuiThemes", {}, { juce::ValueTree ("Dark", { { "pluginThemes", "Default" } }) });
+    }
+
+    juce::Colour getFxSwapIconColour() override { return juce::Colour (0xFF000000); }
+    juce::Colour getFxSwapIconOverColour() override { return juce::Colour (0xFFE87F39); }
+    juce::Point<float> getFxSwapButtonOffset() override { return { 2.0f, 4.0f }; }
+    juce::Point<float> getFxSwapButtonAltOffset() override { return { 22.0f, 22.0f }; }
+    juce::Colour getOctaveLabelColour() override { return juce::Colour (0xFF5D5B54); }
+    juce::Colour getOctaveIconColour() override { return juce::Colour (0xFF5D5B54); }
+    juce::Point<float> getLowOctaveLabelOffset() override { return { -20.0f, 0.0f }; }
+    juce::Point<float> getHighOctaveLabelOffset() override { return { 5.0f, 0.0f }; }
+
+    void writePatternEditorColours() override;
+};

@@ -1,0 +1,450 @@
+#include "editor/BasePluginEditor.h"
+#include "editor/SkinLoader.h"
+
+#include "editor/AboutWindow.h"
+#include "editor/ControlInteraction.h"
+#include "editor/HostAutomationWindow.h"
+
+#include "frame/BasePlugin.h"
+#include "parameters/ParameterManager.h"
+#include "widgets/ImgAnim.h"
+#include "widgets/ImgButton.h"
+#include "widgets/Skin.h"
+
+namespace
+{
+constexpr int editorViewPresetType = 30;
+constexpr int settingsParameter = 100001;
+
+float clampScale (double value)
+{
+    if (! (value >= 1.0)) // also a value that is no number
+        return 1.0f;
+
+    return (float) juce::jmin (4.0, value);
+}
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+} // namespace
+
+std::atomic<juce::WaitableEvent*> BasePluginEditor::loaderThreadGate { nullptr };
+
+BasePluginEditor::BasePluginEditor (BasePlugin& e)
+    : FrontWindow (static_cast<juce::Component&> (*this)),
+      engine (&e),
+      parameterManager (&e.getParameterManager()),
+      hostType ((int) juce::PluginHostType().type),
+      hostIsLive (juce::PluginHostType().isAbletonLive())
+{
+    skinLoader = std::make_unique<SkinLoader> (*this);
+
+    setLookAndFeel (&lookAndFeel);
+    tooltipWindow.setOpaque (false);
+
+    interaction = std::make_unique<ControlInteraction> (*this);
+    interaction->setHostType (hostType);
+
+    // Parameters made after the editor are not followed.
+    for (auto* p : parameterManager->getParameterList())
+        p->addAsyncListener (this);
+
+    setSize (800, 600);
+}
+
+BasePluginEditor::~BasePluginEditor()
+{
+    // Nothing may call in while the rest goes.
+    stopTimers();
+    cancelPendingUpdate();
+    skinSizeAlertTrigger.cancelPendingUpdate();
+
+    // Its windows and a pending MIDI learn go while the editor is whole.
+    removeGuiRoot();
+    interaction.reset();
+    hideAll();
+    removeAllChildren();
+
+    for (auto* p : parameterManager->getParameterList())
+        p->removeAsyncListener (this);
+
+    setLookAndFeel (nullptr);
+    fileChooser.reset();
+    summaryWindow.reset();
+    skinErrorAlert.reset();
+    skinLoader.reset();
+    skinSizeAlert.reset();
+    systemScaleAlert.reset();
+    restoreFactoryAlert.reset();
+    saveDefaultAlert.reset();
+    menuTarget.reset();
+}
+
+void BasePluginEditor::setHostNotification (std::function<void (const juce::AudioProcessorListener::ChangeDetails&)> notify)
+{
+    notifyHostStateChanged = std::move (notify);
+}
+
+void BasePluginEditor::startTimers()
+{
+    engineTick.start (25);
+}
+
+void BasePluginEditor::stopTimers()
+{
+    engineTick.stop();
+    stateApplier.stop();
+
+    if (skinLoader != nullptr)
+        skinLoader->stop();
+}
+
+void BasePluginEditor::timerTick()
+{
+    if (! isLoadingSkin())
+        updateFromEngine (isVisible());
+}
+
+bool BasePluginEditor::isAax() const
+{
+    return engine->getWrapperType() == (int) juce::AudioProcessor::wrapperType_AAX;
+}
+
+void BasePluginEditor::notifyHost()
+{
+    // The interaction applies the host-type rule.
+    interaction->notifyHost();
+}
+
+void BasePluginEditor::visibilityChanged()
+{
+    if (! isVisible())
+        juce::PopupMenu::dismissAllActiveMenus();
+
+    updateFromEngine (isVisible());
+}
+
+void BasePluginEditor::resized()
+{
+    repaint();
+
+    if (windowSizeChanged)
+        windowSizeChanged();
+}
+
+//==============================================================================
+void BasePluginEditor::parameterChanged (Parameter* parameter)
+{
+    if (isLoadingSkin() || parameter == nullptr)
+        return;
+
+    handleParameterChange (parameter);
+
+    if (engine->getPresetTypeInfo (editorViewPresetType).parameterIds.contains (parameter->getIndex()))
+        publishState();
+}
+
+void BasePluginEditor::handleParameterChange (Parameter* parameter)
+{
+    const int index = parameter->getIndex();
+
+    // A momentary command: acts on true and is set back.
+    if (index == settingsParameter && parameter->getBoolValue())
+    {
+        parameter->setBoolValue (false, true);
+        showSettingsMenu();
+        return;
+    }
+
+    interaction->handleParameterChange (parameter);
+}
+
+juce::String BasePluginEditor::getParameterValueText (Parameter* parameter)
+{
+    return parameter != nullptr ? parameter->getDisplayText() : juce::String();
+}
+
+void BasePluginEditor::refreshParameter (int index)
+{
+    if (auto* p = parameterManager->getParameter (index))
+        handleParameterChange (p);
+}
+
+juce::Component* BasePluginEditor::createAboutWindow()
+{
+    return new AboutWindow (*engine);
+}
+
+juce::Component* BasePluginEditor::createSummaryWindow (const juce::String& title)
+{
+    auto* window = new HostAutomationWindow (*engine);
+    window->titleLabel.setText (title, juce::dontSendNotification);
+    return window;
+}
+
+void BasePluginEditor::showAboutWindow()
+{
+    std::unique_ptr<juce::Component> window (createAboutWindow());
+
+    if (window != nullptr)
+        interaction->showAboutWindow (std::move (window), getAboutWindowBounds());
+}
+
+void BasePluginEditor::showSummaryWindow()
+{
+    const auto title = engine->hasHostAutomationMap() ? "MIDI / Automation Summary" : "MIDI Summary";
+    std::unique_ptr<juce::Component> window (createSummaryWindow (title));
+
+    if (window == nullptr)
+        return;
+
+    if (summaryWindow != nullptr)
+        hideWindow (summaryWindow.get());
+
+    summaryWindow = std::move (window);
+    summaryWindow->sendLookAndFeelChange();
+    addChildComponent (*summaryWindow);
+    auto area = getLocalBounds().reduced (50);
+    scaledGui.setScaledBounds (*summaryWindow, area.withSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight())));
+    showWindow (this, summaryWindow.get(), nullptr, juce::Justification::centred, juce::Justification::centred, {},
+                FrontWindow::popup);
+}
+
+//==============================================================================
+// State
+
+bool BasePluginEditor::isStateXml (const juce::XmlElement& element) const
+{
+    return element.getTagName().equalsIgnoreCase (getStateTagName());
+}
+
+std::unique_ptr<juce::XmlElement> BasePluginEditor::buildStateXml()
+{
+    auto xml = std::make_unique<juce::XmlElement> (getStateTagName());
+    xml->setAttribute ("systemScale", (double) systemScale);
+
+    // Until a skin is built the requested one is the choice: a project saved before the
+    // editor was first shown must not lose it.
+    auto skin = getCurrentSkin();
+
+    if (skin.isEmpty())
+        skin = getRequestedSkin();
+
+    auto* skinElement = xml->createNewChildElement ("Skin");
+    skinElement->setAttribute ("theme", skin.theme);
+    skinElement->setAttribute ("name", skin.name);
+
+    if (auto preset = engine->createPresetXml (editorViewPresetType))
+        xml->addChildElement (preset.release());
+
+    const auto browsers = createBrowsersState();
+
+    if (browsers.isValid())
+        if (auto browsersXml = browsers.createXml())
+            xml->addChildElement (browsersXml.release());
+
+    return xml;
+}
+
+void BasePluginEditor::publishState()
+{
+    auto xml = buildStateXml();
+    const juce::ScopedLock sl (stateLock);
+    publishedState = std::move (xml);
+}
+
+std::unique_ptr<juce::XmlElement> BasePluginEditor::createStateXml (int)
+{
+    if (isMessageThread())
+    {
+        // A state brought in on another thread and not yet applied comes first.
+        stateApplier.handleNowIfNeeded();
+        publishState();
+    }
+
+    const juce::ScopedLock sl (stateLock);
+    return publishedState != nullptr ? std::make_unique<juce::XmlElement> (*publishedState) : nullptr;
+}
+
+void BasePluginEditor::setStateFromXml (const juce::XmlElement& element)
+{
+    if (! isStateXml (element))
+        return;
+
+    if (isMessageThread())
+    {
+        {
+            const juce::ScopedLock sl (stateLock);
+            pendingState.reset();
+        }
+
+        stateApplier.cancel();
+        applyStateNow (element);
+        return;
+    }
+
+    // The host's thread: the element is kept (and is what the host gets back until the message
+    // thread has applied it).
+    {
+        const juce::ScopedLock sl (stateLock);
+        pendingState = std::make_unique<juce::XmlElement> (element);
+        publishedState = std::make_unique<juce::XmlElement> (element);
+    }
+
+    stateApplier.trigger();
+}
+
+void BasePluginEditor::applyPendingState()
+{
+    std::unique_ptr<juce::XmlElement> state;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        state = std::move (pendingState);
+    }
+
+    if (state != nullptr)
+        applyStateNow (*state);
+}
+
+void BasePluginEditor::applyStateNow (const juce::XmlElement& element)
+{
+    const float s = clampScale (element.getDoubleAttribute ("systemScale", 1.0));
+
+    if (s != systemScale)
+    {
+        previousSystemScale = systemScale;
+        systemScale = s;
+        applyScaleTransform();
+    }
+
+    // Child tags are compared ignoring case; the first of each kind counts.
+    auto firstChild = [&element] (const char* tag) -> const juce::XmlElement*
+    {
+        for (auto* child : element.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+        return nullptr;
+    };
+
+    if (auto* skinElement = firstChild ("Skin"))
+    {
+        const auto name = skinElement->getStringAttribute ("name");
+        const auto theme = skinElement->hasAttribute ("theme") ? skinElement->getStringAttribute ("theme") : getDefaultSkinTheme();
+        auto key = makeSkinKey (theme, name);
+
+        if (findSkin (key) < 0)
+            key = makeSkinKey (getDefaultSkinTheme(), name);
+
+        if (findSkin (key) >= 0)
+            selectSkin (key, false, false);
+    }
+
+    if (auto* preset = firstChild ("Preset"))
+        engine->loadPresetXml (preset, editorViewPresetType);
+
+    if (auto* browsers = firstChild ("Browsers"))
+        setBrowsersState (juce::ValueTree::fromXml (*browsers));
+
+    stateRestored();
+    publishState();
+}
+
+juce::ValueTree BasePluginEditor::createBrowsersState()
+{
+    juce::ValueTree tree ("Browsers");
+
+    for (int type = 0; type < engine->getNumPresetTypes(); ++type)
+        if (auto* browser = getContentBrowser (type))
+        {
+            auto state = browser->saveState();
+
+            if (state.isValid())
+                tree.appendChild (state, nullptr);
+        }
+
+    return tree;
+}
+
+void BasePluginEditor::setBrowsersState (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("Browsers"))
+        return;
+
+    for (const auto& child : tree)
+    {
+        const int type = engine->getPresetTypeIndex (child.getProperty ("name").toString());
+
+        if (type < 0)
+            continue;
+
+        if (auto* browser = getContentBrowser (type))
+            browser->restoreState (child);
+    }
+}
+
+//==============================================================================
+void BasePluginEditor::alertWindowResult (K48::AlertWindow* alert, int resultId)
+{
+    if (alert == nullptr)
+        return;
+
+    // Each alert is deleted after its answer; the member is cleared first.
+    auto take = [alert] (auto& member)
+    {
+        if (member.get() != alert)
+            return false;
+
+        // The alert touches nothing after telling its caller, so it can go here.
+        member.reset();
+        return true;
+    };
+
+    if (take (skinSizeAlert))
+    {
+        if (resultId == K48::AlertWindow::cancelId)
+            selectSkin (getPreviousSkin(), false, true);
+        else if (resultId == K48::AlertWindow::okId)
+            notifyHost();
+    }
+    else if (take (systemScaleAlert))
+    {
+        if (resultId == K48::AlertWindow::cancelId)
+        {
+            const float s = clampScale (previousSystemScale);
+
+            if (s != systemScale)
+            {
+                previousSystemScale = systemScale;
+                systemScale = s;
+
+                if (! isAax())
+                    applyScaleTransform();
+
+                publishState();
+            }
+        }
+        else if (resultId == K48::AlertWindow::okId)
+        {
+            notifyHost();
+        }
+    }
+    else if (take (restoreFactoryAlert))
+    {
+        if (resultId == K48::AlertWindow::okId)
+            engine->restoreDefaultState();
+    }
+    else if (take (saveDefaultAlert))
+    {
+        if (resultId == K48::AlertWindow::okId)
+            engine->saveDefaultState();
+    }
+    else
+    {
+        take (skinErrorAlert);
+    }
+}

@@ -1,0 +1,291 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "editor/AlertWindow.h"
+#include "editor/SkinKey.h"
+#include "frame/EditorHandle.h"
+#include "parameters/GuardedCallbacks.h"
+#include "parameters/Parameter.h"
+#include "widgets/DefaultLookAndFeel.h"
+#include "widgets/FrontWindow.h"
+#include "widgets/GlobalGuiTheme.h"
+#include "widgets/ParameterController.h"
+#include "widgets/ScaledGUI.h"
+
+class BasePlugin;
+class ControlInteraction;
+class EnumParameter;
+class ImgAnim;
+class ImgButton;
+class PackageSkin;
+class ParameterManager;
+class Skin;
+
+// What the editor needs of a content browser (the browsers live in a layer above the editor).
+class EditorContentBrowser
+{
+public:
+    virtual ~EditorContentBrowser() = default;
+    // Its state tree; its "name" property is its preset type's name.
+    virtual juce::ValueTree saveState() = 0;
+    virtual void restoreState (const juce::ValueTree& state) = 0;
+    // Closes the browser keeping the preset it shows (a skin load is about to start).
+    virtual void closeKeepingPreset() {}
+};
+
+// The editor of one plug-in instance: everything the user sees hangs from it. Its GUI is built
+// from a skin package on a background thread; it keeps its own colour theme and GUI scale, the
+// settings menu, its part of the instance state, and the stack of windows shown above it.
+//
+// Message thread only, except createStateXml and setStateFromXml (any thread) and the
+// skin loader's thread, which only reads and decodes the package.
+//
+// The engine starts the timers once the editor is whole and stops them before deleting it; a
+// derived editor also calls stopTimers first in its own destructor.
+class BasePluginEditor : public juce::Component,
+                         public FrontWindow,
+                         public FrontWindow::Callback,
+                         public juce::AsyncUpdater,
+                         public Parameter::Listener,
+                         public ParameterController::Listener,
+                         public K48::AlertWindow::Caller,
+                         public juce::Button::Listener,
+                         public EditorHandle,
+                         public ScaledGUI::Owner,
+                         public GlobalGuiTheme::Owner
+{
+public:
+    explicit BasePluginEditor (BasePlugin& engine);
+    ~BasePluginEditor() override;
+
+    //==============================================================================
+    // Hooks
+    std::function<void (const juce::AudioProcessorListener::ChangeDetails&)> notifyHostStateChanged;
+    std::function<void (juce::PopupMenu&)> addSettingsMenuItems;
+    std::function<void (int)> handleSettingsMenuItem;
+    std::function<void (juce::PopupMenu&)> addGuiMenuItems;
+    std::function<void (int)> handleGuiMenuItem;
+    std::function<void (juce::PopupMenu&)> addMidiMenuItems;
+    std::function<void (int)> handleMidiMenuItem;
+    std::function<void (juce::PopupMenu&)> addDeveloperMenuItems;
+    std::function<void (int)> handleDeveloperMenuItem;
+
+    //==============================================================================
+    // EditorHandle
+    juce::Component& getEditorComponent() override { return *this; }
+    void setHostNotification (std::function<void (const juce::AudioProcessorListener::ChangeDetails&)> notify) override;
+    void initialiseSkins() override;
+    void startTimers() override;
+    void stopTimers() override;
+    std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
+    void setStateFromXml (const juce::XmlElement& element) override;
+    void windowOpening() override;
+    float getSystemScale() const override { return systemScale; }
+    bool ignoresSystemScaleForWindow() const override { return isAax(); }
+
+    // ScaledGUI::Owner, GlobalGuiTheme::Owner: this editor's own factor and colours.
+    ScaledGUI& getInstanceScale() override { return scaledGui; }
+    GlobalGuiTheme& getInstanceTheme() override { return guiTheme; }
+
+    //==============================================================================
+    // Skins
+    void scanSkins();
+    int findSkin (const SkinKey& key) const;
+    void selectSkin (const SkinKey& key, bool askToKeep, bool restoring);
+    void startSkinLoad (bool threaded);
+    // Takes the skin and the root; deletes what it does not keep before it returns.
+    void applyLoadedSkin (const SkinKey& key, const juce::String& file, std::unique_ptr<Skin> skin,
+                          std::unique_ptr<juce::Component> root);
+    void setSystemScale (float scale);
+
+    // Factory skins first (the machine-wide folder, or the build tree's while developing), then
+    // the user's.
+    juce::Array<juce::File> getSkinsFolders() const;
+    juce::File getFactorySkinsFolder() const;
+    juce::File getUserSkinsFolder() const;
+
+    const juce::Array<SkinKey>& getSkins() const noexcept { return skins; }
+    juce::File getSkinFile (const SkinKey& key) const;
+    SkinKey getDefaultSkin() const;
+    SkinKey getCurrentSkin() const;
+    SkinKey getRequestedSkin() const;
+    SkinKey getPreviousSkin() const;
+    float getPreviousSystemScale() const noexcept { return previousSystemScale; }
+    juce::CriticalSection& getSkinKeyLock() noexcept { return skinKeyLock; }
+    bool wasShownOnce() const noexcept { return shownOnce; }
+    // While a skin is being loaded (from the first tick until it is applied).
+    bool isLoadingSkin() const noexcept;
+    juce::String getLoaderText() const;
+
+    juce::Component* getGuiRoot() const noexcept { return guiRoot.get(); }
+    juce::Rectangle<int> getAboutBounds() const noexcept { return aboutBounds; }
+    K48::AlertWindow* getSkinErrorAlert() const noexcept { return skinErrorAlert.get(); }
+    K48::TimeLimitedAlert* getSkinSizeAlert() const noexcept { return skinSizeAlert.get(); }
+    K48::TimeLimitedAlert* getSystemScaleAlert() const noexcept { return systemScaleAlert.get(); }
+    K48::AlertWindow* getRestoreFactoryAlert() const noexcept { return restoreFactoryAlert.get(); }
+    K48::AlertWindow* getSaveDefaultAlert() const noexcept { return saveDefaultAlert.get(); }
+    ImgAnim* getSettingsIcon() const noexcept { return settingsIcon; }
+    juce::Component* getSummaryWindow() const noexcept { return summaryWindow.get(); }
+    ImgButton* getSettingsButton() const noexcept { return settingsButton; }
+
+    //==============================================================================
+    // Settings menu
+    juce::PopupMenu createSettingsMenu();
+    void showSettingsMenu();
+    void handleSettingsMenuResult (int id);
+    void saveSnapshot();
+    void addScaleMenuItem (juce::PopupMenu& menu, int& nextId, float factor);
+    void addQualityMenuItems (juce::PopupMenu& qualityMenu, EnumParameter* parameter, const juce::String& title, int firstId);
+
+    const juce::StringArray& getSizeNames() const noexcept { return sizeNames; }
+    const juce::StringArray& getThemeNames() const noexcept { return themeNames; }
+    juce::String getMidiMapExtension() const;
+    juce::String getHostAutomationMapExtension() const;
+    // The file chooser the last map, template or snapshot command opened (kept until answered).
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
+    static constexpr int maxThemes = 10;
+    static constexpr int maxSizes = 40;
+
+    //==============================================================================
+    // Editor state
+    virtual juce::String getStateTagName() const { return "Editor"; }
+    virtual bool isStateXml (const juce::XmlElement& element) const;
+    virtual juce::ValueTree createBrowsersState();
+    virtual void setBrowsersState (const juce::ValueTree& tree);
+    // Rebuilds the copy of the state the host gets off the message thread.
+    void publishState();
+
+    //==============================================================================
+    // Virtual operations
+    virtual void handleParameterChange (Parameter* parameter);
+    virtual juce::String getParameterValueText (Parameter* parameter);
+    virtual void skinsInitialised() {}
+    virtual void updateFromEngine (bool visible) {}
+    virtual void skinShown() {}
+    virtual void stateRestored() {}
+    virtual bool showsSkinMenus() { return true; }
+    virtual int getDesignWidth() { return 1200; }
+    virtual juce::String getDefaultSkinTheme() { return "Default"; }
+    virtual juce::ValueTree getGuiThemeMap() { return {}; }
+    virtual void skinLoadStarting() {}
+    virtual void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) {}
+    virtual EditorContentBrowser* getContentBrowser (int presetType) { return contentBrowser; }
+    // The caller owns the window.
+    virtual juce::Component* createAboutWindow();
+    virtual juce::Rectangle<int> getAboutWindowBounds() { return aboutBounds; }
+    virtual juce::Component* createSummaryWindow (const juce::String& title);
+
+    void refreshParameter (int index);
+    void showAboutWindow();
+    void showSummaryWindow();
+    // Tells the host that the instance state changed without a parameter change.
+    void notifyHost();
+
+    // Clicks on bound controls, pop-ups, the preset bar and host notices between skin loads.
+    ControlInteraction& getControlInteraction() noexcept { return *interaction; }
+
+    // The editor's own browser (null in the base until a browser layer gives one).
+    void setContentBrowser (EditorContentBrowser* browser) noexcept { contentBrowser = browser; }
+
+    BasePlugin& getEngine() const noexcept { return *engine; }
+
+    //==============================================================================
+    // Listeners and callbacks
+    void frontWindowClosed (juce::Component*, juce::Component*) override {}
+    void handleAsyncUpdate() override;
+    void parameterChanged (Parameter* parameter) override;
+    void parameterControllerChanged (ParameterController*) override {}
+    void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+    void buttonClicked (juce::Button*) override {}
+    void buttonStateChanged (juce::Button*) override {}
+
+    // juce::Component
+    void visibilityChanged() override;
+    void resized() override;
+
+    class SkinLoader;
+    // Tests hold a started loader thread here until it is released or asked to exit.
+    static std::atomic<juce::WaitableEvent*> loaderThreadGate;
+
+private:
+    class SkinSizeChangedAlertAsync : public juce::AsyncUpdater
+    {
+    public:
+        explicit SkinSizeChangedAlertAsync (BasePluginEditor& e) : editor (e) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        BasePluginEditor& editor;
+    };
+
+    bool isAax() const;
+    void setSkinKey (SkinKey& target, const SkinKey& value);
+    void applyScaleTransform();
+    void applyStateNow (const juce::XmlElement& element);
+    void applyPendingState();
+    std::unique_ptr<juce::XmlElement> buildStateXml();
+    void finishSkinLoad();
+    void showFileChooser (const juce::String& title, const juce::String& wildcard, bool save,
+                          std::function<void (const juce::File&)> onChosen);
+    void removeGuiRoot();
+
+    juce::StringArray sizeNames, themeNames;
+    std::unique_ptr<K48::AlertWindow> restoreFactoryAlert, saveDefaultAlert;
+
+    BasePlugin* engine = nullptr;
+    ParameterManager* parameterManager = nullptr;
+    juce::TooltipWindow tooltipWindow { this, 1000 };
+    int hostType = 0;
+    bool hostIsLive = false;
+    float systemScale = 1.0f;
+    float previousSystemScale = 1.0f;
+
+    ImgAnim* settingsIcon = nullptr;
+    ImgButton* settingsButton = nullptr;
+    ImgButton* presetPreviousButton = nullptr;
+    ImgButton* presetNextButton = nullptr;
+    ImgButton* presetSaveButton = nullptr;
+
+    std::unique_ptr<K48::TimeLimitedAlert> skinSizeAlert, systemScaleAlert;
+    SkinSizeChangedAlertAsync skinSizeAlertTrigger { *this };
+
+    juce::Array<SkinKey> skins;
+    juce::Array<juce::File> skinFiles;
+    SkinKey defaultSkin, currentSkin, requestedSkin, previousSkin;
+    bool askToKeep = false;
+    bool restoringSkin = false;
+    bool shownOnce = false;
+    bool loadWaiting = false;
+    juce::CriticalSection skinKeyLock;
+    std::unique_ptr<SkinLoader> skinLoader;
+    std::unique_ptr<juce::Component> guiRoot;
+    std::unique_ptr<K48::AlertWindow> skinErrorAlert;
+
+    EditorContentBrowser* contentBrowser = nullptr;
+    std::unique_ptr<juce::Component> summaryWindow;
+    juce::Rectangle<int> aboutBounds { 0, 0, 950, 320 };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> menuTarget;
+
+    ScaledGUI scaledGui;
+    GlobalGuiTheme guiTheme;
+    DefaultLookAndFeel lookAndFeel { &guiTheme };
+    std::unique_ptr<ControlInteraction> interaction;
+
+    // The state as the host gets it off the message thread, and a state brought in on another
+    // thread that waits for the message thread.
+    juce::CriticalSection stateLock;
+    std::unique_ptr<juce::XmlElement> publishedState, pendingState;
+    bool stateInitialised = false;
+
+    GuardedTimer engineTick { [this] { timerTick(); } };
+    GuardedAsyncUpdater stateApplier { [this] { applyPendingState(); } };
+    void timerTick();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
+};

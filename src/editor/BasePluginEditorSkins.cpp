@@ -1,0 +1,547 @@
+#include "editor/BasePluginEditor.h"
+#include "editor/SkinLoader.h"
+
+#include "editor/ControlInteraction.h"
+
+#include "content/ContentSourceFactory.h"
+#include "frame/BasePlugin.h"
+#include "parameters/ParameterManager.h"
+#include "widgets/ImgAnim.h"
+#include "widgets/ImgButton.h"
+#include "widgets/Panel.h"
+
+#include <atomic>
+
+namespace
+{
+bool namesImage (const juce::String& value)
+{
+    for (auto* extension : { ".png", ".jpg", ".jpeg", ".gif" })
+        if (value.endsWithIgnoreCase (extension))
+            return true;
+
+    return false;
+}
+
+// Skins built by the editors of this module (a host holding the plug-in sees one per window
+// only when the window rebuilds its GUI).
+std::atomic<int> skinBuilds { 0 };
+} // namespace
+
+// Exported so that a program hosting the built plug-in can tell a reopened window from a rebuilt GUI.
+extern "C" __attribute__ ((visibility ("default"))) int brumveltSkinBuildCount() noexcept
+{
+    return skinBuilds.load();
+}
+
+//==============================================================================
+// Where skins lie
+
+juce::File BasePluginEditor::getFactorySkinsFolder() const
+{
+    const auto common = engine->getUserDataFolder ("AppData");
+    const auto installed = common.isNotEmpty() ? juce::File (common).getChildFile ("Skins") : juce::File();
+
+    // A build run from its build tree has no installed skins and uses the ones it made.
+    if (installed == juce::File() || ! installed.isDirectory())
+    {
+        const auto built = ContentSourceFactory::getBuildFactoryFolder();
+
+        if (built != juce::File())
+        {
+            const auto builtSkins = built.getSiblingFile ("Skins");
+
+            if (builtSkins.isDirectory())
+                return builtSkins;
+        }
+    }
+
+    return installed;
+}
+
+juce::File BasePluginEditor::getUserSkinsFolder() const
+{
+    if (auto* folders = engine->getFolders())
+        return folders->getUserDataFolder().getChildFile ("Skins");
+
+    return {};
+}
+
+juce::Array<juce::File> BasePluginEditor::getSkinsFolders() const
+{
+    juce::Array<juce::File> folders;
+
+    for (const auto& f : { getFactorySkinsFolder(), getUserSkinsFolder() })
+        if (f != juce::File() && ! folders.contains (f))
+            folders.add (f);
+
+    return folders;
+}
+
+//==============================================================================
+// Keys
+
+void BasePluginEditor::setSkinKey (SkinKey& target, const SkinKey& value)
+{
+    const juce::ScopedLock sl (skinKeyLock);
+    target = value;
+}
+
+SkinKey BasePluginEditor::getDefaultSkin() const   { const juce::ScopedLock sl (skinKeyLock); return defaultSkin; }
+SkinKey BasePluginEditor::getCurrentSkin() const   { const juce::ScopedLock sl (skinKeyLock); return currentSkin; }
+SkinKey BasePluginEditor::getRequestedSkin() const { const juce::ScopedLock sl (skinKeyLock); return requestedSkin; }
+SkinKey BasePluginEditor::getPreviousSkin() const  { const juce::ScopedLock sl (skinKeyLock); return previousSkin; }
+
+int BasePluginEditor::findSkin (const SkinKey& key) const
+{
+    for (int i = 0; i < skins.size(); ++i)
+        if (skins.getReference (i) == key)
+            return i;
+
+    return -1;
+}
+
+juce::File BasePluginEditor::getSkinFile (const SkinKey& key) const
+{
+    const int index = findSkin (key);
+    return index >= 0 ? skinFiles[index] : juce::File();
+}
+
+void BasePluginEditor::scanSkins()
+{
+    skins.clearQuick();
+    skinFiles.clearQuick();
+
+    for (const auto& entry : scanSkinFolders (getSkinsFolders()))
+    {
+        skins.add (entry.key);
+        skinFiles.add (entry.file);
+    }
+
+    const SkinKey candidates[] = { makeSkinKey (getDefaultSkinTheme(), juce::String (getDesignWidth())),
+                                   makeSkinKey ("_prototype_", "_prototype_"),
+                                   makeSkinKey (".", "_base_") };
+
+    for (const auto& key : candidates)
+    {
+        if (findSkin (key) >= 0)
+        {
+            setSkinKey (defaultSkin, skins.getReference (findSkin (key)));
+            break;
+        }
+    }
+}
+
+void BasePluginEditor::initialiseSkins()
+{
+    scanSkins();
+
+    const auto fallback = getDefaultSkin();
+
+    if (findSkin (fallback) < 0)
+    {
+        skinErrorAlert.reset();
+        skinErrorAlert.reset (K48::AlertWindow::showMessageBox (this, "Skin error",
+                                                                "Plugin skins not found in directory:\n"
+                                                                    + getFactorySkinsFolder().getFullPathName()
+                                                                    + "\nPlease reinstall to repair."));
+    }
+    else
+    {
+        selectSkin (fallback, false, false);
+    }
+
+    skinsInitialised();
+    stateInitialised = true;
+    publishState();
+}
+
+//==============================================================================
+// Selection and loading
+
+void BasePluginEditor::selectSkin (const SkinKey& key, bool keep, bool restoring)
+{
+    if (key == getCurrentSkin())
+        return;
+
+    setSkinKey (requestedSkin, key);
+    askToKeep = keep;
+    restoringSkin = restoring;
+
+    if (shownOnce)
+        triggerAsyncUpdate();
+
+    publishState();
+}
+
+void BasePluginEditor::handleAsyncUpdate()
+{
+    // One load at a time: a request made meanwhile starts when the running one is applied.
+    if (skinLoader->isBusy())
+    {
+        loadWaiting = true;
+        return;
+    }
+
+    startSkinLoad (true);
+}
+
+void BasePluginEditor::finishSkinLoad()
+{
+    if (loadWaiting)
+    {
+        loadWaiting = false;
+
+        if (getRequestedSkin() != getCurrentSkin())
+            triggerAsyncUpdate();
+    }
+}
+
+void BasePluginEditor::windowOpening()
+{
+    if (shownOnce)
+        return;
+
+    shownOnce = true;
+
+    SkinKey current;
+    {
+        const juce::ScopedLock sl (skinKeyLock);
+        current = currentSkin;
+    }
+
+    const auto requested = getRequestedSkin();
+
+    if (! requested.isEmpty() && requested != current)
+    {
+        cancelPendingUpdate();
+        startSkinLoad (false);
+    }
+}
+
+bool BasePluginEditor::isLoadingSkin() const noexcept
+{
+    return skinLoader != nullptr && skinLoader->loading.load() != 0;
+}
+
+juce::String BasePluginEditor::getLoaderText() const
+{
+    return skinLoader != nullptr ? skinLoader->getText() : juce::String();
+}
+
+void BasePluginEditor::startSkinLoad (bool threaded)
+{
+    if (contentBrowser != nullptr)
+        contentBrowser->closeKeepingPreset();
+
+    hideAll();
+    skinLoadStarting();
+
+    const auto key = getRequestedSkin();
+    skinLoader->begin (key, getSkinFile (key), restoringSkin ? "RESTORING SKIN" : "LOADING SKIN", threaded);
+    skinLoader->setBounds (getLocalBounds());
+    showCentred (this, skinLoader.get(), FrontWindow::modalAlert);
+
+    if (! threaded)
+    {
+        skinLoader->loadSkin();
+        skinLoader->finishLoading();
+    }
+}
+
+void BasePluginEditor::removeGuiRoot()
+{
+    if (guiRoot == nullptr)
+        return;
+
+    if (interaction != nullptr)
+    {
+        interaction->attachTo (nullptr);
+        interaction->setPresetNameDisplay (nullptr);
+    }
+
+    removeChildComponent (guiRoot.get());
+
+    settingsIcon = nullptr;
+    settingsButton = nullptr;
+    presetPreviousButton = presetNextButton = presetSaveButton = nullptr;
+    guiRoot.reset();
+}
+
+void BasePluginEditor::applyLoadedSkin (const SkinKey& key, const juce::String& file, std::unique_ptr<Skin> skin,
+                                        std::unique_ptr<juce::Component> root)
+{
+    if (skin == nullptr || root == nullptr)
+    {
+        juce::String error = skin == nullptr ? juce::String ("Internal error.") : skin->getErrorText();
+
+        if (error.isEmpty())
+            error = "The skin package could not be read.";
+
+        skinErrorAlert.reset();
+        skinErrorAlert.reset (K48::AlertWindow::showMessageBox (this, "Skin loading error", error + "\n" + file));
+        return;
+    }
+
+    setSkinKey (previousSkin, getCurrentSkin());
+    setSkinKey (currentSkin, key);
+
+    // The colour theme the skin's theme maps to (the last matching entry wins).
+    const auto map = getGuiThemeMap();
+    juce::String guiThemeName;
+
+    for (const auto& child : map)
+        if (juce::StringArray::fromTokens (child.getProperty ("pluginThemes").toString(), "|", {}).contains (key.theme))
+            guiThemeName = child.getType().toString();
+
+    if (! guiThemeName.equalsIgnoreCase (guiTheme.name))
+        guiTheme.applyThemeName (guiThemeName);
+
+    removeGuiRoot();
+    guiRoot = std::move (root);
+    addChildComponent (*guiRoot, 1);
+    ++skinBuilds;
+
+    const float scale = (float) guiRoot->getWidth() / (float) juce::jmax (1, getDesignWidth());
+    scaledGui.setScale (scale);
+    aboutBounds = juce::Rectangle<float> (0.0f, 0.0f, 950.0f * scale, 320.0f * scale).getSmallestIntegerContainer();
+
+    if (auto* panel = dynamic_cast<Panel*> (guiRoot.get()))
+        panel->addParameterControllerListener (this);
+
+    interaction->attachTo (guiRoot.get());
+
+    if (guiRoot->getWidth() >= 1 && guiRoot->getHeight() >= 1)
+    {
+        if (getWidth() != guiRoot->getWidth() || getHeight() != guiRoot->getHeight())
+            setSize (guiRoot->getWidth(), guiRoot->getHeight());
+    }
+    else if (getWidth() != 800 || getHeight() != 600)
+    {
+        setSize (800, 600);
+    }
+
+    auto* settings = skin->findComponent ("Settings");
+    settingsIcon = dynamic_cast<ImgAnim*> (settings);
+    settingsButton = dynamic_cast<ImgButton*> (settings);
+    presetPreviousButton = dynamic_cast<ImgButton*> (skin->findComponent ("PresetPrevious"));
+    presetNextButton = dynamic_cast<ImgButton*> (skin->findComponent ("PresetNext"));
+    presetSaveButton = dynamic_cast<ImgButton*> (skin->findComponent ("PresetSave"));
+
+    if (settingsButton != nullptr)
+        settingsButton->onClick = [this] { showSettingsMenu(); };
+
+    interaction->setPresetNameDisplay (dynamic_cast<PresetNameDisplay*> (skin->findComponent ("PresetName")));
+
+    skinLoaded (*skin, key.name, key.theme);
+    guiRoot->setVisible (true);
+    skinShown();
+    sendLookAndFeelChange();
+
+    if (askToKeep)
+    {
+        askToKeep = false;
+        skinSizeAlertTrigger.triggerAsyncUpdate();
+    }
+
+    publishState();
+}
+
+void BasePluginEditor::SkinSizeChangedAlertAsync::handleAsyncUpdate()
+{
+    editor.skinSizeAlert.reset();
+    editor.skinSizeAlert = std::make_unique<K48::TimeLimitedAlert> (&editor, "GUI was changed",
+                                                                    "Do you want to keep this settings?\n\nPrevious ones will be restored in");
+}
+
+//==============================================================================
+// System scale
+
+void BasePluginEditor::applyScaleTransform()
+{
+    if (isAax())
+        return;
+
+    setTransform (juce::AffineTransform::scale (1.0f / systemScale));
+
+    if (windowSizeChanged)
+        windowSizeChanged();
+}
+
+void BasePluginEditor::setSystemScale (float scale)
+{
+    const float s = ! (scale >= 1.0f) ? 1.0f : juce::jmin (4.0f, scale);
+
+    if (s == systemScale)
+        return;
+
+    previousSystemScale = systemScale;
+    systemScale = s;
+    publishState();
+
+    if (isAax())
+        return;
+
+    applyScaleTransform();
+    systemScaleAlert.reset();
+    systemScaleAlert = std::make_unique<K48::TimeLimitedAlert> (this, "System scale was changed",
+                                                                "Do you want to keep this settings?\n\nPrevious scale will be restored in");
+}
+
+//==============================================================================
+// The loader
+
+BasePluginEditor::SkinLoader::SkinLoader (BasePluginEditor& e)
+    : juce::Thread ("SkinLoader"), editor (e)
+{
+    setInterceptsMouseClicks (true, true);
+}
+
+BasePluginEditor::SkinLoader::~SkinLoader()
+{
+    stop();
+}
+
+void BasePluginEditor::SkinLoader::stop()
+{
+    tick.stop();
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::File& newFile, const juce::String& newText,
+                                          bool threaded)
+{
+    // A previous thread has finished its work; let it end before this one starts.
+    waitForThreadToExit (-1);
+
+    key = newKey;
+    file = newFile;
+    text = newText;
+    skin.reset();
+    rootElement = {};
+    loading = 0;
+    done = 0;
+
+    if (threaded)
+        tick.start (50);
+}
+
+bool BasePluginEditor::SkinLoader::shouldGiveUp() const
+{
+    return juce::Thread::getCurrentThread() == this && threadShouldExit();
+}
+
+void BasePluginEditor::SkinLoader::timerTick()
+{
+    if (loading.exchange (1) == 0)
+    {
+        done = 0;
+        startThread();
+    }
+
+    if (done.exchange (0) == 1)
+    {
+        tick.stop();
+        finishLoading();
+    }
+
+    repaint();
+}
+
+void BasePluginEditor::SkinLoader::run()
+{
+    if (auto* gate = loaderThreadGate.load())
+        while (! threadShouldExit() && ! gate->wait (5))
+        {
+        }
+
+    if (threadShouldExit())
+        return;
+
+    loadSkin();
+    done = 1;
+}
+
+void BasePluginEditor::SkinLoader::loadSkin()
+{
+    rootElement = {};
+    skin.reset();
+
+    if (! file.existsAsFile())
+        return;
+
+    skin = std::make_unique<PackageSkin> (file, &editor.getEngine().getParameterManager());
+    const auto description = skin->loadGuiDescription();
+
+    if (shouldGiveUp())
+        return;
+
+    rootElement = Skin::getRootPanelElement (description);
+
+    // Decoding here leaves only the building of components to the message thread.
+    if (rootElement.isValid())
+    {
+        juce::StringArray seen;
+        readImagesOf (rootElement, seen, 0);
+    }
+}
+
+void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth)
+{
+    if (depth > 64 || shouldGiveUp())
+        return;
+
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto value = element.getProperty (element.getPropertyName (i)).toString();
+
+        if (namesImage (value) && ! seen.contains (value))
+        {
+            seen.add (value);
+            skin->getImage (value);
+        }
+    }
+
+    for (const auto& child : element)
+        readImagesOf (child, seen, depth + 1);
+}
+
+void BasePluginEditor::SkinLoader::finishLoading()
+{
+    auto loaded = std::move (skin);
+    const auto element = rootElement;
+    rootElement = {};
+
+    std::unique_ptr<juce::Component> root;
+
+    if (loaded != nullptr && element.isValid())
+    {
+        root.reset (loaded->createComponent (element));
+
+        if (dynamic_cast<Panel*> (root.get()) == nullptr)
+            root.reset();
+    }
+
+    // The overlay goes first, so a message about the load stands over the editor alone.
+    editor.hideWindow (this);
+    editor.applyLoadedSkin (key, file.getFullPathName(), std::move (loaded), std::move (root));
+    loading = 0;
+    editor.finishSkinLoad();
+}
+
+void BasePluginEditor::SkinLoader::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xA6000000));
+    g.setColour (juce::Colours::white);
+    g.setFont (g.getCurrentFont().withHeight ((float) getWidth() * 0.05f).boldened());
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
+void BasePluginEditor::SkinLoader::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (0, 0, parent->getWidth(), parent->getHeight());
+
+    repaint();
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "content/Preset.h"
+#include "editor/ParameterInfo.h"
+#include "frame/BasePlugin.h"
+#include "widgets/FrontWindow.h"
+#include "widgets/PresetNameDisplay.h"
+
+class BasePluginEditor;
+class ImgAnim;
+
+// What the preset bar needs of the editor's preset browser and its results list. The browser
+// layer implements it; positions are indices into the results list.
+class PresetBarBrowser
+{
+public:
+    virtual ~PresetBarBrowser() = default;
+
+    virtual juce::Component& getBrowserComponent() = 0;
+    virtual int getNumEntries() = 0;
+    // Position of the list's current item, -1 when there is none or it is not in the list.
+    virtual int getCurrentPosition() = 0;
+    // Position of the selection's range end, -1 when no range end is set.
+    virtual int getRangeEndPosition() { return -1; }
+    // Selects the entry, clearing the others; false when nothing was selected.
+    virtual bool selectEntry (int position) = 0;
+    // Clears the list's selection and publishes an empty selection.
+    virtual void clearSelection() = 0;
+
+    virtual bool isOpen() = 0;
+    // Closes the browser; keep: with the preset it shows, else the owner restores its backup.
+    virtual void close (bool keep) = 0;
+    // Return item, modal keys, scroll to the selection and focus, just after it was shown.
+    virtual void prepareOpened() {}
+    virtual void showSaveDialog (const juce::String& currentName) = 0;
+};
+
+// What the editor does between skin loads with clicks on bound controls and with the preset
+// bar: value tooltip, revert to the preset value, the parameter pop-up (MIDI learn, host slot),
+// the host notification of state changes and the preset-bar actions.
+//
+// The editor owns one, adds it as a mouse listener of its GUI root (with nested children),
+// forwards parameterChanged to handleParameterChange and hands it the root's preset bar.
+// Message thread only.
+class ControlInteraction : public juce::MouseListener,
+                           public FrontWindow::Callback,
+                           public ParameterInfo::Listener,
+                           public PresetNameDisplay::Listener,
+                           public ParameterTooltipHost
+{
+public:
+    enum PresetAction
+    {
+        actionPrevious = 1,
+        actionNext = 2,
+        actionBrowse = 4,
+        actionSave = 8,
+        actionInit = 16,
+        actionReload = 32,
+        actionSetName = 64
+    };
+
+    // What the interaction needs of its editor.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // The editor: it owns the front-window stack and shows every window.
+        virtual juce::Component& getEditorComponent() = 0;
+        virtual FrontWindow& getFrontWindow() = 0;
+        virtual BasePlugin& getEngine() = 0;
+        virtual juce::Component* getGuiRoot() = 0;
+        virtual ImgAnim* getSettingsIcon() = 0;
+        virtual void showSettingsMenu() = 0;
+        virtual std::unique_ptr<juce::Component> createAboutWindow() = 0;
+        virtual juce::Rectangle<int> getAboutWindowBounds() = 0;
+        // Passes a state notice on to the host (the editor's notifyHostStateChanged hook).
+        virtual void sendHostNotification (const juce::AudioProcessorListener::ChangeDetails& details) = 0;
+    };
+
+    explicit ControlInteraction (Host& host);
+    // For the editor base: a host that forwards to the editor.
+    explicit ControlInteraction (BasePluginEditor& editor);
+    // Closes its windows and tooltip and takes back a pending MIDI learn.
+    ~ControlInteraction() override;
+
+    //==============================================================================
+    // Host notification: JUCE's host types 1 to 7 are the Ableton Live versions, which take a
+    // state notice for an edit of the project, so they get none.
+    static bool hostAcceptsStateNotices (int hostType) noexcept { return hostType < 1 || hostType > 7; }
+    void setHostType (int type) noexcept { hostType = type; }
+    int getHostType() const noexcept { return hostType; }
+    void notifyHost();
+
+    void handleParameterChange (Parameter* parameter);
+    // The ranges walked in ascending order of their starts, stopping at the first start above index.
+    static bool rangesContain (const juce::SparseSet<int>& ranges, int index);
+    // The preset-bar action a common preset parameter stands for, 0 for any other index.
+    static int actionForParameter (int index) noexcept;
+
+    //==============================================================================
+    // Listens to the mouse of this GUI root and all its children (null: of none); the previous
+    // root, if it still exists, is left.
+    void attachTo (juce::Component* guiRoot);
+
+    // Mouse on the GUI root (this is one of its mouse listeners).
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    void resetParameterToDefault (const juce::MouseEvent& e, bool fromShiftClick);
+    void openParameterInfo (Parameter* parameter, juce::Component* control);
+    void showTooltipFor (Parameter* parameter, juce::Component* control);
+    // Ends a pending MIDI learn and puts the controller slots back as they were before it.
+    void cancelPendingLearn();
+
+    // Called after a control was reverted to its preset value.
+    std::function<void (Parameter*)> onParameterReverted;
+
+    // ParameterInfo::Listener
+    void parameterInfoShowRequested (ParameterInfo* popup) override;
+    void parameterInfoCloseRequested (ParameterInfo* popup) override;
+
+    // FrontWindow::Callback
+    void frontWindowClosed (juce::Component* window, juce::Component* clicked) override;
+
+    // ParameterTooltipHost
+    juce::Component& getTooltipOwner() override;
+
+    //==============================================================================
+    // Windows the editor shows; the interaction owns them until the stack reports them closed.
+    void showAboutWindow (std::unique_ptr<juce::Component> window, juce::Rectangle<int> bounds);
+    // Centred pop-up (the MIDI / automation summary).
+    void showSummaryWindow (std::unique_ptr<juce::Component> window);
+
+    //==============================================================================
+    // Preset bar
+    void setPresetNameDisplay (PresetNameDisplay* display);
+    void setPresetBrowser (PresetBarBrowser* browser) noexcept { presetBrowser = browser; }
+    void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
+    // The entry "previous" (step -1) or "next" (+1) selects, or -1 when it selects nothing.
+    static int adjacentPosition (int numEntries, int referencePosition, int currentPosition, int step) noexcept;
+    bool selectAdjacentPreset (int step);
+
+    // The scene as it was when the preset bar opened the browser, restored by a Cancel.
+    void captureBrowserBackup();
+    void restoreBrowserBackup();
+    const Preset& getBrowserBackup() const noexcept { return browserBackup; }
+
+    //==============================================================================
+    ParameterInfo* getParameterInfo() const noexcept { return parameterInfo.get(); }
+    ParameterTooltip* getTooltip() const noexcept { return tooltip.get(); }
+    juce::Component* getPopupControl() const noexcept { return popupControl.getComponent(); }
+    juce::Component* getAboutWindow() const noexcept { return aboutWindow.get(); }
+    juce::Component* getSummaryWindow() const noexcept { return summaryWindow.get(); }
+    bool isPopupSectionExpanded() const noexcept { return popupSectionExpanded; }
+    MidiLearnSession& getLearnSession() noexcept { return learnSession; }
+
+private:
+    bool isInsideRoot (juce::Component* component) const;
+    void performPresetAction (int action);
+    void placeWindow (juce::Component& window, juce::Component* reference, juce::Justification windowJustification,
+                      juce::Justification referenceJustification, juce::Point<int> offset, int mode);
+
+    std::unique_ptr<Host> ownedHost;
+    Host& host;
+    juce::Component& editor;
+    FrontWindow& stack;
+    BasePlugin& engine;
+    int hostType = 0;
+    MidiLearnSession learnSession;
+
+    std::unique_ptr<ParameterInfo> parameterInfo;
+    std::unique_ptr<ParameterTooltip> tooltip;
+    std::unique_ptr<juce::Component> aboutWindow, summaryWindow;
+    juce::Component::SafePointer<juce::Component> popupControl;
+    bool popupSectionExpanded = false;
+
+    juce::Component::SafePointer<juce::Component> attachedRoot;
+    juce::Component::SafePointer<PresetNameDisplay> presetNameDisplay;
+    PresetBarBrowser* presetBrowser = nullptr;
+    Preset browserBackup;
+
+    JUCE_DECLARE_NON_COPYABLE (ControlInteraction)
+};

@@ -1,0 +1,79 @@
+#include "editor/SkinKey.h"
+
+#include <algorithm>
+
+SkinKey makeSkinKey (const juce::String& theme, const juce::String& name)
+{
+    return { theme.isEmpty() ? juce::String (".") : theme, name };
+}
+
+juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skinsFolders)
+{
+    juce::Array<SkinFileEntry> found;
+
+    auto addFrom = [&found] (const juce::File& folder, const juce::String& theme)
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.k48skin");
+        files.sort();
+
+        for (const auto& file : files)
+        {
+            const auto key = makeSkinKey (theme, file.getFileNameWithoutExtension());
+            const bool known = std::any_of (found.begin(), found.end(), [&key] (const SkinFileEntry& e) { return e.key == key; });
+
+            if (! known)
+                found.add ({ key, file });
+        }
+    };
+
+    for (const auto& skins : skinsFolders)
+    {
+        if (! skins.isDirectory())
+            continue;
+
+        addFrom (skins, ".");
+
+        auto themes = skins.findChildFiles (juce::File::findDirectories, false, "*");
+        themes.sort();
+
+        for (const auto& folder : themes)
+            addFrom (folder, folder.getRelativePathFrom (skins));
+    }
+
+    return found;
+}
+
+int getPlainIntegerValue (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return -1;
+
+    const int value = text.getIntValue();
+    return juce::String (value) == text ? value : -1;
+}
+
+void sortSizeNames (juce::StringArray& names)
+{
+    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+    {
+        const int va = getPlainIntegerValue (a), vb = getPlainIntegerValue (b);
+
+        if (va >= 0 && vb >= 0)
+            return va < vb;
+
+        if ((va >= 0) != (vb >= 0))
+            return va >= 0;
+
+        return a.compare (b) < 0;
+    });
+}
+
+juce::String getSizeLabel (const juce::String& name, int designWidth)
+{
+    const int value = getPlainIntegerValue (name);
+
+    if (value < 0 || designWidth <= 0)
+        return name;
+
+    return juce::String (juce::roundToInt ((double) value / (double) designWidth * 100.0)) + "%";
+}

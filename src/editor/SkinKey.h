@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A skin by its theme (the folder it lies in below "Skins"; "." for the folder itself) and its
+// name (the file name without extension, normally the GUI width in pixels).
+struct SkinKey
+{
+    juce::String theme;
+    juce::String name;
+
+    bool isEmpty() const noexcept { return theme.isEmpty() && name.isEmpty(); }
+
+    // Both parts equal ignoring case.
+    bool operator== (const SkinKey& other) const { return theme.equalsIgnoreCase (other.theme) && name.equalsIgnoreCase (other.name); }
+    bool operator!= (const SkinKey& other) const { return ! operator== (other); }
+};
+
+// An empty theme becomes "."; the name is kept as it is.
+SkinKey makeSkinKey (const juce::String& theme, const juce::String& name);
+
+// One installed skin file.
+struct SkinFileEntry
+{
+    SkinKey key;
+    juce::File file;
+};
+
+// The skins below each folder, in the order the folders are given: "*.k48skin" files in the
+// folder itself (theme ".") and in its direct subfolders (theme = the subfolder's name); deeper
+// files are ignored. A key found again in a later folder (ignoring case) keeps the first file.
+juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skinsFolders);
+
+// Plain decimal integers ("1200", not "01200" or "+5"): the value; otherwise -1.
+int getPlainIntegerValue (const juce::String& text);
+
+// Size names in the order the menu shows them: integers by value, then the other names as
+// text (case-sensitive).
+void sortSizeNames (juce::StringArray& names);
+
+// The size menu's label: a plain integer as a percentage of the design width, else the name.
+juce::String getSizeLabel (const juce::String& name, int designWidth);

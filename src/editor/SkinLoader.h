@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editor/BasePluginEditor.h"
+#include "widgets/PackageSkin.h"
+
+// The overlay shown while a skin loads, with the thread that reads the package and decodes its
+// images and the 50 ms tick that starts the thread and finishes the load. Components are built
+// on the message thread when the thread is done, so the message-manager lock is never held for
+// the file work and the overlay keeps repainting.
+class BasePluginEditor::SkinLoader : public juce::Component,
+                                     public juce::Thread
+{
+public:
+    explicit SkinLoader (BasePluginEditor& editor);
+    ~SkinLoader() override;
+
+    // Message thread: the key and file to load and the overlay text; threaded starts the tick.
+    void begin (const SkinKey& key, const juce::File& file, const juce::String& text, bool threaded);
+
+    // Reads the package: its description and every image it names. Any thread.
+    void loadSkin();
+    // Message thread: builds the components, hides the overlay and applies the skin.
+    void finishLoading();
+
+    // Stops the tick and the thread (asking the thread to give up). Message thread.
+    void stop();
+    bool isBusy() const noexcept { return tick.isRunning() || loading.load() != 0; }
+
+    const juce::String& getText() const noexcept { return text; }
+
+    void paint (juce::Graphics&) override;
+    void parentSizeChanged() override;
+    void run() override;
+
+    std::atomic<int> loading { 0 };
+    std::atomic<int> done { 0 };
+
+private:
+    void timerTick();
+    bool shouldGiveUp() const;
+    void readImagesOf (const juce::ValueTree& element, juce::StringArray& descriptionsSeen, int depth);
+
+    BasePluginEditor& editor;
+    SkinKey key;
+    juce::File file;
+    std::unique_ptr<PackageSkin> skin;
+    juce::ValueTree rootElement;
+    juce::String text;
+
+    GuardedTimer tick { [this] { timerTick(); } };
+
+    JUCE_DECLARE_NON_COPYABLE (SkinLoader)
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "drum_editor/DrumMachineEditor.h"
+#include "frame/Brumvelt.h"
+#include "frame/PluginAudioProcessor.h"
+#include "support/TestHelpers.h"
+#include "widgets/ImgAnim.h"
+#include "widgets/ImgButton.h"
+#include "widgets/ImgSwitch.h"
+#include "widgets/Panel.h"
+
+#include <array>
+#include <functional>
+
+namespace drum_editor_test
+{
+// The factory skin the build made, at the design width.
+juce::File factorySkin (const juce::String& width = "1372");
+
+// Poll readings a test sets by hand.
+class ManualReadings : public EngineReadings
+{
+public:
+    bool exchangeTriggered (int instrument) noexcept override
+    {
+        const bool was = triggered[(size_t) instrument];
+        triggered[(size_t) instrument] = false;
+        return was;
+    }
+    double getEffectLevel (int effect, int channel) const noexcept override { return effects[(size_t) effect][(size_t) channel]; }
+    double getBusLevel (int bus, int channel) const noexcept override { return busLevels[(size_t) bus][(size_t) channel]; }
+    double getStripLevel (int i) const noexcept override { return strip[(size_t) i]; }
+    double getStripBusLevel (int i) const noexcept override { return stripBus[(size_t) i]; }
+    double getMasterLevel (int m) const noexcept override { return master[(size_t) m]; }
+
+    std::array<bool, 7> triggered {};
+    std::array<std::array<double, 2>, 10> effects {};
+    std::array<std::array<double, 2>, 2> busLevels {};
+    std::array<double, 7> strip {}, stripBus {};
+    std::array<double, 5> master {};
+};
+
+// One instance of the product with its editor, its data folders in a temporary folder and
+// the factory skin installed there. The editor reads the sound core as in the plug-in, until
+// a test sets readings by hand.
+class DrumEditorFixture : public ::testing::Test
+{
+public:
+    DrumEditorFixture();
+    ~DrumEditorFixture() override;
+
+    PluginFolders::Roots roots() const;
+    // Makes the instance and its editor; with a window, the skin is built at once.
+    DrumMachineEditor& start (bool withWindow = true);
+
+    Brumvelt& engine() { return processor->getEngine(); }
+    DrumMachineEditor& editor() { return *ed; }
+    ParameterManager& parameters() { return engine().getParameterManager(); }
+
+    void set (int index, int value);
+    int get (int index) { return parameters().getIntValue (index); }
+    ManualReadings& useManualReadings();
+
+    testing_support::TempFolder tmp;
+    std::unique_ptr<PluginAudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+    DrumMachineEditor* ed = nullptr;
+    ManualReadings* readings = nullptr;
+};
+
+// Every skin pointer the editor keeps, for checks that they all belong to one skin.
+juce::Array<juce::Component*> skinPointersOf (DrumMachineEditor& editor);
+
+// A left or right click on a component as the mouse gives it.
+juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods);
+} // namespace drum_editor_test

@@ -1,0 +1,180 @@
+// Pictures of the whole editor with the factory skin at its design width: the four views and
+// the internal sequencer shown and hidden. Each shows its own panels at the height the editor
+// gives it, and paints like its committed reference picture.
+//
+// Meters and lights read nothing (no audio runs), so the pictures do not move. To accept
+// changed pictures, run with BRUMVELT_WRITE_DRUM_EDITOR_REFERENCES=1: the references in
+// tests/data/drum_editor are rewritten.
+#include "DrumEditorTestSupport.h"
+
+#include "widgets/DefaultLookAndFeel.h"
+#include "widgets/GlobalGuiTheme.h"
+
+#include <cstdlib>
+
+using namespace drum_editor_test;
+
+namespace
+{
+constexpr int viewParameter = 278;
+constexpr int intSeqParameter = 273;
+
+juce::File referenceFile (const juce::String& name)
+{
+    return juce::File (BRUMVELT_TEST_DATA_DIR).getChildFile ("drum_editor").getChildFile (name + ".png");
+}
+
+bool rewritingReferences()
+{
+    return std::getenv ("BRUMVELT_WRITE_DRUM_EDITOR_REFERENCES") != nullptr;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+juce::Image render (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+    }
+    return image;
+}
+
+struct PixelComparison
+{
+    int differingPixels = 0;
+    int largestDifference = 0;
+};
+
+PixelComparison comparePixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    PixelComparison result;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto pa = da.getPixelColour (x, y).getPixelARGB();
+            const auto pb = db.getPixelColour (x, y).getPixelARGB();
+            const int difference = juce::jmax (std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()),
+                                               std::abs ((int) pa.getRed() - (int) pb.getRed()),
+                                               std::abs ((int) pa.getGreen() - (int) pb.getGreen()),
+                                               std::abs ((int) pa.getBlue() - (int) pb.getBlue()));
+            result.largestDifference = juce::jmax (result.largestDifference, difference);
+
+            if (difference > tolerance)
+                ++result.differingPixels;
+        }
+    }
+
+    return result;
+}
+
+struct Shot
+{
+    const char* name;
+    int view;    // "Synthesis Panel", "StripPanel", "Triggers Panel", "Master Bus Panel"
+    bool intSeq;
+};
+
+const Shot shots[] = {
+    { "ViewSynth", 0, true },
+    { "ViewStrip", 1, true },
+    { "ViewTriggers", 2, true },
+    { "ViewMaster", 3, true },
+    { "IntSeqOff", 0, false },
+};
+
+class EditorViewsScreenshot : public DrumEditorFixture,
+                              public ::testing::WithParamInterface<Shot>
+{
+protected:
+    void SetUp() override
+    {
+        // Every text resolves to the embedded faces, whatever ran before.
+        juce::Typeface::clearTypefaceCache();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+        start (true);
+        ASSERT_NE (editor().skinControls.internalBottomPanel, nullptr) << "the factory skin is bound";
+        ASSERT_EQ (editor().getWidth(), 1372);
+        useManualReadings();
+        testing_support::pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    DefaultLookAndFeel lookAndFeel;
+};
+
+TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReference)
+{
+    const auto& shot = GetParam();
+    auto& e = editor();
+    auto& s = e.skinControls;
+
+    // Away and back, so the reactions run whatever the defaults are.
+    set (intSeqParameter, shot.intSeq ? 0 : 1);
+    set (intSeqParameter, shot.intSeq ? 1 : 0);
+    set (viewParameter, (shot.view + 1) % 4);
+    set (viewParameter, shot.view);
+    testing_support::pumpMessages (100); // the size request, then a few quiet polls
+
+    for (int v = 0; v < 4; ++v)
+    {
+        ASSERT_NE (s.viewPanels[(size_t) v], nullptr);
+        EXPECT_EQ (s.viewPanels[(size_t) v]->isVisible(), v == shot.view) << "view panel " << v;
+    }
+    EXPECT_EQ (s.internalBottomPanel->isVisible(), shot.intSeq);
+    EXPECT_EQ (s.externalBottomPanel->isVisible(), ! shot.intSeq);
+
+    // The height rule: down to the bottom of the shown sequencer panel.
+    ASSERT_GT (e.internalBottom, e.externalBottom);
+    EXPECT_EQ (e.getHeight(), shot.intSeq ? e.internalBottom : e.externalBottom);
+    EXPECT_EQ (window->getHeight(), e.getHeight());
+    EXPECT_EQ (window->getWidth(), e.getWidth());
+
+    const auto picture = render (e);
+    const auto reference = referenceFile (shot.name);
+
+    if (rewritingReferences())
+    {
+        ASSERT_TRUE (reference.getParentDirectory().createDirectory());
+        ASSERT_TRUE (writePng (picture, reference));
+        GTEST_SUCCEED() << "rewrote " << reference.getFullPathName();
+        return;
+    }
+
+    const auto expected = juce::ImageFileFormat::loadFrom (reference);
+    ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
+    ASSERT_EQ (expected.getBounds(), picture.getBounds());
+
+    // Rounding in gradients and anti-aliasing may differ a little between compilers.
+    const auto comparison = comparePixels (picture, expected, 8);
+
+    if (comparison.differingPixels > 0)
+    {
+        const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile (juce::String ("DrumEditor") + shot.name + ".actual.png");
+        writePng (picture, actual);
+        ADD_FAILURE() << comparison.differingPixels << " pixels differ by more than the tolerance (at most "
+                      << comparison.largestDifference << "); this build's picture: " << actual.getFullPathName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Shots, EditorViewsScreenshot, ::testing::ValuesIn (shots),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

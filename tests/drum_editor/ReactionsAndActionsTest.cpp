@@ -1,0 +1,429 @@
+// The editor's reactions to parameters and its actions on clicks, with the factory skin.
+#include "DrumEditorTestSupport.h"
+
+#include "parameters/DrumMachineParameterManager.h"
+#include "sequencer/StepSequencer.h"
+
+using namespace drum_editor_test;
+
+class Reactions : public DrumEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        start (true);
+        ASSERT_NE (editor().skinControls.internalBottomPanel, nullptr) << "the factory skin is bound";
+    }
+
+    // Browsers close only while they are on screen: the editor's window goes onto the desktop.
+    void showWindow()
+    {
+        window->addToDesktop (0);
+        window->setVisible (true);
+        testing_support::pumpMessages (20);
+        ASSERT_TRUE (editor().juce::Component::isShowing());
+    }
+};
+
+TEST_F (Reactions, ViewsShowOnePanelAndLightItsButton)
+{
+    auto& s = editor().skinControls;
+
+    for (int view = 0; view < 4; ++view)
+    {
+        // Through the view parameter and through the momentary view buttons.
+        for (bool viaButton : { false, true })
+        {
+            set (278, (view + 1) % 4);
+            if (viaButton)
+                set (294 + view, 1);
+            else
+                set (278, view);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ (s.viewPanels[(size_t) i]->isVisible(), i == view) << view << " " << i;
+                EXPECT_EQ (s.viewButtons[(size_t) i]->baseFrame, i == view ? 2 : 0);
+            }
+        }
+    }
+}
+
+TEST_F (Reactions, PatternSelectorInLiveAndHostModes)
+{
+    struct Case
+    {
+        int mode;        // 280
+        bool follow;     // 281
+        bool running;
+        int bank;        // shown bank before the click
+        int button;      // "Select Pattern 1" + button
+        int expectedSelected;
+        int expectedRequest;
+    };
+
+    const Case cases[] = {
+        { 0, true, false, 0, 3, 3, 3 },    // Live, stopped: selects and requests
+        { 0, true, true, 2, 5, 29, 29 },   // Live, running: still switches at the next point
+        { 1, true, true, 0, 7, 0, 0 },     // Host, running, following: nothing changes
+        { 1, false, true, 1, 4, 16, 0 },   // Host, running, not following: only the selection
+        { 1, true, false, 3, 11, 0, 47 },  // Host, stopped, following: requested, the selection follows later
+    };
+
+    for (const auto& c : cases)
+    {
+        set (273, 1);
+        set (280, 0);
+        set (286, 0);
+        editor().sequencerStopped();
+        engine().getStepSequencer().requestPattern (0);
+
+        set (280, c.mode);
+        set (281, c.follow ? 1 : 0);
+        editor().sequencerRunning = c.running;
+        editor().shownBank = c.bank;
+
+        set (299 + c.button, 1);
+        set (299 + c.button, 0);
+
+        EXPECT_EQ (get (286), c.expectedSelected) << c.mode << c.follow << c.running;
+        EXPECT_EQ (engine().getStepSequencer().getRequestedPattern(), c.expectedRequest);
+        editor().sequencerRunning = false;
+    }
+}
+
+TEST_F (Reactions, PatternButtonsFollowTheModeAndLightThePlayingAndSelectedPatterns)
+{
+    auto& s = editor().skinControls;
+    set (273, 1);
+
+    for (int mode : { 0, 1 })
+    {
+        set (280, mode);
+        auto& shown = mode == 0 ? s.livePatterns : s.hostPatterns;
+        auto& hidden = mode == 0 ? s.hostPatterns : s.livePatterns;
+        EXPECT_TRUE (shown[0]->isVisible());
+        EXPECT_FALSE (hidden[0]->isVisible());
+    }
+
+    // Playing 0, selected 2: pattern 1 lit, pattern 3 marked, bank A lit.
+    set (281, 0);
+    set (280, 0);
+    set (299 + 2, 1);
+    set (299 + 2, 0);
+    EXPECT_EQ (s.livePatterns[0]->baseFrame, 2);
+    EXPECT_EQ (s.livePatterns[2]->baseFrame, 4);
+    EXPECT_EQ (s.liveBanks[0]->baseFrame, 2);
+    EXPECT_EQ (s.liveBanks[1]->baseFrame, 0);
+
+    // Showing bank B marks it.
+    set (312, 1);
+    EXPECT_EQ (editor().shownBank, 1);
+    EXPECT_EQ (s.liveBanks[1]->baseFrame, 4);
+}
+
+TEST_F (Reactions, HostModeFollowsThePlayingPattern)
+{
+    set (273, 1);
+    set (280, 1);
+    set (281, 1);
+    engine().getStepSequencer().selectPattern (17);
+    editor().followPlayingPattern();
+    EXPECT_EQ (get (286), 17);
+    EXPECT_EQ (editor().shownBank, 1);
+}
+
+TEST_F (Reactions, ASelectedPatternPastTheBankReadsNothing)
+{
+    set (273, 1);
+    const auto nameBefore = parameters().getText (315);
+
+    for (int past : { 48, 60, 64 })
+    {
+        set (286, past);
+        editor().reloadPatternSettings();
+        editor().browserAction (3, 8);
+        EXPECT_EQ (parameters().getText (315), nameBefore);
+        EXPECT_LT (engine().getStepSequencer().getRequestedPattern(), 48);
+    }
+}
+
+TEST_F (Reactions, BusSetupModeHidesBus1EffectsAndDarkensItsTypeLights)
+{
+    auto& s = editor().skinControls;
+    auto& bus = editor().buses[0];
+    set (282, 2);
+
+    for (bool setup : { true, false })
+    {
+        set (291, setup ? 1 : 0);
+        EXPECT_EQ (s.bus1SetupPanel->isVisible(), setup);
+        EXPECT_EQ (bus.selector->isEnabled(), ! setup);
+
+        int visibleEffects = 0;
+        for (int e = 0; e < 5; ++e)
+            visibleEffects += (s.effectPanels[(size_t) e]->isVisible() || s.effectPanelsAlt[(size_t) e]->isVisible()) ? 1 : 0;
+        EXPECT_EQ (visibleEffects, setup ? 0 : 1);
+
+        int lightStrips = 0;
+        for (auto* light : bus.type)
+            lightStrips += light->strip.image == s.insertTypeLight->strip.image ? 1 : 0;
+        EXPECT_EQ (lightStrips, setup ? 0 : 1);
+    }
+}
+
+TEST_F (Reactions, BandSoloClicks)
+{
+    struct Case
+    {
+        std::array<int, 3> before;
+        int band;
+        bool ctrl;
+        std::array<int, 3> after;
+    };
+
+    const Case cases[] = {
+        { { 0, 0, 0 }, 1, false, { 0, 1, 0 } },
+        { { 0, 1, 0 }, 1, false, { 0, 0, 0 } }, // the only soloed band: all off
+        { { 1, 1, 0 }, 1, false, { 0, 1, 0 } },
+        { { 0, 1, 0 }, 1, true, { 0, 0, 0 } },  // ctrl only toggles the band
+        { { 1, 0, 0 }, 2, true, { 1, 0, 1 } },
+    };
+    const int solos[] = { 64, 72, 80 };
+
+    for (const auto& c : cases)
+    {
+        for (int b = 0; b < 3; ++b)
+            set (solos[b], c.before[(size_t) b]);
+
+        auto* light = editor().bands[(size_t) c.band].solo;
+        ASSERT_NE (light, nullptr);
+        editor().mouseDown (mouseEventOn (*light, { 2.0f, 2.0f },
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (c.ctrl ? juce::ModifierKeys::ctrlModifier : 0))));
+
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ (get (solos[b]), c.after[(size_t) b]) << "band " << c.band << " ctrl " << c.ctrl;
+    }
+}
+
+TEST_F (Reactions, DraggingABusSelectorReordersTheChain)
+{
+    auto& bus = editor().buses[0];
+    auto* manager = dynamic_cast<DrumMachineParameterManager*> (&parameters());
+    ASSERT_NE (manager, nullptr);
+    set (291, 0);
+    set (120, 1234);
+
+    // Press on slot 1 (the selector's value), drag to slot 4.
+    bus.selector->setValue (0, juce::dontSendNotification);
+    editor().mouseDown (mouseEventOn (*bus.selector, { 1.0f, 1.0f }, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (bus.dragging);
+    const int dragged = bus.draggedEffect;
+    EXPECT_EQ (get (282), dragged);
+
+    for (int p = 1; p <= 3; ++p)
+    {
+        bus.selector->setValue (p, juce::dontSendNotification);
+        editor().sliderValueChanged (bus.selector);
+    }
+
+    EXPECT_EQ (manager->findChainPosition (0, dragged), 3);
+    editor().sliderDragEnded (bus.selector);
+    EXPECT_FALSE (bus.dragging);
+
+    // A click in setup mode selects and leaves setup, but drags nothing.
+    set (291, 1);
+    editor().mouseDown (mouseEventOn (*bus.selector, { 1.0f, 1.0f }, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (bus.dragging);
+    EXPECT_EQ (get (291), 0);
+}
+
+TEST_F (Reactions, DrumMapKeysAssignAndShowTheirInstrument)
+{
+    set (293, 24);
+    set (285, 2); // Low Tom
+    auto* key = editor().drumMap.keys[5];
+    ASSERT_NE (key, nullptr);
+    editor().buttonClicked (key);
+    testing_support::pumpMessages (20);
+
+    EXPECT_EQ (engine().getDrumMap().getInstrumentForNote (29), 2);
+    EXPECT_EQ (editor().drumMap.labels[5]->getText(), "LT");
+    EXPECT_EQ (key->baseFrame, 1);
+}
+
+TEST_F (Reactions, OctaveLabelsNameTheFirstAndTheRealLastKey)
+{
+    struct Case { int first; const char* low; const char* high; };
+    const Case cases[] = { { 0, "C0", "C3" }, { 24, "C2", "C5" }, { 72, "C6", "C9" } };
+
+    for (const auto& c : cases)
+    {
+        set (293, c.first);
+        EXPECT_EQ (editor().drumMap.lowOctave.getText(), c.low);
+        EXPECT_EQ (editor().drumMap.highOctave.getText(), c.high);
+    }
+
+    // The octave buttons step by twelve inside 0 to 72.
+    set (293, 66);
+    editor().drumMap.octaveUp.triggerClick();
+    testing_support::pumpMessages (20);
+    EXPECT_EQ (get (293), 72);
+    editor().drumMap.octaveUp.triggerClick();
+    testing_support::pumpMessages (20);
+    EXPECT_EQ (get (293), 72);
+}
+
+TEST_F (Reactions, TouchingAnInstrumentControlSelectsItsStrip)
+{
+    struct Case { int parameter; int expected; };
+    const Case cases[] = { { 0, -1 }, { 1, -1 }, { 2, 0 }, { 1113, 0 }, { 7, 1 }, { 27, -1 }, { 28, 6 }, { 7113, 6 } };
+
+    for (const auto& c : cases)
+    {
+        set (284, 3);
+        ImgAnim touched ("touched");
+        auto* p = parameters().getParameter (c.parameter);
+        ASSERT_NE (p, nullptr) << c.parameter;
+        touched.addParameter (p);
+        editor().parameterControllerChanged (&touched);
+        EXPECT_EQ (get (284), c.expected < 0 ? 3 : c.expected) << c.parameter;
+    }
+}
+
+TEST_F (Reactions, StripSelectionShowsItsPanelAndLightsItsButton)
+{
+    for (int strip = 0; strip < 7; ++strip)
+    {
+        set (351 + strip, 1);
+        set (351 + strip, 0);
+        EXPECT_EQ (get (284), strip);
+        for (int i = 0; i < 7; ++i)
+        {
+            EXPECT_EQ (editor().instrumentControls[(size_t) i].stripPanel->isVisible(), i == strip);
+            EXPECT_EQ (editor().instrumentControls[(size_t) i].stripSelect->baseFrame, i == strip ? 2 : 0);
+        }
+    }
+}
+
+TEST_F (Reactions, StripPasteBeforeAnyCopyChangesNothing)
+{
+    auto& s = editor().skinControls;
+    ASSERT_NE (s.filterEQPaste, nullptr);
+    set (284, 0);
+    set (90, 7);
+    const auto before = parameters().getText (90);
+
+    s.filterEQPaste->onClick();
+    EXPECT_EQ (parameters().getText (90), before);
+
+    // After a copy the paste brings the copied values back.
+    s.filterEQCopy->onClick();
+    set (90, 3);
+    s.filterEQPaste->onClick();
+    EXPECT_EQ (parameters().getText (90), before);
+}
+
+TEST_F (Reactions, NameDisplaysOpenAndCloseTheirBrowsers)
+{
+    showWindow();
+    auto& s = editor().skinControls;
+    set (284, 2);
+
+    struct Case { PresetNameDisplay* display; int type; };
+    const Case cases[] = { { s.drumKitPreset, 1 }, { s.masterBusPresetName, 2 }, { s.patternName, 3 }, { s.instrumentPresetName, 6 } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.display, nullptr);
+        editor().presetNameDisplayAction (*c.display, 4);
+        EXPECT_EQ (editor().shownBrowserType, c.type);
+        EXPECT_TRUE (editor().getBrowser (c.type)->isVisible());
+
+        for (int other = 0; other < 11; ++other)
+            if (other != c.type)
+                EXPECT_FALSE (editor().getBrowser (other)->isVisible());
+
+        // The same name again closes it.
+        editor().presetNameDisplayAction (*c.display, 4);
+        EXPECT_EQ (editor().shownBrowserType, -1);
+        EXPECT_FALSE (editor().getBrowser (c.type)->isVisible());
+    }
+
+    // Another strip while its browser is open replaces it.
+    editor().presetNameDisplayAction (*s.instrumentPresetName, 4);
+    set (284, 5);
+    EXPECT_EQ (editor().shownBrowserType, 9);
+}
+
+TEST_F (Reactions, ClosingAnInstrumentBrowserWithoutKeepingRestoresTheInstrument)
+{
+    showWindow();
+    auto& s = editor().skinControls;
+    set (284, 0);
+    const auto before = parameters().getText (2);
+
+    editor().presetNameDisplayAction (*s.instrumentPresetName, 4);
+    set (2, 11);
+    editor().getBrowser (4)->close (false);
+    EXPECT_EQ (parameters().getText (2), before);
+}
+
+TEST_F (Reactions, TheEditorHeightFollowsTheSequencerAndAnOpenBrowser)
+{
+    auto& e = editor();
+    ASSERT_GT (e.internalBottom, 0);
+    ASSERT_GT (e.externalBottom, 0);
+
+    for (int intSeq : { 1, 0, 1 })
+    {
+        set (273, intSeq);
+        EXPECT_EQ (e.requestedSize.y, intSeq == 1 ? e.internalBottom : e.externalBottom);
+        testing_support::pumpMessages (20);
+        EXPECT_EQ (e.getHeight(), e.requestedSize.y);
+        // The host's window follows.
+        EXPECT_EQ (window->getBounds().withZeroOrigin(), e.getBounds().withZeroOrigin());
+    }
+
+    // A browser reaching lower makes the editor taller.
+    set (273, 0);
+    auto* browser = e.getBrowser (1);
+    browser->setBounds (0, e.externalBottom - 10, e.getWidth(), 400);
+    e.presetNameDisplayAction (*e.skinControls.drumKitPreset, 4);
+    EXPECT_EQ (e.requestedSize.y, juce::jmax (e.externalBottom, browser->getBottom()));
+}
+
+// The standalone application's way of holding the editor: a desktop window whose content is the
+// host's window around the editor. Every view is tried, as some keep repainting all the time.
+TEST_F (Reactions, TheWindowOnTheDesktopFollowsTheEditorHeightInEveryView)
+{
+    auto& e = editor();
+    juce::ResizableWindow desktopWindow ("height rule", juce::Colours::black, true);
+    desktopWindow.setContentNonOwned (window.get(), true);
+    desktopWindow.setTopLeftPosition (20, 20);
+    desktopWindow.setVisible (true);
+    testing_support::pumpMessages (20);
+
+    for (int view = 0; view < 4; ++view)
+    {
+        SCOPED_TRACE ("view " + juce::String (view));
+        set (278, view);
+
+        for (int intSeq : { 1, 0, 1, 0 })
+        {
+            set (273, intSeq);
+            testing_support::pumpMessages (30);
+            const int expected = intSeq == 1 ? e.internalBottom : e.externalBottom;
+
+            EXPECT_EQ (e.getHeight(), expected);
+            EXPECT_EQ (window->getHeight(), expected);
+            EXPECT_EQ (desktopWindow.getContentComponent()->getHeight(), expected);
+            ASSERT_NE (e.getGuiRoot(), nullptr);
+            // The skin reaches the bottom of the shown sequencer panel.
+            EXPECT_GE (e.getGuiRoot()->getBottom(), expected);
+            EXPECT_TRUE (e.getGuiRoot()->getBounds().contains (e.getLocalBounds()));
+        }
+    }
+
+    desktopWindow.clearContentComponent();
+}

@@ -1,0 +1,237 @@
+#include "editor/DialogTestSupport.h"
+
+#include "editor/InputTextWindow.h"
+#include "editor/ProgressAlert.h"
+
+#include <cmath>
+
+using dialog_test::RecordingCaller;
+using dialog_test::StackOwner;
+
+namespace
+{
+class ProgressTest : public ::testing::Test
+{
+protected:
+    StackOwner owner;
+    RecordingCaller caller { owner };
+    std::vector<juce::String> order;
+};
+} // namespace
+
+TEST_F (ProgressTest, ShowsProgressThenCompletesBeforeAnswering)
+{
+    juce::WaitableEvent halfWay, release;
+    caller.onResult = [this] (K48::AlertWindow*, int id) { order.push_back ("answer " + juce::String (id)); };
+
+    K48::ProgressAlert alert ([&] (std::atomic<float>& progress)
+                              {
+                                  progress.store (0.5f);
+                                  halfWay.signal();
+                                  release.wait (-1);
+                              },
+                              [this] { order.push_back ("completion"); }, &caller, "Importing");
+
+    ASSERT_TRUE (owner.shows (&alert));
+    EXPECT_FALSE (alert.getCloseButton().isVisible());
+    EXPECT_EQ (alert.getEscapeButton(), nullptr);
+    EXPECT_EQ (alert.getProgressBar().getBounds(), alert.getContentArea());
+    EXPECT_EQ (alert.getContentArea().getWidth(), 200);
+
+    ASSERT_TRUE (halfWay.wait (10000));
+    alert.timerCallback();
+    EXPECT_FLOAT_EQ (alert.getProgressBar().getProgress(), 0.5f);
+    EXPECT_TRUE (order.empty());
+
+    release.signal();
+    ASSERT_TRUE (alert.waitForOperation (10000));
+    alert.timerCallback();
+
+    EXPECT_FLOAT_EQ (alert.getProgressBar().getProgress(), 1.0f);
+    EXPECT_EQ (order, (std::vector<juce::String> { "completion", "answer 3" }));
+    EXPECT_FALSE (alert.isTimerRunning());
+
+    // It does not hide itself: the caller deletes it, which takes it off the stack.
+    EXPECT_TRUE (owner.shows (&alert));
+    alert.timerCallback();
+    EXPECT_EQ (order.size(), 2u);
+}
+
+TEST_F (ProgressTest, ProgressValuesAreClampedForDisplay)
+{
+    struct Case { float value; float shown; };
+    const Case cases[] = { { 1.7f, 1.0f }, { -0.2f, 0.0f }, { 0.25f, 0.25f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        juce::WaitableEvent written, release;
+        K48::ProgressAlert alert ([&] (std::atomic<float>& progress)
+                                  {
+                                      progress.store (c.value);
+                                      written.signal();
+                                      release.wait (-1);
+                                  },
+                                  {}, &caller, "Work");
+        ASSERT_TRUE (written.wait (10000));
+        alert.timerCallback();
+        EXPECT_FLOAT_EQ (alert.getProgressBar().getProgress(), c.shown) << c.value;
+        release.signal();
+    }
+}
+
+TEST_F (ProgressTest, EmptyWorkAnswersOnTheNextTick)
+{
+    auto* alert = new K48::ProgressAlert ({}, {}, &caller, "Nothing");
+    caller.onResult = [&] (K48::AlertWindow* a, int) { delete a; };
+
+    ASSERT_TRUE (alert->waitForOperation (10000));
+    alert->timerCallback();
+    EXPECT_EQ (caller.results, std::vector<int> { 3 });
+    EXPECT_EQ (owner.getNumEntries(), 0);
+}
+
+TEST_F (ProgressTest, DeletingTheWindowWaitsForTheWorkToReturn)
+{
+    std::atomic<bool> workReturned { false };
+    juce::WaitableEvent started;
+
+    auto alert = std::make_unique<K48::ProgressAlert> ([&] (std::atomic<float>&)
+                                                       {
+                                                           started.signal();
+                                                           while (! juce::Thread::currentThreadShouldExit())
+                                                               juce::Thread::sleep (1);
+                                                           workReturned = true;
+                                                       },
+                                                       [] {}, &caller, "Long");
+    ASSERT_TRUE (started.wait (10000));
+    alert.reset();
+
+    EXPECT_TRUE (workReturned.load());
+    EXPECT_TRUE (caller.results.empty());
+}
+
+//==============================================================================
+namespace
+{
+class InputTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<K48::InputTextWindow> make (const juce::String& initial, CharactersInputFilter* filter = nullptr)
+    {
+        return std::make_unique<K48::InputTextWindow> (&caller, "Rename", "New name:", initial,
+                                                       juce::StringArray { "kick", "Snare" }, "Item already exists.", filter);
+    }
+
+    // The field reports changes asynchronously; the report is delivered here at once.
+    static void type (K48::InputTextWindow& w, const juce::String& text)
+    {
+        w.getEditor().setText (text, false);
+        w.textEditorTextChanged (w.getEditor());
+    }
+
+    StackOwner owner;
+    RecordingCaller caller { owner };
+};
+} // namespace
+
+TEST_F (InputTest, AcceptanceOfNames)
+{
+    struct Case { const char* typed; bool acceptable; const char* hint; bool hintVisible; };
+    // Initial text "Kick"; taken: "kick" and "Snare".
+    const Case cases[] = {
+        { "Kick", true, "", false },           // the initial text, although taken ignoring case
+        { "KICK", false, "Item already exists.", true },
+        { "snare", false, "Item already exists.", true },
+        { "", false, "", true },               // empty: OK off, an empty hint line
+        { "   ", false, "", true },
+        { "Hat", true, "", false },
+        { "Kick ", true, "", false },          // trailing space: not part of the answer
+    };
+
+    auto w = make ("Kick");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        type (*w, c.typed);
+        EXPECT_EQ (w->isTextAcceptable(), c.acceptable);
+        EXPECT_EQ (w->getDefaultButton()->isEnabled(), c.acceptable);
+        EXPECT_EQ (w->getHint().isVisible(), c.hintVisible);
+        if (c.hintVisible)
+            EXPECT_EQ (w->getHint().getText(), c.hint);
+    }
+}
+
+TEST_F (InputTest, LeadingSpacesLeaveTheFieldTrailingOnesOnlyTheAnswer)
+{
+    auto w = make ({});
+    EXPECT_FALSE (w->getHint().isVisible());
+    EXPECT_FALSE (w->getDefaultButton()->isEnabled());
+
+    type (*w, "  Hat ");
+    EXPECT_EQ (w->getEditor().getText(), "Hat ");
+    EXPECT_EQ (w->getText(), "Hat");
+}
+
+TEST_F (InputTest, ForbiddenCharactersShowTheHint)
+{
+    auto w = make ("Kick", new CharactersInputFilter ("/\\"));
+    EXPECT_EQ (w->getForbiddenText(), "Characters not allowed: / \\");
+
+    w->getEditor().moveCaretToEnd();
+    w->getEditor().insertTextAtCaret ("/");
+    EXPECT_EQ (w->getEditor().getText(), "Kick");
+    // The filter dropped the character; the next change shows why.
+    type (*w, "Kick2");
+    EXPECT_TRUE (w->getHint().isVisible());
+    EXPECT_EQ (w->getHint().getText(), "Characters not allowed: / \\");
+
+    type (*w, "Kick3");
+    EXPECT_FALSE (w->getHint().isVisible());
+}
+
+TEST_F (InputTest, KeysAnswerThroughTheButtons)
+{
+    struct Case { const char* typed; bool returnKey; std::vector<int> expected; };
+    const Case cases[] = {
+        { "Hat", true, { 3 } },
+        { "kick", true, {} },  // taken: Return does nothing
+        { "kick", false, { 0 } },
+        { "", false, { 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        caller.results.clear();
+        auto w = make ("Kick");
+        K48::AlertWindow::showOver (w.get(), &caller);
+        ASSERT_TRUE (owner.shows (w.get()));
+
+        type (*w, c.typed);
+        if (c.returnKey)
+            w->textEditorReturnKeyPressed (w->getEditor());
+        else
+            w->textEditorEscapeKeyPressed (w->getEditor());
+
+        EXPECT_EQ (caller.results, c.expected);
+        if (! c.expected.empty() && c.expected[0] == 3)
+            EXPECT_EQ (w->getText(), "Hat");
+        EXPECT_EQ (owner.shows (w.get()), c.expected.empty());
+        owner.hideAll();
+    }
+}
+
+TEST_F (InputTest, LayoutPlacesFieldAndHintUnderTheMessage)
+{
+    auto w = make ("Kick");
+    K48::AlertWindow::showOver (w.get(), &caller);
+
+    auto& field = w->getEditor();
+    EXPECT_EQ (field.getY(), w->getMessageLabel().getBottom() + 10);
+    EXPECT_EQ (field.getHeight(), 25);
+    EXPECT_EQ (field.getWidth(), w->getContentArea().getWidth());
+    EXPECT_EQ (w->getHint().getY(), field.getBottom());
+    EXPECT_EQ (w->getHint().getHeight(), 16);
+    EXPECT_LE (w->getHint().getBottom(), w->getDefaultButton()->getY());
+    owner.hideAll();
+}

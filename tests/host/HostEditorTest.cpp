@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostLoading.h"
+#include "support/TestHelpers.h"
+
+#include <dlfcn.h>
+
+// The plug-in's editor as a host shows it: opened in a window on the desktop, resized, closed,
+// again and again. Reopening the window shows the GUI the instance already built.
+namespace
+{
+using SkinBuildCount = int (*)();
+
+// The built module of the given format (already loaded by the host), asked how many skins its
+// editors built.
+SkinBuildCount findSkinBuildCount (const juce::String& formatName)
+{
+    const juce::File bundle (formatName == "VST3" ? BRUMVELT_VST3_BUNDLE : BRUMVELT_LV2_BUNDLE);
+
+    for (const auto& so : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
+        if (auto* module = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD))
+        {
+            auto* symbol = ::dlsym (module, "brumveltSkinBuildCount");
+            ::dlclose (module);
+
+            if (symbol != nullptr)
+                return reinterpret_cast<SkinBuildCount> (symbol);
+        }
+
+    return nullptr;
+}
+
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { clearContentComponent(); }
+};
+
+class HostEditorTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P (HostEditorTest, OpensResizesAndClosesTwentyTimesBuildingItsSkinOnce)
+{
+    const juce::String formatName (GetParam());
+    juce::PluginDescription desc;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin (formatName, desc, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 256);
+
+    const auto skinBuilds = findSkinBuildCount (formatName);
+    ASSERT_NE (skinBuilds, nullptr) << "the module exports its skin count";
+    const int buildsBefore = skinBuilds();
+    juce::Rectangle<int> firstSize;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        {
+            HostWindow window (*editor);
+            testing_support::pumpMessages (round == 0 ? 300 : 60);
+
+            // The window opens at the GUI's own size, the same every time.
+            EXPECT_GT (editor->getWidth(), 100);
+            EXPECT_GT (editor->getHeight(), 100);
+
+            if (round == 0)
+                firstSize = editor->getLocalBounds();
+            else
+                EXPECT_EQ (editor->getLocalBounds(), firstSize);
+
+            // The host resizes its window; nothing breaks whatever the editor does with it.
+            window.setSize (window.getWidth() - 120, window.getHeight() - 80);
+            testing_support::pumpMessages (30);
+            window.setSize (window.getWidth() + 240, window.getHeight() + 160);
+            testing_support::pumpMessages (30);
+        }
+
+        editor.reset();
+        testing_support::pumpMessages (30);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+        // One skin for the instance, built when its window first opened.
+        EXPECT_EQ (skinBuilds() - buildsBefore, 1);
+    }
+
+    plugin->releaseResources();
+    plugin.reset();
+    testing_support::pumpMessages (30);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostEditorTest, ::testing::Values ("VST3", "LV2"),
+                          [] (const auto& info) { return std::string (info.param); });
+} // namespace
