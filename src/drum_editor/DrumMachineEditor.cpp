@@ -24,6 +24,10 @@ constexpr int toolkitBackgroundOnId = 0x0F00A001;
 //==============================================================================
 DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     : BasePluginEditor (e),
+      patternImporter (e, this),
+      patternEditor (e),
+      patternEditorDrag (e, patternImporter),
+      patternSelectorDrag (patternImporter),
       drumEngine (&e),
       sequencer (&e.getStepSequencer()),
       manager (dynamic_cast<DrumMachineParameterManager*> (&e.getParameterManager())),
@@ -89,6 +93,36 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     closeDrag.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
     closeDrag.setColour (toolkitBackgroundId, juce::Colours::transparentBlack);
     closeDrag.onClick = [this] { hideExportOverlay(); };
+
+    // The pattern editor.
+    patternEditor.layoutUnit = getPatternEditorLayoutUnit();
+    patternEditor.setTracksOrder (getIntValue (277) == 1);
+    patternEditor.onPatternPaste = [this] (const juce::String& text) { patternImporter.loadPatternXmlText (text); };
+    patternEditor.onSelectionChanged = [this] { updatePatternToolStates(); };
+    // Randomized steps are an edit of the pattern like any other: its name takes the mark.
+    patternEditor.onRandomized = [this]
+    {
+        if (auto* pattern = patternEditor.getPattern())
+            pattern->markModified();
+        updatePatternToolStates();
+    };
+
+    // Patterns coming in.
+    patternImporter.onPatternLoaded = [this] { reloadPatternSettings(); };
+    patternImporter.onPatternsDropped = [this] (int first, int count) { patternsDropped (first, count); };
+    patternImporter.onImportFailed = [this] (const juce::String& message) { patternImportFailed (message); };
+
+    patternSelectorDrag.getShownBank = [this] { return shownBank; };
+    patternSelectorDrag.getPatternResultsList = [this]() -> juce::Component*
+    {
+        auto* browser = browsers[3].get();
+        return browser != nullptr ? &browser->resultsList : nullptr;
+    };
+    patternSelectorDrag.getSelectedBrowserItems = [this]
+    {
+        auto* browser = browsers[3].get();
+        return browser != nullptr ? browser->resultsList.selected : juce::Array<ContentItem::Ptr>();
+    };
 }
 
 DrumMachineEditor::~DrumMachineEditor()
@@ -107,6 +141,13 @@ DrumMachineEditor::~DrumMachineEditor()
 
     setupChooser.reset();
     setupAlert.reset();
+    patternAlert.reset();
+    patternImporter.onPatternLoaded = nullptr;
+    patternImporter.onPatternsDropped = nullptr;
+    patternImporter.onImportFailed = nullptr;
+    patternEditor.onPatternPaste = nullptr;
+    patternEditor.onSelectionChanged = nullptr;
+    patternEditor.onRandomized = nullptr;
     hostLinkMenuTarget.reset();
     juce::PopupMenu::dismissAllActiveMenus();
     drumMap.restoreAlert.reset();
@@ -422,6 +463,7 @@ void DrumMachineEditor::playPositionChanged()
     }
 
     playStep = step;
+    patternEditor.setPlayStep (step);
 }
 
 void DrumMachineEditor::patternChanged (int index)
@@ -527,18 +569,8 @@ BrumveltEditor::~BrumveltEditor()
 
 void BrumveltEditor::writePatternEditorColours()
 {
-    using namespace PatternEditorColourIds;
     DrumMachineEditor::writePatternEditorColours();
-    auto& laf = getLookAndFeel();
-    laf.setColour (backgroundColourId, juce::Colour (0x00000000));
-    laf.setColour (lineColourId, juce::Colour (0xFF000000));
-    laf.setColour (markColourId, juce::Colour (0xFF999686));
-    laf.setColour (muteSoloOnColourId, juce::Colour (0xFFCFCDC3));
-    laf.setColour (rowHoverColourId, juce::Colour (0x30CFCDC3));
-    laf.setColour (labelColourId, juce::Colour (0xFF999686));
-    laf.setColour (labelSelectedColourId, laf.findColour (lineColourId));
-    laf.setColour (labelHoverColourId, juce::Colour (0xFF7F7D6F));
-    laf.setColour (labelSelectedHoverColourId, juce::Colour (0xFF55534A));
-    laf.setColour (labelTextColourId, laf.findColour (lineColourId));
-    laf.setColour (labelSelectedTextColourId, laf.findColour (muteSoloOnColourId));
+    PatternEditorStyle::writeProductColours (getLookAndFeel());
+    // The view copies its colours when its look-and-feel changes; these came after.
+    patternEditor.sendLookAndFeelChange();
 }

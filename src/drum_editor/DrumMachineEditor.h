@@ -10,6 +10,10 @@
 #include "drum_editor/AudioOutputsSetup.h"
 #include "drum_editor/DrumBrowser.h"
 #include "drum_editor/EngineReadings.h"
+#include "drum_editor/PatternEditorComp.h"
+#include "drum_editor/PatternEditorDrag.h"
+#include "drum_editor/PatternImporter.h"
+#include "drum_editor/PatternSelectorDrag.h"
 #include "drum_editor/VUMeterComp.h"
 #include "editor/AlertWindow.h"
 #include "editor/BasePluginEditor.h"
@@ -26,29 +30,8 @@ class NumericDisplay;
 class Panel;
 class StepSequencer;
 
-// Colours the pattern editor reads from the editor's look-and-feel.
-namespace PatternEditorColourIds
-{
-enum
-{
-    backgroundColourId = 0xFF00A000,
-    lineColourId = 0xFF00A001,
-    markColourId = 0xFF00A003,
-    muteSoloOnColourId = 0xFF00A004,
-    rowHoverColourId = 0xFF00A005,
-    labelColourId = 0xFF00A006,
-    labelSelectedColourId = 0xFF00A007,
-    labelHoverColourId = 0xFF00A008,
-    labelSelectedHoverColourId = 0xFF00A009,
-    labelTextColourId = 0xFF00A00A,
-    labelSelectedTextColourId = 0xFF00A00B,
-    accentStepColourId = 0xFF00A00C,
-    stepColourId = 0xFF00A00D,
-    accentedStepColourId = 0xFF00A00E,
-    hoverStepColourId = 0xFF00A00F,
-    playStepColourId = 0xFF00A012
-};
-}
+// Colours the pattern editor reads from the editor's look-and-feel: the pattern editor's own ids.
+namespace PatternEditorColourIds = PatternEditorStyle;
 
 // The drum machine's editor: takes over the skin's named controls, follows the parameters,
 // acts on the user's clicks and keeps lights and meters in step with the sound by polling
@@ -147,7 +130,10 @@ public:
     void refreshDrumMapKeys();
     void requestEditorSize();
     void browserAction (int type, int action);
+    void showExportOverlay();
     void hideExportOverlay();
+    // The import setup for a sibling kind, shown over the editor (null when there is none).
+    PatternImportSetup* showPatternImportSetup (int kind);
 
     // Menu items of the settings menu.
     void addDrumSettingsMenuItems (juce::PopupMenu& menu);
@@ -234,6 +220,13 @@ public:
     VUMeterComp stripMeter, stripBusMeter, masterMeters[2];
     DrumMapControls drumMap;
     juce::DrawableButton closeDrag { "CloseDrag", juce::DrawableButton::ImageFitted };
+
+    // The pattern editor and the ways patterns come in and go out. The importer comes first:
+    // the two drag zones keep a reference to it.
+    PatternImporter patternImporter;
+    PatternEditorComp patternEditor;
+    PatternEditorDrag patternEditorDrag;
+    PatternSelectorDrag patternSelectorDrag;
 
     ContentBrowser* getBrowser (int index) const noexcept;
     AudioOutputsSetup& getOutputsSetup() noexcept { return outputsSetup; }
@@ -334,6 +327,11 @@ private:
     void requestSelectedPattern();
     Pattern* getSelectedPattern();
     void showPanel (Panel* panel, bool shown);
+    void placePatternParts();
+    void detachPatternParts();
+    void updatePatternToolStates();
+    void patternsDropped (int first, int count);
+    void patternImportFailed (const juce::String& message);
 
     DrumMachine* drumEngine;
     StepSequencer* sequencer;
@@ -352,6 +350,9 @@ private:
     std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> hostLinkMenuTarget;
     std::unique_ptr<juce::FileChooser> setupChooser;
     std::unique_ptr<K48::AlertWindow> setupAlert;
+    std::unique_ptr<K48::AlertWindow> patternAlert;
+    // Where the skin had the pattern-edit panel and the pattern buttons, to give them back.
+    juce::Component::SafePointer<juce::Component> patternEditHome, patternButtonsHome;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumMachineEditor)
 };

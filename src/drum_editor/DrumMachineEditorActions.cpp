@@ -1,4 +1,5 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/PatternImportSetup.h"
 
 #include "frame/DrumMachine.h"
 #include "parameters/DrumMachineParameterManager.h"
@@ -421,6 +422,11 @@ void DrumMachineEditor::handleDrumSettingsMenuItem (int id)
             });
             break;
         }
+        case 1004:
+        case 1005:
+        case 1006:
+            showPatternImportSetup (id - 1004);
+            break;
         case 1007:
             setParameter (277, 0);
             break;
@@ -430,6 +436,23 @@ void DrumMachineEditor::handleDrumSettingsMenuItem (int id)
         default:
             break;
     }
+}
+
+PatternImportSetup* DrumMachineEditor::showPatternImportSetup (int kind)
+{
+    // The own kind needs no mapping; an unknown kind has none.
+    if (! juce::isPositiveAndBelow (kind, PatternProducts::numProducts) || kind == drumEngine->getProductIndex())
+        return nullptr;
+
+    auto* setup = patternImporter.createImportSetup (kind);
+
+    if (setup == nullptr)
+        return nullptr;
+
+    setup->updateSizeFromContent();
+    getInstanceScale().applyScale (*setup);
+    FrontWindow::showCentred (this, setup, FrontWindow::popup);
+    return setup;
 }
 
 bool DrumMachineEditor::loadOutputsSetup (const juce::File& file)

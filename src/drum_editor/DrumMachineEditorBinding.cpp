@@ -117,6 +117,129 @@ void DrumMachineEditor::detachCodeBuiltParts()
     detach (drumMap.octaveDown);
     detach (drumMap.octaveUp);
     detach (closeDrag);
+    detachPatternParts();
+}
+
+void DrumMachineEditor::detachPatternParts()
+{
+    auto detach = [] (juce::Component& c)
+    {
+        if (auto* parent = c.getParentComponent())
+            parent->removeChildComponent (&c);
+    };
+
+    // The skin's own parts go back where the skin had them (or just leave the zones when
+    // that place is gone), so nothing of the skin hangs from a component of ours.
+    auto giveBack = [] (juce::Component& zone, juce::Component* home, const juce::Component* keep)
+    {
+        for (int i = zone.getNumChildComponents(); --i >= 0;)
+        {
+            auto* child = zone.getChildComponent (i);
+
+            if (child == keep)
+                continue;
+
+            const auto area = child->getBounds() + zone.getPosition();
+            zone.removeChildComponent (child);
+
+            if (home != nullptr && zone.getParentComponent() == home)
+            {
+                home->addChildComponent (child);
+                child->setBounds (area);
+            }
+        }
+    };
+
+    giveBack (patternEditorDrag, patternEditHome.getComponent(), &patternEditorDrag.getBackground());
+    giveBack (patternSelectorDrag, patternButtonsHome.getComponent(), nullptr);
+    patternEditorDrag.setDragPanel (nullptr);
+    patternEditorDrag.setDragHandles (nullptr, nullptr);
+    patternEditHome = nullptr;
+    patternButtonsHome = nullptr;
+
+    detach (patternEditorDrag);
+    detach (patternSelectorDrag);
+    detach (patternEditor);
+
+    for (auto& knob : patternEditor.randomizerKnobs)
+        if (knob != nullptr)
+            detach (*knob);
+
+    for (auto& pad : patternEditor.tapButtons)
+        if (pad != nullptr)
+            detach (*pad);
+}
+
+//==============================================================================
+void DrumMachineEditor::placePatternParts()
+{
+    auto& s = skinControls;
+
+    patternEditor.placeInSkin (s.patternEditorPlaceholder, s.patternEditorTracksPlaceholder, s.randomizeAmountsPlaceholder,
+                               s.tapButtonsPlaceholder, getPlaceholderGridColumns());
+
+    // The placeholder paints the well the grid sits in: it stays as the view's backdrop.
+    if (s.patternEditorPlaceholder != nullptr && patternEditor.getParentComponent() == s.patternEditorPlaceholder->getParentComponent())
+    {
+        s.patternEditorPlaceholder->setInterceptsMouseClicks (false, false);
+        s.patternEditorPlaceholder->setVisible (true);
+    }
+
+    auto* bottom = s.internalBottomPanel;
+
+    if (bottom == nullptr)
+        return;
+
+    // Drops on the pattern buttons and between them reach the selector zone: it is their parent.
+    if (s.patternDragPlaceholder != nullptr)
+    {
+        patternSelectorDrag.setBounds (boundsIn (*s.patternDragPlaceholder, *bottom));
+        bottom->addAndMakeVisible (patternSelectorDrag);
+
+        for (auto* buttons : { &s.livePatterns, &s.hostPatterns })
+        {
+            for (auto* b : *buttons)
+            {
+                if (b == nullptr)
+                    continue;
+
+                if (patternButtonsHome == nullptr)
+                    patternButtonsHome = b->getParentComponent();
+
+                const auto area = boundsIn (*b, patternSelectorDrag);
+                patternSelectorDrag.addChildComponent (b);
+                b->setBounds (area);
+            }
+        }
+
+        patternSelectorDrag.toFront (false);
+    }
+
+    // Drops anywhere on the pattern-edit panel reach the editor zone: it is the panel's parent,
+    // and the export overlay's panel lies in it above the dimmed panel.
+    if (s.patternEditPanel != nullptr)
+    {
+        const auto area = boundsIn (*s.patternEditPanel, *bottom);
+        patternEditHome = s.patternEditPanel->getParentComponent();
+        patternEditorDrag.setBounds (area);
+        bottom->addAndMakeVisible (patternEditorDrag);
+
+        const auto panelArea = boundsIn (*s.patternEditPanel, patternEditorDrag);
+        patternEditorDrag.addAndMakeVisible (s.patternEditPanel);
+        s.patternEditPanel->setBounds (panelArea);
+
+        if (s.seqDragPanel != nullptr)
+        {
+            const auto dragArea = boundsIn (*s.seqDragPanel, patternEditorDrag);
+            patternEditorDrag.addChildComponent (s.seqDragPanel);
+            s.seqDragPanel->setBounds (dragArea);
+        }
+
+        patternEditorDrag.setDragPanel (s.seqDragPanel);
+        patternEditorDrag.setDragHandles (s.seqDragMidi, s.seqDragPattern);
+        patternEditorDrag.setDropArea (panelArea);
+        patternEditorDrag.toFront (false);
+    }
 }
 
 void DrumMachineEditor::skinLoadStarting()
@@ -464,20 +587,18 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
             if (auto* b = s.randomizeSteps[(size_t) i])
             {
                 setStateFramesAndTooltip (b, tips[i]);
-                // The last allowed kind of each group stays on.
+                // The randomizer keeps the last allowed kind of each group on.
                 b->onClick = [this, i]
                 {
-                    const int first = i < 2 ? 344 : 346, last = i < 2 ? 345 : 350;
                     const int index = 344 + i;
-                    int allowed = 0;
-                    for (int k = first; k <= last; ++k)
-                        allowed += getBoolValue (k) ? 1 : 0;
-                    if (getBoolValue (index) && allowed <= 1)
-                    {
+                    if (i < 2)
+                        patternEditor.randomizer.toggleAllowedVelocity (index);
+                    else
+                        patternEditor.randomizer.toggleAllowedArticulation (index);
+
+                    // A refused toggle leaves the parameter: the button shows it again.
+                    if (manager != nullptr)
                         handleParameterChange (manager->getParameter (index));
-                        return;
-                    }
-                    setParameter (index, getBoolValue (index) ? 0 : 1);
                 };
             }
     }
@@ -508,7 +629,7 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
         findSkinImgButtons (skin, s.hostBanks, octaves);
     }
 
-    // Placeholders: the pattern editor's parts go here once it exists.
+    // Placeholders of the pattern editor's parts.
     s.randomizeAmountsPlaceholder = findSkinPanel (skin, "Randomize Amounts Placeholder");
     s.tapButtonsPlaceholder = findSkinPanel (skin, "Tap Buttons Placeholder");
     s.seqLiveModeSettings = findSkinImgButton (skin, "Seq Live Mode Settings");
@@ -532,6 +653,7 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
         s.seqDragPanel->addAndMakeVisible (closeDrag);
     }
 
+    placePatternParts();
     hideExportOverlay();
 
     // Each bus shows the panel its "More" asks for.
@@ -577,6 +699,9 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
         refreshParameter (index);
 
     setBaseFrame (s.startStop, sequencerRunning ? 2 : 0);
+    patternEditor.setTracksOrder (getIntValue (277) == 1);
+    showCurrentPattern();
+    updatePatternToolStates();
     updateSlotActiveButtons (0);
     for (int e = 0; e < numEffects; ++e)
         updateSlotActiveButtons (e);

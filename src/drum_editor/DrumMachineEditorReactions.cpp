@@ -90,7 +90,8 @@ void DrumMachineEditor::handleParameterChange (Parameter* parameter)
             hideExportOverlay();
             return;
         case 277:
-            return; // the pattern editor follows the order itself
+            patternEditor.setTracksOrder (value == 1);
+            return;
         case 278:
             for (int i = 0; i < 4; ++i)
             {
@@ -193,14 +194,7 @@ void DrumMachineEditor::handleParameterChange (Parameter* parameter)
             return;
         case 334:
             if (on)
-            {
-                exportShown = true;
-                if (s.seqDragPanel != nullptr)
-                {
-                    s.seqDragPanel->setVisible (true);
-                    s.seqDragPanel->toFront (false);
-                }
-            }
+                showExportOverlay();
             return;
         case 335:
             if (on)
@@ -234,6 +228,13 @@ void DrumMachineEditor::handleParameterChange (Parameter* parameter)
     if (index >= 344 && index <= 350)
     {
         setToggle (s.randomizeSteps[(size_t) (index - 344)], on);
+        return;
+    }
+
+    if (index == 342 || index == 343)
+    {
+        // The randomizer stepped through its history.
+        updatePatternToolStates();
         return;
     }
 
@@ -372,6 +373,13 @@ void DrumMachineEditor::showCurrentPattern()
     if (! intSeqShown)
         return;
 
+    if (auto* pattern = getSelectedPattern(); pattern != patternEditor.getPattern())
+    {
+        patternEditor.setPattern (pattern);
+        patternEditor.repaint();
+        updatePatternToolStates();
+    }
+
     reloadPatternSettings();
 }
 
@@ -380,6 +388,7 @@ void DrumMachineEditor::reloadPatternSettings()
     if (! intSeqShown || manager == nullptr)
         return;
 
+    patternEditor.updateContentSize();
     auto* pattern = getSelectedPattern();
 
     if (pattern == nullptr)
@@ -536,10 +545,51 @@ void DrumMachineEditor::updateSlotActiveButtons (int effect)
     setToggle (buses[(size_t) bus].activeAlt[(size_t) position], active);
 }
 
+void DrumMachineEditor::showExportOverlay()
+{
+    exportShown = true;
+    patternEditorDrag.showExportOverlay();
+}
+
 void DrumMachineEditor::hideExportOverlay()
 {
     exportShown = false;
+    patternEditorDrag.hideExportOverlay();
 
+    // Without a skin bound the drag zone holds no drag panel.
     if (skinControls.seqDragPanel != nullptr)
         skinControls.seqDragPanel->setVisible (false);
+}
+
+void DrumMachineEditor::updatePatternToolStates()
+{
+    auto& s = skinControls;
+    const bool anySelected = ! patternEditor.getSelectedRows().isEmpty();
+
+    // The track tools act on the selected rows.
+    for (size_t i = 0; i < 5; ++i)
+        if (auto* b = s.patternTools[i])
+            b->setEnabled (anySelected);
+
+    if (s.randomizePrev != nullptr)
+        s.randomizePrev->setEnabled (patternEditor.randomizer.getHistoryPosition() > 0);
+}
+
+void DrumMachineEditor::patternsDropped (int first, int count)
+{
+    juce::ignoreUnused (count);
+    reloadPatternSettings();
+    patternEditor.repaint();
+
+    // A stopped sequencer goes to the first pattern that came in.
+    if (! sequencerRunning && PatternBank::isValidIndex (first))
+        selectPattern (first);
+
+    updatePatternSelectorLights();
+}
+
+void DrumMachineEditor::patternImportFailed (const juce::String& message)
+{
+    patternAlert.reset (K48::AlertWindow::showMessageBox (this, "Pattern Import",
+                                                          message + "\nNo pattern slot was changed by this file."));
 }

@@ -479,14 +479,19 @@ void BasePluginEditor::SkinLoader::loadSkin()
 
     rootElement = Skin::getRootPanelElement (description);
 
-    // Decoding here leaves only the building of components to the message thread.
+    // Decoding here leaves only the building of components to the message thread; the
+    // images are decoded side by side, and getImage finds them cached.
     if (rootElement.isValid())
     {
-        juce::StringArray seen;
-        readImagesOf (rootElement, seen, 0);
+        juce::StringArray names;
+        readImagesOf (rootElement, names, 0);
+
+        if (! shouldGiveUp())
+            skin->preloadImages (names, [this] { return shouldGiveUp(); });
     }
 }
 
+// Collects the image names of the tree in the order getImage would meet them.
 void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth)
 {
     if (depth > 64 || shouldGiveUp())
@@ -496,11 +501,8 @@ void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element,
     {
         const auto value = element.getProperty (element.getPropertyName (i)).toString();
 
-        if (namesImage (value) && ! seen.contains (value))
-        {
-            seen.add (value);
-            skin->getImage (value);
-        }
+        if (namesImage (value))
+            seen.addIfNotAlreadyThere (value);
     }
 
     for (const auto& child : element)

@@ -3,6 +3,9 @@
 #include "widgets/SkinLimits.h"
 #include "content/PackageFile.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 // Value trees have no text nodes: text between elements is dropped before conversion.
@@ -309,42 +312,232 @@ juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptio
     return juce::ValueTree::fromXml (*root);
 }
 
+bool PackageSkin::mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSoFar, juce::int64& pixels)
+{
+    int width = 0, height = 0;
+
+    // Dimensions from the header, checked before the decoder allocates anything.
+    if (! readImageHeaderSize (data.getData(), data.getSize(), width, height)
+        || width < 1 || height < 1
+        || width > SkinLimits::maxImageSide || height > SkinLimits::maxImageSide
+        || (juce::int64) width * height > SkinLimits::maxImagePixels
+        || pixelsSoFar + (juce::int64) width * height > SkinLimits::maxTotalImagePixels)
+        return false;
+
+    pixels = (juce::int64) width * height;
+    return true;
+}
+
+juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
+{
+    juce::MemoryInputStream in (data, false);
+
+    if (auto* format = juce::ImageFileFormat::findImageFormatForStream (in))
+        return format->decodeImage (in);
+
+    return {};
+}
+
+bool PackageSkin::readImageData (const juce::String& entryName, juce::MemoryBlock& data)
+{
+    auto stream = getPackage().createStreamForEntry (entryName);
+
+    if (stream == nullptr)
+        return false;
+
+    juce::MemoryOutputStream out (data, false);
+    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
+    out.flush();
+    return true;
+}
+
+void PackageSkin::storeImage (const juce::String& entryName, const juce::Image& image)
+{
+    ++numImageReads;
+
+    if (image.isValid())
+        imagePixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
+
+    images.set (entryName, image);
+}
+
 juce::Image PackageSkin::getImage (const juce::String& entryName)
 {
     if (images.contains (entryName))
         return images[entryName];
 
-    auto stream = getPackage().createStreamForEntry (entryName);
+    juce::MemoryBlock data;
 
-    if (stream == nullptr)
+    if (! readImageData (entryName, data))
         return {};
 
-    ++numImageReads;
-
-    juce::MemoryBlock data;
-    juce::MemoryOutputStream out (data, false);
-    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
-    out.flush();
-
     juce::Image image;
-    int width = 0, height = 0;
+    juce::int64 pixels = 0;
 
-    // Dimensions from the header, checked before the decoder allocates anything.
-    if (readImageHeaderSize (data.getData(), data.getSize(), width, height)
-        && width >= 1 && height >= 1
-        && width <= SkinLimits::maxImageSide && height <= SkinLimits::maxImageSide
-        && (juce::int64) width * height <= SkinLimits::maxImagePixels
-        && imagePixelsDecoded + (juce::int64) width * height <= SkinLimits::maxTotalImagePixels)
+    if (mayDecode (data, imagePixelsDecoded, pixels))
+        image = decode (data);
+
+    storeImage (entryName, image);
+    return image;
+}
+
+//==============================================================================
+struct PackageSkin::PendingImage
+{
+    juce::String name;
+    juce::MemoryBlock data;
+    bool planned = false;           // decoded by the pool
+    std::atomic<bool> finished { false };
+    juce::Image image;
+
+    explicit PendingImage (const juce::String& n) : name (n) {}
+    PendingImage (PendingImage&& other) noexcept
+        : name (std::move (other.name)), data (std::move (other.data)), planned (other.planned),
+          finished (other.finished.load()), image (std::move (other.image)) {}
+};
+
+namespace
+{
+// Encoded bytes held at once by a preload; a skin of many large entries is taken in parts.
+constexpr size_t preloadBatchBytes = 64 * 1024 * 1024;
+} // namespace
+
+bool PackageSkin::preloadImages (const juce::StringArray& entryNames, const std::function<bool()>& shouldStop, int maxThreads)
+{
+    auto stopping = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
+    std::vector<PendingImage> batch;
+    size_t batchBytes = 0;
+    juce::StringArray queued;
+
+    for (const auto& name : entryNames)
     {
-        juce::MemoryInputStream in (data, false);
+        if (stopping())
+            return false;
 
-        if (auto* format = juce::ImageFileFormat::findImageFormatForStream (in))
-            image = format->decodeImage (in);
+        if (images.contains (name) || queued.contains (name))
+            continue;
 
-        if (image.isValid())
-            imagePixelsDecoded += (juce::int64) image.getWidth() * image.getHeight();
+        juce::MemoryBlock data;
+
+        // A name without an entry stays uncached, as getImage leaves it.
+        if (! readImageData (name, data))
+            continue;
+
+        queued.add (name);
+        batchBytes += data.getSize();
+        batch.emplace_back (name);
+        batch.back().data = std::move (data);
+
+        if (batchBytes >= preloadBatchBytes)
+        {
+            if (! preloadBatch (batch, shouldStop, maxThreads))
+                return false;
+
+            batch.clear();
+            batchBytes = 0;
+        }
     }
 
-    images.set (entryName, image);
-    return image;
+    return batch.empty() || preloadBatch (batch, shouldStop, maxThreads);
+}
+
+bool PackageSkin::preloadBatch (std::vector<PendingImage>& batch, const std::function<bool()>& shouldStop, int maxThreads)
+{
+    // Plan which images the pool decodes: those that pass the limits if every earlier one
+    // decodes at its header's size. The store below checks again in order.
+    juce::int64 planned = imagePixelsDecoded, pixels = 0;
+    std::vector<PendingImage*> jobs;
+
+    for (auto& pending : batch)
+    {
+        if (mayDecode (pending.data, planned, pixels))
+        {
+            pending.planned = true;
+            planned += pixels;
+            jobs.push_back (&pending);
+        }
+        else
+            pending.finished = true;
+    }
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> cancelled { false };
+
+    auto work = [&]
+    {
+        for (;;)
+        {
+            if (cancelled.load())
+                return;
+
+            const auto index = next.fetch_add (1);
+
+            if (index >= jobs.size())
+                return;
+
+            jobs[index]->image = decode (jobs[index]->data);
+            jobs[index]->finished.store (true);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    const auto numHelpers = (size_t) juce::jlimit (0, 3, juce::jmin (maxThreads, (int) std::thread::hardware_concurrency()) - 1);
+
+    for (size_t i = 0; i < juce::jmin (numHelpers, jobs.size() > 0 ? jobs.size() - 1 : 0); ++i)
+    {
+        try
+        {
+            helpers.emplace_back (work);
+        }
+        catch (...)
+        {
+            break;   // fewer threads, same results
+        }
+    }
+
+    // The calling thread decodes as well, asking between images whether to stop.
+    for (;;)
+    {
+        if (shouldStop != nullptr && shouldStop())
+        {
+            cancelled = true;
+            break;
+        }
+
+        const auto index = next.fetch_add (1);
+
+        if (index >= jobs.size())
+            break;
+
+        jobs[index]->image = decode (jobs[index]->data);
+        jobs[index]->finished.store (true);
+    }
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    // In order, as getImage would have taken them; a stop keeps the finished front.
+    for (auto& pending : batch)
+    {
+        if (! pending.finished.load())
+            return false;
+
+        juce::Image image;
+
+        if (mayDecode (pending.data, imagePixelsDecoded, pixels))
+        {
+            if (pending.planned)
+                image = pending.image;
+            else if (cancelled.load())
+                return false;
+            else
+                image = decode (pending.data);   // room left by an earlier failure
+        }
+
+        storeImage (pending.name, image);
+        pending.image = {};
+    }
+
+    return ! cancelled.load();
 }

@@ -2,6 +2,9 @@
 
 #include "widgets/Skin.h"
 
+#include <functional>
+#include <vector>
+
 class PackageFile;
 
 // A skin read from a signed skin package (".k48skin"). The package is opened on the first
@@ -16,6 +19,14 @@ public:
     // Decoded once per exact name; a null image (missing, undecodable or over the limits) is
     // cached as well. The image's header dimensions are checked before it is decoded.
     juce::Image getImage (const juce::String& entryName) override;
+
+    // Reads the images of these names and decodes them on up to maxThreads threads (the
+    // calling one included), then caches them in the given order exactly as getImage would:
+    // the same limits, the same results, failures cached, missing names left uncached.
+    // shouldStop is asked on the calling thread only; once it says yes, nothing more is
+    // decoded, whatever finished in order is kept and the rest is left for getImage.
+    // False when it stopped early.
+    bool preloadImages (const juce::StringArray& entryNames, const std::function<bool()>& shouldStop = {}, int maxThreads = 4);
 
     // True for any entry but "__desc__" whose name equals ignoring case.
     bool hasEntry (const juce::String& entryName) override;
@@ -40,6 +51,16 @@ public:
     static bool readImageHeaderSize (const void* data, size_t size, int& width, int& height);
 
 private:
+    struct PendingImage;
+
+    // The header limits: true when an image of this encoded data may be decoded with
+    // pixelsSoFar already decoded; its header's pixel count goes to pixels.
+    static bool mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSoFar, juce::int64& pixels);
+    static juce::Image decode (const juce::MemoryBlock& data);
+    bool readImageData (const juce::String& entryName, juce::MemoryBlock& data);
+    void storeImage (const juce::String& entryName, const juce::Image& image);
+    bool preloadBatch (std::vector<PendingImage>& batch, const std::function<bool()>& shouldStop, int maxThreads);
+
     PackageFile& getPackage();
     juce::ZipFile* getArchive();
     const juce::ZipFile::ZipEntry* findExactEntry (const juce::String& entryName);

@@ -54,12 +54,16 @@ TEST_P (HostEditorTest, OpensResizesAndClosesTwentyTimesBuildingItsSkinOnce)
     juce::String error;
     auto plugin = host_test::loadBuiltPlugin (formatName, desc, error);
     ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->hasEditor());
-    plugin->prepareToPlay (48000.0, 256);
 
+    // Read before anything asks about the editor: JUCE's VST3 hosting answers hasEditor by
+    // making a view, which already builds the instance's GUI.
     const auto skinBuilds = findSkinBuildCount (formatName);
     ASSERT_NE (skinBuilds, nullptr) << "the module exports its skin count";
     const int buildsBefore = skinBuilds();
+
+    ASSERT_TRUE (plugin->hasEditor());
+    EXPECT_LE (skinBuilds() - buildsBefore, 1);
+    plugin->prepareToPlay (48000.0, 256);
     juce::Rectangle<int> firstSize;
 
     for (int round = 0; round < 20; ++round)
@@ -77,7 +81,11 @@ TEST_P (HostEditorTest, OpensResizesAndClosesTwentyTimesBuildingItsSkinOnce)
             EXPECT_GT (editor->getHeight(), 100);
 
             if (round == 0)
+            {
+                // The factory skin's design width, not the size the editor has before a skin.
                 firstSize = editor->getLocalBounds();
+                EXPECT_EQ (firstSize.getWidth(), 1372);
+            }
             else
                 EXPECT_EQ (editor->getLocalBounds(), firstSize);
 

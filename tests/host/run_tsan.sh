@@ -2,7 +2,8 @@
 # Builds the plug-in (VST3 and LV2) and the host test with ThreadSanitizer in a build folder of
 # their own (default: build-tsan next to the sources) and runs the lifetime test: each format is
 # created on the host's thread while the plug-in's message thread runs, restored, automated from
-# two threads, played and destroyed, fifty times. Any race report fails the run.
+# two threads, played and destroyed, fifty times; then the browser's tests, whose imports and
+# deletes run on a worker thread. Any race report fails the run.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-tsan}"
@@ -12,7 +13,7 @@ cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMVELT_
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
-ninja -C "$out" -j"${JOBS:-4}" test_host test_frame
+ninja -C "$out" -j"${JOBS:-4}" test_host test_frame test_browser
 
 # ThreadSanitizer cannot map its shadow memory under some kernels' address randomisation.
 run=""
@@ -24,3 +25,5 @@ export TSAN_OPTIONS="suppressions=$src/tests/host/tsan.supp halt_on_error=0 exit
 export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
 $run "$out/tests/test_frame" --gtest_filter='EngineLifetime*' "$@"
 $run "$out/tests/test_host" --gtest_filter='Formats/HostLifetimeTest.*' "$@"
+# The browser's import, delete and rewrite work on its progress thread beside a live GUI.
+BRUMVELT_TEST=1 $run "$out/tests/test_browser" "$@"
