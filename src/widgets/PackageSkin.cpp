@@ -1,4 +1,5 @@
 #include "widgets/PackageSkin.h"
+#include "widgets/PngCheck.h"
 #include "widgets/SkinElementTypes.h"
 #include "widgets/SkinLimits.h"
 #include "content/PackageFile.h"
@@ -330,6 +331,10 @@ bool PackageSkin::mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSo
 
 juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 {
+    // The PNG decoder crashes on any error in its input, so it only sees PNGs checked whole.
+    if (PngCheck::isTakenAsPng (data.getData(), data.getSize()) && ! PngCheck::isValid (data.getData(), data.getSize()))
+        return {};
+
     juce::MemoryInputStream in (data, false);
 
     if (auto* format = juce::ImageFileFormat::findImageFormatForStream (in))
