@@ -1,4 +1,5 @@
 #include "widgets/PackageSkin.h"
+#include "widgets/JpegDecode.h"
 #include "widgets/PngCheck.h"
 #include "widgets/SkinElementTypes.h"
 #include "widgets/SkinLimits.h"
@@ -334,6 +335,10 @@ juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
     // The PNG decoder crashes on any error in its input, so it only sees PNGs checked whole.
     if (PngCheck::isTakenAsPng (data.getData(), data.getSize()) && ! PngCheck::isValid (data.getData(), data.getSize()))
         return {};
+
+    // The JPEG decoder carries on after fatal errors; ours stops cleanly.
+    if (JpegDecode::isJpeg (data.getData(), data.getSize()))
+        return JpegDecode::decode (data.getData(), data.getSize());
 
     juce::MemoryInputStream in (data, false);
 
