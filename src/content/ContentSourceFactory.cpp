@@ -60,6 +60,10 @@ std::unique_ptr<ContentSource> createFactorySource (ContentHost* owner, PatternH
 
 juce::File getBuildFactoryFolder()
 {
+    // BRUMVELT_NO_BUILD_TREE_CONTENT=1 makes a build behave as installed (tests of an installation).
+    if (juce::SystemStats::getEnvironmentVariable ("BRUMVELT_NO_BUILD_TREE_CONTENT", {}) == "1")
+        return {};
+
     return juce::File (brumveltBuildFactoryFolder());
 }
 } // namespace ContentSourceFactory

@@ -5,10 +5,30 @@
 
 #include <dlfcn.h>
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 // The plug-in's editor as a host shows it: opened in a window on the desktop, resized, closed,
 // again and again. Reopening the window shows the GUI the instance already built.
 namespace
 {
+// Runs every message already queued, until the queue stays empty.
+void drainMessages()
+{
+    for (int quiet = 0, guard = 0; quiet < 3 && guard < 10000; ++guard)
+    {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            quiet = 0;
+        else
+        {
+            ++quiet;
+            juce::Thread::sleep (2);
+        }
+    }
+}
+
 using SkinBuildCount = int (*)();
 
 // The built module of the given format (already loaded by the host), asked how many skins its
@@ -96,6 +116,9 @@ TEST_P (HostEditorTest, OpensResizesAndClosesTwentyTimesBuildingItsSkinOnce)
             testing_support::pumpMessages (30);
         }
 
+        // JUCE's X embedding (the LV2 host's side) answers a configure event with an async call
+        // holding a raw pointer to itself; every such call must run before the editor goes.
+        drainMessages();
         editor.reset();
         testing_support::pumpMessages (30);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);

@@ -22,6 +22,14 @@ void makeWindowManagerAtoms()
     if (x11 == nullptr)
         return;
 
+    // Like JUCE's own applications, the tests outlive X errors: Xlib's default handler ends
+    // the process, and a window another process just closed (found while JUCE looks for the
+    // window under the pointer) is enough to raise one.
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler"))
+        setErrorHandler ([] (void*, void*) { return 0; });
+
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
     using Flush = int (*) (void*);

@@ -3,6 +3,7 @@
 namespace testing_support
 {
 // Makes the window-manager atoms a bare X server lacks, so that JUCE can open windows
-// under Xvfb. Call before JUCE connects to the display; does nothing without DISPLAY.
+// under Xvfb, and keeps X errors from ending the test program. Call before JUCE connects
+// to the display; does nothing without DISPLAY.
 void makeWindowManagerAtoms();
 } // namespace testing_support
