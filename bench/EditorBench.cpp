@@ -12,6 +12,7 @@
 // idle < 0.5 % of one core, an open editor adds < 80 MB.
 #include <benchmark/benchmark.h>
 
+#include "BrumveltReadings.h"
 #include "drum_editor/DrumMachineEditor.h"
 #include "engine/BrumveltEngineCore.h"
 #include "frame/Brumvelt.h"
@@ -86,63 +87,11 @@ void pumpPending (int milliseconds)
             std::this_thread::sleep_for (std::chrono::microseconds (500));
 }
 
-// What the plug-in entry gives the editor: the sound core's published meters and lights.
-class CoreReadings : public EngineReadings
-{
-public:
-    explicit CoreReadings (BasePlugin& e) : engine (e) {}
-
-    bool exchangeTriggered (int instrument) noexcept override
-    {
-        auto* voice = instrumentAt (instrument);
-        return voice != nullptr && voice->triggeredFlag.exchange (0) == 1;
-    }
-    double getEffectLevel (int effectType, int channel) const noexcept override
-    {
-        auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (effectType, numInsertEffects) && juce::isPositiveAndBelow (channel, 2)
-                   ? c->effectMeters[2 * effectType + channel].getPublishedPeak() : 0.0;
-    }
-    double getBusLevel (int bus, int channel) const noexcept override
-    {
-        auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (bus, 2) && juce::isPositiveAndBelow (channel, 2)
-                   ? c->getBus (bus).meters[channel].getPublishedPeak() : 0.0;
-    }
-    double getStripLevel (int instrument) const noexcept override
-    {
-        auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.mainMeter.getPublishedPeak() : 0.0;
-    }
-    double getStripBusLevel (int instrument) const noexcept override
-    {
-        auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.sendMeter.getPublishedPeak() : 0.0;
-    }
-    double getMasterLevel (int meter) const noexcept override
-    {
-        auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->masterStage.meters[meter].getPublishedPeak() : 0.0;
-    }
-
-private:
-    BrumveltCore* core() const noexcept
-    {
-        auto* adapter = dynamic_cast<BrumveltEngineCore*> (engine.getCore());
-        return adapter != nullptr ? &adapter->getCore() : nullptr;
-    }
-    DrumMachineInstrument* instrumentAt (int instrument) const noexcept
-    {
-        auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments) ? c->instruments[instrument] : nullptr;
-    }
-    BasePlugin& engine;
-};
 
 std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)
 {
     auto editor = std::make_unique<BrumveltEditor> (dynamic_cast<DrumMachine&> (engine));
-    editor->setEngineReadings (std::make_unique<CoreReadings> (engine));
+    editor->setEngineReadings (std::make_unique<BrumveltReadings> (engine));
     return editor;
 }
 

@@ -487,33 +487,40 @@ void ItemInfo::commitTags()
     leaveMode();
 }
 
+namespace
+{
+// Writes one metadata text to every selected item whose source takes it; the item, the
+// selection's record and the current record follow what was written.
+void commitToSelected (BrowserSelection& selection, bool hasCurrent, const juce::String& text,
+                       bool (ContentSource::*write) (const juce::String&, const juce::String&),
+                       juce::String ItemMetadata::*field)
+{
+    for (auto& record : selection.selected)
+    {
+        if (record.source == nullptr || record.source->readOnly)
+            continue;
+
+        auto item = record.source->findItem (record.name);
+
+        if (item != nullptr && (record.source->*write) (record.name, text))
+        {
+            record.source->scheduleRefresh();
+            item->metadata.*field = text;
+            record.metadata.*field = text;
+        }
+    }
+
+    if (hasCurrent)
+        selection.current.metadata.*field = text;
+}
+} // namespace
+
 void ItemInfo::commitAuthor()
 {
     const auto text = authorEditor.getText().trim();
 
     if (text != savedAuthor)
-    {
-        for (auto& record : selection.selected)
-        {
-            if (record.source == nullptr || record.source->readOnly)
-                continue;
-
-            auto item = record.source->findItem (record.name);
-
-            if (item == nullptr)
-                continue;
-
-            if (record.source->writeItemAuthor (record.name, text))
-            {
-                record.source->scheduleRefresh();
-                item->metadata.author = text;
-                record.metadata.author = text;
-            }
-        }
-
-        if (hasCurrent())
-            selection.current.metadata.author = text;
-    }
+        commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemAuthor, &ItemMetadata::author);
 
     leaveMode();
 }
@@ -523,28 +530,7 @@ void ItemInfo::commitDescription()
     const auto text = descriptionEditor.getText();
 
     if (text != savedDescription)
-    {
-        for (auto& record : selection.selected)
-        {
-            if (record.source == nullptr || record.source->readOnly)
-                continue;
-
-            auto item = record.source->findItem (record.name);
-
-            if (item == nullptr)
-                continue;
-
-            if (record.source->writeItemDescription (record.name, text))
-            {
-                record.source->scheduleRefresh();
-                item->metadata.desc = text;
-                record.metadata.desc = text;
-            }
-        }
-
-        if (hasCurrent())
-            selection.current.metadata.desc = text;
-    }
+        commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemDescription, &ItemMetadata::desc);
 
     leaveMode();
 }

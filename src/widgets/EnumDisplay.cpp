@@ -351,8 +351,7 @@ EnumDisplay::FrontSlider::FrontSlider (EnumDisplay& ownerDisplay)
 
 EnumDisplay::FrontSlider::~FrontSlider()
 {
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void EnumDisplay::FrontSlider::mouseDown (const juce::MouseEvent& e)
@@ -396,20 +395,12 @@ void EnumDisplay::FrontSlider::parentSizeChanged()
 
 void EnumDisplay::FrontSlider::startedDragging()
 {
-    if (gestureParameter != nullptr)
-        return;
-
-    if (auto* p = getParameter (0))
-    {
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.beginIfIdle (getParameter (0));
 }
 
 void EnumDisplay::FrontSlider::stoppedDragging()
 {
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void EnumDisplay::FrontSlider::valueChanged()

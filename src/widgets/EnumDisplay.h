@@ -4,6 +4,7 @@
 #include "widgets/FrontWindow.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,12 +61,12 @@ public:
         using juce::Slider::addListener;
         using juce::Slider::removeListener;
 
-        bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+        bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
     private:
         EnumDisplay& owner;
         bool pressTaken = false;
-        Parameter* gestureParameter = nullptr;
+        ParameterGesture gesture;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrontSlider)
     };

@@ -40,7 +40,7 @@ ImgButton::ImgButton (const juce::ValueTree& element, Skin& skin)
 ImgButton::~ImgButton()
 {
     stopTimer();
-    closeGesture();
+    gesture.end();
 }
 
 void ImgButton::useStateFrames()
@@ -114,14 +114,7 @@ void ImgButton::mouseDown (const juce::MouseEvent& e)
 
     pressTaken = true;
 
-    if (gestureParameter == nullptr)
-    {
-        if (auto* p = getParameter (0))
-        {
-            gestureParameter = p;
-            p->beginChangeGesture();
-        }
-    }
+    gesture.beginIfIdle (getParameter (0));
 
     juce::Button::mouseDown (e);
 }
@@ -150,13 +143,7 @@ void ImgButton::mouseUp (const juce::MouseEvent& e)
         juce::Button::mouseUp (e);
     }
 
-    closeGesture();
-}
-
-void ImgButton::closeGesture()
-{
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void ImgButton::enablementChanged()

@@ -3,6 +3,7 @@
 #include "widgets/ContainedComponent.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,7 @@ public:
     using ParameterController::addListener;
     using ParameterController::removeListener;
 
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
 protected:
     // Whether the pointer is over the button itself (children excluded); a seam for tests.
@@ -72,15 +73,13 @@ protected:
     virtual bool isPointerButtonDown() const;
 
 private:
-    void closeGesture();
-
     // Momentary buttons: the pressed state last written to the parameter.
     bool lastDownSent = false;
     bool stateFrames = false;
 
     bool releasing = false;
     bool pressTaken = false;
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImgButton)
 };

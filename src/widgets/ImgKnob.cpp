@@ -44,8 +44,7 @@ ImgKnob::~ImgKnob()
 
     // A knob that goes in the middle of a drag still closes the gesture it opened, so the
     // host does not keep the parameter "touched".
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void ImgKnob::initialiseSlider()
@@ -93,20 +92,12 @@ void ImgKnob::paint (juce::Graphics& g)
 //==============================================================================
 void ImgKnob::startedDragging()
 {
-    if (gestureParameter != nullptr)
-        return;
-
-    if (auto* p = getParameter (0))
-    {
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.beginIfIdle (getParameter (0));
 }
 
 void ImgKnob::stoppedDragging()
 {
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void ImgKnob::valueChanged()

@@ -3,6 +3,7 @@
 #include "widgets/ContainedComponent.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +57,7 @@ public:
     using ParameterController::removeListener;
 
     // True while a change gesture opened by this knob is open.
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
 private:
     void initialiseSlider();
@@ -66,7 +67,7 @@ private:
     // The slider took the press, so the release goes to it whatever the modifiers.
     bool pressTaken = false;
     // The parameter whose gesture this knob opened; closed at the latest when the knob goes.
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImgKnob)
 };

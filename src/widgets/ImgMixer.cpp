@@ -188,7 +188,7 @@ ImgMixer::~ImgMixer()
     stopTimer();
 
     // A mixer that goes in the middle of a touch still closes the gesture it opened.
-    closeGesture();
+    gesture.end();
 
     masterSlider.removeMouseListener (this);
     displayChannels.clear();
@@ -396,21 +396,10 @@ void ImgMixer::setChannel (int index, float value)
     if (p == nullptr)
         return;
 
-    if (p != gestureParameter)
-    {
-        closeGesture();
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.switchTo (p);
 
     p->setNormalisedValue (value, true);
     notifyListeners();
-}
-
-void ImgMixer::closeGesture()
-{
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
 }
 
 void ImgMixer::mouseDown (const juce::MouseEvent& event)
@@ -481,5 +470,5 @@ void ImgMixer::mouseUp (const juce::MouseEvent&)
     // Whatever the modifiers at the release: the touch is over and its gesture ends.
     pressTaken = false;
     activeChannel = -1;
-    closeGesture();
+    gesture.end();
 }

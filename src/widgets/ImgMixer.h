@@ -4,6 +4,7 @@
 #include "widgets/DefaultSliderLAF.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,7 +72,7 @@ public:
     bool hasBorderGaps() const noexcept { return borderGaps; }
     int getActiveChannel() const noexcept { return activeChannel; }
     bool isPainting() const noexcept { return painting; }
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
     const ImageStrip& getSliderStrip() const noexcept { return sliderStrip; }
     const ImageStrip& getDisplayStrip() const noexcept { return displayStrip; }
 
@@ -99,7 +100,6 @@ public:
 
 private:
     juce::Point<int> getContentSize() const;
-    void closeGesture();
     static bool isLeftToEditor (const juce::MouseEvent& e) noexcept;
 
     MasterSliderLF masterSliderLF;
@@ -115,7 +115,7 @@ private:
     ImageStrip displayStrip;
     juce::OwnedArray<ImgAnim> sliderChannels;
     juce::OwnedArray<ImgAnim> displayChannels;
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     // A press that was taken (not left to the editor): its release ends the gesture whatever
     // the modifiers then.

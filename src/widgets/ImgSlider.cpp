@@ -112,8 +112,7 @@ ImgSlider::~ImgSlider()
 {
     stopTimer();
 
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 
     // Never left referring to the look-and-feel that goes with this object.
     setLookAndFeel (nullptr);
@@ -169,20 +168,12 @@ void ImgSlider::paint (juce::Graphics& g)
 //==============================================================================
 void ImgSlider::startedDragging()
 {
-    if (gestureParameter != nullptr)
-        return;
-
-    if (auto* p = getParameter (0))
-    {
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.beginIfIdle (getParameter (0));
 }
 
 void ImgSlider::stoppedDragging()
 {
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void ImgSlider::valueChanged()

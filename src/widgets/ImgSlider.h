@@ -4,6 +4,7 @@
 #include "widgets/ContainedComponent.h"
 #include "widgets/DefaultSliderLAF.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,7 +84,7 @@ public:
     using ParameterController::addListener;
     using ParameterController::removeListener;
 
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
 private:
     juce::Image thumbImage;
@@ -92,7 +93,7 @@ private:
     LF lookAndFeel { *this };
 
     bool pressTaken = false;
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImgSlider)
 };

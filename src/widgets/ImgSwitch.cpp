@@ -122,8 +122,7 @@ ImgSwitch::~ImgSwitch()
 {
     stopTimer();
 
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 
     setLookAndFeel (nullptr);
 }
@@ -333,20 +332,12 @@ void ImgSwitch::paint (juce::Graphics& g)
 //==============================================================================
 void ImgSwitch::startedDragging()
 {
-    if (gestureParameter != nullptr)
-        return;
-
-    if (auto* p = getParameter (0))
-    {
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.beginIfIdle (getParameter (0));
 }
 
 void ImgSwitch::stoppedDragging()
 {
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
+    gesture.end();
 }
 
 void ImgSwitch::valueChanged()

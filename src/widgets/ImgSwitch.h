@@ -4,6 +4,7 @@
 #include "widgets/DefaultSliderLAF.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 #include "widgets/WidgetIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,7 +95,7 @@ public:
     using ParameterController::addListener;
     using ParameterController::removeListener;
 
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
 private:
     void recomputeProportionMapping();
@@ -118,7 +119,7 @@ private:
     juce::Range<int> frameRange;
 
     bool pressTaken = false;
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImgSwitch)
 };

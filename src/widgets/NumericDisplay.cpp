@@ -98,7 +98,7 @@ NumericDisplay::~NumericDisplay()
     stopTimer();
 
     // A display that goes in the middle of a drag still closes the gesture it opened.
-    endGesture();
+    gesture.end();
 }
 
 void NumericDisplay::initialiseColours()
@@ -257,26 +257,15 @@ double NumericDisplay::roundToShownDigits (double v) const
     return generalText (v, juce::jmax (6, integerDigits)).getDoubleValue();
 }
 
-void NumericDisplay::endGesture()
-{
-    if (auto* p = std::exchange (gestureParameter, nullptr))
-        p->endChangeGesture();
-}
-
 //==============================================================================
 void NumericDisplay::mouseDown (const juce::MouseEvent& e)
 {
     if (! isEnabled() || ! isPlainLeftPress (e))
         return;
 
-    endGesture();
+    gesture.end();
     dragging = true;
-
-    if (auto* p = getParameter (0))
-    {
-        gestureParameter = p;
-        p->beginChangeGesture();
-    }
+    gesture.beginIfIdle (getParameter (0));
 
     notifyListeners();
     dragStartValue = value;
@@ -301,7 +290,7 @@ void NumericDisplay::mouseUp (const juce::MouseEvent&)
         return;
 
     dragging = false;
-    endGesture();
+    gesture.end();
     notifyListeners();
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/AnimatedComponent.h"
 #include "widgets/ContainedComponent.h"
 #include "widgets/ParameterController.h"
+#include "widgets/ParameterGesture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +73,7 @@ public:
     const juce::String& getShadowText() const noexcept { return shadowText; }
     const juce::Font& getFont() const noexcept { return font; }
     // True while a change gesture opened by this display is open.
-    bool isGestureOpen() const noexcept { return gestureParameter != nullptr; }
+    bool isGestureOpen() const noexcept { return gesture.isOpen(); }
 
     // Skin numbers are bounded so the digit arithmetic stays exact.
     static constexpr int maxDecimals = 6;
@@ -82,7 +83,6 @@ private:
     void initialiseColours();
     void rebuildText();
     double roundToShownDigits (double v) const;
-    void endGesture();
 
     juce::Font font;
     int integerDigits = 1;
@@ -104,7 +104,7 @@ private:
     juce::Justification justification { 33 };
 
     // The parameter whose gesture the current press opened.
-    Parameter* gestureParameter = nullptr;
+    ParameterGesture gesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NumericDisplay)
 };

@@ -6,6 +6,7 @@
 // changed pictures, run with BRUMVELT_WRITE_DRUM_EDITOR_REFERENCES=1: the references in
 // tests/data/drum_editor are rewritten.
 #include "DrumEditorTestSupport.h"
+#include "support/PictureComparison.h"
 
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/GlobalGuiTheme.h"
@@ -29,54 +30,6 @@ bool rewritingReferences()
     return std::getenv ("BRUMVELT_WRITE_DRUM_EDITOR_REFERENCES") != nullptr;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-    }
-    return image;
-}
-
-struct PixelComparison
-{
-    int differingPixels = 0;
-    int largestDifference = 0;
-};
-
-PixelComparison comparePixels (const juce::Image& a, const juce::Image& b, int tolerance)
-{
-    PixelComparison result;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto pa = da.getPixelColour (x, y).getPixelARGB();
-            const auto pb = db.getPixelColour (x, y).getPixelARGB();
-            const int difference = juce::jmax (std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()),
-                                               std::abs ((int) pa.getRed() - (int) pb.getRed()),
-                                               std::abs ((int) pa.getGreen() - (int) pb.getGreen()),
-                                               std::abs ((int) pa.getBlue() - (int) pb.getBlue()));
-            result.largestDifference = juce::jmax (result.largestDifference, difference);
-
-            if (difference > tolerance)
-                ++result.differingPixels;
-        }
-    }
-
-    return result;
-}
 
 struct Shot
 {
@@ -147,32 +100,8 @@ TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReferenc
     EXPECT_EQ (window->getHeight(), e.getHeight());
     EXPECT_EQ (window->getWidth(), e.getWidth());
 
-    const auto picture = render (e);
-    const auto reference = referenceFile (shot.name);
-
-    if (rewritingReferences())
-    {
-        ASSERT_TRUE (reference.getParentDirectory().createDirectory());
-        ASSERT_TRUE (writePng (picture, reference));
-        GTEST_SUCCEED() << "rewrote " << reference.getFullPathName();
-        return;
-    }
-
-    const auto expected = juce::ImageFileFormat::loadFrom (reference);
-    ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
-    ASSERT_EQ (expected.getBounds(), picture.getBounds());
-
-    // Rounding in gradients and anti-aliasing may differ a little between compilers.
-    const auto comparison = comparePixels (picture, expected, 8);
-
-    if (comparison.differingPixels > 0)
-    {
-        const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile (juce::String ("DrumEditor") + shot.name + ".actual.png");
-        writePng (picture, actual);
-        ADD_FAILURE() << comparison.differingPixels << " pixels differ by more than the tolerance (at most "
-                      << comparison.largestDifference << "); this build's picture: " << actual.getFullPathName();
-    }
+    testing_support::expectLikeReference (testing_support::renderComponent (e), referenceFile (shot.name),
+                                          rewritingReferences(), juce::String ("DrumEditor") + shot.name + ".actual.png");
 }
 
 INSTANTIATE_TEST_SUITE_P (Shots, EditorViewsScreenshot, ::testing::ValuesIn (shots),

@@ -269,16 +269,16 @@ TEST_F (PatternEditorInSkin, AClickRepaintsOnlyTheChangedStep)
     const juce::Point<float> at ((5.5f) * t.stepWidth, ((float) displayRow + 0.5f) * t.rowHeight);
     t.mouseMove (mouseAt (t, at));
 
-    // Until the window's first frames are out and nothing is left to paint.
+    // Until the window's first frames are out and nothing is left to paint: three quiet rounds
+    // in a row, since a loaded machine can deliver the server's expose events late.
     auto settle = [&probe, peer]
     {
-        for (int round = 0; round < 50; ++round)
+        for (int round = 0, quiet = 0; round < 100 && quiet < 3; ++round)
         {
             probe.paints = 0;
             peer->performAnyPendingRepaintsNow();
             testing_support::pumpMessages (60);
-            if (probe.paints == 0)
-                return;
+            quiet = probe.paints == 0 ? quiet + 1 : 0;
         }
     };
     settle();

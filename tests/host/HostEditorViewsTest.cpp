@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "HostLoading.h"
+#include "support/PictureComparison.h"
 #include "support/TestHelpers.h"
 
 #include <X11/Xlib.h>
@@ -125,42 +126,6 @@ private:
     Sync sync = nullptr;
 };
 
-struct PixelComparison
-{
-    int differing = 0, largest = 0;
-    juce::Rectangle<int> area; // around every differing pixel
-};
-
-// Pixels outside the skipped area that differ by more than the tolerance in any channel.
-PixelComparison comparePixels (const juce::Image& a, const juce::Image& b, int tolerance, juce::Rectangle<int> skipped)
-{
-    PixelComparison r;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto pa = da.getPixelColour (x, y).getPixelARGB();
-            const auto pb = db.getPixelColour (x, y).getPixelARGB();
-            const int d = juce::jmax (std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()),
-                                      std::abs ((int) pa.getRed() - (int) pb.getRed()),
-                                      std::abs ((int) pa.getGreen() - (int) pb.getGreen()),
-                                      std::abs ((int) pa.getBlue() - (int) pb.getBlue()));
-            if (skipped.contains (x, y))
-                continue;
-
-            r.largest = juce::jmax (r.largest, d);
-
-            if (d > tolerance)
-            {
-                ++r.differing;
-                r.area = r.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : r.area.getUnion ({ x, y, 1, 1 });
-            }
-        }
-
-    return r;
-}
 
 // The instance's own chunk with the named parameter's value changed wherever it is stored;
 // false when the chunk is not ours or holds no such parameter.
@@ -340,7 +305,7 @@ TEST_P (HostEditorViews, FollowTheHostAndPaintLikeTheEditorsOwnPictures)
             // come in turn: messages are pumped until the screen shows the reference, for a few
             // seconds at most.
             juce::Image picture;
-            PixelComparison comparison;
+            testing_support::PixelComparison comparison;
 
             for (int wait = 0; wait < 50; ++wait)
             {
@@ -352,7 +317,7 @@ TEST_P (HostEditorViews, FollowTheHostAndPaintLikeTheEditorsOwnPictures)
                 // they change "Int Seq" as a user does, which marks the scene changed; a recalled
                 // session does not. The scene name's box is left out.
                 if (picture.getBounds() == expected.getBounds())
-                    if ((comparison = comparePixels (picture, expected, 8, sceneNameBox)).differing == 0)
+                    if ((comparison = testing_support::comparePixels (picture, expected, 8, sceneNameBox)).differingPixels == 0)
                         break;
             }
 
@@ -363,15 +328,13 @@ TEST_P (HostEditorViews, FollowTheHostAndPaintLikeTheEditorsOwnPictures)
             ASSERT_TRUE (picture.isValid());
             ASSERT_EQ (picture.getBounds(), expected.getBounds());
 
-            if (comparison.differing > 0)
+            if (comparison.differingPixels > 0)
             {
                 const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                         .getChildFile ("Host" + formatName + shot.name + ".actual.png");
-                actual.deleteFile();
-                juce::FileOutputStream out (actual);
-                juce::PNGImageFormat().writeImageToStream (picture, out);
-                ADD_FAILURE() << comparison.differing << " pixels in " << comparison.area.toString()
-                              << " differ by more than the tolerance (at most " << comparison.largest
+                testing_support::writePng (picture, actual);
+                ADD_FAILURE() << comparison.differingPixels << " pixels in " << comparison.area.toString()
+                              << " differ by more than the tolerance (at most " << comparison.largestDifference
                               << "); the hosted editor's picture: " << actual.getFullPathName();
             }
         }

@@ -20,6 +20,8 @@
 #include "widgets/PackageSkin.h"
 
 #include <gtest/gtest.h>
+#include "support/PictureComparison.h"
+#include "EmbeddedFontsOnly.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -46,61 +48,7 @@ bool rewritingReferences()
     return std::getenv ("BRUMVELT_WRITE_WIDGET_REFERENCES") != nullptr;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
-// Pixels whose largest channel difference exceeds the tolerance, and the largest difference.
-std::pair<int, int> comparePixels (const juce::Image& a, const juce::Image& b, int tolerance)
-{
-    int differing = 0, largest = 0;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto pa = da.getPixelColour (x, y).getPixelARGB();
-            const auto pb = db.getPixelColour (x, y).getPixelARGB();
-            const int difference = juce::jmax (std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()),
-                                               std::abs ((int) pa.getRed() - (int) pb.getRed()),
-                                               std::abs ((int) pa.getGreen() - (int) pb.getGreen()),
-                                               std::abs ((int) pa.getBlue() - (int) pb.getBlue()));
-            largest = juce::jmax (largest, difference);
-
-            if (difference > tolerance)
-                ++differing;
-        }
-    }
-
-    return { differing, largest };
-}
-
-// Text resolves to the embedded faces and colours come from the Light theme while a test lives.
-class EmbeddedFontsOnly
-{
-public:
-    EmbeddedFontsOnly()
-    {
-        theme->setLightColours();
-        lookAndFeel.updateColoursFromTheme();
-        juce::Typeface::clearTypefaceCache();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    }
-
-    ~EmbeddedFontsOnly()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    juce::SharedResourcePointer<GlobalGuiTheme> theme;
-    DefaultLookAndFeel lookAndFeel;
-};
 
 // What the editor is to its widgets here: the window stack the enum picker opens in.
 class Stage : public juce::Component,
@@ -340,29 +288,7 @@ TEST_F (GalleryWindow, TouchesThroughThePeerReachTheirParametersAndThePictureFol
 
     const auto image = picture();
     keyboardState.noteOff (1, 67, 0.0f);
-    const auto reference = referenceFile ("GalleryWindowPicture.png");
-
-    if (rewritingReferences())
-    {
-        ASSERT_TRUE (reference.getParentDirectory().createDirectory());
-        ASSERT_TRUE (writePng (image, reference));
-        GTEST_SUCCEED() << "rewrote " << reference.getFullPathName();
-        return;
-    }
-
-    const auto expected = juce::ImageFileFormat::loadFrom (reference);
-    ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
-    ASSERT_EQ (expected.getBounds(), image.getBounds());
-
-    // Rounding in gradients and anti-aliasing may differ a little between compilers.
-    const auto [differing, largest] = comparePixels (image, expected, 8);
-
-    if (differing > 0)
-    {
-        const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("GalleryWindowPicture.actual.png");
-        writePng (image, actual);
-        ADD_FAILURE() << differing << " pixels differ by more than the tolerance (at most " << largest
-                      << "); this build's picture: " << actual.getFullPathName();
-    }
+    testing_support::expectLikeReference (image, referenceFile ("GalleryWindowPicture.png"), rewritingReferences(),
+                                          "GalleryWindowPicture.actual.png");
 }
 } // namespace

@@ -18,6 +18,8 @@
 #include "widgets/WidgetIcon.h"
 
 #include <gtest/gtest.h>
+#include "EmbeddedFontsOnly.h"
+#include "support/PictureComparison.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -125,70 +127,7 @@ struct LoadedSkin
     std::unique_ptr<juce::Component> root;
 };
 
-// Text of every font resolves to the embedded faces, and colours come from the Light theme,
-// while a test lives, whatever ran before.
-class EmbeddedFontsOnly
-{
-public:
-    EmbeddedFontsOnly()
-    {
-        theme->setLightColours();
-        lookAndFeel.updateColoursFromTheme();
-        juce::Typeface::clearTypefaceCache();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    }
 
-    ~EmbeddedFontsOnly()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-
-    juce::SharedResourcePointer<GlobalGuiTheme> theme;
-    DefaultLookAndFeel lookAndFeel;
-};
-
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-    }
-    return image;
-}
-
-struct PixelComparison
-{
-    int differingPixels = 0;
-    int largestDifference = 0;
-};
-
-PixelComparison comparePixels (const juce::Image& a, const juce::Image& b, int tolerance)
-{
-    PixelComparison result;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto pa = da.getPixelColour (x, y).getPixelARGB();
-            const auto pb = db.getPixelColour (x, y).getPixelARGB();
-            const int difference = juce::jmax (std::abs ((int) pa.getAlpha() - (int) pb.getAlpha()),
-                                               std::abs ((int) pa.getRed() - (int) pb.getRed()),
-                                               std::abs ((int) pa.getGreen() - (int) pb.getGreen()),
-                                               std::abs ((int) pa.getBlue() - (int) pb.getBlue()));
-            result.largestDifference = juce::jmax (result.largestDifference, difference);
-
-            if (difference > tolerance)
-                ++result.differingPixels;
-        }
-    }
-
-    return result;
-}
 
 class SkinEndToEnd : public ::testing::Test
 {
@@ -367,39 +306,10 @@ TEST_F (SkinEndToEnd, TestSkinRendersLikeTheReferencePicture)
     ASSERT_NE (loaded.getRootPanel(), nullptr);
     loaded.root->setLookAndFeel (&fonts.lookAndFeel);
 
-    const auto picture = render (*loaded.root);
+    const auto picture = testing_support::renderComponent (*loaded.root);
     loaded.root->setLookAndFeel (nullptr);
-    const auto reference = referenceFile ("TestSkinPicture.png");
-
-    auto write = [] (const juce::Image& image, const juce::File& file)
-    {
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-    };
-
-    if (rewritingReferences())
-    {
-        ASSERT_TRUE (reference.getParentDirectory().createDirectory());
-        ASSERT_TRUE (write (picture, reference));
-        GTEST_SUCCEED() << "rewrote " << reference.getFullPathName();
-        return;
-    }
-
-    const auto expected = juce::ImageFileFormat::loadFrom (reference);
-    ASSERT_TRUE (expected.isValid()) << reference.getFullPathName();
-    ASSERT_EQ (expected.getBounds(), picture.getBounds());
-
-    // Rounding in gradients and anti-aliasing may differ a little between compilers.
-    const auto comparison = comparePixels (picture, expected, 8);
-
-    if (comparison.differingPixels > 0)
-    {
-        const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TestSkinPicture.actual.png");
-        write (picture, actual);
-        ADD_FAILURE() << comparison.differingPixels << " pixels differ by more than the tolerance (at most "
-                      << comparison.largestDifference << "); this build's picture: " << actual.getFullPathName();
-    }
+    testing_support::expectLikeReference (picture, referenceFile ("TestSkinPicture.png"), rewritingReferences(),
+                                          "TestSkinPicture.actual.png");
 }
 
 // Skins built to hurt the loader end in placeholders or in no GUI, never in a crash or a
@@ -465,7 +375,7 @@ TEST_F (SkinEndToEnd, HostileSkinsFailContained)
                   EXPECT_LE (c.getHeight(), SkinLimits::maxComponentSize) << className (c);
               });
               // Every picture of the tree can be drawn.
-              const auto picture = render (*loaded.root);
+              const auto picture = testing_support::renderComponent (*loaded.root);
               EXPECT_TRUE (picture.isValid());
           } },
     };
