@@ -26,6 +26,7 @@ endforeach()
 add_library(brumvelt STATIC ${BV_SOURCES})
 target_include_directories(brumvelt PRIVATE "${BV_CORE_VIEW}")
 target_link_libraries(brumvelt PUBLIC brumvelt_juce brumvelt_resources)
+target_include_directories(brumvelt SYSTEM PUBLIC "${XSIMD_INCLUDE_DIR}")
 target_compile_definitions(brumvelt PUBLIC
     BRUMVELT_BUILD_BRANCH="${BRUMVELT_BRANCH}")
 set_target_properties(brumvelt PROPERTIES

@@ -8,7 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libpng-dev libjpeg-dev
     libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     fonts-dejavu-core fonts-comfortaa
     xvfb xauth
 )

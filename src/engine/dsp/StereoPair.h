@@ -1,45 +1,26 @@
 #pragma once
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "engine/dsp/Simd.h"
 
-// A left and a right double that go through the same IEEE operations in the same order:
-// one SSE2 register where the target has it, two scalars otherwise (the same bits).
-// Only plain +, -, * and / lane by lane: nothing fused, nothing re-associated.
+// A left and a right double that go through the same IEEE operations in the same order,
+// lane by lane: plain +, -, * and /, nothing fused, nothing re-associated.
 struct StereoPair
 {
-#if defined(__SSE2__)
-    __m128d v;
+    simd::Double2 v;
 
-    static StereoPair of (double l, double r) noexcept { return { _mm_set_pd (r, l) }; }
-    static StereoPair both (double x) noexcept { return { _mm_set1_pd (x) }; }
-    static StereoPair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
-    static StereoPair loadTwo (const double* l, const double* r) noexcept { return { _mm_loadh_pd (_mm_load_sd (l), r) }; }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
-    double left() const noexcept { return _mm_cvtsd_f64 (v); }
-    double right() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    static StereoPair of (double l, double r) noexcept { return { simd::Double2 { l, r } }; }
+    static StereoPair both (double x) noexcept { return { simd::Double2 (x) }; }
+    static StereoPair load (const double* p) noexcept { return { simd::Double2::load_unaligned (p) }; }
+    static StereoPair loadTwo (const double* l, const double* r) noexcept { return of (*l, *r); }
+    void store (double* p) const noexcept { v.store_unaligned (p); }
+    double left() const noexcept { return v.get (0); }
+    double right() const noexcept { return v.get (1); }
 
-    friend StereoPair operator+ (StereoPair a, StereoPair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend StereoPair operator- (StereoPair a, StereoPair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend StereoPair operator* (StereoPair a, StereoPair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-    friend StereoPair operator/ (StereoPair a, StereoPair b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
-#else
-    double l, r;
-
-    static StereoPair of (double left, double right) noexcept { return { left, right }; }
-    static StereoPair both (double x) noexcept { return { x, x }; }
-    static StereoPair load (const double* p) noexcept { return { p[0], p[1] }; }
-    static StereoPair loadTwo (const double* left, const double* right) noexcept { return { *left, *right }; }
-    void store (double* p) const noexcept { p[0] = l; p[1] = r; }
-    double left() const noexcept { return l; }
-    double right() const noexcept { return r; }
-
-    friend StereoPair operator+ (StereoPair a, StereoPair b) noexcept { return { a.l + b.l, a.r + b.r }; }
-    friend StereoPair operator- (StereoPair a, StereoPair b) noexcept { return { a.l - b.l, a.r - b.r }; }
-    friend StereoPair operator* (StereoPair a, StereoPair b) noexcept { return { a.l * b.l, a.r * b.r }; }
-    friend StereoPair operator/ (StereoPair a, StereoPair b) noexcept { return { a.l / b.l, a.r / b.r }; }
-#endif
+    friend StereoPair operator+ (StereoPair a, StereoPair b) noexcept { return { a.v + b.v }; }
+    friend StereoPair operator- (StereoPair a, StereoPair b) noexcept { return { a.v - b.v }; }
+    friend StereoPair operator* (StereoPair a, StereoPair b) noexcept { return { a.v * b.v }; }
+    friend StereoPair operator/ (StereoPair a, StereoPair b) noexcept { return { a.v / b.v }; }
 
     static StereoPair zero() noexcept { return both (0.0); }
 };
+
