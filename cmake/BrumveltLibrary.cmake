@@ -1,5 +1,5 @@
 # The system's own code below the GUI: one static library from the older folders.
-set(BV_CORE_SUBSYSTEMS frame parameters engine sequencer content)
+set(BV_CORE_SUBSYSTEMS frame parameters engine dsp sequencer content)
 # GUI folders, lowest first: each is its own static library (cmake/BrumveltGui.cmake).
 set(BV_GUI_SUBSYSTEMS widgets editor browser drum_editor)
 set(BV_SUBSYSTEMS ${BV_CORE_SUBSYSTEMS} ${BV_GUI_SUBSYSTEMS})

@@ -2,7 +2,7 @@
 
 #include "frame/EngineCore.h"
 #include "engine/BrumveltCore.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 // Adapts BrumveltCore to the engine: owns the sample-rate constants the whole core reads
 // (set from the engine's rate in prepare), turns a Parameter into a ParameterReading and

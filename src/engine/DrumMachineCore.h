@@ -6,8 +6,8 @@
 #include "engine/LevelMeter.h"
 #include "engine/MasterOutputStage.h"
 #include "engine/ParameterReading.h"
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/MeterScale.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/MeterScale.h"
 #include "frame/InstrumentTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

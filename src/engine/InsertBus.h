@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/LevelMeter.h"
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/MeterScale.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/MeterScale.h"
+#include "dsp/ValueSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

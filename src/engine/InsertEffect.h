@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ParameterReading.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "frame/InstrumentTypes.h"
 
 // The interface every insert effect implements. The core owns one object per

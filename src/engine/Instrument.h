@@ -2,9 +2,9 @@
 
 #include "engine/InstrumentStrip.h"
 #include "engine/ParameterReading.h"
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/GainFade.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/GainFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

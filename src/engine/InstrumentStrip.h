@@ -2,14 +2,14 @@
 
 #include "engine/LevelMeter.h"
 #include "engine/ParameterReading.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/InterpolatedDelayLine.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/MeterScale.h"
-#include "engine/dsp/SignalActivityGate.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/InterpolatedDelayLine.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/MeterScale.h"
+#include "dsp/SignalActivityGate.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/ValueSmoother.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

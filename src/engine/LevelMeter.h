@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/MeterScale.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/MeterScale.h"
 
 #include <atomic>
 

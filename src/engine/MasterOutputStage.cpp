@@ -1,7 +1,7 @@
 #include "engine/MasterOutputStage.h"
 
 #include "engine/MeterFeeding.h"
-#include "engine/dsp/SharedTables.h"
+#include "dsp/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>

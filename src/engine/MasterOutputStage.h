@@ -3,14 +3,14 @@
 #include "engine/LevelMeter.h"
 #include "engine/Oversampling.h"
 #include "engine/ParameterReading.h"
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/LookupTable.h"
-#include "engine/dsp/MeterScale.h"
-#include "engine/dsp/StereoPair.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/LookupTable.h"
+#include "dsp/MeterScale.h"
+#include "dsp/StereoPair.h"
+#include "dsp/ValueSmoother.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/LookupTable.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/LookupTable.h"
 
 #include <type_traits>
 

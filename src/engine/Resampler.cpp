@@ -1,6 +1,6 @@
 #include "engine/Resampler.h"
 
-#include "engine/dsp/StereoPair.h"
+#include "dsp/StereoPair.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <gtest/gtest.h>
 

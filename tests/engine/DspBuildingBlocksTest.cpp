@@ -1,13 +1,13 @@
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/AttackHoldReleaseEnvelope.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/GainFade.h"
-#include "engine/dsp/InterpolatedDelayLine.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/LookupTable.h"
-#include "engine/dsp/MeterScale.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/AttackHoldReleaseEnvelope.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/GainFade.h"
+#include "dsp/InterpolatedDelayLine.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/LookupTable.h"
+#include "dsp/MeterScale.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/ValueSmoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "OutputDigest.h"
 #include "engine/InsertBus.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // of the one-channel code it stands for: every output and every state word is compared
 // byte for byte (signs of zero and NaNs included) with the one-channel result.
 #include "engine/Resampler.h"
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/StateVariableFilter.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/StateVariableFilter.h"
 
 #include "SeededRandom.h"
 #include <gtest/gtest.h>

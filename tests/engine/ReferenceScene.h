@@ -4,7 +4,7 @@
 // table: used by the reference-render test and by the render benchmark.
 
 #include "engine/BrumveltCore.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "parameters/Parameter.h"
 

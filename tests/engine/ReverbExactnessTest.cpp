@@ -2,9 +2,9 @@
 // table shapes the reference scenes do not reach. The recorded values come from the plain
 // scalar implementation; any rewrite of these units must give the same bits (the sign of
 // zero included).
-#include "engine/dsp/InterpolatedDelayLine.h"
+#include "dsp/InterpolatedDelayLine.h"
 #include "engine/effects/InsertReverb.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "OutputDigest.h"
 
 #include <gtest/gtest.h>

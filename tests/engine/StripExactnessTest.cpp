@@ -6,10 +6,10 @@
 #include "CoreTestDoubles.h"
 
 #include "engine/LevelMeter.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/StateVariableFilter.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/StateVariableFilter.h"
 #include "OutputDigest.h"
 
 #include <gtest/gtest.h>

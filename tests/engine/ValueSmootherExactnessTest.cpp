@@ -1,5 +1,5 @@
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/ValueSmoother.h"
 
 #include <gtest/gtest.h>
 

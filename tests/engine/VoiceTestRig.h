@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "engine/voices/BrumveltBassDrum.h"
 #include "engine/voices/BrumveltCymbal.h"
 #include "engine/voices/BrumveltHiHats.h"

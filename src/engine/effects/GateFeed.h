@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/SignalActivityGate.h"
+#include "dsp/SignalActivityGate.h"
 
 namespace effects
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/StereoPair.h"
+#include "dsp/StereoPair.h"
 #include "engine/Resampler.h"
-#include "engine/dsp/OnePoleFilter.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/OnePoleFilter.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/ValueSmoother.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/OnePoleFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/OnePoleFilter.h"
+#include "dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
 
 #include <vector>

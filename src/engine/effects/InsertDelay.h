@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/InterpolatedDelayLine.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/InterpolatedDelayLine.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/ValueSmoother.h"
 
 #include <vector>
 

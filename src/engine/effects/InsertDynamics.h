@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/AttackHoldReleaseEnvelope.h"
-#include "engine/dsp/CompensationDelay.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/AttackHoldReleaseEnvelope.h"
+#include "dsp/CompensationDelay.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/ValueSmoother.h"
 
 namespace effects
 {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/AttackHoldReleaseEnvelope.h"
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/SignalActivityGate.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/AttackHoldReleaseEnvelope.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/SignalActivityGate.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
 
 #include <limits>

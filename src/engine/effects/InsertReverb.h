@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
-#include "engine/dsp/InterpolatedDelayLine.h"
-#include "engine/dsp/SignalActivityGate.h"
+#include "dsp/InterpolatedDelayLine.h"
+#include "dsp/SignalActivityGate.h"
 
 #include <atomic>
 #include <cstdint>

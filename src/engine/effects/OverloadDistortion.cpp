@@ -1,6 +1,6 @@
 #include "engine/effects/OverloadDistortion.h"
 
-#include "engine/dsp/SharedTables.h"
+#include "dsp/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>

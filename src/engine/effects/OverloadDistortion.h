@@ -2,12 +2,12 @@
 
 #include "engine/InsertEffect.h"
 #include "engine/Oversampling.h"
-#include "engine/dsp/HalfBandStage.h"
-#include "engine/dsp/LookAheadCompressor.h"
-#include "engine/dsp/LookupTable.h"
-#include "engine/dsp/StateVariableFilter.h"
-#include "engine/dsp/StereoPair.h"
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/HalfBandStage.h"
+#include "dsp/LookAheadCompressor.h"
+#include "dsp/LookupTable.h"
+#include "dsp/StateVariableFilter.h"
+#include "dsp/StereoPair.h"
+#include "dsp/ValueSmoother.h"
 
 namespace effects
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/SampleRateConstants.h"
-#include "engine/dsp/StereoPair.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/StereoPair.h"
 
 #include <atomic>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/voices/BrumveltInstrument.h"
 #include "engine/voices/MetallicShaperPair.h"
 #include "engine/voices/OscillatorBank.h"
-#include "engine/dsp/HalfBandStage.h"
+#include "dsp/HalfBandStage.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Instrument.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "frame/InstrumentTypes.h"
 
 #include <memory>

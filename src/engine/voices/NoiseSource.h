@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/Instrument.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 // Shared noise of the snare and the toms: a two-word additive generator,
 // low-passed at 2 kHz (lowNoise) and band-passed around 230 Hz (bandNoise).

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/Instrument.h"
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 #include "engine/voices/BandLimitedPulse.h"
-#include "engine/dsp/HalfBandStage.h"
+#include "dsp/HalfBandStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>

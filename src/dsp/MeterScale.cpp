@@ -1,4 +1,4 @@
-#include "engine/dsp/MeterScale.h"
+#include "dsp/MeterScale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "engine/dsp/LookAheadCompressor.h"
+#include "dsp/LookAheadCompressor.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/dsp/CompensationDelay.h"
+#include "dsp/CompensationDelay.h"
 
 #include <algorithm>
 #include <utility>

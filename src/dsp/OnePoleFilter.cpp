@@ -1,6 +1,6 @@
-#include "engine/dsp/OnePoleFilter.h"
+#include "dsp/OnePoleFilter.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <cmath>
 

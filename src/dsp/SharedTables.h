@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/LookupTable.h"
+#include "dsp/LookupTable.h"
 
 // Read-only tables that every instance would otherwise build and hold for itself: built
 // once, on first use (from a constructor, never on the audio thread), then shared.

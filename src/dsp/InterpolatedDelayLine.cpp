@@ -1,6 +1,6 @@
-#include "engine/dsp/InterpolatedDelayLine.h"
+#include "dsp/InterpolatedDelayLine.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <algorithm>
 #include <cmath>

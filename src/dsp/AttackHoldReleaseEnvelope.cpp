@@ -1,6 +1,6 @@
-#include "engine/dsp/AttackHoldReleaseEnvelope.h"
+#include "dsp/AttackHoldReleaseEnvelope.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/dsp/LookupTable.h"
+#include "dsp/LookupTable.h"
 
 #include <cmath>
 

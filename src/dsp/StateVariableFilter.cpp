@@ -1,6 +1,6 @@
-#include "engine/dsp/StateVariableFilter.h"
+#include "dsp/StateVariableFilter.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/dsp/SharedTables.h"
+#include "dsp/SharedTables.h"
 
 #include <cmath>
 

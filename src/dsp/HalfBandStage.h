@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/StereoPair.h"
+#include "dsp/StereoPair.h"
 
 #if defined(__SSE2__)
  #include <emmintrin.h>

@@ -1,6 +1,6 @@
-#include "engine/dsp/GainFade.h"
+#include "dsp/GainFade.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 void GainFade::updateRate() noexcept
 {

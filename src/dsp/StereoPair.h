@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Simd.h"
+#include "dsp/Simd.h"
 
 // A left and a right double that go through the same IEEE operations in the same order,
 // lane by lane: plain +, -, * and /, nothing fused, nothing re-associated.

@@ -1,6 +1,6 @@
-#include "engine/dsp/SignalActivityGate.h"
+#include "dsp/SignalActivityGate.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 SignalActivityGate::SignalActivityGate (const SampleRateConstants& constants) : rateConstants (&constants)
 {

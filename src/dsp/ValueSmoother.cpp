@@ -1,6 +1,6 @@
-#include "engine/dsp/ValueSmoother.h"
+#include "dsp/ValueSmoother.h"
 
-#include "engine/SampleRateConstants.h"
+#include "dsp/SampleRateConstants.h"
 
 ValueSmoother::ValueSmoother (const SampleRateConstants& constants, int numValues)
     : rateConstants (&constants), count (numValues),
