@@ -7,7 +7,7 @@
 //   BRUMVELT_WRITE_REFERENCE=tests/data/engine ./build/tests/test_engine --gtest_filter='ReferenceRender*'
 #include "OutputDigest.h"
 #include "ReferenceScene.h"
-#include "frame/DrumMachine.h"
+#include "parameters/InstrumentNames.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::string outputName (int o)
 {
     if (o == 0) return "master";
     if (o <= 2) return "bus" + std::to_string (o);
-    if (o < 3 + numInstruments) return "direct-" + DrumMachine::getInstrumentCode (o - 3).toStdString();
+    if (o < 3 + numInstruments) return "direct-" + InstrumentNames::getInstrumentCode (o - 3).toStdString();
     return "trigger" + std::to_string (o - 3 - numInstruments + 1);
 }
 
