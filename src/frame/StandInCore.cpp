@@ -53,7 +53,7 @@ juce::String StandInCore::getPresetLoadLog() const
 void StandInCore::parameterChanged (Parameter& parameter)
 {
     if (parameterCalls < maxParameterCalls)
-        parameterRecord[(size_t) parameterCalls] = { parameter.getIndex(), parameter.getValue() };
+        parameterRecord[(size_t) parameterCalls] = { parameter.getIndex(), parameter.getValue(), parameter.getNormalisedValue() };
 
     ++parameterCalls;
 }

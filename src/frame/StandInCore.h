@@ -20,7 +20,7 @@ public:
     struct ParameterCall
     {
         int index = -1;
-        float value = 0.0f;
+        float value = 0.0f, normalised = 0.0f;
     };
 
     static constexpr int maxTriggers = 4096;
