@@ -355,6 +355,10 @@ void BasePlugin::deliverAsSent (EngineCore& core, const CoreRequest& request) no
                 core.setInstrumentEnabled (k, (request.index & (1 << k)) != 0);
             break;
 
+        case CoreRequest::Kind::routingEnabled:
+            core.setRoutingEnabled (request.index, request.boolValue);
+            break;
+
         case CoreRequest::Kind::beginPresetLoad:
             core.beginPresetLoad (request.index);
             break;

@@ -159,6 +159,7 @@ public:
         {
             parameterChanged,
             instrumentsEnabled, // index: bit k set when instrument k is audible
+            routingEnabled,     // index: the source; boolValue
             beginPresetLoad,    // index: the preset type
             endPresetLoad
         };
@@ -175,7 +176,7 @@ public:
     };
 
     // Room for several whole-scene loads between two blocks.
-    static constexpr int coreRequestCapacity = 16384;
+    static constexpr int coreRequestCapacity = 8192;
 
     // Hands a request to the core. The audio thread during its block, and any thread while no
     // audio runs (before the first prepare, after a release), deliver it at once; otherwise it

@@ -223,7 +223,7 @@ void DrumMachine::prepareToPlay (bool sampleRateChanged, bool blockSizeChanged)
     midiNext.ensureSize ((size_t) midiBytes);
     midiOut.ensureSize ((size_t) midiBytes);
 
-    // No block runs while the host prepares; the lock keeps callers delivering at once out.
+    // No block runs while the host prepares; callers delivering to the core at once wait.
     if (sampleRateChanged || blockSizeChanged)
         if (auto* core = getCore())
         {
@@ -1213,7 +1213,11 @@ void DrumMachine::mirrorParameter (Parameter& changed)
             source = EngineCore::Bus1Source + index - firstBusEnabledIndex;
 
         if (source >= 0 && core != nullptr)
-            core->setRoutingEnabled (source, parameter->getBoolValue());
+        {
+            auto request = CoreRequest::ofKind (CoreRequest::Kind::routingEnabled, source);
+            request.boolValue = parameter->getBoolValue();
+            sendToCore (request);
+        }
     }
     else if (index == intSeqIndex)
         requestIntSeq (parameter->getBoolValue());

@@ -53,7 +53,9 @@ TEST_F (CoreRequests, DeliveredAtOnceOnlyWhileNoAudioRuns)
     };
 
     const int tune = indexOf ("BD Tune");
+    const int htRoute = EngineCore::FirstInstrumentSource + BRUMVELT::HT;
     float value = 0.1f;
+    bool switchedOff = false;
 
     for (auto& c : cases)
     {
@@ -63,19 +65,25 @@ TEST_F (CoreRequests, DeliveredAtOnceOnlyWhileNoAudioRuns)
         if (c.release)
             processor.releaseResources();
 
+        // Each case flips a mute and a routing switch and sets a new value.
         const int calls = core.getParameterCalls();
         value += 0.1f;
+        switchedOff = ! switchedOff;
         manager().getParameter (tune)->setNormalisedValue (value, true);
-        setText ("LT Mute", c.atOnce ? "off" : "on");
+        setText ("LT Mute", switchedOff ? "on" : "off");
+        setText ("HT Out Routing Enabled", switchedOff ? "off" : "on");
 
+        const bool newState = ! switchedOff, heardState = c.atOnce ? newState : ! newState;
         EXPECT_EQ (heard (tune, calls), c.atOnce ? std::vector<float> { value } : std::vector<float> {}) << c.name;
-        EXPECT_TRUE (core.isInstrumentEnabled (BRUMVELT::LT)) << c.name;
+        EXPECT_EQ (core.isInstrumentEnabled (BRUMVELT::LT), heardState) << c.name;
+        EXPECT_EQ (core.isRoutingEnabled (htRoute), heardState) << c.name;
 
         if (! c.atOnce)
         {
             runBlock();
             EXPECT_EQ (heard (tune, calls), std::vector<float> { value }) << c.name;
-            EXPECT_FALSE (core.isInstrumentEnabled (BRUMVELT::LT)) << c.name;
+            EXPECT_EQ (core.isInstrumentEnabled (BRUMVELT::LT), newState) << c.name;
+            EXPECT_EQ (core.isRoutingEnabled (htRoute), newState) << c.name;
         }
     }
 }
