@@ -62,6 +62,7 @@ struct ScopedFlushDenormals
     juce::ScopedNoDenormals noDenormals;
 #endif
 };
+
 // The values a parameter change was sent with, read by the core as a parameter. The audio
 // thread reuses one, so a queued change costs no allocation and reads no live parameter
 // (a text parameter's getters lock).
