@@ -44,7 +44,6 @@ public:
     bool producesMidi() const override { return true; }
     bool hasHostAutomationMap() const override { return true; }
     bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout&) const override;
-    int getLatencySamples() const override;
     void prepareToPlay (bool sampleRateChanged, bool blockSizeChanged) override;
     void processBlock (ProcessContext&) override;
     int getNumDrumMapKeys() const override { return 49; }
@@ -140,9 +139,29 @@ public:
                                         const double* sourceRight, int count) noexcept;
 
 protected:
+    // The sum of the core's Bus 2 chain, strip look-ahead and master latencies.
+    int readCoreLatency() override;
+
+    // The steps of one block, in order.
+    void takeBlockStartRequests();
+    void clearOutputs (ProcessContext& context);
+    void findOutputChannels (ProcessContext& context);
+    void takeIncomingMidi (const juce::MidiBuffer& hostMidi);
+    void followHostPosition (juce::AudioPlayHead* playHead);
+    void runSamples (int numSamples, bool bypassed);
+    void carryMidiToNextBlock (int numSamples);
+    void handMidiToHost (juce::MidiBuffer& hostMidi, bool sendMidi) const;
+
+    // One sample of the walk through the block; each renders what is pending before its events.
+    void playMidiAt (int sample, bool bypassed);
+    void runSequencerAt (int sample, bool bypassed);
+    void takeAudition();
+    void takePadHits (bool bypassed);
+
     void handleMidiMessage (const juce::MidiMessage& message);
     void renderOutputs (bool bypassed);
-    void triggerLocked (int instrument, double velocity);
+    // Audio thread only: it holds the core during its block.
+    void triggerInstrument (int instrument, double velocity);
 
 public:
     // Teaches the drum map one note for "Selected Instrument Drum Map".
