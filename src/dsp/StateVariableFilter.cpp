@@ -1,14 +1,11 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "dsp/SampleRateConstants.h"
+#include "dsp/StereoPair.h"
 
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
     : rateConstants (&constants), maxDb (maxGainDb), minDb (minGainDb)
@@ -100,43 +97,12 @@ void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexc
 
 namespace
 {
-// Two channels in lanes: every lane does exactly the scalar operations, unfused.
-#if defined(__SSE2__)
-struct Pair
-{
-    __m128d v;
-    static Pair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
-    static Pair make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
-    static Pair all (double a) noexcept { return { _mm_set1_pd (a) }; }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
-    double first() const noexcept { return _mm_cvtsd_f64 (v); }
-    double second() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-    friend Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-};
-#else
-struct Pair
-{
-    double a, b;
-    static Pair load (const double* p) noexcept { return { p[0], p[1] }; }
-    static Pair make (double x, double y) noexcept { return { x, y }; }
-    static Pair all (double x) noexcept { return { x, x }; }
-    void store (double* p) const noexcept { p[0] = a; p[1] = b; }
-    double first() const noexcept { return a; }
-    double second() const noexcept { return b; }
-    friend Pair operator+ (Pair x, Pair y) noexcept { return { x.a + y.a, x.b + y.b }; }
-    friend Pair operator- (Pair x, Pair y) noexcept { return { x.a - y.a, x.b - y.b }; }
-    friend Pair operator* (Pair x, Pair y) noexcept { return { x.a * y.a, x.b * y.b }; }
-};
-#endif
-
 inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
 
 inline double tanhOf (double x) noexcept { return std::tanh (x); }
-inline Pair tanhOf (Pair x) noexcept { return Pair::make (std::tanh (x.first()), std::tanh (x.second())); }
+inline StereoPair tanhOf (StereoPair x) noexcept { return StereoPair::of (std::tanh (x.left()), std::tanh (x.right())); }
 inline double splat (double x, double) noexcept { return x; }
-inline Pair splat (double x, Pair) noexcept { return Pair::all (x); }
+inline StereoPair splat (double x, StereoPair) noexcept { return StereoPair::both (x); }
 
 // The coefficients as one sample uses them; the mode's products of constants are formed
 // once, in the order the per-sample expressions form them.
@@ -161,16 +127,16 @@ struct Coefficients
 };
 
 // Each lane with the coefficients of its own filter.
-inline Coefficients<Pair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
+inline Coefficients<StereoPair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
 {
-    Coefficients<Pair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
-    c.g = Pair::make (l.g, r.g);
-    c.twoR = Pair::make (l.twoR, r.twoR);
-    c.h = Pair::make (l.h, r.h);
-    c.gPlusTwoR = Pair::make (l.gPlusTwoR, r.gPlusTwoR);
-    c.k1 = Pair::make (l.k1, r.k1);
-    c.k2 = Pair::make (l.k2, r.k2);
-    c.k3 = Pair::make (l.k3, r.k3);
+    Coefficients<StereoPair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
+    c.g = StereoPair::of (l.g, r.g);
+    c.twoR = StereoPair::of (l.twoR, r.twoR);
+    c.h = StereoPair::of (l.h, r.h);
+    c.gPlusTwoR = StereoPair::of (l.gPlusTwoR, r.gPlusTwoR);
+    c.k1 = StereoPair::of (l.k1, r.k1);
+    c.k2 = StereoPair::of (l.k2, r.k2);
+    c.k3 = StereoPair::of (l.k3, r.k3);
     return c;
 }
 
@@ -211,7 +177,7 @@ inline V stage (V x, V& z1, V& z2, const Coefficients<V>& c) noexcept
     return modeOutput<mode> (x, hp, bp, lp, c);
 }
 
-// The filter's state for one channel (double) or both (Pair).
+// The filter's state for one channel (double) or both (StereoPair).
 template <typename V>
 struct State
 {
@@ -348,22 +314,22 @@ void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateV
     withMode (fl.mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c = lanesOf (Coefficients<double> (mo, fl.g, fl.twoR, fl.h, fl.A),
+        const Coefficients<StereoPair> c = lanesOf (Coefficients<double> (mo, fl.g, fl.twoR, fl.h, fl.A),
                                               Coefficients<double> (mo, fr.g, fr.twoR, fr.h, fr.A));
-        State<Pair> st { Pair::make (fl.s1[0], fr.s1[0]), Pair::make (fl.s2[0], fr.s2[0]),
-                         Pair::make (fl.s1b[0], fr.s1b[0]), Pair::make (fl.s2b[0], fr.s2b[0]) };
+        State<StereoPair> st { StereoPair::of (fl.s1[0], fr.s1[0]), StereoPair::of (fl.s2[0], fr.s2[0]),
+                         StereoPair::of (fl.s1b[0], fr.s1b[0]), StereoPair::of (fl.s2b[0], fr.s2b[0]) };
         const bool twoStages = fl.stages == 1;
-        Pair y = Pair::all (0.0);
+        StereoPair y = StereoPair::both (0.0);
         for (int i = 0; i < n; ++i)
         {
-            y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
-            left[i] = y.first();
-            right[i] = y.second();
+            y = run<mo, true> (StereoPair::of (left[i], right[i]), st, twoStages, c);
+            left[i] = y.left();
+            right[i] = y.right();
         }
-        fl.s1[0] = st.s1.first(); fr.s1[0] = st.s1.second();
-        fl.s2[0] = st.s2.first(); fr.s2[0] = st.s2.second();
-        fl.s1b[0] = st.s1b.first(); fr.s1b[0] = st.s1b.second();
-        fl.s2b[0] = st.s2b.first(); fr.s2b[0] = st.s2b.second();
+        fl.s1[0] = st.s1.left(); fr.s1[0] = st.s1.right();
+        fl.s2[0] = st.s2.left(); fr.s2[0] = st.s2.right();
+        fl.s1b[0] = st.s1b.left(); fr.s1b[0] = st.s1b.right();
+        fl.s2b[0] = st.s2b.left(); fr.s2b[0] = st.s2b.right();
     });
     fl.previousOutput[0] = left[n - 1];
     fr.previousOutput[0] = right[n - 1];
@@ -377,44 +343,44 @@ void StateVariableFilter::processStereoBlock (double* left, double* right, int n
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c (mo, g, twoR, h, A);
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
+        const Coefficients<StereoPair> c (mo, g, twoR, h, A);
+        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
         const bool twoStages = stages == 1;
-        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
-        const Pair decay = Pair::all (offsetDecay);
+        StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
+        const StereoPair decay = StereoPair::both (offsetDecay);
         {
-            const Pair y = run<mo, saturating> (Pair::make (left[0], right[0]), st, twoStages, c);
+            const StereoPair y = run<mo, saturating> (StereoPair::of (left[0], right[0]), st, twoStages, c);
             if (mode != previousMode)
             {
                 previousMode = mode;
                 offset = y - previous;
             }
             previous = y;
-            const Pair out = y - offset;
-            left[0] = out.first();
-            right[0] = out.second();
+            const StereoPair out = y - offset;
+            left[0] = out.left();
+            right[0] = out.right();
             offset = offset * decay;
         }
         if (n == 1)
             ;
-        else if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
+        else if (isPositiveZero (offset.left()) && isPositiveZero (offset.right()))
         {
             // Nothing to fade (see processMonoLinear).
             for (int i = 1; i < n; ++i)
             {
-                previous = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
-                left[i] = previous.first();
-                right[i] = previous.second();
+                previous = run<mo, saturating> (StereoPair::of (left[i], right[i]), st, twoStages, c);
+                left[i] = previous.left();
+                right[i] = previous.right();
             }
         }
         else
             for (int i = 1; i < n; ++i)
             {
-                const Pair y = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
+                const StereoPair y = run<mo, saturating> (StereoPair::of (left[i], right[i]), st, twoStages, c);
                 previous = y;
-                const Pair out = y - offset;
-                left[i] = out.first();
-                right[i] = out.second();
+                const StereoPair out = y - offset;
+                left[i] = out.left();
+                right[i] = out.right();
                 offset = offset * decay;
             }
         st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
@@ -432,24 +398,24 @@ void StateVariableFilter::processStereoSaturating (double* left, double* right, 
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
+        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
         const bool twoStages = stages == 1;
-        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
-        const Pair decay = Pair::all (offsetDecay);
+        StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
+        const StereoPair decay = StereoPair::both (offsetDecay);
         for (int i = 0; i < n; ++i)
         {
             const auto& k = perSample[i];
-            const Coefficients<Pair> c (mo, k.g, k.twoR, k.h, k.A);
-            const Pair y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
+            const Coefficients<StereoPair> c (mo, k.g, k.twoR, k.h, k.A);
+            const StereoPair y = run<mo, true> (StereoPair::of (left[i], right[i]), st, twoStages, c);
             if (mode != previousMode)
             {
                 previousMode = mode;
                 offset = y - previous;
             }
             previous = y;
-            const Pair out = y - offset;
-            left[i] = out.first();
-            right[i] = out.second();
+            const StereoPair out = y - offset;
+            left[i] = out.left();
+            right[i] = out.right();
             offset = offset * decay;
         }
         st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
@@ -465,21 +431,21 @@ void StateVariableFilter::processStereoOne (double& left, double& right) noexcep
     withMode (mode, [&] (auto modeConstant)
     {
         constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c (mo, g, twoR, h, A);
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
-        const Pair y = run<mo, saturating> (Pair::make (left, right), st, stages == 1, c);
+        const Coefficients<StereoPair> c (mo, g, twoR, h, A);
+        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
+        const StereoPair y = run<mo, saturating> (StereoPair::of (left, right), st, stages == 1, c);
         st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        Pair offset = Pair::load (switchOffset);
+        StereoPair offset = StereoPair::load (switchOffset);
         if (mode != previousMode)
         {
             previousMode = mode;
-            offset = y - Pair::load (previousOutput);
+            offset = y - StereoPair::load (previousOutput);
         }
         y.store (previousOutput);
-        const Pair out = y - offset;
-        left = out.first();
-        right = out.second();
-        (offset * Pair::all (offsetDecay)).store (switchOffset);
+        const StereoPair out = y - offset;
+        left = out.left();
+        right = out.right();
+        (offset * StereoPair::both (offsetDecay)).store (switchOffset);
     });
 }
 

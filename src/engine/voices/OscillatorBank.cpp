@@ -1,13 +1,10 @@
 #include "engine/voices/OscillatorBank.h"
 #include "engine/voices/BandLimitedPulse.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -169,43 +166,31 @@ void OscillatorBank::render (int numSamples)
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order.
-#if defined(__SSE2__)
-    auto pair = [] (double forUpper, double forLower) { return _mm_set_pd (forLower, forUpper); };
-    const __m128d b0 = pair (upperFilter.b0, lowerFilter.b0), b1 = pair (upperFilter.b1, lowerFilter.b1),
-                  b2 = pair (upperFilter.b2, lowerFilter.b2), a1 = pair (upperFilter.a1, lowerFilter.a1),
-                  a2 = pair (upperFilter.a2, lowerFilter.a2);
-    __m128d x1 = pair (upperFilter.x1, lowerFilter.x1), x2 = pair (upperFilter.x2, lowerFilter.x2),
-            y1 = pair (upperFilter.y1, lowerFilter.y1), y2 = pair (upperFilter.y2, lowerFilter.y2);
+    using simd::Double2;
+    const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
+                  b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },
+                  a2 { upperFilter.a2, lowerFilter.a2 };
+    Double2 x1 { upperFilter.x1, lowerFilter.x1 }, x2 { upperFilter.x2, lowerFilter.x2 },
+            y1 { upperFilter.y1, lowerFilter.y1 }, y2 { upperFilter.y2, lowerFilter.y2 };
 
     for (int i = 0; i < n; ++i)
     {
-        const __m128d x = _mm_set1_pd (0.5 * upper[i]);
-        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)),
-                                                              _mm_mul_pd (b2, x2)),
-                                                  _mm_mul_pd (a1, y1)),
-                                      _mm_mul_pd (a2, y2));
+        const Double2 x (0.5 * upper[i]);
+        const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        _mm_storel_pd (upper + i, y);
-        _mm_storeh_pd (lower + i, y);
+        upper[i] = y.get (0);
+        lower[i] = y.get (1);
     }
 
-    _mm_storel_pd (&upperFilter.x1, x1);
-    _mm_storeh_pd (&lowerFilter.x1, x1);
-    _mm_storel_pd (&upperFilter.x2, x2);
-    _mm_storeh_pd (&lowerFilter.x2, x2);
-    _mm_storel_pd (&upperFilter.y1, y1);
-    _mm_storeh_pd (&lowerFilter.y1, y1);
-    _mm_storel_pd (&upperFilter.y2, y2);
-    _mm_storeh_pd (&lowerFilter.y2, y2);
-#else
-    for (int i = 0; i < n; ++i)
-    {
-        const double s = 0.5 * upper[i];
-        upper[i] = upperFilter.process (s);
-        lower[i] = lowerFilter.process (s);
-    }
-#endif
+    upperFilter.x1 = x1.get (0);
+    lowerFilter.x1 = x1.get (1);
+    upperFilter.x2 = x2.get (0);
+    lowerFilter.x2 = x2.get (1);
+    upperFilter.y1 = y1.get (0);
+    lowerFilter.y1 = y1.get (1);
+    upperFilter.y2 = y2.get (0);
+    lowerFilter.y2 = y2.get (1);
 }
