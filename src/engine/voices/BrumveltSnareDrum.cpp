@@ -101,7 +101,7 @@ void BrumveltSnareDrum::noteOn (double velocity)
         return;
 
     DrumMachineInstrument::noteOn (velocity);
-    level = velocity * 2.6449999809265137;
+    level = velocity * (double) 2.645f;
     gate = level;
     gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);
     noiseEnvelope = 0.0;

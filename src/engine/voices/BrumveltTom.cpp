@@ -90,7 +90,7 @@ void BrumveltTom::noteOn (double velocity)
 {
     DrumMachineInstrument::noteOn (velocity);
 
-    const double strike = velocity * 2.6449999809265137;
+    const double strike = velocity * (double) 2.645f;
     chokeDamping = 1.0;
     gate = strike;
     gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);
