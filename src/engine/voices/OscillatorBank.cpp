@@ -96,50 +96,61 @@ void OscillatorBank::PulseOscillator::renderStretch (double* sum, int n) noexcep
     const int back = (int) width - 1; // samples since the falling edge whose argument the rising one repeats
     double ph = phase, integ = integrator;
 
-    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    // The edges' arguments first (the phase alone), then their impulses two at a time.
+    std::array<double, stretchLength> rising, falling, fallingValue, risingValue;
+    for (int i = 0; i < n; ++i)
+    {
+        rising[(size_t) i] = ph + 1.0;
+        falling[(size_t) i] = ph + width;
+        const double previous = ph;
+        ph = previous + 1.0;
+
+        if (previous > p)
+            ph = previous + 1.0 - p;
+    }
+    brumvelt_voices::bandLimitedImpulses (falling.data(), fallingValue.data(), n, h, p);
+
+    // A rising edge's impulse is the falling edge's of back samples before when their
+    // arguments match, which they do but after a wrap; the others are found two at a time.
+    std::array<int, stretchLength> missing;
+    int numMissing = 0;
     if (back > 0 && back < historySize)
     {
         Edge* e = edges.data();
-
+        for (int i = 0; i < n; ++i)
+            e[i + back] = { falling[(size_t) i], fallingValue[(size_t) i] };
         for (int i = 0; i < n; ++i)
         {
-            const double falling = ph + width;
-            const double fallingValue = bandLimitedImpulse (falling, h, p);
-            e[i + back] = { falling, fallingValue };
-
-            const double rising = ph + 1.0;
-            const double risingValue = e[i].argument == rising ? e[i].value : bandLimitedImpulse (rising, h, p);
-            integ += risingValue - fallingValue;
-
-            const double previous = ph;
-            ph = previous + 1.0;
-
-            if (previous > p)
-                ph = previous + 1.0 - p;
-
-            sum[i] += integ;
+            if (e[i].argument == rising[(size_t) i])
+                risingValue[(size_t) i] = e[i].value;
+            else
+                missing[(size_t) numMissing++] = i;
         }
-
         std::copy (e + n, e + n + back, e);
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            const double rising = ph + 1.0;
-            const double falling = ph + width;
-            const double fallingValue = bandLimitedImpulse (falling, h, p);
-            const double risingValue = back == 0 && rising == falling ? fallingValue : bandLimitedImpulse (rising, h, p);
-            integ += risingValue - fallingValue;
-
-            const double previous = ph;
-            ph = previous + 1.0;
-
-            if (previous > p)
-                ph = previous + 1.0 - p;
-
-            sum[i] += integ;
+            if (back == 0 && rising[(size_t) i] == falling[(size_t) i])
+                risingValue[(size_t) i] = fallingValue[(size_t) i];
+            else
+                missing[(size_t) numMissing++] = i;
         }
+    }
+    for (int k = 0; k < numMissing; k += 2)
+    {
+        const int i0 = missing[(size_t) k], i1 = k + 1 < numMissing ? missing[(size_t) k + 1] : i0;
+        const auto v = bandLimitedImpulse (simd::Double2 { rising[(size_t) i0], rising[(size_t) i1] }, h, p);
+        risingValue[(size_t) i0] = v.get (0);
+        risingValue[(size_t) i1] = v.get (1);
+    }
+
+    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    for (int i = 0; i < n; ++i)
+    {
+        integ += risingValue[(size_t) i] - fallingValue[(size_t) i];
+        sum[i] += integ;
     }
 
     phase = ph;
