@@ -3,6 +3,7 @@
 #include <xsimd/xsimd.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 // The engine's one vector path. Fixed widths whatever the target instruction set, so a
@@ -48,6 +49,61 @@ inline Double2 sinOfModerate (const Double2& x) noexcept
     const Int64x2 oddSign = xsimd::bitwise_cast<Int64x2> (shifted) << 63;
     return sine ^ xsimd::bitwise_cast<Double2> (oddSign);
 }
+
+namespace detail
+{
+// x = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 split in two, the first part with 33 bits, so
+// k times it is exact); returns exp (r) - 1 by its Taylor series to r^13 (the rest is below
+// 1e-17 of it) and sets halfScale to 2^(k - 1), which stays finite for k = 1024. Valid for
+// -1021 <= k <= 1024.
+inline Double2 expm1Reduced (const Double2& x, Double2& halfScale) noexcept
+{
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
+    const Double2 k = shifted - roundingShift;
+    const Double2 r = (x - k * Double2 (6.93147180369123816490e-01)) - k * Double2 (1.90821492927058770002e-10);
+    Double2 p (1.6059043836821613e-10);
+    p = p * r + Double2 (2.08767569878681e-09);
+    p = p * r + Double2 (2.505210838544172e-08);
+    p = p * r + Double2 (2.755731922398589e-07);
+    p = p * r + Double2 (2.7557319223985893e-06);
+    p = p * r + Double2 (2.48015873015873e-05);
+    p = p * r + Double2 (0.0001984126984126984);
+    p = p * r + Double2 (0.001388888888888889);
+    p = p * r + Double2 (0.008333333333333333);
+    p = p * r + Double2 (0.041666666666666664);
+    p = p * r + Double2 (0.16666666666666666);
+    p = p * r + Double2 (0.5);
+    // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
+    const Int64x2 kBits = xsimd::bitwise_cast<Int64x2> (shifted) - xsimd::bitwise_cast<Int64x2> (roundingShift);
+    halfScale = xsimd::bitwise_cast<Double2> ((kBits + Int64x2 (1022)) << 52);
+    return r + r * r * p;
+}
+} // namespace detail
+
+// exp (x) lane by lane, within 3 ulp; +inf above 709.78, +0 below -708 (no subnormals).
+inline Double2 exp (const Double2& x) noexcept
+{
+    Double2 halfScale;
+    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-708.0)), Double2 (709.78));
+    const Double2 e = ((Double2 (1.0) + detail::expm1Reduced (clamped, halfScale)) * halfScale) * Double2 (2.0);
+    const Double2 above = xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
+    return xsimd::select (x < Double2 (-708.0), Double2 (0.0), above);
+}
+
+// exp (x) - 1 lane by lane, within 3 ulp, also for tiny x; +inf above 709.78.
+inline Double2 expm1 (const Double2& x) noexcept
+{
+    Double2 halfScale;
+    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-60.0)), Double2 (709.78));
+    const Double2 m = detail::expm1Reduced (clamped, halfScale);
+    const Double2 e = (halfScale * m + (halfScale - Double2 (0.5))) * Double2 (2.0);
+    return xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
+}
+
+// One value through the lanes' functions: the same bits as in a batch.
+inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
+inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }
 
 // Bit i set where lane i of a comparison holds.
 inline unsigned laneBits (const Double2::batch_bool_type& b) noexcept

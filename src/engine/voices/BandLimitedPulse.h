@@ -62,17 +62,30 @@ inline bool truncatesToZero (double c) noexcept
     return c > -1.0 && c < 1.0;
 }
 
-// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit).
+// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes
+// (simd::expm1, within 3 ulp).
+inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
+{
+    const simd::Double2 denominator = simd::expm1 (t), zero (0.0);
+    return xsimd::select ((t == zero) || (denominator == zero), simd::Double2 (1.0), t / denominator);
+}
+
 inline double ratioOverExpm1 (double t) noexcept
 {
-    if (t == 0.0)
-        return 1.0;
+    return ratioOverExpm1 (simd::Double2 (t)).get (0);
+}
 
-    const double denominator = std::expm1 (t);
-
-    if (denominator == 0.0)
-        return 1.0;
-
-    return t / denominator;
+// ratioOverExpm1 of t[j * stride], j in [0, n), in place.
+inline void ratiosOverExpm1 (double* t, int n, int stride) noexcept
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2)
+    {
+        const auto r = ratioOverExpm1 (simd::Double2 { t[j * stride], t[(j + 1) * stride] });
+        t[j * stride] = r.get (0);
+        t[(j + 1) * stride] = r.get (1);
+    }
+    if (j < n)
+        t[j * stride] = ratioOverExpm1 (t[j * stride]);
 }
 } // namespace brumvelt_voices

@@ -90,8 +90,8 @@ forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, doub
 
     const double L1 = integrated[0];
     const double W = integrated[1];
-    const double e1 = std::exp (MetallicShaper::emphasisArgument (L1));
-    const double e2 = std::exp (lowerEmphasisArgument (W));
+    const auto e = simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
+    const double e1 = e.get (0), e2 = e.get (1);
     return mixed (smoothedTone, L1, drive[0], e1, W, e2);
 }
 
@@ -194,8 +194,7 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
 
         oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
     }
-    for (int j = 1; j < 4 * (end - start); j += 2)
-        ratios[j] = brumvelt_voices::ratioOverExpm1 (ratios[j]);
+    brumvelt_voices::ratiosOverExpm1 (ratios + 1, 2 * (end - start), 2);
 }
 
 // A stretch no sample of which can stop the voice: the envelopes run first, then both
@@ -212,10 +211,8 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
     shapers.integrateStretch (ratios, drives, integrated, count);
 
     for (int k = 0; k < 2 * count; k += 2)
-    {
-        e[k] = std::exp (MetallicShaper::emphasisArgument (integrated[k]));
-        e[k + 1] = std::exp (lowerEmphasisArgument (integrated[k + 1]));
-    }
+        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
+                                   lowerEmphasisArgument (integrated[k + 1]) }).store_unaligned (e + k);
 
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
     HalfBandStage down = downsampler;
