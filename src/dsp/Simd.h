@@ -101,9 +101,19 @@ inline Double2 expm1 (const Double2& x) noexcept
     return xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
 }
 
+// tanh (x) lane by lane as expm1 (2x) / (expm1 (2x) + 2), within 4 ulp; +-1 beyond |x| = 20,
+// where the quotient rounds to it anyway.
+inline Double2 tanh (const Double2& x) noexcept
+{
+    const Double2 twenty (20.0), m = expm1 (x + x);
+    const Double2 t = m / (m + Double2 (2.0));
+    return xsimd::select (x > twenty, Double2 (1.0), t);
+}
+
 // One value through the lanes' functions: the same bits as in a batch.
 inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
 inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }
+inline double tanh (double x) noexcept { return tanh (Double2 (x)).get (0); }
 
 // Bit i set where lane i of a comparison holds.
 inline unsigned laneBits (const Double2::batch_bool_type& b) noexcept

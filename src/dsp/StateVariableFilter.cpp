@@ -99,8 +99,9 @@ namespace
 {
 inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
 
-inline double tanhOf (double x) noexcept { return std::tanh (x); }
-inline StereoPair tanhOf (StereoPair x) noexcept { return StereoPair::of (std::tanh (x.left()), std::tanh (x.right())); }
+// simd::tanh, within 4 ulp; one value gives the bits it would in a lane.
+inline double tanhOf (double x) noexcept { return simd::tanh (x); }
+inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
 inline double splat (double x, double) noexcept { return x; }
 inline StereoPair splat (double x, StereoPair) noexcept { return StereoPair::both (x); }
 
