@@ -62,22 +62,19 @@ inline Double2 expm1Reduced (const Double2& x, Double2& halfScale) noexcept
     const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
     const Double2 k = shifted - roundingShift;
     const Double2 r = (x - k * Double2 (6.93147180369123816490e-01)) - k * Double2 (1.90821492927058770002e-10);
-    Double2 p (1.6059043836821613e-10);
-    p = p * r + Double2 (2.08767569878681e-09);
-    p = p * r + Double2 (2.505210838544172e-08);
-    p = p * r + Double2 (2.755731922398589e-07);
-    p = p * r + Double2 (2.7557319223985893e-06);
-    p = p * r + Double2 (2.48015873015873e-05);
-    p = p * r + Double2 (0.0001984126984126984);
-    p = p * r + Double2 (0.001388888888888889);
-    p = p * r + Double2 (0.008333333333333333);
-    p = p * r + Double2 (0.041666666666666664);
-    p = p * r + Double2 (0.16666666666666666);
-    p = p * r + Double2 (0.5);
+    // Estrin's scheme: a short chain of dependent steps, for filters that feed it back.
+    const Double2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const Double2 a0 = Double2 (0.5) + Double2 (0.16666666666666666) * r;
+    const Double2 a1 = Double2 (0.041666666666666664) + Double2 (0.008333333333333333) * r;
+    const Double2 a2 = Double2 (0.001388888888888889) + Double2 (0.0001984126984126984) * r;
+    const Double2 a3 = Double2 (2.48015873015873e-05) + Double2 (2.7557319223985893e-06) * r;
+    const Double2 a4 = Double2 (2.755731922398589e-07) + Double2 (2.505210838544172e-08) * r;
+    const Double2 a5 = Double2 (2.08767569878681e-09) + Double2 (1.6059043836821613e-10) * r;
+    const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4 + (a4 + a5 * r2) * r8;
     // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
     const Int64x2 kBits = xsimd::bitwise_cast<Int64x2> (shifted) - xsimd::bitwise_cast<Int64x2> (roundingShift);
     halfScale = xsimd::bitwise_cast<Double2> ((kBits + Int64x2 (1022)) << 52);
-    return r + r * r * p;
+    return r + r2 * p;
 }
 } // namespace detail
 

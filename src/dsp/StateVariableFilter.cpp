@@ -220,77 +220,151 @@ inline void withMode (int mode, Body&& body)
 }
 } // namespace
 
-// processMonoLinear (&x, 1) without the block's bookkeeping: the strips call it per sample.
-double StateVariableFilter::processMonoLinear (double x) noexcept
+namespace
 {
-    withMode (mode, [&] (auto modeConstant)
+// One filter of a linear series, its mode folded into four output weights so that filters
+// of any modes run in one loop: y = cx x + chp hp + cbp bp + clp lp.
+struct LinearLane
+{
+    double g = 0.0, h = 0.0, gPlusTwoR = 0.0, cx = 0.0, chp = 0.0, cbp = 0.0, clp = 0.0;
+    double s1 = 0.0, s2 = 0.0, s1b = 0.0, s2b = 0.0, offset = 0.0, previous = 0.0, decay = 1.0;
+    bool filters = true, twoStages = false;
+
+    double stage (double x, double& z1, double& z2) const noexcept
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        const double y = run<mo, false> (x, st, stages == 1, c);
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-        double offset = switchOffset[0];
-        if (mode != previousMode)
-        {
-            previousMode = mode;
-            offset = y - previousOutput[0];
-        }
-        previousOutput[0] = y;
-        x = y - offset;
-        switchOffset[0] = offset * offsetDecay;
-    });
-    return x;
+        const double hp = (x - gPlusTwoR * z1 - z2) * h;
+        const double gHp = g * hp;
+        const double bp = gHp + z1;
+        const double gBp = g * bp;
+        const double lp = gBp + z2;
+        z1 = gHp + bp;
+        z2 = gBp + lp;
+        return ((cx * x + chp * hp) + cbp * bp) + clp * lp;
+    }
+
+    double run (double x) noexcept
+    {
+        if (! filters)
+            return x;
+        const double y = stage (x, s1, s2);
+        return twoStages ? stage (y, s1b, s2b) : y;
+    }
+
+    // The step heard after a mode switch is taken out and decays away.
+    double afterSwitchFade (double y) noexcept
+    {
+        previous = y;
+        const double out = y - offset;
+        offset *= decay;
+        return out;
+    }
+};
+
+void setWeights (LinearLane& lane, int mode, const Coefficients<double>& c, double twoR) noexcept
+{
+    using M = StateVariableFilter;
+    lane.cx = lane.chp = lane.cbp = lane.clp = 0.0;
+    lane.filters = mode != M::Bypass;
+    switch (mode)
+    {
+        case M::LowPass:
+        case M::LowPass2:  lane.clp = 1.0; break;
+        case M::BandPass:  lane.cbp = 1.0; break;
+        case M::HighPass:  lane.chp = 1.0; break;
+        case M::Notch:     lane.cx = 1.0; lane.cbp = -twoR; break;
+        case M::Peak:      lane.clp = 1.0; lane.chp = -1.0; break;
+        case M::Bell:      lane.cx = 1.0; lane.cbp = c.k1; break;
+        case M::LowShelf:  lane.cx = 1.0; lane.clp = c.k1; lane.cbp = c.k2; break;
+        case M::HighShelf: lane.cx = c.k1; lane.clp = c.k2; lane.cbp = c.k3; break;
+        case M::AllPass:   lane.cx = 1.0; lane.cbp = -c.k1; break;
+        default:           lane.cx = 1.0; break; // outside the list: filters, passes the input
+    }
 }
 
-// A mode switch is heard as a step: the difference is taken out and decays away.
-void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+// Samples [from, n) through count filters in turn; each filter's recursion depends on its
+// own last sample only, so the filters' steps of neighbouring samples overlap.
+template <int count>
+void runSeries (LinearLane* lanes, double* x, int from, int n) noexcept
+{
+    for (int i = from; i < n; ++i)
+    {
+        double v = x[i];
+        for (int f = 0; f < count; ++f)
+            v = lanes[f].afterSwitchFade (lanes[f].run (v));
+        x[i] = v;
+    }
+}
+} // namespace
+
+void StateVariableFilter::processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    constexpr int maxLanes = 4;
+    for (int first = 0; first < count; first += maxLanes)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        const bool twoStages = stages == 1;
-        double offset = switchOffset[0], previous = previousOutput[0];
-        const double decay = offsetDecay;
-        int i = 0;
-        // The first sample notices a mode switch; after it, an offset of +0 stays +0 and
-        // y - (+0) is y, so a filter without a switch to fade skips both steps.
+        const int lanesNow = std::min (maxLanes, count - first);
+        LinearLane lanes[maxLanes];
+        double v = x[0];
+        for (int f = 0; f < lanesNow; ++f)
         {
-            const double y = run<mo, false> (x[0], st, twoStages, c);
-            if (mode != previousMode)
+            StateVariableFilter& filter = *filters[first + f];
+            LinearLane& lane = lanes[f];
+            const Coefficients<double> c (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
+            setWeights (lane, filter.mode, c, filter.twoR);
+            lane.g = c.g;
+            lane.h = c.h;
+            lane.gPlusTwoR = c.gPlusTwoR;
+            lane.twoStages = filter.stages == 1;
+            lane.s1 = filter.s1[0];
+            lane.s2 = filter.s2[0];
+            lane.s1b = filter.s1b[0];
+            lane.s2b = filter.s2b[0];
+            lane.offset = filter.switchOffset[0];
+            lane.previous = filter.previousOutput[0];
+            lane.decay = filter.offsetDecay;
+            // The first sample notices a mode switch.
+            const double y = lane.run (v);
+            if (filter.mode != filter.previousMode)
             {
-                previousMode = mode;
-                offset = y - previous;
+                filter.previousMode = filter.mode;
+                lane.offset = y - lane.previous;
             }
-            previous = y;
-            x[0] = y - offset;
-            offset *= decay;
-            i = 1;
+            v = lane.afterSwitchFade (y);
         }
-        if (n == 1)
-            ;
-        else if (isPositiveZero (offset))
+        x[0] = v;
+        switch (lanesNow)
         {
-            for (; i < n; ++i)
-                x[i] = run<mo, false> (x[i], st, twoStages, c);
-            previous = x[n - 1];
+            case 1: runSeries<1> (lanes, x, 1, n); break;
+            case 2: runSeries<2> (lanes, x, 1, n); break;
+            case 3: runSeries<3> (lanes, x, 1, n); break;
+            default: runSeries<4> (lanes, x, 1, n); break;
         }
-        else
-            for (; i < n; ++i)
-            {
-                const double y = run<mo, false> (x[i], st, twoStages, c);
-                previous = y;
-                x[i] = y - offset;
-                offset *= decay;
-            }
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-        switchOffset[0] = offset;
-        previousOutput[0] = previous;
-    });
+        for (int f = 0; f < lanesNow; ++f)
+        {
+            StateVariableFilter& filter = *filters[first + f];
+            const LinearLane& lane = lanes[f];
+            filter.s1[0] = lane.s1;
+            filter.s2[0] = lane.s2;
+            filter.s1b[0] = lane.s1b;
+            filter.s2b[0] = lane.s2b;
+            filter.switchOffset[0] = lane.offset;
+            filter.previousOutput[0] = lane.previous;
+        }
+    }
+}
+
+double StateVariableFilter::processMonoLinear (double x) noexcept
+{
+    StateVariableFilter* self = this;
+    processMonoLinearSeries (&self, 1, &x, 1);
+    return x;
+}
+
+void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+{
+    StateVariableFilter* self = this;
+    processMonoLinearSeries (&self, 1, x, n);
 }
 
 double StateVariableFilter::processMonoSaturating (double x) noexcept

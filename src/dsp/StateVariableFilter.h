@@ -31,6 +31,9 @@ public:
     // The same as calling the per-sample method on each sample in turn (same bits), with
     // the mode decided once per block and both channels of a pair in one SIMD register.
     void processMonoLinear (double* x, int n) noexcept;
+    // count filters one after another over x[0, n): the bits of each one's
+    // processMonoLinear over the whole block in turn, the filters' steps interleaved.
+    static void processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept;
     void processStereoLinear (double* left, double* right, int n) noexcept;
     void processStereoSaturating (double* left, double* right, int n) noexcept;
     // Two filters of one mode and stage count, each with its own coefficients, left on
