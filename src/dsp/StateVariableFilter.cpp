@@ -286,13 +286,17 @@ void setWeights (LinearLane& lane, int mode, const Coefficients<double>& c, doub
 template <int count>
 void runSeries (LinearLane* lanes, double* x, int from, int n) noexcept
 {
+    // Copies the stores to x cannot alias, so the states stay in registers.
+    LinearLane local[count];
+    std::copy (lanes, lanes + count, local);
     for (int i = from; i < n; ++i)
     {
         double v = x[i];
         for (int f = 0; f < count; ++f)
-            v = lanes[f].afterSwitchFade (lanes[f].run (v));
+            v = local[f].afterSwitchFade (local[f].run (v));
         x[i] = v;
     }
+    std::copy (local, local + count, lanes);
 }
 } // namespace
 
