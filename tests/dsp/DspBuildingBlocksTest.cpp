@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 TEST (DspLookupTable, TanhTableEndsAndInterior)
@@ -243,4 +244,69 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
     for (int i = 0; i < 10 * length; ++i)
         peak = std::max (peak, std::abs (line.tick (std::sin ((float) i))));
     EXPECT_LT (peak, 2.0f);
+}
+
+// A series of filters run together gives the bits of each filter over the whole block in
+// turn, and of sample-by-sample calls, for any mix of modes, stage counts, mode switches
+// and more filters than run side by side.
+TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
+{
+    using M = StateVariableFilter;
+    struct Setting
+    {
+        int modes[5];
+        int count;
+        bool switchMidway;
+    };
+    const Setting settings[] = {
+        { { M::HighPass, M::LowPass, M::Bell, M::Bell, 0 }, 4, false },
+        { { M::LowShelf, M::HighShelf, M::Notch, M::AllPass, 0 }, 4, true },
+        { { M::Bypass, M::Peak, M::BandPass, 0, 0 }, 3, true },
+        { { M::LowPass2, M::Bell, M::HighPass, M::LowShelf, M::HighShelf }, 5, true },
+        { { M::Bell, 0, 0, 0, 0 }, 1, false },
+    };
+    SampleRateConstants c (48000.0);
+    for (const auto& s : settings)
+    {
+        auto makeFilters = [&]
+        {
+            std::vector<M> filters;
+            for (int f = 0; f < s.count; ++f)
+            {
+                filters.emplace_back (c, 48.0, -48.0);
+                auto& filter = filters.back();
+                filter.setDoubleRate (true);
+                filter.setMode (s.modes[f]);
+                filter.previousMode = s.modes[f];
+                filter.setStages (f % 2);
+                filter.reset();
+                filter.setAmplitude (1.5 + 0.25 * f, std::sqrt (1.5 + 0.25 * f));
+                filter.setFrequency (200.0 + 900.0 * f, 0.4);
+            }
+            return filters;
+        };
+        auto series = makeFilters(), inTurn = makeFilters(), perSample = makeFilters();
+        std::vector<double> a (400), b (400), d (400);
+        for (int i = 0; i < 400; ++i)
+            a[(size_t) i] = b[(size_t) i] = d[(size_t) i] = std::sin (0.37 * i) + 0.3 * std::sin (2.9 * i);
+        for (int start = 0; start < 400; start += 100)
+        {
+            if (s.switchMidway && start == 200)
+                for (auto* set : { &series, &inTurn, &perSample })
+                    (*set)[0].setMode (M::LowPass);
+            std::vector<M*> pointers;
+            for (auto& f : series)
+                pointers.push_back (&f);
+            M::processMonoLinearSeries (pointers.data(), s.count, a.data() + start, 100);
+            for (auto& f : inTurn)
+                f.processMonoLinear (b.data() + start, 100);
+            for (int i = start; i < start + 100; ++i)
+                for (auto& f : perSample)
+                    d[(size_t) i] = f.processMonoLinear (d[(size_t) i]);
+        }
+        EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
+        EXPECT_EQ (std::memcmp (a.data(), d.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
+        EXPECT_TRUE (std::isfinite (a.back()));
+        EXPECT_NE (a.back(), b.front()); // the filters did something
+    }
 }
