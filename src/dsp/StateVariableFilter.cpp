@@ -222,24 +222,40 @@ inline void withMode (int mode, Body&& body)
 
 namespace
 {
-// One filter of a linear series, its mode folded into four output weights so that filters
-// of any modes run in one loop: y = cx x + chp hp + cbp bp + clp lp.
+// One filter of a linear series in state-space form: the trapezoidal filter's update and
+// its mode's output (y = cx x + chp hp + cbp bp + clp lp) multiplied out into weights of
+// x and the two states. A state's next value is then three products away from the last,
+// not seven steps, and filters of any modes run in one loop.
 struct LinearLane
 {
-    double g = 0.0, h = 0.0, gPlusTwoR = 0.0, cx = 0.0, chp = 0.0, cbp = 0.0, clp = 0.0;
+    double a11 = 1.0, a12 = 0.0, b1 = 0.0, a21 = 0.0, a22 = 1.0, b2 = 0.0, d = 1.0, c1 = 0.0, c2 = 0.0;
     double s1 = 0.0, s2 = 0.0, s1b = 0.0, s2b = 0.0, offset = 0.0, previous = 0.0, decay = 1.0;
     bool filters = true, twoStages = false;
 
+    // From g, h, k = g + 2R and the mode's output weights.
+    void design (double g, double h, double k, double cx, double chp, double cbp, double clp) noexcept
+    {
+        const double gh = g * h, keep = 1.0 - gh * k;
+        a11 = 1.0 - 2.0 * gh * k;
+        a12 = -2.0 * gh;
+        b1 = 2.0 * gh;
+        a21 = 2.0 * g * keep;
+        a22 = 1.0 - 2.0 * g * gh;
+        b2 = 2.0 * g * gh;
+        // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
+        d = cx + chp * h + cbp * gh + clp * g * gh;
+        c1 = -chp * h * k + cbp * keep + clp * g * keep;
+        c2 = -chp * h - cbp * gh + clp * (1.0 - g * gh);
+    }
+
     double stage (double x, double& z1, double& z2) const noexcept
     {
-        const double hp = (x - gPlusTwoR * z1 - z2) * h;
-        const double gHp = g * hp;
-        const double bp = gHp + z1;
-        const double gBp = g * bp;
-        const double lp = gBp + z2;
-        z1 = gHp + bp;
-        z2 = gBp + lp;
-        return ((cx * x + chp * hp) + cbp * bp) + clp * lp;
+        const double y = (d * x + c1 * z1) + c2 * z2;
+        const double next1 = (a11 * z1 + a12 * z2) + b1 * x;
+        const double next2 = (a21 * z1 + a22 * z2) + b2 * x;
+        z1 = next1;
+        z2 = next2;
+        return y;
     }
 
     double run (double x) noexcept
@@ -260,25 +276,26 @@ struct LinearLane
     }
 };
 
-void setWeights (LinearLane& lane, int mode, const Coefficients<double>& c, double twoR) noexcept
+void design (LinearLane& lane, int mode, const Coefficients<double>& c, double twoR) noexcept
 {
     using M = StateVariableFilter;
-    lane.cx = lane.chp = lane.cbp = lane.clp = 0.0;
+    double cx = 0.0, chp = 0.0, cbp = 0.0, clp = 0.0;
     lane.filters = mode != M::Bypass;
     switch (mode)
     {
         case M::LowPass:
-        case M::LowPass2:  lane.clp = 1.0; break;
-        case M::BandPass:  lane.cbp = 1.0; break;
-        case M::HighPass:  lane.chp = 1.0; break;
-        case M::Notch:     lane.cx = 1.0; lane.cbp = -twoR; break;
-        case M::Peak:      lane.clp = 1.0; lane.chp = -1.0; break;
-        case M::Bell:      lane.cx = 1.0; lane.cbp = c.k1; break;
-        case M::LowShelf:  lane.cx = 1.0; lane.clp = c.k1; lane.cbp = c.k2; break;
-        case M::HighShelf: lane.cx = c.k1; lane.clp = c.k2; lane.cbp = c.k3; break;
-        case M::AllPass:   lane.cx = 1.0; lane.cbp = -c.k1; break;
-        default:           lane.cx = 1.0; break; // outside the list: filters, passes the input
+        case M::LowPass2:  clp = 1.0; break;
+        case M::BandPass:  cbp = 1.0; break;
+        case M::HighPass:  chp = 1.0; break;
+        case M::Notch:     cx = 1.0; cbp = -twoR; break;
+        case M::Peak:      clp = 1.0; chp = -1.0; break;
+        case M::Bell:      cx = 1.0; cbp = c.k1; break;
+        case M::LowShelf:  cx = 1.0; clp = c.k1; cbp = c.k2; break;
+        case M::HighShelf: cx = c.k1; clp = c.k2; cbp = c.k3; break;
+        case M::AllPass:   cx = 1.0; cbp = -c.k1; break;
+        default:           cx = 1.0; break; // outside the list: filters, passes the input
     }
+    lane.design (c.g, c.h, c.gPlusTwoR, cx, chp, cbp, clp);
 }
 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
@@ -315,10 +332,7 @@ void StateVariableFilter::processMonoLinearSeries (StateVariableFilter* const* f
             StateVariableFilter& filter = *filters[first + f];
             LinearLane& lane = lanes[f];
             const Coefficients<double> c (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
-            setWeights (lane, filter.mode, c, filter.twoR);
-            lane.g = c.g;
-            lane.h = c.h;
-            lane.gPlusTwoR = c.gPlusTwoR;
+            design (lane, filter.mode, c, filter.twoR);
             lane.twoStages = filter.stages == 1;
             lane.s1 = filter.s1[0];
             lane.s2 = filter.s2[0];
