@@ -97,85 +97,73 @@ void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexc
 
 namespace
 {
-inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
-
 // simd::tanh, within 4 ulp; one value gives the bits it would in a lane.
 inline double tanhOf (double x) noexcept { return simd::tanh (x); }
 inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
 inline double splat (double x, double) noexcept { return x; }
 inline StereoPair splat (double x, StereoPair) noexcept { return StereoPair::both (x); }
 
-// The coefficients as one sample uses them; the mode's products of constants are formed
-// once, in the order the per-sample expressions form them.
+// The coefficients one sample uses, the mode folded into the weights of the output
+// y = cx x + chp hp + cbp bp + clp lp, so every mode runs the same code.
 template <typename V>
-struct Coefficients
+struct Weights
 {
-    V g, twoR, h, gPlusTwoR, k1, k2, k3;
-    Coefficients (int mode, double gIn, double twoRIn, double hIn, double A) noexcept
-        : g (splat (gIn, V {})), twoR (splat (twoRIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoRIn, V {})),
-          k1 (splat (0.0, V {})), k2 (splat (0.0, V {})), k3 (splat (0.0, V {}))
+    V g, h, gPlusTwoR, cx, chp, cbp, clp;
+    bool filters; // Bypass leaves the state alone and passes the input
+
+    Weights (int mode, double gIn, double twoR, double hIn, double A) noexcept
+        : g (splat (gIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoR, V {})),
+          cx (splat (0.0, V {})), chp (cx), cbp (cx), clp (cx), filters (mode != StateVariableFilter::Bypass)
     {
+        double x = 0.0, hp = 0.0, bp = 0.0, lp = 0.0;
         using M = StateVariableFilter;
         switch (mode)
         {
-            case M::Bell:      k1 = splat ((A * A - 1.0) * twoRIn, V {}); break;
-            case M::LowShelf:  k1 = splat (A * A - 1.0, V {}); k2 = splat ((A - 1.0) * twoRIn, V {}); break;
-            case M::HighShelf: k1 = splat (A * A, V {}); k2 = splat (1.0 - A * A, V {}); k3 = splat ((1.0 - A) * A * twoRIn, V {}); break;
-            case M::AllPass:   k1 = splat (2.0 * twoRIn, V {}); break;
-            default: break;
+            case M::Bypass:    x = 1.0; break;
+            case M::LowPass:
+            case M::LowPass2:  lp = 1.0; break;
+            case M::BandPass:  bp = 1.0; break;
+            case M::HighPass:  hp = 1.0; break;
+            case M::Notch:     x = 1.0; bp = -twoR; break;
+            case M::Peak:      lp = 1.0; hp = -1.0; break;
+            case M::Bell:      x = 1.0; bp = (A * A - 1.0) * twoR; break;
+            case M::LowShelf:  x = 1.0; lp = A * A - 1.0; bp = (A - 1.0) * twoR; break;
+            case M::HighShelf: x = A * A; lp = 1.0 - A * A; bp = (1.0 - A) * A * twoR; break;
+            case M::AllPass:   x = 1.0; bp = -2.0 * twoR; break;
+            default:           x = 1.0; break; // outside the list: filters, passes the input
         }
+        cx = splat (x, V {});
+        chp = splat (hp, V {});
+        cbp = splat (bp, V {});
+        clp = splat (lp, V {});
     }
 };
 
 // Each lane with the coefficients of its own filter.
-inline Coefficients<StereoPair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
+inline Weights<StereoPair> lanesOf (const Weights<double>& l, const Weights<double>& r) noexcept
 {
-    Coefficients<StereoPair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
-    c.g = StereoPair::of (l.g, r.g);
-    c.twoR = StereoPair::of (l.twoR, r.twoR);
-    c.h = StereoPair::of (l.h, r.h);
-    c.gPlusTwoR = StereoPair::of (l.gPlusTwoR, r.gPlusTwoR);
-    c.k1 = StereoPair::of (l.k1, r.k1);
-    c.k2 = StereoPair::of (l.k2, r.k2);
-    c.k3 = StereoPair::of (l.k3, r.k3);
-    return c;
+    Weights<StereoPair> w (l.filters ? StateVariableFilter::LowPass : StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
+    w.g = StereoPair::of (l.g, r.g);
+    w.h = StereoPair::of (l.h, r.h);
+    w.gPlusTwoR = StereoPair::of (l.gPlusTwoR, r.gPlusTwoR);
+    w.cx = StereoPair::of (l.cx, r.cx);
+    w.chp = StereoPair::of (l.chp, r.chp);
+    w.cbp = StereoPair::of (l.cbp, r.cbp);
+    w.clp = StereoPair::of (l.clp, r.clp);
+    return w;
 }
 
-template <int mode, typename V>
-inline V modeOutput (V x, V hp, V bp, V lp, const Coefficients<V>& c) noexcept
+template <bool saturating, typename V>
+inline V stage (V x, V& z1, V& z2, const Weights<V>& w) noexcept
 {
-    using M = StateVariableFilter;
-    if constexpr (mode == M::LowPass || mode == M::LowPass2) return lp;
-    else if constexpr (mode == M::BandPass)  return bp;
-    else if constexpr (mode == M::HighPass)  return hp;
-    else if constexpr (mode == M::Notch)     return x - c.twoR * bp;
-    else if constexpr (mode == M::Peak)      return lp - hp;
-    else if constexpr (mode == M::Bell)      return x + c.k1 * bp;
-    else if constexpr (mode == M::LowShelf)  return x + c.k1 * lp + c.k2 * bp;
-    else if constexpr (mode == M::HighShelf) return c.k1 * x + c.k2 * lp + c.k3 * bp;
-    else if constexpr (mode == M::AllPass)   return x - c.k1 * bp;
-    else return x;
-}
-
-template <int mode, bool saturating, typename V>
-inline V stage (V x, V& z1, V& z2, const Coefficients<V>& c) noexcept
-{
-    const V hp = (x - c.gPlusTwoR * z1 - z2) * c.h;
-    const V gHp = c.g * hp;
+    const V hp = (x - w.gPlusTwoR * z1 - z2) * w.h;
+    const V gHp = w.g * hp;
     const V bp = gHp + z1;
-    const V gBp = c.g * bp;
+    const V gBp = w.g * bp;
     const V lp = gBp + z2;
-    if constexpr (saturating)
-    {
-        // Everything but the new z1 first: less to keep across the library calls.
-        const V y = modeOutput<mode> (x, hp, bp, lp, c);
-        z2 = gBp + lp;
-        z1 = tanhOf (bp) + gHp;
-        return y;
-    }
-    z1 = gHp + bp;
+    z1 = saturating ? tanhOf (bp) + gHp : gHp + bp;
     z2 = gBp + lp;
-    return modeOutput<mode> (x, hp, bp, lp, c);
+    return ((w.cx * x + w.chp * hp) + w.cbp * bp) + w.clp * lp;
 }
 
 // The filter's state for one channel (double) or both (StereoPair).
@@ -185,41 +173,54 @@ struct State
     V s1, s2, s1b, s2b;
 };
 
-template <int mode, bool saturating, typename V>
-inline V run (V x, State<V>& st, bool twoStages, const Coefficients<V>& c) noexcept
+template <bool saturating, typename V>
+inline V run (V x, State<V>& st, bool twoStages, const Weights<V>& w) noexcept
 {
-    if constexpr (mode == StateVariableFilter::Bypass)
+    if (! w.filters)
         return x;
-    V y = stage<mode, saturating> (x, st.s1, st.s2, c);
+    V y = stage<saturating> (x, st.s1, st.s2, w);
     if (twoStages)
-        y = stage<mode, saturating> (y, st.s1b, st.s2b, c);
+        y = stage<saturating> (y, st.s1b, st.s2b, w);
     return y;
 }
 
-// Calls body with the mode as a compile-time constant (-1 for a value outside the list,
-// which filters and passes the input through).
-template <typename Body>
-inline void withMode (int mode, Body&& body)
+// One filter of a series on both channels: its weights, state and switch fade.
+struct StereoLane
 {
-    using M = StateVariableFilter;
-    switch (mode)
+    Weights<StereoPair> w { StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0 };
+    State<StereoPair> st {};
+    StereoPair offset {}, previous {}, decay {};
+    bool twoStages = false;
+
+    template <bool saturating>
+    StereoPair step (StereoPair x) noexcept
     {
-        case M::Bypass:    body (std::integral_constant<int, M::Bypass> {}); break;
-        case M::LowPass:   body (std::integral_constant<int, M::LowPass> {}); break;
-        case M::BandPass:  body (std::integral_constant<int, M::BandPass> {}); break;
-        case M::HighPass:  body (std::integral_constant<int, M::HighPass> {}); break;
-        case M::Notch:     body (std::integral_constant<int, M::Notch> {}); break;
-        case M::Peak:      body (std::integral_constant<int, M::Peak> {}); break;
-        case M::LowPass2:  body (std::integral_constant<int, M::LowPass2> {}); break;
-        case M::Bell:      body (std::integral_constant<int, M::Bell> {}); break;
-        case M::LowShelf:  body (std::integral_constant<int, M::LowShelf> {}); break;
-        case M::HighShelf: body (std::integral_constant<int, M::HighShelf> {}); break;
-        case M::AllPass:   body (std::integral_constant<int, M::AllPass> {}); break;
-        default:           body (std::integral_constant<int, -1> {}); break;
+        const StereoPair y = run<saturating> (x, st, twoStages, w);
+        previous = y;
+        const StereoPair out = y - offset;
+        offset = offset * decay;
+        return out;
     }
+};
+
+// Samples [from, n) through count filters in turn, the filters' steps of neighbouring
+// samples overlapping (each recursion depends on its own last sample only).
+template <bool saturating, int count>
+void runStereoSeries (StereoLane* lanes, double* left, double* right, int from, int n) noexcept
+{
+    StereoLane local[count];
+    std::copy (lanes, lanes + count, local);
+    for (int i = from; i < n; ++i)
+    {
+        StereoPair v = StereoPair::of (left[i], right[i]);
+        for (int f = 0; f < count; ++f)
+            v = local[f].template step<saturating> (v);
+        left[i] = v.left();
+        right[i] = v.right();
+    }
+    std::copy (local, local + count, lanes);
 }
 } // namespace
-
 namespace
 {
 // One filter of a linear series in state-space form: the trapezoidal filter's update and
@@ -276,26 +277,10 @@ struct LinearLane
     }
 };
 
-void design (LinearLane& lane, int mode, const Coefficients<double>& c, double twoR) noexcept
+void design (LinearLane& lane, const Weights<double>& w) noexcept
 {
-    using M = StateVariableFilter;
-    double cx = 0.0, chp = 0.0, cbp = 0.0, clp = 0.0;
-    lane.filters = mode != M::Bypass;
-    switch (mode)
-    {
-        case M::LowPass:
-        case M::LowPass2:  clp = 1.0; break;
-        case M::BandPass:  cbp = 1.0; break;
-        case M::HighPass:  chp = 1.0; break;
-        case M::Notch:     cx = 1.0; cbp = -twoR; break;
-        case M::Peak:      clp = 1.0; chp = -1.0; break;
-        case M::Bell:      cx = 1.0; cbp = c.k1; break;
-        case M::LowShelf:  cx = 1.0; clp = c.k1; cbp = c.k2; break;
-        case M::HighShelf: cx = c.k1; clp = c.k2; cbp = c.k3; break;
-        case M::AllPass:   cx = 1.0; cbp = -c.k1; break;
-        default:           cx = 1.0; break; // outside the list: filters, passes the input
-    }
-    lane.design (c.g, c.h, c.gPlusTwoR, cx, chp, cbp, clp);
+    lane.filters = w.filters;
+    lane.design (w.g, w.h, w.gPlusTwoR, w.cx, w.chp, w.cbp, w.clp);
 }
 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
@@ -331,8 +316,7 @@ void StateVariableFilter::processMonoLinearSeries (StateVariableFilter* const* f
         {
             StateVariableFilter& filter = *filters[first + f];
             LinearLane& lane = lanes[f];
-            const Coefficients<double> c (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
-            design (lane, filter.mode, c, filter.twoR);
+            design (lane, Weights<double> (filter.mode, filter.g, filter.twoR, filter.h, filter.A));
             lane.twoStages = filter.stages == 1;
             lane.s1 = filter.s1[0];
             lane.s2 = filter.s2[0];
@@ -387,14 +371,10 @@ void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
 
 double StateVariableFilter::processMonoSaturating (double x) noexcept
 {
-    withMode (mode, [&] (auto modeConstant)
-    {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        x = run<mo, true> (x, st, stages == 1, c);
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-    });
+    const Weights<double> w (mode, g, twoR, h, A);
+    State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
+    x = run<true> (x, st, stages == 1, w);
+    s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
     previousOutput[0] = x;
     return x;
 }
@@ -404,160 +384,143 @@ void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateV
 {
     if (n <= 0)
         return;
-    withMode (fl.mode, [&] (auto modeConstant)
+    const Weights<StereoPair> w = lanesOf (Weights<double> (fl.mode, fl.g, fl.twoR, fl.h, fl.A),
+                                           Weights<double> (fl.mode, fr.g, fr.twoR, fr.h, fr.A));
+    State<StereoPair> st { StereoPair::of (fl.s1[0], fr.s1[0]), StereoPair::of (fl.s2[0], fr.s2[0]),
+                           StereoPair::of (fl.s1b[0], fr.s1b[0]), StereoPair::of (fl.s2b[0], fr.s2b[0]) };
+    const bool twoStages = fl.stages == 1;
+    for (int i = 0; i < n; ++i)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<StereoPair> c = lanesOf (Coefficients<double> (mo, fl.g, fl.twoR, fl.h, fl.A),
-                                              Coefficients<double> (mo, fr.g, fr.twoR, fr.h, fr.A));
-        State<StereoPair> st { StereoPair::of (fl.s1[0], fr.s1[0]), StereoPair::of (fl.s2[0], fr.s2[0]),
-                         StereoPair::of (fl.s1b[0], fr.s1b[0]), StereoPair::of (fl.s2b[0], fr.s2b[0]) };
-        const bool twoStages = fl.stages == 1;
-        StereoPair y = StereoPair::both (0.0);
-        for (int i = 0; i < n; ++i)
-        {
-            y = run<mo, true> (StereoPair::of (left[i], right[i]), st, twoStages, c);
-            left[i] = y.left();
-            right[i] = y.right();
-        }
-        fl.s1[0] = st.s1.left(); fr.s1[0] = st.s1.right();
-        fl.s2[0] = st.s2.left(); fr.s2[0] = st.s2.right();
-        fl.s1b[0] = st.s1b.left(); fr.s1b[0] = st.s1b.right();
-        fl.s2b[0] = st.s2b.left(); fr.s2b[0] = st.s2b.right();
-    });
+        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
+        left[i] = y.left();
+        right[i] = y.right();
+    }
+    fl.s1[0] = st.s1.left(); fr.s1[0] = st.s1.right();
+    fl.s2[0] = st.s2.left(); fr.s2[0] = st.s2.right();
+    fl.s1b[0] = st.s1b.left(); fr.s1b[0] = st.s1b.right();
+    fl.s2b[0] = st.s2b.left(); fr.s2b[0] = st.s2b.right();
     fl.previousOutput[0] = left[n - 1];
     fr.previousOutput[0] = right[n - 1];
 }
 
 template <bool saturating>
-void StateVariableFilter::processStereoBlock (double* left, double* right, int n) noexcept
+void StateVariableFilter::processStereoSeries (StateVariableFilter* const* filters, int count, double* left,
+                                               double* right, int n) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    constexpr int maxLanes = 4;
+    for (int first = 0; first < count; first += maxLanes)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<StereoPair> c (mo, g, twoR, h, A);
-        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
-        const bool twoStages = stages == 1;
-        StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
-        const StereoPair decay = StereoPair::both (offsetDecay);
+        const int lanesNow = std::min (maxLanes, count - first);
+        StereoLane lanes[maxLanes];
+        StereoPair v = StereoPair::of (left[0], right[0]);
+        for (int f = 0; f < lanesNow; ++f)
         {
-            const StereoPair y = run<mo, saturating> (StereoPair::of (left[0], right[0]), st, twoStages, c);
-            if (mode != previousMode)
+            StateVariableFilter& filter = *filters[first + f];
+            StereoLane& lane = lanes[f];
+            lane.w = Weights<StereoPair> (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
+            lane.st = { StereoPair::load (filter.s1), StereoPair::load (filter.s2), StereoPair::load (filter.s1b),
+                        StereoPair::load (filter.s2b) };
+            lane.twoStages = filter.stages == 1;
+            lane.offset = StereoPair::load (filter.switchOffset);
+            lane.previous = StereoPair::load (filter.previousOutput);
+            lane.decay = StereoPair::both (filter.offsetDecay);
+            // The first sample notices a mode switch: the step is taken out and decays away.
+            const StereoPair y = run<saturating> (v, lane.st, lane.twoStages, lane.w);
+            if (filter.mode != filter.previousMode)
             {
-                previousMode = mode;
-                offset = y - previous;
+                filter.previousMode = filter.mode;
+                lane.offset = y - lane.previous;
             }
-            previous = y;
-            const StereoPair out = y - offset;
-            left[0] = out.left();
-            right[0] = out.right();
-            offset = offset * decay;
+            lane.previous = y;
+            v = y - lane.offset;
+            lane.offset = lane.offset * lane.decay;
         }
-        if (n == 1)
-            ;
-        else if (isPositiveZero (offset.left()) && isPositiveZero (offset.right()))
+        left[0] = v.left();
+        right[0] = v.right();
+        switch (lanesNow)
         {
-            // Nothing to fade (see processMonoLinear).
-            for (int i = 1; i < n; ++i)
-            {
-                previous = run<mo, saturating> (StereoPair::of (left[i], right[i]), st, twoStages, c);
-                left[i] = previous.left();
-                right[i] = previous.right();
-            }
+            case 1: runStereoSeries<saturating, 1> (lanes, left, right, 1, n); break;
+            case 2: runStereoSeries<saturating, 2> (lanes, left, right, 1, n); break;
+            case 3: runStereoSeries<saturating, 3> (lanes, left, right, 1, n); break;
+            default: runStereoSeries<saturating, 4> (lanes, left, right, 1, n); break;
         }
-        else
-            for (int i = 1; i < n; ++i)
-            {
-                const StereoPair y = run<mo, saturating> (StereoPair::of (left[i], right[i]), st, twoStages, c);
-                previous = y;
-                const StereoPair out = y - offset;
-                left[i] = out.left();
-                right[i] = out.right();
-                offset = offset * decay;
-            }
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        offset.store (switchOffset);
-        previous.store (previousOutput);
-    });
+        for (int f = 0; f < lanesNow; ++f)
+        {
+            StateVariableFilter& filter = *filters[first + f];
+            const StereoLane& lane = lanes[f];
+            lane.st.s1.store (filter.s1);
+            lane.st.s2.store (filter.s2);
+            lane.st.s1b.store (filter.s1b);
+            lane.st.s2b.store (filter.s2b);
+            lane.offset.store (filter.switchOffset);
+            lane.previous.store (filter.previousOutput);
+        }
+    }
 }
 
-// processStereoOne on each sample in turn, the mode decided and the state held once.
+// processStereoSeries of this filter alone, with g, twoR, h and A set to perSample[i]
+// before sample i.
 void StateVariableFilter::processStereoSaturating (double* left, double* right, int n,
                                                    const SampleCoefficients* perSample) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
+    const bool twoStages = stages == 1;
+    StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
+    const StereoPair decay = StereoPair::both (offsetDecay);
+    for (int i = 0; i < n; ++i)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
-        const bool twoStages = stages == 1;
-        StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
-        const StereoPair decay = StereoPair::both (offsetDecay);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& k = perSample[i];
-            const Coefficients<StereoPair> c (mo, k.g, k.twoR, k.h, k.A);
-            const StereoPair y = run<mo, true> (StereoPair::of (left[i], right[i]), st, twoStages, c);
-            if (mode != previousMode)
-            {
-                previousMode = mode;
-                offset = y - previous;
-            }
-            previous = y;
-            const StereoPair out = y - offset;
-            left[i] = out.left();
-            right[i] = out.right();
-            offset = offset * decay;
-        }
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        offset.store (switchOffset);
-        previous.store (previousOutput);
-    });
-}
-
-// processStereoBlock (&left, &right, 1) without the block's bookkeeping.
-template <bool saturating>
-void StateVariableFilter::processStereoOne (double& left, double& right) noexcept
-{
-    withMode (mode, [&] (auto modeConstant)
-    {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<StereoPair> c (mo, g, twoR, h, A);
-        State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
-        const StereoPair y = run<mo, saturating> (StereoPair::of (left, right), st, stages == 1, c);
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        StereoPair offset = StereoPair::load (switchOffset);
+        const auto& k = perSample[i];
+        const Weights<StereoPair> w (mode, k.g, k.twoR, k.h, k.A);
+        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
         if (mode != previousMode)
         {
             previousMode = mode;
-            offset = y - StereoPair::load (previousOutput);
+            offset = y - previous;
         }
-        y.store (previousOutput);
+        previous = y;
         const StereoPair out = y - offset;
-        left = out.left();
-        right = out.right();
-        (offset * StereoPair::both (offsetDecay)).store (switchOffset);
-    });
+        left[i] = out.left();
+        right[i] = out.right();
+        offset = offset * decay;
+    }
+    st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
+    offset.store (switchOffset);
+    previous.store (previousOutput);
 }
+
+template void StateVariableFilter::processStereoSeries<false> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
+template void StateVariableFilter::processStereoSeries<true> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
 
 void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
 {
-    processStereoOne<false> (left, right);
+    StateVariableFilter* self = this;
+    processStereoSeries<false> (&self, 1, &left, &right, 1);
 }
 
 void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
 {
-    processStereoOne<true> (left, right);
+    StateVariableFilter* self = this;
+    processStereoSeries<true> (&self, 1, &left, &right, 1);
 }
 
 void StateVariableFilter::processStereoLinear (double* left, double* right, int n) noexcept
 {
-    processStereoBlock<false> (left, right, n);
+    StateVariableFilter* self = this;
+    processStereoSeries<false> (&self, 1, left, right, n);
 }
 
 void StateVariableFilter::processStereoSaturating (double* left, double* right, int n) noexcept
 {
-    processStereoBlock<true> (left, right, n);
+    StateVariableFilter* self = this;
+    processStereoSeries<true> (&self, 1, left, right, n);
+}
+
+void StateVariableFilter::processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
+                                                         double* right, int n) noexcept
+{
+    processStereoSeries<true> (filters, count, left, right, n);
 }

@@ -41,6 +41,10 @@ public:
     // every sample of each, with both in the lanes of one register.
     static void processMonoSaturating (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
                                        double* left, double* right, int n) noexcept;
+    // count filters one after another over both channels: the bits of each one's
+    // processStereoSaturating over the whole block in turn, the filters' steps interleaved.
+    static void processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
+                                               double* right, int n) noexcept;
     // The coefficients one sample of a glide uses.
     struct SampleCoefficients
     {
@@ -84,6 +88,6 @@ private:
     } memo;
 
     void computeFromAnalog (double damping) noexcept;
-    template <bool saturating> void processStereoBlock (double* left, double* right, int n) noexcept;
-    template <bool saturating> void processStereoOne (double& left, double& right) noexcept;
+    template <bool saturating>
+    static void processStereoSeries (StateVariableFilter* const* filters, int count, double* left, double* right, int n) noexcept;
 };
