@@ -29,7 +29,7 @@ public:
     void processStereoSaturating (double& left, double& right) noexcept;
 
     // The same as calling the per-sample method on each sample in turn (same bits), with
-    // the mode decided once per block and both channels of a pair in one SIMD register.
+    // the mode's output weights formed once per block and both channels in one register.
     void processMonoLinear (double* x, int n) noexcept;
     // count filters one after another over x[0, n): the bits of each one's
     // processMonoLinear over the whole block in turn, the filters' steps interleaved.
