@@ -26,7 +26,7 @@ public:
     void setDecay (double v) noexcept;
 
     // Mix weights of the two paths for a (smoothed) Tone value.
-    static double lowerPathWeight (double toneValue) noexcept { return 0.025704900000000003 - 0.0085683 * toneValue; }
+    static double lowerPathWeight (double toneValue) noexcept { return 0.0257049 - 0.0085683 * toneValue; }
     static double upperPathWeight (double toneValue) noexcept { return 0.079092 * toneValue; }
 
     OscillatorBank& oscillators;

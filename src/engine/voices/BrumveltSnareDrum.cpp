@@ -18,7 +18,7 @@ BrumveltSnareDrum::BrumveltSnareDrum (const SampleRateConstants& constants, Nois
 void BrumveltSnareDrum::setTune (double v) noexcept
 {
     tune = v;
-    tuneOffset = (v * 0.6660000000000013 + 1.6669999999999985) * v * 52.75 + 1.4046547603530019e-14 - 52.75;
+    tuneOffset = (v * 0.666 + 1.667) * v * 52.75 - 52.75;
 }
 
 void BrumveltSnareDrum::setTone (double v) noexcept

@@ -31,7 +31,7 @@ void BrumveltTom::setTune (double v) noexcept
 void BrumveltTom::setDecay (double v) noexcept
 {
     decay = v;
-    damping = std::pow (24.99999999995606, 1.0 - v) * 0.010000000000017375 - 1.5827973089844548e-14;
+    damping = std::pow (25.0, 1.0 - v) * 0.01;
     noiseDecay = std::exp (-3.3928985789910064 * v) * 0.0007346938775349927 + 1.5306122471622472e-05;
 }
 
