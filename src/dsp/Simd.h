@@ -18,7 +18,7 @@ using Int4 = xsimd::make_sized_batch_t<std::int32_t, 4>;
 static_assert (! std::is_void<Double2>::value && ! std::is_void<Float4>::value && ! std::is_void<Int4>::value,
                "the target has no 128-bit vector unit that xsimd supports");
 
-using Int64x2 = xsimd::make_sized_batch_t<std::int64_t, 2>;
+using UInt64x2 = xsimd::make_sized_batch_t<std::uint64_t, 2>; // bit patterns of Double2 lanes
 
 // sin (x) for |x| < 2^20 pi, lane by lane, within 3 ulp of the exact sine. x minus its
 // nearest multiple n pi is found with pi split in three (the first two parts carry 33
@@ -46,7 +46,7 @@ inline Double2 sinOfModerate (const Double2& x) noexcept
     p = p * r2 + Double2 (0.008333333333333333);
     p = p * r2 + Double2 (-0.16666666666666666);
     const Double2 sine = r + r * r2 * p;
-    const Int64x2 oddSign = xsimd::bitwise_cast<Int64x2> (shifted) << 63;
+    const UInt64x2 oddSign = xsimd::bitwise_cast<UInt64x2> (shifted) << 63;
     return sine ^ xsimd::bitwise_cast<Double2> (oddSign);
 }
 
@@ -72,8 +72,8 @@ inline Double2 expm1Reduced (const Double2& x, Double2& halfScale) noexcept
     const Double2 a5 = Double2 (2.08767569878681e-09) + Double2 (1.6059043836821613e-10) * r;
     const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4 + (a4 + a5 * r2) * r8;
     // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
-    const Int64x2 kBits = xsimd::bitwise_cast<Int64x2> (shifted) - xsimd::bitwise_cast<Int64x2> (roundingShift);
-    halfScale = xsimd::bitwise_cast<Double2> ((kBits + Int64x2 (1022)) << 52);
+    const UInt64x2 kBits = xsimd::bitwise_cast<UInt64x2> (shifted) - xsimd::bitwise_cast<UInt64x2> (roundingShift);
+    halfScale = xsimd::bitwise_cast<Double2> ((kBits + UInt64x2 (1022)) << 52);
     return r + r2 * p;
 }
 } // namespace detail
