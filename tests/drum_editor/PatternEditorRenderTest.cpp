@@ -291,10 +291,12 @@ TEST_F (PatternEditorInSkin, AClickRepaintsOnlyTheChangedStep)
         probe.paints = 0;
         t.mouseDown (mouseAt (t, at));
         EXPECT_EQ (engine.getPatternBank().pattern (0).track (2).getStep (5), press % 2 == 0 ? 3 : 0);
+        // Painted at once, before any message runs: a late expose from a busy server cannot
+        // land in the measurement.
         peer->performAnyPendingRepaintsNow();
-        testing_support::pumpMessages (100);
         EXPECT_GT (probe.paints, 0) << press;
         EXPECT_TRUE (cell.contains (probe.painted)) << press << ": " << probe.painted.toString() << " outside " << cell.toString();
+        testing_support::pumpMessages (100);
         settle();
     }
 
@@ -302,7 +304,6 @@ TEST_F (PatternEditorInSkin, AClickRepaintsOnlyTheChangedStep)
     probe.painted = {};
     view->setPlayStep (7);
     peer->performAnyPendingRepaintsNow();
-    testing_support::pumpMessages (100);
     const auto column = root->getLocalArea (&t, t.getColumnArea (7))
                             .getUnion (root->getLocalArea (&view->accentTrack, view->accentTrack.getColumnArea (7)));
     EXPECT_TRUE (column.contains (probe.painted)) << probe.painted.toString();

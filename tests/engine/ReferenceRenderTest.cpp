@@ -3,7 +3,7 @@
 // every sample may differ by at most -100 dB from it (support/RecordedOutput.h says how to
 // record again). A scene also renders bit-identically at every block size.
 #include "ReferenceScene.h"
-#include "frame/DrumMachine.h"
+#include "parameters/InstrumentNames.h"
 #include "support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ std::string outputName (int o)
 {
     if (o == 0) return "master";
     if (o <= 2) return "bus" + std::to_string (o);
-    if (o < 3 + numInstruments) return "direct-" + DrumMachine::getInstrumentCode (o - 3).toStdString();
+    if (o < 3 + numInstruments) return "direct-" + InstrumentNames::getInstrumentCode (o - 3).toStdString();
     return "trigger" + std::to_string (o - 3 - numInstruments + 1);
 }
 
