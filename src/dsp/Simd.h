@@ -3,6 +3,7 @@
 #include <xsimd/xsimd.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 // The engine's one vector path. Fixed widths whatever the target instruction set, so a
@@ -16,4 +17,104 @@ using Int4 = xsimd::make_sized_batch_t<std::int32_t, 4>;
 
 static_assert (! std::is_void<Double2>::value && ! std::is_void<Float4>::value && ! std::is_void<Int4>::value,
                "the target has no 128-bit vector unit that xsimd supports");
+
+using UInt64x2 = xsimd::make_sized_batch_t<std::uint64_t, 2>; // bit patterns of Double2 lanes
+
+// sin (x) for |x| < 2^20 pi, lane by lane, within 3 ulp of the exact sine. x minus its
+// nearest multiple n pi is found with pi split in three (the first two parts carry 33
+// bits, so their products with n are exact): the remainder is right to the last bit
+// even where it is tiny, next to a zero of the sine. sin on [-pi/2, pi/2] is its Taylor
+// series to r^23 (the rest is below 1e-20), summed by Horner's rule. n's parity, the
+// sign, is the lowest mantissa bit of x / pi + 1.5 * 2^52.
+inline Double2 sinOfModerate (const Double2& x) noexcept
+{
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = x * Double2 (0.3183098861837907) + roundingShift;
+    const Double2 n = shifted - roundingShift;
+    const Double2 r = ((x - n * Double2 (3.1415926534682512)) - n * Double2 (1.2154201012607932e-10))
+                      - n * Double2 (4.044532497591901e-21);
+    const Double2 r2 = r * r;
+    Double2 p (-3.868170170630684e-23);
+    p = p * r2 + Double2 (1.9572941063391263e-20);
+    p = p * r2 + Double2 (-8.22063524662433e-18);
+    p = p * r2 + Double2 (2.8114572543455206e-15);
+    p = p * r2 + Double2 (-7.647163731819816e-13);
+    p = p * r2 + Double2 (1.6059043836821613e-10);
+    p = p * r2 + Double2 (-2.505210838544172e-08);
+    p = p * r2 + Double2 (2.7557319223985893e-06);
+    p = p * r2 + Double2 (-0.0001984126984126984);
+    p = p * r2 + Double2 (0.008333333333333333);
+    p = p * r2 + Double2 (-0.16666666666666666);
+    const Double2 sine = r + r * r2 * p;
+    const UInt64x2 oddSign = xsimd::bitwise_cast<UInt64x2> (shifted) << 63;
+    return sine ^ xsimd::bitwise_cast<Double2> (oddSign);
+}
+
+namespace detail
+{
+// x = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 split in two, the first part with 33 bits, so
+// k times it is exact); returns exp (r) - 1 by its Taylor series to r^13 (the rest is below
+// 1e-17 of it) and sets halfScale to 2^(k - 1), which stays finite for k = 1024. Valid for
+// -1021 <= k <= 1024.
+inline Double2 expm1Reduced (const Double2& x, Double2& halfScale) noexcept
+{
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
+    const Double2 k = shifted - roundingShift;
+    const Double2 r = (x - k * Double2 (6.93147180369123816490e-01)) - k * Double2 (1.90821492927058770002e-10);
+    // Estrin's scheme: a short chain of dependent steps, for filters that feed it back.
+    const Double2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const Double2 a0 = Double2 (0.5) + Double2 (0.16666666666666666) * r;
+    const Double2 a1 = Double2 (0.041666666666666664) + Double2 (0.008333333333333333) * r;
+    const Double2 a2 = Double2 (0.001388888888888889) + Double2 (0.0001984126984126984) * r;
+    const Double2 a3 = Double2 (2.48015873015873e-05) + Double2 (2.7557319223985893e-06) * r;
+    const Double2 a4 = Double2 (2.755731922398589e-07) + Double2 (2.505210838544172e-08) * r;
+    const Double2 a5 = Double2 (2.08767569878681e-09) + Double2 (1.6059043836821613e-10) * r;
+    const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4 + (a4 + a5 * r2) * r8;
+    // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
+    const UInt64x2 kBits = xsimd::bitwise_cast<UInt64x2> (shifted) - xsimd::bitwise_cast<UInt64x2> (roundingShift);
+    halfScale = xsimd::bitwise_cast<Double2> ((kBits + UInt64x2 (1022)) << 52);
+    return r + r2 * p;
+}
+} // namespace detail
+
+// exp (x) lane by lane, within 3 ulp; +inf above 709.78, +0 below -708 (no subnormals).
+inline Double2 exp (const Double2& x) noexcept
+{
+    Double2 halfScale;
+    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-708.0)), Double2 (709.78));
+    const Double2 e = ((Double2 (1.0) + detail::expm1Reduced (clamped, halfScale)) * halfScale) * Double2 (2.0);
+    const Double2 above = xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
+    return xsimd::select (x < Double2 (-708.0), Double2 (0.0), above);
+}
+
+// exp (x) - 1 lane by lane, within 3 ulp, also for tiny x; +inf above 709.78.
+inline Double2 expm1 (const Double2& x) noexcept
+{
+    Double2 halfScale;
+    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-60.0)), Double2 (709.78));
+    const Double2 m = detail::expm1Reduced (clamped, halfScale);
+    const Double2 e = (halfScale * m + (halfScale - Double2 (0.5))) * Double2 (2.0);
+    return xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
+}
+
+// tanh (x) lane by lane as expm1 (2x) / (expm1 (2x) + 2), within 4 ulp; +-1 beyond |x| = 20,
+// where the quotient rounds to it anyway.
+inline Double2 tanh (const Double2& x) noexcept
+{
+    const Double2 twenty (20.0), m = expm1 (x + x);
+    const Double2 t = m / (m + Double2 (2.0));
+    return xsimd::select (x > twenty, Double2 (1.0), t);
+}
+
+// One value through the lanes' functions: the same bits as in a batch.
+inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
+inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }
+inline double tanh (double x) noexcept { return tanh (Double2 (x)).get (0); }
+
+// Bit i set where lane i of a comparison holds.
+inline unsigned laneBits (const Double2::batch_bool_type& b) noexcept
+{
+    return (b.get (0) ? 1u : 0u) | (b.get (1) ? 2u : 0u);
+}
 } // namespace simd

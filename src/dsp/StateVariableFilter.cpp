@@ -1,14 +1,11 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "dsp/SampleRateConstants.h"
+#include "dsp/StereoPair.h"
 
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
     : rateConstants (&constants), maxDb (maxGainDb), minDb (minGainDb)
@@ -100,242 +97,284 @@ void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexc
 
 namespace
 {
-// Two channels in lanes: every lane does exactly the scalar operations, unfused.
-#if defined(__SSE2__)
-struct Pair
-{
-    __m128d v;
-    static Pair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
-    static Pair make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
-    static Pair all (double a) noexcept { return { _mm_set1_pd (a) }; }
-    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
-    double first() const noexcept { return _mm_cvtsd_f64 (v); }
-    double second() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-    friend Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
-    friend Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
-    friend Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
-};
-#else
-struct Pair
-{
-    double a, b;
-    static Pair load (const double* p) noexcept { return { p[0], p[1] }; }
-    static Pair make (double x, double y) noexcept { return { x, y }; }
-    static Pair all (double x) noexcept { return { x, x }; }
-    void store (double* p) const noexcept { p[0] = a; p[1] = b; }
-    double first() const noexcept { return a; }
-    double second() const noexcept { return b; }
-    friend Pair operator+ (Pair x, Pair y) noexcept { return { x.a + y.a, x.b + y.b }; }
-    friend Pair operator- (Pair x, Pair y) noexcept { return { x.a - y.a, x.b - y.b }; }
-    friend Pair operator* (Pair x, Pair y) noexcept { return { x.a * y.a, x.b * y.b }; }
-};
-#endif
-
-inline bool isPositiveZero (double x) noexcept { return x == 0.0 && ! std::signbit (x); }
-
-inline double tanhOf (double x) noexcept { return std::tanh (x); }
-inline Pair tanhOf (Pair x) noexcept { return Pair::make (std::tanh (x.first()), std::tanh (x.second())); }
+// simd::tanh, within 4 ulp; one value gives the bits it would in a lane.
+inline double tanhOf (double x) noexcept { return simd::tanh (x); }
+inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
 inline double splat (double x, double) noexcept { return x; }
-inline Pair splat (double x, Pair) noexcept { return Pair::all (x); }
+inline StereoPair splat (double x, StereoPair) noexcept { return StereoPair::both (x); }
 
-// The coefficients as one sample uses them; the mode's products of constants are formed
-// once, in the order the per-sample expressions form them.
+// The coefficients one sample uses, the mode folded into the weights of the output
+// y = cx x + chp hp + cbp bp + clp lp, so every mode runs the same code.
 template <typename V>
-struct Coefficients
+struct Weights
 {
-    V g, twoR, h, gPlusTwoR, k1, k2, k3;
-    Coefficients (int mode, double gIn, double twoRIn, double hIn, double A) noexcept
-        : g (splat (gIn, V {})), twoR (splat (twoRIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoRIn, V {})),
-          k1 (splat (0.0, V {})), k2 (splat (0.0, V {})), k3 (splat (0.0, V {}))
+    V g, h, gPlusTwoR, cx, chp, cbp, clp;
+    bool filters; // Bypass leaves the state alone and passes the input
+
+    Weights (int mode, double gIn, double twoR, double hIn, double A) noexcept
+        : g (splat (gIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoR, V {})),
+          cx (splat (0.0, V {})), chp (cx), cbp (cx), clp (cx), filters (mode != StateVariableFilter::Bypass)
     {
+        double x = 0.0, hp = 0.0, bp = 0.0, lp = 0.0;
         using M = StateVariableFilter;
         switch (mode)
         {
-            case M::Bell:      k1 = splat ((A * A - 1.0) * twoRIn, V {}); break;
-            case M::LowShelf:  k1 = splat (A * A - 1.0, V {}); k2 = splat ((A - 1.0) * twoRIn, V {}); break;
-            case M::HighShelf: k1 = splat (A * A, V {}); k2 = splat (1.0 - A * A, V {}); k3 = splat ((1.0 - A) * A * twoRIn, V {}); break;
-            case M::AllPass:   k1 = splat (2.0 * twoRIn, V {}); break;
-            default: break;
+            case M::Bypass:    x = 1.0; break;
+            case M::LowPass:
+            case M::LowPass2:  lp = 1.0; break;
+            case M::BandPass:  bp = 1.0; break;
+            case M::HighPass:  hp = 1.0; break;
+            case M::Notch:     x = 1.0; bp = -twoR; break;
+            case M::Peak:      lp = 1.0; hp = -1.0; break;
+            case M::Bell:      x = 1.0; bp = (A * A - 1.0) * twoR; break;
+            case M::LowShelf:  x = 1.0; lp = A * A - 1.0; bp = (A - 1.0) * twoR; break;
+            case M::HighShelf: x = A * A; lp = 1.0 - A * A; bp = (1.0 - A) * A * twoR; break;
+            case M::AllPass:   x = 1.0; bp = -2.0 * twoR; break;
+            default:           x = 1.0; break; // outside the list: filters, passes the input
         }
+        cx = splat (x, V {});
+        chp = splat (hp, V {});
+        cbp = splat (bp, V {});
+        clp = splat (lp, V {});
     }
 };
 
 // Each lane with the coefficients of its own filter.
-inline Coefficients<Pair> lanesOf (const Coefficients<double>& l, const Coefficients<double>& r) noexcept
+inline Weights<StereoPair> lanesOf (const Weights<double>& l, const Weights<double>& r) noexcept
 {
-    Coefficients<Pair> c (StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
-    c.g = Pair::make (l.g, r.g);
-    c.twoR = Pair::make (l.twoR, r.twoR);
-    c.h = Pair::make (l.h, r.h);
-    c.gPlusTwoR = Pair::make (l.gPlusTwoR, r.gPlusTwoR);
-    c.k1 = Pair::make (l.k1, r.k1);
-    c.k2 = Pair::make (l.k2, r.k2);
-    c.k3 = Pair::make (l.k3, r.k3);
-    return c;
+    Weights<StereoPair> w (l.filters ? StateVariableFilter::LowPass : StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
+    w.g = StereoPair::of (l.g, r.g);
+    w.h = StereoPair::of (l.h, r.h);
+    w.gPlusTwoR = StereoPair::of (l.gPlusTwoR, r.gPlusTwoR);
+    w.cx = StereoPair::of (l.cx, r.cx);
+    w.chp = StereoPair::of (l.chp, r.chp);
+    w.cbp = StereoPair::of (l.cbp, r.cbp);
+    w.clp = StereoPair::of (l.clp, r.clp);
+    return w;
 }
 
-template <int mode, typename V>
-inline V modeOutput (V x, V hp, V bp, V lp, const Coefficients<V>& c) noexcept
+template <bool saturating, typename V>
+inline V stage (V x, V& z1, V& z2, const Weights<V>& w) noexcept
 {
-    using M = StateVariableFilter;
-    if constexpr (mode == M::LowPass || mode == M::LowPass2) return lp;
-    else if constexpr (mode == M::BandPass)  return bp;
-    else if constexpr (mode == M::HighPass)  return hp;
-    else if constexpr (mode == M::Notch)     return x - c.twoR * bp;
-    else if constexpr (mode == M::Peak)      return lp - hp;
-    else if constexpr (mode == M::Bell)      return x + c.k1 * bp;
-    else if constexpr (mode == M::LowShelf)  return x + c.k1 * lp + c.k2 * bp;
-    else if constexpr (mode == M::HighShelf) return c.k1 * x + c.k2 * lp + c.k3 * bp;
-    else if constexpr (mode == M::AllPass)   return x - c.k1 * bp;
-    else return x;
-}
-
-template <int mode, bool saturating, typename V>
-inline V stage (V x, V& z1, V& z2, const Coefficients<V>& c) noexcept
-{
-    const V hp = (x - c.gPlusTwoR * z1 - z2) * c.h;
-    const V gHp = c.g * hp;
+    const V hp = (x - w.gPlusTwoR * z1 - z2) * w.h;
+    const V gHp = w.g * hp;
     const V bp = gHp + z1;
-    const V gBp = c.g * bp;
+    const V gBp = w.g * bp;
     const V lp = gBp + z2;
-    if constexpr (saturating)
-    {
-        // Everything but the new z1 first: less to keep across the library calls.
-        const V y = modeOutput<mode> (x, hp, bp, lp, c);
-        z2 = gBp + lp;
-        z1 = tanhOf (bp) + gHp;
-        return y;
-    }
-    z1 = gHp + bp;
+    z1 = saturating ? tanhOf (bp) + gHp : gHp + bp;
     z2 = gBp + lp;
-    return modeOutput<mode> (x, hp, bp, lp, c);
+    return ((w.cx * x + w.chp * hp) + w.cbp * bp) + w.clp * lp;
 }
 
-// The filter's state for one channel (double) or both (Pair).
+// The filter's state for one channel (double) or both (StereoPair).
 template <typename V>
 struct State
 {
     V s1, s2, s1b, s2b;
 };
 
-template <int mode, bool saturating, typename V>
-inline V run (V x, State<V>& st, bool twoStages, const Coefficients<V>& c) noexcept
+template <bool saturating, typename V>
+inline V run (V x, State<V>& st, bool twoStages, const Weights<V>& w) noexcept
 {
-    if constexpr (mode == StateVariableFilter::Bypass)
+    if (! w.filters)
         return x;
-    V y = stage<mode, saturating> (x, st.s1, st.s2, c);
+    V y = stage<saturating> (x, st.s1, st.s2, w);
     if (twoStages)
-        y = stage<mode, saturating> (y, st.s1b, st.s2b, c);
+        y = stage<saturating> (y, st.s1b, st.s2b, w);
     return y;
 }
 
-// Calls body with the mode as a compile-time constant (-1 for a value outside the list,
-// which filters and passes the input through).
-template <typename Body>
-inline void withMode (int mode, Body&& body)
+// One filter of a series on both channels: its weights, state and switch fade.
+struct StereoLane
 {
-    using M = StateVariableFilter;
-    switch (mode)
+    Weights<StereoPair> w { StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0 };
+    State<StereoPair> st {};
+    StereoPair offset {}, previous {}, decay {};
+    bool twoStages = false;
+
+    template <bool saturating>
+    StereoPair step (StereoPair x) noexcept
     {
-        case M::Bypass:    body (std::integral_constant<int, M::Bypass> {}); break;
-        case M::LowPass:   body (std::integral_constant<int, M::LowPass> {}); break;
-        case M::BandPass:  body (std::integral_constant<int, M::BandPass> {}); break;
-        case M::HighPass:  body (std::integral_constant<int, M::HighPass> {}); break;
-        case M::Notch:     body (std::integral_constant<int, M::Notch> {}); break;
-        case M::Peak:      body (std::integral_constant<int, M::Peak> {}); break;
-        case M::LowPass2:  body (std::integral_constant<int, M::LowPass2> {}); break;
-        case M::Bell:      body (std::integral_constant<int, M::Bell> {}); break;
-        case M::LowShelf:  body (std::integral_constant<int, M::LowShelf> {}); break;
-        case M::HighShelf: body (std::integral_constant<int, M::HighShelf> {}); break;
-        case M::AllPass:   body (std::integral_constant<int, M::AllPass> {}); break;
-        default:           body (std::integral_constant<int, -1> {}); break;
+        const StereoPair y = run<saturating> (x, st, twoStages, w);
+        previous = y;
+        const StereoPair out = y - offset;
+        offset = offset * decay;
+        return out;
     }
+};
+
+// Samples [from, n) through count filters in turn, the filters' steps of neighbouring
+// samples overlapping (each recursion depends on its own last sample only).
+template <bool saturating, int count>
+void runStereoSeries (StereoLane* lanes, double* left, double* right, int from, int n) noexcept
+{
+    StereoLane local[count];
+    std::copy (lanes, lanes + count, local);
+    for (int i = from; i < n; ++i)
+    {
+        StereoPair v = StereoPair::of (left[i], right[i]);
+        for (int f = 0; f < count; ++f)
+            v = local[f].template step<saturating> (v);
+        left[i] = v.left();
+        right[i] = v.right();
+    }
+    std::copy (local, local + count, lanes);
+}
+} // namespace
+namespace
+{
+// One filter of a linear series in state-space form: the trapezoidal filter's update and
+// its mode's output (y = cx x + chp hp + cbp bp + clp lp) multiplied out into weights of
+// x and the two states. A state's next value is then three products away from the last,
+// not seven steps, and filters of any modes run in one loop.
+struct LinearLane
+{
+    double a11 = 1.0, a12 = 0.0, b1 = 0.0, a21 = 0.0, a22 = 1.0, b2 = 0.0, d = 1.0, c1 = 0.0, c2 = 0.0;
+    double s1 = 0.0, s2 = 0.0, s1b = 0.0, s2b = 0.0, offset = 0.0, previous = 0.0, decay = 1.0;
+    bool filters = true, twoStages = false;
+
+    // From g, h, k = g + 2R and the mode's output weights.
+    void design (double g, double h, double k, double cx, double chp, double cbp, double clp) noexcept
+    {
+        const double gh = g * h, keep = 1.0 - gh * k;
+        a11 = 1.0 - 2.0 * gh * k;
+        a12 = -2.0 * gh;
+        b1 = 2.0 * gh;
+        a21 = 2.0 * g * keep;
+        a22 = 1.0 - 2.0 * g * gh;
+        b2 = 2.0 * g * gh;
+        // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
+        d = cx + chp * h + cbp * gh + clp * g * gh;
+        c1 = -chp * h * k + cbp * keep + clp * g * keep;
+        c2 = -chp * h - cbp * gh + clp * (1.0 - g * gh);
+    }
+
+    double stage (double x, double& z1, double& z2) const noexcept
+    {
+        const double y = (d * x + c1 * z1) + c2 * z2;
+        const double next1 = (a11 * z1 + a12 * z2) + b1 * x;
+        const double next2 = (a21 * z1 + a22 * z2) + b2 * x;
+        z1 = next1;
+        z2 = next2;
+        return y;
+    }
+
+    double run (double x) noexcept
+    {
+        if (! filters)
+            return x;
+        const double y = stage (x, s1, s2);
+        return twoStages ? stage (y, s1b, s2b) : y;
+    }
+
+    // The step heard after a mode switch is taken out and decays away.
+    double afterSwitchFade (double y) noexcept
+    {
+        previous = y;
+        const double out = y - offset;
+        offset *= decay;
+        return out;
+    }
+};
+
+void design (LinearLane& lane, const Weights<double>& w) noexcept
+{
+    lane.filters = w.filters;
+    lane.design (w.g, w.h, w.gPlusTwoR, w.cx, w.chp, w.cbp, w.clp);
+}
+
+// Samples [from, n) through count filters in turn; each filter's recursion depends on its
+// own last sample only, so the filters' steps of neighbouring samples overlap.
+template <int count>
+void runSeries (LinearLane* lanes, double* x, int from, int n) noexcept
+{
+    // Copies the stores to x cannot alias, so the states stay in registers.
+    LinearLane local[count];
+    std::copy (lanes, lanes + count, local);
+    for (int i = from; i < n; ++i)
+    {
+        double v = x[i];
+        for (int f = 0; f < count; ++f)
+            v = local[f].afterSwitchFade (local[f].run (v));
+        x[i] = v;
+    }
+    std::copy (local, local + count, lanes);
 }
 } // namespace
 
-// processMonoLinear (&x, 1) without the block's bookkeeping: the strips call it per sample.
-double StateVariableFilter::processMonoLinear (double x) noexcept
-{
-    withMode (mode, [&] (auto modeConstant)
-    {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        const double y = run<mo, false> (x, st, stages == 1, c);
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-        double offset = switchOffset[0];
-        if (mode != previousMode)
-        {
-            previousMode = mode;
-            offset = y - previousOutput[0];
-        }
-        previousOutput[0] = y;
-        x = y - offset;
-        switchOffset[0] = offset * offsetDecay;
-    });
-    return x;
-}
-
-// A mode switch is heard as a step: the difference is taken out and decays away.
-void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+void StateVariableFilter::processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    constexpr int maxLanes = 4;
+    for (int first = 0; first < count; first += maxLanes)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        const bool twoStages = stages == 1;
-        double offset = switchOffset[0], previous = previousOutput[0];
-        const double decay = offsetDecay;
-        int i = 0;
-        // The first sample notices a mode switch; after it, an offset of +0 stays +0 and
-        // y - (+0) is y, so a filter without a switch to fade skips both steps.
+        const int lanesNow = std::min (maxLanes, count - first);
+        LinearLane lanes[maxLanes];
+        double v = x[0];
+        for (int f = 0; f < lanesNow; ++f)
         {
-            const double y = run<mo, false> (x[0], st, twoStages, c);
-            if (mode != previousMode)
+            StateVariableFilter& filter = *filters[first + f];
+            LinearLane& lane = lanes[f];
+            design (lane, Weights<double> (filter.mode, filter.g, filter.twoR, filter.h, filter.A));
+            lane.twoStages = filter.stages == 1;
+            lane.s1 = filter.s1[0];
+            lane.s2 = filter.s2[0];
+            lane.s1b = filter.s1b[0];
+            lane.s2b = filter.s2b[0];
+            lane.offset = filter.switchOffset[0];
+            lane.previous = filter.previousOutput[0];
+            lane.decay = filter.offsetDecay;
+            // The first sample notices a mode switch.
+            const double y = lane.run (v);
+            if (filter.mode != filter.previousMode)
             {
-                previousMode = mode;
-                offset = y - previous;
+                filter.previousMode = filter.mode;
+                lane.offset = y - lane.previous;
             }
-            previous = y;
-            x[0] = y - offset;
-            offset *= decay;
-            i = 1;
+            v = lane.afterSwitchFade (y);
         }
-        if (n == 1)
-            ;
-        else if (isPositiveZero (offset))
+        x[0] = v;
+        switch (lanesNow)
         {
-            for (; i < n; ++i)
-                x[i] = run<mo, false> (x[i], st, twoStages, c);
-            previous = x[n - 1];
+            case 1: runSeries<1> (lanes, x, 1, n); break;
+            case 2: runSeries<2> (lanes, x, 1, n); break;
+            case 3: runSeries<3> (lanes, x, 1, n); break;
+            default: runSeries<4> (lanes, x, 1, n); break;
         }
-        else
-            for (; i < n; ++i)
-            {
-                const double y = run<mo, false> (x[i], st, twoStages, c);
-                previous = y;
-                x[i] = y - offset;
-                offset *= decay;
-            }
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-        switchOffset[0] = offset;
-        previousOutput[0] = previous;
-    });
+        for (int f = 0; f < lanesNow; ++f)
+        {
+            StateVariableFilter& filter = *filters[first + f];
+            const LinearLane& lane = lanes[f];
+            filter.s1[0] = lane.s1;
+            filter.s2[0] = lane.s2;
+            filter.s1b[0] = lane.s1b;
+            filter.s2b[0] = lane.s2b;
+            filter.switchOffset[0] = lane.offset;
+            filter.previousOutput[0] = lane.previous;
+        }
+    }
+}
+
+double StateVariableFilter::processMonoLinear (double x) noexcept
+{
+    StateVariableFilter* self = this;
+    processMonoLinearSeries (&self, 1, &x, 1);
+    return x;
+}
+
+void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+{
+    StateVariableFilter* self = this;
+    processMonoLinearSeries (&self, 1, x, n);
 }
 
 double StateVariableFilter::processMonoSaturating (double x) noexcept
 {
-    withMode (mode, [&] (auto modeConstant)
-    {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<double> c (mo, g, twoR, h, A);
-        State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-        x = run<mo, true> (x, st, stages == 1, c);
-        s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-    });
+    const Weights<double> w (mode, g, twoR, h, A);
+    State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
+    x = run<true> (x, st, stages == 1, w);
+    s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
     previousOutput[0] = x;
     return x;
 }
@@ -345,160 +384,143 @@ void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateV
 {
     if (n <= 0)
         return;
-    withMode (fl.mode, [&] (auto modeConstant)
+    const Weights<StereoPair> w = lanesOf (Weights<double> (fl.mode, fl.g, fl.twoR, fl.h, fl.A),
+                                           Weights<double> (fl.mode, fr.g, fr.twoR, fr.h, fr.A));
+    State<StereoPair> st { StereoPair::of (fl.s1[0], fr.s1[0]), StereoPair::of (fl.s2[0], fr.s2[0]),
+                           StereoPair::of (fl.s1b[0], fr.s1b[0]), StereoPair::of (fl.s2b[0], fr.s2b[0]) };
+    const bool twoStages = fl.stages == 1;
+    for (int i = 0; i < n; ++i)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c = lanesOf (Coefficients<double> (mo, fl.g, fl.twoR, fl.h, fl.A),
-                                              Coefficients<double> (mo, fr.g, fr.twoR, fr.h, fr.A));
-        State<Pair> st { Pair::make (fl.s1[0], fr.s1[0]), Pair::make (fl.s2[0], fr.s2[0]),
-                         Pair::make (fl.s1b[0], fr.s1b[0]), Pair::make (fl.s2b[0], fr.s2b[0]) };
-        const bool twoStages = fl.stages == 1;
-        Pair y = Pair::all (0.0);
-        for (int i = 0; i < n; ++i)
-        {
-            y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
-            left[i] = y.first();
-            right[i] = y.second();
-        }
-        fl.s1[0] = st.s1.first(); fr.s1[0] = st.s1.second();
-        fl.s2[0] = st.s2.first(); fr.s2[0] = st.s2.second();
-        fl.s1b[0] = st.s1b.first(); fr.s1b[0] = st.s1b.second();
-        fl.s2b[0] = st.s2b.first(); fr.s2b[0] = st.s2b.second();
-    });
+        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
+        left[i] = y.left();
+        right[i] = y.right();
+    }
+    fl.s1[0] = st.s1.left(); fr.s1[0] = st.s1.right();
+    fl.s2[0] = st.s2.left(); fr.s2[0] = st.s2.right();
+    fl.s1b[0] = st.s1b.left(); fr.s1b[0] = st.s1b.right();
+    fl.s2b[0] = st.s2b.left(); fr.s2b[0] = st.s2b.right();
     fl.previousOutput[0] = left[n - 1];
     fr.previousOutput[0] = right[n - 1];
 }
 
 template <bool saturating>
-void StateVariableFilter::processStereoBlock (double* left, double* right, int n) noexcept
+void StateVariableFilter::processStereoSeries (StateVariableFilter* const* filters, int count, double* left,
+                                               double* right, int n) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    constexpr int maxLanes = 4;
+    for (int first = 0; first < count; first += maxLanes)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c (mo, g, twoR, h, A);
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
-        const bool twoStages = stages == 1;
-        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
-        const Pair decay = Pair::all (offsetDecay);
+        const int lanesNow = std::min (maxLanes, count - first);
+        StereoLane lanes[maxLanes];
+        StereoPair v = StereoPair::of (left[0], right[0]);
+        for (int f = 0; f < lanesNow; ++f)
         {
-            const Pair y = run<mo, saturating> (Pair::make (left[0], right[0]), st, twoStages, c);
-            if (mode != previousMode)
+            StateVariableFilter& filter = *filters[first + f];
+            StereoLane& lane = lanes[f];
+            lane.w = Weights<StereoPair> (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
+            lane.st = { StereoPair::load (filter.s1), StereoPair::load (filter.s2), StereoPair::load (filter.s1b),
+                        StereoPair::load (filter.s2b) };
+            lane.twoStages = filter.stages == 1;
+            lane.offset = StereoPair::load (filter.switchOffset);
+            lane.previous = StereoPair::load (filter.previousOutput);
+            lane.decay = StereoPair::both (filter.offsetDecay);
+            // The first sample notices a mode switch: the step is taken out and decays away.
+            const StereoPair y = run<saturating> (v, lane.st, lane.twoStages, lane.w);
+            if (filter.mode != filter.previousMode)
             {
-                previousMode = mode;
-                offset = y - previous;
+                filter.previousMode = filter.mode;
+                lane.offset = y - lane.previous;
             }
-            previous = y;
-            const Pair out = y - offset;
-            left[0] = out.first();
-            right[0] = out.second();
-            offset = offset * decay;
+            lane.previous = y;
+            v = y - lane.offset;
+            lane.offset = lane.offset * lane.decay;
         }
-        if (n == 1)
-            ;
-        else if (isPositiveZero (offset.first()) && isPositiveZero (offset.second()))
+        left[0] = v.left();
+        right[0] = v.right();
+        switch (lanesNow)
         {
-            // Nothing to fade (see processMonoLinear).
-            for (int i = 1; i < n; ++i)
-            {
-                previous = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
-                left[i] = previous.first();
-                right[i] = previous.second();
-            }
+            case 1: runStereoSeries<saturating, 1> (lanes, left, right, 1, n); break;
+            case 2: runStereoSeries<saturating, 2> (lanes, left, right, 1, n); break;
+            case 3: runStereoSeries<saturating, 3> (lanes, left, right, 1, n); break;
+            default: runStereoSeries<saturating, 4> (lanes, left, right, 1, n); break;
         }
-        else
-            for (int i = 1; i < n; ++i)
-            {
-                const Pair y = run<mo, saturating> (Pair::make (left[i], right[i]), st, twoStages, c);
-                previous = y;
-                const Pair out = y - offset;
-                left[i] = out.first();
-                right[i] = out.second();
-                offset = offset * decay;
-            }
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        offset.store (switchOffset);
-        previous.store (previousOutput);
-    });
+        for (int f = 0; f < lanesNow; ++f)
+        {
+            StateVariableFilter& filter = *filters[first + f];
+            const StereoLane& lane = lanes[f];
+            lane.st.s1.store (filter.s1);
+            lane.st.s2.store (filter.s2);
+            lane.st.s1b.store (filter.s1b);
+            lane.st.s2b.store (filter.s2b);
+            lane.offset.store (filter.switchOffset);
+            lane.previous.store (filter.previousOutput);
+        }
+    }
 }
 
-// processStereoOne on each sample in turn, the mode decided and the state held once.
+// processStereoSeries of this filter alone, with g, twoR, h and A set to perSample[i]
+// before sample i.
 void StateVariableFilter::processStereoSaturating (double* left, double* right, int n,
                                                    const SampleCoefficients* perSample) noexcept
 {
     if (n <= 0)
         return;
-    withMode (mode, [&] (auto modeConstant)
+    State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
+    const bool twoStages = stages == 1;
+    StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
+    const StereoPair decay = StereoPair::both (offsetDecay);
+    for (int i = 0; i < n; ++i)
     {
-        constexpr int mo = decltype (modeConstant)::value;
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
-        const bool twoStages = stages == 1;
-        Pair offset = Pair::load (switchOffset), previous = Pair::load (previousOutput);
-        const Pair decay = Pair::all (offsetDecay);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& k = perSample[i];
-            const Coefficients<Pair> c (mo, k.g, k.twoR, k.h, k.A);
-            const Pair y = run<mo, true> (Pair::make (left[i], right[i]), st, twoStages, c);
-            if (mode != previousMode)
-            {
-                previousMode = mode;
-                offset = y - previous;
-            }
-            previous = y;
-            const Pair out = y - offset;
-            left[i] = out.first();
-            right[i] = out.second();
-            offset = offset * decay;
-        }
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        offset.store (switchOffset);
-        previous.store (previousOutput);
-    });
-}
-
-// processStereoBlock (&left, &right, 1) without the block's bookkeeping.
-template <bool saturating>
-void StateVariableFilter::processStereoOne (double& left, double& right) noexcept
-{
-    withMode (mode, [&] (auto modeConstant)
-    {
-        constexpr int mo = decltype (modeConstant)::value;
-        const Coefficients<Pair> c (mo, g, twoR, h, A);
-        State<Pair> st { Pair::load (s1), Pair::load (s2), Pair::load (s1b), Pair::load (s2b) };
-        const Pair y = run<mo, saturating> (Pair::make (left, right), st, stages == 1, c);
-        st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-        Pair offset = Pair::load (switchOffset);
+        const auto& k = perSample[i];
+        const Weights<StereoPair> w (mode, k.g, k.twoR, k.h, k.A);
+        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
         if (mode != previousMode)
         {
             previousMode = mode;
-            offset = y - Pair::load (previousOutput);
+            offset = y - previous;
         }
-        y.store (previousOutput);
-        const Pair out = y - offset;
-        left = out.first();
-        right = out.second();
-        (offset * Pair::all (offsetDecay)).store (switchOffset);
-    });
+        previous = y;
+        const StereoPair out = y - offset;
+        left[i] = out.left();
+        right[i] = out.right();
+        offset = offset * decay;
+    }
+    st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
+    offset.store (switchOffset);
+    previous.store (previousOutput);
 }
+
+template void StateVariableFilter::processStereoSeries<false> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
+template void StateVariableFilter::processStereoSeries<true> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
 
 void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
 {
-    processStereoOne<false> (left, right);
+    StateVariableFilter* self = this;
+    processStereoSeries<false> (&self, 1, &left, &right, 1);
 }
 
 void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
 {
-    processStereoOne<true> (left, right);
+    StateVariableFilter* self = this;
+    processStereoSeries<true> (&self, 1, &left, &right, 1);
 }
 
 void StateVariableFilter::processStereoLinear (double* left, double* right, int n) noexcept
 {
-    processStereoBlock<false> (left, right, n);
+    StateVariableFilter* self = this;
+    processStereoSeries<false> (&self, 1, left, right, n);
 }
 
 void StateVariableFilter::processStereoSaturating (double* left, double* right, int n) noexcept
 {
-    processStereoBlock<true> (left, right, n);
+    StateVariableFilter* self = this;
+    processStereoSeries<true> (&self, 1, left, right, n);
+}
+
+void StateVariableFilter::processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
+                                                         double* right, int n) noexcept
+{
+    processStereoSeries<true> (filters, count, left, right, n);
 }

@@ -29,8 +29,11 @@ public:
     void processStereoSaturating (double& left, double& right) noexcept;
 
     // The same as calling the per-sample method on each sample in turn (same bits), with
-    // the mode decided once per block and both channels of a pair in one SIMD register.
+    // the mode's output weights formed once per block and both channels in one register.
     void processMonoLinear (double* x, int n) noexcept;
+    // count filters one after another over x[0, n): the bits of each one's
+    // processMonoLinear over the whole block in turn, the filters' steps interleaved.
+    static void processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept;
     void processStereoLinear (double* left, double* right, int n) noexcept;
     void processStereoSaturating (double* left, double* right, int n) noexcept;
     // Two filters of one mode and stage count, each with its own coefficients, left on
@@ -38,6 +41,10 @@ public:
     // every sample of each, with both in the lanes of one register.
     static void processMonoSaturating (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
                                        double* left, double* right, int n) noexcept;
+    // count filters one after another over both channels: the bits of each one's
+    // processStereoSaturating over the whole block in turn, the filters' steps interleaved.
+    static void processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
+                                               double* right, int n) noexcept;
     // The coefficients one sample of a glide uses.
     struct SampleCoefficients
     {
@@ -81,6 +88,6 @@ private:
     } memo;
 
     void computeFromAnalog (double damping) noexcept;
-    template <bool saturating> void processStereoBlock (double* left, double* right, int n) noexcept;
-    template <bool saturating> void processStereoOne (double& left, double& right) noexcept;
+    template <bool saturating>
+    static void processStereoSeries (StateVariableFilter* const* filters, int count, double* left, double* right, int n) noexcept;
 };

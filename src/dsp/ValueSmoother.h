@@ -1,12 +1,10 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 class SampleRateConstants;
 
@@ -75,29 +73,27 @@ public:
         const double* t = target.data();
         uint64_t movedAny = 0, movedLast = 0;
         int i = 0;
-#if defined(__SSE2__)
-        const __m128d s = _mm_set1_pd (stepSize);
+        const simd::Double2 s (stepSize);
         for (; i + 2 <= count; i += 2)
         {
             if (((moving >> i) & 3) == 0)
                 continue;
-            __m128d x = _mm_loadu_pd (c + i);
-            const __m128d goal = _mm_loadu_pd (t + i);
-            int still = 3, any = 0;   // bit set: that lane moved in the last step / in any step
+            simd::Double2 x = simd::Double2::load_unaligned (c + i);
+            const simd::Double2 goal = simd::Double2::load_unaligned (t + i);
+            simd::Double2::batch_bool_type still (true), any (false); // lanes that moved in the last step / in any step
             for (int k = 0; k < n; ++k)
             {
-                const __m128d next = _mm_sub_pd (x, _mm_mul_pd (_mm_sub_pd (x, goal), s));
-                still = ~_mm_movemask_pd (_mm_cmpeq_pd (next, x)) & 3;
+                const simd::Double2 next = x - (x - goal) * s;
+                still = next != x;
                 x = next;
-                any |= still;
-                if (still == 0)
+                any = any || still;
+                if (! xsimd::any (still))
                     break;
             }
-            _mm_storeu_pd (c + i, x);
-            movedAny |= (uint64_t) any << i;
-            movedLast |= (uint64_t) still << i;
+            x.store_unaligned (c + i);
+            movedAny |= (uint64_t) simd::laneBits (any) << i;
+            movedLast |= (uint64_t) simd::laneBits (still) << i;
         }
-#endif
         for (; i < count; ++i)
         {
             if (((moving >> i) & 1) == 0)
@@ -164,16 +160,14 @@ private:
         const double* t = target.data();
         uint64_t moved = 0;
         int i = 0;
-#if defined(__SSE2__)
-        const __m128d s = _mm_set1_pd (stepSize);
+        const simd::Double2 s (stepSize);
         for (; i + 2 <= count; i += 2)
         {
-            const __m128d before = _mm_loadu_pd (c + i);
-            const __m128d after = _mm_sub_pd (before, _mm_mul_pd (_mm_sub_pd (before, _mm_loadu_pd (t + i)), s));
-            _mm_storeu_pd (c + i, after);
-            moved |= (uint64_t) (~_mm_movemask_pd (_mm_cmpeq_pd (after, before)) & 3) << i;
+            const simd::Double2 before = simd::Double2::load_unaligned (c + i);
+            const simd::Double2 after = before - (before - simd::Double2::load_unaligned (t + i)) * s;
+            after.store_unaligned (c + i);
+            moved |= (uint64_t) simd::laneBits (after != before) << i;
         }
-#endif
         for (; i < count; ++i)
         {
             const double before = c[i];

@@ -190,16 +190,24 @@ void InstrumentStrip::updateFilterCoefficients() noexcept
         setPeak (peak2, peakMemo[1], smoother.get (Peak2Freq), smoother.get (Peak2Width), smoother.get (Peak2Gain));
 }
 
+int InstrumentStrip::activeBands (StateVariableFilter* (&bands)[4]) noexcept
+{
+    int count = 0;
+    if (loCutActive) bands[count++] = &loCut;
+    if (hiCutActive) bands[count++] = &hiCut;
+    if (peak1Active) bands[count++] = &peak1;
+    if (peak2Active) bands[count++] = &peak2;
+    return count;
+}
+
 double InstrumentStrip::filterEq (double t) noexcept
 {
     double sub[2];
     upSampler.up (t, sub[0], sub[1]);
     // Band after band over both sub-samples, as processBlock does: each filter still sees
     // its inputs in the same order.
-    if (loCutActive) loCut.processMonoLinear (sub, 2);
-    if (hiCutActive) hiCut.processMonoLinear (sub, 2);
-    if (peak1Active) peak1.processMonoLinear (sub, 2);
-    if (peak2Active) peak2.processMonoLinear (sub, 2);
+    StateVariableFilter* bands[4];
+    StateVariableFilter::processMonoLinearSeries (bands, activeBands (bands), sub, 2);
     return downSampler.down (sub[0], sub[1]);
 }
 
@@ -513,10 +521,8 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     {
         double* u = blockDoubled.data();
         upSampler.up (t, u, m);
-        if (loCutActive) loCut.processMonoLinear (u, 2 * m);
-        if (hiCutActive) hiCut.processMonoLinear (u, 2 * m);
-        if (peak1Active) peak1.processMonoLinear (u, 2 * m);
-        if (peak2Active) peak2.processMonoLinear (u, 2 * m);
+        StateVariableFilter* bands[4];
+        StateVariableFilter::processMonoLinearSeries (bands, activeBands (bands), u, 2 * m);
         downSampler.down (u, t, m);
     }
     if (compressorActive && ! compressorPreEq)

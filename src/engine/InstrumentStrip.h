@@ -185,4 +185,6 @@ private:
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
     double filterEq (double t) noexcept;
+    // The filters switched on, in the order they run.
+    int activeBands (StateVariableFilter* (&bands)[4]) noexcept;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 TEST (DspLookupTable, TanhTableEndsAndInterior)
@@ -243,4 +244,125 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
     for (int i = 0; i < 10 * length; ++i)
         peak = std::max (peak, std::abs (line.tick (std::sin ((float) i))));
     EXPECT_LT (peak, 2.0f);
+}
+
+// A series of filters run together gives the bits of each filter over the whole block in
+// turn, and of sample-by-sample calls, for any mix of modes, stage counts, mode switches
+// and more filters than run side by side.
+TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
+{
+    using M = StateVariableFilter;
+    struct Setting
+    {
+        int modes[5];
+        int count;
+        bool switchMidway;
+    };
+    const Setting settings[] = {
+        { { M::HighPass, M::LowPass, M::Bell, M::Bell, 0 }, 4, false },
+        { { M::LowShelf, M::HighShelf, M::Notch, M::AllPass, 0 }, 4, true },
+        { { M::Bypass, M::Peak, M::BandPass, 0, 0 }, 3, true },
+        { { M::LowPass2, M::Bell, M::HighPass, M::LowShelf, M::HighShelf }, 5, true },
+        { { M::Bell, 0, 0, 0, 0 }, 1, false },
+    };
+    SampleRateConstants c (48000.0);
+    for (const auto& s : settings)
+    {
+        auto makeFilters = [&]
+        {
+            std::vector<M> filters;
+            for (int f = 0; f < s.count; ++f)
+            {
+                filters.emplace_back (c, 48.0, -48.0);
+                auto& filter = filters.back();
+                filter.setDoubleRate (true);
+                filter.setMode (s.modes[f]);
+                filter.previousMode = s.modes[f];
+                filter.setStages (f % 2);
+                filter.reset();
+                filter.setAmplitude (1.5 + 0.25 * f, std::sqrt (1.5 + 0.25 * f));
+                filter.setFrequency (200.0 + 900.0 * f, 0.4);
+            }
+            return filters;
+        };
+        auto series = makeFilters(), inTurn = makeFilters(), perSample = makeFilters();
+        std::vector<double> a (400), b (400), d (400);
+        for (int i = 0; i < 400; ++i)
+            a[(size_t) i] = b[(size_t) i] = d[(size_t) i] = std::sin (0.37 * i) + 0.3 * std::sin (2.9 * i);
+        for (int start = 0; start < 400; start += 100)
+        {
+            if (s.switchMidway && start == 200)
+                for (auto* set : { &series, &inTurn, &perSample })
+                    (*set)[0].setMode (M::LowPass);
+            std::vector<M*> pointers;
+            for (auto& f : series)
+                pointers.push_back (&f);
+            M::processMonoLinearSeries (pointers.data(), s.count, a.data() + start, 100);
+            for (auto& f : inTurn)
+                f.processMonoLinear (b.data() + start, 100);
+            for (int i = start; i < start + 100; ++i)
+                for (auto& f : perSample)
+                    d[(size_t) i] = f.processMonoLinear (d[(size_t) i]);
+        }
+        EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
+        EXPECT_EQ (std::memcmp (a.data(), d.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
+        EXPECT_TRUE (std::isfinite (a.back()));
+        EXPECT_NE (a.back(), b.front()); // the filters did something
+    }
+}
+
+// The EQ's saturating bands run together give the bits of each band over the block in turn
+// and of per-sample calls, both channels at once, across a mode switch.
+TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
+{
+    using M = StateVariableFilter;
+    const int modeSets[][4] = { { M::LowShelf, M::Bell, M::Bell, M::HighShelf },
+                                { M::HighPass, M::Notch, M::AllPass, M::LowPass },
+                                { M::Bypass, M::Peak, M::BandPass, M::LowPass2 } };
+    SampleRateConstants c (44100.0);
+    for (const auto& modes : modeSets)
+    {
+        auto makeFilters = [&]
+        {
+            std::vector<M> filters;
+            for (int f = 0; f < 4; ++f)
+            {
+                filters.emplace_back (c, 48.0, -48.0);
+                auto& filter = filters.back();
+                filter.setMode (modes[f]);
+                filter.previousMode = modes[f];
+                filter.setStages (f == 2 ? 1 : 0);
+                filter.reset();
+                filter.setAmplitude (2.0 - 0.3 * f, std::sqrt (2.0 - 0.3 * f));
+                filter.setFrequency (150.0 + 2500.0 * f, 0.3);
+            }
+            return filters;
+        };
+        auto series = makeFilters(), inTurn = makeFilters(), perSample = makeFilters();
+        std::vector<double> l[3], r[3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 300; ++i)
+            {
+                l[k].push_back (3.0 * std::sin (0.21 * i));  // loud enough to saturate
+                r[k].push_back (0.5 * std::cos (1.7 * i));
+            }
+        for (int start = 0; start < 300; start += 75)
+        {
+            if (start == 150)
+                for (auto* set : { &series, &inTurn, &perSample })
+                    (*set)[1].setMode (M::HighShelf);
+            M* pointers[4] = { &series[0], &series[1], &series[2], &series[3] };
+            M::processStereoSaturatingSeries (pointers, 4, l[0].data() + start, r[0].data() + start, 75);
+            for (auto& f : inTurn)
+                f.processStereoSaturating (l[1].data() + start, r[1].data() + start, 75);
+            for (int i = start; i < start + 75; ++i)
+                for (auto& f : perSample)
+                    f.processStereoSaturating (l[2][(size_t) i], r[2][(size_t) i]);
+        }
+        for (int k = 1; k < 3; ++k)
+        {
+            EXPECT_EQ (std::memcmp (l[0].data(), l[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
+            EXPECT_EQ (std::memcmp (r[0].data(), r[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
+        }
+    }
 }

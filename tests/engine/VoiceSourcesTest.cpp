@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstring>
+#include <vector>
 
 using namespace voice_tests;
 
@@ -210,5 +213,54 @@ TEST (VoiceSharedMath, SourcesBuiltBeforeARateIsSetStayFinite)
         ASSERT_TRUE (std::isfinite (noise.bandNoise.getSample (0, i)));
         ASSERT_TRUE (std::isfinite (bank.upperBand.getSample (0, i)));
         ASSERT_TRUE (std::isfinite (bank.lowerBand.getSample (0, i)));
+    }
+}
+
+// Next to a multiple of the period both sines of the impulse are tiny and their quotient
+// hangs on the last bits of the arguments (and is kept, as the pulse integrates it): the
+// vector sines must give what exact sines of the same arguments give.
+TEST (VoiceSharedMath, ImpulseNextToItsPeaksFollowsExactSinesOfItsArguments)
+{
+    constexpr double pi = 3.141592653589793;
+    struct Oscillator
+    {
+        double period, harmonics;
+    };
+    const Oscillator oscillators[] = { { 48.75082909569232, 49.0 }, { 31.776913099868466, 31.0 }, { 121.28, 121.0 } };
+    double worst = 0.0;
+    for (const auto& o : oscillators)
+        for (int k = 1; k <= 3; ++k)
+            for (double distance : { 0.0, 1e-13, -1e-13, 3e-11, -3e-11, 1e-7, -1e-7, 0.25, 0.5, 0.75 })
+            {
+                const double x = k * o.period + distance;
+                const long double denominator = (long double) o.harmonics * sinl ((long double) (pi * x / o.period));
+                const long double numerator = sinl ((long double) (pi * x * o.harmonics / o.period));
+                const long double exact = std::abs (denominator) < 1.0e-12L ? 1.0L : numerator / denominator;
+                const double got = brumvelt_voices::bandLimitedImpulse (x, o.harmonics, o.period);
+                worst = std::max (worst, (double) (std::abs ((long double) got - exact) / std::max (std::abs (exact), 1.0e-3L)));
+            }
+    EXPECT_LT (worst, 1e-12);
+}
+
+// The bank's pulse oscillators render in stretches whatever the host's block size: any
+// split of the same samples gives the same bits.
+TEST (VoiceOscillatorBank, AnySplitOfTheSamplesGivesTheSameBits)
+{
+    SampleRateConstants constants (44100.0);
+    constexpr int total = 3000;
+    auto render = [&] (int chunk)
+    {
+        OscillatorBank bank (constants);
+        std::vector<double> sum ((size_t) total, 0.0);
+        for (int done = 0; done < total; done += chunk)
+            for (auto& osc : bank.oscillators)
+                osc.renderInto (sum.data() + done, std::min (chunk, total - done));
+        return sum;
+    };
+    const auto whole = render (total);
+    for (int chunk : { 1, 7, 64, 255, 512 })
+    {
+        const auto split = render (chunk);
+        EXPECT_EQ (std::memcmp (split.data(), whole.data(), sizeof (double) * (size_t) total), 0) << chunk;
     }
 }

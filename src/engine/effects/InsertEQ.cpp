@@ -234,7 +234,9 @@ void InsertEQ::processBands (double* left, double* right, int numSamples) noexce
     // With fixed coefficients each band's state depends only on its own input sequence,
     // so band after band over the rest of the run gives the same bits.
     if (i < numSamples)
-        for (auto& f : bands)
-            f.processStereoSaturating (left + i, right + i, numSamples - i);
+    {
+        StateVariableFilter* series[4] = { &bands[0], &bands[1], &bands[2], &bands[3] };
+        StateVariableFilter::processStereoSaturatingSeries (series, 4, left + i, right + i, numSamples - i);
+    }
 }
 } // namespace effects

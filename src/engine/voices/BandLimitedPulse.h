@@ -1,21 +1,41 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <cmath>
 #include <limits>
 
 namespace brumvelt_voices
 {
-// Band-limited impulse train of period P with N (odd) harmonics, peak 1 at
-// multiples of P. At those points the quotient is 0/0; its limit is 1.
+// Band-limited impulse train of period P with N (odd) harmonics, peak 1 at multiples of
+// P, in two lanes. At those points the quotient is 0/0; its limit is 1. Near them both
+// sines are tiny and their quotient hangs on the last bits of the arguments, so those are
+// formed as they always were and the sines are accurate to 3 ulp there too (see
+// simd::sinOfModerate). A lane's value depends on its argument alone, so any grouping of
+// arguments gives the same bits.
+inline simd::Double2 bandLimitedImpulse (simd::Double2 x, double harmonics, double period) noexcept
+{
+    using simd::Double2;
+    constexpr double pi = 3.141592653589793;
+    const Double2 h (harmonics), p (period), piX = Double2 (pi) * x;
+    const Double2 denominator = h * simd::sinOfModerate (piX / p);
+    const Double2 numerator = simd::sinOfModerate (piX * h / p);
+    return xsimd::select (xsimd::abs (denominator) < Double2 (1.0e-12), Double2 (1.0), numerator / denominator);
+}
+
 inline double bandLimitedImpulse (double x, double harmonics, double period) noexcept
 {
-    constexpr double pi = 3.141592653589793;
-    const double denominator = harmonics * std::sin (pi * x / period);
+    return bandLimitedImpulse (simd::Double2 (x), harmonics, period).get (0);
+}
 
-    if (std::abs (denominator) < 1.0e-12)
-        return 1.0;
-
-    return std::sin (pi * x * harmonics / period) / denominator;
+// bandLimitedImpulse of x[0, n) into value[0, n).
+inline void bandLimitedImpulses (const double* x, double* value, int n, double harmonics, double period) noexcept
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        bandLimitedImpulse (simd::Double2::load_unaligned (x + i), harmonics, period).store_unaligned (value + i);
+    if (i < n)
+        value[i] = bandLimitedImpulse (x[i], harmonics, period);
 }
 
 // 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled
@@ -42,17 +62,30 @@ inline bool truncatesToZero (double c) noexcept
     return c > -1.0 && c < 1.0;
 }
 
-// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit).
+// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes
+// (simd::expm1, within 3 ulp).
+inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
+{
+    const simd::Double2 denominator = simd::expm1 (t), zero (0.0);
+    return xsimd::select ((t == zero) || (denominator == zero), simd::Double2 (1.0), t / denominator);
+}
+
 inline double ratioOverExpm1 (double t) noexcept
 {
-    if (t == 0.0)
-        return 1.0;
+    return ratioOverExpm1 (simd::Double2 (t)).get (0);
+}
 
-    const double denominator = std::expm1 (t);
-
-    if (denominator == 0.0)
-        return 1.0;
-
-    return t / denominator;
+// ratioOverExpm1 of t[j * stride], j in [0, n), in place.
+inline void ratiosOverExpm1 (double* t, int n, int stride) noexcept
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2)
+    {
+        const auto r = ratioOverExpm1 (simd::Double2 { t[j * stride], t[(j + 1) * stride] });
+        t[j * stride] = r.get (0);
+        t[(j + 1) * stride] = r.get (1);
+    }
+    if (j < n)
+        t[j * stride] = ratioOverExpm1 (t[j * stride]);
 }
 } // namespace brumvelt_voices

@@ -91,7 +91,7 @@ void BrumveltBassDrum::prepare()
 void BrumveltBassDrum::noteOn (double velocity)
 {
     DrumMachineInstrument::noteOn (velocity);
-    drive = velocity * 3.4385000000000003;
+    drive = velocity * 3.4385;
     gate = 1.0;
     gateCountdown = rateConstants.sampleRate * 0.001125;
     gateFollowerCoefficient = rateConstants.fastCoefficientScale * 0.006;

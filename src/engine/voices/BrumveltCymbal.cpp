@@ -69,7 +69,7 @@ void BrumveltCymbal::noteOn (double x)
     DrumMachineInstrument::noteOn (x);
 
     const double s2 = cymbalRates.slowCoefficientScale;
-    velocity = x * 2.6449999809265137;
+    velocity = x * (double) 2.645f;
     gateCountdown = cymbalRates.sampleRate * 0.001125;
     coefficient4 = s2 * 4e-4;
     target = 1.0;
@@ -90,8 +90,8 @@ forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, doub
 
     const double L1 = integrated[0];
     const double W = integrated[1];
-    const double e1 = std::exp (MetallicShaper::emphasisArgument (L1));
-    const double e2 = std::exp (lowerEmphasisArgument (W));
+    const auto e = simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
+    const double e1 = e.get (0), e2 = e.get (1);
     return mixed (smoothedTone, L1, drive[0], e1, W, e2);
 }
 
@@ -151,6 +151,84 @@ forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) n
     return j;
 }
 
+// The curve ratios of a stretch's sub-samples, a pair each (upper path, lower path), into
+// curveRatios: the upper path's looked up in or added to the bank's, which the hats share.
+void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept
+{
+    double* ratios = curveRatios.data();
+
+    // The curve arguments first (the upsamplers' states stay in registers), then their
+    // ratios in place. The upper path takes a stretch a hat kept when its stage matches.
+    if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
+    {
+        HalfBandStage lowerUp = lowerUpsampler;
+        for (int k = start; k < end; ++k)
+        {
+            double ul0 = 0.0, ul1 = 0.0;
+            lowerUp.up (lowerIn[k], ul0, ul1);
+            double* r = ratios + 4 * (k - start);
+            const double* u = shared + 2 * (k - start);
+            r[0] = u[0];
+            r[1] = MetallicShaper::curveArgument (ul0);
+            r[2] = u[1];
+            r[3] = MetallicShaper::curveArgument (ul1);
+        }
+        lowerUpsampler = lowerUp;
+    }
+    else
+    {
+        HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
+        for (int k = start; k < end; ++k)
+        {
+            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
+            upperUp.up (upperIn[k], uu0, uu1);
+            lowerUp.up (lowerIn[k], ul0, ul1);
+            double* r = ratios + 4 * (k - start);
+            r[0] = MetallicShaper::curveArgument (uu0);
+            r[1] = MetallicShaper::curveArgument (ul0);
+            r[2] = MetallicShaper::curveArgument (uu1);
+            r[3] = MetallicShaper::curveArgument (ul1);
+        }
+        upperUpsampler = upperUp;
+        lowerUpsampler = lowerUp;
+
+        oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
+    }
+    brumvelt_voices::ratiosOverExpm1 (ratios + 1, 2 * (end - start), 2);
+}
+
+// A stretch no sample of which can stop the voice: the envelopes run first, then both
+// shapers, then the exps of the emphases in a loop of their own (they feed nothing back),
+// then the mix and the way down; the silence detector catches up at the end.
+void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexcept
+{
+    const double* ratios = curveRatios.data();
+    const int count = 2 * (end - start);
+    double* drives = stretchDrives.data();
+    double* integrated = stretchIntegrated.data();
+    double* e = stretchExps.data();
+    stepDrives<false> (stepDrives<true> (0, count, drives), count, drives);
+    shapers.integrateStretch (ratios, drives, integrated, count);
+
+    for (int k = 0; k < 2 * count; k += 2)
+        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
+                                   lowerEmphasisArgument (integrated[k + 1]) }).store_unaligned (e + k);
+
+    const double toneSmoothing = cymbalRates.smoothingCoefficient;
+    HalfBandStage down = downsampler;
+    double toneNow = smoothedTone;
+    for (int i = start, k = 0; i < end; ++i, k += 4)
+    {
+        toneNow -= (toneNow - tone) * toneSmoothing;
+        const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
+        const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
+        out[i] = down.down (z0, z1);
+    }
+    downsampler = down;
+    smoothedTone = toneNow;
+    trackSilenceBlock (out + start, end - start);
+}
+
 void BrumveltCymbal::render (int numSamples)
 {
     const int n = juce::jmin (renderableSamples (numSamples),
@@ -163,8 +241,8 @@ void BrumveltCymbal::render (int numSamples)
     shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
                         MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
-    // A stretch's input is raised and the curve ratios of both paths found first (the upper
-    // one looked up in or added to the bank's, which the hats share), then the shaping runs.
+    // A stretch's input is raised and the curve ratios of both paths found first, then the
+    // shaping runs, the whole stretch at once when it cannot fall silent, else per sample.
     for (int start = 0; start < n; start += stretchLength)
     {
         const int end = juce::jmin (n, start + stretchLength);
@@ -173,85 +251,17 @@ void BrumveltCymbal::render (int numSamples)
         if (active)
         {
             const HalfBandStage upperAtStart = upperUpsampler, lowerAtStart = lowerUpsampler;
-            double* ratios = curveRatios.data(); // per sub-sample: upper path, lower path
+            findCurveRatios (start, end, upperIn, lowerIn);
 
-            // The curve arguments first (the upsamplers' states stay in registers), then
-            // their ratios in place.
-            // The upper path takes a stretch a hat kept when its stage matches.
-            if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
-            {
-                HalfBandStage lowerUp = lowerUpsampler;
-                for (int k = start; k < end; ++k)
-                {
-                    double ul0 = 0.0, ul1 = 0.0;
-                    lowerUp.up (lowerIn[k], ul0, ul1);
-                    double* r = ratios + 4 * (k - start);
-                    const double* u = shared + 2 * (k - start);
-                    r[0] = u[0];
-                    r[1] = MetallicShaper::curveArgument (ul0);
-                    r[2] = u[1];
-                    r[3] = MetallicShaper::curveArgument (ul1);
-                }
-                lowerUpsampler = lowerUp;
-            }
-            else
-            {
-                HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
-                for (int k = start; k < end; ++k)
-                {
-                    double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-                    upperUp.up (upperIn[k], uu0, uu1);
-                    lowerUp.up (lowerIn[k], ul0, ul1);
-                    double* r = ratios + 4 * (k - start);
-                    r[0] = MetallicShaper::curveArgument (uu0);
-                    r[1] = MetallicShaper::curveArgument (ul0);
-                    r[2] = MetallicShaper::curveArgument (uu1);
-                    r[3] = MetallicShaper::curveArgument (ul1);
-                }
-                upperUpsampler = upperUp;
-                lowerUpsampler = lowerUp;
-
-                oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
-            }
-            for (int j = 1; j < 4 * (end - start); j += 2)
-                ratios[j] = brumvelt_voices::ratioOverExpm1 (ratios[j]);
-
-            // When no sample of the stretch can stop the voice, the silence detector
-            // catches up on the whole stretch at its end. The emphases feed nothing back:
-            // the envelopes run first, then both shapers, then the exps of the emphases in
-            // a loop of their own, then the mix and the way down.
             if (silenceCannotStopWithin (end - start))
             {
-                const int count = 2 * (end - start);
-                double* drives = stretchDrives.data();
-                double* integrated = stretchIntegrated.data();
-                double* e = stretchExps.data();
-                stepDrives<false> (stepDrives<true> (0, count, drives), count, drives);
-                shapers.integrateStretch (ratios, drives, integrated, count);
-
-                for (int k = 0; k < 2 * count; k += 2)
-                {
-                    e[k] = std::exp (MetallicShaper::emphasisArgument (integrated[k]));
-                    e[k + 1] = std::exp (lowerEmphasisArgument (integrated[k + 1]));
-                }
-
-                HalfBandStage down = downsampler;
-                double toneNow = smoothedTone;
-                for (int k = 0; i < end; ++i, k += 4)
-                {
-                    toneNow -= (toneNow - tone) * toneSmoothing;
-                    const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
-                    const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
-                    out[i] = down.down (z0, z1);
-                }
-                downsampler = down;
-                smoothedTone = toneNow;
-                trackSilenceBlock (out + start, end - start);
+                renderStretchAtOnce (start, end, out);
+                i = end;
             }
             for (; i < end && active; ++i)
             {
                 smoothedTone -= (smoothedTone - tone) * toneSmoothing;
-                const double* r = ratios + 4 * (i - start);
+                const double* r = curveRatios.data() + 4 * (i - start);
                 double drives[4];
                 stepDrives<false> (stepDrives<true> (0, 2, drives), 2, drives);
                 const double z0 = shapeSubSample (r[0], r[1], drives);

@@ -26,7 +26,7 @@ public:
     void setDecay (double v) noexcept;
 
     // Mix weights of the two paths for a (smoothed) Tone value.
-    static double lowerPathWeight (double toneValue) noexcept { return 0.025704900000000003 - 0.0085683 * toneValue; }
+    static double lowerPathWeight (double toneValue) noexcept { return 0.0257049 - 0.0085683 * toneValue; }
     static double upperPathWeight (double toneValue) noexcept { return 0.079092 * toneValue; }
 
     OscillatorBank& oscillators;
@@ -57,6 +57,8 @@ private:
     double shapeSubSample (double upperCurveRatio, double lowerCurveRatio, const double* drive) noexcept;
     template <bool GateMayEnd>
     int stepDrives (int j, int count, double* drives) noexcept;
+    void findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept;
+    void renderStretchAtOnce (int start, int end, double* out) noexcept;
 
     // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
     static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }

@@ -91,8 +91,9 @@ protected:
                         L[j] = s.integrateRatio (ratio[j], drive[j], 0.002, factors);
                     shaper = s;
 
-                    for (int j = 0; j < count; ++j)
-                        e[j] = std::exp (MetallicShaper::emphasisArgument (L[j]));
+                    for (int j = 0; j < count; j += 2) // count is even
+                        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L[j]),
+                                                   MetallicShaper::emphasisArgument (L[j + 1]) }).store_unaligned (e + j);
 
                     HalfBandStage down = downsampler;
                     for (int j = 0; i < end; ++i, j += 2)

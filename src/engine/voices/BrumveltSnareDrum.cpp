@@ -18,7 +18,7 @@ BrumveltSnareDrum::BrumveltSnareDrum (const SampleRateConstants& constants, Nois
 void BrumveltSnareDrum::setTune (double v) noexcept
 {
     tune = v;
-    tuneOffset = (v * 0.6660000000000013 + 1.6669999999999985) * v * 52.75 + 1.4046547603530019e-14 - 52.75;
+    tuneOffset = (v * 0.666 + 1.667) * v * 52.75 - 52.75;
 }
 
 void BrumveltSnareDrum::setTone (double v) noexcept
@@ -101,7 +101,7 @@ void BrumveltSnareDrum::noteOn (double velocity)
         return;
 
     DrumMachineInstrument::noteOn (velocity);
-    level = velocity * 2.6449999809265137;
+    level = velocity * (double) 2.645f;
     gate = level;
     gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);
     noiseEnvelope = 0.0;

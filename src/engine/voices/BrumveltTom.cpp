@@ -31,7 +31,7 @@ void BrumveltTom::setTune (double v) noexcept
 void BrumveltTom::setDecay (double v) noexcept
 {
     decay = v;
-    damping = std::pow (24.99999999995606, 1.0 - v) * 0.010000000000017375 - 1.5827973089844548e-14;
+    damping = std::pow (25.0, 1.0 - v) * 0.01;
     noiseDecay = std::exp (-3.3928985789910064 * v) * 0.0007346938775349927 + 1.5306122471622472e-05;
 }
 
@@ -90,7 +90,7 @@ void BrumveltTom::noteOn (double velocity)
 {
     DrumMachineInstrument::noteOn (velocity);
 
-    const double strike = velocity * 2.6449999809265137;
+    const double strike = velocity * (double) 2.645f;
     chokeDamping = 1.0;
     gate = strike;
     gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voices/BandLimitedPulse.h"
+#include "dsp/Simd.h"
 
 #include <cmath>
 
@@ -96,7 +97,7 @@ struct MetallicShaper
     // 0.25 tanh(15 L) d, written with exp so that large L saturates instead of overflowing into NaN.
     static double emphasis (double L, double drive) noexcept
     {
-        return emphasisOfExp (std::exp (emphasisArgument (L)), drive);
+        return emphasisOfExp (simd::exp (emphasisArgument (L)), drive);
     }
 
     // The same split around its exp, for loops that take the exps of a whole stretch at once.

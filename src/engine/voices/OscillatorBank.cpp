@@ -1,13 +1,10 @@
 #include "engine/voices/OscillatorBank.h"
 #include "engine/voices/BandLimitedPulse.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -99,50 +96,61 @@ void OscillatorBank::PulseOscillator::renderStretch (double* sum, int n) noexcep
     const int back = (int) width - 1; // samples since the falling edge whose argument the rising one repeats
     double ph = phase, integ = integrator;
 
-    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    // The edges' arguments first (the phase alone), then their impulses two at a time.
+    std::array<double, stretchLength> rising, falling, fallingValue, risingValue;
+    for (int i = 0; i < n; ++i)
+    {
+        rising[(size_t) i] = ph + 1.0;
+        falling[(size_t) i] = ph + width;
+        const double previous = ph;
+        ph = previous + 1.0;
+
+        if (previous > p)
+            ph = previous + 1.0 - p;
+    }
+    brumvelt_voices::bandLimitedImpulses (falling.data(), fallingValue.data(), n, h, p);
+
+    // A rising edge's impulse is the falling edge's of back samples before when their
+    // arguments match, which they do but after a wrap; the others are found two at a time.
+    std::array<int, stretchLength> missing;
+    int numMissing = 0;
     if (back > 0 && back < historySize)
     {
         Edge* e = edges.data();
-
+        for (int i = 0; i < n; ++i)
+            e[i + back] = { falling[(size_t) i], fallingValue[(size_t) i] };
         for (int i = 0; i < n; ++i)
         {
-            const double falling = ph + width;
-            const double fallingValue = bandLimitedImpulse (falling, h, p);
-            e[i + back] = { falling, fallingValue };
-
-            const double rising = ph + 1.0;
-            const double risingValue = e[i].argument == rising ? e[i].value : bandLimitedImpulse (rising, h, p);
-            integ += risingValue - fallingValue;
-
-            const double previous = ph;
-            ph = previous + 1.0;
-
-            if (previous > p)
-                ph = previous + 1.0 - p;
-
-            sum[i] += integ;
+            if (e[i].argument == rising[(size_t) i])
+                risingValue[(size_t) i] = e[i].value;
+            else
+                missing[(size_t) numMissing++] = i;
         }
-
         std::copy (e + n, e + n + back, e);
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            const double rising = ph + 1.0;
-            const double falling = ph + width;
-            const double fallingValue = bandLimitedImpulse (falling, h, p);
-            const double risingValue = back == 0 && rising == falling ? fallingValue : bandLimitedImpulse (rising, h, p);
-            integ += risingValue - fallingValue;
-
-            const double previous = ph;
-            ph = previous + 1.0;
-
-            if (previous > p)
-                ph = previous + 1.0 - p;
-
-            sum[i] += integ;
+            if (back == 0 && rising[(size_t) i] == falling[(size_t) i])
+                risingValue[(size_t) i] = fallingValue[(size_t) i];
+            else
+                missing[(size_t) numMissing++] = i;
         }
+    }
+    for (int k = 0; k < numMissing; k += 2)
+    {
+        const int i0 = missing[(size_t) k], i1 = k + 1 < numMissing ? missing[(size_t) k + 1] : i0;
+        const auto v = bandLimitedImpulse (simd::Double2 { rising[(size_t) i0], rising[(size_t) i1] }, h, p);
+        risingValue[(size_t) i0] = v.get (0);
+        risingValue[(size_t) i1] = v.get (1);
+    }
+
+    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    for (int i = 0; i < n; ++i)
+    {
+        integ += risingValue[(size_t) i] - fallingValue[(size_t) i];
+        sum[i] += integ;
     }
 
     phase = ph;
@@ -169,43 +177,31 @@ void OscillatorBank::render (int numSamples)
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order.
-#if defined(__SSE2__)
-    auto pair = [] (double forUpper, double forLower) { return _mm_set_pd (forLower, forUpper); };
-    const __m128d b0 = pair (upperFilter.b0, lowerFilter.b0), b1 = pair (upperFilter.b1, lowerFilter.b1),
-                  b2 = pair (upperFilter.b2, lowerFilter.b2), a1 = pair (upperFilter.a1, lowerFilter.a1),
-                  a2 = pair (upperFilter.a2, lowerFilter.a2);
-    __m128d x1 = pair (upperFilter.x1, lowerFilter.x1), x2 = pair (upperFilter.x2, lowerFilter.x2),
-            y1 = pair (upperFilter.y1, lowerFilter.y1), y2 = pair (upperFilter.y2, lowerFilter.y2);
+    using simd::Double2;
+    const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
+                  b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },
+                  a2 { upperFilter.a2, lowerFilter.a2 };
+    Double2 x1 { upperFilter.x1, lowerFilter.x1 }, x2 { upperFilter.x2, lowerFilter.x2 },
+            y1 { upperFilter.y1, lowerFilter.y1 }, y2 { upperFilter.y2, lowerFilter.y2 };
 
     for (int i = 0; i < n; ++i)
     {
-        const __m128d x = _mm_set1_pd (0.5 * upper[i]);
-        const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1)),
-                                                              _mm_mul_pd (b2, x2)),
-                                                  _mm_mul_pd (a1, y1)),
-                                      _mm_mul_pd (a2, y2));
+        const Double2 x (0.5 * upper[i]);
+        const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        _mm_storel_pd (upper + i, y);
-        _mm_storeh_pd (lower + i, y);
+        upper[i] = y.get (0);
+        lower[i] = y.get (1);
     }
 
-    _mm_storel_pd (&upperFilter.x1, x1);
-    _mm_storeh_pd (&lowerFilter.x1, x1);
-    _mm_storel_pd (&upperFilter.x2, x2);
-    _mm_storeh_pd (&lowerFilter.x2, x2);
-    _mm_storel_pd (&upperFilter.y1, y1);
-    _mm_storeh_pd (&lowerFilter.y1, y1);
-    _mm_storel_pd (&upperFilter.y2, y2);
-    _mm_storeh_pd (&lowerFilter.y2, y2);
-#else
-    for (int i = 0; i < n; ++i)
-    {
-        const double s = 0.5 * upper[i];
-        upper[i] = upperFilter.process (s);
-        lower[i] = lowerFilter.process (s);
-    }
-#endif
+    upperFilter.x1 = x1.get (0);
+    lowerFilter.x1 = x1.get (1);
+    upperFilter.x2 = x2.get (0);
+    lowerFilter.x2 = x2.get (1);
+    upperFilter.y1 = y1.get (0);
+    lowerFilter.y1 = y1.get (1);
+    upperFilter.y2 = y2.get (0);
+    lowerFilter.y2 = y2.get (1);
 }

@@ -94,23 +94,42 @@ public:
     }
 
     // upperCurveRatio over count sub-samples from firstSubSample on, in place: t[j * stride]
-    // holds the argument of sub-sample firstSubSample + j and receives its ratio.
+    // holds the argument of sub-sample firstSubSample + j and receives its ratio. The ones
+    // not remembered are found two at a time.
     void upperCurveRatios (int firstSubSample, double* t, int count, int stride) noexcept
     {
         if (firstSubSample >= 0 && (size_t) firstSubSample + (size_t) count <= upperCurveMemo.size())
         {
             CurveMemo* memo = upperCurveMemo.data() + firstSubSample;
+            int missing[2];
+            int numMissing = 0;
+            auto findMissing = [&]
+            {
+                const double second = numMissing == 2 ? t[missing[1] * stride] : t[missing[0] * stride];
+                const auto r = brumvelt_voices::ratioOverExpm1 (simd::Double2 { t[missing[0] * stride], second });
+                for (int k = 0; k < numMissing; ++k)
+                {
+                    auto& m = memo[missing[k]];
+                    m.argument = t[missing[k] * stride];
+                    m.ratio = r.get ((size_t) k);
+                    t[missing[k] * stride] = m.ratio;
+                }
+                numMissing = 0;
+            };
             for (int j = 0; j < count; ++j)
             {
                 double& x = t[j * stride];
-                auto& m = memo[j];
-                if (! (m.argument == x))
+                if (memo[j].argument == x)
+                    x = memo[j].ratio;
+                else
                 {
-                    m.argument = x;
-                    m.ratio = brumvelt_voices::ratioOverExpm1 (x);
+                    missing[numMissing++] = j;
+                    if (numMissing == 2)
+                        findMissing();
                 }
-                x = m.ratio;
             }
+            if (numMissing > 0)
+                findMissing();
         }
         else
         {
