@@ -2,12 +2,10 @@
 
 #include "dsp/SampleRateConstants.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
 {
@@ -37,12 +35,6 @@ InterpolatedDelayLine::InterpolatedDelayLine (const SampleRateConstants& constan
     : rateConstants (&constants), ownTable (buildTable (4, 16)), maxSeconds (seconds), centred (isCentred)
 {
     table = ownTable.data();
-    ownColumns.resize (ownTable.size());
-    for (int p = 0; p < phases; ++p)
-        for (int j = 0; j < 4; ++j)
-            for (int g = 0; g < groups; ++g)
-                ownColumns[(size_t) (taps * p + groups * j + g)] = ownTable[(size_t) (taps * p + 4 * g + j)];
-    columns = ownColumns.data();
     const float fs = constants.sampleRateF > 0.0f ? constants.sampleRateF : 44100.0f;
     allocate ((int) (fs * maxSeconds));
     delayCoefficient = smoothTime * constants.slowCoefficientScaleF;
@@ -59,7 +51,6 @@ void InterpolatedDelayLine::allocate (int newLength)
 void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
 {
     table = sharedTable;
-    columns = nullptr;
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
@@ -105,89 +96,140 @@ void InterpolatedDelayLine::setRawDelay (float d) noexcept
     twiceTargetDelay = 2.0f * targetDelay;
 }
 
-float InterpolatedDelayLine::read (float delaySamples) const noexcept
+InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, int position) const noexcept
 {
     // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
     // up to length - 1 keeps the read window inside the buffer.
-    int i0, p;
-    if (delaySamples == memoDelay)   // the same request clamps to the same delay
-    {
-        i0 = writeIndex + memoOffset;
-        p = memoPhase;
-        return interpolate (i0, p);
-    }
     const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
     if (d >= 1.0f && length < (1 << 23))
     {
-        // d >= 1 is a multiple of 2^-23, so pos below is exact: its floor is length +
-        // writeIndex - taps - ceil(d) and its fraction ceil(d) - d, which single precision
-        // holds exactly as well.
+        // d >= 1 is a multiple of 2^-23, so the double position (length + position - taps - d)
+        // is exact: its floor is length + position - taps - ceil(d) and its fraction
+        // ceil(d) - d, which single precision holds exactly as well.
         const int whole = (int) d;
         const float fraction = d - (float) whole;
-        i0 = length + writeIndex - taps - whole;
-        p = 0;
         if (fraction > 0.0f)
-        {
-            --i0;
-            p = std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1);
-        }
-        memoDelay = delaySamples;
-        memoOffset = i0 - writeIndex;
-        memoPhase = p;
+            return { length + position - taps - whole - 1,
+                     std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) };
+        return { length + position - taps - whole, 0 };
     }
-    else
-    {
-        // length + writeIndex is an exact integer either way; the truncation then steps down
-        // for negative fractions, which is floor() for this range.
-        const double pos = (double) (length + writeIndex) - (double) d - taps;
-        i0 = (int) pos;
-        if ((double) i0 > pos)
-            --i0;
-        p = std::min ((int) ((pos - i0) * phases), phases - 1);
-        // With length + writeIndex below 2^24 and d a multiple of 2^-28 (zero or at least
-        // 2^-5 in size), every step of pos is exact (53 bits) for any write index: floor
-        // and fraction then depend on d alone.
-        if (length < (1 << 23) && (d == 0.0f || std::abs (d) >= 0.03125f))
-        {
-            memoDelay = delaySamples;
-            memoOffset = i0 - writeIndex;
-            memoPhase = p;
-        }
-    }
-    return interpolate (i0, p);
+    // length + position is an exact integer either way; the truncation then steps down for
+    // negative fractions, which is floor() for this range.
+    const double pos = (double) (length + position) - (double) d - taps;
+    int i0 = (int) pos;
+    if ((double) i0 > pos)
+        --i0;
+    return { i0, std::min ((int) ((pos - i0) * phases), phases - 1) };
 }
 
-float InterpolatedDelayLine::interpolate (int i0, int p) const noexcept
+float InterpolatedDelayLine::read (float delaySamples) const noexcept
 {
-    const float* src = buffer.data() + taps + i0;
-    float sum = 0.0f;
-#if defined(__SSE2__)
-    if (columns != nullptr)
+    if (delaySamples == memoDelay)   // the same request clamps to the same delay
+        return interpolate ({ writeIndex + memoOffset, memoPhase });
+    const Place at = place (delaySamples, writeIndex);
+    // The window start then moves with the write index alone, the phase stays: always for
+    // delays of at least one sample; below that when every step of the double position is
+    // exact (53 bits) for any write index, which holds with length + writeIndex below 2^24
+    // and the delay a multiple of 2^-28 (zero or at least 2^-5 in size).
+    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
+    if (length < (1 << 23) && (d >= 1.0f || d == 0.0f || std::abs (d) >= 0.03125f))
     {
-        // Lane g sums group g's four products in the scalar order; the group sums are then
-        // added to zero one after another, as the scalar loop does.
-        __m128 a0 = _mm_loadu_ps (src), a1 = _mm_loadu_ps (src + 4), a2 = _mm_loadu_ps (src + 8), a3 = _mm_loadu_ps (src + 12);
-        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-        const float* c = columns + 16 * p;
-        __m128 acc = _mm_mul_ps (_mm_loadu_ps (c), a0);
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 4), a1));
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 8), a2));
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 12), a3));
-        __m128 s = _mm_add_ss (_mm_setzero_ps(), acc);
-        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 1));
-        s = _mm_add_ss (s, _mm_movehl_ps (acc, acc));
-        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 3));
-        sum = _mm_cvtss_f32 (s);
+        memoDelay = delaySamples;
+        memoOffset = at.start - writeIndex;
+        memoPhase = at.phase;
     }
-    else
-#endif
+    return interpolate (at);
+}
+
+// Each group of four products is summed in order, then the group sums are added to zero
+// one after another: the lanes of a four-by-four turn hold one group each.
+float InterpolatedDelayLine::interpolate (Place at) const noexcept
+{
+    using simd::Float4;
+    const float* src = buffer.data() + taps + at.start;
+    const float* row = table + taps * at.phase;
+    float sum = 0.0f;
+    for (int g0 = 0; g0 < groups; g0 += 4)
     {
-        const float* row = table + taps * p;
-        for (int g = 0; g < groups; ++g)
+        Float4 p[4];
+        for (int j = 0; j < 4; ++j)
         {
-            const int t = 4 * g;
-            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+            const int t = 4 * (g0 + j);
+            p[j] = g0 + j < groups ? Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t) : Float4 (0.0f);
         }
+        simd::transpose (p[0], p[1], p[2], p[3]);
+        alignas (16) float groupSums[4];
+        (((p[0] + p[1]) + p[2]) + p[3]).store_aligned (groupSums);
+        for (int j = 0; j < 4 && g0 + j < groups; ++j)
+            sum += groupSums[j];
     }
     return sum;
+}
+
+// The same sums for four windows, a window in each lane.
+void InterpolatedDelayLine::interpolateFour (const Place* at, float* out) const noexcept
+{
+    using simd::Float4;
+    const float* base = buffer.data() + taps;
+    Float4 sum (0.0f);
+    for (int t = 0; t < taps; t += 4)
+    {
+        Float4 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = Float4::load_unaligned (base + at[k].start + t) * Float4::load_unaligned (table + taps * at[k].phase + t);
+        simd::transpose (p[0], p[1], p[2], p[3]);
+        sum = sum + (((p[0] + p[1]) + p[2]) + p[3]);
+    }
+    sum.store_unaligned (out);
+}
+
+void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
+{
+    Place at[4];
+    int position = writeIndex;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            at[k] = place (delays[i + k], position);
+            position = position + 1 >= length ? 0 : position + 1;
+        }
+        interpolateFour (at, out + i);
+    }
+    for (; i < n; ++i)
+    {
+        out[i] = interpolate (place (delays[i], position));
+        position = position + 1 >= length ? 0 : position + 1;
+    }
+}
+
+// write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the
+// guard in front. fill (to, from, count) puts samples [from, from + count) of the block.
+template <typename Fill>
+void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
+{
+    float* b = buffer.data() + taps;
+    for (int done = 0; done < n;)
+    {
+        const int i = writeIndex;
+        const int run = std::min (n - done, length - i);
+        fill (b + i, done, run);
+        fill (b + i + length, done, run);
+        const int guardFrom = std::max (i, length - taps);
+        if (guardFrom < i + run)
+            fill (b + guardFrom - length, done + guardFrom - i, i + run - guardFrom);
+        writeIndex = i + run >= length ? 0 : i + run;
+        done += run;
+    }
+}
+
+void InterpolatedDelayLine::writeBlock (const float* x, int n) noexcept
+{
+    writeRuns (n, [x] (float* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+}
+
+void InterpolatedDelayLine::writeZeros (int n) noexcept
+{
+    writeRuns (std::min (n, length + n % length), [] (float* to, int, int count) { std::fill (to, to + count, 0.0f); });
 }

@@ -46,6 +46,19 @@ public:
     // The interpolated value at a delay (clamped to the readable range), without writing.
     float read (float delaySamples) const noexcept;
 
+    // What n read-then-write steps would read at delays[i], taken before the block's writes:
+    // follow it with writeBlock of the n samples. Exact when readsAhead says so.
+    void readBlock (const float* delays, float* out, int n) const noexcept;
+    // Whether readBlock of n samples at delays within [lowest, highest] reads what n single
+    // steps would: no window reaches a sample the block writes before the window's step.
+    bool readsAhead (float lowest, float highest, int n) const noexcept
+    {
+        return n <= 1 || (lowest >= (float) (n - 1) && highest <= (float) (length - taps));
+    }
+    // n writes in a row.
+    void writeBlock (const float* x, int n) noexcept;
+    void writeZeros (int n) noexcept;
+
     // What tick does except the read: for a line whose twin (same contents, same delay)
     // has just been read.
     void tickWithoutRead (float x) noexcept
@@ -83,10 +96,6 @@ public:
 
     const SampleRateConstants* rateConstants;
     std::vector<float> ownTable;
-    // The own table with each phase's 16 taps stored column-wise (tap j, 4 + j, 8 + j,
-    // 12 + j together) for the four-lane read; null while a shared table is set.
-    std::vector<float> ownColumns;
-    const float* columns = nullptr;
     int length = 1;
     float maxSeconds;
     bool centred;
@@ -105,8 +114,19 @@ public:
     double modulationFrequency = 0.0, modulationOversampling = 1.0, modulationG = 0.0, modulationState = 0.0;
 
 private:
+    // Where a read finds its window: the first tap's index (from the buffer's guard end)
+    // and the table row.
+    struct Place
+    {
+        int start, phase;
+    };
+    Place place (float delaySamples, int position) const noexcept;
     void allocate (int newLength);
-    float interpolate (int i0, int phase) const noexcept;
+    float interpolate (Place at) const noexcept;
+    // Four reads at once, each summed in interpolate's order.
+    void interpolateFour (const Place* at, float* out) const noexcept;
+    template <typename Fill>
+    void writeRuns (int n, Fill fill) noexcept;
 
     // The last delay asked for and where it led, relative to the write position: for such
     // a delay (see read) the window start and the phase move with the write index only.

@@ -65,7 +65,7 @@ TEST (EffectReverb, LineLengthsAt44k)
     EXPECT_EQ (rv.getLatencySamples(), 13);
 }
 
-TEST (EffectReverb, SplitReadAndWriteMatchTheLineTick)
+TEST (EffectReverb, BlockReadAndWriteMatchTheLineTick)
 {
     SampleRateConstants rc (44100.0);
     InterpolatedDelayLine a (rc, 0.01f, false), b (rc, 0.01f, false);
@@ -79,8 +79,9 @@ TEST (EffectReverb, SplitReadAndWriteMatchTheLineTick)
         const float x = u (rng);
         const float d = 10.0f + 300.0f * (u (rng) + 1.0f);
         const float expected = a.readAndWrite (x, d);
-        const float got = ReverbEffect::readLine (b, d);
-        ReverbEffect::writeLine (b, x);
+        float got = 0.0f;
+        b.readBlock (&d, &got, 1);
+        b.writeBlock (&x, 1);
         ASSERT_EQ (got, expected) << i;
     }
 }

@@ -212,32 +212,28 @@ TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
         for (int i = 0; i < a.getLength() + c.prefill; ++i)
         {
             const float x = u (rng);
-            effects::InsertReverb::writeLine (a, x);
-            effects::InsertReverb::writeLine (b, x);
+            a.write (x);
+            b.write (x);
         }
-        effects::InsertReverb::writeZeros (a, c.count);
+        a.writeZeros (c.count);
         for (int i = 0; i < c.count; ++i)
-            effects::InsertReverb::writeLine (b, 0.0f);
+            b.write (0.0f);
         EXPECT_EQ (a.writeIndex, b.writeIndex) << c.prefill << " " << c.count;
         EXPECT_TRUE (a.buffer == b.buffer) << c.prefill << " " << c.count;
     }
 }
 
-TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
+TEST (ReverbExactness, ChunkedPathMatchesSampleBySample)
 {
-    // A copy of the shared table at another address sends process() down the plain
-    // line-by-line path; both paths must give the same bits. One case first moves a line's
-    // write position, so the modulated lines no longer share one.
+    // The lines read a chunk ahead of its writes; one-sample blocks take every line a step
+    // at a time, and both must give the same bits. Some cases first move a line's write
+    // position, so the lines no longer share one.
     struct Case { double rate; bool unshared; int block; };
     for (auto c : { Case { 44100.0, false, 512 }, Case { 96000.0, true, 100 }, Case { 22050.0, true, 7 } })
     {
         SampleRateConstants rc (c.rate);
         auto lanes = std::make_unique<effects::InsertReverb> (rc);
         auto plain = std::make_unique<effects::InsertReverb> (rc);
-        const auto copy = plain->table;
-        for (auto* group : { &plain->preDelayLines, &plain->earlyLines, &plain->lateLines })
-            for (auto& line : *group)
-                line.setTable (copy.data(), 8, 512);
         std::mt19937 rng (11);
         std::uniform_real_distribution<double> u (0.0, 1.0);
         for (auto* rv : { lanes.get(), plain.get() })
@@ -250,8 +246,8 @@ TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
             rv->prepare (rc, c.block);
             if (c.unshared)
             {
-                effects::InsertReverb::writeLine (rv->earlyLines[3], 0.25f);
-                effects::InsertReverb::writeLine (rv->lateLines[9], -0.5f);
+                rv->earlyLines[3].write (0.25f);
+                rv->lateLines[9].write (-0.5f);
             }
         }
         std::vector<double> l1 ((size_t) c.block), r1 ((size_t) c.block), l2, r2;
@@ -265,7 +261,8 @@ TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
             l2 = l1;
             r2 = r1;
             lanes->process (l1.data(), r1.data(), c.block);
-            plain->process (l2.data(), r2.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+                plain->process (&l2[(size_t) i], &r2[(size_t) i], 1);
             for (int i = 0; i < c.block; ++i)
             {
                 ASSERT_EQ (std::memcmp (&l1[(size_t) i], &l2[(size_t) i], sizeof (double)), 0) << c.rate << " at " << start + i;
