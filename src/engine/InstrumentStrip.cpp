@@ -8,9 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/Simd.h"
 
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
@@ -569,31 +567,30 @@ namespace
 // windows at a time in float lanes.
 void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
 {
+    using simd::Float4;
     int q = 0;
-#if defined(__SSE2__)
     // The row's coefficients, each in all four lanes, once for the whole run.
     constexpr int maxTaps = 32;
-    __m128 coefficient[maxTaps];
+    Float4 coefficient[maxTaps];
     if (4 * groups <= maxTaps)
         for (int t = 0; t < 4 * groups; ++t)
-            coefficient[t] = _mm_set1_ps (row[t]);
+            coefficient[t] = Float4 (row[t]);
     for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
     {
-        __m128 sum = _mm_setzero_ps();
+        Float4 sum (0.0f);
         for (int g = 0; g < groups; ++g)
         {
             const int t = 4 * g;
             const float* s = hist + q + t;
-            __m128 part = _mm_mul_ps (coefficient[t], _mm_loadu_ps (s));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 1], _mm_loadu_ps (s + 1)));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 2], _mm_loadu_ps (s + 2)));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 3], _mm_loadu_ps (s + 3)));
-            sum = _mm_add_ps (sum, part);
+            const Float4 part = coefficient[t] * Float4::load_unaligned (s) + coefficient[t + 1] * Float4::load_unaligned (s + 1)
+                              + coefficient[t + 2] * Float4::load_unaligned (s + 2) + coefficient[t + 3] * Float4::load_unaligned (s + 3);
+            sum = sum + part;
         }
-        _mm_storeu_pd (out + q, _mm_cvtps_pd (sum));
-        _mm_storeu_pd (out + q + 2, _mm_cvtps_pd (_mm_movehl_ps (sum, sum)));
+        alignas (16) float lanes[4];
+        sum.store_aligned (lanes);
+        for (int k = 0; k < 4; ++k)
+            out[q + k] = lanes[k];
     }
-#endif
     for (; q < count; ++q)
     {
         const float* src = hist + q;
@@ -724,11 +721,10 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
             ++written;
         };
         int i = 0;
-#if defined(__SSE2__)
         // Four samples without a zero among them are all written and end any run.
-        for (const __m128 zero = _mm_setzero_ps(); i + 4 <= m; i += 4)
+        for (const simd::Float4 zero (0.0f); i + 4 <= m; i += 4)
         {
-            if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (x + i), zero)) == 0)
+            if (! xsimd::any (simd::Float4::load_unaligned (x + i) == zero))
             {
                 runAfter = 0;
                 written += 4;
@@ -737,7 +733,6 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
                 for (int j = i; j < i + 4; ++j)
                     step (x[j]);
         }
-#endif
         for (; i < m; ++i)
             step (x[i]);
         if (written != 0 && written != m)
@@ -782,21 +777,7 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
                          end - i, out + i);
         }
     }
-    // What write() does sample by sample: each index gets its sample in both halves, and
-    // the last `taps` indices also in the guard in front.
-    int at = w;
-    for (int i = 0; i < m;)
-    {
-        const int count = std::min (m - i, L - at);
-        std::copy (x + i, x + i + count, b + at);
-        std::copy (x + i, x + i + count, b + at + L);
-        const int guardFrom = std::max (at, L - taps);
-        if (guardFrom < at + count)
-            std::copy (x + i + (guardFrom - at), x + i + count, b + guardFrom - L);
-        i += count;
-        at = at + count == L ? 0 : at + count;
-    }
-    line.writeIndex = at;
+    line.writeBlock (x, m);
     return true;
 }
 

@@ -30,15 +30,10 @@ int lowestBit (uint64_t bits) noexcept
 #endif
 }
 
-// A frame of a 16-byte aligned array of frames: an aligned load, which the product that
-// uses it can read straight from memory.
+// A frame of a 16-byte aligned array of frames.
 inline StereoPair loadFrame (const double* p) noexcept
 {
-#if defined(__SSE2__)
-    return { _mm_load_pd (p) };
-#else
-    return StereoPair::load (p);
-#endif
+    return { simd::Double2::load_aligned (p) };
 }
 
 int countBits (uint64_t bits) noexcept
@@ -72,41 +67,27 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     constexpr double end = InsertBitCrusher::residualSize - 1;
     StereoPair sum = StereoPair::zero();
     uint64_t stillLive = 0;
-#if defined(__SSE2__)
-    const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
-    __m128d total = sum.v;
-#if defined(__GNUC__)
-#pragma GCC unroll 6
-#endif
+    using simd::Double2;
+    const Double2 stepPair (step), endPair (end), silent (silentFrom);
+    Double2 total = sum.v;
     for (int k = 0; k < 36; k += 2)
     {
-        const __m128d p = _mm_load_pd (positions + k);
-        const __m128i index = _mm_cvttpd_epi32 (p);
-        const __m128d fraction = _mm_sub_pd (p, _mm_cvtepi32_pd (index));
-        const __m128d a = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (index));
-        const __m128d b = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
-        const __m128d below = _mm_unpacklo_pd (a, b), above = _mm_unpackhi_pd (a, b);
-        const __m128d r = _mm_add_pd (below, _mm_mul_pd (_mm_sub_pd (above, below), fraction));
-        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpacklo_pd (r, r), _mm_load_pd (heights[k])));
-        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpackhi_pd (r, r), _mm_load_pd (heights[k + 1])));
-        const __m128d next = _mm_min_pd (endPair, _mm_add_pd (p, stepPair));   // NaN passes like ?:
-        _mm_store_pd (positions + k, next);
+        const Double2 p = Double2::load_aligned (positions + k);
+        alignas (16) double at[2];
+        p.store_aligned (at);
+        const int i0 = (int) at[0], i1 = (int) at[1];
+        const Double2 fraction = p - Double2 { (double) i0, (double) i1 };
+        const Double2 a = Double2::load_unaligned (residual + i0), b = Double2::load_unaligned (residual + i1);
+        const Double2 below = xsimd::zip_lo (a, b), above = xsimd::zip_hi (a, b);
+        const Double2 r = below + (above - below) * fraction;
+        total = total + xsimd::zip_lo (r, r) * Double2::load_aligned (heights[k]);
+        total = total + xsimd::zip_hi (r, r) * Double2::load_aligned (heights[k + 1]);
+        const Double2 next = xsimd::min (endPair, p + stepPair);   // NaN passes like ?:
+        next.store_aligned (positions + k);
         if (findLive)
-            stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
+            stillLive |= (uint64_t) simd::laneBits (next < silent) << k;
     }
     sum.v = total;
-#else
-    for (int k = 0; k < 36; ++k)
-    {
-        double& p = positions[k];
-        const int i = (int) p;
-        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
-        sum = sum + StereoPair::both (r) * StereoPair::load (heights[k]);
-        p = p + step >= end ? end : p + step;
-        if (p < silentFrom)
-            stillLive |= (uint64_t) 1 << k;
-    }
-#endif
     if (findLive)
         live = stillLive;
     return sum;

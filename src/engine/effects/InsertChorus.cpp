@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace effects
 {
 namespace
@@ -163,82 +159,39 @@ void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const d
 
 namespace
 {
-#if defined(__SSE2__)
 // Lane 0 sums read A, lane 1 read B; the products of two taps are formed together, then
-// added one tap after the other, as a lone read would. Rows start at multiples of 32
-// doubles of memory from operator new, which is 16-byte aligned on x86-64.
-inline __m128d sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
+// added one tap after the other, as a lone read would.
+inline simd::Double2 sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
 {
-    __m128d sum = _mm_setzero_pd();
-    // Two trips of eight steps: a full unroll lets the compiler form every product first
-    // and spill them.
- #if defined(__GNUC__)
-  #pragma GCC unroll 8
- #endif
+    using simd::Double2;
+    Double2 sum (0.0);
     for (int t = 0; t < 32; t += 2)
     {
-        const __m128d pa = _mm_mul_pd (_mm_loadu_pd (srcA + t), _mm_load_pd (rowA + t));
-        const __m128d pb = _mm_mul_pd (_mm_loadu_pd (srcB + t), _mm_load_pd (rowB + t));
-        sum = _mm_add_pd (sum, _mm_unpacklo_pd (pa, pb));
-        sum = _mm_add_pd (sum, _mm_unpackhi_pd (pa, pb));
+        const Double2 pa = Double2::load_unaligned (srcA + t) * Double2::load_unaligned (rowA + t);
+        const Double2 pb = Double2::load_unaligned (srcB + t) * Double2::load_unaligned (rowB + t);
+        sum = sum + xsimd::zip_lo (pa, pb);
+        sum = sum + xsimd::zip_hi (pa, pb);
     }
     return sum;
 }
-#endif
 
 // std::max (0.0, x) in each lane: x when 0 < x, else 0 (also for NaN and -0).
 inline StereoPair nonNegative (StereoPair x) noexcept
 {
-#if defined(__SSE2__)
-    return { _mm_max_pd (x.v, _mm_setzero_pd()) };
-#else
-    return StereoPair::of (std::max (0.0, x.left()), std::max (0.0, x.right()));
-#endif
+    return { xsimd::max (x.v, simd::Double2 (0.0)) };
 }
 } // namespace
 
-// Forced into process, its only caller: the call and the positions passed through memory
-// cost more than the reads' own setup.
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+// Reads 1 and 2 from the left line, 3 and 4 from the right one, a pair at a time.
+void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
 {
-#if defined(__SSE2__)
-    // tapsFor on two positions at once: for the finite positions here max/min pick what
-    // std::clamp picks, and the conversions truncate as the casts do.
-    const __m128d lowest = _mm_set1_pd (31.0), newest = _mm_set1_pd ((double) (writeIndex + length));
-    const __m128d scale = _mm_set1_pd (512.0);
-    for (int k = 0; k < 2; ++k)
-    {
-        const __m128d v = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (pos + 2 * k), lowest), newest);
-        const __m128i whole = _mm_cvttpd_epi32 (v);
-        const __m128i phase = _mm_cvttpd_epi32 (_mm_mul_pd (_mm_sub_pd (v, _mm_cvtepi32_pd (whole)), scale));
-        alignas (16) int32_t i[4], p[4];
-        _mm_store_si128 ((__m128i*) i, whole);
-        _mm_store_si128 ((__m128i*) p, phase);
-        const double* line = lines[k].data();
-        const double* rowA = polyphase.data() + 32 * std::min (p[0], 511);
-        const double* rowB = polyphase.data() + 32 * std::min (p[1], 511);
-        const __m128d sum = sumPair (line + (i[0] - 31), rowA, line + (i[1] - 31), rowB);
-        _mm_storeu_pd (out + 2 * k, sum);
-    }
-#else
     for (int k = 0; k < 2; ++k)
     {
         const double *srcA, *rowA, *srcB, *rowB;
         tapsFor (lines[k], pos[2 * k], srcA, rowA);
         tapsFor (lines[k], pos[2 * k + 1], srcB, rowB);
-        double sa = 0.0, sb = 0.0;
-        for (int t = 0; t < 32; ++t)
-        {
-            sa += srcA[t] * rowA[t];
-            sb += srcB[t] * rowB[t];
-        }
-        out[2 * k] = sa;
-        out[2 * k + 1] = sb;
+        sumPair (srcA, rowA, srcB, rowB).store_unaligned (out + 2 * k);
     }
-#endif
 }
 
 void InsertChorus::process (double* left, double* right, int numSamples)
