@@ -183,6 +183,38 @@ void InterpolatedDelayLine::interpolateFour (const Place* at, float* out) const 
     sum.store_unaligned (out);
 }
 
+// place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
+// least one sample and the phases a power of two: there the start is an integer minus
+// ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
+bool InterpolatedDelayLine::placeFour (const float* delays, int position, Place* at) const noexcept
+{
+    using simd::Float4;
+    using simd::Int4;
+    if (length >= (1 << 23) || (phases & (phases - 1)) != 0)
+        return false;
+    const Float4 d = xsimd::min (Float4 ((float) (length - 1)), xsimd::max (Float4 (minimumRawDelay), Float4::load_unaligned (delays)));
+    if (! xsimd::all (d >= Float4 (1.0f)))
+        return false;
+    const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
+    const Float4 fraction = d - xsimd::batch_cast<float> (whole);
+    const auto rounds = fraction > Float4 (0.0f);
+    alignas (16) std::int32_t positions[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        positions[k] = position;
+        position = position + 1 >= length ? 0 : position + 1;
+    }
+    const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
+    const Int4 start = Int4 (length - taps) + Int4::load_aligned (positions) - whole - up;
+    const Int4 phase = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)));
+    alignas (16) std::int32_t starts[4], rows[4];
+    start.store_aligned (starts);
+    phase.store_aligned (rows);
+    for (int k = 0; k < 4; ++k)
+        at[k] = { starts[k], rows[k] };
+    return true;
+}
+
 void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
 {
     Place at[4];
@@ -190,11 +222,12 @@ void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) c
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        for (int k = 0; k < 4; ++k)
-        {
-            at[k] = place (delays[i + k], position);
-            position = position + 1 >= length ? 0 : position + 1;
-        }
+        if (! placeFour (delays + i, position, at))
+            for (int k = 0; k < 4; ++k)
+                at[k] = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+        position += 4;
+        if (position >= length)
+            position -= length;
         interpolateFour (at, out + i);
     }
     for (; i < n; ++i)

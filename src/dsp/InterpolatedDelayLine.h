@@ -123,6 +123,7 @@ private:
     Place place (float delaySamples, int position) const noexcept;
     void allocate (int newLength);
     float interpolate (Place at) const noexcept;
+    bool placeFour (const float* delays, int position, Place* at) const noexcept;
     // Four reads at once, each summed in interpolate's order.
     void interpolateFour (const Place* at, float* out) const noexcept;
     template <typename Fill>

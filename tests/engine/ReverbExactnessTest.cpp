@@ -294,3 +294,75 @@ TEST (ReverbExactness, RepeatedDelayRequestsMatchFreshReads)
             }
         }
 }
+
+TEST (ReverbExactness, BlockReadsMatchSingleSteps)
+{
+    // readBlock then writeBlock over a block the line may read ahead of gives, bit for bit,
+    // what read-then-write sample by sample gives: for every table shape, delays short and
+    // long, fractional and whole, below one sample and at the end of the ring, across the
+    // ring's wrap.
+    SampleRateConstants rc (48000.0);
+    struct Shape { int phases, taps; };   // 0 phases: the line's own table
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (auto shape : { Shape { 0, 16 }, Shape { 512, 8 }, Shape { 64, 12 }, Shape { 32, 16 } })
+        for (int block : { 1, 3, 4, 7, 16, 64 })
+        {
+            InterpolatedDelayLine a (rc, 0.002f, false), b (rc, 0.002f, false);   // 96 samples
+            std::vector<float> table;
+            if (shape.phases > 0)
+            {
+                table = InterpolatedDelayLine::buildTable (shape.phases, shape.taps);
+                a.setTable (table.data(), shape.taps, shape.phases);
+                b.setTable (table.data(), shape.taps, shape.phases);
+            }
+            const int length = a.getLength();
+            std::vector<float> x ((size_t) block), delays ((size_t) block), got ((size_t) block);
+            for (int start = 0; start < 40 * length; start += block)
+            {
+                // Either one delay range for the block that lets it read ahead, or (one block
+                // in three) a single step with a delay anywhere, down to below one sample.
+                const bool anywhere = (start / block) % 3 == 2;
+                const int n = anywhere ? 1 : block;
+                const float lowest = (float) (n - 1), highest = (float) (length - shape.taps);
+                for (int i = 0; i < n; ++i)
+                {
+                    x[(size_t) i] = 2.0f * u (rng) - 1.0f;
+                    const float pick = u (rng);
+                    delays[(size_t) i] = anywhere ? -1.0f + (float) (length + 1) * u (rng)
+                                       : pick < 0.2f ? (float) (int) (lowest + (highest - lowest) * u (rng))
+                                       : pick < 0.3f ? highest
+                                                     : lowest + (highest - lowest) * u (rng);
+                }
+                ASSERT_TRUE (a.readsAhead (lowest, highest, n));
+                a.readBlock (delays.data(), got.data(), n);
+                a.writeBlock (x.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float expected = b.readAndWrite (x[(size_t) i], delays[(size_t) i]);
+                    ASSERT_EQ (std::memcmp (&got[(size_t) i], &expected, sizeof (float)), 0)
+                        << shape.phases << "x" << shape.taps << " block " << block << " at " << start + i << " delay "
+                        << delays[(size_t) i];
+                }
+            }
+            EXPECT_EQ (a.writeIndex, b.writeIndex);
+            EXPECT_TRUE (a.buffer == b.buffer);
+        }
+}
+
+TEST (ReverbExactness, ReadingAheadNeedsTheDelaysToCoverTheBlock)
+{
+    SampleRateConstants rc (48000.0);
+    InterpolatedDelayLine line (rc, 0.002f, false);   // 96 samples, 16 taps
+    struct Case { float lowest, highest; int n; bool ahead; };
+    const Case cases[] {
+        { -0.75f, 95.0f, 1, true },      // a single step reads before it writes
+        { 63.0f, 80.0f, 64, true },
+        { 62.9f, 80.0f, 64, false },     // the last step would read the block's first sample
+        { 63.0f, 80.01f, 64, false },    // the window's far end would reach the block's writes
+        { 3.0f, 80.0f, 4, true },
+        { 0.0f, 0.0f, 2, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (line.readsAhead (c.lowest, c.highest, c.n), c.ahead) << c.lowest << " " << c.highest << " " << c.n;
+}
