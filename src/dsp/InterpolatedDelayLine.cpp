@@ -166,17 +166,22 @@ float InterpolatedDelayLine::interpolate (Place at) const noexcept
     return sum;
 }
 
-// The same sums for four windows, a window in each lane.
-void InterpolatedDelayLine::interpolateFour (const Place* at, float* out) const noexcept
+// The same sums for four windows, a window in each lane (fixedTaps: the taps known when
+// compiling, 0 for any).
+template <int fixedTaps>
+void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
 {
     using simd::Float4;
+    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
     const float* base = buffer.data() + taps;
+    const float* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
+    const float* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
     Float4 sum (0.0f);
     for (int t = 0; t < taps; t += 4)
     {
         Float4 p[4];
         for (int k = 0; k < 4; ++k)
-            p[k] = Float4::load_unaligned (base + at[k].start + t) * Float4::load_unaligned (table + taps * at[k].phase + t);
+            p[k] = Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
         simd::transpose (p[0], p[1], p[2], p[3]);
         sum = sum + (((p[0] + p[1]) + p[2]) + p[3]);
     }
@@ -186,49 +191,49 @@ void InterpolatedDelayLine::interpolateFour (const Place* at, float* out) const 
 // place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
 // least one sample and the phases a power of two: there the start is an integer minus
 // ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
-bool InterpolatedDelayLine::placeFour (const float* delays, int position, Place* at) const noexcept
+bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
 {
     using simd::Float4;
     using simd::Int4;
-    if (length >= (1 << 23) || (phases & (phases - 1)) != 0)
-        return false;
     const Float4 d = xsimd::min (Float4 ((float) (length - 1)), xsimd::max (Float4 (minimumRawDelay), Float4::load_unaligned (delays)));
     if (! xsimd::all (d >= Float4 (1.0f)))
         return false;
     const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
     const Float4 fraction = d - xsimd::batch_cast<float> (whole);
     const auto rounds = fraction > Float4 (0.0f);
-    alignas (16) std::int32_t positions[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        positions[k] = position;
-        position = position + 1 >= length ? 0 : position + 1;
-    }
+    Int4 positions = Int4 (position) + Int4 { 0, 1, 2, 3 };
+    positions = xsimd::select (positions >= Int4 (length), positions - Int4 (length), positions);
     const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
-    const Int4 start = Int4 (length - taps) + Int4::load_aligned (positions) - whole - up;
-    const Int4 phase = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)));
-    alignas (16) std::int32_t starts[4], rows[4];
-    start.store_aligned (starts);
-    phase.store_aligned (rows);
-    for (int k = 0; k < 4; ++k)
-        at[k] = { starts[k], rows[k] };
+    (Int4 (length - taps) + positions - whole - up).store_aligned (starts);
+    xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
+        .store_aligned (rows);
     return true;
 }
 
 void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
 {
-    Place at[4];
+    alignas (16) int starts[4], rows[4];
+    const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
     int position = writeIndex;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        if (! placeFour (delays + i, position, at))
+        if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
             for (int k = 0; k < 4; ++k)
-                at[k] = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+            {
+                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                starts[k] = at.start;
+                rows[k] = at.phase;
+            }
         position += 4;
         if (position >= length)
             position -= length;
-        interpolateFour (at, out + i);
+        if (taps == 8)
+            interpolateFour<8> (starts, rows, out + i);
+        else if (taps == 16)
+            interpolateFour<16> (starts, rows, out + i);
+        else
+            interpolateFour<0> (starts, rows, out + i);
     }
     for (; i < n; ++i)
     {

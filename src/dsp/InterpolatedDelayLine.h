@@ -123,9 +123,10 @@ private:
     Place place (float delaySamples, int position) const noexcept;
     void allocate (int newLength);
     float interpolate (Place at) const noexcept;
-    bool placeFour (const float* delays, int position, Place* at) const noexcept;
+    bool placeFour (const float* delays, int position, int* starts, int* rows) const noexcept;
     // Four reads at once, each summed in interpolate's order.
-    void interpolateFour (const Place* at, float* out) const noexcept;
+    template <int fixedTaps>
+    void interpolateFour (const int* starts, const int* rows, float* out) const noexcept;
     template <typename Fill>
     void writeRuns (int n, Fill fill) noexcept;
 

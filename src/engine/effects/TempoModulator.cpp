@@ -115,7 +115,7 @@ double TempoModulator::waveValue (double w)
             v = w < pi ? w * 0.6366197723675814 - 1.0 : (4.71238898038469 - w) * 0.6366197723675814;
             break;
         case Sine:
-            v = std::sin (w - 0.7853981633974483);
+            v = sine (w - 0.7853981633974483);
             break;
         case Square:
             v = w < pi ? 1.0 : -1.0;

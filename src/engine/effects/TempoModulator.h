@@ -75,7 +75,7 @@ public:
         // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
         if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
 
-        double v = waveform == Sine ? (double) (float) std::sin (w - 0.7853981633974483) : waveValue (w);
+        double v = waveform == Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         if (inverted)
             v = -v;
 
@@ -155,6 +155,9 @@ public:
     // The waveform value at phase w (0 .. 2 pi), before inversion.
     double waveValue (double w);
 
+    // xsimd's sine (within a few ulp of libm), lane for lane what the sine pairs compute.
+    static double sine (double x) noexcept { return xsimd::sin (simd::Double2 (x)).get (0); }
+
     const SampleRateConstants* rateConstants;
     int waveform = Triangle;
     bool inverted = false;
@@ -206,8 +209,7 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
                 x = std::fmod (x + 2.0 * twoPi, twoPi);
         w = simd::Double2::load_aligned (lane);
     }
-    (w - simd::Double2 (quarterPi)).store_aligned (lane);
-    const simd::Double2 v = simd::throughFloat (simd::Double2 { std::sin (lane[0]), std::sin (lane[1]) });
+    const simd::Double2 v = simd::throughFloat (xsimd::sin (w - simd::Double2 (quarterPi)));
     phase.v = p + increment.v;
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
