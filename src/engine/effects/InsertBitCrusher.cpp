@@ -69,7 +69,7 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     uint64_t stillLive = 0;
     using simd::Double2;
     const Double2 stepPair (step), endPair (end), silent (silentFrom);
-    Double2 total = sum.v;
+    Double2 total = sum.v, odd (0.0);   // two running sums: shorter dependency chains
     for (int k = 0; k < 36; k += 2)
     {
         const Double2 p = Double2::load_aligned (positions + k);
@@ -81,13 +81,13 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
         const Double2 below = xsimd::zip_lo (a, b), above = xsimd::zip_hi (a, b);
         const Double2 r = below + (above - below) * fraction;
         total = total + xsimd::zip_lo (r, r) * Double2::load_aligned (heights[k]);
-        total = total + xsimd::zip_hi (r, r) * Double2::load_aligned (heights[k + 1]);
+        odd = odd + xsimd::zip_hi (r, r) * Double2::load_aligned (heights[k + 1]);
         const Double2 next = xsimd::min (endPair, p + stepPair);   // NaN passes like ?:
         next.store_aligned (positions + k);
         if (findLive)
             stillLive |= (uint64_t) simd::laneBits (next < silent) << k;
     }
-    sum.v = total;
+    sum.v = total + odd;
     if (findLive)
         live = stillLive;
     return sum;
@@ -439,12 +439,12 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
         phase = std::clamp (phase, 0, phases - 1);
         const double* T = rows + (size_t) phase * taps;
         const double* frames = quantisedFrames[newest - 31];
-        StereoPair v = StereoPair::zero();
-#if defined(__GNUC__)
-#pragma GCC unroll 32
-#endif
-        for (int j = 0; j < taps; ++j)
-            v = v + loadFrame (frames + 2 * j) * StereoPair::both (T[j]);
+        // Four running sums: short dependency chains (a few ulp from the serial order).
+        StereoPair part[4] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
+        for (int j = 0; j < taps; j += 4)
+            for (int k = 0; k < 4; ++k)
+                part[k] = part[k] + loadFrame (frames + 2 * (j + k)) * StereoPair::both (T[j + k]);
+        const StereoPair v = (part[0] + part[1]) + (part[2] + part[3]);
         const StereoPair height = v - StereoPair::load (held);
         height.store (stepHeight[queueIndex]);
         stepPosition[queueIndex] = interpolationStep * holdFraction;
@@ -464,12 +464,11 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     {
         // Every step in the queue came with such a sample: the residual values are known by age.
         const double (*byAge)[2] = regularTable->residual + newestStep + 36;
-        sum = StereoPair::zero();
-#if defined(__GNUC__)
-#pragma GCC unroll 36
-#endif
-        for (int k = 0; k < 36; ++k)
-            sum = sum + loadFrame (byAge[-k]) * loadFrame (stepHeight[k]);
+        StereoPair part[4] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
+        for (int k = 0; k < 36; k += 4)
+            for (int j = 0; j < 4; ++j)
+                part[j] = part[j] + loadFrame (byAge[-(k + j)]) * loadFrame (stepHeight[k + j]);
+        sum = (part[0] + part[1]) + (part[2] + part[3]);
         positionsDeferred = true;
     }
     else

@@ -159,20 +159,22 @@ void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const d
 
 namespace
 {
-// Lane 0 sums read A, lane 1 read B; the products of two taps are formed together, then
-// added one tap after the other, as a lone read would.
+// Lane 0 sums read A, lane 1 read B. Each read's 32 products go to four running sums of
+// two lanes, added up at the end: short dependency chains instead of one of 32 additions
+// (a rounding of at most a few ulp of the sum's largest term apart from the serial order).
 inline simd::Double2 sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
 {
     using simd::Double2;
-    Double2 sum (0.0);
-    for (int t = 0; t < 32; t += 2)
+    auto dot = [] (const double* src, const double* row)
     {
-        const Double2 pa = Double2::load_unaligned (srcA + t) * Double2::load_unaligned (rowA + t);
-        const Double2 pb = Double2::load_unaligned (srcB + t) * Double2::load_unaligned (rowB + t);
-        sum = sum + xsimd::zip_lo (pa, pb);
-        sum = sum + xsimd::zip_hi (pa, pb);
-    }
-    return sum;
+        Double2 acc[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+        for (int t = 0; t < 32; t += 8)
+            for (int j = 0; j < 4; ++j)
+                acc[j] = acc[j] + Double2::load_unaligned (src + t + 2 * j) * Double2::load_unaligned (row + t + 2 * j);
+        return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    };
+    const Double2 a = dot (srcA, rowA), b = dot (srcB, rowB);
+    return xsimd::zip_lo (a, b) + xsimd::zip_hi (a, b);
 }
 
 // std::max (0.0, x) in each lane: x when 0 < x, else 0 (also for NaN and -0).
