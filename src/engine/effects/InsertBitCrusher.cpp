@@ -257,7 +257,7 @@ void InsertBitCrusher::parameterChanged (const ParameterReading& r)
 
 void InsertBitCrusher::ditherStep() noexcept
 {
-    ditherValue = (double) (int32_t) ditherA * 4.656612873077393e-10;
+    ditherValue = (double) (int32_t) ditherA * 0x1p-31;
     ditherB = ditherA ^ ditherB;
     ditherA = ditherA + ditherB;
 }
@@ -349,6 +349,36 @@ StereoPair InsertBitCrusher::sumSteps() noexcept
     return sum;
 }
 
+// The twelve two-stage low passes in series, both channels in lanes, at the cutoff the hold
+// rate and the deviation set.
+StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexcept
+{
+    const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
+    if (! (cutoff == antiAliasCutoff))
+    {
+        antiAlias.setFrequency (cutoff, (double) 0.9f);
+        antiAliasCutoff = cutoff;
+    }
+    // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
+    const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
+    const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
+#if defined(__GNUC__)
+#pragma GCC unroll 4
+#endif
+    for (auto& filter : antiAliasState)
+        for (int z = 0; z < 4; z += 2)
+        {
+            const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
+            const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
+            const StereoPair bp = g * hp + z1;
+            const StereoPair lp = g * bp + z2;
+            (g * hp + bp).store (filter[z]);
+            (g * bp + lp).store (filter[z + 1]);
+            x = lp;
+        }
+    return x;
+}
+
 StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
 {
     inputSmoother.step();
@@ -360,34 +390,7 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     input.store (dryRing[ringPosition + 128]);
     const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
-    StereoPair x = input;
-    if (afActive)
-    {
-        const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
-        if (! (cutoff == antiAliasCutoff))
-        {
-            antiAlias.setFrequency (cutoff, 0.8999999761581421);
-            antiAliasCutoff = cutoff;
-        }
-        // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
-        const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
-        const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-#if defined(__GNUC__)
-#pragma GCC unroll 4
-#endif
-        for (auto& filter : antiAliasState)
-            for (int z = 0; z < 4; z += 2)
-            {
-                const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
-                const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
-                const StereoPair bp = g * hp + z1;
-                const StereoPair lp = g * bp + z2;
-                (g * hp + bp).store (filter[z]);
-                (g * bp + lp).store (filter[z + 1]);
-                x = lp;
-            }
-    }
-
+    const StereoPair x = afActive ? antiAliasFilter (input, ratio) : input;
     const double xs[2] { x.left(), x.right() };
     double q[2];
     if (levels > 32768.0)

@@ -35,8 +35,8 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
     for (auto& m : modulators)
         m.waveform = TempoModulator::Sine;
 
-    const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, 0.3160000145435333, 0.9639999866485596,
-                               0.27799999713897705, 0.1899999976158142, 1.0, 0.0, 0.0, 0.0, 0.0 };
+    const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, (double) 0.316f, (double) 0.964f,
+                               (double) 0.278f, (double) 0.19f, 1.0, 0.0, 0.0, 0.0, 0.0 };
     for (int i = 0; i < 13; ++i)
         smoother.setTarget (i, initial[i]);
     lowCut.frequency = highCut.frequency = -1.0;
@@ -100,13 +100,13 @@ void InsertChorus::setRate (double n)
 
 void InsertChorus::setDepth (double n)
 {
-    smoother.setTarget (4, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (4, (double) (0.6666f * (float) n));
     smoother.setTarget (5, n);
 }
 
 void InsertChorus::setOffset (double n)
 {
-    smoother.setTarget (6, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (6, (double) (0.6666f * (float) n));
     smoother.setTarget (7, n);
 }
 
@@ -196,6 +196,42 @@ void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noe
     }
 }
 
+// Silence in, nothing sounding: the filters and voices rest and the lines take zeros in both
+// copies of the next numSamples slots, wrapping as writes do.
+void InsertChorus::writeSilence (int numSamples) noexcept
+{
+    y[0] = y[1] = y[2] = y[3] = 0.0;
+    lowCut.reset();
+    highCut.reset();
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (numSamples - done, length - writeIndex);
+        for (auto& line : lines)
+        {
+            std::fill_n (line.begin() + writeIndex, n, 0.0);
+            std::fill_n (line.begin() + writeIndex + length, n, 0.0);
+        }
+        done += n;
+        writeIndex += n;
+        if (writeIndex >= length)
+            writeIndex = 0;
+    }
+}
+
+// The output keeps a channel active; both followers decaying below the threshold end it.
+void InsertChorus::trackActivity (double outL, double outR) noexcept
+{
+    if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+    if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+    follower[0] *= followerDecay;
+    follower[1] *= followerDecay;
+    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    {
+        silentTime += rateConstants.sampleTime;
+        active[0] = active[1] = false;
+    }
+}
+
 void InsertChorus::process (double* left, double* right, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
@@ -206,23 +242,7 @@ void InsertChorus::process (double* left, double* right, int numSamples)
 
     if (! active[0] && ! active[1])
     {
-        y[0] = y[1] = y[2] = y[3] = 0.0;
-        lowCut.reset();
-        highCut.reset();
-        // Zeros into both copies of the next numSamples slots, wrapping as writes do.
-        for (int done = 0; done < numSamples;)
-        {
-            const int n = std::min (numSamples - done, length - writeIndex);
-            for (auto& line : lines)
-            {
-                std::fill_n (line.begin() + writeIndex, n, 0.0);
-                std::fill_n (line.begin() + writeIndex + length, n, 0.0);
-            }
-            done += n;
-            writeIndex += n;
-            if (writeIndex >= length)
-                writeIndex = 0;
-        }
+        writeSilence (numSamples);
         return;
     }
 
@@ -313,15 +333,7 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         const double outL = inL + (wetL - inL) * mix;
         const double outR = inR + (wetR - inR) * mix;
 
-        if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-        follower[0] *= followerDecay;
-        follower[1] *= followerDecay;
-        if (follower[0] < activityThreshold && follower[1] < activityThreshold)
-        {
-            silentTime += rateConstants.sampleTime;
-            active[0] = active[1] = false;
-        }
+        trackActivity (outL, outR);
 
         left[i] = outL;
         right[i] = outR;
