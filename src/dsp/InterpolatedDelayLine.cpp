@@ -7,6 +7,50 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// Dot products of one polyphase row with `count` consecutive windows (window q starts at
+// hist + q), each summed in the order of interpolate; four windows at a time in lanes.
+void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+{
+    using simd::Float4;
+    int q = 0;
+    // The row's coefficients, each in all four lanes, once for the whole run.
+    constexpr int maxTaps = 32;
+    Float4 coefficient[maxTaps];
+    if (4 * groups <= maxTaps)
+        for (int t = 0; t < 4 * groups; ++t)
+            coefficient[t] = Float4 (row[t]);
+    for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
+    {
+        Float4 sum (0.0f);
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            const float* s = hist + q + t;
+            const Float4 part = coefficient[t] * Float4::load_unaligned (s) + coefficient[t + 1] * Float4::load_unaligned (s + 1)
+                              + coefficient[t + 2] * Float4::load_unaligned (s + 2) + coefficient[t + 3] * Float4::load_unaligned (s + 3);
+            sum = sum + part;
+        }
+        alignas (16) float lanes[4];
+        sum.store_aligned (lanes);
+        for (int k = 0; k < 4; ++k)
+            out[q + k] = lanes[k];
+    }
+    for (; q < count; ++q)
+    {
+        const float* src = hist + q;
+        float sum = 0.0f;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        }
+        out[q] = sum;
+    }
+}
+} // namespace
+
 std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
 {
     const int M = P * N;
@@ -240,6 +284,111 @@ void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) c
         out[i] = interpolate (place (delays[i], position));
         position = position + 1 >= length ? 0 : position + 1;
     }
+}
+
+void InterpolatedDelayLine::glideDelays (float* delays, int n) const noexcept
+{
+    float delay = currentDelay;
+    for (int i = 0; i < n; ++i)
+        delays[i] = delay = delay - (delay - targetDelay) * delayCoefficient;
+}
+
+void InterpolatedDelayLine::glide (int n) noexcept
+{
+    if (isResting())
+        return;
+    float delay = currentDelay;
+    for (int i = 0; i < n; ++i)
+        delay = delay - (delay - targetDelay) * delayCoefficient;
+    currentDelay = delay;
+}
+
+// Where tick i reads does not depend on the write index apart from moving with it: the
+// position is an integer minus the delay, so how far back the window's newest sample lies
+// and the phase are taken at the current write index. Ticks whose delays give the same
+// window and phase form a run, read in one go from the ring's history followed by the block.
+bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int n, double* out,
+                                       const TickScratch& scratch) const noexcept
+{
+    const int L = length, w = writeIndex;
+    if (taps != 4 * groups || 3 * n > scratch.runsSize)
+        return false;
+    int* runStart = scratch.runs;
+    int* runNewest = runStart + n;
+    int* runPhase = runNewest + n;
+    int runs = 0;
+    auto locate = [this, L, w] (float at, int& newest, int& phase)
+    {
+        const Place p = place (at, w);
+        phase = p.phase;
+        newest = L + w - taps - p.start + 1;
+    };
+    auto addRun = [&] (int from, float at)
+    {
+        runStart[runs] = from;
+        locate (at, runNewest[runs], runPhase[runs]);
+        ++runs;
+    };
+    if (delays == nullptr)
+        addRun (0, currentDelay);   // one position for the whole block
+    else
+    {
+        // With 0 <= coefficient <= 1/2 each glide step moves the delay towards the target
+        // without passing it, so the delays run one way and the position, a monotone step
+        // function of the delay, changes at a few places found by halving.
+        const bool oneWay = delayCoefficient >= 0.0f && delayCoefficient <= 0.5f;
+        addRun (0, delays[0]);
+        for (int i = 1; i < n;)
+        {
+            auto differs = [&] (int j)
+            {
+                int newest, phase;
+                locate (delays[j], newest, phase);
+                return newest != runNewest[runs - 1] || phase != runPhase[runs - 1];
+            };
+            if (! oneWay)
+            {
+                if (differs (i))
+                    addRun (i, delays[i]);
+                ++i;
+                continue;
+            }
+            if (! differs (n - 1))
+                break;
+            int same = i - 1, other = n - 1;   // the run's key holds at `same`, not at `other`
+            while (other - same > 1)
+            {
+                const int mid = same + (other - same) / 2;
+                (differs (mid) ? other : same) = mid;
+            }
+            addRun (other, delays[other]);
+            i = other + 1;
+        }
+    }
+    int deepest = 0;
+    for (int r = 0; r < runs; ++r)
+    {
+        if (runNewest[r] < 1 || runNewest[r] - 1 + taps > L)
+            return false;
+        deepest = std::max (deepest, runNewest[r]);
+    }
+    const int history = deepest - 1 + taps;
+    if (history + n > scratch.historySize)
+        return false;
+
+    // The ring's last `history` samples, oldest first, then the block.
+    const float* b = buffer.data() + taps;
+    float* h = scratch.history;
+    const int older = std::max (history - w, 0);
+    std::copy (b + L - older, b + L, h);
+    std::copy (b + w - (history - older), b + w, h + older);
+    std::copy (x, x + n, h + history);
+    for (int r = 0; r < runs; ++r)
+    {
+        const int i = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
+        readWindows (table + taps * runPhase[r], groups, h + (history - (runNewest[r] - 1) - taps) + i, end - i, out + i);
+    }
+    return true;
 }
 
 // write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the

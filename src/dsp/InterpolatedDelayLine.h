@@ -55,6 +55,27 @@ public:
     {
         return n <= 1 || (lowest >= (float) (n - 1) && highest <= (float) (length - taps));
     }
+    // Room a block of ticks works in: the ring's recent samples followed by the block's
+    // inputs, and three ints per run of ticks that read alike.
+    struct TickScratch
+    {
+        float* history;
+        int historySize;
+        int* runs;
+        int runsSize;
+    };
+    // Whether a tick would leave the delay where it is.
+    bool isResting() const noexcept { return currentDelay - (currentDelay - targetDelay) * delayCoefficient == currentDelay; }
+    // The delays of the next n ticks, as tick glides them (the line's own glide stays).
+    void glideDelays (float* delays, int n) const noexcept;
+    // n ticks' glide without the reads and writes.
+    void glide (int n) noexcept;
+    // What n ticks of the inputs x would read, at delays from glideDelays (null: a resting
+    // line's delay for all), without reading ahead of the block's own inputs and without
+    // writing or gliding: follow it with glide and writeBlock. Returns false, leaving out
+    // alone, when a window would reach past the ring's last length samples or the scratch
+    // is too small.
+    bool readTicks (const float* x, const float* delays, int n, double* out, const TickScratch& scratch) const noexcept;
     // n writes in a row.
     void writeBlock (const float* x, int n) noexcept;
     void writeZeros (int n) noexcept;

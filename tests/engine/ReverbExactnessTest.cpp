@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -365,4 +366,64 @@ TEST (ReverbExactness, ReadingAheadNeedsTheDelaysToCoverTheBlock)
     };
     for (const auto& c : cases)
         EXPECT_EQ (line.readsAhead (c.lowest, c.highest, c.n), c.ahead) << c.lowest << " " << c.highest << " " << c.n;
+}
+
+TEST (ReverbExactness, TickBlocksMatchSingleTicks)
+{
+    // readTicks, glide and writeBlock over a block give the bits of tick sample by sample,
+    // the block's own inputs read by its later ticks included, while the delay rests or
+    // glides (short delays, across the ring's wrap, targets near either end).
+    SampleRateConstants rc (48000.0);
+    auto table = InterpolatedDelayLine::buildTable (512, 8);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (bool shared : { false, true })
+        for (int block : { 1, 5, 64, 300 })
+        {
+            InterpolatedDelayLine a (rc, 0.0055f, false), b (rc, 0.0055f, false);   // 264 samples
+            if (shared)
+            {
+                a.setTable (table.data(), 8, 512);
+                b.setTable (table.data(), 8, 512);
+            }
+            std::vector<float> history ((size_t) (a.getLength() + 2 * block + 8)), delays ((size_t) block);
+            std::vector<int> runs ((size_t) (3 * block));
+            const InterpolatedDelayLine::TickScratch scratch { history.data(), (int) history.size(), runs.data(), (int) runs.size() };
+            std::vector<float> x ((size_t) block);
+            std::vector<double> got ((size_t) block);
+            int blocksRead = 0;
+            for (int start = 0; start < 6000; start += block)
+            {
+                if ((start / block) % 4 == 0)
+                {
+                    const float target = -0.75f + (float) (a.getLength() - 10) * u (rng) * u (rng);
+                    a.setRawDelay (target);
+                    b.setRawDelay (target);
+                }
+                for (auto& v : x)
+                    v = 2.0f * u (rng) - 1.0f;
+                const bool resting = a.isResting();
+                if (! resting)
+                    a.glideDelays (delays.data(), block);
+                const bool read = a.readTicks (x.data(), resting ? nullptr : delays.data(), block, got.data(), scratch);
+                if (! read)
+                    for (int i = 0; i < block; ++i)
+                        got[(size_t) i] = a.tick (x[(size_t) i]);
+                else
+                {
+                    a.glide (block);
+                    a.writeBlock (x.data(), block);
+                    ++blocksRead;
+                }
+                for (int i = 0; i < block; ++i)
+                {
+                    const float expected = b.tick (x[(size_t) i]);
+                    ASSERT_EQ ((float) got[(size_t) i], expected) << shared << " block " << block << " at " << start + i;
+                    ASSERT_EQ (std::signbit (got[(size_t) i]), std::signbit (expected));
+                }
+                ASSERT_EQ (a.currentDelay, b.currentDelay);
+            }
+            EXPECT_GT (blocksRead, 0) << block;
+            EXPECT_TRUE (a.buffer == b.buffer);
+        }
 }
