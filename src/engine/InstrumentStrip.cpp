@@ -639,7 +639,7 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
     // Twin or not stays so through the block when both lines skip and write alike (equal
     // zero runs) or when their target delays differ.
     // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
-    if (runs[0] > left.length + left.taps && runs[1] > right.length + right.taps)
+    if (runs[0] > left.getLength() + left.taps && runs[1] > right.getLength() + right.taps)
     {
         // x == 0 for every sample: no bit but the signs set (NaN has others).
         uint32_t bits = 0;
@@ -651,15 +651,8 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
         }
         if ((bits & 0x7fffffffu) == 0)
         {
-            for (auto* line : { &left, &right })
-            {
-                float delay = line->currentDelay;
-                const float target = line->targetDelay, coefficient = line->delayCoefficient;
-                if (delay - (delay - target) * coefficient != delay)
-                    for (int i = 0; i < m; ++i)
-                        delay = delay - (delay - target) * coefficient;
-                line->currentDelay = delay;
-            }
+            left.glide (m);
+            right.glide (m);
             return true;
         }
     }
