@@ -33,7 +33,7 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
             polyphase[(size_t) (32 * p + 31 - t)] = prototype[(size_t) (p + 512 * t)];
 
     for (auto& m : modulators)
-        m.waveform = TempoModulator::Sine;
+        m.waveform = TempoModulator::Waveform::Sine;
 
     const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, (double) 0.316f, (double) 0.964f,
                                (double) 0.278f, (double) 0.19f, 1.0, 0.0, 0.0, 0.0, 0.0 };

@@ -15,7 +15,7 @@ namespace effects
 class TempoModulator
 {
 public:
-    enum Waveform : int
+    enum class Waveform
     {
         Triangle = 0,
         Sine = 2,
@@ -75,7 +75,7 @@ public:
         // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
         if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
 
-        double v = waveform == Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
+        double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         if (inverted)
             v = -v;
 
@@ -120,7 +120,7 @@ public:
 
         static bool fits (const TempoModulator& a, const TempoModulator& b) noexcept
         {
-            return a.waveform == Sine && b.waveform == Sine && ! a.inverted && ! b.inverted;
+            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine && ! a.inverted && ! b.inverted;
         }
         void load (const TempoModulator& a, const TempoModulator& b) noexcept
         {
@@ -159,7 +159,7 @@ public:
     static double sine (double x) noexcept { return xsimd::sin (simd::Double2 (x)).get (0); }
 
     const SampleRateConstants* rateConstants;
-    int waveform = Triangle;
+    Waveform waveform = Waveform::Triangle;
     bool inverted = false;
     double phase = 0.0;
     double increment = 0.0;
