@@ -166,7 +166,7 @@ void OverloadDistortion::parameterChanged (const ParameterReading& r)
     const double n = r.normalised;
     switch (r.row)
     {
-        case 1: dynamicsOrder = r.intValue == 1 ? 1 : 0; break;
+        case 1: dynamicsOrder = r.intValue == 1 ? DynamicsOrder::ClipFirst : DynamicsOrder::CompressFirst; break;
         case 2: compressor.setThreshold (-40.0 * n); break;
         case 3: setSplitActive (r.boolValue); break;
         case 4: setSplitFrequency (r.value); break;
@@ -203,7 +203,7 @@ template <class Saturate>
 void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
 {
     // Without the split, the compressor just before the saturation sees the input too.
-    const bool compressFirst = dynamicsOrder == 0 || ! splitActive;
+    const bool compressFirst = dynamicsOrder == DynamicsOrder::CompressFirst || ! splitActive;
     for (int start = 0; start < numSamples; start += compressedSize)
     {
         const int n = std::min (compressedSize, numSamples - start);
