@@ -359,19 +359,21 @@ StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexce
         antiAlias.setFrequency (cutoff, (double) 0.9f);
         antiAliasCutoff = cutoff;
     }
-    // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
+    // Each trapezoidal stage's low-pass output, lp = g * (g * hp + z1) + z2 with
+    // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone:
+    // the next stage waits for one product and one sum instead of seven steps. (Rounding
+    // apart from the stage's own order by a few ulp of its terms.)
     const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
     const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-#if defined(__GNUC__)
-#pragma GCC unroll 4
-#endif
+    const StereoPair ggh = StereoPair::both (antiAlias.g * antiAlias.g * antiAlias.h);
     for (auto& filter : antiAliasState)
         for (int z = 0; z < 4; z += 2)
         {
             const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
-            const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
+            const StereoPair held = gPlusTwoR * z1 + z2;
+            const StereoPair lp = ggh * x + (g * z1 + z2 - ggh * held);
+            const StereoPair hp = (x - held) * h;
             const StereoPair bp = g * hp + z1;
-            const StereoPair lp = g * bp + z2;
             (g * hp + bp).store (filter[z]);
             (g * bp + lp).store (filter[z + 1]);
             x = lp;
