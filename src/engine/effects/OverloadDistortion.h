@@ -90,7 +90,7 @@ public:
 
     struct Cascade
     {
-        StereoPair g, gPlusTwoR, h;
+        StereoPair g, gPlusTwoR, h, ggh;
         StereoPair z1[5], z2[5];
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;
