@@ -108,7 +108,6 @@ void InterpolatedDelayLine::prepare()
     const int wanted = (int) (rateConstants->sampleRate * maxSeconds);
     currentDelay = targetDelay;
     delayCoefficient = smoothTime * rateConstants->slowCoefficientScaleF;
-    modulationState = 0.0;
     if (length < wanted)
         allocate (wanted);   // a new buffer is all zeros already
     else
@@ -131,13 +130,11 @@ void InterpolatedDelayLine::setDelay (float d) noexcept
     if (d >= (float) length)
         d = (float) (length - 1);
     targetDelay = d;
-    twiceTargetDelay = 2.0f * d;
 }
 
 void InterpolatedDelayLine::setRawDelay (float d) noexcept
 {
     targetDelay = std::clamp (d, minimumRawDelay, (float) (length - 1));
-    twiceTargetDelay = 2.0f * targetDelay;
 }
 
 InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, int position) const noexcept

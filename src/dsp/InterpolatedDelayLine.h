@@ -109,12 +109,25 @@ public:
     }
 
     int getLength() const noexcept { return length; }
+    int getTaps() const noexcept { return taps; }
+    int getPhases() const noexcept { return phases; }
+    const float* getTable() const noexcept { return table; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    float getTargetDelay() const noexcept { return targetDelay; }
+    float getCurrentDelay() const noexcept { return currentDelay; }
+    float getGlideCoefficient() const noexcept { return delayCoefficient; }
+    // For an owner that glides the delay itself over a block.
+    void setCurrentDelay (float d) noexcept { currentDelay = d; }
+    // Same write position and the same samples in every copy and guard.
+    bool holdsTheSameAs (const InterpolatedDelayLine& o) const noexcept { return writeIndex == o.writeIndex && buffer == o.buffer; }
 
     // Fixed delay of the read window at a raw delay of minimumRawDelay: the newest
     // sample the interpolator reaches without reading ahead of the writes.
     static constexpr float minimumRawDelay = -0.75f;
     static constexpr int windowCentre = 8;
 
+private:
+    static constexpr float smoothTime = 1e-4f;
     const SampleRateConstants* rateConstants;
     std::vector<float> ownTable;
     int length = 1;
@@ -124,17 +137,8 @@ public:
     const float* table = nullptr;
     int taps = 16, groups = 4, phases = 4;
     int writeIndex = 0;
-    float targetDelay = 1.0f, smoothTime = 1e-4f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
-    float twiceTargetDelay = 2.0f;
+    float targetDelay = 1.0f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
 
-    // Used only by the reverb's modulated diffusion lines.
-    float modulationDepth = 0.0f;
-    float diffusionGain = 0.0f;
-    std::int32_t randomSeeds[2] { 12345, 12345 };
-    double randomScale = 4.656612873077393e-10;   // 2^-31
-    double modulationFrequency = 0.0, modulationOversampling = 1.0, modulationG = 0.0, modulationState = 0.0;
-
-private:
     // Where a read finds its window: the first tap's index (from the buffer's guard end)
     // and the table row.
     struct Place

@@ -564,7 +564,7 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
 {
     // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
     // those with written samples goes the per-sample way.
-    const int quiet = line.getLength() + line.taps;
+    const int quiet = line.getLength() + line.getTaps();
     int written = 0;
     int runAfter = run;
     if (run + m <= quiet)
@@ -639,7 +639,7 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
     // Twin or not stays so through the block when both lines skip and write alike (equal
     // zero runs) or when their target delays differ.
     // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
-    if (runs[0] > left.getLength() + left.taps && runs[1] > right.getLength() + right.taps)
+    if (runs[0] > left.getLength() + left.getTaps() && runs[1] > right.getLength() + right.getTaps())
     {
         // x == 0 for every sample: no bit but the signs set (NaN has others).
         uint32_t bits = 0;
@@ -657,7 +657,7 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
         }
     }
     const bool twins = left.isTwinOf (right);
-    const bool steady = runs[0] == runs[1] || (! twins && left.targetDelay != right.targetDelay);
+    const bool steady = runs[0] == runs[1] || (! twins && left.getTargetDelay() != right.getTargetDelay());
     if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
     {
         if (twins)

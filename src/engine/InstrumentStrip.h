@@ -116,7 +116,7 @@ private:
     {
         if (x == 0.0f)
         {
-            if (run > line.getLength() + line.taps)
+            if (run > line.getLength() + line.getTaps())
             {
                 line.glide (1);
                 return 0.0f;
@@ -139,7 +139,7 @@ private:
             outRight = tickLine (right, runs[1], x);
             return;
         }
-        const bool skipsRead = x == 0.0f && runs[1] > right.getLength() + right.taps;
+        const bool skipsRead = x == 0.0f && runs[1] > right.getLength() + right.getTaps();
         outLeft = tickLine (left, runs[0], x);
         if (skipsRead)
             right.glide (1);

@@ -213,8 +213,7 @@ TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
         a.writeZeros (c.count);
         for (int i = 0; i < c.count; ++i)
             b.write (0.0f);
-        EXPECT_EQ (a.writeIndex, b.writeIndex) << c.prefill << " " << c.count;
-        EXPECT_TRUE (a.buffer == b.buffer) << c.prefill << " " << c.count;
+        EXPECT_TRUE (a.holdsTheSameAs (b)) << c.prefill << " " << c.count;
     }
 }
 
@@ -346,8 +345,7 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
                         << delays[(size_t) i];
                 }
             }
-            EXPECT_EQ (a.writeIndex, b.writeIndex);
-            EXPECT_TRUE (a.buffer == b.buffer);
+            EXPECT_TRUE (a.holdsTheSameAs (b));
         }
 }
 
@@ -421,9 +419,9 @@ TEST (ReverbExactness, TickBlocksMatchSingleTicks)
                     ASSERT_EQ ((float) got[(size_t) i], expected) << shared << " block " << block << " at " << start + i;
                     ASSERT_EQ (std::signbit (got[(size_t) i]), std::signbit (expected));
                 }
-                ASSERT_EQ (a.currentDelay, b.currentDelay);
+                ASSERT_EQ (a.getCurrentDelay(), b.getCurrentDelay());
             }
             EXPECT_GT (blocksRead, 0) << block;
-            EXPECT_TRUE (a.buffer == b.buffer);
+            EXPECT_TRUE (a.holdsTheSameAs (b));
         }
 }

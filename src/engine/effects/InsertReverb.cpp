@@ -105,7 +105,7 @@ void InsertReverb::setSeed (uint32_t seed)
 void InsertReverb::prepareModulation (int k)
 {
     // The smoothing follows the delay in samples, which already scales with the rate.
-    const float d = lanes[k]->targetDelay;
+    const float d = lanes[k]->getTargetDelay();
     mod.mc[k] = (float) (1.0 - std::exp (-1.0 / std::max (1.0f, d)));
     mod.countdown[k] = 2.0f * d;
 }
@@ -154,7 +154,7 @@ void InsertReverb::setLineDelay (int k, float d)
 {
     lanes[k]->setDelay (d);
     if (k < numModulated)
-        mod.countdown[k] = 2.0f * lanes[k]->targetDelay;
+        mod.countdown[k] = 2.0f * lanes[k]->getTargetDelay();
 }
 
 void InsertReverb::updateEarlyLengths()
@@ -296,9 +296,9 @@ void InsertReverb::loadGlides() noexcept
     for (int k = 0; k < numLanes; ++k)
     {
         const auto& line = *lanes[k];
-        mod.current[k] = line.currentDelay;
-        mod.target[k] = line.targetDelay;
-        mod.coefficient[k] = line.delayCoefficient;
+        mod.current[k] = line.getCurrentDelay();
+        mod.target[k] = line.getTargetDelay();
+        mod.coefficient[k] = line.getGlideCoefficient();
         mod.maxDelay[k] = (float) (line.getLength() - 1);
     }
 }
@@ -306,7 +306,7 @@ void InsertReverb::loadGlides() noexcept
 void InsertReverb::storeGlides() noexcept
 {
     for (int k = 0; k < numLanes; ++k)
-        lanes[k]->currentDelay = mod.current[k];
+        lanes[k]->setCurrentDelay (mod.current[k]);
 }
 
 // How many samples the lines can read ahead of their writes. A delay glides between its
