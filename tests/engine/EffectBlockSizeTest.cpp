@@ -89,11 +89,13 @@ TEST (EffectBlockSize, EveryBlockSizeRendersTheSameBits)
         { "reverb", InsertReverb, { { 5, 0.0, 1.0, 0 }, { 10, 0.0, 0.7, 0 }, { 8, 0.0, 0.8, 0 }, { 12, 0.0, 0.7, 0 } } },
         { "chorus", InsertChorus, { { 2, 0.0, 0.8, 0 }, { 3, 0.0, 0.6, 0 }, { 5, 0.0, 0.6, 0 }, { 10, 0.0, 0.5, 0 } } },
         { "bit crusher", InsertBitCrusher, { { 1, 0.0, 0.0, 8 }, { 3, 0.0, 1.0, 0 }, { 5, 0.0, 0.6, 0 }, { 6, 0.0, 0.3, 0 }, { 9, 0.0, 1.0, 0 } } },
-        { "distortion", InsertDistortion, { { 3, 0.0, 1.0, 0 }, { 4, 500.0, 0.4, 0 }, { 6, 0.0, 0.5, 0 }, { 11, 0.0, 1.0, 0 } } },
+        { "distortion", InsertDistortion, { { 2, 0.0, 0.6, 0 }, { 3, 0.0, 1.0, 0 }, { 4, 700.0, 0.4, 0 }, { 5, 1.5, 0.5, 0 },
+                                            { 6, 0.0, 0.4, 0 }, { 7, 0.0, 0.7, 0 }, { 8, 0.0, 0.3, 0 }, { 9, -3.0, 0.4, 0 },
+                                            { 10, -6.0, 0.4, 0 }, { 11, 0.0, 1.0, 0 } } },
         { "delay", InsertDelay, { { 1, 0.0, 0.6, 0 } } },
         { "filter", InsertFilter, {} },
         { "eq", InsertEQ1, {} },
-        { "dynamics", InsertDynamics1, {} },
+        { "dynamics", InsertDynamics1, { { 1, 1.0, 1.0, 1 }, { 3, -30.0, 0.2, 0 }, { 4, 20.0, 0.4, 0 }, { 11, 0.0, 1.0, 0 } } },
     };
     for (const auto& c : cases)
         for (double rate : { 44100.0, 48000.0 })
