@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
-#include "frame/EngineCore.h"
+#include "parameters/EngineCore.h"
 #include "frame/PresetTypeInfo.h"
 #include "frame/ManagerPresetNames.h"
 #include "content/Preset.h"

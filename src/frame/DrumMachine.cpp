@@ -4,14 +4,6 @@
 
 namespace
 {
-const char* const instrumentNames[] = { "Bass Drum", "Snare Drum", "Low Tom", "Hi Tom",
-                                        "Closed Hi Hat", "Open Hi Hat", "Cymbal" };
-const char* const trackShortNames[] = { "Bass Drum", "Snare Drum", "Low Tom", "Hi Tom",
-                                        "Closed HH", "Open HH", "Cymbal", "Global Acc" };
-const char* const instrumentCodes[] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY" };
-const char* const effectNames[] = { "Distortion", "EQ 1", "EQ 2", "Delay", "Reverb",
-                                    "Chorus", "Bit Crusher", "Dynamics 1", "Dynamics 2", "Filter" };
-
 // Parameter indices the drum-machine layer reacts to.
 constexpr int intSeqIndex = 273;
 constexpr int enableMidiOutIndex = 276;
@@ -45,8 +37,8 @@ DrumMachine::DrumMachine (ParameterManager* manager)
     : BasePlugin (manager),
       sequencer (std::make_unique<StepSequencerLink> (stepSequencer))
 {
-    for (auto* code : instrumentCodes)
-        lowerCaseCodes.add (juce::String (code).toLowerCase());
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        lowerCaseCodes.add (getInstrumentCode (k).toLowerCase());
 
     for (auto& p : padTriggerRequests) p = 0;
     for (auto& r : outputRouting) r = 0;
@@ -65,70 +57,6 @@ DrumMachine::~DrumMachine()
     // Sources may still flush side files through the engine: they go before the rest of it.
     for (auto& source : factorySources) source.reset();
     for (auto& source : userSources) source.reset();
-}
-
-juce::String DrumMachine::getInstrumentName (int instrument)
-{
-    if (instrument == BRUMVELT::NoInstrument)
-        return "None";
-
-    if (instrument < 0 || instrument >= BRUMVELT::numInstruments)
-        return {};
-
-    return instrumentNames[instrument];
-}
-
-juce::String DrumMachine::getTrackShortName (int track)
-{
-    if (track < 0 || track >= BRUMVELT::numTracks)
-        return {};
-
-    return trackShortNames[track];
-}
-
-juce::String DrumMachine::getInstrumentCode (int instrument)
-{
-    if (instrument == BRUMVELT::NoInstrument)
-        return "--";
-
-    if (instrument < 0 || instrument >= BRUMVELT::numInstruments)
-        return {};
-
-    return instrumentCodes[instrument];
-}
-
-juce::String DrumMachine::getTrackCode (int track)
-{
-    if (track == BRUMVELT::GA)
-        return "GA";
-
-    return getInstrumentCode (track);
-}
-
-int DrumMachine::getInstrumentIndexFromCode (const juce::String& code)
-{
-    if (code == "--")
-        return BRUMVELT::NoInstrument;
-
-    for (int i = 0; i < BRUMVELT::numInstruments; ++i)
-        if (code == instrumentCodes[i])
-            return i;
-
-    if (code == "GA" || code == "AC")
-        return BRUMVELT::GA;
-
-    return BRUMVELT::NoInstrument;
-}
-
-juce::String DrumMachine::getInsertEffectName (int effect)
-{
-    if (effect == InsertNone)
-        return "InsertNone";
-
-    if (effect < 0 || effect >= numInsertEffects)
-        return {};
-
-    return effectNames[effect];
 }
 
 //==============================================================================

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "frame/BasePlugin.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentNames.h"
+#include "parameters/InstrumentTypes.h"
 #include "frame/DrumMap.h"
 #include "frame/SequencerLink.h"
 #include "frame/StepSequencerLink.h"
@@ -25,12 +26,12 @@ public:
     ~DrumMachine() override;
 
     // Vocabulary: stateless conversions between instrument/effect indices and their texts.
-    static juce::String getInstrumentName (int instrument);
-    static juce::String getTrackShortName (int track);
-    static juce::String getInstrumentCode (int instrument);
-    static juce::String getTrackCode (int track);
-    static int getInstrumentIndexFromCode (const juce::String& code);
-    static juce::String getInsertEffectName (int effect);
+    static juce::String getInstrumentName (int instrument) { return InstrumentNames::getInstrumentName (instrument); }
+    static juce::String getTrackShortName (int track) { return InstrumentNames::getTrackShortName (track); }
+    static juce::String getInstrumentCode (int instrument) { return InstrumentNames::getInstrumentCode (instrument); }
+    static juce::String getTrackCode (int track) { return InstrumentNames::getTrackCode (track); }
+    static int getInstrumentIndexFromCode (const juce::String& code) { return InstrumentNames::getInstrumentIndexFromCode (code); }
+    static juce::String getInsertEffectName (int effect) { return InstrumentNames::getInsertEffectName (effect); }
 
     // Lower-case codes, the file-extension suffixes of the instrument preset types.
     const juce::StringArray& getLowerCaseInstrumentCodes() const noexcept { return lowerCaseCodes; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include "frame/EngineCore.h"
+#include "parameters/EngineCore.h"
 
 // A silent core that stands in for the sound core until it is built: it renders
 // silence (or a constant per source when asked) and records what it is asked.

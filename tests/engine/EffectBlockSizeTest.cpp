@@ -1,115 +1,172 @@
-// Every insert renders the same bits whatever the block size it is handed.
-#include "engine/effects/InsertBitCrusher.h"
-#include "engine/effects/InsertChorus.h"
-#include "engine/effects/InsertDelay.h"
-#include "engine/effects/InsertDynamics.h"
-#include "engine/effects/InsertEQ.h"
-#include "engine/effects/InsertFilter.h"
-#include "engine/effects/InsertReverb.h"
+// Every insert effect renders the same bits however the audio is split into blocks, also
+// where its idle gate opens on a signal that fades in from below the threshold, shuts
+// after the signal has stopped, and opens again.
 #include "engine/effects/OverloadDistortion.h"
+#include "engine/effects/InsertEQ.h"
+#include "engine/effects/InsertDelay.h"
+#include "engine/effects/InsertReverb.h"
+#include "engine/effects/InsertChorus.h"
+#include "engine/effects/InsertBitCrusher.h"
+#include "engine/effects/InsertDynamics.h"
+#include "engine/effects/InsertFilter.h"
+#include "parameters/DrumMachineParameterManager.h"
+#include "parameters/Parameter.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
+#include <utility>
 #include <vector>
 
 namespace
 {
-struct Setting
+std::unique_ptr<InsertEffect> makeEffect (int type, const SampleRateConstants& c)
 {
-    int row;
-    double value, normalised;
-    int item;
+    switch (type)
+    {
+        case InsertDistortion: return std::make_unique<effects::OverloadDistortion> (c);
+        case InsertEQ1:
+        case InsertEQ2: return std::make_unique<effects::InsertEQ> (c, type);
+        case InsertDelay: return std::make_unique<effects::InsertDelay> (c);
+        case InsertReverb: return std::make_unique<effects::InsertReverb> (c);
+        case InsertChorus: return std::make_unique<effects::InsertChorus> (c);
+        case InsertBitCrusher: return std::make_unique<effects::InsertBitCrusher> (c);
+        case InsertDynamics1:
+        case InsertDynamics2: return std::make_unique<effects::InsertDynamics> (c, type);
+        default: return std::make_unique<effects::InsertFilter> (c);
+    }
+}
+
+// The effect with the parameter table's defaults for its range, switched on, plus a few
+// settings of its own.
+std::unique_ptr<InsertEffect> prepared (int type, const SampleRateConstants& c, BrumveltParameterManager& manager,
+                                        int quality, const std::vector<std::pair<int, float>>& settings)
+{
+    auto effect = makeEffect (type, c);
+    effect->prepare (c, 512);
+    effect->setProcessingQuality (quality);
+    const int first = getInsertEffectFirstId (type);
+    const int end = type + 1 < numInsertEffects ? getInsertEffectFirstId (type + 1) : 270;
+    auto push = [&] (Parameter& p)
+    {
+        auto r = ParameterReading::make (p.getIndex(), p.getValue(), p.getNormalisedValue(), p.getIntValue(), p.getBoolValue());
+        r.row = p.getIndex() - first;
+        effect->parameterChanged (r);
+    };
+    for (int id = first; id < end; ++id)
+        if (auto* p = manager.getParameter (id))
+            push (*p);
+    if (auto* p = manager.getParameter (first))
+    {
+        p->setBoolValue (true, false);
+        push (*p);
+    }
+    for (const auto& [id, value] : settings)
+        if (auto* p = manager.getParameter (id))
+        {
+            p->setValue (value, false);
+            push (*p);
+        }
+    effect->reset();
+    return effect;
+}
+
+// Silence, a fade-in from far below the gates' threshold, a decaying noise burst, silence
+// long enough for every gate without a hold to shut, and a second burst.
+std::vector<double> testSignal (double rate, uint32_t seed)
+{
+    const int gap = (int) (1.2 * rate);
+    std::vector<double> x ((size_t) (200 + 400 + 3000 + gap + 2000 + 4000), 0.0);
+    auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (double) (seed >> 8) / 8388608.0 - 1.0;
+    };
+    size_t i = 200;
+    for (int k = 0; k < 400; ++k)
+        x[i++] = 1.0e-8 * std::pow (1.0e5, k / 400.0) * noise();
+    for (int k = 0; k < 3000; ++k)
+        x[i++] = 0.5 * std::exp (-k / 800.0) * noise();
+    i += (size_t) gap;
+    for (int k = 0; k < 2000; ++k)
+        x[i++] = 0.3 * noise();
+    return x;
+}
+
+struct Render
+{
+    std::vector<double> left, right;
 };
+
+// Bursts of a fixed length, or seeded lengths of 1 .. 512 when block is 0.
+Render render (InsertEffect& effect, const std::vector<double>& inL, const std::vector<double>& inR, int block)
+{
+    Render r { inL, inR };
+    uint32_t seed = 99;
+    for (size_t done = 0; done < r.left.size();)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const int pick = block > 0 ? block : 1 + (int) ((seed >> 8) % 512u);
+        const int n = (int) std::min<size_t> ((size_t) pick, r.left.size() - done);
+        effect.process (r.left.data() + done, r.right.data() + done, n);
+        done += (size_t) n;
+    }
+    return r;
+}
+
+long firstDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp (&a[i], &b[i], sizeof (double)) != 0)
+            return (long) i;
+    return -1;
+}
 
 struct Case
 {
     const char* name;
     int type;
-    std::vector<Setting> settings;
+    std::vector<std::pair<int, float>> settings;   // parameter id, value
+    int quality = 3;                               // only the Distortion reads it
 };
-
-std::unique_ptr<InsertEffect> makeEffect (int type, const SampleRateConstants& rc)
-{
-    switch (type)
-    {
-        case InsertDistortion: return std::make_unique<effects::OverloadDistortion> (rc);
-        case InsertEQ1: case InsertEQ2: return std::make_unique<effects::InsertEQ> (rc, type);
-        case InsertDelay: return std::make_unique<effects::InsertDelay> (rc);
-        case InsertReverb: return std::make_unique<effects::InsertReverb> (rc);
-        case InsertChorus: return std::make_unique<effects::InsertChorus> (rc);
-        case InsertBitCrusher: return std::make_unique<effects::InsertBitCrusher> (rc);
-        case InsertFilter: return std::make_unique<effects::InsertFilter> (rc);
-        default: return std::make_unique<effects::InsertDynamics> (rc, type);
-    }
-}
-
-// Noise bursts of changing level with silences long enough for the idle paths between them.
-std::vector<double> input (int channel, int length, double rate)
-{
-    std::mt19937 rng (17u + (uint32_t) channel);
-    std::uniform_real_distribution<double> u (-1.0, 1.0);
-    std::vector<double> x ((size_t) length, 0.0);
-    for (int i = 0; i < length; ++i)
-    {
-        const double t = i / rate;
-        const bool sounding = t < 0.15 || (t > 0.5 && t < 0.55) || (t > 1.1 && t < 1.12);
-        x[(size_t) i] = sounding ? u (rng) * (0.2 + 0.8 * t) : 0.0;
-    }
-    return x;
-}
-
-std::vector<double> render (const Case& c, double rate, int block)
-{
-    SampleRateConstants rc (rate);
-    auto fx = makeEffect (c.type, rc);
-    fx->setProcessingQuality (3);
-    for (const auto& s : c.settings)
-    {
-        auto r = ParameterReading::make (1000 + s.row, s.value, s.normalised, s.item, s.normalised > 0.5);
-        r.row = s.row;
-        fx->parameterChanged (r);
-    }
-    fx->prepare (rc, block);
-    const int length = (int) (1.3 * rate);
-    auto left = input (0, length, rate), right = input (1, length, rate);
-    for (int start = 0; start < length; start += block)
-        fx->process (left.data() + start, right.data() + start, std::min (block, length - start));
-    left.insert (left.end(), right.begin(), right.end());
-    return left;
-}
 } // namespace
 
-TEST (EffectBlockSize, EveryBlockSizeRendersTheSameBits)
+TEST (EffectBlockSize, EveryEffectRendersTheSameBitsAtEveryBlockSize)
 {
     const Case cases[] {
-        { "reverb", InsertReverb, { { 5, 0.0, 1.0, 0 }, { 10, 0.0, 0.7, 0 }, { 8, 0.0, 0.8, 0 }, { 12, 0.0, 0.7, 0 } } },
-        { "chorus", InsertChorus, { { 2, 0.0, 0.8, 0 }, { 3, 0.0, 0.6, 0 }, { 5, 0.0, 0.6, 0 }, { 10, 0.0, 0.5, 0 } } },
-        { "bit crusher", InsertBitCrusher, { { 1, 0.0, 0.0, 8 }, { 3, 0.0, 1.0, 0 }, { 5, 0.0, 0.6, 0 }, { 6, 0.0, 0.3, 0 }, { 9, 0.0, 1.0, 0 } } },
-        { "distortion", InsertDistortion, { { 2, 0.0, 0.6, 0 }, { 3, 0.0, 1.0, 0 }, { 4, 700.0, 0.4, 0 }, { 5, 1.5, 0.5, 0 },
-                                            { 6, 0.0, 0.4, 0 }, { 7, 0.0, 0.7, 0 }, { 8, 0.0, 0.3, 0 }, { 9, -3.0, 0.4, 0 },
-                                            { 10, -6.0, 0.4, 0 }, { 11, 0.0, 1.0, 0 } } },
-        { "delay", InsertDelay, { { 1, 0.0, 0.6, 0 } } },
-        { "filter", InsertFilter, {} },
-        { "eq", InsertEQ1, {} },
-        { "dynamics", InsertDynamics1, { { 1, 1.0, 1.0, 1 }, { 3, -30.0, 0.2, 0 }, { 4, 20.0, 0.4, 0 }, { 11, 0.0, 1.0, 0 } } },
+        { "Distortion", InsertDistortion, { { 133, 12.0f } } },
+        { "Distortion, Draft", InsertDistortion, { { 133, 12.0f } }, 0 },
+        { "EQ 1", InsertEQ1, { { 144, -4.0f }, { 141, 3.0f } } },
+        { "EQ 2", InsertEQ2, { { 159, 5.0f } } },
+        { "Delay", InsertDelay, { { 175, 180.0f } } },
+        { "Reverb", InsertReverb, {} },
+        { "Chorus", InsertChorus, {} },
+        { "Bit Crusher", InsertBitCrusher, { { 205, 30.0f } } },
+        { "Dynamics 1", InsertDynamics1, {} },
+        { "Dynamics 2", InsertDynamics2, {} },
+        { "Filter", InsertFilter, { { 258, 50.0f } } },
     };
-    for (const auto& c : cases)
-        for (double rate : { 44100.0, 48000.0 })
+    BrumveltParameterManager manager { nullptr };
+    manager.buildParameters();
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        SampleRateConstants constants (rate);
+        const auto inL = testSignal (rate, 1), inR = testSignal (rate, 2);
+        for (const auto& c : cases)
         {
-            const auto reference = render (c, rate, 512);
-            EXPECT_TRUE (std::any_of (reference.begin(), reference.end(), [] (double v) { return v != 0.0; })) << c.name;
-            for (int block : { 1, 7, 64 })
+            SCOPED_TRACE (testing::Message() << c.name << " at " << rate << " Hz");
+            auto reference = prepared (c.type, constants, manager, c.quality, c.settings);
+            const auto expected = render (*reference, inL, inR, 512);
+            for (int block : { 1, 7, 64, 0 })
             {
-                const auto got = render (c, rate, block);
-                ASSERT_EQ (got.size(), reference.size());
-                size_t i = 0;
-                while (i < got.size() && std::memcmp (&got[i], &reference[i], sizeof (double)) == 0)
-                    ++i;
-                EXPECT_EQ (i, got.size()) << c.name << " at " << rate << " in blocks of " << block << ": first difference at " << i;
+                auto effect = prepared (c.type, constants, manager, c.quality, c.settings);
+                const auto got = render (*effect, inL, inR, block);
+                EXPECT_EQ (firstDifference (got.left, expected.left), -1) << "left, blocks of " << block;
+                EXPECT_EQ (firstDifference (got.right, expected.right), -1) << "right, blocks of " << block;
             }
         }
+    }
 }

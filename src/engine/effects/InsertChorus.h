@@ -55,12 +55,14 @@ public:
 private:
     void setCut (OnePoleFilter& f, double hz);
     void writeLines (double a, double b) noexcept;
-    void writeSilence (int numSamples) noexcept;
     void trackActivity (double outL, double outR) noexcept;
     // The 32-tap window and the interpolator row for a read position.
     void tapsFor (const std::vector<double>& line, double position, const double*& source, const double*& row) const noexcept;
     // Reads 1 and 2 of the left line, 3 and 4 of the right one; each sum runs over its
     // taps in order, as a lone read would.
     void readFour (const double (&positions)[4], double (&out)[4]) const noexcept;
+    void idle (int numSamples) noexcept;
+    // Runs until the activity flags drop; returns the samples taken.
+    int processActive (double* left, double* right, int numSamples) noexcept;
 };
 } // namespace effects

@@ -19,21 +19,6 @@ constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
 constexpr int firstLate = 12, firstRecirculation = 28, firstPreDelay = 30;
 constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
 
-// With no advance() in between, detect changes the gate only for a sample past the threshold
-// and then always the same way: a channel's first such sample stands for all of them.
-inline void detectAny (SignalActivityGate& gate, int channel, const double* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double v = (float) x[i];
-        if (v > SignalActivityGate::threshold || v < -SignalActivityGate::threshold)
-        {
-            gate.detect (channel, v);
-            return;
-        }
-    }
-}
-
 // One allpass step around a line's output A: returns the output and sets w, what goes
 // back into the line.
 inline float allpass (float A, float g, float x, bool minusForm, float& w) noexcept
@@ -449,26 +434,32 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
 
 void InsertReverb::process (double* left, double* right, int numSamples)
 {
-    detectAny (gate, 0, left, numSamples);
-    detectAny (gate, 1, right, numSamples);
+    // The gate sees the input as the network takes it, in single precision.
+    gatefeed::process (
+        gate, left, right, numSamples, [] (double x) { return (double) (float) x; },
+        [this] (int, int count) { idle (count); },
+        [this, left, right] (int start, int count) { processNetwork (left + start, right + start, count); });
+}
 
-    if (! gate.isActive())
+// Shut: the input passes untouched while zeros go into the lines and the glides go on.
+void InsertReverb::idle (int numSamples) noexcept
+{
+    t0 = t1 = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
     {
-        t0 = t1 = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryL[dryIndex] = dryL[dryIndex + 128] = 0.0f;
-            dryR[dryIndex] = dryR[dryIndex + 128] = 0.0f;
-            if (++dryIndex >= 128)
-                dryIndex = 0;
-            for (int k = 0; k < 6; ++k)
-                current[k] += (pending[k] - current[k]) * parameterSmoothing;
-        }
-        for (auto* line : lanes)
-            line->writeZeros (numSamples);
-        return;
+        dryL[dryIndex] = dryL[dryIndex + 128] = 0.0f;
+        dryR[dryIndex] = dryR[dryIndex + 128] = 0.0f;
+        if (++dryIndex >= 128)
+            dryIndex = 0;
+        for (int k = 0; k < 6; ++k)
+            current[k] += (pending[k] - current[k]) * parameterSmoothing;
     }
+    for (auto* line : lanes)
+        line->writeZeros (numSamples);
+}
 
+void InsertReverb::processNetwork (double* left, double* right, int numSamples) noexcept
+{
     loadGlides();
     for (int start = 0; start < numSamples;)
     {
@@ -483,6 +474,5 @@ void InsertReverb::process (double* left, double* right, int numSamples)
         start += n;
     }
     storeGlides();
-    gatefeed::detectAndAdvance (gate, left, right, numSamples);
 }
 } // namespace effects

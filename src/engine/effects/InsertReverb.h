@@ -100,6 +100,8 @@ private:
     void advanceModulation (int i) noexcept;
     void drawTargets (uint32_t due) noexcept;
     void runChains (double* left, double* right, int n) noexcept;
+    void processNetwork (double* left, double* right, int numSamples) noexcept;
+    void idle (int numSamples) noexcept;
     float allpassLane (int k, int i, float x, bool minusForm) noexcept;
 
     void updateEarlyLengths();
