@@ -71,8 +71,8 @@ public:
     // n ticks' glide without the reads and writes.
     void glide (int n) noexcept;
     // What n ticks of the inputs x would read, at delays from glideDelays (null: a resting
-    // line's delay for all), without reading ahead of the block's own inputs and without
-    // writing or gliding: follow it with glide and writeBlock. Returns false, leaving out
+    // line's delay for all), a tick seeing the block's earlier inputs as tick would, but
+    // without writing or gliding: follow it with glide and writeBlock. Returns false, leaving out
     // alone, when a window would reach past the ring's last length samples or the scratch
     // is too small.
     bool readTicks (const float* x, const float* delays, int n, double* out, const TickScratch& scratch) const noexcept;
