@@ -2,12 +2,54 @@
 
 #include "dsp/SampleRateConstants.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+namespace
+{
+// Dot products of one polyphase row with `count` consecutive windows (window q starts at
+// hist + q), each summed in the order of interpolate; four windows at a time in lanes.
+void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+{
+    using simd::Float4;
+    int q = 0;
+    // The row's coefficients, each in all four lanes, once for the whole run.
+    constexpr int maxTaps = 32;
+    Float4 coefficient[maxTaps];
+    if (4 * groups <= maxTaps)
+        for (int t = 0; t < 4 * groups; ++t)
+            coefficient[t] = Float4 (row[t]);
+    for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
+    {
+        Float4 sum (0.0f);
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            const float* s = hist + q + t;
+            const Float4 part = coefficient[t] * Float4::load_unaligned (s) + coefficient[t + 1] * Float4::load_unaligned (s + 1)
+                              + coefficient[t + 2] * Float4::load_unaligned (s + 2) + coefficient[t + 3] * Float4::load_unaligned (s + 3);
+            sum = sum + part;
+        }
+        alignas (16) float lanes[4];
+        sum.store_aligned (lanes);
+        for (int k = 0; k < 4; ++k)
+            out[q + k] = lanes[k];
+    }
+    for (; q < count; ++q)
+    {
+        const float* src = hist + q;
+        float sum = 0.0f;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int t = 4 * g;
+            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+        }
+        out[q] = sum;
+    }
+}
+} // namespace
 
 std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
 {
@@ -37,12 +79,6 @@ InterpolatedDelayLine::InterpolatedDelayLine (const SampleRateConstants& constan
     : rateConstants (&constants), ownTable (buildTable (4, 16)), maxSeconds (seconds), centred (isCentred)
 {
     table = ownTable.data();
-    ownColumns.resize (ownTable.size());
-    for (int p = 0; p < phases; ++p)
-        for (int j = 0; j < 4; ++j)
-            for (int g = 0; g < groups; ++g)
-                ownColumns[(size_t) (taps * p + groups * j + g)] = ownTable[(size_t) (taps * p + 4 * g + j)];
-    columns = ownColumns.data();
     const float fs = constants.sampleRateF > 0.0f ? constants.sampleRateF : 44100.0f;
     allocate ((int) (fs * maxSeconds));
     delayCoefficient = smoothTime * constants.slowCoefficientScaleF;
@@ -59,7 +95,6 @@ void InterpolatedDelayLine::allocate (int newLength)
 void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
 {
     table = sharedTable;
-    columns = nullptr;
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
@@ -73,7 +108,6 @@ void InterpolatedDelayLine::prepare()
     const int wanted = (int) (rateConstants->sampleRate * maxSeconds);
     currentDelay = targetDelay;
     delayCoefficient = smoothTime * rateConstants->slowCoefficientScaleF;
-    modulationState = 0.0;
     if (length < wanted)
         allocate (wanted);   // a new buffer is all zeros already
     else
@@ -96,98 +130,290 @@ void InterpolatedDelayLine::setDelay (float d) noexcept
     if (d >= (float) length)
         d = (float) (length - 1);
     targetDelay = d;
-    twiceTargetDelay = 2.0f * d;
 }
 
 void InterpolatedDelayLine::setRawDelay (float d) noexcept
 {
     targetDelay = std::clamp (d, minimumRawDelay, (float) (length - 1));
-    twiceTargetDelay = 2.0f * targetDelay;
+}
+
+InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, int position) const noexcept
+{
+    // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
+    // up to length - 1 keeps the read window inside the buffer.
+    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
+    if (d >= 1.0f && length < (1 << 23))
+    {
+        // d >= 1 is a multiple of 2^-23, so the double position (length + position - taps - d)
+        // is exact: its floor is length + position - taps - ceil(d) and its fraction
+        // ceil(d) - d, which single precision holds exactly as well.
+        const int whole = (int) d;
+        const float fraction = d - (float) whole;
+        if (fraction > 0.0f)
+            return { length + position - taps - whole - 1,
+                     std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) };
+        return { length + position - taps - whole, 0 };
+    }
+    // length + position is an exact integer either way; the truncation then steps down for
+    // negative fractions, which is floor() for this range.
+    const double pos = (double) (length + position) - (double) d - taps;
+    int i0 = (int) pos;
+    if ((double) i0 > pos)
+        --i0;
+    return { i0, std::min ((int) ((pos - i0) * phases), phases - 1) };
 }
 
 float InterpolatedDelayLine::read (float delaySamples) const noexcept
 {
-    // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
-    // up to length - 1 keeps the read window inside the buffer.
-    int i0, p;
     if (delaySamples == memoDelay)   // the same request clamps to the same delay
-    {
-        i0 = writeIndex + memoOffset;
-        p = memoPhase;
-        return interpolate (i0, p);
-    }
+        return interpolate ({ writeIndex + memoOffset, memoPhase });
+    const Place at = place (delaySamples, writeIndex);
+    // The window start then moves with the write index alone, the phase stays: always for
+    // delays of at least one sample; below that when every step of the double position is
+    // exact (53 bits) for any write index, which holds with length + writeIndex below 2^24
+    // and the delay a multiple of 2^-28 (zero or at least 2^-5 in size).
     const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
-    if (d >= 1.0f && length < (1 << 23))
+    if (length < (1 << 23) && (d >= 1.0f || d == 0.0f || std::abs (d) >= 0.03125f))
     {
-        // d >= 1 is a multiple of 2^-23, so pos below is exact: its floor is length +
-        // writeIndex - taps - ceil(d) and its fraction ceil(d) - d, which single precision
-        // holds exactly as well.
-        const int whole = (int) d;
-        const float fraction = d - (float) whole;
-        i0 = length + writeIndex - taps - whole;
-        p = 0;
-        if (fraction > 0.0f)
-        {
-            --i0;
-            p = std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1);
-        }
         memoDelay = delaySamples;
-        memoOffset = i0 - writeIndex;
-        memoPhase = p;
+        memoOffset = at.start - writeIndex;
+        memoPhase = at.phase;
     }
-    else
-    {
-        // length + writeIndex is an exact integer either way; the truncation then steps down
-        // for negative fractions, which is floor() for this range.
-        const double pos = (double) (length + writeIndex) - (double) d - taps;
-        i0 = (int) pos;
-        if ((double) i0 > pos)
-            --i0;
-        p = std::min ((int) ((pos - i0) * phases), phases - 1);
-        // With length + writeIndex below 2^24 and d a multiple of 2^-28 (zero or at least
-        // 2^-5 in size), every step of pos is exact (53 bits) for any write index: floor
-        // and fraction then depend on d alone.
-        if (length < (1 << 23) && (d == 0.0f || std::abs (d) >= 0.03125f))
-        {
-            memoDelay = delaySamples;
-            memoOffset = i0 - writeIndex;
-            memoPhase = p;
-        }
-    }
-    return interpolate (i0, p);
+    return interpolate (at);
 }
 
-float InterpolatedDelayLine::interpolate (int i0, int p) const noexcept
+// Each group of four products is summed in order, then the group sums are added to zero
+// one after another: the lanes of a four-by-four turn hold one group each.
+float InterpolatedDelayLine::interpolate (Place at) const noexcept
 {
-    const float* src = buffer.data() + taps + i0;
+    using simd::Float4;
+    const float* src = buffer.data() + taps + at.start;
+    const float* row = table + taps * at.phase;
     float sum = 0.0f;
-#if defined(__SSE2__)
-    if (columns != nullptr)
+    for (int g0 = 0; g0 < groups; g0 += 4)
     {
-        // Lane g sums group g's four products in the scalar order; the group sums are then
-        // added to zero one after another, as the scalar loop does.
-        __m128 a0 = _mm_loadu_ps (src), a1 = _mm_loadu_ps (src + 4), a2 = _mm_loadu_ps (src + 8), a3 = _mm_loadu_ps (src + 12);
-        _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-        const float* c = columns + 16 * p;
-        __m128 acc = _mm_mul_ps (_mm_loadu_ps (c), a0);
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 4), a1));
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 8), a2));
-        acc = _mm_add_ps (acc, _mm_mul_ps (_mm_loadu_ps (c + 12), a3));
-        __m128 s = _mm_add_ss (_mm_setzero_ps(), acc);
-        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 1));
-        s = _mm_add_ss (s, _mm_movehl_ps (acc, acc));
-        s = _mm_add_ss (s, _mm_shuffle_ps (acc, acc, 3));
-        sum = _mm_cvtss_f32 (s);
-    }
-    else
-#endif
-    {
-        const float* row = table + taps * p;
-        for (int g = 0; g < groups; ++g)
+        Float4 p[4];
+        for (int j = 0; j < 4; ++j)
         {
-            const int t = 4 * g;
-            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
+            const int t = 4 * (g0 + j);
+            p[j] = g0 + j < groups ? Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t) : Float4 (0.0f);
         }
+        simd::transpose (p[0], p[1], p[2], p[3]);
+        alignas (16) float groupSums[4];
+        (((p[0] + p[1]) + p[2]) + p[3]).store_aligned (groupSums);
+        for (int j = 0; j < 4 && g0 + j < groups; ++j)
+            sum += groupSums[j];
     }
     return sum;
+}
+
+// The same sums for four windows, a window in each lane (fixedTaps: the taps known when
+// compiling, 0 for any).
+template <int fixedTaps>
+void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
+{
+    using simd::Float4;
+    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
+    const float* base = buffer.data() + taps;
+    const float* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
+    const float* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
+    Float4 sum (0.0f);
+    for (int t = 0; t < taps; t += 4)
+    {
+        Float4 p[4];
+        for (int k = 0; k < 4; ++k)
+            p[k] = Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
+        simd::transpose (p[0], p[1], p[2], p[3]);
+        sum = sum + (((p[0] + p[1]) + p[2]) + p[3]);
+    }
+    sum.store_unaligned (out);
+}
+
+// place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
+// least one sample and the phases a power of two: there the start is an integer minus
+// ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
+bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
+{
+    using simd::Float4;
+    using simd::Int4;
+    const Float4 d = xsimd::min (Float4 ((float) (length - 1)), xsimd::max (Float4 (minimumRawDelay), Float4::load_unaligned (delays)));
+    if (! xsimd::all (d >= Float4 (1.0f)))
+        return false;
+    const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
+    const Float4 fraction = d - xsimd::batch_cast<float> (whole);
+    const auto rounds = fraction > Float4 (0.0f);
+    Int4 positions = Int4 (position) + Int4 { 0, 1, 2, 3 };
+    positions = xsimd::select (positions >= Int4 (length), positions - Int4 (length), positions);
+    const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
+    (Int4 (length - taps) + positions - whole - up).store_aligned (starts);
+    xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
+        .store_aligned (rows);
+    return true;
+}
+
+void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
+{
+    alignas (16) int starts[4], rows[4];
+    const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
+    int position = writeIndex;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
+            for (int k = 0; k < 4; ++k)
+            {
+                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                starts[k] = at.start;
+                rows[k] = at.phase;
+            }
+        position += 4;
+        if (position >= length)
+            position -= length;
+        if (taps == 8)
+            interpolateFour<8> (starts, rows, out + i);
+        else if (taps == 16)
+            interpolateFour<16> (starts, rows, out + i);
+        else
+            interpolateFour<0> (starts, rows, out + i);
+    }
+    for (; i < n; ++i)
+    {
+        out[i] = interpolate (place (delays[i], position));
+        position = position + 1 >= length ? 0 : position + 1;
+    }
+}
+
+void InterpolatedDelayLine::glideDelays (float* delays, int n) const noexcept
+{
+    float delay = currentDelay;
+    for (int i = 0; i < n; ++i)
+        delays[i] = delay = delay - (delay - targetDelay) * delayCoefficient;
+}
+
+void InterpolatedDelayLine::glide (int n) noexcept
+{
+    if (isResting())
+        return;
+    float delay = currentDelay;
+    for (int i = 0; i < n; ++i)
+        delay = delay - (delay - targetDelay) * delayCoefficient;
+    currentDelay = delay;
+}
+
+// Where tick i reads does not depend on the write index apart from moving with it: the
+// position is an integer minus the delay, so how far back the window's newest sample lies
+// and the phase are taken at the current write index. Ticks whose delays give the same
+// window and phase form a run, read in one go from the ring's history followed by the block.
+bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int n, double* out,
+                                       const TickScratch& scratch) const noexcept
+{
+    const int L = length, w = writeIndex;
+    if (taps != 4 * groups || 3 * n > scratch.runsSize)
+        return false;
+    int* runStart = scratch.runs;
+    int* runNewest = runStart + n;
+    int* runPhase = runNewest + n;
+    int runs = 0;
+    auto locate = [this, L, w] (float at, int& newest, int& phase)
+    {
+        const Place p = place (at, w);
+        phase = p.phase;
+        newest = L + w - taps - p.start + 1;
+    };
+    auto addRun = [&] (int from, float at)
+    {
+        runStart[runs] = from;
+        locate (at, runNewest[runs], runPhase[runs]);
+        ++runs;
+    };
+    if (delays == nullptr)
+        addRun (0, currentDelay);   // one position for the whole block
+    else
+    {
+        // With 0 <= coefficient <= 1/2 each glide step moves the delay towards the target
+        // without passing it, so the delays run one way and the position, a monotone step
+        // function of the delay, changes at a few places found by halving.
+        const bool oneWay = delayCoefficient >= 0.0f && delayCoefficient <= 0.5f;
+        addRun (0, delays[0]);
+        for (int i = 1; i < n;)
+        {
+            auto differs = [&] (int j)
+            {
+                int newest, phase;
+                locate (delays[j], newest, phase);
+                return newest != runNewest[runs - 1] || phase != runPhase[runs - 1];
+            };
+            if (! oneWay)
+            {
+                if (differs (i))
+                    addRun (i, delays[i]);
+                ++i;
+                continue;
+            }
+            if (! differs (n - 1))
+                break;
+            int same = i - 1, other = n - 1;   // the run's key holds at `same`, not at `other`
+            while (other - same > 1)
+            {
+                const int mid = same + (other - same) / 2;
+                (differs (mid) ? other : same) = mid;
+            }
+            addRun (other, delays[other]);
+            i = other + 1;
+        }
+    }
+    int deepest = 0;
+    for (int r = 0; r < runs; ++r)
+    {
+        if (runNewest[r] < 1 || runNewest[r] - 1 + taps > L)
+            return false;
+        deepest = std::max (deepest, runNewest[r]);
+    }
+    const int history = deepest - 1 + taps;
+    if (history + n > scratch.historySize)
+        return false;
+
+    // The ring's last `history` samples, oldest first, then the block.
+    const float* b = buffer.data() + taps;
+    float* h = scratch.history;
+    const int older = std::max (history - w, 0);
+    std::copy (b + L - older, b + L, h);
+    std::copy (b + w - (history - older), b + w, h + older);
+    std::copy (x, x + n, h + history);
+    for (int r = 0; r < runs; ++r)
+    {
+        const int i = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
+        readWindows (table + taps * runPhase[r], groups, h + (history - (runNewest[r] - 1) - taps) + i, end - i, out + i);
+    }
+    return true;
+}
+
+// write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the
+// guard in front. fill (to, from, count) puts samples [from, from + count) of the block.
+template <typename Fill>
+void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
+{
+    float* b = buffer.data() + taps;
+    for (int done = 0; done < n;)
+    {
+        const int i = writeIndex;
+        const int run = std::min (n - done, length - i);
+        fill (b + i, done, run);
+        fill (b + i + length, done, run);
+        const int guardFrom = std::max (i, length - taps);
+        if (guardFrom < i + run)
+            fill (b + guardFrom - length, done + guardFrom - i, i + run - guardFrom);
+        writeIndex = i + run >= length ? 0 : i + run;
+        done += run;
+    }
+}
+
+void InterpolatedDelayLine::writeBlock (const float* x, int n) noexcept
+{
+    writeRuns (n, [x] (float* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+}
+
+void InterpolatedDelayLine::writeZeros (int n) noexcept
+{
+    writeRuns (std::min (n, length + n % length), [] (float* to, int, int count) { std::fill (to, to + count, 0.0f); });
 }

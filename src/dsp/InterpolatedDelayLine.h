@@ -46,6 +46,40 @@ public:
     // The interpolated value at a delay (clamped to the readable range), without writing.
     float read (float delaySamples) const noexcept;
 
+    // What n read-then-write steps would read at delays[i], taken before the block's writes:
+    // follow it with writeBlock of the n samples. Exact when readsAhead says so.
+    void readBlock (const float* delays, float* out, int n) const noexcept;
+    // Whether readBlock of n samples at delays within [lowest, highest] reads what n single
+    // steps would: no window reaches a sample the block writes before the window's step.
+    bool readsAhead (float lowest, float highest, int n) const noexcept
+    {
+        return n <= 1 || (lowest >= (float) (n - 1) && highest <= (float) (length - taps));
+    }
+    // Room a block of ticks works in: the ring's recent samples followed by the block's
+    // inputs, and three ints per run of ticks that read alike.
+    struct TickScratch
+    {
+        float* history;
+        int historySize;
+        int* runs;
+        int runsSize;
+    };
+    // Whether a tick would leave the delay where it is.
+    bool isResting() const noexcept { return currentDelay - (currentDelay - targetDelay) * delayCoefficient == currentDelay; }
+    // The delays of the next n ticks, as tick glides them (the line's own glide stays).
+    void glideDelays (float* delays, int n) const noexcept;
+    // n ticks' glide without the reads and writes.
+    void glide (int n) noexcept;
+    // What n ticks of the inputs x would read, at delays from glideDelays (null: a resting
+    // line's delay for all), a tick seeing the block's earlier inputs as tick would, but
+    // without writing or gliding: follow it with glide and writeBlock. Returns false, leaving out
+    // alone, when a window would reach past the ring's last length samples or the scratch
+    // is too small.
+    bool readTicks (const float* x, const float* delays, int n, double* out, const TickScratch& scratch) const noexcept;
+    // n writes in a row.
+    void writeBlock (const float* x, int n) noexcept;
+    void writeZeros (int n) noexcept;
+
     // What tick does except the read: for a line whose twin (same contents, same delay)
     // has just been read.
     void tickWithoutRead (float x) noexcept
@@ -75,18 +109,27 @@ public:
     }
 
     int getLength() const noexcept { return length; }
+    int getTaps() const noexcept { return taps; }
+    int getPhases() const noexcept { return phases; }
+    const float* getTable() const noexcept { return table; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    float getTargetDelay() const noexcept { return targetDelay; }
+    float getCurrentDelay() const noexcept { return currentDelay; }
+    float getGlideCoefficient() const noexcept { return delayCoefficient; }
+    // For an owner that glides the delay itself over a block.
+    void setCurrentDelay (float d) noexcept { currentDelay = d; }
+    // Same write position and the same samples in every copy and guard.
+    bool holdsTheSameAs (const InterpolatedDelayLine& o) const noexcept { return writeIndex == o.writeIndex && buffer == o.buffer; }
 
     // Fixed delay of the read window at a raw delay of minimumRawDelay: the newest
     // sample the interpolator reaches without reading ahead of the writes.
     static constexpr float minimumRawDelay = -0.75f;
     static constexpr int windowCentre = 8;
 
+private:
+    static constexpr float smoothTime = 1e-4f;
     const SampleRateConstants* rateConstants;
     std::vector<float> ownTable;
-    // The own table with each phase's 16 taps stored column-wise (tap j, 4 + j, 8 + j,
-    // 12 + j together) for the four-lane read; null while a shared table is set.
-    std::vector<float> ownColumns;
-    const float* columns = nullptr;
     int length = 1;
     float maxSeconds;
     bool centred;
@@ -94,19 +137,23 @@ public:
     const float* table = nullptr;
     int taps = 16, groups = 4, phases = 4;
     int writeIndex = 0;
-    float targetDelay = 1.0f, smoothTime = 1e-4f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
-    float twiceTargetDelay = 2.0f;
+    float targetDelay = 1.0f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
 
-    // Used only by the reverb's modulated diffusion lines.
-    float modulationDepth = 0.0f;
-    float diffusionGain = 0.0f;
-    std::int32_t randomSeeds[2] { 12345, 12345 };
-    double randomScale = 4.656612873077393e-10;   // 2^-31
-    double modulationFrequency = 0.0, modulationOversampling = 1.0, modulationG = 0.0, modulationState = 0.0;
-
-private:
+    // Where a read finds its window: the first tap's index (from the buffer's guard end)
+    // and the table row.
+    struct Place
+    {
+        int start, phase;
+    };
+    Place place (float delaySamples, int position) const noexcept;
     void allocate (int newLength);
-    float interpolate (int i0, int phase) const noexcept;
+    float interpolate (Place at) const noexcept;
+    bool placeFour (const float* delays, int position, int* starts, int* rows) const noexcept;
+    // Four reads at once, each summed in interpolate's order.
+    template <int fixedTaps>
+    void interpolateFour (const int* starts, const int* rows, float* out) const noexcept;
+    template <typename Fill>
+    void writeRuns (int n, Fill fill) noexcept;
 
     // The last delay asked for and where it led, relative to the write position: for such
     // a delay (see read) the window start and the phase move with the write index only.

@@ -112,9 +112,40 @@ inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
 inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }
 inline double tanh (double x) noexcept { return tanh (Double2 (x)).get (0); }
 
-// Bit i set where lane i of a comparison holds.
-inline unsigned laneBits (const Double2::batch_bool_type& b) noexcept
+// Turns four rows into four columns: afterwards a holds the first values of a, b, c and d,
+// b the second ones, and so on.
+inline void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {
-    return (b.get (0) ? 1u : 0u) | (b.get (1) ? 2u : 0u);
+    const Float4 ab0 = xsimd::zip_lo (a, b), ab1 = xsimd::zip_hi (a, b);
+    const Float4 cd0 = xsimd::zip_lo (c, d), cd1 = xsimd::zip_hi (c, d);
+    auto wide = [] (Float4 x) { return xsimd::bitwise_cast<Double2> (x); };
+    auto narrow = [] (Double2 x) { return xsimd::bitwise_cast<Float4> (x); };
+    a = narrow (xsimd::zip_lo (wide (ab0), wide (cd0)));
+    b = narrow (xsimd::zip_hi (wide (ab0), wide (cd0)));
+    c = narrow (xsimd::zip_lo (wide (ab1), wide (cd1)));
+    d = narrow (xsimd::zip_hi (wide (ab1), wide (cd1)));
+}
+
+// The lanes where a mask is set, as bits (lane k: bit k).
+inline std::uint32_t laneBits (const xsimd::batch_bool<float, Float4::arch_type>& mask) noexcept
+{
+    return (std::uint32_t) xsimd::hadd (xsimd::select (mask, Float4 { 1.0f, 2.0f, 4.0f, 8.0f }, Float4 (0.0f)));
+}
+
+inline std::uint32_t laneBits (const xsimd::batch_bool<double, Double2::arch_type>& mask) noexcept
+{
+    return (std::uint32_t) xsimd::hadd (xsimd::select (mask, Double2 { 1.0, 2.0 }, Double2 (0.0)));
+}
+
+// Rounds each lane to single precision and back, as (double) (float) x does. The floats go
+// through memory: GCC 12's SLP vectoriser drops the rounding of such a pair of lanes.
+inline Double2 throughFloat (Double2 x) noexcept
+{
+    alignas (16) double lanes[2];
+    x.store_aligned (lanes);
+    volatile float narrow[2] { (float) lanes[0], (float) lanes[1] };
+    lanes[0] = narrow[0];
+    lanes[1] = narrow[1];
+    return Double2::load_aligned (lanes);
 }
 } // namespace simd

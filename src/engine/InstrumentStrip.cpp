@@ -8,9 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/Simd.h"
 
 InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const SampleRateConstants& constants)
     : owner (&ownerInstrument), rateConstants (&constants), gate (constants),
@@ -568,141 +566,11 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     spreadAndStore (from, mainIn, sendIn, m, pans, 0);
 }
 
-namespace
-{
-// Dot products of one polyphase row with `count` consecutive windows (window q starts at
-// hist + q), each summed in the order of InterpolatedDelayLine::readAndWrite; four
-// windows at a time in float lanes.
-void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
-{
-    int q = 0;
-#if defined(__SSE2__)
-    // The row's coefficients, each in all four lanes, once for the whole run.
-    constexpr int maxTaps = 32;
-    __m128 coefficient[maxTaps];
-    if (4 * groups <= maxTaps)
-        for (int t = 0; t < 4 * groups; ++t)
-            coefficient[t] = _mm_set1_ps (row[t]);
-    for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
-    {
-        __m128 sum = _mm_setzero_ps();
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            const float* s = hist + q + t;
-            __m128 part = _mm_mul_ps (coefficient[t], _mm_loadu_ps (s));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 1], _mm_loadu_ps (s + 1)));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 2], _mm_loadu_ps (s + 2)));
-            part = _mm_add_ps (part, _mm_mul_ps (coefficient[t + 3], _mm_loadu_ps (s + 3)));
-            sum = _mm_add_ps (sum, part);
-        }
-        _mm_storeu_pd (out + q, _mm_cvtps_pd (sum));
-        _mm_storeu_pd (out + q + 2, _mm_cvtps_pd (_mm_movehl_ps (sum, sum)));
-    }
-#endif
-    for (; q < count; ++q)
-    {
-        const float* src = hist + q;
-        float sum = 0.0f;
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
-        }
-        out[q] = sum;
-    }
-}
-} // namespace
-
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
 {
-    const int L = line.length, taps = line.taps, w = line.writeIndex;
-    if (taps != 4 * line.groups || (size_t) m > spreadPlaces.size() / 3)
-        return false;
-
-    // The delay of each sample as tick glides it. The read position as readAndWrite finds
-    // it: how far back the window's newest sample lies and the phase do not depend on the
-    // write index (the position is an integer minus the delay), so they are taken at w.
-    // A window reaching past the ring's length goes the per-sample way.
-    int* runStart = spreadPlaces.data();
-    int* runNewest = runStart + m;
-    int* runPhase = runNewest + m;
-    int runs = 0;
-    float delay = line.currentDelay;
-    const float target = line.targetDelay, coefficient = line.delayCoefficient;
-    const bool resting = delay - (delay - target) * coefficient == delay;
-    int deepest = 0;
-    if (read)
-    {
-        auto place = [&line, L, w, taps] (float at, int& newest, int& phase)
-        {
-            const float d = std::clamp (at, InterpolatedDelayLine::minimumRawDelay, (float) (L - 1));
-            const double pos = (double) L + w - (double) d - taps;
-            int i0 = (int) pos;   // floor (pos): pos lies well inside the int range
-            if ((double) i0 > pos)
-                --i0;
-            phase = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
-            newest = L + w - taps - i0 + 1;
-        };
-        auto addRun = [&] (int from, float at)
-        {
-            runStart[runs] = from;
-            place (at, runNewest[runs], runPhase[runs]);
-            ++runs;
-        };
-        if (resting)
-            addRun (0, delay);   // one position for the whole block
-        else
-        {
-            float* delays = spreadDelays.data();
-            for (int i = 0; i < m; ++i)
-                delays[i] = delay = delay - (delay - target) * coefficient;
-            // With 0 <= coefficient <= 1/2 each step moves the delay towards the target
-            // without passing it, so the delays run one way and the position, a monotone
-            // step function of the delay, changes at a few places found by halving.
-            const bool oneWay = coefficient >= 0.0f && coefficient <= 0.5f;
-            addRun (0, delays[0]);
-            for (int i = 1; i < m;)
-            {
-                auto differs = [&] (int j)
-                {
-                    int newest, phase;
-                    place (delays[j], newest, phase);
-                    return newest != runNewest[runs - 1] || phase != runPhase[runs - 1];
-                };
-                if (! oneWay)
-                {
-                    if (differs (i))
-                        addRun (i, delays[i]);
-                    ++i;
-                    continue;
-                }
-                if (! differs (m - 1))
-                    break;
-                int same = i - 1, other = m - 1;   // the run's key holds at `same`, not at `other`
-                while (other - same > 1)
-                {
-                    const int mid = same + (other - same) / 2;
-                    (differs (mid) ? other : same) = mid;
-                }
-                addRun (other, delays[other]);
-                i = other + 1;
-            }
-        }
-        for (int r = 0; r < runs; ++r)
-        {
-            if (runNewest[r] < 1 || runNewest[r] - 1 + taps > L)
-                return false;
-            deepest = std::max (deepest, runNewest[r]);
-        }
-    }
-    const int history = deepest - 1 + taps;
-    if ((size_t) (history + m) > spreadHistory.size())
-        return false;
-
     // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
     // those with written samples goes the per-sample way.
-    const int quiet = L + taps;
+    const int quiet = line.getLength() + line.getTaps();
     int written = 0;
     int runAfter = run;
     if (run + m <= quiet)
@@ -730,11 +598,10 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
             ++written;
         };
         int i = 0;
-#if defined(__SSE2__)
         // Four samples without a zero among them are all written and end any run.
-        for (const __m128 zero = _mm_setzero_ps(); i + 4 <= m; i += 4)
+        for (const simd::Float4 zero (0.0f); i + 4 <= m; i += 4)
         {
-            if (_mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (x + i), zero)) == 0)
+            if (! xsimd::any (simd::Float4::load_unaligned (x + i) == zero))
             {
                 runAfter = 0;
                 written += 4;
@@ -743,66 +610,32 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
                 for (int j = i; j < i + 4; ++j)
                     step (x[j]);
         }
-#endif
         for (; i < m; ++i)
             step (x[i]);
         if (written != 0 && written != m)
             return false;
     }
-    run = runAfter;
 
-    // Skipped or not, every sample glides the delay.
-    if (resting)
-        ;
-    else if (read)
-        line.currentDelay = delay;
-    else
+    // Skipped samples give +0 without a read; written ones are read at the gliding delay.
+    if (read && written != 0)
     {
-        float glide = line.currentDelay;
-        for (int i = 0; i < m; ++i)
-            glide = glide - (glide - target) * coefficient;
-        line.currentDelay = glide;
+        const bool resting = line.isResting();
+        if (! resting)
+            line.glideDelays (spreadDelays.data(), m);
+        const InterpolatedDelayLine::TickScratch scratch { spreadHistory.data(), (int) spreadHistory.size(),
+                                                           spreadPlaces.data(), (int) spreadPlaces.size() };
+        if (! line.readTicks (x, resting ? nullptr : spreadDelays.data(), m, out, scratch))
+            return false;
     }
-
+    run = runAfter;
+    line.glide (m);   // skipped or not, every sample glides the delay
     if (written == 0)
     {
         if (read)
             std::fill (out, out + m, 0.0);
         return true;
     }
-
-    float* b = line.buffer.data() + taps;
-    if (read)
-    {
-        // The ring's last `history` samples, oldest first, then the block; each run of
-        // samples with the same window position reads its windows in one go.
-        float* h = spreadHistory.data();
-        const int older = std::max (history - w, 0);
-        std::copy (b + L - older, b + L, h);
-        std::copy (b + w - (history - older), b + w, h + older);
-        std::copy (x, x + m, h + history);
-        for (int r = 0; r < runs; ++r)
-        {
-            const int i = runStart[r], end = r + 1 < runs ? runStart[r + 1] : m;
-            readWindows (line.table + taps * runPhase[r], line.groups, h + (history - (runNewest[r] - 1) - taps) + i,
-                         end - i, out + i);
-        }
-    }
-    // What write() does sample by sample: each index gets its sample in both halves, and
-    // the last `taps` indices also in the guard in front.
-    int at = w;
-    for (int i = 0; i < m;)
-    {
-        const int count = std::min (m - i, L - at);
-        std::copy (x + i, x + i + count, b + at);
-        std::copy (x + i, x + i + count, b + at + L);
-        const int guardFrom = std::max (at, L - taps);
-        if (guardFrom < at + count)
-            std::copy (x + i + (guardFrom - at), x + i + count, b + guardFrom - L);
-        i += count;
-        at = at + count == L ? 0 : at + count;
-    }
-    line.writeIndex = at;
+    line.writeBlock (x, m);
     return true;
 }
 
@@ -812,7 +645,7 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
     // Twin or not stays so through the block when both lines skip and write alike (equal
     // zero runs) or when their target delays differ.
     // Silence into lines that hold nothing but zeros: each returns zeros and only glides.
-    if (runs[0] > left.length + left.taps && runs[1] > right.length + right.taps)
+    if (runs[0] > left.getLength() + left.getTaps() && runs[1] > right.getLength() + right.getTaps())
     {
         // x == 0 for every sample: no bit but the signs set (NaN has others).
         uint32_t bits = 0;
@@ -824,20 +657,13 @@ bool InstrumentStrip::spreadPairBlock (InterpolatedDelayLine& left, Interpolated
         }
         if ((bits & 0x7fffffffu) == 0)
         {
-            for (auto* line : { &left, &right })
-            {
-                float delay = line->currentDelay;
-                const float target = line->targetDelay, coefficient = line->delayCoefficient;
-                if (delay - (delay - target) * coefficient != delay)
-                    for (int i = 0; i < m; ++i)
-                        delay = delay - (delay - target) * coefficient;
-                line->currentDelay = delay;
-            }
+            left.glide (m);
+            right.glide (m);
             return true;
         }
     }
     const bool twins = left.isTwinOf (right);
-    const bool steady = runs[0] == runs[1] || (! twins && left.targetDelay != right.targetDelay);
+    const bool steady = runs[0] == runs[1] || (! twins && left.getTargetDelay() != right.getTargetDelay());
     if (steady && spreadLineBlock (left, runs[0], x, m, outLeft, true))
     {
         if (twins)

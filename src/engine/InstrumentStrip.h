@@ -116,9 +116,9 @@ private:
     {
         if (x == 0.0f)
         {
-            if (run > line.length + line.taps)
+            if (run > line.getLength() + line.getTaps())
             {
-                line.currentDelay = line.currentDelay - (line.currentDelay - line.targetDelay) * line.delayCoefficient;
+                line.glide (1);
                 return 0.0f;
             }
             ++run;
@@ -139,10 +139,10 @@ private:
             outRight = tickLine (right, runs[1], x);
             return;
         }
-        const bool skipsRead = x == 0.0f && runs[1] > right.length + right.taps;
+        const bool skipsRead = x == 0.0f && runs[1] > right.getLength() + right.getTaps();
         outLeft = tickLine (left, runs[0], x);
         if (skipsRead)
-            right.currentDelay = right.currentDelay - (right.currentDelay - right.targetDelay) * right.delayCoefficient;
+            right.glide (1);
         else
         {
             runs[1] = x == 0.0f ? runs[1] + 1 : 0;

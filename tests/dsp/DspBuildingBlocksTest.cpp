@@ -202,11 +202,11 @@ TEST (DspInterpolatedDelayLine, CentredTargets)
     for (auto k : { Case { 0.0f, 16.0f }, Case { 20.0f, 16.0f }, Case { 100.0f, 91.0f }, Case { 1e9f, 44099.0f } })
     {
         line.setDelay (k.asked);
-        EXPECT_EQ (line.targetDelay, k.target) << k.asked;
+        EXPECT_EQ (line.getTargetDelay(), k.target) << k.asked;
     }
     InterpolatedDelayLine plain (c, 1.0f, false);
     plain.setDelay (44100.0f);
-    EXPECT_EQ (plain.targetDelay, 44099.0f);
+    EXPECT_EQ (plain.getTargetDelay(), 44099.0f);
 }
 
 TEST (DspInterpolatedDelayLine, IntegerDelaysAreExactTapsFromTheWindowCentre)
@@ -238,7 +238,7 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
     const int length = line.getLength();
     line.setDelay (1e6f);
     line.snapDelay();
-    EXPECT_EQ (line.targetDelay, (float) (length - 1));
+    EXPECT_EQ (line.getTargetDelay(), (float) (length - 1));
     // Run long enough to pass every write position; ASan guards the reads.
     float peak = 0.0f;
     for (int i = 0; i < 10 * length; ++i)

@@ -26,18 +26,18 @@ TEST (EffectTempoModulator, WaveformValues)
 {
     SampleRateConstants rc (44100.0);
     TempoModulator m (rc);
-    struct Case { int wave; double w; double value; };
+    struct Case { TempoModulator::Waveform wave; double w; double value; };
     const Case cases[] = {
-        { TempoModulator::Triangle, 0.0, -1.0 }, { TempoModulator::Triangle, pi, 1.0 }, { TempoModulator::Triangle, 1.5 * pi, 0.0 },
-        { TempoModulator::Sine, pi / 4, 0.0 }, { TempoModulator::Sine, 3 * pi / 4, 1.0 },
-        { TempoModulator::Square, 1.0, 1.0 }, { TempoModulator::Square, 4.0, -1.0 },
-        { TempoModulator::RampDown, 0.0, 1.0 }, { TempoModulator::RampDown, pi, 0.0 },
-        { TempoModulator::HyperTriangle, 0.0, -1.0 }, { TempoModulator::HyperTriangle, pi / 2, 0.5 },
+        { TempoModulator::Waveform::Triangle, 0.0, -1.0 }, { TempoModulator::Waveform::Triangle, pi, 1.0 }, { TempoModulator::Waveform::Triangle, 1.5 * pi, 0.0 },
+        { TempoModulator::Waveform::Sine, pi / 4, 0.0 }, { TempoModulator::Waveform::Sine, 3 * pi / 4, 1.0 },
+        { TempoModulator::Waveform::Square, 1.0, 1.0 }, { TempoModulator::Waveform::Square, 4.0, -1.0 },
+        { TempoModulator::Waveform::RampDown, 0.0, 1.0 }, { TempoModulator::Waveform::RampDown, pi, 0.0 },
+        { TempoModulator::Waveform::HyperTriangle, 0.0, -1.0 }, { TempoModulator::Waveform::HyperTriangle, pi / 2, 0.5 },
     };
     for (auto c : cases)
     {
         m.waveform = c.wave;
-        EXPECT_NEAR (m.waveValue (c.w), c.value, 1e-6) << c.wave << " at " << c.w;
+        EXPECT_NEAR (m.waveValue (c.w), c.value, 1e-6) << (int) c.wave << " at " << c.w;
     }
 }
 
@@ -65,7 +65,7 @@ TEST (EffectTempoModulator, BlockResyncAtHostTempoHasNoPhaseJump)
     TempoModulator synced (rc), reference (rc);
     for (auto* m : { &synced, &reference })
     {
-        m->waveform = TempoModulator::Sine;
+        m->waveform = TempoModulator::Waveform::Sine;
         m->setSynced (true);
         m->setNoteValue (9);   // 1/8
         m->setTempo (bpm);
@@ -97,7 +97,7 @@ TEST (EffectTempoModulator, SampleAndHoldDrawsOncePerCycle)
 {
     SampleRateConstants rc (44100.0);
     TempoModulator m (rc);
-    m.waveform = TempoModulator::SampleHold;
+    m.waveform = TempoModulator::Waveform::SampleHold;
     m.setFreeFrequency (441.0);   // 100 samples per cycle
     m.prepare();
     int changes = 0;

@@ -51,21 +51,21 @@ TEST (EffectReverb, LineLengthsAt44k)
     SampleRateConstants rc (44100.0);
     ReverbEffect rv (rc);
     rv.setEarlySize (1.47);
-    EXPECT_NEAR (rv.earlyLines[0].targetDelay, 382.03, 0.01);
-    EXPECT_NEAR (rv.earlyLines[1].targetDelay, 360.69, 0.01);
-    EXPECT_NEAR (rv.earlyLines[2].targetDelay, 340.53, 0.01);
-    EXPECT_NEAR (rv.earlyLines[11].targetDelay, 202.42, 0.01);
+    EXPECT_NEAR (rv.earlyLines[0].getTargetDelay(), 382.03, 0.01);
+    EXPECT_NEAR (rv.earlyLines[1].getTargetDelay(), 360.69, 0.01);
+    EXPECT_NEAR (rv.earlyLines[2].getTargetDelay(), 340.53, 0.01);
+    EXPECT_NEAR (rv.earlyLines[11].getTargetDelay(), 202.42, 0.01);
     rv.setLateSize (12.12, 0.5);
-    EXPECT_NEAR (rv.lateLines[0].targetDelay, 3186.0, 0.05);
-    EXPECT_NEAR (rv.lateLines[15].targetDelay, 1358.13, 0.05);
+    EXPECT_NEAR (rv.lateLines[0].getTargetDelay(), 3186.0, 0.05);
+    EXPECT_NEAR (rv.lateLines[15].getTargetDelay(), 1358.13, 0.05);
     rv.setPreDelay (0.0);
-    EXPECT_FLOAT_EQ (rv.preDelayLines[0].targetDelay, 8.0f);
+    EXPECT_FLOAT_EQ (rv.preDelayLines[0].getTargetDelay(), 8.0f);
     rv.setPreDelay (1.0);
-    EXPECT_FLOAT_EQ (rv.preDelayLines[1].targetDelay, 44108.0f);
+    EXPECT_FLOAT_EQ (rv.preDelayLines[1].getTargetDelay(), 44108.0f);
     EXPECT_EQ (rv.getLatencySamples(), 13);
 }
 
-TEST (EffectReverb, SplitReadAndWriteMatchTheLineTick)
+TEST (EffectReverb, BlockReadAndWriteMatchTheLineTick)
 {
     SampleRateConstants rc (44100.0);
     InterpolatedDelayLine a (rc, 0.01f, false), b (rc, 0.01f, false);
@@ -79,8 +79,9 @@ TEST (EffectReverb, SplitReadAndWriteMatchTheLineTick)
         const float x = u (rng);
         const float d = 10.0f + 300.0f * (u (rng) + 1.0f);
         const float expected = a.readAndWrite (x, d);
-        const float got = ReverbEffect::readLine (b, d);
-        ReverbEffect::writeLine (b, x);
+        float got = 0.0f;
+        b.readBlock (&d, &got, 1);
+        b.writeBlock (&x, 1);
         ASSERT_EQ (got, expected) << i;
     }
 }
@@ -145,8 +146,8 @@ TEST (EffectReverb, SoundsTheSameAtEveryRate)
                 s += y[(size_t) i] * y[(size_t) i];
             out.push_back (10.0 * std::log10 (s / (edges[w + 1] - edges[w])));
         }
-        out.push_back ((rv->earlyLines[12].targetDelay + ReverbEffect::lineOffset) / rate);
-        out.push_back ((rv->earlyLines[13].targetDelay + ReverbEffect::lineOffset) / rate);
+        out.push_back ((rv->earlyLines[12].getTargetDelay() + ReverbEffect::lineOffset) / rate);
+        out.push_back ((rv->earlyLines[13].getTargetDelay() + ReverbEffect::lineOffset) / rate);
         return out;
     };
     const auto reference = energies (44100.0);

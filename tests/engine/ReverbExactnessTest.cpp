@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -206,32 +207,27 @@ TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
         for (int i = 0; i < a.getLength() + c.prefill; ++i)
         {
             const float x = u (rng);
-            effects::InsertReverb::writeLine (a, x);
-            effects::InsertReverb::writeLine (b, x);
+            a.write (x);
+            b.write (x);
         }
-        effects::InsertReverb::writeZeros (a, c.count);
+        a.writeZeros (c.count);
         for (int i = 0; i < c.count; ++i)
-            effects::InsertReverb::writeLine (b, 0.0f);
-        EXPECT_EQ (a.writeIndex, b.writeIndex) << c.prefill << " " << c.count;
-        EXPECT_TRUE (a.buffer == b.buffer) << c.prefill << " " << c.count;
+            b.write (0.0f);
+        EXPECT_TRUE (a.holdsTheSameAs (b)) << c.prefill << " " << c.count;
     }
 }
 
-TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
+TEST (ReverbExactness, ChunkedPathMatchesSampleBySample)
 {
-    // A copy of the shared table at another address sends process() down the plain
-    // line-by-line path; both paths must give the same bits. One case first moves a line's
-    // write position, so the modulated lines no longer share one.
+    // The lines read a chunk ahead of its writes; one-sample blocks take every line a step
+    // at a time, and both must give the same bits. Some cases first move a line's write
+    // position, so the lines no longer share one.
     struct Case { double rate; bool unshared; int block; };
     for (auto c : { Case { 44100.0, false, 512 }, Case { 96000.0, true, 100 }, Case { 22050.0, true, 7 } })
     {
         SampleRateConstants rc (c.rate);
         auto lanes = std::make_unique<effects::InsertReverb> (rc);
         auto plain = std::make_unique<effects::InsertReverb> (rc);
-        const auto copy = plain->table;
-        for (auto* group : { &plain->preDelayLines, &plain->earlyLines, &plain->lateLines })
-            for (auto& line : *group)
-                line.setTable (copy.data(), 8, 512);
         std::mt19937 rng (11);
         std::uniform_real_distribution<double> u (0.0, 1.0);
         for (auto* rv : { lanes.get(), plain.get() })
@@ -244,8 +240,8 @@ TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
             rv->prepare (rc, c.block);
             if (c.unshared)
             {
-                effects::InsertReverb::writeLine (rv->earlyLines[3], 0.25f);
-                effects::InsertReverb::writeLine (rv->lateLines[9], -0.5f);
+                rv->earlyLines[3].write (0.25f);
+                rv->lateLines[9].write (-0.5f);
             }
         }
         std::vector<double> l1 ((size_t) c.block), r1 ((size_t) c.block), l2, r2;
@@ -259,7 +255,8 @@ TEST (ReverbExactness, LanePathMatchesTheLineByLinePath)
             l2 = l1;
             r2 = r1;
             lanes->process (l1.data(), r1.data(), c.block);
-            plain->process (l2.data(), r2.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+                plain->process (&l2[(size_t) i], &r2[(size_t) i], 1);
             for (int i = 0; i < c.block; ++i)
             {
                 ASSERT_EQ (std::memcmp (&l1[(size_t) i], &l2[(size_t) i], sizeof (double)), 0) << c.rate << " at " << start + i;
@@ -295,5 +292,136 @@ TEST (ReverbExactness, RepeatedDelayRequestsMatchFreshReads)
                 const float got = a.readAndWrite (x, request);
                 ASSERT_EQ (std::memcmp (&got, &expected, sizeof (float)), 0) << shape << " " << request << " at " << i;
             }
+        }
+}
+
+TEST (ReverbExactness, BlockReadsMatchSingleSteps)
+{
+    // readBlock then writeBlock over a block the line may read ahead of gives, bit for bit,
+    // what read-then-write sample by sample gives: for every table shape, delays short and
+    // long, fractional and whole, below one sample and at the end of the ring, across the
+    // ring's wrap.
+    SampleRateConstants rc (48000.0);
+    struct Shape { int phases, taps; };   // 0 phases: the line's own table
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (auto shape : { Shape { 0, 16 }, Shape { 512, 8 }, Shape { 64, 12 }, Shape { 32, 16 } })
+        for (int block : { 1, 3, 4, 7, 16, 64 })
+        {
+            InterpolatedDelayLine a (rc, 0.002f, false), b (rc, 0.002f, false);   // 96 samples
+            std::vector<float> table;
+            if (shape.phases > 0)
+            {
+                table = InterpolatedDelayLine::buildTable (shape.phases, shape.taps);
+                a.setTable (table.data(), shape.taps, shape.phases);
+                b.setTable (table.data(), shape.taps, shape.phases);
+            }
+            const int length = a.getLength();
+            std::vector<float> x ((size_t) block), delays ((size_t) block), got ((size_t) block);
+            for (int start = 0; start < 40 * length; start += block)
+            {
+                // Either one delay range for the block that lets it read ahead, or (one block
+                // in three) a single step with a delay anywhere, down to below one sample.
+                const bool anywhere = (start / block) % 3 == 2;
+                const int n = anywhere ? 1 : block;
+                const float lowest = (float) (n - 1), highest = (float) (length - shape.taps);
+                for (int i = 0; i < n; ++i)
+                {
+                    x[(size_t) i] = 2.0f * u (rng) - 1.0f;
+                    const float pick = u (rng);
+                    delays[(size_t) i] = anywhere ? -1.0f + (float) (length + 1) * u (rng)
+                                       : pick < 0.2f ? (float) (int) (lowest + (highest - lowest) * u (rng))
+                                       : pick < 0.3f ? highest
+                                                     : lowest + (highest - lowest) * u (rng);
+                }
+                ASSERT_TRUE (a.readsAhead (lowest, highest, n));
+                a.readBlock (delays.data(), got.data(), n);
+                a.writeBlock (x.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float expected = b.readAndWrite (x[(size_t) i], delays[(size_t) i]);
+                    ASSERT_EQ (std::memcmp (&got[(size_t) i], &expected, sizeof (float)), 0)
+                        << shape.phases << "x" << shape.taps << " block " << block << " at " << start + i << " delay "
+                        << delays[(size_t) i];
+                }
+            }
+            EXPECT_TRUE (a.holdsTheSameAs (b));
+        }
+}
+
+TEST (ReverbExactness, ReadingAheadNeedsTheDelaysToCoverTheBlock)
+{
+    SampleRateConstants rc (48000.0);
+    InterpolatedDelayLine line (rc, 0.002f, false);   // 96 samples, 16 taps
+    struct Case { float lowest, highest; int n; bool ahead; };
+    const Case cases[] {
+        { -0.75f, 95.0f, 1, true },      // a single step reads before it writes
+        { 63.0f, 80.0f, 64, true },
+        { 62.9f, 80.0f, 64, false },     // the last step would read the block's first sample
+        { 63.0f, 80.01f, 64, false },    // the window's far end would reach the block's writes
+        { 3.0f, 80.0f, 4, true },
+        { 0.0f, 0.0f, 2, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (line.readsAhead (c.lowest, c.highest, c.n), c.ahead) << c.lowest << " " << c.highest << " " << c.n;
+}
+
+TEST (ReverbExactness, TickBlocksMatchSingleTicks)
+{
+    // readTicks, glide and writeBlock over a block give the bits of tick sample by sample,
+    // the block's own inputs read by its later ticks included, while the delay rests or
+    // glides (short delays, across the ring's wrap, targets near either end).
+    SampleRateConstants rc (48000.0);
+    auto table = InterpolatedDelayLine::buildTable (512, 8);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (bool shared : { false, true })
+        for (int block : { 1, 5, 64, 300 })
+        {
+            InterpolatedDelayLine a (rc, 0.0055f, false), b (rc, 0.0055f, false);   // 264 samples
+            if (shared)
+            {
+                a.setTable (table.data(), 8, 512);
+                b.setTable (table.data(), 8, 512);
+            }
+            std::vector<float> history ((size_t) (a.getLength() + 2 * block + 8)), delays ((size_t) block);
+            std::vector<int> runs ((size_t) (3 * block));
+            const InterpolatedDelayLine::TickScratch scratch { history.data(), (int) history.size(), runs.data(), (int) runs.size() };
+            std::vector<float> x ((size_t) block);
+            std::vector<double> got ((size_t) block);
+            int blocksRead = 0;
+            for (int start = 0; start < 6000; start += block)
+            {
+                if ((start / block) % 4 == 0)
+                {
+                    const float target = -0.75f + (float) (a.getLength() - 10) * u (rng) * u (rng);
+                    a.setRawDelay (target);
+                    b.setRawDelay (target);
+                }
+                for (auto& v : x)
+                    v = 2.0f * u (rng) - 1.0f;
+                const bool resting = a.isResting();
+                if (! resting)
+                    a.glideDelays (delays.data(), block);
+                const bool read = a.readTicks (x.data(), resting ? nullptr : delays.data(), block, got.data(), scratch);
+                if (! read)
+                    for (int i = 0; i < block; ++i)
+                        got[(size_t) i] = a.tick (x[(size_t) i]);
+                else
+                {
+                    a.glide (block);
+                    a.writeBlock (x.data(), block);
+                    ++blocksRead;
+                }
+                for (int i = 0; i < block; ++i)
+                {
+                    const float expected = b.tick (x[(size_t) i]);
+                    ASSERT_EQ ((float) got[(size_t) i], expected) << shared << " block " << block << " at " << start + i;
+                    ASSERT_EQ (std::signbit (got[(size_t) i]), std::signbit (expected));
+                }
+                ASSERT_EQ (a.getCurrentDelay(), b.getCurrentDelay());
+            }
+            EXPECT_GT (blocksRead, 0) << block;
+            EXPECT_TRUE (a.holdsTheSameAs (b));
         }
 }

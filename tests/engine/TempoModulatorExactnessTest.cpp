@@ -20,7 +20,7 @@ struct Lane
 
 void setUp (TempoModulator& m, const Lane& lane, double outputSmoothing, double offsetCoefficient)
 {
-    m.waveform = TempoModulator::Sine;
+    m.waveform = TempoModulator::Waveform::Sine;
     m.outputSmoothing = outputSmoothing;
     m.updateRate();
     m.phase = lane.phase;

@@ -30,15 +30,10 @@ int lowestBit (uint64_t bits) noexcept
 #endif
 }
 
-// A frame of a 16-byte aligned array of frames: an aligned load, which the product that
-// uses it can read straight from memory.
+// A frame of a 16-byte aligned array of frames.
 inline StereoPair loadFrame (const double* p) noexcept
 {
-#if defined(__SSE2__)
-    return { _mm_load_pd (p) };
-#else
-    return StereoPair::load (p);
-#endif
+    return { simd::Double2::load_aligned (p) };
 }
 
 int countBits (uint64_t bits) noexcept
@@ -72,41 +67,27 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     constexpr double end = InsertBitCrusher::residualSize - 1;
     StereoPair sum = StereoPair::zero();
     uint64_t stillLive = 0;
-#if defined(__SSE2__)
-    const __m128d stepPair = _mm_set1_pd (step), endPair = _mm_set1_pd (end), silent = _mm_set1_pd (silentFrom);
-    __m128d total = sum.v;
-#if defined(__GNUC__)
-#pragma GCC unroll 6
-#endif
+    using simd::Double2;
+    const Double2 stepPair (step), endPair (end), silent (silentFrom);
+    Double2 total = sum.v, odd (0.0);   // two running sums: shorter dependency chains
     for (int k = 0; k < 36; k += 2)
     {
-        const __m128d p = _mm_load_pd (positions + k);
-        const __m128i index = _mm_cvttpd_epi32 (p);
-        const __m128d fraction = _mm_sub_pd (p, _mm_cvtepi32_pd (index));
-        const __m128d a = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (index));
-        const __m128d b = _mm_loadu_pd (residual + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
-        const __m128d below = _mm_unpacklo_pd (a, b), above = _mm_unpackhi_pd (a, b);
-        const __m128d r = _mm_add_pd (below, _mm_mul_pd (_mm_sub_pd (above, below), fraction));
-        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpacklo_pd (r, r), _mm_load_pd (heights[k])));
-        total = _mm_add_pd (total, _mm_mul_pd (_mm_unpackhi_pd (r, r), _mm_load_pd (heights[k + 1])));
-        const __m128d next = _mm_min_pd (endPair, _mm_add_pd (p, stepPair));   // NaN passes like ?:
-        _mm_store_pd (positions + k, next);
+        const Double2 p = Double2::load_aligned (positions + k);
+        alignas (16) double at[2];
+        p.store_aligned (at);
+        const int i0 = (int) at[0], i1 = (int) at[1];
+        const Double2 fraction = p - Double2 { (double) i0, (double) i1 };
+        const Double2 a = Double2::load_unaligned (residual + i0), b = Double2::load_unaligned (residual + i1);
+        const Double2 below = xsimd::zip_lo (a, b), above = xsimd::zip_hi (a, b);
+        const Double2 r = below + (above - below) * fraction;
+        total = total + xsimd::zip_lo (r, r) * Double2::load_aligned (heights[k]);
+        odd = odd + xsimd::zip_hi (r, r) * Double2::load_aligned (heights[k + 1]);
+        const Double2 next = xsimd::min (endPair, p + stepPair);   // NaN passes like ?:
+        next.store_aligned (positions + k);
         if (findLive)
-            stillLive |= (uint64_t) _mm_movemask_pd (_mm_cmplt_pd (next, silent)) << k;
+            stillLive |= (uint64_t) simd::laneBits (next < silent) << k;
     }
-    sum.v = total;
-#else
-    for (int k = 0; k < 36; ++k)
-    {
-        double& p = positions[k];
-        const int i = (int) p;
-        const double r = residual[i] + (residual[i + 1] - residual[i]) * (p - i);
-        sum = sum + StereoPair::both (r) * StereoPair::load (heights[k]);
-        p = p + step >= end ? end : p + step;
-        if (p < silentFrom)
-            stillLive |= (uint64_t) 1 << k;
-    }
-#endif
+    sum.v = total + odd;
     if (findLive)
         live = stillLive;
     return sum;
@@ -276,7 +257,7 @@ void InsertBitCrusher::parameterChanged (const ParameterReading& r)
 
 void InsertBitCrusher::ditherStep() noexcept
 {
-    ditherValue = (double) (int32_t) ditherA * 4.656612873077393e-10;
+    ditherValue = (double) (int32_t) ditherA * 0x1p-31;
     ditherB = ditherA ^ ditherB;
     ditherA = ditherA + ditherB;
 }
@@ -368,6 +349,38 @@ StereoPair InsertBitCrusher::sumSteps() noexcept
     return sum;
 }
 
+// The twelve two-stage low passes in series, both channels in lanes, at the cutoff the hold
+// rate and the deviation set.
+StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexcept
+{
+    const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
+    if (! (cutoff == antiAliasCutoff))
+    {
+        antiAlias.setFrequency (cutoff, (double) 0.9f);
+        antiAliasCutoff = cutoff;
+    }
+    // Each trapezoidal stage's low-pass output, lp = g * (g * hp + z1) + z2 with
+    // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone:
+    // the next stage waits for one product and one sum instead of seven steps. (Rounding
+    // apart from the stage's own order by a few ulp of its terms.)
+    const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
+    const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
+    const StereoPair ggh = StereoPair::both (antiAlias.g * antiAlias.g * antiAlias.h);
+    for (auto& filter : antiAliasState)
+        for (int z = 0; z < 4; z += 2)
+        {
+            const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
+            const StereoPair held = gPlusTwoR * z1 + z2;
+            const StereoPair lp = ggh * x + (g * z1 + z2 - ggh * held);
+            const StereoPair hp = (x - held) * h;
+            const StereoPair bp = g * hp + z1;
+            (g * hp + bp).store (filter[z]);
+            (g * bp + lp).store (filter[z + 1]);
+            x = lp;
+        }
+    return x;
+}
+
 StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
 {
     inputSmoother.step();
@@ -379,34 +392,7 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     input.store (dryRing[ringPosition + 128]);
     const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
-    StereoPair x = input;
-    if (afActive)
-    {
-        const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
-        if (! (cutoff == antiAliasCutoff))
-        {
-            antiAlias.setFrequency (cutoff, 0.8999999761581421);
-            antiAliasCutoff = cutoff;
-        }
-        // Low-pass output of each trapezoidal stage (the filters' own stage arithmetic).
-        const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
-        const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-#if defined(__GNUC__)
-#pragma GCC unroll 4
-#endif
-        for (auto& filter : antiAliasState)
-            for (int z = 0; z < 4; z += 2)
-            {
-                const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
-                const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
-                const StereoPair bp = g * hp + z1;
-                const StereoPair lp = g * bp + z2;
-                (g * hp + bp).store (filter[z]);
-                (g * bp + lp).store (filter[z + 1]);
-                x = lp;
-            }
-    }
-
+    const StereoPair x = afActive ? antiAliasFilter (input, ratio) : input;
     const double xs[2] { x.left(), x.right() };
     double q[2];
     if (levels > 32768.0)
@@ -458,12 +444,12 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
         phase = std::clamp (phase, 0, phases - 1);
         const double* T = rows + (size_t) phase * taps;
         const double* frames = quantisedFrames[newest - 31];
-        StereoPair v = StereoPair::zero();
-#if defined(__GNUC__)
-#pragma GCC unroll 32
-#endif
-        for (int j = 0; j < taps; ++j)
-            v = v + loadFrame (frames + 2 * j) * StereoPair::both (T[j]);
+        // Four running sums: short dependency chains (a few ulp from the serial order).
+        StereoPair part[4] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
+        for (int j = 0; j < taps; j += 4)
+            for (int k = 0; k < 4; ++k)
+                part[k] = part[k] + loadFrame (frames + 2 * (j + k)) * StereoPair::both (T[j + k]);
+        const StereoPair v = (part[0] + part[1]) + (part[2] + part[3]);
         const StereoPair height = v - StereoPair::load (held);
         height.store (stepHeight[queueIndex]);
         stepPosition[queueIndex] = interpolationStep * holdFraction;
@@ -483,12 +469,11 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     {
         // Every step in the queue came with such a sample: the residual values are known by age.
         const double (*byAge)[2] = regularTable->residual + newestStep + 36;
-        sum = StereoPair::zero();
-#if defined(__GNUC__)
-#pragma GCC unroll 36
-#endif
-        for (int k = 0; k < 36; ++k)
-            sum = sum + loadFrame (byAge[-k]) * loadFrame (stepHeight[k]);
+        StereoPair part[4] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
+        for (int k = 0; k < 36; k += 4)
+            for (int j = 0; j < 4; ++j)
+                part[j] = part[j] + loadFrame (byAge[-(k + j)]) * loadFrame (stepHeight[k + j]);
+        sum = (part[0] + part[1]) + (part[2] + part[3]);
         positionsDeferred = true;
     }
     else

@@ -114,6 +114,7 @@ public:
 private:
     void ditherStep() noexcept;
     StereoPair processSample (StereoPair input) noexcept;
+    StereoPair antiAliasFilter (StereoPair x, double ratio) noexcept;
     StereoPair sumSteps() noexcept;
 
     struct RegularSteps

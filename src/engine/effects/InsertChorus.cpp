@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace effects
 {
 namespace
@@ -37,10 +33,10 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
             polyphase[(size_t) (32 * p + 31 - t)] = prototype[(size_t) (p + 512 * t)];
 
     for (auto& m : modulators)
-        m.waveform = TempoModulator::Sine;
+        m.waveform = TempoModulator::Waveform::Sine;
 
-    const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, 0.3160000145435333, 0.9639999866485596,
-                               0.27799999713897705, 0.1899999976158142, 1.0, 0.0, 0.0, 0.0, 0.0 };
+    const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, (double) 0.316f, (double) 0.964f,
+                               (double) 0.278f, (double) 0.19f, 1.0, 0.0, 0.0, 0.0, 0.0 };
     for (int i = 0; i < 13; ++i)
         smoother.setTarget (i, initial[i]);
     lowCut.frequency = highCut.frequency = -1.0;
@@ -104,13 +100,13 @@ void InsertChorus::setRate (double n)
 
 void InsertChorus::setDepth (double n)
 {
-    smoother.setTarget (4, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (4, (double) (0.6666f * (float) n));
     smoother.setTarget (5, n);
 }
 
 void InsertChorus::setOffset (double n)
 {
-    smoother.setTarget (6, (double) (0.6665999889373779f * (float) n));
+    smoother.setTarget (6, (double) (0.6666f * (float) n));
     smoother.setTarget (7, n);
 }
 
@@ -163,82 +159,55 @@ void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const d
 
 namespace
 {
-#if defined(__SSE2__)
-// Lane 0 sums read A, lane 1 read B; the products of two taps are formed together, then
-// added one tap after the other, as a lone read would. Rows start at multiples of 32
-// doubles of memory from operator new, which is 16-byte aligned on x86-64.
-inline __m128d sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
+// Lane 0 sums read A, lane 1 read B. Each read's 32 products go to four running sums of
+// two lanes, added up at the end: short dependency chains instead of one of 32 additions
+// (a rounding of at most a few ulp of the sum's largest term apart from the serial order).
+inline simd::Double2 sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
 {
-    __m128d sum = _mm_setzero_pd();
-    // Two trips of eight steps: a full unroll lets the compiler form every product first
-    // and spill them.
- #if defined(__GNUC__)
-  #pragma GCC unroll 8
- #endif
-    for (int t = 0; t < 32; t += 2)
+    using simd::Double2;
+    auto dot = [] (const double* src, const double* row)
     {
-        const __m128d pa = _mm_mul_pd (_mm_loadu_pd (srcA + t), _mm_load_pd (rowA + t));
-        const __m128d pb = _mm_mul_pd (_mm_loadu_pd (srcB + t), _mm_load_pd (rowB + t));
-        sum = _mm_add_pd (sum, _mm_unpacklo_pd (pa, pb));
-        sum = _mm_add_pd (sum, _mm_unpackhi_pd (pa, pb));
-    }
-    return sum;
+        Double2 acc[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+        for (int t = 0; t < 32; t += 8)
+            for (int j = 0; j < 4; ++j)
+                acc[j] = acc[j] + Double2::load_unaligned (src + t + 2 * j) * Double2::load_unaligned (row + t + 2 * j);
+        return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    };
+    const Double2 a = dot (srcA, rowA), b = dot (srcB, rowB);
+    return xsimd::zip_lo (a, b) + xsimd::zip_hi (a, b);
 }
-#endif
 
 // std::max (0.0, x) in each lane: x when 0 < x, else 0 (also for NaN and -0).
 inline StereoPair nonNegative (StereoPair x) noexcept
 {
-#if defined(__SSE2__)
-    return { _mm_max_pd (x.v, _mm_setzero_pd()) };
-#else
-    return StereoPair::of (std::max (0.0, x.left()), std::max (0.0, x.right()));
-#endif
+    return { xsimd::max (x.v, simd::Double2 (0.0)) };
 }
 } // namespace
 
-// Forced into process, its only caller: the call and the positions passed through memory
-// cost more than the reads' own setup.
-#if defined(__GNUC__)
-__attribute__ ((always_inline))
-#endif
-inline void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+// Reads 1 and 2 from the left line, 3 and 4 from the right one, a pair at a time.
+void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
 {
-#if defined(__SSE2__)
-    // tapsFor on two positions at once: for the finite positions here max/min pick what
-    // std::clamp picks, and the conversions truncate as the casts do.
-    const __m128d lowest = _mm_set1_pd (31.0), newest = _mm_set1_pd ((double) (writeIndex + length));
-    const __m128d scale = _mm_set1_pd (512.0);
-    for (int k = 0; k < 2; ++k)
-    {
-        const __m128d v = _mm_min_pd (_mm_max_pd (_mm_loadu_pd (pos + 2 * k), lowest), newest);
-        const __m128i whole = _mm_cvttpd_epi32 (v);
-        const __m128i phase = _mm_cvttpd_epi32 (_mm_mul_pd (_mm_sub_pd (v, _mm_cvtepi32_pd (whole)), scale));
-        alignas (16) int32_t i[4], p[4];
-        _mm_store_si128 ((__m128i*) i, whole);
-        _mm_store_si128 ((__m128i*) p, phase);
-        const double* line = lines[k].data();
-        const double* rowA = polyphase.data() + 32 * std::min (p[0], 511);
-        const double* rowB = polyphase.data() + 32 * std::min (p[1], 511);
-        const __m128d sum = sumPair (line + (i[0] - 31), rowA, line + (i[1] - 31), rowB);
-        _mm_storeu_pd (out + 2 * k, sum);
-    }
-#else
     for (int k = 0; k < 2; ++k)
     {
         const double *srcA, *rowA, *srcB, *rowB;
         tapsFor (lines[k], pos[2 * k], srcA, rowA);
         tapsFor (lines[k], pos[2 * k + 1], srcB, rowB);
-        double sa = 0.0, sb = 0.0;
-        for (int t = 0; t < 32; ++t)
-        {
-            sa += srcA[t] * rowA[t];
-            sb += srcB[t] * rowB[t];
-        }
-        out[2 * k] = sa;
-        out[2 * k + 1] = sb;
+        sumPair (srcA, rowA, srcB, rowB).store_unaligned (out + 2 * k);
     }
-#endif
+}
+
+// The output keeps a channel active; both followers decaying below the threshold end it.
+void InsertChorus::trackActivity (double outL, double outR) noexcept
+{
+    if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+    if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+    follower[0] *= followerDecay;
+    follower[1] *= followerDecay;
+    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    {
+        silentTime += rateConstants.sampleTime;
+        active[0] = active[1] = false;
+    }
 }
 
 // Whether the chorus works is decided sample by sample, so the result does not depend on
@@ -376,15 +345,7 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
         const double outL = inL + (wetL - inL) * mix;
         const double outR = inR + (wetR - inR) * mix;
 
-        if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-        follower[0] *= followerDecay;
-        follower[1] *= followerDecay;
-        if (follower[0] < activityThreshold && follower[1] < activityThreshold)
-        {
-            silentTime += rateConstants.sampleTime;
-            active[0] = active[1] = false;
-        }
+        trackActivity (outL, outR);
 
         left[i] = outL;
         right[i] = outR;

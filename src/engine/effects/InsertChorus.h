@@ -55,6 +55,7 @@ public:
 private:
     void setCut (OnePoleFilter& f, double hz);
     void writeLines (double a, double b) noexcept;
+    void trackActivity (double outL, double outR) noexcept;
     // The 32-tap window and the interpolator row for a read position.
     void tapsFor (const std::vector<double>& line, double position, const double*& source, const double*& row) const noexcept;
     // Reads 1 and 2 of the left line, 3 and 4 of the right one; each sum runs over its

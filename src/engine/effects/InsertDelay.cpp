@@ -34,7 +34,7 @@ InsertDelay::InsertDelay (const SampleRateConstants& constants)
       lineLeft (constants, 24.0f, true),
       lineRight (constants, 24.0f, true)
 {
-    interpolatorPeakGain = peakGainOf (lineLeft.table, lineLeft.taps, lineLeft.phases);
+    interpolatorPeakGain = peakGainOf (lineLeft.getTable(), lineLeft.getTaps(), lineLeft.getPhases());
     prepare (constants, 0);
 }
 
@@ -191,7 +191,7 @@ void InsertDelay::process (double* left, double* right, int numSamples)
         const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
         if (moved != 0)
         {
-            spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.targetDelay);
+            spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.getTargetDelay());
             spreadOffset = std::clamp (spreadOffset, 0, ringSize - 1);
             // The guard only bites where the loop could otherwise grow (resonant filter).
             fb = std::min (smoother.get (0), feedbackLimit);

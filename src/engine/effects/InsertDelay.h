@@ -29,10 +29,10 @@ public:
     void updateDelayTime();
 
     // Setters in the parameters' converted units.
-    void setFeedback (double n) { smoother.setTarget (0, (double) 0.8999999761581421f * n); }
+    void setFeedback (double n) { smoother.setTarget (0, (double) 0.9f * n); }
     void setMix (double n) { smoother.setTarget (1, n); }
     void setFilterCutoff (double hz) { smoother.setTarget (3, hz); }
-    void setFilterResonance (double n) { resonance = 0.800000011920929 * n + 0.10000000149011612; }
+    void setFilterResonance (double n) { resonance = (double) 0.8f * n + (double) 0.1f; }
     void setFilterType (int type);
     void setSpread (double n);
     void setFreeTime (double ms) { freeTime = 0.001 * ms; updateDelayTime(); }
@@ -73,7 +73,7 @@ public:
     int spreadWrite = 0;
     int spreadOffset = 0;
     double feedbackLeft = 0.0, feedbackRight = 0.0;
-    double resonance = 0.10000000149011612;
+    double resonance = (double) 0.1f;
 
 private:
     void sizeSpreadRing();

@@ -102,8 +102,9 @@ void InsertFilter::setLfoSync (int choice)
 
 void InsertFilter::setLfoWaveform (int item)
 {
-    static constexpr int codes[6] { TempoModulator::Sine, TempoModulator::Triangle, TempoModulator::HyperTriangle,
-                                    TempoModulator::RampDown, TempoModulator::Square, TempoModulator::SampleHold };
+    using Waveform = TempoModulator::Waveform;
+    static constexpr Waveform codes[6] { Waveform::Sine, Waveform::Triangle, Waveform::HyperTriangle,
+                                         Waveform::RampDown, Waveform::Square, Waveform::SampleHold };
     if (item < 0 || item > 5)
         return;
     lfoLeft.waveform = lfoRight.waveform = codes[item];

@@ -1,21 +1,23 @@
 #include "engine/effects/InsertReverb.h"
 
 #include "engine/effects/GateFeed.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace effects
 {
 namespace
 {
 constexpr float lengthFactor = 0.9448743126826654f;
+constexpr float metresToSeconds = 0.0059701493f;
+constexpr double recirculationSeconds = 0.12231220585573963;
 constexpr double pi = 3.141592653589793;
+constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
+constexpr int firstLate = 12, firstRecirculation = 28, firstPreDelay = 30;
+constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
 
 // One allpass step around a line's output A: returns the output and sets w, what goes
 // back into the line.
@@ -50,8 +52,16 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
         for (auto& line : *group)
             line.setTable (table.data(), 8, 512);
-    earlyMod.resize (numEarly);
-    lateMod.resize (numLate);
+    for (int k = 0; k < numLanes; ++k)
+        lanes[k] = k < firstLate ? &earlyLines[(size_t) k]
+                 : k < firstRecirculation ? &lateLines[(size_t) (k - firstLate)]
+                 : k < firstPreDelay ? &earlyLines[(size_t) (k - firstRecirculation + 12)]
+                                     : &preDelayLines[(size_t) (k - firstPreDelay)];
+    for (int k = 0; k < numLanes; ++k)
+    {
+        mod.mc[k] = k < numModulated ? initialSmoothing : 0.0f;
+        mod.seedA[k] = mod.seedB[k] = 12345;
+    }
     setSeed (1);
 
     parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
@@ -62,28 +72,34 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
 
 void InsertReverb::setSeed (uint32_t seed)
 {
+    // The early lines' seeds first (E0..E11, T0, T1), then the late ones.
     std::minstd_rand generator (seed == 0 ? 1u : seed);
-    for (auto* mods : { &earlyMod, &lateMod })
-        for (auto& m : *mods)
-        {
-            m.seedB = 12345 + (int32_t) (generator() % 3060u);
-            m.seedA = 12345 + (int32_t) (generator() % 3060u);
-        }
+    auto draw = [&generator] (int k, Modulation& m)
+    {
+        m.seedB[k] = 12345 + (int32_t) (generator() % 3060u);
+        m.seedA[k] = 12345 + (int32_t) (generator() % 3060u);
+    };
+    for (int k = 0; k < firstLate; ++k)
+        draw (k, mod);
+    draw (firstRecirculation, mod);
+    draw (firstRecirculation + 1, mod);
+    for (int k = firstLate; k < firstRecirculation; ++k)
+        draw (k, mod);
 }
 
-void InsertReverb::prepareModulation (InterpolatedDelayLine& line, Modulation& mod)
+void InsertReverb::prepareModulation (int k)
 {
     // The smoothing follows the delay in samples, which already scales with the rate.
-    mod.mc = (float) (1.0 - std::exp (-1.0 / std::max (1.0f, line.targetDelay)));
-    mod.countdown = 2.0f * line.targetDelay;
+    const float d = lanes[k]->getTargetDelay();
+    mod.mc[k] = (float) (1.0 - std::exp (-1.0 / std::max (1.0f, d)));
+    mod.countdown[k] = 2.0f * d;
 }
 
 void InsertReverb::prepareReverb (bool rateChanged)
 {
     if (! rateChanged)   // otherwise every line's prepare clears it
-        for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
-            for (auto& line : *group)
-                line.clear();
+        for (auto* line : lanes)
+            line->clear();
 
     if (rateChanged)
     {
@@ -93,16 +109,16 @@ void InsertReverb::prepareReverb (bool rateChanged)
             line.prepare();
         updateEarlyLengths();
         updateRecirculationLengths();
-        for (int i = 0; i < numEarly; ++i)
+        for (int k : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, firstRecirculation, firstRecirculation + 1 })
         {
-            earlyLines[(size_t) i].prepare();
-            prepareModulation (earlyLines[(size_t) i], earlyMod[(size_t) i]);
+            lanes[k]->prepare();
+            prepareModulation (k);
         }
         updateLateLengths();
-        for (int i = 0; i < numLate; ++i)
+        for (int k = firstLate; k < firstRecirculation; ++k)
         {
-            lateLines[(size_t) i].prepare();
-            prepareModulation (lateLines[(size_t) i], lateMod[(size_t) i]);
+            lanes[k]->prepare();
+            prepareModulation (k);
         }
         updatePreDelayLength();
         for (auto& line : preDelayLines)
@@ -119,29 +135,29 @@ void InsertReverb::prepareReverb (bool rateChanged)
         current[i] = pending[i];
 }
 
-void InsertReverb::setLineDelay (InterpolatedDelayLine& line, Modulation* mod, float d)
+void InsertReverb::setLineDelay (int k, float d)
 {
-    line.setDelay (d);
-    if (mod != nullptr)
-        mod->countdown = 2.0f * line.targetDelay;
+    lanes[k]->setDelay (d);
+    if (k < numModulated)
+        mod.countdown[k] = 2.0f * lanes[k]->getTargetDelay();
 }
 
 void InsertReverb::updateEarlyLengths()
 {
-    float b = rateConstants.sampleRateF * 0.0059701493f * earlySize;
+    float b = rateConstants.sampleRateF * metresToSeconds * earlySize;
     for (int k = 0; k < 12; ++k)
     {
-        setLineDelay (earlyLines[(size_t) k], &earlyMod[(size_t) k], b - (float) lineOffset);
+        setLineDelay (k, b - (float) lineOffset);
         b *= lengthFactor;
     }
 }
 
 void InsertReverb::updateLateLengths()
 {
-    float b = rateConstants.sampleRateF * 0.0059701493f * lateSize;
-    for (int k = 0; k < 16; ++k)
+    float b = rateConstants.sampleRateF * metresToSeconds * lateSize;
+    for (int k = firstLate; k < firstRecirculation; ++k)
     {
-        setLineDelay (lateLines[(size_t) k], &lateMod[(size_t) k], b - (float) lineOffset);
+        setLineDelay (k, b - (float) lineOffset);
         b *= lengthFactor;
     }
 }
@@ -159,8 +175,8 @@ void InsertReverb::updateRecirculationLengths()
         return;
     const double y = 40.0 * (1.0 - lateSizeNormalised) - 10.0;
     const double r = rateConstants.sampleRate;
-    setLineDelay (earlyLines[12], &earlyMod[12], (float) (std::pow (2.0, -(y - 7.123) / 12.0) * r * 0.12231220585573963 - lineOffset));
-    setLineDelay (earlyLines[13], &earlyMod[13], (float) (std::pow (2.0, -(y - 8.234) / 12.0) * r * 0.12231220585573963 - lineOffset));
+    setLineDelay (firstRecirculation, (float) (std::pow (2.0, -(y - 7.123) / 12.0) * r * recirculationSeconds - lineOffset));
+    setLineDelay (firstRecirculation + 1, (float) (std::pow (2.0, -(y - 8.234) / 12.0) * r * recirculationSeconds - lineOffset));
 }
 
 void InsertReverb::setPreDelay (double n)
@@ -180,16 +196,16 @@ void InsertReverb::setEarlySize (double metres)
 void InsertReverb::setEarlyDiffusion (double n)
 {
     earlyDiffusion = (float) n;
-    const float g = 0.25f * (float) n + 0.44999998807907104f;
-    for (int k = 0; k < 12; ++k)
-        earlyMod[(size_t) k].g = g;
+    const float g = 0.25f * (float) n + 0.45f;
+    for (int k = 0; k < firstLate; ++k)
+        mod.g[k] = g;
 }
 
 void InsertReverb::setEarlyModulation (double n)
 {
-    const float depth = 0.10000000149011612f * (float) (n * n * n);
-    for (int k = 0; k < 12; ++k)
-        earlyMod[(size_t) k].depth = depth;
+    const float depth = 0.1f * (float) (n * n * n);
+    for (int k = 0; k < firstLate; ++k)
+        mod.depth[k] = depth;
 }
 
 void InsertReverb::setLateSize (double metres, double normalised)
@@ -204,21 +220,21 @@ void InsertReverb::setLateDiffusion (double n)
 {
     lateDiffusion = (float) n;
     const float g = 0.25f * (float) n + 0.5f;
-    for (auto& m : lateMod)
-        m.g = g;
+    for (int k = firstLate; k < firstRecirculation; ++k)
+        mod.g[k] = g;
 }
 
 void InsertReverb::setLateFeedback (double n)
 {
-    lateFeedback = 0.9900000095367432f * (float) n;
+    lateFeedback = 0.99f * (float) n;
     updateLateLengths();
 }
 
 void InsertReverb::setLateModulation (double n)
 {
     const float depth = 0.1f * (float) (n * n * n);
-    for (auto& m : lateMod)
-        m.depth = depth;
+    for (int k = firstLate; k < firstRecirculation; ++k)
+        mod.depth[k] = depth;
 }
 
 void InsertReverb::parameterChanged (const ParameterReading& r)
@@ -241,85 +257,6 @@ void InsertReverb::parameterChanged (const ParameterReading& r)
     }
 }
 
-float InsertReverb::readLine (const InterpolatedDelayLine& line, float delaySamples) noexcept
-{
-    const float d = std::clamp (delaySamples, InterpolatedDelayLine::minimumRawDelay, (float) (line.length - 1));
-    const double pos = (double) line.length + line.writeIndex - (double) d - line.taps;
-    const int i0 = (int) std::floor (pos);
-    const int p = std::min ((int) ((pos - i0) * line.phases), line.phases - 1);
-    const float* row = line.table + line.taps * p;
-    const float* src = line.buffer.data() + line.taps + i0;
-    float sum = 0.0f;
-    for (int g = 0; g < line.groups; ++g)
-    {
-        const int t = 4 * g;
-        sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
-    }
-    return sum;
-}
-
-void InsertReverb::writeLine (InterpolatedDelayLine& line, float w) noexcept
-{
-    float* b = line.buffer.data() + line.taps;
-    b[line.writeIndex + line.length] = w;
-    b[line.writeIndex] = w;
-    if (line.writeIndex >= line.length - line.taps)
-        b[line.writeIndex - line.length] = w;
-    if (++line.writeIndex >= line.length)
-        line.writeIndex = 0;
-}
-
-void InsertReverb::writeZeros (InterpolatedDelayLine& line, int count) noexcept
-{
-    // writeLine (line, 0.0f) count times, in runs that do not wrap: the ring, its mirror
-    // and, near the end, the guard in front.
-    float* b = line.buffer.data() + line.taps;
-    const int n = line.length;
-    while (count > 0)
-    {
-        const int i = line.writeIndex;
-        const int run = std::min (count, n - i);
-        std::fill (b + i, b + i + run, 0.0f);
-        std::fill (b + i + n, b + i + n + run, 0.0f);
-        const int guardFrom = std::max (i, n - line.taps);
-        if (guardFrom < i + run)
-            std::fill (b + guardFrom - n, b + i + run - n, 0.0f);
-        line.writeIndex = i + run >= n ? 0 : i + run;
-        count -= run;
-    }
-}
-
-float InsertReverb::plainStep (InterpolatedDelayLine& line, float x) noexcept
-{
-    return line.tick (x);
-}
-
-float InsertReverb::modulatedStep (InterpolatedDelayLine& line, Modulation& mod, float x, bool minusForm) noexcept
-{
-    const float D = line.currentDelay -= (line.currentDelay - line.targetDelay) * line.delayCoefficient;
-    mod.smoothedDepth -= (mod.smoothedDepth - mod.depth) * line.delayCoefficient;
-
-    const float before = mod.countdown;
-    mod.countdown -= 1.0f;
-    if (before < 0.0f)
-    {
-        mod.countdown = 2.0f * D;
-        const int32_t a = mod.seedA;
-        mod.seedB = (int32_t) ((uint32_t) mod.seedA ^ (uint32_t) mod.seedB);
-        mod.seedA = (int32_t) ((uint32_t) mod.seedA + (uint32_t) mod.seedB);
-        mod.randomTarget = (float) (((double) a * 4.656612873077393e-10 + 1.0) * 0.5);
-    }
-    mod.s1 += (mod.randomTarget - mod.s1) * mod.mc;
-    mod.m += (mod.s1 - mod.m) * mod.mc;
-    mod.m = std::clamp (mod.m, 0.0f, 1.0f);
-
-    const float A = readLine (line, D + D * mod.m * mod.smoothedDepth);
-    float w;
-    const float y = allpass (A, mod.g, x, minusForm, w);
-    writeLine (line, w);
-    return y;
-}
-
 void InsertReverb::colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept
 {
     if (cutoff != f.cutoff)
@@ -339,276 +276,99 @@ void InsertReverb::colour (ColourFilter& f, float cutoff, float& l, float& r) co
     r = yr;
 }
 
-bool InsertReverb::gatherLanes() noexcept
+void InsertReverb::loadGlides() noexcept
 {
     for (int k = 0; k < numLanes; ++k)
     {
-        const bool pre = k >= 30;
-        auto& line = pre ? preDelayLines[(size_t) (k - 30)]
-                   : k < 12 ? earlyLines[(size_t) k]
-                   : k < 28 ? lateLines[(size_t) (k - 12)]
-                            : earlyLines[(size_t) (k - 16)];
-        if (line.table != table.data() || line.taps != 8 || line.phases != 512 || line.length >= (1 << 28))
-            return false;   // readLanes relies on this shape and size
-        lanes.line[k] = &line;
-        lanes.current[k] = line.currentDelay;
-        lanes.target[k] = line.targetDelay;
-        lanes.coefficient[k] = line.delayCoefficient;
-        lanes.maxDelay[k] = (float) (line.length - 1);
-        lanes.buffer[k] = line.buffer.data() + line.taps;
-        lanes.length[k] = line.length;
-        lanes.writeIndex[k] = line.writeIndex;
-
-        Modulation* mod = pre ? nullptr : k < 12 ? &earlyMod[(size_t) k] : k < 28 ? &lateMod[(size_t) (k - 12)] : &earlyMod[(size_t) (k - 16)];
-        lanes.mod[k] = mod;
-        Modulation none;   // the pre-delay lanes: no modulation, zero coefficients
-        none.mc = 0.0f;
-        const Modulation& m = mod != nullptr ? *mod : none;
-        lanes.depth[k] = m.depth;
-        lanes.smoothedDepth[k] = m.smoothedDepth;
-        lanes.countdown[k] = m.countdown;
-        lanes.randomTarget[k] = m.randomTarget;
-        lanes.s1[k] = m.s1;
-        lanes.m[k] = m.m;
-        lanes.mc[k] = m.mc;
-        lanes.g[k] = m.g;
+        const auto& line = *lanes[k];
+        mod.current[k] = line.getCurrentDelay();
+        mod.target[k] = line.getTargetDelay();
+        mod.coefficient[k] = line.getGlideCoefficient();
+        mod.maxDelay[k] = (float) (line.getLength() - 1);
     }
-    lanes.sharedPosition = true;
-    for (int k = 1; k < 30; ++k)
-        if (lanes.length[k] != lanes.length[0] || lanes.writeIndex[k] != lanes.writeIndex[0])
-            lanes.sharedPosition = false;
-    return true;
 }
 
-void InsertReverb::scatterLanes() noexcept
+void InsertReverb::storeGlides() noexcept
 {
     for (int k = 0; k < numLanes; ++k)
-    {
-        auto& line = *lanes.line[k];
-        line.currentDelay = lanes.current[k];
-        line.writeIndex = lanes.writeIndex[k];
-        if (auto* mod = lanes.mod[k])
-        {
-            mod->smoothedDepth = lanes.smoothedDepth[k];
-            mod->countdown = lanes.countdown[k];
-            mod->randomTarget = lanes.randomTarget[k];
-            mod->s1 = lanes.s1[k];
-            mod->m = lanes.m[k];
-        }
-    }
+        lanes[k]->setCurrentDelay (mod.current[k]);
 }
 
-// modulatedStep's modulation for every lane (the pre-delay lanes only glide).
-void InsertReverb::advanceModulation() noexcept
+// How many samples the lines can read ahead of their writes. A delay glides between its
+// current value and its target, and the modulation only lengthens it (by up to the larger
+// depth); a sample of margin covers the rounding.
+int InsertReverb::chunkLength (int remaining) const noexcept
 {
-    auto& q = lanes;
+    int n = std::min (remaining, maxChunk);
+    for (int k = 0; k < numLanes && n > 1; ++k)
+    {
+        const float a = std::min (mod.current[k], mod.target[k]), b = std::max (mod.current[k], mod.target[k]);
+        const float reach = std::max (mod.smoothedDepth[k], mod.depth[k]);
+        if (! (a >= 1.0f && mod.smoothedDepth[k] >= 0.0f && mod.depth[k] >= 0.0f && reach <= 1.0f))
+            return 1;
+        n = std::min (n, (int) (a - 1.0f) + 1);
+        if (! lanes[k]->readsAhead (a - 1.0f, b + b * reach + 1.0f, n))
+            return 1;
+    }
+    return std::max (n, 1);
+}
+
+// Sample i's delay of every line: the glides, the depth smoothing, the random targets that
+// fall due and the two smoothing steps towards them.
+void InsertReverb::advanceModulation (int i) noexcept
+{
+    using simd::Float4;
+    auto& q = mod;
+    const Float4 one (1.0f), zero (0.0f);
     uint32_t due = 0;
-#if defined(__SSE2__)
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
     for (int o = 0; o < numLanes; o += 4)
     {
-        const __m128 cur = _mm_load_ps (q.current + o), coef = _mm_load_ps (q.coefficient + o);
-        _mm_store_ps (q.current + o, _mm_sub_ps (cur, _mm_mul_ps (_mm_sub_ps (cur, _mm_load_ps (q.target + o)), coef)));
-        const __m128 sd = _mm_load_ps (q.smoothedDepth + o);
-        _mm_store_ps (q.smoothedDepth + o, _mm_sub_ps (sd, _mm_mul_ps (_mm_sub_ps (sd, _mm_load_ps (q.depth + o)), coef)));
-        const __m128 before = _mm_load_ps (q.countdown + o);
-        _mm_store_ps (q.countdown + o, _mm_sub_ps (before, one));
-        due |= (uint32_t) _mm_movemask_ps (_mm_cmplt_ps (before, zero)) << o;
+        const Float4 cur = Float4::load_aligned (q.current + o), coef = Float4::load_aligned (q.coefficient + o);
+        (cur - (cur - Float4::load_aligned (q.target + o)) * coef).store_aligned (q.current + o);
+        const Float4 sd = Float4::load_aligned (q.smoothedDepth + o);
+        (sd - (sd - Float4::load_aligned (q.depth + o)) * coef).store_aligned (q.smoothedDepth + o);
+        const Float4 before = Float4::load_aligned (q.countdown + o);
+        (before - one).store_aligned (q.countdown + o);
+        due |= simd::laneBits (before < zero) << o;
     }
-#else
-    for (int k = 0; k < numLanes; ++k)
+    drawTargets (due & ((1u << numModulated) - 1));
+    alignas (16) float delay[4];
+    for (int o = 0; o < numLanes; o += 4)
     {
-        q.current[k] -= (q.current[k] - q.target[k]) * q.coefficient[k];
-        q.smoothedDepth[k] -= (q.smoothedDepth[k] - q.depth[k]) * q.coefficient[k];
-        const float before = q.countdown[k];
-        q.countdown[k] -= 1.0f;
-        if (before < 0.0f)
-            due |= 1u << k;
+        const Float4 mc = Float4::load_aligned (q.mc + o);
+        Float4 s1 = Float4::load_aligned (q.s1 + o), m = Float4::load_aligned (q.m + o);
+        s1 = s1 + (Float4::load_aligned (q.randomTarget + o) - s1) * mc;
+        m = m + (s1 - m) * mc;
+        m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
+        s1.store_aligned (q.s1 + o);
+        m.store_aligned (q.m + o);
+        const Float4 D = Float4::load_aligned (q.current + o);
+        (D + D * m * Float4::load_aligned (q.smoothedDepth + o)).store_aligned (delay);
+        for (int k = 0; k < 4; ++k)
+            delays[o + k][i] = delay[k];
     }
-#endif
-    for (due &= (1u << 30) - 1; due != 0; due &= due - 1)
+    delays[firstPreDelay][i] = q.current[firstPreDelay];   // the pre-delay lines only glide
+    delays[firstPreDelay + 1][i] = q.current[firstPreDelay + 1];
+}
+
+void InsertReverb::drawTargets (uint32_t due) noexcept
+{
+    for (; due != 0; due &= due - 1)
     {
         int k = 0;
         while ((due & (1u << k)) == 0)
             ++k;
-        Modulation& mod = *q.mod[k];
-        q.countdown[k] = 2.0f * q.current[k];
-        const int32_t a = mod.seedA;
-        mod.seedB = (int32_t) ((uint32_t) mod.seedA ^ (uint32_t) mod.seedB);
-        mod.seedA = (int32_t) ((uint32_t) mod.seedA + (uint32_t) mod.seedB);
-        q.randomTarget[k] = (float) (((double) a * 4.656612873077393e-10 + 1.0) * 0.5);
+        mod.countdown[k] = 2.0f * mod.current[k];
+        const int32_t a = mod.seedA[k];
+        mod.seedB[k] = (int32_t) ((uint32_t) mod.seedA[k] ^ (uint32_t) mod.seedB[k]);
+        mod.seedA[k] = (int32_t) ((uint32_t) mod.seedA[k] + (uint32_t) mod.seedB[k]);
+        mod.randomTarget[k] = (float) (((double) a * 0x1p-31 + 1.0) * 0.5);
     }
-#if defined(__SSE2__)
-    for (int o = 0; o < numLanes; o += 4)
-    {
-        const __m128 mc = _mm_load_ps (q.mc + o);
-        __m128 s1 = _mm_load_ps (q.s1 + o), m = _mm_load_ps (q.m + o);
-        s1 = _mm_add_ps (s1, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (q.randomTarget + o), s1), mc));
-        m = _mm_add_ps (m, _mm_mul_ps (_mm_sub_ps (s1, m), mc));
-        m = _mm_min_ps (one, _mm_max_ps (zero, m));   // std::clamp's choices, NaN and -0 included
-        _mm_store_ps (q.s1 + o, s1);
-        _mm_store_ps (q.m + o, m);
-        const __m128 D = _mm_load_ps (q.current + o);
-        _mm_store_ps (q.delay + o, _mm_add_ps (D, _mm_mul_ps (_mm_mul_ps (D, m), _mm_load_ps (q.smoothedDepth + o))));
-    }
-#else
-    for (int k = 0; k < numLanes; ++k)
-    {
-        q.s1[k] += (q.randomTarget[k] - q.s1[k]) * q.mc[k];
-        q.m[k] += (q.s1[k] - q.m[k]) * q.mc[k];
-        q.m[k] = std::clamp (q.m[k], 0.0f, 1.0f);
-        const float D = q.current[k];
-        q.delay[k] = D + D * q.m[k] * q.smoothedDepth[k];
-    }
-#endif
-    q.delay[30] = q.current[30];
-    q.delay[31] = q.current[31];
 }
 
-namespace
+float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
 {
-// readLine's window start and phase: the double position, floored by truncation and a step
-// down for negative fractions (the same as floor() in this range).
-inline void locate (float d, int length, int writeIndex, int& i0, int& p) noexcept
-{
-    const double pos = (double) (length + writeIndex) - (double) d - 8;
-    i0 = (int) pos;
-    if ((double) i0 > pos)
-        --i0;
-    p = std::min ((int) ((pos - i0) * 512), 511);
-}
-} // namespace
-
-// readLine for every lane. The window starts and phases come four lines at a time: for a
-// delay of at least one sample (a multiple of 2^-23) and lines shorter than 2^28 samples,
-// pos = (length + writeIndex - 8) - d is exact in double, so
-// floor(pos) is that integer minus ceil(d) and the fraction ceil(d) - d, which single
-// precision also holds exactly (and 512 times it). Smaller delays take the double path.
-// The interpolation then runs four lines per step, a line in each lane: its two groups of
-// four products are summed in the scalar order, and the two group sums are then added to
-// zero one after the other.
-void InsertReverb::readLanes() noexcept
-{
-    auto& q = lanes;
-#if defined(__SSE2__)
-    const __m128 minimum = _mm_set1_ps (InterpolatedDelayLine::minimumRawDelay), one = _mm_set1_ps (1.0f);
-    const __m128 zero = _mm_setzero_ps(), phases = _mm_set1_ps (512.0f);
-    const __m128i taps = _mm_set1_epi32 (8);
-    for (int o = 0; o < numLanes; o += 4)
-    {
-        const __m128 d = _mm_min_ps (_mm_load_ps (q.maxDelay + o), _mm_max_ps (minimum, _mm_load_ps (q.delay + o)));
-        if (_mm_movemask_ps (_mm_cmpnge_ps (d, one)) != 0)
-        {
-            alignas (16) float c[4];
-            _mm_store_ps (c, d);
-            for (int k = 0; k < 4; ++k)
-            {
-                int p = 0;
-                locate (c[k], q.length[o + k], q.writeIndex[o + k], q.start[o + k], p);
-                q.tableOffset[o + k] = 8 * p;
-            }
-            continue;
-        }
-        const __m128i whole = _mm_cvttps_epi32 (d);
-        const __m128 fraction = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
-        const __m128 rounds = _mm_cmpgt_ps (fraction, zero);   // ceil(d) = whole + 1
-        const __m128i base = _mm_sub_epi32 (_mm_add_epi32 (_mm_load_si128 ((const __m128i*) (q.length + o)),
-                                                           _mm_load_si128 ((const __m128i*) (q.writeIndex + o))), taps);
-        _mm_store_si128 ((__m128i*) (q.start + o), _mm_add_epi32 (_mm_sub_epi32 (base, whole), _mm_castps_si128 (rounds)));
-        const __m128 frac = _mm_and_ps (rounds, _mm_sub_ps (one, fraction));
-        _mm_store_si128 ((__m128i*) (q.tableOffset + o), _mm_slli_epi32 (_mm_cvttps_epi32 (_mm_mul_ps (frac, phases)), 3));
-    }
-    // Rows of 8 floats from operator new's block, 16-byte aligned on x86-64: there the
-    // products read them straight from memory.
-    const float* const rows = table.data();
- #if defined(__x86_64__) || defined(_M_X64)
-    auto row = [] (const float* p) { return _mm_load_ps (p); };
- #else
-    auto row = [] (const float* p) { return _mm_loadu_ps (p); };
- #endif
-    for (int k = 0; k < numLanes; k += 4)
-    {
-        // The products of each line's two groups of four taps, then turned so that a_j holds
-        // tap j and b_j tap 4 + j of the four lines.
-        __m128 a[4], b[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            const float* src = q.buffer[k + j] + q.start[k + j];
-            const float* c = rows + q.tableOffset[k + j];
-            a[j] = _mm_mul_ps (_mm_loadu_ps (src), row (c));
-            b[j] = _mm_mul_ps (_mm_loadu_ps (src + 4), row (c + 4));
-        }
-        _MM_TRANSPOSE4_PS (a[0], a[1], a[2], a[3]);
-        _MM_TRANSPOSE4_PS (b[0], b[1], b[2], b[3]);
-        const __m128 first = _mm_add_ps (_mm_add_ps (_mm_add_ps (a[0], a[1]), a[2]), a[3]);
-        const __m128 second = _mm_add_ps (_mm_add_ps (_mm_add_ps (b[0], b[1]), b[2]), b[3]);
-        _mm_storeu_ps (q.value + k, _mm_add_ps (_mm_add_ps (zero, first), second));
-    }
-#else
-    for (int k = 0; k < numLanes; ++k)
-    {
-        const float d = std::clamp (q.delay[k], InterpolatedDelayLine::minimumRawDelay, q.maxDelay[k]);
-        int p = 0;
-        locate (d, q.length[k], q.writeIndex[k], q.start[k], p);
-        q.tableOffset[k] = 8 * p;
-        const float* row = table.data() + q.tableOffset[k];
-        const float* src = q.buffer[k] + q.start[k];
-        float sum = 0.0f;
-        sum += row[0] * src[0] + row[1] * src[1] + row[2] * src[2] + row[3] * src[3];
-        sum += row[4] * src[4] + row[5] * src[5] + row[6] * src[6] + row[7] * src[7];
-        q.value[k] = sum;
-    }
-#endif
-}
-
-float InsertReverb::allpassLane (int k, float x, bool minusForm) noexcept
-{
-    return allpass (lanes.value[k], lanes.g[k], x, minusForm, lanes.written[k]);
-}
-
-void InsertReverb::writeLane (int k, float w) noexcept
-{
-    float* b = lanes.buffer[k];
-    const int i = lanes.writeIndex[k], n = lanes.length[k];
-    b[i + n] = w;
-    b[i] = w;
-    if (i >= n - 8)
-        b[i - n] = w;
-    lanes.writeIndex[k] = i + 1 >= n ? 0 : i + 1;
-}
-
-void InsertReverb::writeModulatedLanes() noexcept
-{
-    auto& q = lanes;
-    if (! q.sharedPosition)
-    {
-        for (int k = 0; k < 30; ++k)
-            writeLane (k, q.written[k]);
-        return;
-    }
-    // One write position for all: writeLane's steps, line after line.
-    const int i = q.writeIndex[0], n = q.length[0];
-    auto put = [&q] (int k, int at, int mirror)
-    {
-        float* b = q.buffer[k];
-        const float w = q.written[k];
-        b[mirror] = w;
-        b[at] = w;
-    };
-    for (int k = 0; k < 30; k += 5)   // five per step: the loop overhead is most of the work
-    {
-        put (k, i, i + n);
-        put (k + 1, i, i + n);
-        put (k + 2, i, i + n);
-        put (k + 3, i, i + n);
-        put (k + 4, i, i + n);
-    }
-    if (i >= n - 8)
-        for (int k = 0; k < 30; ++k)
-            q.buffer[k][i - n] = q.written[k];
-    const int next = i + 1 >= n ? 0 : i + 1;
-    for (int k = 0; k < 30; ++k)
-        q.writeIndex[k] = next;
+    return allpass (values[k][i], mod.g[k], x, minusForm, written[k][i]);
 }
 
 // Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
@@ -631,45 +391,42 @@ void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& le
         current[k] += (pending[k] - current[k]) * parameterSmoothing;
 }
 
-void InsertReverb::processLanes (double* left, double* right, int numSamples) noexcept
+// The chunk's samples through the diffusers, the figure-eight loop and the mix, from the
+// lines' reads; what each line is to be written goes to `written`.
+void InsertReverb::runChains (double* left, double* right, int n) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < n; ++i)
     {
         const float xL = (float) left[i], xR = (float) right[i];
         dryL[dryIndex] = dryL[dryIndex + 128] = xL;
         dryR[dryIndex] = dryR[dryIndex + 128] = xR;
+        written[firstPreDelay][i] = xL;
+        written[firstPreDelay + 1][i] = xR;
 
-        advanceModulation();
-        readLanes();
-
-        const float pL = lanes.value[30], pR = lanes.value[31];
-        writeLane (30, xL);
-        writeLane (31, xR);
-
-        float eL = pL, eR = pR;
-        for (int k = 0; k < 12; k += 4)
+        float eL = values[firstPreDelay][i], eR = values[firstPreDelay + 1][i];
+        for (int k = 0; k < firstLate; k += 4)
         {
-            eL = allpassLane (k, eL, true);
-            eR = allpassLane (k + 1, eR, false);
-            eL = allpassLane (k + 2, eL, false);
-            eR = allpassLane (k + 3, eR, true);
+            eL = allpassLane (k, i, eL, true);
+            eR = allpassLane (k + 1, i, eR, false);
+            eL = allpassLane (k + 2, i, eL, false);
+            eR = allpassLane (k + 3, i, eR, true);
         }
         colour (earlyColor, current[0], eL, eR);
 
+        // t0 and t1: the recirculation delays' outputs of the previous sample (figure eight).
         float lL = lateFeedback * t1 + eL;
         float lR = lateFeedback * t0 + eR;
-        for (int k = 12; k < 28; k += 4)
+        for (int k = firstLate; k < firstRecirculation; k += 4)
         {
-            lL = allpassLane (k, lL, true);
-            lR = allpassLane (k + 1, lR, false);
-            lL = allpassLane (k + 2, lL, false);
-            lR = allpassLane (k + 3, lR, true);
+            lL = allpassLane (k, i, lL, true);
+            lR = allpassLane (k + 1, i, lR, false);
+            lL = allpassLane (k + 2, i, lL, false);
+            lR = allpassLane (k + 3, i, lR, true);
         }
         colour (lateColor, current[1], lL, lR);
 
-        t0 = allpassLane (28, lL, true);
-        t1 = allpassLane (29, lR, true);
-        writeModulatedLanes();
+        t0 = allpassLane (firstRecirculation, i, lL, true);
+        t1 = allpassLane (firstRecirculation + 1, i, lR, true);
 
         mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
@@ -697,53 +454,25 @@ void InsertReverb::idle (int numSamples) noexcept
         for (int k = 0; k < 6; ++k)
             current[k] += (pending[k] - current[k]) * parameterSmoothing;
     }
-    for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
-        for (auto& line : *group)
-            writeZeros (line, numSamples);
+    for (auto* line : lanes)
+        line->writeZeros (numSamples);
 }
 
 void InsertReverb::processNetwork (double* left, double* right, int numSamples) noexcept
 {
-    if (gatherLanes())
+    loadGlides();
+    for (int start = 0; start < numSamples;)
     {
-        processLanes (left, right, numSamples);
-        scatterLanes();
-        return;
+        const int n = chunkLength (numSamples - start);
+        for (int i = 0; i < n; ++i)
+            advanceModulation (i);
+        for (int k = 0; k < numLanes; ++k)
+            lanes[k]->readBlock (delays[k], values[k], n);
+        runChains (left + start, right + start, n);
+        for (int k = 0; k < numLanes; ++k)
+            lanes[k]->writeBlock (written[k], n);
+        start += n;
     }
-
-    auto& E = earlyLines;
-    auto& L = lateLines;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float xL = (float) left[i], xR = (float) right[i];
-        dryL[dryIndex] = dryL[dryIndex + 128] = xL;
-        dryR[dryIndex] = dryR[dryIndex + 128] = xR;
-
-        const float pL = plainStep (preDelayLines[0], xL);
-        const float pR = plainStep (preDelayLines[1], xR);
-
-        float eL = pL, eR = pR;
-        for (int k = 0; k < 6; ++k)
-        {
-            eL = modulatedStep (E[(size_t) (2 * k)], earlyMod[(size_t) (2 * k)], eL, k % 2 == 0);
-            eR = modulatedStep (E[(size_t) (2 * k + 1)], earlyMod[(size_t) (2 * k + 1)], eR, k % 2 == 1);
-        }
-        colour (earlyColor, current[0], eL, eR);
-
-        // t0 and t1: the recirculation delays' outputs of the previous sample (figure eight).
-        float lL = lateFeedback * t1 + eL;
-        float lR = lateFeedback * t0 + eR;
-        for (int k = 0; k < 8; ++k)
-        {
-            lL = modulatedStep (L[(size_t) (2 * k)], lateMod[(size_t) (2 * k)], lL, k % 2 == 0);
-            lR = modulatedStep (L[(size_t) (2 * k + 1)], lateMod[(size_t) (2 * k + 1)], lR, k % 2 == 1);
-        }
-        colour (lateColor, current[1], lL, lR);
-
-        t0 = modulatedStep (E[12], earlyMod[12], lL, true);
-        t1 = modulatedStep (E[13], earlyMod[13], lR, true);
-
-        mixOutput (eL, eR, lL, lR, left[i], right[i]);
-    }
+    storeGlides();
 }
 } // namespace effects

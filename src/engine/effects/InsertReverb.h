@@ -45,20 +45,15 @@ public:
     void setMix (double normalised) { pending[4] = (float) normalised; }
     void setDryWet (double normalised) { pending[5] = (float) normalised; }
 
-    // Read at a delay without writing, and write one value: the line's own tick split in two
-    // so that an allpass can write what it computes from the delayed value.
-    static float readLine (const InterpolatedDelayLine& line, float delaySamples) noexcept;
-    static void writeLine (InterpolatedDelayLine& line, float w) noexcept;
-    static void writeZeros (InterpolatedDelayLine& line, int count) noexcept;
-
-    struct Modulation
+    // The randomly modulated delay of each line: a random target every two delay lengths,
+    // followed through two one-pole steps; the line's own glide gives the base delay.
+    static constexpr int numLanes = 32;   // E0..E11, L0..L15, T0, T1, then the two pre-delay lines
+    struct alignas (16) Modulation
     {
-        float depth = 0.0f, smoothedDepth = 0.0f;
-        float countdown = 0.0f;
-        float randomTarget = 0.0f, s1 = 0.0f, m = 0.0f;
-        float mc = 0.63212055f;
-        float g = 0.0f;
-        int32_t seedA = 12345, seedB = 12345;
+        float current[numLanes] {}, target[numLanes] {}, coefficient[numLanes] {}, maxDelay[numLanes] {};
+        float depth[numLanes] {}, smoothedDepth[numLanes] {}, countdown[numLanes] {};
+        float randomTarget[numLanes] {}, s1[numLanes] {}, m[numLanes] {}, mc[numLanes] {}, g[numLanes] {};
+        int32_t seedA[numLanes] {}, seedB[numLanes] {};
     };
 
     struct ColourFilter
@@ -76,7 +71,6 @@ public:
     std::vector<float> table;
     ColourFilter earlyColor, lateColor;
     std::vector<InterpolatedDelayLine> preDelayLines, earlyLines, lateLines;
-    std::vector<Modulation> earlyMod, lateMod;
     std::atomic<int> latency { latencySamples };
     float dryL[256] {}, dryR[256] {};
     int dryIndex = 0;
@@ -90,44 +84,33 @@ public:
     float t0 = 0.0f, t1 = 0.0f;
 
 private:
-    // Every line's per-sample state in lanes for the block: the modulated lines E0..E11,
-    // L0..L15, E12, E13, then the two pre-delay lines. Reads only depend on a line's own
-    // past, so all of a sample's reads run before its allpass chain, two lines at a time.
-    static constexpr int numLanes = 32;
-    struct alignas (16) Lanes
-    {
-        float current[numLanes], target[numLanes], coefficient[numLanes];
-        float depth[numLanes], smoothedDepth[numLanes], countdown[numLanes];
-        float randomTarget[numLanes], s1[numLanes], m[numLanes], mc[numLanes];
-        float maxDelay[numLanes], delay[numLanes], value[numLanes], g[numLanes], written[numLanes];
-        float* buffer[numLanes];
-        int length[numLanes], writeIndex[numLanes], start[numLanes], tableOffset[numLanes];   // tableOffset: 8 * phase
-        InterpolatedDelayLine* line[numLanes];
-        Modulation* mod[numLanes];
-        bool sharedPosition = false;   // the modulated lines' lengths and write indices agree
-    };
-    Lanes lanes;
+    // The network runs in chunks short enough that no line reads what the chunk writes:
+    // every line reads the whole chunk first, then the allpass chains run sample by sample,
+    // then every line writes the chunk.
+    static constexpr int maxChunk = 64;
+    InterpolatedDelayLine* lanes[numLanes] {};
+    Modulation mod;
+    alignas (16) float delays[numLanes][maxChunk] {};
+    alignas (16) float values[numLanes][maxChunk] {};
+    alignas (16) float written[numLanes][maxChunk] {};
 
-    bool gatherLanes() noexcept;
-    void scatterLanes() noexcept;
-    void advanceModulation() noexcept;
-    void readLanes() noexcept;
-    void processLanes (double* left, double* right, int numSamples) noexcept;
+    void loadGlides() noexcept;
+    void storeGlides() noexcept;
+    int chunkLength (int remaining) const noexcept;
+    void advanceModulation (int i) noexcept;
+    void drawTargets (uint32_t due) noexcept;
+    void runChains (double* left, double* right, int n) noexcept;
     void processNetwork (double* left, double* right, int numSamples) noexcept;
     void idle (int numSamples) noexcept;
-    float allpassLane (int k, float x, bool minusForm) noexcept;
-    void writeLane (int k, float w) noexcept;
-    void writeModulatedLanes() noexcept;
+    float allpassLane (int k, int i, float x, bool minusForm) noexcept;
 
     void updateEarlyLengths();
     void updateLateLengths();
     void updatePreDelayLength();
     void updateRecirculationLengths();
-    void setLineDelay (InterpolatedDelayLine& line, Modulation* mod, float d);
-    float modulatedStep (InterpolatedDelayLine& line, Modulation& mod, float x, bool minusForm) noexcept;
+    void setLineDelay (int lane, float d);
     void mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept;
-    static float plainStep (InterpolatedDelayLine& line, float x) noexcept;
     void colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept;
-    void prepareModulation (InterpolatedDelayLine& line, Modulation& mod);
+    void prepareModulation (int lane);
 };
 } // namespace effects

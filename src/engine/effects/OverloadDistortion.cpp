@@ -94,6 +94,7 @@ void OverloadDistortion::Cascade::setCoefficients (const StateVariableFilter& de
     g = StereoPair::both (design.g);
     gPlusTwoR = StereoPair::both (design.g + design.twoR);
     h = StereoPair::both (design.h);
+    ggh = StereoPair::both (design.g * design.g * design.h);
 }
 
 void OverloadDistortion::Cascade::clear() noexcept
@@ -102,16 +103,19 @@ void OverloadDistortion::Cascade::clear() noexcept
         z1[k] = z2[k] = StereoPair::zero();
 }
 
-// The filter's trapezoidal section, step for step: hp = (x - (g + 2R) z1 - z2) h,
-// bp = g hp + z1, lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp.
+// The filter's trapezoidal section: hp = (x - (g + 2R) z1 - z2) h, bp = g hp + z1,
+// lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp. The output is formed from x in
+// as few steps as the algebra allows (lp = g^2 h x plus a part of the state alone), so the
+// next section waits less; the rounding differs from the step order by a few ulp.
 template <bool highPass>
-static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, StereoPair g, StereoPair gPlusTwoR, StereoPair h) noexcept
+static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, const OverloadDistortion::Cascade& c) noexcept
 {
-    const StereoPair hp = (x - gPlusTwoR * z1 - z2) * h;
-    const StereoPair ghp = g * hp;
+    const StereoPair held = c.gPlusTwoR * z1 + z2;
+    const StereoPair hp = (x - held) * c.h;
+    const StereoPair ghp = c.g * hp;
     const StereoPair bp = ghp + z1;
-    const StereoPair gbp = g * bp;
-    const StereoPair lp = gbp + z2;
+    const StereoPair gbp = c.g * bp;
+    const StereoPair lp = highPass ? gbp + z2 : c.ggh * x + (c.g * z1 + z2 - c.ggh * held);
     z1 = ghp + bp;
     z2 = gbp + lp;
     return highPass ? hp : lp;
@@ -122,19 +126,14 @@ static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, 
 static inline void splitBands (OverloadDistortion::Cascade& lowPass, OverloadDistortion::Cascade& highPass,
                                StereoPair& low0, StereoPair& low1, StereoPair& high0, StereoPair& high1) noexcept
 {
-    const StereoPair lg = lowPass.g, lr = lowPass.gPlusTwoR, lh = lowPass.h;
-    const StereoPair hg = highPass.g, hr = highPass.gPlusTwoR, hh = highPass.h;
-#if defined(__GNUC__)
- #pragma GCC unroll 5
-#endif
     for (int k = 0; k < 5; ++k)
     {
         StereoPair la = lowPass.z1[k], lb = lowPass.z2[k];
         StereoPair ha = highPass.z1[k], hb = highPass.z2[k];
-        low0 = section<false> (low0, la, lb, lg, lr, lh);
-        high0 = section<true> (high0, ha, hb, hg, hr, hh);
-        low1 = section<false> (low1, la, lb, lg, lr, lh);
-        high1 = section<true> (high1, ha, hb, hg, hr, hh);
+        low0 = section<false> (low0, la, lb, lowPass);
+        high0 = section<true> (high0, ha, hb, highPass);
+        low1 = section<false> (low1, la, lb, lowPass);
+        high1 = section<true> (high1, ha, hb, highPass);
         lowPass.z1[k] = la;
         lowPass.z2[k] = lb;
         highPass.z1[k] = ha;
@@ -166,7 +165,7 @@ void OverloadDistortion::parameterChanged (const ParameterReading& r)
     const double n = r.normalised;
     switch (r.row)
     {
-        case 1: dynamicsOrder = r.intValue == 1 ? 1 : 0; break;
+        case 1: dynamicsOrder = r.intValue == 1 ? DynamicsOrder::ClipFirst : DynamicsOrder::CompressFirst; break;
         case 2: compressor.setThreshold (-40.0 * n); break;
         case 3: setSplitActive (r.boolValue); break;
         case 4: setSplitFrequency (r.value); break;
@@ -203,7 +202,7 @@ template <class Saturate>
 void OverloadDistortion::processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept
 {
     // Without the split, the compressor just before the saturation sees the input too.
-    const bool compressFirst = dynamicsOrder == 0 || ! splitActive;
+    const bool compressFirst = dynamicsOrder == DynamicsOrder::CompressFirst || ! splitActive;
     for (int start = 0; start < numSamples; start += compressedSize)
     {
         const int n = std::min (compressedSize, numSamples - start);

@@ -69,7 +69,9 @@ public:
     const LookupTable& clipTable;
     ValueSmoother smoother;   // 0 drive, 1 threshold, 2 knee scale, 3 split Hz, 4 gap, 5 low out, 6 clip out, 7 wet
     const LookupTable& decibelTable;
-    int dynamicsOrder = 0;    // 0 "Split", 1 "Clip"
+    // Which runs first when the split is on: the split's compressor or the clipper.
+    enum class DynamicsOrder { CompressFirst, ClipFirst };
+    DynamicsOrder dynamicsOrder = DynamicsOrder::CompressFirst;
     double kneeScale = 1.0;
     double threshold = 1.0;
     int quality = 1;
@@ -88,7 +90,7 @@ public:
 
     struct Cascade
     {
-        StereoPair g, gPlusTwoR, h;
+        StereoPair g, gPlusTwoR, h, ggh;
         StereoPair z1[5], z2[5];
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;

@@ -111,19 +111,19 @@ double TempoModulator::waveValue (double w)
     double v = 0.0;
     switch (waveform)
     {
-        case Triangle:
+        case Waveform::Triangle:
             v = w < pi ? w * 0.6366197723675814 - 1.0 : (4.71238898038469 - w) * 0.6366197723675814;
             break;
-        case Sine:
-            v = std::sin (w - 0.7853981633974483);
+        case Waveform::Sine:
+            v = sine (w - 0.7853981633974483);
             break;
-        case Square:
+        case Waveform::Square:
             v = w < pi ? 1.0 : -1.0;
             break;
-        case RampDown:
+        case Waveform::RampDown:
             v = (twoPi - w) * 0.3183098861837907 - 1.0;
             break;
-        case SampleHold:
+        case Waveform::SampleHold:
         {
             const bool firstHalf = w < pi;
             if (firstHalf && ! inFirstHalf)
@@ -132,7 +132,7 @@ double TempoModulator::waveValue (double w)
             v = heldValue;
             break;
         }
-        case HyperTriangle:
+        case Waveform::HyperTriangle:
         {
             const double t = w < pi ? w * 0.6366197723675814 - 1.0 : (4.71238898038469 - w) * 0.6366197723675814;
             const double u = 0.5 - 0.5 * t;

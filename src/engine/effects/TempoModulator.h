@@ -15,7 +15,7 @@ namespace effects
 class TempoModulator
 {
 public:
-    enum Waveform : int
+    enum class Waveform
     {
         Triangle = 0,
         Sine = 2,
@@ -75,7 +75,7 @@ public:
         // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
         if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
 
-        double v = waveform == Sine ? (double) (float) std::sin (w - 0.7853981633974483) : waveValue (w);
+        double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         if (inverted)
             v = -v;
 
@@ -120,7 +120,7 @@ public:
 
         static bool fits (const TempoModulator& a, const TempoModulator& b) noexcept
         {
-            return a.waveform == Sine && b.waveform == Sine && ! a.inverted && ! b.inverted;
+            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine && ! a.inverted && ! b.inverted;
         }
         void load (const TempoModulator& a, const TempoModulator& b) noexcept
         {
@@ -155,8 +155,11 @@ public:
     // The waveform value at phase w (0 .. 2 pi), before inversion.
     double waveValue (double w);
 
+    // xsimd's sine (within a few ulp of libm), lane for lane what the sine pairs compute.
+    static double sine (double x) noexcept { return xsimd::sin (simd::Double2 (x)).get (0); }
+
     const SampleRateConstants* rateConstants;
-    int waveform = Triangle;
+    Waveform waveform = Waveform::Triangle;
     bool inverted = false;
     double phase = 0.0;
     double increment = 0.0;
@@ -182,64 +185,34 @@ private:
 // Inline: the chorus calls it twice a sample.
 inline StereoPair TempoModulator::SinePair::tick() noexcept
 {
-    constexpr double twoPi = 6.283185307179586;
-#if defined(__SSE2__)
-    const __m128d period = _mm_set1_pd (twoPi), zero = _mm_setzero_pd();
+    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    const simd::Double2 period (twoPi), zero (0.0);
     alignas (16) double lane[2];
-    __m128d p = phase.v;
+    simd::Double2 p = phase.v;
     // The rare wraps lane by lane, as tick() takes them.
-    if (_mm_movemask_pd (_mm_cmpge_pd (p, period)) != 0)
+    if (xsimd::any (p >= period))
     {
-        _mm_store_pd (lane, p);
+        p.store_aligned (lane);
         for (double& x : lane)
             if (x >= twoPi)
                 x = std::fmod (x, twoPi);
-        p = _mm_load_pd (lane);
+        p = simd::Double2::load_aligned (lane);
     }
-    __m128d w = _mm_add_pd (p, phaseOffset.v);
-    // Each correction picks w or its corrected value per lane.
-    __m128d m = _mm_cmpge_pd (w, period);
-    w = _mm_or_pd (_mm_andnot_pd (m, w), _mm_and_pd (m, _mm_sub_pd (w, period)));
-    m = _mm_cmplt_pd (w, zero);
-    w = _mm_or_pd (_mm_andnot_pd (m, w), _mm_and_pd (m, _mm_add_pd (w, period)));
-    if (_mm_movemask_pd (_mm_or_pd (_mm_cmpge_pd (w, period), _mm_cmplt_pd (w, zero))) != 0)
+    simd::Double2 w = p + phaseOffset.v;
+    w = xsimd::select (w >= period, w - period, w);
+    w = xsimd::select (w < zero, w + period, w);
+    if (xsimd::any ((w >= period) | (w < zero)))
     {
-        _mm_store_pd (lane, w);
+        w.store_aligned (lane);
         for (double& x : lane)
             if (x >= twoPi || x < 0.0)
                 x = std::fmod (x + 2.0 * twoPi, twoPi);
-        w = _mm_load_pd (lane);
+        w = simd::Double2::load_aligned (lane);
     }
-    _mm_store_pd (lane, _mm_sub_pd (w, _mm_set1_pd (0.7853981633974483)));
-    const __m128d v = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_set_pd (std::sin (lane[1]), std::sin (lane[0]))));
-    phase.v = _mm_add_pd (p, increment.v);
-    output.v = _mm_sub_pd (output.v, _mm_mul_pd (_mm_sub_pd (output.v, v), outputCoefficient.v));
-    phaseOffset.v = _mm_sub_pd (phaseOffset.v, _mm_mul_pd (_mm_sub_pd (phaseOffset.v, phaseOffsetTarget.v), offsetCoefficient.v));
-    return { _mm_cvtps_pd (_mm_cvtpd_ps (output.v)) };
-#else
-    double p[2] { phase.left(), phase.right() }, o[2] { phaseOffset.left(), phaseOffset.right() };
-    double out[2] { output.left(), output.right() };
-    const double inc[2] { increment.left(), increment.right() }, target[2] { phaseOffsetTarget.left(), phaseOffsetTarget.right() };
-    const double oc[2] { offsetCoefficient.left(), offsetCoefficient.right() }, uc[2] { outputCoefficient.left(), outputCoefficient.right() };
-    double result[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        if (p[k] >= twoPi)
-            p[k] = std::fmod (p[k], twoPi);
-        double w = p[k] + o[k];
-        if (w >= twoPi) w -= twoPi;
-        if (w < 0.0) w += twoPi;
-        if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
-        const double v = (double) (float) std::sin (w - 0.7853981633974483);
-        p[k] += inc[k];
-        out[k] = out[k] - (out[k] - v) * uc[k];
-        o[k] = o[k] - (o[k] - target[k]) * oc[k];
-        result[k] = (double) (float) out[k];
-    }
-    phase = StereoPair::of (p[0], p[1]);
-    phaseOffset = StereoPair::of (o[0], o[1]);
-    output = StereoPair::of (out[0], out[1]);
-    return StereoPair::of (result[0], result[1]);
-#endif
+    const simd::Double2 v = simd::throughFloat (xsimd::sin (w - simd::Double2 (quarterPi)));
+    phase.v = p + increment.v;
+    output.v = output.v - (output.v - v) * outputCoefficient.v;
+    phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
+    return { simd::throughFloat (output.v) };
 }
 } // namespace effects
