@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include "dsp/SampleRateConstants.h"
 #include "dsp/MeterScale.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/Simd.h"
 
 #include <atomic>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cstddef>
 
 // One meter channel: the last scaled sample, a held and decaying peak, and the peak
 // published to the editor by atomic exchange.
@@ -31,7 +28,7 @@ public:
     }
 
     // feed (x[i]) for each sample in turn. The table indices do not depend on the peak,
-    // so they are found a run at a time (two lanes with SSE2), then the peak follows them.
+    // so they are found a run at a time (two lanes at once), then the peak follows them.
     void feed (const double* x, int n) noexcept
     {
         if (n <= 0)
@@ -94,18 +91,18 @@ private:
     static void indicesOf (const MeterScale& scale, const double* x, int count, int* index) noexcept
     {
         int i = 0;
-#if defined(__SSE2__)
-        // The same product, quotient and sum per lane; max against 0 first sends NaN to 0
-        // (maxpd returns its second operand when unordered), then truncation as the cast.
-        const __m128d centre = _mm_set1_pd (scale.centre), gain = _mm_set1_pd (scale.maximumGain);
-        const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (255.0);
+        // The same product, quotient and sum per lane; NaN fails the comparison with 0 and
+        // goes to 0, then truncation as the cast.
+        const simd::Double2 centre (scale.centre), gain (scale.maximumGain);
+        const simd::Double2 zero (0.0), top (255.0);
         for (; i + 2 <= count; i += 2)
         {
-            __m128d p = _mm_add_pd (_mm_div_pd (_mm_mul_pd (_mm_loadu_pd (x + i), centre), gain), centre);
-            p = _mm_min_pd (_mm_max_pd (p, zero), top);
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (index + i), _mm_cvttpd_epi32 (p));
+            simd::Double2 p = simd::Double2::load_unaligned (x + i) * centre / gain + centre;
+            p = xsimd::select (p > zero, p, zero);
+            p = xsimd::select (p < top, p, top);
+            index[i] = (int) p.get (0);
+            index[i + 1] = (int) p.get (1);
         }
-#endif
         for (; i < count; ++i)
             index[i] = scale.indexOf (x[i]);
     }

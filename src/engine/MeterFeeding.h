@@ -1,10 +1,7 @@
 #pragma once
 
 #include "engine/LevelMeter.h"
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/Simd.h"
 
 namespace meter_feeding
 {
@@ -13,16 +10,11 @@ inline bool allZero (const double* x, int n) noexcept
 {
     // Eight at a time without a branch per sample. NaN is not zero either way.
     int i = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
+    const simd::Double2 zero (0.0);
+    auto differs = [x, zero] (int at) { return simd::Double2::load_unaligned (x + at) != zero; };
     for (; i + 8 <= n; i += 8)
-    {
-        const __m128d a = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (x + i), zero), _mm_cmpneq_pd (_mm_loadu_pd (x + i + 2), zero));
-        const __m128d b = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (x + i + 4), zero), _mm_cmpneq_pd (_mm_loadu_pd (x + i + 6), zero));
-        if (_mm_movemask_pd (_mm_or_pd (a, b)) != 0)
+        if (xsimd::any (differs (i) | differs (i + 2) | differs (i + 4) | differs (i + 6)))
             return false;
-    }
-#endif
     for (; i < n; ++i)
         if (x[i] != 0.0)
             return false;
