@@ -59,7 +59,7 @@ void DrumMachineCore::setInsertEffect (int type, std::unique_ptr<InsertEffect> e
     {
         effect->prepare (rateConstants, blockSize);
         effect->setTempo (tempo);
-        effect->setProcessingQuality (masterStage.quality);
+        effect->setProcessingQuality ((int) masterStage.quality);
     }
     effects[type] = std::move (effect);
     updateAllPathLatencies();
@@ -179,10 +179,10 @@ void DrumMachineCore::updateInstrumentPathLatency (DrumMachineInstrument* inst)
     if (presetLoadInProgress || inst == nullptr)
         return;
     const auto& s = inst->strip;
-    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
-    const int sl = getChainLatency (s.sendRoute == RouteBus1 ? bus1 : bus2, s.sendSlot);
-    applyAlignment (inst->busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
-    applyAlignment (inst->sendAlignDelay, (s.sendRoute == RouteBus1 ? bus1.latency : bus2.latency) - sl);
+    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
+    const int sl = getChainLatency (s.sendRoute == Route::Bus1 ? bus1 : bus2, s.sendSlot);
+    applyAlignment (inst->busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
+    applyAlignment (inst->sendAlignDelay, (s.sendRoute == Route::Bus1 ? bus1.latency : bus2.latency) - sl);
     applyAlignment (inst->masterAlignDelay, bus2.latency);
     applyAlignment (inst->outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -198,8 +198,8 @@ void DrumMachineCore::updateTriggerPathLatency (DrumMachineTrigger& t)
     if (presetLoadInProgress)
         return;
     const auto& s = t.strip;
-    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
-    applyAlignment (t.busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
+    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
+    applyAlignment (t.busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
     applyAlignment (t.masterAlignDelay, bus2.latency);
     applyAlignment (t.outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -233,7 +233,7 @@ void DrumMachineCore::updateStripLookAhead()
             continue;
         lookAhead[k] = instruments[k]->strip.getOwnLookAhead();
         longest = juce::jmax (longest, lookAhead[k]);
-        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAheadOff;
+        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAhead::Off;
     }
     if (allOff)
         longest = 0;
@@ -370,7 +370,7 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
         if (id == 275)
             for (auto& e : effects)
                 if (e != nullptr)
-                    e->setProcessingQuality (masterStage.quality);
+                    e->setProcessingQuality ((int) masterStage.quality);
         return;
     }
     switch (id)
@@ -468,7 +468,7 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
 {
     auto& sum = bus.sumBuffer;
     sum.clear();
-    const int routeHere = isBus1 ? RouteBus1 : RouteBus2;
+    const Route routeHere = isBus1 ? Route::Bus1 : Route::Bus2;
     // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
     // give -0), so adding a block of +0 would change nothing and is skipped.
     bool effectRan = false;
@@ -560,7 +560,7 @@ void DrumMachineCore::process (int numSamples, bool)
     auto renderSource = [n] (DrumMachineInstrument& s, bool hasSend) -> bool
     {
         auto& st = s.strip;
-        const bool toMaster = st.route == RouteMaster;
+        const bool toMaster = st.route == Route::Master;
         st.setOutputsRead (InstrumentStrip::DirectOutput
                            | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
                            | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
@@ -589,7 +589,7 @@ void DrumMachineCore::process (int numSamples, bool)
     auto addMaster = [this, n] (DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
-        if (st.route == RouteMaster && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
+        if (st.route == Route::Master && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
         {
             masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
             masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);

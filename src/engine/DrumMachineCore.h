@@ -51,7 +51,7 @@ public:
 class DrumMachineCore : public BasePluginCore
 {
 public:
-    enum Route { RouteBus2 = 0, RouteBus1 = 1, RouteMaster = 2 };
+    using Route = InstrumentStrip::Route;
 
     DrumMachineCore (const SampleRateConstants& constants, ParameterSource* manager = nullptr);
     ~DrumMachineCore() override;

@@ -172,7 +172,8 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
     frequency = f;
-    const double g = std::tan (f * 6.2831854820251465 * T / 2.0) * (2.0 / T) * (T / 2.0);
+    constexpr float twoPi = 6.28318530718f;   // the split filters were tuned with the float constant
+    const double g = std::tan (f * (double) twoPi * T / 2.0) * (2.0 / T) * (T / 2.0);
     G = g / (1.0 + g);
 }
 
@@ -303,7 +304,7 @@ bool MasterOutputStage::setParameter (const ParameterReading& p)
         case 85: limiter.setRelease (p.value); break;
         case 86: softClip = p.boolValue; break;
         case 87: smoother.setTarget (OutputGain, p.squareLevel()); break;
-        case 275: quality = std::clamp (p.intValue, 0, 3); break;
+        case 275: quality = static_cast<Quality> (std::clamp (p.intValue, 0, 3)); break;
         default: break;
     }
     return false;
@@ -474,7 +475,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             switch (quality)
             {
-                case 0:
+                case Quality::Draft:
                 {
                     const LookupTable& table = clipTable;
                     processOutput (left, right, numSamples, [&table] (double& l, double& r)
@@ -484,9 +485,9 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
                     });
                     break;
                 }
-                case 1: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
-                case 2: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
-                default: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
+                case Quality::Normal: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
+                case Quality::High: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
+                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
             }
         }
 

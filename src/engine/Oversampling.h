@@ -237,14 +237,14 @@ template <typename T>
 class SoftClip
 {
 public:
-    static constexpr T knee = (T) 0.800000011920929;
+    static constexpr T knee = (T) 0.8f;
 
     static T clip (const LookupTable& table, T x) noexcept
     {
         if (x > knee)
             return (T) 0.2 * (T) table.lookup ((double) ((x - knee) * (T) 5)) + knee;
         if (x < -knee)
-            return (T) 0.2 * (T) table.lookup ((double) (x * (T) 5 + (T) 4.000000059604645)) - knee;
+            return (T) 0.2 * (T) table.lookup ((double) (x * (T) 5 + knee * (T) 5)) - knee;
         return x;
     }
 
