@@ -82,7 +82,7 @@ double LookAheadCompressor::computeGain (double sideLevel) noexcept
     const double over = std::max (levelDb - thresholdCurrent, 0.0);
     const double c = over > envelope ? attackCoefficient : releaseCoefficient;
     envelope = over + (envelope - over) * c;
-    int index = (int) ((inverseRatio - 1.0) * envelope * -819.2000122070312);
+    int index = (int) ((inverseRatio - 1.0) * envelope * -(double) 819.2f);
     index = std::clamp (index, 0, 32767);
     currentGain = gainTable[(size_t) index];
     return currentGain;
@@ -135,7 +135,7 @@ struct GainState
         const double over = std::max (levelDb - threshold, 0.0);
         const double c = over > env ? attack : release;
         env = over + (env - over) * c;
-        int index = (int) (ratioTerm * env * -819.2000122070312);
+        int index = (int) (ratioTerm * env * -(double) 819.2f);
         index = std::clamp (index, 0, 32767);
         gain = gains[(size_t) index];
         return gain;
