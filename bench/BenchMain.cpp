@@ -270,9 +270,9 @@ void printTable()
         std::printf ("  %-40s %9.3f %-3s (goal < %g) %s\n", what, value, unit, limit, value < limit ? "met" : "MISSED");
     };
     goal ("worst case", load (Worst, 512, 3), 5.0, "%");
-    goal ("busy pattern, typical kit", load (Busy, 512, 3), 1.5, "%");
-    goal ("idle", load (Idle, 512, 3), 0.3, "%");
-    goal ("worst-case setup after its tails", load (WorstSettled, 512, 3), 0.3, "%");
+    goal ("busy pattern, typical kit", load (Busy, 512, 3), 1.0, "%");
+    goal ("idle", load (Idle, 512, 3), 0.2, "%");
+    goal ("worst-case setup after its tails", load (WorstSettled, 512, 3), 0.2, "%");
     if (load (Worst, 512, 0) > 0.0)
         goal ("Ultra / Draft, worst case", load (Worst, 512, 3) / load (Worst, 512, 0), 1.3, "x");
     if (load (Worst, 512, 3) > 0.0)
@@ -283,7 +283,7 @@ void printTable()
         std::printf ("  %-40s %9.3f ms\n", "prepare at 192 kHz", prepareMs);
     const double mb48 = (double) coreHeapBytes (48000.0) / (1024.0 * 1024.0);
     const double mb192 = (double) coreHeapBytes (192000.0) / (1024.0 * 1024.0);
-    goal ("heap held by the core at 48 kHz", mb48, 80.0, "MiB");
+    goal ("heap held by the core at 48 kHz", mb48, 60.0, "MiB");
     std::printf ("  %-40s %9.3f MiB\n", "heap held by the core at 192 kHz", mb192);
 }
 } // namespace

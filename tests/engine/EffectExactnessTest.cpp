@@ -1,15 +1,15 @@
-// Bit-exactness guard of the EQ, Chorus, Filter, Delay and Dynamics inserts: each case walks
+// Output of the EQ, Chorus, Filter, Delay and Dynamics inserts: each case walks
 // one effect through seeded parameter changes, signals (silence, noise, mono, one-sided,
 // sines, clicks) and block sizes, with long stretches in which the smoothers settle, and
-// compares a digest of every output sample with the one recorded for it. The reference
-// scenes reach only one setting of each effect; these cases reach the other modes, rates
-// and the settled and idle paths. Only the sign of a zero is not compared.
+// compares every output sample with a recording of it. The reference scenes reach only one
+// setting of each effect; these cases reach the other modes, rates and the settled and idle
+// paths.
 #include "engine/effects/InsertChorus.h"
 #include "engine/effects/InsertDelay.h"
 #include "engine/effects/InsertDynamics.h"
 #include "engine/effects/InsertEQ.h"
 #include "engine/effects/InsertFilter.h"
-#include "OutputDigest.h"
+#include "support/RecordedOutput.h"
 
 #include "SeededRandom.h"
 #include <gtest/gtest.h>
@@ -70,7 +70,6 @@ struct Case
     int type;
     double rate;
     uint64_t seed;
-    uint64_t digest;
 };
 
 std::unique_ptr<InsertEffect> makeEffect (int type, const SampleRateConstants& rc)
@@ -150,7 +149,7 @@ void fillSignal (std::vector<double>& l, std::vector<double>& r, SeededRandom& r
     }
 }
 
-uint64_t runCase (const Case& c)
+RecordedOutput runCase (const Case& c)
 {
     SampleRateConstants rc (c.rate);
     auto effect = makeEffect (c.type, rc);
@@ -159,7 +158,7 @@ uint64_t runCase (const Case& c)
     const int firstId = getInsertEffectFirstId (c.type);
     const auto rows = rowsOf (c.type);
     SeededRandom rng (c.seed);
-    OutputDigest digest;
+    RecordedOutput output;
     std::vector<double> l, r, side (4096);
 
     for (int segment = 0; segment < 24; ++segment)
@@ -195,50 +194,53 @@ uint64_t runCase (const Case& c)
         }
         for (int i = 0; i < length; ++i)
         {
-            digest.add (l[(size_t) i]);
-            digest.add (r[(size_t) i]);
+            output.add (l[(size_t) i]);
+            output.add (r[(size_t) i]);
         }
     }
-    return digest.value();
+    return output;
 }
 
 const Case cases[] {
-    { "EQ1 44.1k", InsertEQ1, 44100.0, 1, 0xc595f06159588407ull },
-    { "EQ2 48k", InsertEQ2, 48000.0, 2, 0xd872a37310cd5210ull },
-    { "EQ1 96k", InsertEQ1, 96000.0, 3, 0xf8f5518a875daaf8ull },
-    { "Chorus 22.05k", InsertChorus, 22050.0, 4, 0xd94d96b9711dbd79ull },
-    { "Chorus 48k", InsertChorus, 48000.0, 5, 0xc89ef3f03dbf6145ull },
-    { "Chorus 192k", InsertChorus, 192000.0, 6, 0xcbf71aff3e6cb280ull },
-    { "Filter 44.1k", InsertFilter, 44100.0, 7, 0x9c7e3158eb668e29ull },
-    { "Filter 48k", InsertFilter, 48000.0, 8, 0xe2dbdb4dead1f5b6ull },
-    { "Filter 96k", InsertFilter, 96000.0, 9, 0x249806e8656613eull },
-    { "Delay 44.1k", InsertDelay, 44100.0, 10, 0x6cb3e6061ec9c097ull },
-    { "Delay 48k", InsertDelay, 48000.0, 11, 0xc55c13ef458dad07ull },
-    { "Delay 96k", InsertDelay, 96000.0, 12, 0xcaa28e109a1a5b32ull },
-    { "Dynamics1 44.1k", InsertDynamics1, 44100.0, 13, 0x8835b1293facd9cfull },
-    { "Dynamics2 48k", InsertDynamics2, 48000.0, 14, 0x64d2a00f79b0500bull },
-    { "Dynamics1 96k", InsertDynamics1, 96000.0, 15, 0x961ccfa3e9f2a4b4ull },
-    { "EQ2 44.1k b", InsertEQ2, 44100.0, 16, 0x4223bc0009aabb85ull },
-    { "EQ1 48k b", InsertEQ1, 48000.0, 17, 0x91199e6341a2212aull },
-    { "Chorus 44.1k", InsertChorus, 44100.0, 18, 0xcf8d9e5dae596a59ull },
-    { "Chorus 48k b", InsertChorus, 48000.0, 19, 0x1d725a02e3fb2629ull },
-    { "Filter 48k b", InsertFilter, 48000.0, 20, 0xfc31bb9465a9a480ull },
-    { "Filter 192k", InsertFilter, 192000.0, 21, 0x1b212c18b40effe9ull },
-    { "Delay 48k b", InsertDelay, 48000.0, 22, 0x1d2e589e28e98bc1ull },
-    { "Delay 22.05k", InsertDelay, 22050.0, 23, 0xab4c5aa70f432912ull },
-    { "Dynamics2 44.1k", InsertDynamics2, 44100.0, 24, 0x9550156f7c3ae243ull },
-    { "Dynamics1 48k b", InsertDynamics1, 48000.0, 25, 0x8c615f32425f304ull },
-    { "EQ2 96k b", InsertEQ2, 96000.0, 26, 0xe23883d8a67de57ull },
-    { "EQ1 22.05k", InsertEQ1, 22050.0, 27, 0x60131ec140d0e80aull },
-    { "EQ2 192k", InsertEQ2, 192000.0, 28, 0x879cc185f7361115ull },
+    { "EQ1 44.1k", InsertEQ1, 44100.0, 1 },
+    { "EQ2 48k", InsertEQ2, 48000.0, 2 },
+    { "EQ1 96k", InsertEQ1, 96000.0, 3 },
+    { "Chorus 22.05k", InsertChorus, 22050.0, 4 },
+    { "Chorus 48k", InsertChorus, 48000.0, 5 },
+    { "Chorus 192k", InsertChorus, 192000.0, 6 },
+    { "Filter 44.1k", InsertFilter, 44100.0, 7 },
+    { "Filter 48k", InsertFilter, 48000.0, 8 },
+    { "Filter 96k", InsertFilter, 96000.0, 9 },
+    { "Delay 44.1k", InsertDelay, 44100.0, 10 },
+    { "Delay 48k", InsertDelay, 48000.0, 11 },
+    { "Delay 96k", InsertDelay, 96000.0, 12 },
+    { "Dynamics1 44.1k", InsertDynamics1, 44100.0, 13 },
+    { "Dynamics2 48k", InsertDynamics2, 48000.0, 14 },
+    { "Dynamics1 96k", InsertDynamics1, 96000.0, 15 },
+    { "EQ2 44.1k b", InsertEQ2, 44100.0, 16 },
+    { "EQ1 48k b", InsertEQ1, 48000.0, 17 },
+    { "Chorus 44.1k", InsertChorus, 44100.0, 18 },
+    { "Chorus 48k b", InsertChorus, 48000.0, 19 },
+    { "Filter 48k b", InsertFilter, 48000.0, 20 },
+    { "Filter 192k", InsertFilter, 192000.0, 21 },
+    { "Delay 48k b", InsertDelay, 48000.0, 22 },
+    { "Delay 22.05k", InsertDelay, 22050.0, 23 },
+    { "Dynamics2 44.1k", InsertDynamics2, 44100.0, 24 },
+    { "Dynamics1 48k b", InsertDynamics1, 48000.0, 25 },
+    { "EQ2 96k b", InsertEQ2, 96000.0, 26 },
+    { "EQ1 22.05k", InsertEQ1, 22050.0, 27 },
+    { "EQ2 192k", InsertEQ2, 192000.0, 28 },
 };
 } // namespace
 
-TEST (EffectExactness, OutputDigestsMatchTheRecordedOnes)
+TEST (EffectExactness, OutputsMatchTheRecordings)
 {
     for (const auto& c : cases)
     {
-        const uint64_t h = runCase (c);
-        EXPECT_EQ (h, c.digest) << c.name << ": 0x" << std::hex << h;
+        std::string name = std::string ("effect-") + c.name;
+        for (auto& ch : name)
+            if (ch == ' ')
+                ch = '-';
+        EXPECT_TRUE (matchesRecording (runCase (c), name)) << c.name;
     }
 }

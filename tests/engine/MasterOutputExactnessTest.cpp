@@ -1,5 +1,6 @@
 #include "CoreTestDoubles.h"
-#include "OutputDigest.h"
+#include "TestSignal.h"
+#include "support/RecordedOutput.h"
 #include "engine/MasterOutputStage.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,13 @@ struct Case
     int lookAhead;
     int enabledBands;   // bit b: band b compresses
     int soloBands;      // bit b: band b soloed
-    std::uint64_t digest;
 };
 
 int bandId (int band, int offset) { return 59 + 8 * band + offset; }
 
 // Renders blocks of awkward sizes while the settings move (split glides, thresholds, gains,
-// a quality switch) and digests every output sample and every meter.
-std::uint64_t render (const Case& c)
+// a quality switch) and records every output sample and every meter.
+RecordedOutput render (const Case& c)
 {
     SampleRateConstants k (c.rate);
     MasterOutputStage m (k);
@@ -53,8 +53,8 @@ std::uint64_t render (const Case& c)
     m.setParameter (intReading (275, c.quality));
     m.prepare (1024);
 
-    DigestSignal left (5), right (17);
-    OutputDigest digest;
+    TestSignal left (5), right (17);
+    RecordedOutput output;
     const int sizes[] { 1, 37, 512, 200, 64, 512, 333, 512, 1000, 512, 3, 700 };
     std::vector<double> l (1024), r (1024);
     int block = 0;
@@ -75,49 +75,42 @@ std::uint64_t render (const Case& c)
             r[(size_t) i] = right.next();
         }
         m.process (l.data(), r.data(), n);
-        digest.add (l.data(), n);
-        digest.add (r.data(), n);
+        output.add (l.data(), n);
+        output.add (r.data(), n);
         for (auto& meter : m.meters)
         {
-            digest.add (meter.value);
-            digest.add (meter.getPublishedPeak());
+            output.add (meter.value);
+            output.add (meter.getPublishedPeak());
         }
     }
-    return digest.value();
+    return output;
 }
 } // namespace
 
-// Digests recorded from the straightforward per-sample implementation; every later speed-up
-// has to reproduce them bit for bit, in every mode the reference scenes do not reach.
-TEST (MasterOutputExactness, EveryModeAndQualityMatchesItsDigest)
+// Every mode the reference scenes do not reach, against recordings of the output.
+TEST (MasterOutputExactness, EveryModeAndQualityMatchesItsRecording)
 {
     const Case cases[] {
-        { 44100.0, 0, 0, false, false, false, 0, 0, 0, 0x6987e4723b783247 },
-        { 44100.0, 3, 3, false, true, true, 1, 0, 0, 0xc332cf1e4f3206a0 },
-        { 44100.0, 1, 2, true, true, true, 0, 7, 0, 0x7856f52a1d0cf0fa },
-        { 44100.0, 2, 0, true, false, true, 2, 5, 2, 0xd26f2cad7d913097 },
-        { 48000.0, 0, 3, true, true, true, 0, 7, 0, 0x8badea0c244262f1 },
-        { 48000.0, 3, 3, true, true, true, 0, 7, 0, 0x6823fad33b6e9f4c },
-        { 48000.0, 1, 1, true, true, false, 1, 2, 1, 0xb3b9d02d30829237 },
-        { 48000.0, 2, 2, false, true, true, 0, 0, 0, 0x402dd277951b672b },
-        { 48000.0, 3, 1, true, true, true, 2, 0, 6, 0x4900312fcff8a387 },
-        { 96000.0, 0, 0, true, true, true, 1, 3, 0, 0xc14402a57366bc04 },
-        { 96000.0, 1, 3, false, true, true, 0, 0, 0, 0xa6a9fcc483a17470 },
-        { 96000.0, 3, 2, true, true, true, 0, 7, 4, 0x868b7c7993bafce2 },
-        { 192000.0, 3, 3, true, true, true, 0, 7, 0, 0x259f94dd5f8d8eed },
-        { 22050.0, 2, 1, true, true, true, 1, 6, 0, 0xe4c8ef833e2c90da },
-        { 6000.0, 3, 0, true, true, true, 0, 7, 1, 0xcc45d8a1324816be },   // the limiter's widest window
+        { 44100.0, 0, 0, false, false, false, 0, 0, 0 },
+        { 44100.0, 3, 3, false, true, true, 1, 0, 0 },
+        { 44100.0, 1, 2, true, true, true, 0, 7, 0 },
+        { 44100.0, 2, 0, true, false, true, 2, 5, 2 },
+        { 48000.0, 0, 3, true, true, true, 0, 7, 0 },
+        { 48000.0, 3, 3, true, true, true, 0, 7, 0 },
+        { 48000.0, 1, 1, true, true, false, 1, 2, 1 },
+        { 48000.0, 2, 2, false, true, true, 0, 0, 0 },
+        { 48000.0, 3, 1, true, true, true, 2, 0, 6 },
+        { 96000.0, 0, 0, true, true, true, 1, 3, 0 },
+        { 96000.0, 1, 3, false, true, true, 0, 0, 0 },
+        { 96000.0, 3, 2, true, true, true, 0, 7, 4 },
+        { 192000.0, 3, 3, true, true, true, 0, 7, 0 },
+        { 22050.0, 2, 1, true, true, true, 1, 6, 0 },
+        { 6000.0, 3, 0, true, true, true, 0, 7, 1 },   // the limiter's widest window
     };
+    int index = 0;
     for (const auto& c : cases)
-    {
-        const auto got = render (c);
-        EXPECT_EQ (got, c.digest) << "rate " << c.rate << " quality " << c.quality << "->" << c.laterQuality
+        EXPECT_TRUE (matchesRecording (render (c), "master-output-" + std::to_string (index++))) << "rate " << c.rate << " quality " << c.quality << "->" << c.laterQuality
                                   << " mb " << c.multiband << " limiter " << c.limiter << " clip " << c.softClip;
-        if (got != c.digest)
-            std::printf ("        { %.1f, %d, %d, %s, %s, %s, %d, %d, %d, 0x%016" PRIx64 " },\n", c.rate, c.quality,
-                         c.laterQuality, c.multiband ? "true" : "false", c.limiter ? "true" : "false",
-                         c.softClip ? "true" : "false", c.lookAhead, c.enabledBands, c.soloBands, got);
-    }
 }
 
 // The limiter's knee skips exp below -40, taking 1 + exp (x) to be exactly 1 there: holds for

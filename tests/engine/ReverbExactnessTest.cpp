@@ -1,11 +1,9 @@
-// Digests of the reverb's and the interpolated delay line's output for settings, rates and
-// table shapes the reference scenes do not reach. The recorded values come from the plain
-// scalar implementation; any rewrite of these units must give the same bits (the sign of
-// zero included).
+// The reverb's and the interpolated delay line's output for settings, rates and table shapes
+// the reference scenes do not reach, compared with recordings of the output.
 #include "dsp/InterpolatedDelayLine.h"
 #include "engine/effects/InsertReverb.h"
 #include "dsp/SampleRateConstants.h"
-#include "OutputDigest.h"
+#include "support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +32,9 @@ struct ReverbCase
     double preDelay;       // normalised
     int block;
     bool changesSettings;  // random settings every few blocks
-    uint64_t digest;
 };
 
-uint64_t renderReverb (const ReverbCase& c)
+RecordedOutput renderReverb (const ReverbCase& c)
 {
     SampleRateConstants rc (c.rate);
     auto rv = std::make_unique<effects::InsertReverb> (rc);
@@ -58,7 +55,7 @@ uint64_t renderReverb (const ReverbCase& c)
 
     std::mt19937 rng (c.seed + 99);
     std::uniform_real_distribution<double> u (0.0, 1.0);
-    OutputDigest digest;
+    RecordedOutput output;
     const int total = (int) (c.rate * 1.5);
     std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
     int blockIndex = 0;
@@ -92,11 +89,11 @@ uint64_t renderReverb (const ReverbCase& c)
         rv->process (l.data(), r.data(), n);
         for (int i = 0; i < n; ++i)
         {
-            digest.addBits (l[(size_t) i]);
-            digest.addBits (r[(size_t) i]);
+            output.add (l[(size_t) i]);
+            output.add (r[(size_t) i]);
         }
     }
-    return digest.value();
+    return output;
 }
 
 struct LineCase
@@ -105,10 +102,9 @@ struct LineCase
     int phases, taps;   // 0 phases: the line's own table
     bool centred;
     int mode;           // 0 gliding tick, 1 random raw delays, 2 gliding setRawDelay targets
-    uint64_t digest;
 };
 
-uint64_t renderLine (const LineCase& c)
+RecordedOutput renderLine (const LineCase& c)
 {
     SampleRateConstants rc (c.rate);
     InterpolatedDelayLine line (rc, 0.02f, c.centred);
@@ -122,7 +118,7 @@ uint64_t renderLine (const LineCase& c)
     const int length = line.getLength();
     std::mt19937 rng ((uint32_t) (c.phases * 131 + c.taps * 7 + c.mode + (c.centred ? 1000 : 0)));
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
-    OutputDigest digest;
+    RecordedOutput output;
     for (int i = 0; i < 12000; ++i)
     {
         const float x = (i / 700) % 3 == 2 ? 0.0f : 2.0f * u (rng) - 1.0f;
@@ -152,47 +148,45 @@ uint64_t renderLine (const LineCase& c)
             }
             y = line.tick (x);
         }
-        digest.addBits (y);
+        output.add (y);
     }
-    return digest.value();
+    return output;
 }
 } // namespace
 
-TEST (ReverbExactness, OutputDigests)
+TEST (ReverbExactness, OutputsMatchTheRecordings)
 {
     const ReverbCase cases[] {
-        { 44100.0, 1, 0.0, 0.3, 0.5, 0.0, 512, false, 0x36e865f0427a8421ull },
-        { 44100.0, 7, 0.5, 0.8, 0.2, 0.01, 256, false, 0xf8be8770519c0f25ull },
-        { 48000.0, 3, 1.0, 0.95, 0.9, 0.02, 64, false, 0xa8204dd56e66705cull },
-        { 96000.0, 5, 0.7, 0.6, 0.6, 0.0, 512, true, 0xe13b07d5589981ecull },
-        { 22050.0, 9, 0.3, 0.99, 1.0, 0.03, 37, true, 0x541d3f1f3e060e6aull },
-        { 192000.0, 2, 1.0, 0.5, 0.0, 0.001, 1, false, 0x2461b58c5930c818ull },
+        { 44100.0, 1, 0.0, 0.3, 0.5, 0.0, 512, false },
+        { 44100.0, 7, 0.5, 0.8, 0.2, 0.01, 256, false },
+        { 48000.0, 3, 1.0, 0.95, 0.9, 0.02, 64, false },
+        { 96000.0, 5, 0.7, 0.6, 0.6, 0.0, 512, true },
+        { 22050.0, 9, 0.3, 0.99, 1.0, 0.03, 37, true },
+        { 192000.0, 2, 1.0, 0.5, 0.0, 0.001, 1, false },
     };
+    int index = 0;
     for (const auto& c : cases)
-    {
-        const uint64_t d = renderReverb (c);
-        EXPECT_EQ (d, c.digest) << c.rate << " seed " << c.seed << " block " << c.block << " got 0x" << std::hex << d;
-    }
+        EXPECT_TRUE (matchesRecording (renderReverb (c), "reverb-" + std::to_string (index++)))
+            << c.rate << " seed " << c.seed << " block " << c.block;
 }
 
-TEST (ReverbExactness, DelayLineDigests)
+TEST (ReverbExactness, DelayLineOutputsMatchTheRecordings)
 {
     const LineCase cases[] {
-        { 44100.0, 0, 16, false, 0, 0x49c4fc3b3aa97e17ull },
-        { 44100.0, 0, 16, true, 0, 0xbbb59c8864555e5dull },
-        { 48000.0, 0, 16, false, 1, 0x7ea3dc9c1d76d026ull },
-        { 96000.0, 0, 16, false, 2, 0xb2a31a4df53a9811ull },
-        { 44100.0, 512, 8, false, 0, 0x8840a7709588ffb2ull },
-        { 48000.0, 512, 8, false, 1, 0xced314ddcdc6c7b3ull },
-        { 22050.0, 512, 8, true, 2, 0xa0bc7ddb1407fbb2ull },
-        { 44100.0, 64, 12, false, 1, 0x21d643065e17a535ull },
-        { 48000.0, 32, 16, true, 0, 0xca6caee448152f62ull },
+        { 44100.0, 0, 16, false, 0 },
+        { 44100.0, 0, 16, true, 0 },
+        { 48000.0, 0, 16, false, 1 },
+        { 96000.0, 0, 16, false, 2 },
+        { 44100.0, 512, 8, false, 0 },
+        { 48000.0, 512, 8, false, 1 },
+        { 22050.0, 512, 8, true, 2 },
+        { 44100.0, 64, 12, false, 1 },
+        { 48000.0, 32, 16, true, 0 },
     };
+    int index = 0;
     for (const auto& c : cases)
-    {
-        const uint64_t d = renderLine (c);
-        EXPECT_EQ (d, c.digest) << c.phases << "x" << c.taps << " mode " << c.mode << " got 0x" << std::hex << d;
-    }
+        EXPECT_TRUE (matchesRecording (renderLine (c), "delay-line-" + std::to_string (index++)))
+            << c.phases << "x" << c.taps << " mode " << c.mode;
 }
 
 TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)

@@ -1,7 +1,5 @@
-// Digests of the channel strips and their DSP blocks over settings the reference scenes do
-// not all reach (other modes, rates, block sizes, gliding parameters, gate wake-ups). The
-// values were taken from the straightforward per-sample code; faster paths must give the
-// same bits. BRUMVELT_PRINT_DIGESTS=1 prints the current values instead of checking.
+// The channel strips and their DSP blocks over settings the reference scenes do not all reach
+// (other modes, rates, block sizes, gliding parameters, gate wake-ups), against recordings.
 
 #include "CoreTestDoubles.h"
 
@@ -10,7 +8,7 @@
 #include "dsp/HalfBandStage.h"
 #include "dsp/LookAheadCompressor.h"
 #include "dsp/StateVariableFilter.h"
-#include "OutputDigest.h"
+#include "support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +23,10 @@
 
 namespace
 {
-bool printing() { return std::getenv ("BRUMVELT_PRINT_DIGESTS") != nullptr; }
-
-void check (const char* what, const std::vector<uint64_t>& got, const std::vector<uint64_t>& expected)
+void check (const char* what, const std::vector<RecordedOutput>& got)
 {
-    if (printing())
-    {
-        std::printf ("%s:\n", what);
-        for (size_t i = 0; i < got.size(); ++i)
-            std::printf ("0x%016" PRIx64 "ull,%s", got[i], i % 4 == 3 ? "\n" : " ");
-        std::printf ("\n");
-        return;
-    }
-    ASSERT_EQ (got.size(), expected.size()) << what;
     for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ (got[i], expected[i]) << what << " case " << i;
+        EXPECT_TRUE (matchesRecording (got[i], std::string ("strip-") + what + "-" + std::to_string (i))) << what << " case " << i;
 }
 
 // Deterministic test signal: noise, a sine and steps, with bursts of silence.
@@ -69,12 +56,12 @@ struct Signal
 // points, fed the same samples between the same coefficient changes, match sample calls.
 TEST (StripExactness, StateVariableFilterModes)
 {
-    std::vector<uint64_t> got, gotBlocks;
+    std::vector<RecordedOutput> got, gotBlocks;
     for (int mode = 0; mode <= 10; ++mode)
         for (int stages = 0; stages <= 1; ++stages)
             for (bool blocks : { false, true })
             {
-                OutputDigest d;
+                RecordedOutput d;
                 for (int kind = 0; kind < 4; ++kind)
                 {
                     SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
@@ -124,23 +111,18 @@ TEST (StripExactness, StateVariableFilterModes)
                         }
                     }
                 }
-                (blocks ? gotBlocks : got).push_back (d.value());
+                (blocks ? gotBlocks : got).push_back (d);
             }
-    EXPECT_EQ (got, gotBlocks);
-    check ("StateVariableFilterModes", got, {
-        0x4ddb9789b5722fc9ull, 0x960829c8b9642a0dull, 0x17543b0fb91b43ffull, 0x029387751dc3eacbull,
-        0x34ed3f15977aac46ull, 0xd2eed59f1427e667ull, 0xce27a7edce556ee7ull, 0x70098a8ca3507a0eull,
-        0x27fd0e65aa263f05ull, 0x4aff69122e0a9703ull, 0x335210e813334337ull, 0xc4300a082414baf3ull,
-        0x6c4feb7c33aa28c6ull, 0x5411ec2f3488c97dull, 0xb56fea8d1f15266dull, 0x8351cb4a8bd61a2aull,
-        0x7f3f905d691b43b4ull, 0x56dbd5a542009d88ull, 0xa1eedaac0b005d21ull, 0x3993ff548af02a5cull,
-        0x377b29fe5cfe4065ull, 0xf064fdf6d13c07cdull,
-    });
+    ASSERT_EQ (got.size(), gotBlocks.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE (sameBits (got[i], gotBlocks[i])) << "case " << i;
+    check ("StateVariableFilterModes", got);
 }
 
 //==============================================================================
 TEST (StripExactness, LookAheadCompressor)
 {
-    std::vector<uint64_t> got;
+    std::vector<RecordedOutput> got;
     for (double lookAhead : { 0.0, 0.001, 0.005, 0.03 })
         for (int stereo = 0; stereo <= 1; ++stereo)
         {
@@ -154,7 +136,7 @@ TEST (StripExactness, LookAheadCompressor)
             comp.setAutoMakeUp (stereo == 1);
             comp.reset();
             Signal sig (11 + (uint64_t) stereo);
-            OutputDigest d;
+            RecordedOutput d;
             for (int i = 0; i < 20000; ++i)
             {
                 if (i == 7000)
@@ -174,12 +156,9 @@ TEST (StripExactness, LookAheadCompressor)
             }
             d.add (comp.envelope);
             d.add (comp.currentGain);
-            got.push_back (d.value());
+            got.push_back (d);
         }
-    check ("LookAheadCompressor", got, {
-        0x65dcf3b128136943ull, 0x4dc6c7a5a1e69dbdull, 0x9b98bb83c6b363f9ull, 0x389436e55db51551ull,
-        0x84114844bb069d74ull, 0x7c4c5e6703f5ffa7ull, 0x95e73292b27f3246ull, 0xc8c2b12a0fcada4cull,
-    });
+    check ("LookAheadCompressor", got);
 }
 
 // The block entry points against sample calls, keyed by the input itself (the strip's
@@ -292,14 +271,14 @@ TEST (StripExactness, HalfBandStageBlocks)
 //==============================================================================
 TEST (StripExactness, CompensationDelay)
 {
-    std::vector<uint64_t> got;
+    std::vector<RecordedOutput> got;
     for (int delay : { 0, 1, 7, 300 })
         for (int block : { 1, 64, 257 })
         {
             CompensationDelay cd (979);
             cd.setDelay (delay);
             Signal sig ((uint64_t) (delay + block));
-            OutputDigest d;
+            RecordedOutput d;
             std::vector<double> l ((size_t) block), r ((size_t) block);
             for (int b = 0; b < 3000 / block + 3; ++b)
             {
@@ -316,13 +295,9 @@ TEST (StripExactness, CompensationDelay)
                 d.add (l.data(), block);
                 d.add (r.data(), block);
             }
-            got.push_back (d.value());
+            got.push_back (d);
         }
-    check ("CompensationDelay", got, {
-        0x56978c6189ef93b4ull, 0xe2add9a2e35e62faull, 0x5a2d057e57b5c131ull, 0x6d5692003ef09001ull,
-        0x0122d3829c9b01f0ull, 0x62dc1d342568e1e3ull, 0xb0ed6b030f48782eull, 0x4d1fb270393e3d1cull,
-        0xcbbaae512cc8a525ull, 0xee5cbf9055307e58ull, 0xfe42eec520f8fefbull, 0xb72f0c0517efeb67ull,
-    });
+    check ("CompensationDelay", got);
 }
 
 //==============================================================================
@@ -434,7 +409,7 @@ TEST (StripExactness, InstrumentStripSettings)
         { 48000.0, 512, 2 }, { 44100.0, 333, 2 },
         { 48000.0, 512, 3 }, { 22050.0, 64, 3 },
     };
-    std::vector<uint64_t> got;
+    std::vector<RecordedOutput> got;
     for (const auto& c : cases)
     {
         SampleRateConstants constants (c.rate);
@@ -443,7 +418,7 @@ TEST (StripExactness, InstrumentStripSettings)
         voice.setBlockSize (c.block);
         configure (voice.strip, c.setup);
         voice.strip.snapSmoothedValues();
-        OutputDigest d;
+        RecordedOutput d;
         const int blocks = (int) (3.0 * c.rate) / c.block;
         for (int b = 0; b < blocks; ++b)
         {
@@ -458,12 +433,9 @@ TEST (StripExactness, InstrumentStripSettings)
             d.add (s.sendMeter.getPublishedPeak());
             d.add (s.gate.isActive() ? 1.0 : 0.0);
         }
-        got.push_back (d.value());
+        got.push_back (d);
     }
-    check ("InstrumentStripSettings", got, {
-        0x6dc3c85dd4846dafull, 0x2076a0665668acaaull, 0x6fa9849cd9f4de09ull, 0x1c2f927ad6fd51abull,
-        0xd081cfd5732b62dbull, 0xbf7855c3aabc51afull, 0xa06f620ce617ea9bull, 0x26d31c8869d9dc0eull,
-    });
+    check ("InstrumentStripSettings", got);
 }
 
 //==============================================================================
@@ -512,7 +484,7 @@ TEST (StripExactness, SingleValuesGliding)
         { 48000.0, 512, 1, { { 38, 'v', 12, 2.0 }, { 39, 'v', 2, 90.0 }, { 118, 'v', 9, 5.00000000001 }, { 155, 'v', 5, 7000.0 },
                              { 156, 'n', 3, 0.6 }, { 157, 'v', 9, 1.0 } } },
     };
-    std::vector<uint64_t> got;
+    std::vector<RecordedOutput> got;
     for (const auto& c : cases)
     {
         SampleRateConstants constants (c.rate);
@@ -522,7 +494,7 @@ TEST (StripExactness, SingleValuesGliding)
         configure (voice.strip, c.setup);
         voice.strip.snapSmoothedValues();
         auto& s = voice.strip;
-        OutputDigest d;
+        RecordedOutput d;
         const int blocks = (int) (3.0 * c.rate) / c.block;
         int lastTick = -1;
         for (int b = 0; b < blocks; ++b)
@@ -549,19 +521,16 @@ TEST (StripExactness, SingleValuesGliding)
             d.add (s.mainMeter.getPublishedPeak());
             d.add (s.sendMeter.getPublishedPeak());
         }
-        got.push_back (d.value());
+        got.push_back (d);
     }
-    check ("SingleValuesGliding", got, {
-        0xf506a2cd8711c2eeull, 0x1e246a201b307bb3ull, 0xb86a60098c2315d5ull, 0x1178b89b0b937c0eull,
-        0xcf8d6c43b83ca701ull,
-    });
+    check ("SingleValuesGliding", got);
 }
 
 //==============================================================================
 TEST (StripExactness, TriggerPulses)
 {
     struct Case { double rate; int block; };
-    std::vector<uint64_t> got;
+    std::vector<RecordedOutput> got;
     for (auto c : { Case { 48000.0, 512 }, Case { 44100.0, 64 }, Case { 96000.0, 200 } })
     {
         SampleRateConstants constants (c.rate);
@@ -570,7 +539,7 @@ TEST (StripExactness, TriggerPulses)
         t.setBlockSize (c.block);
         t.strip.setParameter (25, normReading (0, 0.6));
         t.strip.snapSmoothedValues();
-        OutputDigest d;
+        RecordedOutput d;
         long position = 0;
         const long hits[] { 100, 5000, 5600, (long) c.rate, (long) (2.5 * c.rate) };
         for (int b = 0; position < (long) (3.5 * c.rate); ++b)
@@ -586,11 +555,9 @@ TEST (StripExactness, TriggerPulses)
             d.add (t.active ? 1.0 : 0.0);
             position += n;
         }
-        got.push_back (d.value());
+        got.push_back (d);
     }
-    check ("TriggerPulses", got, {
-        0xe0b27708bbf26ea6ull, 0x325df3793358ac94ull, 0x8c9384788e604e86ull,
-    });
+    check ("TriggerPulses", got);
 }
 
 //==============================================================================

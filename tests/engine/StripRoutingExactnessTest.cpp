@@ -1,9 +1,10 @@
-// Digests of the whole core while the strips' routing moves under a playing pattern:
+// The whole core while the strips' routing moves under a playing pattern:
 // main and send routes and slots, send levels switched off and on, trigger routes. The
 // reference scenes keep their routing fixed; these renders reach the moments where an
-// output starts or stops being used. BRUMVELT_PRINT_DIGESTS=1 prints the current values.
+// output starts or stops being used.
 
-#include "OutputDigest.h"
+#include "TestSignal.h"
+#include "support/RecordedOutput.h"
 #include "ReferenceScene.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct Move
     bool isInt;
 };
 
-uint64_t renderWithMoves (const RoutingCase& c)
+RecordedOutput renderWithMoves (const RoutingCase& c)
 {
     Rig rig (c.rate, c.block, 0, c.setup);
     auto& core = rig.getCore();
@@ -57,7 +58,7 @@ uint64_t renderWithMoves (const RoutingCase& c)
 
     Lcg rng (7);
     const Pattern pattern (c.rate);
-    OutputDigest d;
+    RecordedOutput d;
     int stepIndex = 0;
     long nextStep = 0, done = 0;
     const int blocks = 200;
@@ -95,7 +96,7 @@ uint64_t renderWithMoves (const RoutingCase& c)
             d.add (core.getInstrument (k)->strip.sendMeter.getPublishedPeak());
         }
     }
-    return d.value();
+    return d;
 }
 } // namespace
 
@@ -107,16 +108,6 @@ TEST (StripRoutingExactness, RoutesMovingUnderAPattern)
         { Setup::WorstCase, 48000.0, 512 },
         { Setup::WorstCase, 96000.0, 300 },
     };
-    const uint64_t expected[] {
-        0x5397257c74f94ee9ull, 0x38189196928c7725ull, 0xd2d901a4a0dafeb0ull, 0xb740279e9e203771ull,
-    };
-    const bool printing = std::getenv ("BRUMVELT_PRINT_DIGESTS") != nullptr;
     for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        const uint64_t got = renderWithMoves (cases[i]);
-        if (printing)
-            std::printf ("0x%016" PRIx64 "ull,\n", got);
-        else
-            EXPECT_EQ (got, expected[i]) << "case " << i;
-    }
+        EXPECT_TRUE (matchesRecording (renderWithMoves (cases[i]), "strip-routing-" + std::to_string (i)));
 }

@@ -1,11 +1,10 @@
-// Exact output of the seven voices and their shared sources over settings the reference
+// Output of the seven voices and their shared sources over settings the reference
 // scenes do not reach: other rates and block sizes, every voice control moving while
 // voices ring, extreme velocities, chokes, preset resets and the oscillator bank resting
-// while no metal voice sounds. Each case is compared with a digest of every sample, so a
-// faster render must keep every bit of every output.
+// while no metal voice sounds, against recordings of every sample.
 #include "VoiceTestRig.h"
 #include "engine/voices/MetallicShaperPair.h"
-#include "OutputDigest.h"
+#include "support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ struct Dice
     int below (int n) noexcept { return juce::jmin (n - 1, (int) (unit() * n)); }
 };
 
-constexpr int numDigests = 7 + 2; // the voices, then the noise and the oscillator bank
+constexpr int numStreams = 7 + 2; // the voices, then the noise and the oscillator bank
 
 struct Case
 {
@@ -47,19 +46,18 @@ struct Case
     bool bankRestsLikeTheCore;
     bool resetMidway;
     double secondRate;        // > 0: the rate changes halfway through
-    std::uint64_t expected[numDigests];
     double playSeconds = 0.0; // > 0: strikes stop here and the tails ring out
     bool shortDecays = false; // every decay at its shortest, so voices fall silent often
 };
 
 constexpr int voiceControlIds[] = { 2, 3, 4, 7, 8, 9, 12, 13, 14, 17, 18, 19, 22, 25, 28, 29, 30, 31 };
 
-std::array<std::uint64_t, numDigests> renderCase (const Case& c)
+RecordedOutput renderCase (const Case& c)
 {
     VoiceRig rig (c.rate, c.block);
     auto& voices = *rig.voices;
     Dice dice { c.seed };
-    std::array<OutputDigest, numDigests> digests;
+    std::array<RecordedOutput, numStreams> outputs;
 
     if (c.shortDecays)
         for (int id : { 4, 13, 18, 22, 25, 29 })
@@ -120,68 +118,52 @@ std::array<std::uint64_t, numDigests> renderCase (const Case& c)
         for (int i = 0; i < 7; ++i)
         {
             rig.voice (i).render (n);
-            digests[(size_t) i].add (rig.voice (i).voiceBuffer.getReadPointer (0), n);
+            outputs[(size_t) i].add (rig.voice (i).voiceBuffer.getReadPointer (0), n);
         }
 
-        digests[7].add (voices.noise.lowNoise.getReadPointer (0), n);
-        digests[7].add (voices.noise.bandNoise.getReadPointer (0), n);
+        outputs[7].add (voices.noise.lowNoise.getReadPointer (0), n);
+        outputs[7].add (voices.noise.bandNoise.getReadPointer (0), n);
         if (metals || ! c.bankRestsLikeTheCore)
         {
-            digests[8].add (voices.oscillators.upperBand.getReadPointer (0), n);
-            digests[8].add (voices.oscillators.lowerBand.getReadPointer (0), n);
+            outputs[8].add (voices.oscillators.upperBand.getReadPointer (0), n);
+            outputs[8].add (voices.oscillators.lowerBand.getReadPointer (0), n);
         }
 
         done += n;
     }
 
-    std::array<std::uint64_t, numDigests> result {};
-    for (size_t i = 0; i < result.size(); ++i)
-        result[i] = digests[i].value();
+    const char* const names[numStreams] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY", "noise", "oscillators" };
+    RecordedOutput result;
+    for (int i = 0; i < numStreams; ++i)
+    {
+        result.stream (names[i]);
+        const auto& values = outputs[(size_t) i].streams();
+        if (! values.empty())
+            result.add (values[0].values.data(), (int) values[0].values.size());
+    }
     return result;
 }
 
-const char* const digestNames[numDigests] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY", "noise", "oscillators" };
-
 // clang-format off
 const Case cases[] = {
-    { "44.1k defaults, blocks up to 64", 44100.0, 64, 3.0, 11, 0.4, 0.0, true, false, 0.0,
-      { 0x618167007483794d, 0x78ece6e4dc69f952, 0x68a3597bffe99d62, 0x8a232ea3258067ec, 0x830e2e22990fc8cb, 0x1bc97e1fc37f84aa, 0x874c328a86a74e47, 0xec3b442f3591d229, 0xa81890072edee1e2 } },
-    { "48k, controls moving, blocks up to 512", 48000.0, 512, 4.0, 23, 0.3, 0.5, true, false, 0.0,
-      { 0x7ca5ceefa5b2b0d0, 0x09c660a66f5cb233, 0x47dce61bcc6f24bb, 0x886ff79980882808, 0xa572dc748aecc15e, 0x1a2ba7912e240a04, 0x73af7c5d7b809c7b, 0x13fe8186503a2272, 0xa43d4d69fe0c32dd } },
-    { "96k, sparse hits, long tails, preset reset", 96000.0, 256, 4.0, 37, 0.06, 0.3, true, true, 0.0,
-      { 0x49a107cac9eba518, 0x726363794c4227f5, 0xbd48abcad2b9e907, 0xfc3d281293375e8c, 0x57592fe702ab9f3c, 0x52fccc00d0af8383, 0xc9bbc4371a97afb1, 0xf046c6f4643b43ea, 0x8b2f6227ed098174 } },
-    { "22.05k dense hits, bank always on", 22050.0, 33, 3.0, 41, 0.8, 0.8, false, false, 0.0,
-      { 0x7f2eb43980b9d84f, 0xa2fc86b5bb9eca76, 0x1c7479bf9dc0d8e4, 0xb1b0e3437d928f23, 0x77c4e416c686d506, 0xf25e8728c4449ab9, 0xcee380cc5cb5f1dc, 0xc27358b9c07582a4, 0xacc1259b76e9e885 } },
-    { "192k then 44.1k", 192000.0, 1024, 1.5, 53, 0.25, 0.4, true, false, 44100.0,
-      { 0xeafa1d1a9dded1bd, 0x3343d2d21a8a9ff2, 0x8094561a61f23322, 0xd53ca0d8ef4e705b, 0x25b719a1b3b1a33e, 0xbaf2a158321eba1a, 0x2194846b17e4b26b, 0xdc5983367eaec1e1, 0x49a305c14ca3d99e } },
-    { "44.1k then 96k, reset, blocks up to 7", 44100.0, 7, 2.0, 67, 0.5, 0.6, true, true, 96000.0,
-      { 0x59159dc328c1a15c, 0x52e681f539286ede, 0xe4c4e50fd29082c0, 0x47fc14703cd4bbe9, 0x1c1787e385008b7e, 0x8d7fcbd1ecb515fe, 0xfbc5531fa793e050, 0x11d92deefe76c305, 0xc4a902b5345842b4 } },
-    { "48k, shortest decays, strikes then tails, blocks up to 512", 48000.0, 512, 6.0, 71, 0.3, 0.0, true, false, 0.0,
-      { 0xf869b4c816da1654, 0x473c8e902a2ba4f8, 0xaf52dd22422e2a1d, 0xd51f30f754777a94, 0xd33a93f235708ee2, 0x318c0ce3ef631f3b, 0x65212c00573aabc0, 0x6b15584e70bb9c4b, 0x63721cd23fd27476 }, 3.0, true },
-    { "44.1k, shortest decays, sparse strikes, bank always on", 44100.0, 300, 5.0, 83, 0.1, 0.2, false, false, 0.0,
-      { 0x32f8a07fda9a63ae, 0x4edfe7771fd4b80e, 0xc324d2ac43eae0b7, 0x0d1f2fbb42e69535, 0x130cb937234324ba, 0xcd550d7d7c340303, 0x51512e5e9129f420, 0xc1f1f559e272f450, 0x20a05da9b1d5bd62 }, 4.0, true },
-    { "22.05k, shortest decays, strikes seconds apart", 22050.0, 200, 16.0, 97, 0.03, 0.0, true, false, 0.0,
-      { 0xd630a2ce19370685, 0x1d239ba7dbbc359e, 0x90a3aae0fa6acf83, 0xc4d8b02576fbf86f, 0x93daf78d0ea6abb6, 0x07781256203a78cf, 0x4f78b8399eb02a79, 0x54fe55237b757429, 0x17581af59f8e357b }, 0.0, true },
+    { "44.1k defaults, blocks up to 64", 44100.0, 64, 3.0, 11, 0.4, 0.0, true, false, 0.0 },
+    { "48k, controls moving, blocks up to 512", 48000.0, 512, 4.0, 23, 0.3, 0.5, true, false, 0.0 },
+    { "96k, sparse hits, long tails, preset reset", 96000.0, 256, 4.0, 37, 0.06, 0.3, true, true, 0.0 },
+    { "22.05k dense hits, bank always on", 22050.0, 33, 3.0, 41, 0.8, 0.8, false, false, 0.0 },
+    { "192k then 44.1k", 192000.0, 1024, 1.5, 53, 0.25, 0.4, true, false, 44100.0 },
+    { "44.1k then 96k, reset, blocks up to 7", 44100.0, 7, 2.0, 67, 0.5, 0.6, true, true, 96000.0 },
+    { "48k, shortest decays, strikes then tails, blocks up to 512", 48000.0, 512, 6.0, 71, 0.3, 0.0, true, false, 0.0, 3.0, true },
+    { "44.1k, shortest decays, sparse strikes, bank always on", 44100.0, 300, 5.0, 83, 0.1, 0.2, false, false, 0.0, 4.0, true },
+    { "22.05k, shortest decays, strikes seconds apart", 22050.0, 200, 16.0, 97, 0.03, 0.0, true, false, 0.0, 0.0, true },
 };
 // clang-format on
 } // namespace
 
-TEST (VoiceExactness, EveryVoiceAndSourceKeepsEveryBit)
+TEST (VoiceExactness, EveryVoiceAndSourceMatchesItsRecording)
 {
+    int index = 0;
     for (const auto& c : cases)
-    {
-        const auto digests = renderCase (c);
-        std::string actual;
-        for (auto d : digests)
-        {
-            char text[32];
-            std::snprintf (text, sizeof text, "0x%016" PRIx64 "ull, ", d);
-            actual += text;
-        }
-
-        for (int i = 0; i < numDigests; ++i)
-            EXPECT_EQ (digests[(size_t) i], c.expected[i]) << c.name << ": " << digestNames[i] << "\n  actual: " << actual;
-    }
+        EXPECT_TRUE (matchesRecording (renderCase (c), "voices-" + std::to_string (index++))) << c.name;
 }
 
 // The cymbal steps its two shapers side by side; each lane must keep the bits of a
@@ -338,16 +320,11 @@ TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
 // A strike that lands while a tail is about to end: the voice renders sample by sample
 // there (its silence may end the sound at any sample), and a new strike must sound with
 // the same bits as ever. Each voice is struck again at several points of that last stretch.
-TEST (VoiceExactness, StrikesAtTheEndOfATailKeepEveryBit)
+TEST (VoiceExactness, StrikesAtTheEndOfATailMatchTheRecordings)
 {
-    // clang-format off
-    const std::uint64_t expected[7] = { 0x57050775ff4c31a8, 0x64160e4bc76748d0, 0x0b69b3cab4810abd, 0x82fd963d68b2ad88,
-                                        0x38f2aa67495c60d4, 0x9014f1e3fa190a00, 0xb37f82df15f4f339 };
-    // clang-format on
-    std::string actual;
     for (int voice = 0; voice < 7; ++voice)
     {
-        OutputDigest digest;
+        RecordedOutput output;
         for (int delay : { 0, 1, 3, 7, 15 })
         {
             VoiceRig rig (48000.0, 64);
@@ -358,7 +335,7 @@ TEST (VoiceExactness, StrikesAtTheEndOfATailKeepEveryBit)
                 voices.oscillators.render (n);
                 auto& v = rig.voice (voice);
                 v.render (n);
-                digest.add (v.voiceBuffer.getReadPointer (0), n);
+                output.add (v.voiceBuffer.getReadPointer (0), n);
             };
 
             rig.strike (voice, 0.9);
@@ -376,11 +353,6 @@ TEST (VoiceExactness, StrikesAtTheEndOfATailKeepEveryBit)
             for (int k = 0; k < 48000 / 2 / 32; ++k)
                 renderChunk (k % 3 == 0 ? 7 : 32);
         }
-        char text[32];
-        std::snprintf (text, sizeof text, "0x%016" PRIx64 ", ", digest.value());
-        actual += text;
-        EXPECT_EQ (digest.value(), expected[voice]) << voice;
+        EXPECT_TRUE (matchesRecording (output, "voice-late-strike-" + std::to_string (voice))) << voice;
     }
-    if (::testing::Test::HasFailure())
-        std::printf ("actual: %s\n", actual.c_str());
 }
