@@ -513,10 +513,7 @@ bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int n) noexcept
     auto& ml = effectMeters[2 * type];
     auto& mr = effectMeters[2 * type + 1];
     if (run)
-    {
-        ml.feed (l, n);
-        mr.feed (r, n);
-    }
+        LevelMeter::feedPair (ml, l, mr, r, n);
     else if (n > 0)
     {
         // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.

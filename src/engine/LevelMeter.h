@@ -56,6 +56,40 @@ public:
         peak = p;
     }
 
+    // a.feed (xa, n) and b.feed (xb, n) side by side, one meter per lane: each peak is a
+    // chain of dependent steps, and two chains in one register take the time of one.
+    static void feedPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        const double* tableA = a.meterScale->table.data();
+        const double* tableB = b.meterScale->table.data();
+        const simd::Double2 decay { (double) a.rateConstants->slowDecayFactorF, (double) b.rateConstants->slowDecayFactorF };
+        const simd::Double2 floor { a.meterScale->floor, b.meterScale->floor }, zero (0.0);
+        simd::Double2 p { a.peak, b.peak };
+        constexpr int run = 64;
+        int indexA[run], indexB[run];
+        int count = 0;
+        for (int start = 0; start < n; start += run)
+        {
+            count = n - start < run ? n - start : run;
+            indicesOf (*a.meterScale, xa + start, count, indexA);
+            indicesOf (*b.meterScale, xb + start, count, indexB);
+            for (int i = 0; i < count; ++i)
+            {
+                const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
+                p = xsimd::select (p > v, p, v) * decay;
+                const auto low = p < floor;
+                if (xsimd::any (low))
+                    p = xsimd::select (low, zero, p);
+            }
+        }
+        a.value = tableA[indexA[count - 1]];
+        b.value = tableB[indexB[count - 1]];
+        a.peak = p.get (0);
+        b.peak = p.get (1);
+    }
+
     // feed (x) n times: once a step leaves the peak where it was, so do all later ones.
     void feedRepeated (double x, int n) noexcept
     {

@@ -491,8 +491,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        meter_feeding::feedSamples (meters[0], left, numSamples);
-        meter_feeding::feedSamples (meters[1], right, numSamples);
+        meter_feeding::feedSamplesPair (meters[0], left, meters[1], right, numSamples);
     }
     meters[0].publish();
     meters[1].publish();

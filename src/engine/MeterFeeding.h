@@ -29,4 +29,22 @@ inline void feedSamples (LevelMeter& meter, const double* x, int n) noexcept
     else
         meter.feed (x, n);
 }
+// feedSamples for two meters; the pair runs side by side when both have signal.
+inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+{
+    const bool silentA = allZero (xa, n), silentB = allZero (xb, n);
+    if (! silentA && ! silentB)
+    {
+        LevelMeter::feedPair (a, xa, b, xb, n);
+        return;
+    }
+    if (silentA)
+        a.feedRepeated (0.0, n);
+    else
+        a.feed (xa, n);
+    if (silentB)
+        b.feedRepeated (0.0, n);
+    else
+        b.feed (xb, n);
+}
 } // namespace meter_feeding
