@@ -13,9 +13,11 @@ public:
     struct Branch
     {
         double a, xPrev = 0.0, yPrev = 0.0;
+        // y = a (x - y') + x', arranged so that only a y' and a subtraction lie on the
+        // chain from one output to the next (every stepping below keeps this order).
         double step (double x) noexcept
         {
-            const double y = a * (x - yPrev) + xPrev;
+            const double y = (a * x + xPrev) - a * yPrev;
             xPrev = x;
             yPrev = y;
             return y;
@@ -63,7 +65,7 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const simd::Double2 x (in[i]);
-            const simd::Double2 y = a * (x - yPrev) + xPrev;
+            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
             xPrev = x;
             yPrev = y;
             y.store_unaligned (out + 2 * i);
@@ -89,7 +91,7 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const simd::Double2 x = simd::Double2::load_unaligned (in + 2 * i);
-            const simd::Double2 y = a * (x - yPrev) + xPrev;
+            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
             xPrev = x;
             yPrev = y;
             // (A + B) * 0.5 with A first, as push() adds them.
@@ -118,7 +120,7 @@ struct StereoHalfBandStage
 
     static StereoPair step (StereoPair a, StereoPair x, StereoPair& xPrev, StereoPair& yPrev) noexcept
     {
-        const StereoPair y = a * (x - yPrev) + xPrev;
+        const StereoPair y = (a * x + xPrev) - a * yPrev;
         xPrev = x;
         yPrev = y;
         return y;
