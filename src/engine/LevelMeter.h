@@ -77,8 +77,9 @@ public:
             indicesOf (*b.meterScale, xb + start, count, indexB);
             for (int i = 0; i < count; ++i)
             {
+                // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
                 const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
-                p = xsimd::select (p > v, p, v) * decay;
+                p = xsimd::max (p, v) * decay;
                 const auto low = p < floor;
                 if (xsimd::any (low))
                     p = xsimd::select (low, zero, p);
