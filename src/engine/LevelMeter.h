@@ -4,7 +4,9 @@
 #include "dsp/SampleRateConstants.h"
 #include "dsp/Simd.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 
 // One meter channel: the last scaled sample, a held and decaying peak, and the peak
@@ -36,14 +38,20 @@ public:
         const MeterScale& scale = *meterScale;
         const double* table = scale.table.data();
         const double decay = (double) rateConstants->slowDecayFactorF, floor = scale.floor;
+        const double decayOfRun = runDecay (decay);
         double p = peak;
-        constexpr int run = 64;
         int index[run];
         int count = 0;
         for (int start = 0; start < n; start += run)
         {
             count = n - start < run ? n - start : run;
             indicesOf (scale, x + start, count, index);
+            if (onlyDecays (p, table, index, count, decayOfRun, floor))
+            {
+                for (int i = 0; i < count; ++i)
+                    p *= decay;
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 const double v = table[index[i]];
@@ -66,8 +74,8 @@ public:
         const double* tableB = b.meterScale->table.data();
         const simd::Double2 decay { (double) a.rateConstants->slowDecayFactorF, (double) b.rateConstants->slowDecayFactorF };
         const simd::Double2 floor { a.meterScale->floor, b.meterScale->floor }, zero (0.0);
+        const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
         simd::Double2 p { a.peak, b.peak };
-        constexpr int run = 64;
         int indexA[run], indexB[run];
         int count = 0;
         for (int start = 0; start < n; start += run)
@@ -75,6 +83,13 @@ public:
             count = n - start < run ? n - start : run;
             indicesOf (*a.meterScale, xa + start, count, indexA);
             indicesOf (*b.meterScale, xb + start, count, indexB);
+            if (onlyDecays (p.get (0), tableA, indexA, count, decayOfRunA, a.meterScale->floor)
+                && onlyDecays (p.get (1), tableB, indexB, count, decayOfRunB, b.meterScale->floor))
+            {
+                for (int i = 0; i < count; ++i)
+                    p = p * decay;
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
@@ -122,6 +137,35 @@ public:
     const MeterScale* meterScale;
 
 private:
+    static constexpr int run = 64;   // samples whose table indices are found at once
+    double cachedDecay = -1.0, cachedRunDecay = 0.0;
+
+    // decay^run, the least a peak keeps over a run of steps (recomputed when the rate moves).
+    double runDecay (double decay) noexcept
+    {
+        if (decay != cachedDecay)
+        {
+            cachedDecay = decay;
+            cachedRunDecay = std::pow (decay, (double) run);
+        }
+        return cachedRunDecay;
+    }
+
+    // Whether a run of steps from peak p would only multiply it by the decay: no table
+    // value of the run reaches the least the decayed peak can be, and that stays above the
+    // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
+    // than 64 such roundings makes the bound safe; max (p, v) is then p at every step.
+    static bool onlyDecays (double p, const double* table, const int* index, int count, double decayOfRun, double floor) noexcept
+    {
+        const double least = p * decayOfRun * (1.0 - 1e-9);
+        if (! (least >= floor))
+            return false;
+        double highest = table[index[0]];
+        for (int i = 1; i < count; ++i)
+            highest = std::max (highest, table[index[i]]);
+        return highest <= least;
+    }
+
     // MeterScale::indexOf for each of x[0..count).
     static void indicesOf (const MeterScale& scale, const double* x, int count, int* index) noexcept
     {

@@ -606,6 +606,32 @@ TEST (StripExactness, LevelMeterFeeds)
     }
 }
 
+// A full-scale hit, then a level held until the decaying peak comes down to it: at some
+// step the held value takes over from the peak, and the block feed must find that step
+// exactly, for every level the scale can show and at any alignment of its runs.
+TEST (StripExactness, LevelMeterPeakMeetsAHeldLevel)
+{
+    SampleRateConstants constants (48000.0);
+    MeterScale scale (6.0);
+    const double step = scale.maximumGain / scale.centre;   // one index step
+    for (int level = 129; level < 256; ++level)
+        for (int length : { 64, 100 })
+        {
+            LevelMeter bySample (constants, scale), byBlock (constants, scale);
+            std::vector<double> x (30000, (level - 128 + 0.5) * step);
+            x[0] = 1.0;
+            for (size_t start = 0; start < x.size(); start += (size_t) length)
+            {
+                const int n = (int) std::min ((size_t) length, x.size() - start);
+                for (int i = 0; i < n; ++i)
+                    bySample.feed (x[start + (size_t) i]);
+                byBlock.feed (x.data() + start, n);
+                ASSERT_EQ (std::memcmp (&bySample.peak, &byBlock.peak, sizeof (double)), 0)
+                    << "level " << level << ", blocks of " << length << " at " << start;
+            }
+        }
+}
+
 // Two meters fed side by side give each the bits of its own block feed: one lane may hold
 // signal while the other sits in silence or crosses the floor, with every special value.
 TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
