@@ -160,10 +160,15 @@ private:
         const double least = p * decayOfRun * (1.0 - 1e-9);
         if (! (least >= floor))
             return false;
-        double highest = table[index[0]];
-        for (int i = 1; i < count; ++i)
-            highest = std::max (highest, table[index[i]]);
-        return highest <= least;
+        // Four running maxima: no chain of dependent steps through the run.
+        double highest[4] { table[index[0]], table[index[0]], table[index[0]], table[index[0]] };
+        int i = 1;
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+                highest[k] = std::max (highest[k], table[index[i + k]]);
+        for (; i < count; ++i)
+            highest[0] = std::max (highest[0], table[index[i]]);
+        return std::max (std::max (highest[0], highest[1]), std::max (highest[2], highest[3])) <= least;
     }
 
     // MeterScale::indexOf for each of x[0..count).
