@@ -25,7 +25,7 @@ add_custom_command(OUTPUT "${BV_PACKAGE_KEY_SOURCE}"
     DEPENDS "${BV_PACKAGE_PUBLIC_KEY}"
     VERBATIM)
 
-target_sources(brumvelt PRIVATE "${BV_PACKAGE_KEY_SOURCE}")
+target_sources(brumvelt_content PRIVATE "${BV_PACKAGE_KEY_SOURCE}")
 
 file(GLOB_RECURSE BV_FACTORY_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory/*")
 set(BV_FACTORY_STAMP "${BRUMVELT_FACTORY_PRESETS_DIR}/.packed")
@@ -36,7 +36,7 @@ add_custom_command(OUTPUT "${BV_FACTORY_STAMP}"
     COMMENT "Packing the factory content"
     VERBATIM)
 add_custom_target(brumvelt_factory_packages DEPENDS "${BV_FACTORY_STAMP}")
-add_dependencies(brumvelt brumvelt_factory_packages)
+add_dependencies(brumvelt_content brumvelt_factory_packages)
 
 # An installation finds its factory packages in "Presets" under the machine-wide data folder,
 # which JUCE puts at /opt on Linux (the plug-in reads BRUMVELT_COMMON_DATA_ROOT instead when set).

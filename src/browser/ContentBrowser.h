@@ -8,7 +8,7 @@
 #include "browser/ResultsList.h"
 #include "browser/SourcesManager.h"
 #include "browser/TagFilter.h"
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 #include "editor/AlertWindow.h"
 #include "editor/BasePluginEditor.h"
 #include "editor/ControlInteraction.h"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 #include "content/ContentSource.h"
 #include "widgets/GlobalGuiTheme.h"
 #include "widgets/TextButtonWithIcon.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/ItemMetadata.h"
+#include "sequencer/ItemMetadata.h"
 #include "content/PresetParameterNames.h"
 
 class Preset;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 #include "content/ContentHost.h"
 #include "content/ContentItem.h"
 

@@ -2,7 +2,7 @@
 
 #include "editor/ControlInteraction.h"
 #include "frame/DrumMachine.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 namespace DrumBrowsers
 {

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 
 class DrumMachine;
 class PatternImporter;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "drum_editor/PatternEditorStyle.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 class PatternEditorComp;
 

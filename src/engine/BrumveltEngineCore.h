@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/EngineCore.h"
+#include "parameters/EngineCore.h"
 #include "engine/BrumveltCore.h"
 #include "dsp/SampleRateConstants.h"
 

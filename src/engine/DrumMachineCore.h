@@ -8,7 +8,7 @@
 #include "engine/ParameterReading.h"
 #include "dsp/SampleRateConstants.h"
 #include "dsp/MeterScale.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

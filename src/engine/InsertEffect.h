@@ -2,7 +2,7 @@
 
 #include "engine/ParameterReading.h"
 #include "dsp/SampleRateConstants.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 // The interface every insert effect implements. The core owns one object per
 // InsertEffectType, runs it from the bus slot its chain order names, and hands it the

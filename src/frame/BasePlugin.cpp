@@ -62,10 +62,63 @@ struct ScopedFlushDenormals
     juce::ScopedNoDenormals noDenormals;
 #endif
 };
+
+// The values a parameter change was sent with, read by the core as a parameter. The audio
+// thread reuses one, so a queued change costs no allocation and reads no live parameter
+// (a text parameter's getters lock).
+class SentParameter final : public Parameter
+{
+public:
+    Parameter& hold (const BasePlugin::CoreRequest& request) noexcept
+    {
+        setIndex (request.index);
+        sent = request;
+        return *this;
+    }
+
+    Parameter* clone (int, const juce::String&) const override { return nullptr; }
+    float getValue() const override { return sent.value; }
+    float getNormalisedValue() const override { return sent.normalised; }
+    int getIntValue() const override { return sent.intValue; }
+    bool getBoolValue() const override { return sent.boolValue; }
+    juce::String getText() const override { return {}; }
+    juce::var toVar() const override { return sent.value; }
+
+    void setValue (float, bool) override {}
+    void setNormalisedValue (float, bool) override {}
+    void setIntValue (int, bool) override {}
+    void setBoolValue (bool, bool) override {}
+    void setText (const juce::String&, bool) override {}
+    void setValueFrom (const Parameter&, bool) override {}
+
+private:
+    BasePlugin::CoreRequest sent;
+};
 } // namespace
 
+BasePlugin::CoreRequest BasePlugin::CoreRequest::parameterChanged (Parameter& parameter)
+{
+    CoreRequest request;
+    request.index = parameter.getIndex();
+    request.parameter = &parameter;
+    request.value = parameter.getValue();
+    request.normalised = parameter.getNormalisedValue();
+    request.intValue = parameter.getIntValue();
+    request.boolValue = parameter.getBoolValue();
+    return request;
+}
+
+BasePlugin::CoreRequest BasePlugin::CoreRequest::ofKind (Kind kind, int index) noexcept
+{
+    CoreRequest request;
+    request.kind = kind;
+    request.index = index;
+    return request;
+}
+
 BasePlugin::BasePlugin (ParameterManager* manager)
-    : parameterManager (manager != nullptr ? manager : new ParameterManager())
+    : parameterManager (manager != nullptr ? manager : new ParameterManager()),
+      sentParameter (std::make_unique<SentParameter>())
 {
     for (auto& v : hostValues) v = 0.0f;
     for (auto& w : hostWriting) w = 0;
@@ -159,6 +212,9 @@ void BasePlugin::stopDeferredDelivery()
 
 void BasePlugin::deliverDeferredNotifications()
 {
+    // Requests a full queue held back move on as the audio thread makes room.
+    coreRequests.flush();
+
     if (latencyPending.exchange (0) == 1)
         updateLatency();
 }
@@ -226,14 +282,149 @@ void BasePlugin::applyProcessingQuality()
 
 void BasePlugin::pushAllParametersToCore()
 {
-    if (auto* core = getCore())
-    {
+    if (getCore() != nullptr)
         for (auto* p : parameterManager->getParameterList())
-        {
-            const juce::ScopedLock sl (lock);
-            core->parameterChanged (*p);
-        }
+            sendToCore (CoreRequest::parameterChanged (*p));
+}
+
+//==============================================================================
+void BasePlugin::sendToCore (const CoreRequest& request)
+{
+    // The audio thread holds the core for the whole of its block.
+    if (isRenderingBlock())
+    {
+        deliverNow (request);
+        return;
     }
+
+    bool queued = false;
+
+    if (coreWithAudio.load())
+    {
+        coreRequests.send (request);
+        queued = true;
+
+        // Either a release that takes the core back finds this request in the queue, or
+        // this sender sees that the core was taken back and delivers what waits itself.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (coreWithAudio.load())
+            return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (coreWithAudio.load())
+    {
+        if (! queued)
+            coreRequests.send (request);
+
+        return;
+    }
+
+    deliverWaitingRequests();
+
+    if (! queued)
+        deliverNow (request);
+}
+
+void BasePlugin::deliverNow (const CoreRequest& request)
+{
+    auto* core = getCore();
+
+    if (core == nullptr)
+        return;
+
+    if (request.kind == CoreRequest::Kind::parameterChanged && request.parameter != nullptr)
+        core->parameterChanged (*request.parameter);
+    else
+        deliverAsSent (*core, request);
+
+    publishCoreLatency();
+}
+
+void BasePlugin::deliverAsSent (EngineCore& core, const CoreRequest& request) noexcept
+{
+    switch (request.kind)
+    {
+        case CoreRequest::Kind::parameterChanged:
+            core.parameterChanged (static_cast<SentParameter&> (*sentParameter).hold (request));
+            break;
+
+        case CoreRequest::Kind::instrumentsEnabled:
+            for (int k = 0; k < EngineCore::numSources - EngineCore::FirstInstrumentSource; ++k)
+                core.setInstrumentEnabled (k, (request.index & (1 << k)) != 0);
+            break;
+
+        case CoreRequest::Kind::routingEnabled:
+            core.setRoutingEnabled (request.index, request.boolValue);
+            break;
+
+        case CoreRequest::Kind::beginPresetLoad:
+            core.beginPresetLoad (request.index);
+            break;
+
+        case CoreRequest::Kind::endPresetLoad:
+            core.endPresetLoad (request.index);
+            break;
+    }
+}
+
+void BasePlugin::takeCoreRequests() noexcept
+{
+    auto* core = getCore();
+    const int taken = coreRequests.take ([this, core] (const CoreRequest& request)
+    {
+        if (core != nullptr)
+            deliverAsSent (*core, request);
+    });
+
+    // The host hears a changed latency from the message thread.
+    if (taken > 0)
+    {
+        publishCoreLatency();
+        latencyPending.exchange (1);
+    }
+}
+
+void BasePlugin::deliverWaitingRequests()
+{
+    auto* core = getCore();
+    const int taken = coreRequests.takeAll ([this, core] (const CoreRequest& request)
+    {
+        if (core != nullptr)
+            deliverAsSent (*core, request);
+    });
+
+    if (taken > 0)
+        publishCoreLatency();
+}
+
+void BasePlugin::publishCoreLatency() noexcept
+{
+    publishedLatency.store (readCoreLatency());
+}
+
+void BasePlugin::setCoreRequestCapacity (int capacity)
+{
+    const juce::ScopedLock sl (lock);
+    coreRequests.setCapacity (capacity);
+}
+
+bool BasePlugin::takeCoreBack()
+{
+    const juce::ScopedLock sl (lock);
+    const bool audioHeldIt = coreWithAudio.exchange (false);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    deliverWaitingRequests();
+    return audioHeldIt;
+}
+
+void BasePlugin::handCoreOver (bool toAudioThread)
+{
+    const juce::ScopedLock sl (lock);
+    publishCoreLatency();
+    coreWithAudio.store (toAudioThread);
 }
 
 void BasePlugin::setUpFoldersAndContent (const PluginFolders::Roots& roots)
@@ -560,6 +751,8 @@ juce::String BasePlugin::getVersionInfoText() const
 //==============================================================================
 void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonRealtime)
 {
+    takeCoreBack();
+
     const bool blockSizeChanged = newBlockSize != blockSize;
     blockSize = newBlockSize;
 
@@ -572,6 +765,15 @@ void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonReal
     applyProcessingQuality();
 
     prepareToPlay (sampleRateChanged, blockSizeChanged);
+    handCoreOver (true);
+}
+
+void BasePlugin::releaseFromHost()
+{
+    takeCoreBack();
+    running.exchange (0);
+    releaseResources();
+    handCoreOver (false);
 }
 
 void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
@@ -591,8 +793,11 @@ void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     context.playHead = processor != nullptr ? processor->getPlayHead() : nullptr;
     context.bypassed = bypassed;
 
-    ScopedFlushDenormals flush;
     ScopedRenderingBlock rendering;
+    // Before the floating-point mode changes: the core hears requests in the mode their
+    // senders had, as it does when they are delivered at once.
+    takeCoreRequests();
+    ScopedFlushDenormals flush;
     processBlock (context);
 }
 
@@ -1102,11 +1307,7 @@ void BasePlugin::applyPreset (Preset* preset, int type)
 
 void BasePlugin::beginPresetLoad (int type)
 {
-    if (auto* core = getCore())
-    {
-        const juce::ScopedLock sl (lock);
-        core->beginPresetLoad (type);
-    }
+    sendToCore (CoreRequest::ofKind (CoreRequest::Kind::beginPresetLoad, type));
 
     if (auto* detector = getPresetChangeDetector (type))
         detector->setSuspended (true);
@@ -1114,11 +1315,7 @@ void BasePlugin::beginPresetLoad (int type)
 
 void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    if (auto* core = getCore())
-    {
-        const juce::ScopedLock sl (lock);
-        core->endPresetLoad (type);
-    }
+    sendToCore (CoreRequest::ofKind (CoreRequest::Kind::endPresetLoad, type));
 
     if (updateCurrent)
         updateCurrentPreset (type);

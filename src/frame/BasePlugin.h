@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
-#include "frame/EngineCore.h"
+#include "parameters/EngineCore.h"
 #include "frame/PresetTypeInfo.h"
 #include "frame/ManagerPresetNames.h"
 #include "content/Preset.h"
@@ -14,6 +14,7 @@
 #include "frame/PluginFolders.h"
 #include "parameters/GuardedCallbacks.h"
 #include "frame/EditorHandle.h"
+#include "frame/RequestQueue.h"
 
 class EnumParameter;
 
@@ -120,7 +121,8 @@ public:
     juce::AudioProcessor* getProcessor() const noexcept { return processor; }
 
     virtual bool producesMidi() const { return false; }
-    virtual int getLatencySamples() const { return 0; }
+    // The core's latency as last published by whoever held the core; any thread.
+    int getLatencySamples() const noexcept { return publishedLatency.load(); }
     virtual bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout&) const { return true; }
     virtual bool hasHostAutomationMap() const { return false; }
     virtual void prepareToPlay (bool sampleRateChanged, bool blockSizeChanged) {}
@@ -130,8 +132,11 @@ public:
     // The sound core; null for an engine without one.
     virtual EngineCore* getCore() { return nullptr; }
 
-    // The adapter's prepare step: stores block size and rate and tells which changed.
+    // The adapter's prepare step: stores block size and rate and tells which changed. From
+    // here on the audio thread holds the core.
     void prepareFromHost (double sampleRate, int blockSize, bool nonRealtime);
+    // The adapter's release step: the core goes back to its callers, with every waiting request.
+    void releaseFromHost();
 
     // One host block: quality switch, context, FTZ/DAZ around processBlock.
     void processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
@@ -143,8 +148,46 @@ public:
     std::atomic<int> running { 0 };
     std::atomic<int> offline { 0 };
 
-    // Serialises every call into the sound core.
+    // Taken by callers that reach the core while no audio runs; the audio thread never takes it.
     juce::CriticalSection& getLock() noexcept { return lock; }
+
+    // One request of another thread to the sound core. A parameter change carries the values
+    // the core reads, taken when it was sent, so a request that waited delivers what was sent.
+    struct CoreRequest
+    {
+        enum class Kind
+        {
+            parameterChanged,
+            instrumentsEnabled, // index: bit k set when instrument k is audible
+            routingEnabled,     // index: the source; boolValue
+            beginPresetLoad,    // index: the preset type
+            endPresetLoad
+        };
+
+        static CoreRequest parameterChanged (Parameter& parameter);
+        static CoreRequest ofKind (Kind kind, int index) noexcept;
+
+        Kind kind = Kind::parameterChanged;
+        int index = -1;
+        Parameter* parameter = nullptr; // read only when the request is delivered at once
+        float value = 0.0f, normalised = 0.0f;
+        int intValue = 0;
+        bool boolValue = false;
+    };
+
+    // Room for several whole-scene loads between two blocks.
+    static constexpr int coreRequestCapacity = 8192;
+
+    // Hands a request to the core. The audio thread during its block, and any thread while no
+    // audio runs (before the first prepare, after a release), deliver it at once; otherwise it
+    // goes into the request queue, which the audio thread empties at the start of its next
+    // block, in the order sent. A full queue keeps the request waiting: see RequestQueue.
+    void sendToCore (const CoreRequest& request);
+
+    // Requests held back by a full queue. The relay moves them on; tests look.
+    int getNumWaitingCoreRequests() const noexcept { return coreRequests.getNumWaiting(); }
+    // A smaller queue (tests of a full one). Only while no audio runs.
+    void setCoreRequestCapacity (int capacity);
 
     // True on a thread that is inside processHostBlock. Work that may lock or allocate
     // (host latency, change marks, drum-map notices) is then left to the message thread.
@@ -250,6 +293,18 @@ protected:
     // Every parameter's current value to the core (start-up, a new core).
     void pushAllParametersToCore();
 
+    // For a time in which no block can run (preparation, release, replacing the core) the
+    // caller takes the core back from the audio thread: requests still waiting reach it
+    // first, and until it is handed back every request is delivered at once. Returns
+    // whether the audio thread held it.
+    bool takeCoreBack();
+    // Leaves the core with the audio thread (true) or with its callers; publishes the latency.
+    void handCoreOver (bool toAudioThread);
+
+    // The core's latency read by its holder; published for every other thread.
+    virtual int readCoreLatency() { return 0; }
+    void publishCoreLatency() noexcept;
+
     // Applies a whole state document given as text (factory default, settings file, dump).
     bool applyStateText (const juce::String& text);
 
@@ -326,6 +381,13 @@ private:
 
     void emptyHostSlots();
     void updateLatency();
+
+    // Core requests: delivery with the live parameter (at once) or with the values sent
+    // (queued); the audio thread's taking at block start; a caller's taking with no audio.
+    void deliverNow (const CoreRequest& request);
+    void deliverAsSent (EngineCore& core, const CoreRequest& request) noexcept;
+    void takeCoreRequests() noexcept;
+    void deliverWaitingRequests();
     void createDefaultTypeSources();
 
     // The destructor removes the temporary folder and then the log before anything else;
@@ -335,6 +397,13 @@ private:
     EngineContentHost contentHost { *this };
     std::unique_ptr<ContentSource> defaultUserSource, defaultFactorySource;
     std::atomic<int> latencyPending { 0 };
+    std::atomic<int> publishedLatency { 0 };
+
+    RequestQueue<CoreRequest> coreRequests { coreRequestCapacity };
+    // True from prepareFromHost to releaseFromHost: only the audio thread touches the core.
+    std::atomic<bool> coreWithAudio { false };
+    // The parameter the core reads for a queued change (made here: it allocates when built).
+    std::unique_ptr<Parameter> sentParameter;
     std::array<std::atomic<int>, maxPresetTypes> contentChangedFlags {};
     void deliverContentChanges();
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };

@@ -10,6 +10,7 @@ Brumvelt::Brumvelt()
     : DrumMachine (new BrumveltParameterManager (this))
 {
     core = std::make_unique<BrumveltEngineCore> (sampleRate, blockSize);
+    publishCoreLatency();
 
     drumMap.setDefaultAssignments (DrumMap::factoryAssignments());
     setUpPresetTypes();
@@ -34,6 +35,8 @@ StandInCore& Brumvelt::useStandInCore()
     auto standIn = std::make_unique<StandInCore> (blockSize);
     auto& result = *standIn;
 
+    // No block runs meanwhile: the old core hears what still waits, the new one every value.
+    const bool audioHeldCore = takeCoreBack();
     std::unique_ptr<EngineCore> previous;
 
     {
@@ -44,6 +47,7 @@ StandInCore& Brumvelt::useStandInCore()
 
     previous.reset();
     bringCoreUpToDate();
+    handCoreOver (audioHeldCore);
     return result;
 }
 

@@ -4,14 +4,6 @@
 
 namespace
 {
-const char* const instrumentNames[] = { "Bass Drum", "Snare Drum", "Low Tom", "Hi Tom",
-                                        "Closed Hi Hat", "Open Hi Hat", "Cymbal" };
-const char* const trackShortNames[] = { "Bass Drum", "Snare Drum", "Low Tom", "Hi Tom",
-                                        "Closed HH", "Open HH", "Cymbal", "Global Acc" };
-const char* const instrumentCodes[] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY" };
-const char* const effectNames[] = { "Distortion", "EQ 1", "EQ 2", "Delay", "Reverb",
-                                    "Chorus", "Bit Crusher", "Dynamics 1", "Dynamics 2", "Filter" };
-
 // Parameter indices the drum-machine layer reacts to.
 constexpr int intSeqIndex = 273;
 constexpr int enableMidiOutIndex = 276;
@@ -45,8 +37,8 @@ DrumMachine::DrumMachine (ParameterManager* manager)
     : BasePlugin (manager),
       sequencer (std::make_unique<StepSequencerLink> (stepSequencer))
 {
-    for (auto* code : instrumentCodes)
-        lowerCaseCodes.add (juce::String (code).toLowerCase());
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        lowerCaseCodes.add (getInstrumentCode (k).toLowerCase());
 
     for (auto& p : padTriggerRequests) p = 0;
     for (auto& r : outputRouting) r = 0;
@@ -65,70 +57,6 @@ DrumMachine::~DrumMachine()
     // Sources may still flush side files through the engine: they go before the rest of it.
     for (auto& source : factorySources) source.reset();
     for (auto& source : userSources) source.reset();
-}
-
-juce::String DrumMachine::getInstrumentName (int instrument)
-{
-    if (instrument == BRUMVELT::NoInstrument)
-        return "None";
-
-    if (instrument < 0 || instrument >= BRUMVELT::numInstruments)
-        return {};
-
-    return instrumentNames[instrument];
-}
-
-juce::String DrumMachine::getTrackShortName (int track)
-{
-    if (track < 0 || track >= BRUMVELT::numTracks)
-        return {};
-
-    return trackShortNames[track];
-}
-
-juce::String DrumMachine::getInstrumentCode (int instrument)
-{
-    if (instrument == BRUMVELT::NoInstrument)
-        return "--";
-
-    if (instrument < 0 || instrument >= BRUMVELT::numInstruments)
-        return {};
-
-    return instrumentCodes[instrument];
-}
-
-juce::String DrumMachine::getTrackCode (int track)
-{
-    if (track == BRUMVELT::GA)
-        return "GA";
-
-    return getInstrumentCode (track);
-}
-
-int DrumMachine::getInstrumentIndexFromCode (const juce::String& code)
-{
-    if (code == "--")
-        return BRUMVELT::NoInstrument;
-
-    for (int i = 0; i < BRUMVELT::numInstruments; ++i)
-        if (code == instrumentCodes[i])
-            return i;
-
-    if (code == "GA" || code == "AC")
-        return BRUMVELT::GA;
-
-    return BRUMVELT::NoInstrument;
-}
-
-juce::String DrumMachine::getInsertEffectName (int effect)
-{
-    if (effect == InsertNone)
-        return "InsertNone";
-
-    if (effect < 0 || effect >= numInsertEffects)
-        return {};
-
-    return effectNames[effect];
 }
 
 //==============================================================================
@@ -157,9 +85,9 @@ bool DrumMachine::isBusesLayoutSupported (const juce::AudioProcessor::BusesLayou
     return enabled >= 1;
 }
 
-int DrumMachine::getLatencySamples() const
+int DrumMachine::readCoreLatency()
 {
-    auto* core = const_cast<DrumMachine*> (this)->getCore();
+    auto* core = getCore();
 
     if (core == nullptr)
         return 0;
@@ -223,6 +151,7 @@ void DrumMachine::prepareToPlay (bool sampleRateChanged, bool blockSizeChanged)
     midiNext.ensureSize ((size_t) midiBytes);
     midiOut.ensureSize ((size_t) midiBytes);
 
+    // No block runs while the host prepares; callers delivering to the core at once wait.
     if (sampleRateChanged || blockSizeChanged)
         if (auto* core = getCore())
         {
@@ -236,24 +165,30 @@ void DrumMachine::prepareToPlay (bool sampleRateChanged, bool blockSizeChanged)
     midiEnd = midiIn.cend();
 }
 
-void DrumMachine::triggerLocked (int instrument, double velocity)
+void DrumMachine::triggerInstrument (int instrument, double velocity)
 {
     if (auto* core = getCore())
-    {
-        const juce::ScopedLock sl (lock);
         core->triggerInstrument (instrument, velocity);
-    }
 }
 
 void DrumMachine::processBlock (ProcessContext& ctx)
 {
-    auto& buffer = *ctx.buffer;
-    auto& midi = *ctx.midi;
-    const int numSamples = buffer.getNumSamples();
-    const bool bypassed = ctx.bypassed;
+    const int numSamples = ctx.buffer->getNumSamples();
     const bool sendMidi = midiOutEnabled.load();
 
-    // 1. Requests left by other threads.
+    takeBlockStartRequests();
+    clearOutputs (ctx);
+    findOutputChannels (ctx);
+    takeIncomingMidi (*ctx.midi);
+    followHostPosition (ctx.playHead);
+    runSamples (numSamples, ctx.bypassed);
+    renderOutputs (ctx.bypassed);
+    carryMidiToNextBlock (numSamples);
+    handMidiToHost (*ctx.midi, sendMidi);
+}
+
+void DrumMachine::takeBlockStartRequests()
+{
     midiOut.clear();
     const auto allNotesOff = juce::MidiMessage::controllerEvent (1, 123, 0);
     intSeqSwitchedOff = false;
@@ -291,52 +226,63 @@ void DrumMachine::processBlock (ProcessContext& ctx)
         hostLinkOn = requested;
         sequencer->setHostLink (hostLinkOn);
     }
+}
 
-    // 2. and 3. Clear the outputs and find each enabled output bus's channels.
+void DrumMachine::clearOutputs (ProcessContext& ctx)
+{
+    auto& buffer = *ctx.buffer;
     const int numChannels = juce::jmin (ctx.numOutputChannels, buffer.getNumChannels());
 
     if (! buffer.hasBeenCleared())
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.clear (ch, 0, numSamples);
+            buffer.clear (ch, 0, buffer.getNumSamples());
+}
 
+void DrumMachine::findOutputChannels (ProcessContext& ctx)
+{
+    auto& buffer = *ctx.buffer;
+    const int numChannels = juce::jmin (ctx.numOutputChannels, buffer.getNumChannels());
     outLeft.fill (nullptr);
     outRight.fill (nullptr);
 
-    if (processor != nullptr)
-    {
-        int offset = 0;
-
-        for (int b = 0; b < numOutputBuses; ++b)
-        {
-            auto* bus = processor->getBus (false, b);
-
-            if (bus == nullptr)
-                break;
-
-            const int busChannels = bus->getNumberOfChannels();
-
-            if (bus->isEnabled() && busChannels > 0 && offset < numChannels)
-            {
-                outLeft[(size_t) b] = buffer.getWritePointer (offset);
-
-                if (busChannels > 1 && offset + 1 < numChannels)
-                    outRight[(size_t) b] = buffer.getWritePointer (offset + 1);
-            }
-
-            offset += busChannels;
-        }
-    }
-    else
+    if (processor == nullptr)
     {
         for (int b = 0; b < numOutputBuses && 2 * b + 1 < numChannels; ++b)
         {
             outLeft[(size_t) b] = buffer.getWritePointer (2 * b);
             outRight[(size_t) b] = buffer.getWritePointer (2 * b + 1);
         }
+
+        return;
     }
 
-    // 4. Incoming MIDI after whatever the previous block carried over.
-    for (const auto meta : midi)
+    int offset = 0;
+
+    for (int b = 0; b < numOutputBuses; ++b)
+    {
+        auto* bus = processor->getBus (false, b);
+
+        if (bus == nullptr)
+            break;
+
+        const int busChannels = bus->getNumberOfChannels();
+
+        if (bus->isEnabled() && busChannels > 0 && offset < numChannels)
+        {
+            outLeft[(size_t) b] = buffer.getWritePointer (offset);
+
+            if (busChannels > 1 && offset + 1 < numChannels)
+                outRight[(size_t) b] = buffer.getWritePointer (offset + 1);
+        }
+
+        offset += busChannels;
+    }
+}
+
+void DrumMachine::takeIncomingMidi (const juce::MidiBuffer& hostMidi)
+{
+    // After whatever the previous block carried over.
+    for (const auto meta : hostMidi)
         if (meta.samplePosition >= 0)
             midiIn.addEvent (meta.data, meta.numBytes, meta.samplePosition);
 
@@ -344,129 +290,150 @@ void DrumMachine::processBlock (ProcessContext& ctx)
     midiEnd = midiIn.cend();
     pendingSamples = 0;
     renderedSamples = 0;
+}
 
-    // 5. Host tempo, position and transport.
-    if (ctx.playHead != nullptr)
+void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead)
+{
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+
+    if (! position)
+        return;
+
+    const bool playing = position->getIsPlaying();
+    const bool playingChanged = playing != hostPlaying;
+    hostPlaying = playing;
+    auto* core = getCore();
+
+    if (const auto bpm = position->getBpm())
     {
-        if (const auto position = ctx.playHead->getPosition())
-        {
-            const bool playing = position->getIsPlaying();
-            const bool playingChanged = playing != hostPlaying;
-            hostPlaying = playing;
+        if (core != nullptr)
+            core->setHostTempo (*bpm);
 
-            if (const auto bpm = position->getBpm())
-            {
-                if (auto* core = getCore())
-                {
-                    const juce::ScopedLock sl (lock);
-                    core->setHostTempo (*bpm);
-                }
-
-                sequencer->setTempo (*bpm);
-            }
-
-            if (const auto ppq = position->getPpqPosition())
-            {
-                if (auto* core = getCore())
-                {
-                    const juce::ScopedLock sl (lock);
-                    core->setHostPpqPosition (*ppq);
-                }
-
-                if (playingChanged)
-                {
-                    sequencer->setHostPlaying (playing);
-
-                    if (playing && intSeqOn && sequencer->getMode() == 0)
-                        sequencer->start (*ppq);
-                    else
-                        sequencer->stop();
-                }
-
-                if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
-                    && sequencer->getMode() == 0)
-                    sequencer->setPpqPosition (*ppq);
-            }
-        }
+        sequencer->setTempo (*bpm);
     }
 
-    // 6. Sample by sample: events first render what is pending, then take effect.
+    // Transport start and stop are followed only with a position.
+    const auto ppq = position->getPpqPosition();
+
+    if (! ppq)
+        return;
+
+    if (core != nullptr)
+        core->setHostPpqPosition (*ppq);
+
+    if (playingChanged)
+    {
+        sequencer->setHostPlaying (playing);
+
+        if (playing && intSeqOn && sequencer->getMode() == 0)
+            sequencer->start (*ppq);
+        else
+            sequencer->stop();
+    }
+
+    if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
+        && sequencer->getMode() == 0)
+        sequencer->setPpqPosition (*ppq);
+}
+
+void DrumMachine::runSamples (int numSamples, bool bypassed)
+{
     for (int s = 0; s < numSamples; ++s)
     {
-        if (midiReader != midiEnd && (*midiReader).samplePosition == s)
-        {
-            renderOutputs (bypassed);
-
-            while (midiReader != midiEnd && (*midiReader).samplePosition == s)
-            {
-                const auto meta = *midiReader;
-                handleMidiMessage (meta.getMessage());
-                ++midiReader;
-            }
-        }
+        playMidiAt (s, bypassed);
 
         if (intSeqOn)
         {
-            if (sequencer->processSample())
-            {
-                renderOutputs (bypassed);
-
-                for (const auto& event : sequencer->getEvents())
-                {
-                    if (event.isNoteOn())
-                    {
-                        const int instrument = drumMap.getInstrumentForNote (juce::jmin (127, event.getNoteNumber()));
-
-                        if (instrument >= 0 && instrument < BRUMVELT::numInstruments)
-                            triggerLocked (instrument, (double) ((float) event.getVelocity() * 0.007874016f));
-                    }
-
-                    midiOut.addEvent (event, s);
-                }
-            }
+            runSequencerAt (s, bypassed);
 
             if (sequencer->isTapMode())
-            {
-                const int instrument = auditionInstrument.exchange (-1);
-                const bool accent = auditionAccent.load();
-
-                if (instrument >= 0 && instrument < BRUMVELT::numInstruments)
-                {
-                    triggerLocked (instrument, accent ? 1.0 : 0.5);
-                    sequencer->recordTap (instrument, accent);
-                }
-                else if (instrument == BRUMVELT::GA)
-                {
-                    sequencer->recordTap (instrument, accent);
-                }
-            }
+                takeAudition();
         }
 
-        bool padHit = false;
-
-        for (auto& request : padTriggerRequests)
-            padHit = padHit || request.load() == 1;
-
-        if (padHit)
-        {
-            renderOutputs (bypassed);
-
-            for (int i = 0; i < BRUMVELT::numInstruments; ++i)
-            {
-                int expected = 1;
-
-                if (padTriggerRequests[(size_t) i].compare_exchange_strong (expected, 0))
-                    triggerLocked (i, 0.5);
-            }
-        }
-
+        takePadHits (bypassed);
         ++pendingSamples;
     }
+}
 
-    // 7. The rest of the block.
+void DrumMachine::playMidiAt (int sample, bool bypassed)
+{
+    if (midiReader == midiEnd || (*midiReader).samplePosition != sample)
+        return;
+
     renderOutputs (bypassed);
 
-    // 8. Events beyond this block move to the next one.
+    while (midiReader != midiEnd && (*midiReader).samplePosition == sample)
+    {
+        const auto meta = *midiReader;
+        handleMidiMessage (meta.getMessage());
+        ++midiReader;
+    }
+}
+
+void DrumMachine::runSequencerAt (int sample, bool bypassed)
+{
+    if (! sequencer->processSample())
+        return;
+
+    renderOutputs (bypassed);
+
+    for (const auto& event : sequencer->getEvents())
+    {
+        if (event.isNoteOn())
+        {
+            const int instrument = drumMap.getInstrumentForNote (juce::jmin (127, event.getNoteNumber()));
+
+            if (instrument >= 0 && instrument < BRUMVELT::numInstruments)
+                triggerInstrument (instrument, (double) ((float) event.getVelocity() * 0.007874016f));
+        }
+
+        midiOut.addEvent (event, sample);
+    }
+}
+
+void DrumMachine::takeAudition()
+{
+    // No render first: the tap sounds from the start of the current burst.
+    const int instrument = auditionInstrument.exchange (-1);
+    const bool accent = auditionAccent.load();
+
+    if (instrument >= 0 && instrument < BRUMVELT::numInstruments)
+    {
+        triggerInstrument (instrument, accent ? 1.0 : 0.5);
+        sequencer->recordTap (instrument, accent);
+    }
+    else if (instrument == BRUMVELT::GA)
+    {
+        sequencer->recordTap (instrument, accent);
+    }
+}
+
+void DrumMachine::takePadHits (bool bypassed)
+{
+    bool padHit = false;
+
+    for (auto& request : padTriggerRequests)
+        padHit = padHit || request.load() == 1;
+
+    if (! padHit)
+        return;
+
+    renderOutputs (bypassed);
+
+    for (int i = 0; i < BRUMVELT::numInstruments; ++i)
+    {
+        int expected = 1;
+
+        if (padTriggerRequests[(size_t) i].compare_exchange_strong (expected, 0))
+            triggerInstrument (i, 0.5);
+    }
+}
+
+void DrumMachine::carryMidiToNextBlock (int numSamples)
+{
     midiNext.clear();
 
     for (const auto meta : midiIn)
@@ -477,8 +444,10 @@ void DrumMachine::processBlock (ProcessContext& ctx)
     midiNext.clear();
     midiReader = midiIn.cbegin();
     midiEnd = midiIn.cend();
+}
 
-    // 9. MIDI handed back to the host.
+void DrumMachine::handMidiToHost (juce::MidiBuffer& midi, bool sendMidi) const
+{
     if (! sendMidi)
     {
         midi.clear();
@@ -520,7 +489,7 @@ void DrumMachine::handleMidiMessage (const juce::MidiMessage& message)
             const int instrument = drumMap.getInstrumentForNote (juce::jmin (127, note));
 
             if (instrument >= 0 && instrument < BRUMVELT::numInstruments)
-                triggerLocked (instrument, (double) message.getFloatVelocity());
+                triggerInstrument (instrument, (double) message.getFloatVelocity());
         }
     }
 
@@ -538,10 +507,7 @@ void DrumMachine::renderOutputs (bool bypassed)
         const int count = blockSize > 0 ? juce::jmin (pendingSamples, blockSize) : pendingSamples;
 
         if (core != nullptr)
-        {
-            const juce::ScopedLock sl (lock);
             core->process (count, bypassed);
-        }
 
         for (int b = 0; b < numOutputBuses; ++b)
         {
@@ -1100,13 +1066,13 @@ void DrumMachine::applyMuteSolo()
         soloActive = soloActive || solo[(size_t) k];
     }
 
-    if (auto* core = getCore())
-    {
-        const juce::ScopedLock sl (lock);
+    int audible = 0;
 
-        for (int k = 0; k < BRUMVELT::numInstruments; ++k)
-            core->setInstrumentEnabled (k, soloActive ? solo[(size_t) k] : ! mute[(size_t) k]);
-    }
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        if (soloActive ? solo[(size_t) k] : ! mute[(size_t) k])
+            audible |= 1 << k;
+
+    sendToCore (CoreRequest::ofKind (CoreRequest::Kind::instrumentsEnabled, audible));
 }
 
 void DrumMachine::parameterChanged (Parameter* parameter)
@@ -1154,10 +1120,7 @@ void DrumMachine::mirrorParameter (Parameter& changed)
     auto* core = getCore();
 
     if (core != nullptr)
-    {
-        const juce::ScopedLock sl (lock);
-        core->parameterChanged (*parameter);
-    }
+        sendToCore (CoreRequest::parameterChanged (changed));
 
     const int index = parameter->getIndex();
     const auto& name = parameter->getName();
@@ -1178,7 +1141,11 @@ void DrumMachine::mirrorParameter (Parameter& changed)
             source = EngineCore::Bus1Source + index - firstBusEnabledIndex;
 
         if (source >= 0 && core != nullptr)
-            core->setRoutingEnabled (source, parameter->getBoolValue());
+        {
+            auto request = CoreRequest::ofKind (CoreRequest::Kind::routingEnabled, source);
+            request.boolValue = parameter->getBoolValue();
+            sendToCore (request);
+        }
     }
     else if (index == intSeqIndex)
         requestIntSeq (parameter->getBoolValue());

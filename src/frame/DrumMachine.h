@@ -1,7 +1,8 @@
 #pragma once
 
 #include "frame/BasePlugin.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentNames.h"
+#include "parameters/InstrumentTypes.h"
 #include "frame/DrumMap.h"
 #include "frame/SequencerLink.h"
 #include "frame/StepSequencerLink.h"
@@ -25,12 +26,12 @@ public:
     ~DrumMachine() override;
 
     // Vocabulary: stateless conversions between instrument/effect indices and their texts.
-    static juce::String getInstrumentName (int instrument);
-    static juce::String getTrackShortName (int track);
-    static juce::String getInstrumentCode (int instrument);
-    static juce::String getTrackCode (int track);
-    static int getInstrumentIndexFromCode (const juce::String& code);
-    static juce::String getInsertEffectName (int effect);
+    static juce::String getInstrumentName (int instrument) { return InstrumentNames::getInstrumentName (instrument); }
+    static juce::String getTrackShortName (int track) { return InstrumentNames::getTrackShortName (track); }
+    static juce::String getInstrumentCode (int instrument) { return InstrumentNames::getInstrumentCode (instrument); }
+    static juce::String getTrackCode (int track) { return InstrumentNames::getTrackCode (track); }
+    static int getInstrumentIndexFromCode (const juce::String& code) { return InstrumentNames::getInstrumentIndexFromCode (code); }
+    static juce::String getInsertEffectName (int effect) { return InstrumentNames::getInsertEffectName (effect); }
 
     // Lower-case codes, the file-extension suffixes of the instrument preset types.
     const juce::StringArray& getLowerCaseInstrumentCodes() const noexcept { return lowerCaseCodes; }
@@ -43,7 +44,6 @@ public:
     bool producesMidi() const override { return true; }
     bool hasHostAutomationMap() const override { return true; }
     bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout&) const override;
-    int getLatencySamples() const override;
     void prepareToPlay (bool sampleRateChanged, bool blockSizeChanged) override;
     void processBlock (ProcessContext&) override;
     int getNumDrumMapKeys() const override { return 49; }
@@ -139,9 +139,29 @@ public:
                                         const double* sourceRight, int count) noexcept;
 
 protected:
+    // The sum of the core's Bus 2 chain, strip look-ahead and master latencies.
+    int readCoreLatency() override;
+
+    // The steps of one block, in order.
+    void takeBlockStartRequests();
+    void clearOutputs (ProcessContext& context);
+    void findOutputChannels (ProcessContext& context);
+    void takeIncomingMidi (const juce::MidiBuffer& hostMidi);
+    void followHostPosition (juce::AudioPlayHead* playHead);
+    void runSamples (int numSamples, bool bypassed);
+    void carryMidiToNextBlock (int numSamples);
+    void handMidiToHost (juce::MidiBuffer& hostMidi, bool sendMidi) const;
+
+    // One sample of the walk through the block; each renders what is pending before its events.
+    void playMidiAt (int sample, bool bypassed);
+    void runSequencerAt (int sample, bool bypassed);
+    void takeAudition();
+    void takePadHits (bool bypassed);
+
     void handleMidiMessage (const juce::MidiMessage& message);
     void renderOutputs (bool bypassed);
-    void triggerLocked (int instrument, double velocity);
+    // Audio thread only: it holds the core during its block.
+    void triggerInstrument (int instrument, double velocity);
 
 public:
     // Teaches the drum map one note for "Selected Instrument Drum Map".

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 #include <array>
 #include <atomic>
 #include <functional>

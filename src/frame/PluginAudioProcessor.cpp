@@ -89,8 +89,7 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
 void PluginAudioProcessor::releaseResources()
 {
-    engine->running.exchange (0);
-    engine->releaseResources();
+    engine->releaseFromHost();
 }
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

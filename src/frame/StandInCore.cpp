@@ -1,4 +1,5 @@
 #include "frame/StandInCore.h"
+#include "parameters/Parameter.h"
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -7,7 +8,9 @@
 StandInCore::StandInCore (const int& maxBlock)
     : maximumBlockSize (maxBlock),
       triggers ((size_t) maxTriggers),
-      bursts ((size_t) maxBursts)
+      bursts ((size_t) maxBursts),
+      parameterRecord ((size_t) maxParameterCalls),
+      presetLoadEvents ((size_t) maxPresetLoadEvents)
 {
     instrumentEnabled.fill (true);
     routingEnabled.fill (true);
@@ -24,12 +27,35 @@ void StandInCore::prepare (bool, bool)
 
 void StandInCore::beginPresetLoad (int presetType)
 {
-    presetLoadLog << "begin " << presetType << ";";
+    if (numPresetLoadEvents < maxPresetLoadEvents)
+        presetLoadEvents[(size_t) numPresetLoadEvents++] = presetType;
 }
 
 void StandInCore::endPresetLoad (int presetType)
 {
-    presetLoadLog << "end " << presetType << ";";
+    if (numPresetLoadEvents < maxPresetLoadEvents)
+        presetLoadEvents[(size_t) numPresetLoadEvents++] = -1 - presetType;
+}
+
+juce::String StandInCore::getPresetLoadLog() const
+{
+    juce::String log;
+
+    for (int i = 0; i < numPresetLoadEvents; ++i)
+    {
+        const int event = presetLoadEvents[(size_t) i];
+        log << (event >= 0 ? "begin " : "end ") << (event >= 0 ? event : -1 - event) << ";";
+    }
+
+    return log;
+}
+
+void StandInCore::parameterChanged (Parameter& parameter)
+{
+    if (parameterCalls < maxParameterCalls)
+        parameterRecord[(size_t) parameterCalls] = { parameter.getIndex(), parameter.getValue(), parameter.getNormalisedValue() };
+
+    ++parameterCalls;
 }
 
 bool StandInCore::isFlushingDenormals() noexcept

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include "frame/EngineCore.h"
+#include "parameters/EngineCore.h"
 
 // A silent core that stands in for the sound core until it is built: it renders
 // silence (or a constant per source when asked) and records what it is asked.
@@ -16,8 +16,17 @@ public:
         juce::int64 position = 0; // samples rendered before the trigger since the last prepare
     };
 
+    // A parameter change as the core read it.
+    struct ParameterCall
+    {
+        int index = -1;
+        float value = 0.0f, normalised = 0.0f;
+    };
+
     static constexpr int maxTriggers = 4096;
     static constexpr int maxBursts = 8192;
+    static constexpr int maxParameterCalls = 1 << 16;
+    static constexpr int maxPresetLoadEvents = 256;
 
     explicit StandInCore (const int& maximumBlockSize);
 
@@ -31,7 +40,7 @@ public:
     void setHostPpqPosition (double ppq) override { ppqPosition = ppq; }
     void setInstrumentEnabled (int instrument, bool enabled) override;
     void setRoutingEnabled (int source, bool enabled) override;
-    void parameterChanged (Parameter&) override { ++parameterCalls; }
+    void parameterChanged (Parameter& parameter) override;
 
     // Test hooks.
     void setConstantOutput (int source, double value) noexcept;
@@ -51,7 +60,11 @@ public:
     bool isInstrumentEnabled (int i) const noexcept { return instrumentEnabled[(size_t) i]; }
     bool isRoutingEnabled (int source) const noexcept { return routingEnabled[(size_t) source]; }
     int getParameterCalls() const noexcept { return parameterCalls; }
-    juce::String getPresetLoadLog() const { return presetLoadLog; }
+    // The first maxParameterCalls changes since construction, in the order heard.
+    int getNumRecordedParameterCalls() const noexcept { return juce::jmin (parameterCalls, maxParameterCalls); }
+    const ParameterCall& getParameterCall (int i) const noexcept { return parameterRecord[(size_t) i]; }
+    // "begin 1;end 1;" ... for the preset loads heard.
+    juce::String getPresetLoadLog() const;
 
     // True when the calling thread has flush-to-zero and denormals-are-zero set.
     static bool isFlushingDenormals() noexcept;
@@ -62,11 +75,12 @@ private:
     std::array<double, numSources> constants {};
     std::vector<Trigger> triggers;
     std::vector<int> bursts;
+    std::vector<ParameterCall> parameterRecord;
+    std::vector<int> presetLoadEvents; // type for a begin, -1 - type for an end
     std::array<bool, 7> instrumentEnabled;
     std::array<bool, numSources> routingEnabled;
-    int numTriggers = 0, numBursts = 0, capacity = 0, numPrepares = 0, parameterCalls = 0;
+    int numTriggers = 0, numBursts = 0, capacity = 0, numPrepares = 0, parameterCalls = 0, numPresetLoadEvents = 0;
     juce::int64 rendered = 0;
     bool denormalsFlushed = false, lastBypassed = false;
     double tempo = 0.0, ppqPosition = -1.0;
-    juce::String presetLoadLog;
 };

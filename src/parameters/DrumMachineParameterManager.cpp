@@ -1,5 +1,6 @@
 #include "parameters/DrumMachineParameterManager.h"
-#include "frame/DrumMachine.h"
+#include "parameters/InstrumentNames.h"
+#include "parameters/InstrumentTypes.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ DrumMachineParameterManager::DrumMachineParameterManager (BasePlugin* ownerIn, s
 
     juce::StringArray codes;
     for (int i = -1; i < numInstruments; ++i)
-        codes.add (DrumMachine::getInstrumentCode (i));
+        codes.add (InstrumentNames::getInstrumentCode (i));
     instrumentCodesWithNone = codes.joinIntoString (";");
     codes.remove (0);
     instrumentCodes = codes.joinIntoString (";");
@@ -127,7 +128,7 @@ void DrumMachineParameterManager::parameterTableLoaded()
 
     for (int k = 0; k < numInstruments; ++k)
     {
-        const auto code = DrumMachine::getInstrumentCode (k);
+        const auto code = InstrumentNames::getInstrumentCode (k);
         const char* const words[2] = { " Mute", " Solo" };
         for (int column = 0; column < 2; ++column)
         {
@@ -150,7 +151,7 @@ void DrumMachineParameterManager::addInstrumentStripParameters()
 {
     for (int k = 0; k < numInstruments; ++k)
     {
-        const auto code = DrumMachine::getInstrumentCode (k);
+        const auto code = InstrumentNames::getInstrumentCode (k);
         for (int i = proxyFirst; i <= proxyLast; ++i)
         {
             auto* source = proxies[i - proxyFirst];
@@ -179,7 +180,7 @@ juce::String DrumMachineParameterManager::getOutputRoutingName (int i)
     if (juce::isPositiveAndBelow (i, 6))
         return fixedNames[i];
     if (juce::isPositiveAndBelow (i, (int) numOutputRoutings))
-        return DrumMachine::getInstrumentCode (i - 6) + " Out";
+        return InstrumentNames::getInstrumentCode (i - 6) + " Out";
     return {};
 }
 
@@ -221,14 +222,14 @@ void DrumMachineParameterManager::addRoutingEnabledParameters()
     for (int b = 0; b < 2; ++b)
         busRoutingEnabled[b] = add (busRoutingEnabledFirst + b, "Bus " + juce::String (b + 1) + " Routing Enabled");
     for (int k = 0; k < numInstruments; ++k)
-        instrumentRoutingEnabled[k] = add (instrumentRoutingEnabledFirst + k, DrumMachine::getInstrumentCode (k) + " Out Routing Enabled");
+        instrumentRoutingEnabled[k] = add (instrumentRoutingEnabledFirst + k, InstrumentNames::getInstrumentCode (k) + " Out Routing Enabled");
 }
 
 void DrumMachineParameterManager::addInstrumentPresetParameters()
 {
     for (int k = 0; k < numInstruments; ++k)
     {
-        auto* p = new StringParameter (instrumentPresetFirst + k, DrumMachine::getInstrumentName (k) + " Preset", "---");
+        auto* p = new StringParameter (instrumentPresetFirst + k, InstrumentNames::getInstrumentName (k) + " Preset", "---");
         if (addParameter (p))
             setDefaultValue (p->getIndex(), p->getText(), p->getNormalisedValue());
     }

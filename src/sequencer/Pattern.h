@@ -8,7 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "content/ItemMetadata.h"
+#include "sequencer/ItemMetadata.h"
 #include "sequencer/StepFlags.h"
 
 // Row codes of the pattern tree: "BD".."CY" rows 0..6, "GA" (read also "AC") row 7.

@@ -8,7 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 #include "parameters/GuardedCallbacks.h"
 #include "sequencer/Clock.h"
 #include "sequencer/PatternBank.h"

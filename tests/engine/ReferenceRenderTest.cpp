@@ -3,7 +3,7 @@
 // every sample may differ by at most -100 dB from it (support/RecordedOutput.h says how to
 // record again). A scene also renders bit-identically at every block size.
 #include "ReferenceScene.h"
-#include "frame/DrumMachine.h"
+#include "parameters/InstrumentNames.h"
 #include "support/RecordedOutput.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ std::string outputName (int o)
 {
     if (o == 0) return "master";
     if (o <= 2) return "bus" + std::to_string (o);
-    if (o < 3 + numInstruments) return "direct-" + DrumMachine::getInstrumentCode (o - 3).toStdString();
+    if (o < 3 + numInstruments) return "direct-" + InstrumentNames::getInstrumentCode (o - 3).toStdString();
     return "trigger" + std::to_string (o - 3 - numInstruments + 1);
 }
 
@@ -183,19 +183,26 @@ TEST (ReferenceRender, SameSceneRendersIdenticallyTwice)
     EXPECT_TRUE (sameBits (renderScene (scene).recorded(), renderScene (scene).recorded()));
 }
 
-// How the host slices the audio never changes a bit: the worst-case scene, played from the
-// same events, in blocks of 1, 7, 64 and 512 samples (bursts split only at the steps).
-TEST (ReferenceRender, DISABLED_EveryBlockSizeRendersTheSameBits)
+// How the host slices the audio never changes a bit: each scene, played from the same
+// events, in blocks of 1, 7, 64 and 512 samples (bursts split only at the steps and the
+// parameter moves). The effects' idle gates open on the fade-in of the first notes.
+TEST (ReferenceRender, EveryBlockSizeRendersTheSameBits)
 {
-    for (int quality : { 0, 3 })
+    const SceneSettings scenes[] {
+        { "worst case 48 kHz Draft", 48000.0, 512, 0, Setup::WorstCase, 0.8, 0.3, 15, 512 },
+        { "worst case 48 kHz Ultra", 48000.0, 512, 3, Setup::WorstCase, 0.8, 0.3, 15, 512 },
+        { "worst case 44.1 kHz Normal", 44100.0, 512, 1, Setup::WorstCase, 0.8, 0.3, 16, 512 },
+        { "worst case 96 kHz Ultra", 96000.0, 512, 3, Setup::WorstCase, 0.5, 0.3, 17, 512 },
+        { "typical 48 kHz Normal", 48000.0, 512, 1, Setup::Typical, 0.8, 0.3, 18, 512 },
+    };
+    for (auto scene : scenes)
     {
-        SceneSettings scene { "blocks", 48000.0, 512, quality, Setup::WorstCase, 0.8, 0.3, 15, 512 };
         const auto reference = renderScene (scene).recorded();
         for (int block : { 1, 7, 64 })
         {
             scene.block = block;
             scene.fixedBlock = block;
-            EXPECT_TRUE (sameBits (renderScene (scene).recorded(), reference)) << "quality " << quality << ", blocks of " << block;
+            EXPECT_TRUE (sameBits (renderScene (scene).recorded(), reference)) << scene.name << ", blocks of " << block;
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "engine/voices/BrumveltVoiceFactory.h"
 #include "engine/voices/NoiseSource.h"
 #include "engine/voices/OscillatorBank.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 #include <cmath>
 #include <map>

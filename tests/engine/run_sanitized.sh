@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds and runs the engine, widgets, editor, drum-machine editor and browser tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their own (default:
-# build-sanitize next to the sources). Every program runs even when an earlier one fails; the
-# script fails when any did. The GUI tests open windows: DISPLAY must name a display.
+# Builds and runs the engine, dsp, render-tool, widgets, editor, drum-machine editor and
+# browser tests under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
+# own (default: build-sanitize next to the sources). Every program runs even when an earlier one
+# fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-sanitize}"
@@ -12,7 +12,7 @@ cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BEN
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 
-programs="test_engine test_dsp test_widgets test_editor test_browser test_drum_editor"
+programs="test_engine test_dsp test_tools test_widgets test_editor test_browser test_drum_editor"
 
 ninja -C "$out" -j"${JOBS:-4}" $programs
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -10,7 +10,7 @@
 #include "engine/effects/InsertReverb.h"
 #include "engine/voices/NoiseSource.h"
 #include "frame/DrumMap.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "parameters/Parameter.h"
 #include "sequencer/Pattern.h"

@@ -241,36 +241,51 @@ inline void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) co
 #endif
 }
 
+// Whether the chorus works is decided sample by sample, so the result does not depend on
+// how the audio is split into blocks.
 void InsertChorus::process (double* left, double* right, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        if (std::abs (left[i]) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (right[i]) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-    }
-
-    if (! active[0] && ! active[1])
-    {
-        y[0] = y[1] = y[2] = y[3] = 0.0;
-        lowCut.reset();
-        highCut.reset();
-        // Zeros into both copies of the next numSamples slots, wrapping as writes do.
-        for (int done = 0; done < numSamples;)
+        if (! active[0] && ! active[1])
         {
-            const int n = std::min (numSamples - done, length - writeIndex);
-            for (auto& line : lines)
-            {
-                std::fill_n (line.begin() + writeIndex, n, 0.0);
-                std::fill_n (line.begin() + writeIndex + length, n, 0.0);
-            }
-            done += n;
-            writeIndex += n;
-            if (writeIndex >= length)
-                writeIndex = 0;
+            int j = i;
+            while (j < numSamples && ! (std::abs (left[j]) > activityThreshold) && ! (std::abs (right[j]) > activityThreshold))
+                ++j;
+            if (j > i)
+                idle (j - i);
+            i = j;
+            if (i == numSamples)
+                return;
         }
-        return;
+        i += processActive (left + i, right + i, numSamples - i);
     }
+}
 
+// Inactive: the buffers, under the threshold, pass untouched while zeros go into the lines.
+void InsertChorus::idle (int numSamples) noexcept
+{
+    y[0] = y[1] = y[2] = y[3] = 0.0;
+    lowCut.reset();
+    highCut.reset();
+    // Zeros into both copies of the next numSamples slots, wrapping as writes do.
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (numSamples - done, length - writeIndex);
+        for (auto& line : lines)
+        {
+            std::fill_n (line.begin() + writeIndex, n, 0.0);
+            std::fill_n (line.begin() + writeIndex + length, n, 0.0);
+        }
+        done += n;
+        writeIndex += n;
+        if (writeIndex >= length)
+            writeIndex = 0;
+    }
+}
+
+int InsertChorus::processActive (double* left, double* right, int numSamples) noexcept
+{
     auto& s = smoother;
     double feedback = 0.0, depthA = 0.0, depthB = 0.0, offsetA = 0.0, offsetB = 0.0;
     double gain = 0.0, first = 0.0, second = 0.0, mix = 0.0;
@@ -284,11 +299,14 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         rateA.load (modulators[0], modulators[1]);
         rateB.load (modulators[2], modulators[3]);
     }
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    while (i < numSamples)
     {
         const double inL = left[i], inR = right[i];
+        if (std::abs (inL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+        if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
         s.step();
-        // Within a block only the smoother moves these: after the block's first sample
+        // Within a run only the smoother moves these: after the run's first sample
         // only what moved in this step is taken again.
         const uint64_t moved = i == 0 ? ~uint64_t { 0 } : s.movedMask();
         if (moved != 0)
@@ -372,11 +390,15 @@ void InsertChorus::process (double* left, double* right, int numSamples)
         right[i] = outR;
         if (++writeIndex >= length)
             writeIndex = 0;
+        ++i;
+        if (! active[0] && ! active[1])
+            break;
     }
     if (paired)
     {
         rateA.store (modulators[0], modulators[1]);
         rateB.store (modulators[2], modulators[3]);
     }
+    return i;
 }
 } // namespace effects

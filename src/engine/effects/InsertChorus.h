@@ -60,5 +60,8 @@ private:
     // Reads 1 and 2 of the left line, 3 and 4 of the right one; each sum runs over its
     // taps in order, as a lone read would.
     void readFour (const double (&positions)[4], double (&out)[4]) const noexcept;
+    void idle (int numSamples) noexcept;
+    // Runs until the activity flags drop; returns the samples taken.
+    int processActive (double* left, double* right, int numSamples) noexcept;
 };
 } // namespace effects

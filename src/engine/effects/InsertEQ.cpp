@@ -183,19 +183,21 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
 
 void InsertEQ::process (double* left, double* right, int numSamples)
 {
-    gatefeed::detectAny (gate, 0, left, numSamples);
-    gatefeed::detectAny (gate, 1, right, numSamples);
-
-    if (! gate.isActive())
-    {
-        for (int i = 0; i < numSamples; ++i)
+    gatefeed::process (
+        gate, left, right, numSamples, [] (double x) { return x; },
+        [this, left, right] (int start, int count)
         {
-            smoother.step();
-            left[i] = right[i] = 0.0;
-        }
-        return;
-    }
+            for (int i = start; i < start + count; ++i)
+            {
+                smoother.step();
+                left[i] = right[i] = 0.0;
+            }
+        },
+        [this, left, right] (int start, int count) { processBands (left + start, right + start, count); });
+}
 
+void InsertEQ::processBands (double* left, double* right, int numSamples) noexcept
+{
     // While the smoother moves, the coefficients of a stretch of samples are worked out
     // first (they follow the smoother alone, not the signal), then each band runs over the
     // stretch with its own sequence of them: each band's state depends only on its own input
@@ -208,13 +210,13 @@ void InsertEQ::process (double* left, double* right, int numSamples)
         for (const int end = std::min (glideChunk, numSamples - i); k < end; ++k)
         {
             smoother.step();
-            // Within a block only the smoother moves the coefficients' inputs: after the
+            // Within a run only the smoother moves the coefficients' inputs: after the
             // first sample only bands whose values moved in this step need a look.
             const uint64_t moved = i + k == 0 ? ~uint64_t { 0 } : smoother.movedMask();
             if (moved != 0)
                 updateCoefficients (moved);
             // Once nothing moves, the remaining steps change nothing and the coefficients
-            // stay as they are for the rest of the block.
+            // stay as they are for the rest of the run.
             if (smoother.isSettled())
             {
                 settled = true;
@@ -230,11 +232,9 @@ void InsertEQ::process (double* left, double* right, int numSamples)
     }
 
     // With fixed coefficients each band's state depends only on its own input sequence,
-    // so band after band over the rest of the block gives the same bits.
+    // so band after band over the rest of the run gives the same bits.
     if (i < numSamples)
         for (auto& f : bands)
             f.processStereoSaturating (left + i, right + i, numSamples - i);
-
-    gatefeed::detectAndAdvance (gate, left, right, numSamples);
 }
 } // namespace effects

@@ -70,6 +70,8 @@ private:
     // Brings the coefficients of the bands whose smoothed values are in the mask to the
     // smoothed settings (skipping bands whose inputs repeat).
     void updateCoefficients (uint64_t moved) noexcept;
+    // The bands over samples the idle gate lets through.
+    void processBands (double* left, double* right, int numSamples) noexcept;
     int effectType;
 };
 } // namespace effects

@@ -17,21 +17,6 @@ namespace
 constexpr float lengthFactor = 0.9448743126826654f;
 constexpr double pi = 3.141592653589793;
 
-// With no advance() in between, detect changes the gate only for a sample past the threshold
-// and then always the same way: a channel's first such sample stands for all of them.
-inline void detectAny (SignalActivityGate& gate, int channel, const double* x, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double v = (float) x[i];
-        if (v > SignalActivityGate::threshold || v < -SignalActivityGate::threshold)
-        {
-            gate.detect (channel, v);
-            return;
-        }
-    }
-}
-
 // One allpass step around a line's output A: returns the output and sets w, what goes
 // back into the line.
 inline float allpass (float A, float g, float x, bool minusForm, float& w) noexcept
@@ -692,32 +677,37 @@ void InsertReverb::processLanes (double* left, double* right, int numSamples) no
 
 void InsertReverb::process (double* left, double* right, int numSamples)
 {
-    detectAny (gate, 0, left, numSamples);
-    detectAny (gate, 1, right, numSamples);
+    // The gate sees the input as the network takes it, in single precision.
+    gatefeed::process (
+        gate, left, right, numSamples, [] (double x) { return (double) (float) x; },
+        [this] (int, int count) { idle (count); },
+        [this, left, right] (int start, int count) { processNetwork (left + start, right + start, count); });
+}
 
-    if (! gate.isActive())
+// Shut: the input passes untouched while zeros go into the lines and the glides go on.
+void InsertReverb::idle (int numSamples) noexcept
+{
+    t0 = t1 = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
     {
-        t0 = t1 = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryL[dryIndex] = dryL[dryIndex + 128] = 0.0f;
-            dryR[dryIndex] = dryR[dryIndex + 128] = 0.0f;
-            if (++dryIndex >= 128)
-                dryIndex = 0;
-            for (int k = 0; k < 6; ++k)
-                current[k] += (pending[k] - current[k]) * parameterSmoothing;
-        }
-        for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
-            for (auto& line : *group)
-                writeZeros (line, numSamples);
-        return;
+        dryL[dryIndex] = dryL[dryIndex + 128] = 0.0f;
+        dryR[dryIndex] = dryR[dryIndex + 128] = 0.0f;
+        if (++dryIndex >= 128)
+            dryIndex = 0;
+        for (int k = 0; k < 6; ++k)
+            current[k] += (pending[k] - current[k]) * parameterSmoothing;
     }
+    for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
+        for (auto& line : *group)
+            writeZeros (line, numSamples);
+}
 
+void InsertReverb::processNetwork (double* left, double* right, int numSamples) noexcept
+{
     if (gatherLanes())
     {
         processLanes (left, right, numSamples);
         scatterLanes();
-        gatefeed::detectAndAdvance (gate, left, right, numSamples);
         return;
     }
 
@@ -755,6 +745,5 @@ void InsertReverb::process (double* left, double* right, int numSamples)
 
         mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
-    gatefeed::detectAndAdvance (gate, left, right, numSamples);
 }
 } // namespace effects

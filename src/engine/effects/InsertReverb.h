@@ -113,6 +113,8 @@ private:
     void advanceModulation() noexcept;
     void readLanes() noexcept;
     void processLanes (double* left, double* right, int numSamples) noexcept;
+    void processNetwork (double* left, double* right, int numSamples) noexcept;
+    void idle (int numSamples) noexcept;
     float allpassLane (int k, float x, bool minusForm) noexcept;
     void writeLane (int k, float w) noexcept;
     void writeModulatedLanes() noexcept;

@@ -2,7 +2,7 @@
 
 #include "engine/Instrument.h"
 #include "dsp/SampleRateConstants.h"
-#include "frame/InstrumentTypes.h"
+#include "parameters/InstrumentTypes.h"
 
 #include <memory>
 

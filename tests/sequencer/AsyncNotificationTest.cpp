@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "content/AsyncNotification.h"
+#include "sequencer/AsyncNotification.h"
 
 namespace juce
 {

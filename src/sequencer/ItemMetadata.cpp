@@ -1,4 +1,4 @@
-#include "content/ItemMetadata.h"
+#include "sequencer/ItemMetadata.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "content/ItemMetadata.h"
+#include "sequencer/ItemMetadata.h"
 
 namespace
 {

@@ -4,7 +4,8 @@
 
 class Parameter;
 
-// What the engine asks of its sound core. Every call arrives under the engine's lock.
+// What the engine asks of its sound core. Calls come from one thread at a time: the audio
+// thread while the host has prepared the engine, otherwise the engine's callers.
 // Sources are numbered in routing order: master, the two insert buses, the three
 // triggers, then the seven instruments.
 class EngineCore
