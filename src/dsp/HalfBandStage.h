@@ -2,10 +2,6 @@
 
 #include "dsp/StereoPair.h"
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 // One 2x IIR half-band stage: two first-order allpass branches in z^-2 (polyphase
 // A(z^2) + z^-1 B(z^2)). Used for up- and downsampling by every oversampler.
 class HalfBandStage
@@ -17,9 +13,11 @@ public:
     struct Branch
     {
         double a, xPrev = 0.0, yPrev = 0.0;
+        // y = a (x - y') + x', arranged so that only a y' and a subtraction lie on the
+        // chain from one output to the next (every stepping below keeps this order).
         double step (double x) noexcept
         {
-            const double y = a * (x - yPrev) + xPrev;
+            const double y = (a * x + xPrev) - a * yPrev;
             xPrev = x;
             yPrev = y;
             return y;
@@ -61,56 +59,48 @@ public:
     // its own branch's operations in the same order, so the bits are those of the calls.
     void up (const double* in, double* out, int n) noexcept
     {
-#if defined(__SSE2__)
-        const __m128d a = _mm_set_pd (branchB.a, branchA.a);   // lane 0 branch A, lane 1 B
-        __m128d xPrev = _mm_set_pd (branchB.xPrev, branchA.xPrev);
-        __m128d yPrev = _mm_set_pd (branchB.yPrev, branchA.yPrev);
+        const simd::Double2 a { branchA.a, branchB.a };   // lane 0 branch A, lane 1 B
+        simd::Double2 xPrev { branchA.xPrev, branchB.xPrev };
+        simd::Double2 yPrev { branchA.yPrev, branchB.yPrev };
         for (int i = 0; i < n; ++i)
         {
-            const __m128d x = _mm_set1_pd (in[i]);
-            const __m128d y = _mm_add_pd (_mm_mul_pd (a, _mm_sub_pd (x, yPrev)), xPrev);
+            const simd::Double2 x (in[i]);
+            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
             xPrev = x;
             yPrev = y;
-            _mm_storeu_pd (out + 2 * i, y);
+            y.store_unaligned (out + 2 * i);
         }
-        branchA.xPrev = _mm_cvtsd_f64 (xPrev);
-        branchB.xPrev = _mm_cvtsd_f64 (_mm_unpackhi_pd (xPrev, xPrev));
-        branchA.yPrev = _mm_cvtsd_f64 (yPrev);
-        branchB.yPrev = _mm_cvtsd_f64 (_mm_unpackhi_pd (yPrev, yPrev));
-#else
-        for (int i = 0; i < n; ++i)
-            up (in[i], out[2 * i], out[2 * i + 1]);
-#endif
+        branchA.xPrev = xPrev.get (0);
+        branchB.xPrev = xPrev.get (1);
+        branchA.yPrev = yPrev.get (0);
+        branchB.yPrev = yPrev.get (1);
     }
 
     void down (const double* in, double* out, int n) noexcept
     {
-#if defined(__SSE2__)
-        if (phase == 0)
+        if (phase != 0)
         {
-            // The first input of a pair goes to branch B, the second to branch A.
-            const __m128d a = _mm_set_pd (branchA.a, branchB.a);   // lane 0 branch B, lane 1 A
-            __m128d xPrev = _mm_set_pd (branchA.xPrev, branchB.xPrev);
-            __m128d yPrev = _mm_set_pd (branchA.yPrev, branchB.yPrev);
-            const __m128d half = _mm_set_sd (0.5);
             for (int i = 0; i < n; ++i)
-            {
-                const __m128d x = _mm_loadu_pd (in + 2 * i);
-                const __m128d y = _mm_add_pd (_mm_mul_pd (a, _mm_sub_pd (x, yPrev)), xPrev);
-                xPrev = x;
-                yPrev = y;
-                // (A + B) * 0.5 with A first, as push() adds them.
-                out[i] = _mm_cvtsd_f64 (_mm_mul_sd (_mm_add_sd (_mm_unpackhi_pd (y, y), y), half));
-            }
-            branchB.xPrev = _mm_cvtsd_f64 (xPrev);
-            branchA.xPrev = _mm_cvtsd_f64 (_mm_unpackhi_pd (xPrev, xPrev));
-            branchB.yPrev = _mm_cvtsd_f64 (yPrev);
-            branchA.yPrev = _mm_cvtsd_f64 (_mm_unpackhi_pd (yPrev, yPrev));
+                out[i] = down (in[2 * i], in[2 * i + 1]);
             return;
         }
-#endif
+        // The first input of a pair goes to branch B, the second to branch A.
+        const simd::Double2 a { branchB.a, branchA.a };   // lane 0 branch B, lane 1 A
+        simd::Double2 xPrev { branchB.xPrev, branchA.xPrev };
+        simd::Double2 yPrev { branchB.yPrev, branchA.yPrev };
         for (int i = 0; i < n; ++i)
-            out[i] = down (in[2 * i], in[2 * i + 1]);
+        {
+            const simd::Double2 x = simd::Double2::load_unaligned (in + 2 * i);
+            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
+            xPrev = x;
+            yPrev = y;
+            // (A + B) * 0.5 with A first, as push() adds them.
+            out[i] = (y.get (1) + y.get (0)) * 0.5;
+        }
+        branchB.xPrev = xPrev.get (0);
+        branchA.xPrev = xPrev.get (1);
+        branchB.yPrev = yPrev.get (0);
+        branchA.yPrev = yPrev.get (1);
     }
 
     void reset() noexcept { phase = 0; branchA.xPrev = branchA.yPrev = branchB.xPrev = branchB.yPrev = 0.0; }
@@ -130,7 +120,7 @@ struct StereoHalfBandStage
 
     static StereoPair step (StereoPair a, StereoPair x, StereoPair& xPrev, StereoPair& yPrev) noexcept
     {
-        const StereoPair y = a * (x - yPrev) + xPrev;
+        const StereoPair y = (a * x + xPrev) - a * yPrev;
         xPrev = x;
         yPrev = y;
         return y;

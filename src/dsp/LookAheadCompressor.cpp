@@ -7,14 +7,36 @@
 #include <cstring>
 #include <type_traits>
 
-LookAheadCompressor::LookAheadCompressor (const SampleRateConstants& constants)
-    : rateConstants (&constants), levelTable (32768), gainTable (32768), ringLeft (2000, 0.0), ringRight (2000, 0.0)
+namespace
 {
-    levelTable[0] = -320.0;
-    for (int i = 1; i < 32768; ++i)
-        levelTable[(size_t) i] = 20.0 * std::log10 (i / 32767.0);
-    for (int i = 0; i < 32768; ++i)
-        gainTable[(size_t) i] = std::pow (10.0, -2.0 * i / 32767.0);
+constexpr int curveSteps = 32768;
+
+struct CurveTables
+{
+    std::vector<double> level, gain;
+
+    CurveTables() : level (curveSteps), gain (curveSteps)
+    {
+        level[0] = -320.0;
+        for (int i = 1; i < curveSteps; ++i)
+            level[(size_t) i] = 20.0 * std::log10 (i / 32767.0);
+        for (int i = 0; i < curveSteps; ++i)
+            gain[(size_t) i] = std::pow (10.0, -2.0 * i / 32767.0);
+    }
+};
+
+// Built by the first compressor constructed, never on the audio thread.
+const CurveTables& curveTables()
+{
+    static const CurveTables tables;
+    return tables;
+}
+} // namespace
+
+LookAheadCompressor::LookAheadCompressor (const SampleRateConstants& constants)
+    : rateConstants (&constants), levelTable (curveTables().level.data()), gainTable (curveTables().gain.data()),
+      ringLeft (2000, 0.0), ringRight (2000, 0.0)
+{
     setAttack (attackTime);
     setRelease (releaseTime);
 }
@@ -82,7 +104,7 @@ double LookAheadCompressor::computeGain (double sideLevel) noexcept
     const double over = std::max (levelDb - thresholdCurrent, 0.0);
     const double c = over > envelope ? attackCoefficient : releaseCoefficient;
     envelope = over + (envelope - over) * c;
-    int index = (int) ((inverseRatio - 1.0) * envelope * -819.2000122070312);
+    int index = (int) ((inverseRatio - 1.0) * envelope * -(double) 819.2f);
     index = std::clamp (index, 0, 32767);
     currentGain = gainTable[(size_t) index];
     return currentGain;
@@ -135,7 +157,7 @@ struct GainState
         const double over = std::max (levelDb - threshold, 0.0);
         const double c = over > env ? attack : release;
         env = over + (env - over) * c;
-        int index = (int) (ratioTerm * env * -819.2000122070312);
+        int index = (int) (ratioTerm * env * -(double) 819.2f);
         index = std::clamp (index, 0, 32767);
         gain = gains[(size_t) index];
         return gain;
@@ -143,7 +165,7 @@ struct GainState
 };
 GainState gainStateOf (const LookAheadCompressor& c) noexcept
 {
-    return { c.levelTable.data(), c.gainTable.data(), c.smoothingCoefficient, c.thresholdTarget, c.makeUpTarget,
+    return { c.levelTable, c.gainTable, c.smoothingCoefficient, c.thresholdTarget, c.makeUpTarget,
              c.attackCoefficient, c.releaseCoefficient, c.inverseRatio - 1.0,
              c.thresholdCurrent, c.makeUpCurrent, c.envelope, c.currentGain };
 }

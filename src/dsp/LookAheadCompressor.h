@@ -47,7 +47,11 @@ public:
     int capacity = 2000, halfLength = 1000;
     int writePosition = 0;
     bool autoMakeUp = false;
-    std::vector<double> levelTable, gainTable, ringLeft, ringRight;
+    // The level (dB) of each of 32768 steps of a peak from 0 to 1, and the gain of each of
+    // 32768 reduction steps: read-only, one pair shared by every compressor.
+    const double* levelTable;
+    const double* gainTable;
+    std::vector<double> ringLeft, ringRight;
 
 private:
     template <bool recordGains>

@@ -45,7 +45,7 @@ inline double delayRateFactor (int item, double previous) noexcept
     switch (item)
     {
         case 0: return 1.5;
-        case 1: return 0.6666666666666666;
+        case 1: return 2.0 / 3.0;
         case 2: return 1.0;
         default: return previous;
     }

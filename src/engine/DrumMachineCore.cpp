@@ -59,7 +59,7 @@ void DrumMachineCore::setInsertEffect (int type, std::unique_ptr<InsertEffect> e
     {
         effect->prepare (rateConstants, blockSize);
         effect->setTempo (tempo);
-        effect->setProcessingQuality (masterStage.quality);
+        effect->setProcessingQuality ((int) masterStage.quality);
     }
     effects[type] = std::move (effect);
     updateAllPathLatencies();
@@ -179,10 +179,10 @@ void DrumMachineCore::updateInstrumentPathLatency (DrumMachineInstrument* inst)
     if (presetLoadInProgress || inst == nullptr)
         return;
     const auto& s = inst->strip;
-    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
-    const int sl = getChainLatency (s.sendRoute == RouteBus1 ? bus1 : bus2, s.sendSlot);
-    applyAlignment (inst->busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
-    applyAlignment (inst->sendAlignDelay, (s.sendRoute == RouteBus1 ? bus1.latency : bus2.latency) - sl);
+    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
+    const int sl = getChainLatency (s.sendRoute == Route::Bus1 ? bus1 : bus2, s.sendSlot);
+    applyAlignment (inst->busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
+    applyAlignment (inst->sendAlignDelay, (s.sendRoute == Route::Bus1 ? bus1.latency : bus2.latency) - sl);
     applyAlignment (inst->masterAlignDelay, bus2.latency);
     applyAlignment (inst->outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -198,8 +198,8 @@ void DrumMachineCore::updateTriggerPathLatency (DrumMachineTrigger& t)
     if (presetLoadInProgress)
         return;
     const auto& s = t.strip;
-    const int a = getChainLatency (s.route == RouteBus1 ? bus1 : bus2, s.busSlot);
-    applyAlignment (t.busAlignDelay, (s.route == RouteBus1 ? bus1.latency : bus2.latency) - a);
+    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
+    applyAlignment (t.busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
     applyAlignment (t.masterAlignDelay, bus2.latency);
     applyAlignment (t.outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -233,7 +233,7 @@ void DrumMachineCore::updateStripLookAhead()
             continue;
         lookAhead[k] = instruments[k]->strip.getOwnLookAhead();
         longest = juce::jmax (longest, lookAhead[k]);
-        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAheadOff;
+        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAhead::Off;
     }
     if (allOff)
         longest = 0;
@@ -370,7 +370,7 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
         if (id == 275)
             for (auto& e : effects)
                 if (e != nullptr)
-                    e->setProcessingQuality (masterStage.quality);
+                    e->setProcessingQuality ((int) masterStage.quality);
         return;
     }
     switch (id)
@@ -464,146 +464,148 @@ bool DrumMachineCore::isActiveForBuses() const noexcept
     return false;
 }
 
-void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
+void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int n) noexcept
 {
     auto& sum = bus.sumBuffer;
-    sum.clear();
-    const int routeHere = isBus1 ? RouteBus1 : RouteBus2;
+    const Route routeHere = isBus1 ? Route::Bus1 : Route::Bus2;
+    auto add = [&sum, n] (const juce::AudioBuffer<double>& from)
+    {
+        sum.addFrom (0, 0, from, 0, 0, n);
+        sum.addFrom (1, 0, from, 1, 0, n);
+    };
+    if (! isBus1 && bus1.sendSlot == slot)
+        add (bus1.sendBuffer);
+    for (auto* inst : instruments)
+    {
+        if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
+            continue;
+        const auto& s = inst->strip;
+        if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < n))
+            add (s.busOutput);
+        if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < n))
+            add (s.sendOutput);
+    }
+    for (auto& t : triggers)
+    {
+        const auto& s = t.strip;
+        if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot
+            && (effectRan || s.mainZeroSamples < n))
+            add (s.busOutput);
+    }
+}
+
+bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int n) noexcept
+{
+    const int type = bus.chain[slot - 1];
+    auto* effect = effects[type].get();
+    const bool run = effectEnabled[type] && effect != nullptr;
+    double* l = bus.sumBuffer.getWritePointer (0);
+    double* r = bus.sumBuffer.getWritePointer (1);
+    if (run)
+    {
+        const int sc = effect->getSidechainInstrument();
+        const double* side = nullptr;
+        if (sc >= 0 && sc < numInstruments && instruments[sc] != nullptr)
+            side = instruments[sc]->sidechainBuffer.getReadPointer (0);
+        effect->setSidechain (side);
+        effect->process (l, r, n);
+    }
+    auto& ml = effectMeters[2 * type];
+    auto& mr = effectMeters[2 * type + 1];
+    if (run)
+        LevelMeter::feedPair (ml, l, mr, r, n);
+    else if (n > 0)
+    {
+        // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
+        ml.feed (0.0);
+        mr.feed (0.0);
+        for (int i = 1; i < n && (ml.peak != 0.0 || mr.peak != 0.0); ++i)
+        {
+            ml.feed (0.0);
+            mr.feed (0.0);
+        }
+    }
+    ml.publish();
+    mr.publish();
+    return run;
+}
+
+void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
+{
+    bus.sumBuffer.clear();
     // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
     // give -0), so adding a block of +0 would change nothing and is skipped.
     bool effectRan = false;
     for (int slot = 1; slot <= 5; ++slot)
     {
-        if (! isBus1 && bus1.sendSlot == slot)
-        {
-            sum.addFrom (0, 0, bus1.sendBuffer, 0, 0, n);
-            sum.addFrom (1, 0, bus1.sendBuffer, 1, 0, n);
-        }
-        for (auto* inst : instruments)
-        {
-            if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
-                continue;
-            const auto& s = inst->strip;
-            if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < n))
-            {
-                sum.addFrom (0, 0, s.busOutput, 0, 0, n);
-                sum.addFrom (1, 0, s.busOutput, 1, 0, n);
-            }
-            if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < n))
-            {
-                sum.addFrom (0, 0, s.sendOutput, 0, 0, n);
-                sum.addFrom (1, 0, s.sendOutput, 1, 0, n);
-            }
-        }
-        for (auto& t : triggers)
-        {
-            const auto& s = t.strip;
-            if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot
-                && (effectRan || s.mainZeroSamples < n))
-            {
-                sum.addFrom (0, 0, s.busOutput, 0, 0, n);
-                sum.addFrom (1, 0, s.busOutput, 1, 0, n);
-            }
-        }
-
-        const int type = bus.chain[slot - 1];
-        auto* effect = effects[type].get();
-        const bool run = effectEnabled[type] && effect != nullptr;
-        double* l = sum.getWritePointer (0);
-        double* r = sum.getWritePointer (1);
-        if (run)
-        {
-            const int sc = effect->getSidechainInstrument();
-            const double* side = nullptr;
-            if (sc >= 0 && sc < numInstruments && instruments[sc] != nullptr)
-                side = instruments[sc]->sidechainBuffer.getReadPointer (0);
-            effect->setSidechain (side);
-            effect->process (l, r, n);
+        addBusInputs (bus, isBus1, slot, effectRan, n);
+        if (runSlotEffect (bus, slot, n))
             effectRan = true;
-        }
-        auto& ml = effectMeters[2 * type];
-        auto& mr = effectMeters[2 * type + 1];
-        if (run)
-        {
-            ml.feed (l, n);
-            mr.feed (r, n);
-        }
-        else if (n > 0)
-        {
-            // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
-            ml.feed (0.0);
-            mr.feed (0.0);
-            for (int i = 1; i < n && (ml.peak != 0.0 || mr.peak != 0.0); ++i)
-            {
-                ml.feed (0.0);
-                mr.feed (0.0);
-            }
-        }
-        ml.publish();
-        mr.publish();
     }
     bus.applyLevelAndSend (n, isBus1);
 }
 
-void DrumMachineCore::process (int numSamples, bool)
+bool DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;   // the engine sets this too; the core never relies on it
-    const int n = std::min ({ numSamples, blockSize, masterBuffer.getNumSamples(),
-                              bus1.sumBuffer.getNumSamples(), bus2.sumBuffer.getNumSamples() });
-    if (n <= 0)
-        return;
-
-    bool instrumentActive = false, triggerActive = false;
-    // The strip writes only what is read below: the bus or master output its route takes
+    // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
     // its output, so the ring stays as it would be when the route changes back.
-    auto renderSource = [n] (DrumMachineInstrument& s, bool hasSend) -> bool
+    auto& st = s.strip;
+    const bool toMaster = st.route == Route::Master;
+    st.setOutputsRead (InstrumentStrip::DirectOutput
+                       | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
+                       | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
+                       | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
+    s.render (n);
+    if (! s.active)
+        return false;
+    // A delay of 0 leaves the samples as they are.
+    if (s.masterAlignDelay.getDelay() != 0 || s.outputAlignDelay.getDelay() != 0)
     {
-        auto& st = s.strip;
-        const bool toMaster = st.route == RouteMaster;
-        st.setOutputsRead (InstrumentStrip::DirectOutput
-                           | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
-                           | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
-                           | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
-        s.render (n);
-        if (! s.active)
-            return false;
-        // A delay of 0 leaves the samples as they are.
-        if (s.masterAlignDelay.getDelay() != 0 || s.outputAlignDelay.getDelay() != 0)
-        {
-            s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
-            s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
-            st.mainZeroSamples = 0;   // the rings may hold signal
-        }
-        return true;
-    };
-    for (auto* inst : instruments)
-        if (inst != nullptr && renderSource (*inst, true))
-            instrumentActive = true;
-    for (auto& t : triggers)
-        if (renderSource (t, false))
-            triggerActive = true;
+        s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
+        s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+        st.mainZeroSamples = 0;   // the rings may hold signal
+    }
+    return true;
+}
 
+DrumMachineCore::SourceActivity DrumMachineCore::renderSources (int n) noexcept
+{
+    SourceActivity active;
+    for (auto* inst : instruments)
+        if (inst != nullptr && renderSource (*inst, true, n))
+            active.instruments = true;
+    for (auto& t : triggers)
+        if (renderSource (t, false, n))
+            active.triggers = true;
+    return active;
+}
+
+void DrumMachineCore::addSourcesToMaster (SourceActivity active, int n) noexcept
+{
     masterBuffer.clear();
     // Strip outputs of +0 are not added: the buffer, cleared to +0, cannot hold -0 here.
     auto addMaster = [this, n] (DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
-        if (st.route == RouteMaster && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
+        if (st.route == Route::Master && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
         {
             masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
             masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);
         }
     };
-    if (instrumentActive)
+    if (active.instruments)
         for (auto* inst : instruments)
             if (inst != nullptr)
                 addMaster (*inst);
-    if (triggerActive)
+    if (active.triggers)
         for (auto& t : triggers)
             addMaster (t);
+}
 
-    if (instrumentActive)
+void DrumMachineCore::alignBusInputs (SourceActivity active, int n) noexcept
+{
+    if (active.instruments)
         for (auto* inst : instruments)
         {
             if (inst == nullptr)
@@ -620,23 +622,17 @@ void DrumMachineCore::process (int numSamples, bool)
                 st.sendZeroSamples = 0;
             }
         }
-    if (triggerActive)
+    if (active.triggers)
         for (auto& t : triggers)
             if (t.busAlignDelay.getDelay() != 0)
             {
                 t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
                 t.strip.mainZeroSamples = 0;
             }
+}
 
-    if (! (instrumentActive || triggerActive || isActiveForBuses()))
-    {
-        // A silent block leaves silence on the bus outputs, never the previous block.
-        bus1.sumBuffer.clear();
-        bus1.sendBuffer.clear();
-        bus2.sumBuffer.clear();
-        return;
-    }
-
+void DrumMachineCore::runBuses (int n) noexcept
+{
     runBus (bus1, true, n);
     bus1.sendInputAlignDelay.process (bus1.sendBuffer.getWritePointer (0), bus1.sendBuffer.getWritePointer (1), n);
     runBus (bus2, false, n);
@@ -651,5 +647,27 @@ void DrumMachineCore::process (int numSamples, bool)
         }
         bus->outputAlignDelay.process (bus->sumBuffer.getWritePointer (0), bus->sumBuffer.getWritePointer (1), n);
     }
+}
+
+void DrumMachineCore::process (int numSamples, bool)
+{
+    juce::ScopedNoDenormals noDenormals;   // the engine sets this too; the core never relies on it
+    const int n = std::min ({ numSamples, blockSize, masterBuffer.getNumSamples(),
+                              bus1.sumBuffer.getNumSamples(), bus2.sumBuffer.getNumSamples() });
+    if (n <= 0)
+        return;
+
+    const SourceActivity active = renderSources (n);
+    addSourcesToMaster (active, n);
+    alignBusInputs (active, n);
+    if (! (active.instruments || active.triggers || isActiveForBuses()))
+    {
+        // A silent block leaves silence on the bus outputs, never the previous block.
+        bus1.sumBuffer.clear();
+        bus1.sendBuffer.clear();
+        bus2.sumBuffer.clear();
+        return;
+    }
+    runBuses (n);
     masterStage.process (masterBuffer.getWritePointer (0), masterBuffer.getWritePointer (1), n);
 }

@@ -51,7 +51,7 @@ public:
 class DrumMachineCore : public BasePluginCore
 {
 public:
-    enum Route { RouteBus2 = 0, RouteBus1 = 1, RouteMaster = 2 };
+    using Route = InstrumentStrip::Route;
 
     DrumMachineCore (const SampleRateConstants& constants, ParameterSource* manager = nullptr);
     ~DrumMachineCore() override;
@@ -129,7 +129,21 @@ private:
     void dispatchTrigger (int t, int row, const ParameterReading& p);
     void dispatchEffect (int type, const ParameterReading& p);
     bool isActiveForBuses() const noexcept;
+    // The block's steps: sources through their strips, the master sum, the buses.
+    struct SourceActivity
+    {
+        bool instruments = false, triggers = false;
+    };
+    bool renderSource (DrumMachineInstrument& source, bool hasSend, int n) noexcept;
+    SourceActivity renderSources (int n) noexcept;
+    void addSourcesToMaster (SourceActivity active, int n) noexcept;
+    void alignBusInputs (SourceActivity active, int n) noexcept;
+    void runBuses (int n) noexcept;
     void runBus (InsertBus& bus, bool isBus1, int numSamples) noexcept;
+    // The strip and send outputs routed into one slot of a bus, added to its sum.
+    void addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int n) noexcept;
+    // The slot's effect on the sum when it runs (returns whether it ran), then its meters.
+    bool runSlotEffect (InsertBus& bus, int slot, int n) noexcept;
     void applyAlignment (CompensationDelay& d, int delay) noexcept { d.setDelay (delay); }
 
     JUCE_DECLARE_NON_COPYABLE (DrumMachineCore)

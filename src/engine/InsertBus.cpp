@@ -120,8 +120,7 @@ void InsertBus::applyLevelAndSend (int n, bool isBus1) noexcept
         for (int j = i; j < n; ++j)
             r[j] *= level;
     }
-    meter_feeding::feedSamples (meters[0], l, n);
-    meter_feeding::feedSamples (meters[1], r, n);
+    meter_feeding::feedSamplesPair (meters[0], l, meters[1], r, n);
     meters[0].publish();
     meters[1].publish();
 }

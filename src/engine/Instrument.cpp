@@ -163,6 +163,11 @@ void DrumMachineTrigger::render (int n)
         const bool kept = steps.period == pulsePeriod && steps.harmonics == pulseHarmonics
                        && steps.widthOffset == pulseWidthOffset;
         const int numSteps = (int) steps.counter.size();
+        // The pulse state in locals: the stores into the voice buffer could otherwise
+        // alias the members and make every step reload them.
+        double counter = pulseCounter, integrator = pulseIntegrator, baselineNow = pulseBaseline;
+        bool settled = pulseSettled;
+        const double half = pulsePeriod * 0.5;
         for (int i = 0; i < n; ++i)
         {
             if (! active)
@@ -170,37 +175,41 @@ void DrumMachineTrigger::render (int n)
                 x[i] = 0.0;
                 continue;
             }
-            if (pulseCounter < pulsePeriod * 0.5)
+            if (counter < half)
             {
                 // The values are looked up by the counter they were computed from.
                 double rising, falling;
-                const double k = std::floor (pulseCounter + 60.5);
+                const double k = std::floor (counter + 60.5);
                 const int step = k >= 0.0 && k < (double) numSteps ? (int) k : -1;
-                if (kept && step >= 0 && step < steps.filled && steps.counter[(size_t) step] == pulseCounter)
+                if (kept && step >= 0 && step < steps.filled && steps.counter[(size_t) step] == counter)
                 {
                     rising = steps.rising[(size_t) step];
                     falling = steps.falling[(size_t) step];
                 }
                 else
                 {
-                    rising = impulse (pulseCounter + 1.0);
-                    falling = impulse (pulseCounter + pulseWidthOffset);
+                    rising = impulse (counter + 1.0);
+                    falling = impulse (counter + pulseWidthOffset);
                     if (kept && step >= 0 && step == steps.filled)
                     {
-                        steps.counter[(size_t) step] = pulseCounter;
+                        steps.counter[(size_t) step] = counter;
                         steps.rising[(size_t) step] = rising;
                         steps.falling[(size_t) step] = falling;
                         ++steps.filled;
                     }
                 }
-                pulseIntegrator = (pulseIntegrator + rising - falling) * (1.0 - s * 0.003);
-                pulseCounter += 1.0;
+                integrator = (integrator + rising - falling) * (1.0 - s * 0.003);
+                counter += 1.0;
             }
-            const double baseline = pulseBaseline - (pulseBaseline - pulseIntegrator) * s * 0.001;
-            pulseSettled = baseline == pulseBaseline && pulseCounter >= pulsePeriod * 0.5;
-            pulseBaseline = baseline;
-            x[i] = (pulseIntegrator - pulseBaseline) * 0.25;
+            const double baseline = baselineNow - (baselineNow - integrator) * s * 0.001;
+            settled = baseline == baselineNow && counter >= half;
+            baselineNow = baseline;
+            x[i] = (integrator - baselineNow) * 0.25;
         }
+        pulseCounter = counter;
+        pulseIntegrator = integrator;
+        pulseBaseline = baselineNow;
+        pulseSettled = settled;
     }
     // Counts only bursts the strip wrote as silence from start to end (its resting path).
     const bool restingBefore = ! strip.gate.isActive();

@@ -209,60 +209,107 @@ double InstrumentStrip::filterEq (double t) noexcept
     return downSampler.down (sub[0], sub[1]);
 }
 
+InstrumentStrip::OutputPointers InstrumentStrip::outputPointers() noexcept
+{
+    // Outputs nobody reads are not written (null).
+    auto writer = [this] (juce::AudioBuffer<double>& b, int flag, int ch) { return (outputsRead & flag) != 0 ? b.getWritePointer (ch) : nullptr; };
+    return { writer (busOutput, BusOutput, 0), writer (busOutput, BusOutput, 1),
+             writer (sendOutput, SendOutput, 0), writer (sendOutput, SendOutput, 1),
+             writer (masterOutput, MasterOutput, 0), writer (masterOutput, MasterOutput, 1),
+             directOutput.getWritePointer (0), directOutput.getWritePointer (1) };
+}
+
 void InstrumentStrip::process (int n) noexcept
 {
     if (n <= 0)
         return;
     n = std::min (n, busOutput.getNumSamples());
-    const double* in = owner->voiceBuffer.getReadPointer (0);
-    // Outputs nobody reads are not written (null).
-    auto writer = [this] (juce::AudioBuffer<double>& b, int flag, int ch) { return (outputsRead & flag) != 0 ? b.getWritePointer (ch) : nullptr; };
-    double* bl = writer (busOutput, BusOutput, 0);
-    double* br = writer (busOutput, BusOutput, 1);
-    double* sl = writer (sendOutput, SendOutput, 0);
-    double* sr = writer (sendOutput, SendOutput, 1);
-    double* ml = writer (masterOutput, MasterOutput, 0);
-    double* mr = writer (masterOutput, MasterOutput, 1);
-    double* dl = directOutput.getWritePointer (0);
-    double* dr = directOutput.getWritePointer (1);
-
+    const OutputPointers out = outputPointers();
     // A resting strip whose input stays under the gate's threshold writes silence for the
-    // whole burst, exactly as the per-sample path below would; only the smoother moves.
-    if (! gate.isActive())
-    {
-        // Non-finite input counts as zero, as below; written without an early exit so
-        // the compiler can vectorise it.
-        bool loud = false;
-        for (int i = 0; i < n; ++i)
-        {
-            const double a = std::abs (in[i]);
-            loud |= a > SignalActivityGate::threshold && a < std::numeric_limits<double>::infinity();
-        }
-        if (! loud)
-        {
-            unseenValues |= smoother.advance (n);
-            if (n > mainZeroSamples)
-            {
-                for (double* b : { bl, br, ml, mr, dl, dr })
-                    if (b != nullptr)
-                        std::fill (b + mainZeroSamples, b + n, 0.0);
-                mainZeroSamples = n;
-            }
-            if (n > sendZeroSamples)
-            {
-                if (sl != nullptr)
-                {
-                    std::fill (sl + sendZeroSamples, sl + n, 0.0);
-                    std::fill (sr + sendZeroSamples, sr + n, 0.0);
-                }
-                sendZeroSamples = n;
-            }
-            mainMeter.publish();
-            sendMeter.publish();
-            return;
-        }
-    }
+    // whole burst, exactly as the per-sample path would; only the smoother moves.
+    if (! gate.isActive() && ! crossesGate (owner->voiceBuffer.getReadPointer (0), n))
+        rest (out, n);
+    else
+        processSamples (out, n);
+    mainMeter.publish();
+    sendMeter.publish();
+}
 
+bool InstrumentStrip::crossesGate (const double* in, int n) noexcept
+{
+    // Non-finite input counts as zero, as in processSamples; written without an early
+    // exit so the compiler can vectorise it.
+    bool loud = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = std::abs (in[i]);
+        loud |= a > SignalActivityGate::threshold && a < std::numeric_limits<double>::infinity();
+    }
+    return loud;
+}
+
+void InstrumentStrip::rest (const OutputPointers& out, int n) noexcept
+{
+    unseenValues |= smoother.advance (n);
+    if (n > mainZeroSamples)
+    {
+        for (double* b : { out.busLeft, out.busRight, out.masterLeft, out.masterRight, out.directLeft, out.directRight })
+            if (b != nullptr)
+                std::fill (b + mainZeroSamples, b + n, 0.0);
+        mainZeroSamples = n;
+    }
+    if (n > sendZeroSamples)
+    {
+        if (out.sendLeft != nullptr)
+        {
+            std::fill (out.sendLeft + sendZeroSamples, out.sendLeft + n, 0.0);
+            std::fill (out.sendRight + sendZeroSamples, out.sendRight + n, 0.0);
+        }
+        sendZeroSamples = n;
+    }
+}
+
+void InstrumentStrip::writeSilentSample (const OutputPointers& out, int i) noexcept
+{
+    if (i >= mainZeroSamples)
+    {
+        out.directLeft[i] = out.directRight[i] = 0.0;
+        if (out.busLeft != nullptr) out.busLeft[i] = out.busRight[i] = 0.0;
+        if (out.masterLeft != nullptr) out.masterLeft[i] = out.masterRight[i] = 0.0;
+        if (i == mainZeroSamples)
+            ++mainZeroSamples;
+    }
+    if (i >= sendZeroSamples)
+    {
+        if (out.sendLeft != nullptr) out.sendLeft[i] = out.sendRight[i] = 0.0;
+        if (i == sendZeroSamples)
+            ++sendZeroSamples;
+    }
+}
+
+double InstrumentStrip::processChainSample (double t) noexcept
+{
+    if (filterEqActive && ! (coefficientsFresh && smoother.isSettled()))
+    {
+        updateFilterCoefficients();
+        coefficientsFresh = smoother.isSettled();
+    }
+    if (compressorActive && compressorPreEq)
+        t = compressor.processMono (t, t);
+    // The half-band pair only runs with a band to filter, so an EQ section with every
+    // band off adds no phase shift against the other strips.
+    if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
+        t = filterEq (t);
+    if (compressorActive && ! compressorPreEq)
+        t = compressor.processMono (t, t);
+    if (alignActive)
+        t = alignDelay.processSample (t);
+    return t;
+}
+
+void InstrumentStrip::processSamples (const OutputPointers& out, int n) noexcept
+{
+    const double* in = owner->voiceBuffer.getReadPointer (0);
     // Samples of the per-sample path wait here for the spread lines, meters and panning,
     // which then take them as a block (in the same order, with each sample's own pans).
     const int capacity = (int) spreadInput.size() / 2;
@@ -300,44 +347,15 @@ void InstrumentStrip::process (int n) noexcept
         if (! gate.isActive() || ! processingEnabled)
         {
             flush();
-            if (i >= mainZeroSamples)
-            {
-                dl[i] = dr[i] = 0.0;
-                if (bl != nullptr) bl[i] = br[i] = 0.0;
-                if (ml != nullptr) ml[i] = mr[i] = 0.0;
-                if (i == mainZeroSamples)
-                    ++mainZeroSamples;
-            }
-            if (i >= sendZeroSamples)
-            {
-                if (sl != nullptr) sl[i] = sr[i] = 0.0;
-                if (i == sendZeroSamples)
-                    ++sendZeroSamples;
-            }
+            writeSilentSample (out, i);
             continue;
         }
 
-        if (filterEqActive && ! (coefficientsFresh && smoother.isSettled()))
-        {
-            updateFilterCoefficients();
-            coefficientsFresh = smoother.isSettled();
-        }
-        if (compressorActive && compressorPreEq)
-            t = compressor.processMono (t, t);
-        // The half-band pair only runs with a band to filter, so an EQ section with every
-        // band off adds no phase shift against the other strips.
-        if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
-            t = filterEq (t);
-        if (compressorActive && ! compressorPreEq)
-            t = compressor.processMono (t, t);
-        if (alignActive)
-            t = alignDelay.processSample (t);
-
+        t = processChainSample (t);
         gate.detect (0, t);
         gate.advance();
 
-        const double level = smoother.get (Level);
-        const double mainSample = t * level;
+        const double mainSample = t * smoother.get (Level);
         const double sendSample = (sendPreLevel ? t : mainSample) * smoother.get (SendGain);
         const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
         if (pending == 0)
@@ -352,8 +370,6 @@ void InstrumentStrip::process (int n) noexcept
         ++pending;
     }
     flush();
-    mainMeter.publish();
-    sendMeter.publish();
 }
 
 void InstrumentStrip::finishPending (int from, int m) noexcept
@@ -375,14 +391,19 @@ void InstrumentStrip::spreadAndStore (int from, const float* mainIn, const float
     double* sendR = sendL + m;
     const bool mainSilent = spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
     const bool sendSilent = spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
-    if (mainSilent)
-        mainMeter.feedRepeated (0.0, m);
+    if (! mainSilent && ! sendSilent)
+        LevelMeter::feedPair (mainMeter, mainL, sendMeter, sendL, m);
     else
-        mainMeter.feed (mainL, m);
-    if (sendSilent)
-        sendMeter.feedRepeated (0.0, m);
-    else
-        sendMeter.feed (sendL, m);
+    {
+        if (mainSilent)
+            mainMeter.feedRepeated (0.0, m);
+        else
+            mainMeter.feed (mainL, m);
+        if (sendSilent)
+            sendMeter.feedRepeated (0.0, m);
+        else
+            sendMeter.feed (sendL, m);
+    }
 
     // +0 times a pan gain is +0 unless the gain has its sign bit set or is not finite.
     auto plainPans = [pans, panStride, m] (int first)
@@ -493,20 +514,8 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     return limit;
 }
 
-// The per-sample path above, stage by stage over the block: with settled values and an
-// open gate every stage sees the same inputs in the same order, so the bits are the same.
-void InstrumentStrip::processBlock (int from, int to) noexcept
+void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
-    const int m = to - from;
-    const double* in = owner->voiceBuffer.getReadPointer (0) + from;
-    double* input = blockInput.data();
-    double* t = blockSignal.data();
-    for (int i = 0; i < m; ++i)
-    {
-        const double x = in[i];
-        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
-    }
-
     const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
     if (filterEqActive && ! coefficientsFresh)
     {
@@ -527,29 +536,48 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
         compressor.processMonoSelfKeyed (t, m);
     if (alignActive)
         alignDelay.processMono (t, m);
+}
 
-    // The gate's steps as the per-sample path takes them: input, output, decay. The level
-    // never falls below the threshold here (blockLength), so the gate stays open; a loud
-    // sample sets the level to 1, so only the decays after the last one count.
+// The gate's steps as the per-sample path takes them: input, output, decay. The level
+// never falls below the threshold here (blockLength), so the gate stays open; a loud
+// sample sets the level to 1, so only the decays after the last one count.
+void InstrumentStrip::advanceGateOverBlock (const double* input, const double* t, int m) noexcept
+{
+    auto loud = [] (double x) { return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold; };
+    int last = m - 1;
+    while (last >= 0 && ! (loud (input[last]) || loud (t[last])))
+        --last;
+    const double decay = gate.decay;
+    double level = last >= 0 ? 1.0 : gate.level[0];
+    for (int i = std::max (last, 0); i < m; ++i)
+        level *= decay;
+    gate.level[0] = level;
+    if (last >= 0)
     {
-        auto loud = [] (double x) { return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold; };
-        int last = m - 1;
-        while (last >= 0 && ! (loud (input[last]) || loud (t[last])))
-            --last;
-        const double decay = gate.decay;
-        double level = last >= 0 ? 1.0 : gate.level[0];
-        for (int i = std::max (last, 0); i < m; ++i)
-            level *= decay;
-        gate.level[0] = level;
-        if (last >= 0)
-        {
-            gate.active[0] = true;
-            gate.silentSeconds = 0.0;
-        }
-        if (gate.level[1] != 0.0)   // zero stays zero
-            for (int i = 0; i < m; ++i)
-                gate.level[1] *= decay;
+        gate.active[0] = true;
+        gate.silentSeconds = 0.0;
     }
+    if (gate.level[1] != 0.0)   // zero stays zero
+        for (int i = 0; i < m; ++i)
+            gate.level[1] *= decay;
+}
+
+// The per-sample path above, stage by stage over the block: with settled values and an
+// open gate every stage sees the same inputs in the same order, so the bits are the same.
+void InstrumentStrip::processBlock (int from, int to) noexcept
+{
+    const int m = to - from;
+    const double* in = owner->voiceBuffer.getReadPointer (0) + from;
+    double* input = blockInput.data();
+    double* t = blockSignal.data();
+    for (int i = 0; i < m; ++i)
+    {
+        const double x = in[i];
+        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
+    }
+
+    processChainBlock (t, m);
+    advanceGateOverBlock (input, t, m);
 
     const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
@@ -710,9 +738,10 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
         case 14: compressorActive = p.boolValue; return true;
         case 15:
         {
-            lookAheadMode = std::clamp (p.intValue, 0, 2);
             static constexpr double seconds[3] { 0.005, 0.001, 0.0 };
-            compressor.setLookAhead (seconds[lookAheadMode]);
+            const int item = std::clamp (p.intValue, 0, 2);
+            lookAheadMode = static_cast<LookAhead> (item);
+            compressor.setLookAhead (seconds[item]);
             return true;
         }
         case 16: compressorPreEq = p.boolValue; break;
@@ -720,7 +749,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
         case 18: compressor.setRelease (p.value); break;
         case 19: compressor.setThreshold (p.value); break;
         case 20: compressor.setRatio (p.value); break;
-        case 21: route = std::clamp (p.intValue, 0, 2); return true;
+        case 21: route = static_cast<Route> (std::clamp (p.intValue, 0, 2)); return true;
         case 22: busSlot = std::clamp (p.intValue, 1, 5); return true;
         case 23: smoother.setTarget (Pan, 2.0 * p.normalised); break;
         case 24:
@@ -729,7 +758,7 @@ bool InstrumentStrip::setParameter (int m, const ParameterReading& p)
             applySpread (mainLeft, mainRight, spreadSamples);
             break;
         case 25: smoother.setTarget (Level, p.stripLevel()); break;
-        case 26: sendRoute = std::clamp (p.intValue, 0, 1); return true;
+        case 26: sendRoute = static_cast<Route> (std::clamp (p.intValue, 0, 1)); return true;
         case 27: sendSlot = std::clamp (p.intValue, 1, 5); return true;
         case 28: smoother.setTarget (SendPan, 2.0 * p.normalised); break;
         case 29:

@@ -24,8 +24,9 @@ class DrumMachineInstrument;
 class InstrumentStrip
 {
 public:
-    enum Route { RouteBus2 = 0, RouteBus1 = 1, RouteMaster = 2 };
-    enum LookAhead { LookAhead5ms = 0, LookAhead1ms = 1, LookAheadOff = 2 };
+    // Where the main (and send) output goes; the order is the parameter's item order.
+    enum class Route { Bus2, Bus1, Master };
+    enum class LookAhead { FiveMs, OneMs, Off };
 
     // Smoothed values.
     enum { LoCutFreq = 0, HiCutFreq, CutDamping, Peak1Freq, Peak1Width, Peak1Gain,
@@ -64,12 +65,12 @@ public:
     // the same values) and of the send output. Writes of silence skip them and a reader
     // may skip adding them. Whoever else writes an output sets its count to 0.
     int mainZeroSamples = 0, sendZeroSamples = 0;
-    int route = RouteMaster;
-    int sendRoute = RouteBus1;
+    Route route = Route::Master;
+    Route sendRoute = Route::Bus1;
     int busSlot = 1, sendSlot = 1;
     std::atomic<bool> mixEnabled { true };
     CompensationDelay alignDelay { alignCapacity };
-    int lookAheadMode = LookAheadOff;
+    LookAhead lookAheadMode = LookAhead::Off;
     DrumMachineInstrument* owner;
     const SampleRateConstants* rateConstants;
     bool filterEqActive = false, loCutActive = false, hiCutActive = false, peak1Active = false, peak2Active = false;
@@ -153,6 +154,22 @@ private:
 
     int outputsRead = allOutputs;
 
+    // The outputs of one call; null where nobody reads them (the direct pair is always read).
+    struct OutputPointers
+    {
+        double *busLeft, *busRight, *sendLeft, *sendRight, *masterLeft, *masterRight, *directLeft, *directRight;
+    };
+    OutputPointers outputPointers() noexcept;
+    // Whether any finite input sample of the call would open the gate.
+    static bool crossesGate (const double* in, int n) noexcept;
+    // A resting strip over a call: silence out, only the smoother moves.
+    void rest (const OutputPointers& out, int n) noexcept;
+    // The per-sample path, handing settled stretches to processBlock.
+    void processSamples (const OutputPointers& out, int n) noexcept;
+    void writeSilentSample (const OutputPointers& out, int i) noexcept;
+    // One sample through compressor, filter/EQ and alignment, in the order the settings ask.
+    double processChainSample (double t) noexcept;
+
     // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
     // the spread lines' inputs and outputs, a line's history followed by its new samples.
     std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
@@ -179,6 +196,10 @@ private:
     // decay below the threshold (at most up to n).
     int blockLength (int from, int n) const noexcept;
     void processBlock (int from, int to) noexcept;
+    // processChainSample over a block of samples in place.
+    void processChainBlock (double* t, int m) noexcept;
+    // The gate's steps over a block: its input and output samples.
+    void advanceGateOverBlock (const double* input, const double* t, int m) noexcept;
     // The coefficients of the active bands whose values are among unseenValues, which
     // then holds none.
     void updateFilterCoefficients() noexcept;

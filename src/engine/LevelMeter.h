@@ -1,14 +1,13 @@
 #pragma once
 
-#include <cstddef>
-#include "dsp/SampleRateConstants.h"
 #include "dsp/MeterScale.h"
+#include "dsp/SampleRateConstants.h"
+#include "dsp/Simd.h"
 
+#include <algorithm>
 #include <atomic>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cmath>
+#include <cstddef>
 
 // One meter channel: the last scaled sample, a held and decaying peak, and the peak
 // published to the editor by atomic exchange.
@@ -31,7 +30,7 @@ public:
     }
 
     // feed (x[i]) for each sample in turn. The table indices do not depend on the peak,
-    // so they are found a run at a time (two lanes with SSE2), then the peak follows them.
+    // so they are found a run at a time (two lanes at once), then the peak follows them.
     void feed (const double* x, int n) noexcept
     {
         if (n <= 0)
@@ -39,14 +38,20 @@ public:
         const MeterScale& scale = *meterScale;
         const double* table = scale.table.data();
         const double decay = (double) rateConstants->slowDecayFactorF, floor = scale.floor;
+        const double decayOfRun = runDecay (decay);
         double p = peak;
-        constexpr int run = 64;
         int index[run];
         int count = 0;
         for (int start = 0; start < n; start += run)
         {
             count = n - start < run ? n - start : run;
             indicesOf (scale, x + start, count, index);
+            if (onlyDecays (p, table, index, count, decayOfRun, floor))
+            {
+                for (int i = 0; i < count; ++i)
+                    p *= decay;
+                continue;
+            }
             for (int i = 0; i < count; ++i)
             {
                 const double v = table[index[i]];
@@ -57,6 +62,48 @@ public:
         }
         value = table[index[count - 1]];
         peak = p;
+    }
+
+    // a.feed (xa, n) and b.feed (xb, n) side by side, one meter per lane: each peak is a
+    // chain of dependent steps, and two chains in one register take the time of one.
+    static void feedPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        const double* tableA = a.meterScale->table.data();
+        const double* tableB = b.meterScale->table.data();
+        const simd::Double2 decay { (double) a.rateConstants->slowDecayFactorF, (double) b.rateConstants->slowDecayFactorF };
+        const simd::Double2 floor { a.meterScale->floor, b.meterScale->floor }, zero (0.0);
+        const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
+        simd::Double2 p { a.peak, b.peak };
+        int indexA[run], indexB[run];
+        int count = 0;
+        for (int start = 0; start < n; start += run)
+        {
+            count = n - start < run ? n - start : run;
+            indicesOf (*a.meterScale, xa + start, count, indexA);
+            indicesOf (*b.meterScale, xb + start, count, indexB);
+            if (onlyDecays (p.get (0), tableA, indexA, count, decayOfRunA, a.meterScale->floor)
+                && onlyDecays (p.get (1), tableB, indexB, count, decayOfRunB, b.meterScale->floor))
+            {
+                for (int i = 0; i < count; ++i)
+                    p = p * decay;
+                continue;
+            }
+            for (int i = 0; i < count; ++i)
+            {
+                // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
+                const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
+                p = xsimd::max (p, v) * decay;
+                const auto low = p < floor;
+                if (xsimd::any (low))
+                    p = xsimd::select (low, zero, p);
+            }
+        }
+        a.value = tableA[indexA[count - 1]];
+        b.value = tableB[indexB[count - 1]];
+        a.peak = p.get (0);
+        b.peak = p.get (1);
     }
 
     // feed (x) n times: once a step leaves the peak where it was, so do all later ones.
@@ -90,22 +137,56 @@ public:
     const MeterScale* meterScale;
 
 private:
+    static constexpr int run = 64;   // samples whose table indices are found at once
+    double cachedDecay = -1.0, cachedRunDecay = 0.0;
+
+    // decay^run, the least a peak keeps over a run of steps (recomputed when the rate moves).
+    double runDecay (double decay) noexcept
+    {
+        if (decay != cachedDecay)
+        {
+            cachedDecay = decay;
+            cachedRunDecay = std::pow (decay, (double) run);
+        }
+        return cachedRunDecay;
+    }
+
+    // Whether a run of steps from peak p would only multiply it by the decay: no table
+    // value of the run reaches the least the decayed peak can be, and that stays above the
+    // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
+    // than 64 such roundings makes the bound safe; max (p, v) is then p at every step.
+    static bool onlyDecays (double p, const double* table, const int* index, int count, double decayOfRun, double floor) noexcept
+    {
+        const double least = p * decayOfRun * (1.0 - 1e-9);
+        if (! (least >= floor))
+            return false;
+        // Four running maxima: no chain of dependent steps through the run.
+        double highest[4] { table[index[0]], table[index[0]], table[index[0]], table[index[0]] };
+        int i = 1;
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+                highest[k] = std::max (highest[k], table[index[i + k]]);
+        for (; i < count; ++i)
+            highest[0] = std::max (highest[0], table[index[i]]);
+        return std::max (std::max (highest[0], highest[1]), std::max (highest[2], highest[3])) <= least;
+    }
+
     // MeterScale::indexOf for each of x[0..count).
     static void indicesOf (const MeterScale& scale, const double* x, int count, int* index) noexcept
     {
         int i = 0;
-#if defined(__SSE2__)
-        // The same product, quotient and sum per lane; max against 0 first sends NaN to 0
-        // (maxpd returns its second operand when unordered), then truncation as the cast.
-        const __m128d centre = _mm_set1_pd (scale.centre), gain = _mm_set1_pd (scale.maximumGain);
-        const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (255.0);
+        // The same product, quotient and sum per lane; NaN fails the comparison with 0 and
+        // goes to 0, then truncation as the cast.
+        const simd::Double2 centre (scale.centre), gain (scale.maximumGain);
+        const simd::Double2 zero (0.0), top (255.0);
         for (; i + 2 <= count; i += 2)
         {
-            __m128d p = _mm_add_pd (_mm_div_pd (_mm_mul_pd (_mm_loadu_pd (x + i), centre), gain), centre);
-            p = _mm_min_pd (_mm_max_pd (p, zero), top);
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (index + i), _mm_cvttpd_epi32 (p));
+            simd::Double2 p = simd::Double2::load_unaligned (x + i) * centre / gain + centre;
+            p = xsimd::select (p > zero, p, zero);
+            p = xsimd::select (p < top, p, top);
+            index[i] = (int) p.get (0);
+            index[i + 1] = (int) p.get (1);
         }
-#endif
         for (; i < count; ++i)
             index[i] = scale.indexOf (x[i]);
     }

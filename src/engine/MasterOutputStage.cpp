@@ -172,23 +172,25 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
     frequency = f;
-    const double g = std::tan (f * 6.2831854820251465 * T / 2.0) * (2.0 / T) * (T / 2.0);
+    constexpr float twoPi = 6.28318530718f;   // the split filters were tuned with the float constant
+    const double g = std::tan (f * (double) twoPi * T / 2.0) * (2.0 / T) * (T / 2.0);
     G = g / (1.0 + g);
 }
 
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
-// pass x - y.
+// pass x - y. Written as y = G x + (1 - G) s and s = 2G x + (1 - 2G) s, so that one
+// multiply and one addition lie between a section's state and its next state.
 void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G);
+    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
+    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair v = (*x - z) * g;
-            const StereoPair y = v + z;
-            z = y + v;
+            const StereoPair y = g * *x + h * z;
+            z = g2 * *x + h2 * z;
             *x = y;
         }
         s = z;
@@ -197,15 +199,15 @@ void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) n
 
 void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G);
+    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
+    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair v = (*x - z) * g;
-            const StereoPair y = v + z;
-            z = y + v;
+            const StereoPair y = g * *x + h * z;
+            z = g2 * *x + h2 * z;
             *x = *x - y;
         }
         s = z;
@@ -303,7 +305,7 @@ bool MasterOutputStage::setParameter (const ParameterReading& p)
         case 85: limiter.setRelease (p.value); break;
         case 86: softClip = p.boolValue; break;
         case 87: smoother.setTarget (OutputGain, p.squareLevel()); break;
-        case 275: quality = std::clamp (p.intValue, 0, 3); break;
+        case 275: quality = static_cast<Quality> (std::clamp (p.intValue, 0, 3)); break;
         default: break;
     }
     return false;
@@ -474,7 +476,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         {
             switch (quality)
             {
-                case 0:
+                case Quality::Draft:
                 {
                     const LookupTable& table = clipTable;
                     processOutput (left, right, numSamples, [&table] (double& l, double& r)
@@ -484,14 +486,13 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
                     });
                     break;
                 }
-                case 1: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
-                case 2: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
-                default: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
+                case Quality::Normal: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
+                case Quality::High: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
+                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
             }
         }
 
-        meter_feeding::feedSamples (meters[0], left, numSamples);
-        meter_feeding::feedSamples (meters[1], right, numSamples);
+        meter_feeding::feedSamplesPair (meters[0], left, meters[1], right, numSamples);
     }
     meters[0].publish();
     meters[1].publish();

@@ -75,6 +75,8 @@ class MasterOutputStage
 {
 public:
     enum { OutputGain = 0, Split1, Split2, MakeUp1, MakeUp2, MakeUp3 };
+    // "Processing Quality": the soft clipper runs at 1, 4, 8 or 16 times the rate.
+    enum class Quality { Draft, Normal, High, Ultra };
     static constexpr int bypassCapacity = 1000;
 
     explicit MasterOutputStage (const SampleRateConstants& constants);
@@ -126,7 +128,7 @@ public:
     ValueSmoother smoother;
     LookAheadLimiter limiter;
     const LookupTable& clipTable;
-    int quality = 0;
+    Quality quality = Quality::Draft;
     SoftClip<double>::OverdriveStereo4x clip4x;
     SoftClip<double>::OverdriveStereo8x clip8x;
     SoftClip<double>::OverdriveStereo16x clip16x;

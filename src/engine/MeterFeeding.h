@@ -1,10 +1,7 @@
 #pragma once
 
 #include "engine/LevelMeter.h"
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include "dsp/Simd.h"
 
 namespace meter_feeding
 {
@@ -13,16 +10,11 @@ inline bool allZero (const double* x, int n) noexcept
 {
     // Eight at a time without a branch per sample. NaN is not zero either way.
     int i = 0;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
+    const simd::Double2 zero (0.0);
+    auto differs = [x, zero] (int at) { return simd::Double2::load_unaligned (x + at) != zero; };
     for (; i + 8 <= n; i += 8)
-    {
-        const __m128d a = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (x + i), zero), _mm_cmpneq_pd (_mm_loadu_pd (x + i + 2), zero));
-        const __m128d b = _mm_or_pd (_mm_cmpneq_pd (_mm_loadu_pd (x + i + 4), zero), _mm_cmpneq_pd (_mm_loadu_pd (x + i + 6), zero));
-        if (_mm_movemask_pd (_mm_or_pd (a, b)) != 0)
+        if (xsimd::any (differs (i) | differs (i + 2) | differs (i + 4) | differs (i + 6)))
             return false;
-    }
-#endif
     for (; i < n; ++i)
         if (x[i] != 0.0)
             return false;
@@ -36,5 +28,23 @@ inline void feedSamples (LevelMeter& meter, const double* x, int n) noexcept
         meter.feedRepeated (0.0, n);
     else
         meter.feed (x, n);
+}
+// feedSamples for two meters; the pair runs side by side when both have signal.
+inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+{
+    const bool silentA = allZero (xa, n), silentB = allZero (xb, n);
+    if (! silentA && ! silentB)
+    {
+        LevelMeter::feedPair (a, xa, b, xb, n);
+        return;
+    }
+    if (silentA)
+        a.feedRepeated (0.0, n);
+    else
+        a.feed (xa, n);
+    if (silentB)
+        b.feedRepeated (0.0, n);
+    else
+        b.feed (xb, n);
 }
 } // namespace meter_feeding

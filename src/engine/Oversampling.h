@@ -191,20 +191,17 @@ private:
                 shape (leaves[2 * k], leaves[2 * k + 1]);
             return;
         }
-#if defined(__SSE2__)
-        // The largest and the smallest leaf, each starting at the bound: max (x, m) keeps m
-        // and min (x, m) keeps m when x is NaN, which the shaping test below skips too.
-        const __m128d upper = _mm_set1_pd (bound), lower = _mm_set1_pd (-bound);
-        __m128d highest = upper, lowest = lower;
+        // Any leaf beyond the bound, either way, in either lane. NaN compares false, so a
+        // NaN leaf is never shaped, here or below.
+        const simd::Double2 upper (bound), lower (-bound);
+        simd::Double2::batch_bool_type beyond (false);
         for (int k = 0; k < numSubSamples; ++k)
         {
-            const __m128d x = _mm_load_pd (leaves + 2 * k);
-            highest = _mm_max_pd (x, highest);
-            lowest = _mm_min_pd (x, lowest);
+            const auto x = simd::Double2::load_aligned (leaves + 2 * k);
+            beyond = beyond | (x > upper) | (x < lower);
         }
-        if (_mm_movemask_pd (_mm_or_pd (_mm_cmpgt_pd (highest, upper), _mm_cmplt_pd (lowest, lower))) == 0)
+        if (! xsimd::any (beyond))
             return;
-#endif
         for (int k = 0; k < numSubSamples; ++k)
         {
             double& l = leaves[2 * k];
@@ -240,14 +237,14 @@ template <typename T>
 class SoftClip
 {
 public:
-    static constexpr T knee = (T) 0.800000011920929;
+    static constexpr T knee = (T) 0.8f;
 
     static T clip (const LookupTable& table, T x) noexcept
     {
         if (x > knee)
             return (T) 0.2 * (T) table.lookup ((double) ((x - knee) * (T) 5)) + knee;
         if (x < -knee)
-            return (T) 0.2 * (T) table.lookup ((double) (x * (T) 5 + (T) 4.000000059604645)) - knee;
+            return (T) 0.2 * (T) table.lookup ((double) (x * (T) 5 + knee * (T) 5)) - knee;
         return x;
     }
 

@@ -137,35 +137,21 @@ void StereoResampler::write (double left, double right) noexcept
         writePosition = 0;
 }
 
-// The mono sum, 0 + h0 c0 + h1 c1 + ... in this order, in each lane.
+// The mono sum in each lane: five running sums, tap i into sum i mod 5, added up alike.
 void StereoResampler::output (double* frame) const noexcept
 {
     constexpr int length = ResamplerCore::length;
-    static_assert (length % 5 == 0, "unrolled by five");
+    static_assert (length % 5 == 0, "five sums");
     const double* h = history.data() + 2 * writePosition;
     const double* c = pairedCoefficients.data() + (size_t) (2 * length * phase);
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(_M_X64))
-    // Both tables start 16-byte aligned (operator new on x86-64) and every frame is two
-    // doubles: aligned loads let each product read its operand straight from memory.
-    __m128d sum = _mm_setzero_pd();
- #if defined(__GNUC__)
-  #pragma GCC unroll 65
- #endif
-    for (int i = 0; i < 2 * length; i += 2)
-        sum = _mm_add_pd (sum, _mm_mul_pd (_mm_load_pd (h + i), _mm_load_pd (c + i)));
-    _mm_storeu_pd (frame, sum);
-#else
-    StereoPair sum = StereoPair::zero();
+    // Both tables start 16-byte aligned (operator new on 64-bit targets) and every frame
+    // is two doubles: aligned loads let each product read its operand straight from memory.
+    simd::Double2 sums[5] { simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0) };
     for (int i = 0; i < 2 * length; i += 10)
-    {
-        sum = sum + StereoPair::load (h + i) * StereoPair::load (c + i);
-        sum = sum + StereoPair::load (h + i + 2) * StereoPair::load (c + i + 2);
-        sum = sum + StereoPair::load (h + i + 4) * StereoPair::load (c + i + 4);
-        sum = sum + StereoPair::load (h + i + 6) * StereoPair::load (c + i + 6);
-        sum = sum + StereoPair::load (h + i + 8) * StereoPair::load (c + i + 8);
-    }
-    sum.store (frame);
-#endif
+        for (int k = 0; k < 5; ++k)
+            sums[k] = sums[k] + simd::Double2::load_aligned (h + i + 2 * k) * simd::Double2::load_aligned (c + i + 2 * k);
+    const simd::Double2 sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + sums[4];
+    sum.store_unaligned (frame);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept

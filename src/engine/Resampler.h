@@ -41,18 +41,14 @@ protected:
     {
         const double* h = history.data() + writePosition;
         const double* c = getCoefficients (phase);
-        // In order, five taps per round.
-        static_assert (length % 5 == 0, "unrolled by five");
-        double sum = 0.0;
+        // Five running sums, tap i into sum i mod 5, added up at the end: five short chains
+        // of additions instead of one long one. StereoResampler adds in the same order.
+        static_assert (length % 5 == 0, "five sums");
+        double sums[5] {};
         for (int i = 0; i < length; i += 5)
-        {
-            sum += h[i] * c[i];
-            sum += h[i + 1] * c[i + 1];
-            sum += h[i + 2] * c[i + 2];
-            sum += h[i + 3] * c[i + 3];
-            sum += h[i + 4] * c[i + 4];
-        }
-        return sum;
+            for (int k = 0; k < 5; ++k)
+                sums[k] += h[i + k] * c[i + k];
+        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + sums[4];
     }
 
     void nextPhase() noexcept { if (++phase >= L) phase = 0; }

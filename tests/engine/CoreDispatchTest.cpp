@@ -35,7 +35,7 @@ struct DispatchRig
         std::ostringstream s;
         auto strip = [&s] (const InstrumentStrip& st)
         {
-            s << st.route << st.sendRoute << st.busSlot << st.sendSlot << st.lookAheadMode << st.filterEqActive << st.loCutActive
+            s << (int) st.route << (int) st.sendRoute << st.busSlot << st.sendSlot << (int) st.lookAheadMode << st.filterEqActive << st.loCutActive
               << st.hiCutActive << st.peak1Active << st.peak2Active << st.compressorActive << st.compressorPreEq << st.sendPreLevel
               << st.alignActive << st.alignDelay.getDelay() << ' ' << st.spreadSamples << ' ' << st.sendSpreadSamples << ' '
               << st.compressor.thresholdTarget << st.compressor.inverseRatio << st.compressor.attackTime << st.compressor.releaseTime;
@@ -54,7 +54,7 @@ struct DispatchRig
             s << b->chainOrder << b->sendSlot << b->sendPreLevel << b->latency << b->smoother.getTarget (0) << b->smoother.getTarget (1);
         for (bool e : core.effectEnabled)
             s << e;
-        s << core.getLatencySamples() << core.masterStage.quality << core.masterStage.limiterActive << core.masterStage.mbActive;
+        s << core.getLatencySamples() << (int) core.masterStage.quality << core.masterStage.limiterActive << core.masterStage.mbActive;
         for (auto* e : effects)
             s << e->parameterCalls;
         return s.str();
@@ -86,8 +86,8 @@ TEST (CoreDispatch, TriggerIdsReachTheirOutputs)
 {
     DispatchRig rig;
     rig.core.parameterChanged (intReading (46, 1));   // "Trigger 2 Route"
-    EXPECT_EQ (rig.core.triggers[1].strip.route, 1);
-    EXPECT_EQ (rig.core.triggers[0].strip.route, 2);
+    EXPECT_EQ (rig.core.triggers[1].strip.route, InstrumentStrip::Route::Bus1);
+    EXPECT_EQ (rig.core.triggers[0].strip.route, InstrumentStrip::Route::Master);
     rig.core.parameterChanged (normReading (56, 0.5));   // "Trigger 3 Level": strip law
     EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.smoother.getTarget (InstrumentStrip::Level), 1.0);
     rig.core.parameterChanged (normReading (56, 1.0));
@@ -217,7 +217,7 @@ TEST (CoreDispatch, PresetLoadsResetTheVoicesTheyName)
     for (int k = 0; k < numInstruments; ++k)
         EXPECT_EQ (rig.voices[k]->resets, k == OH ? 2 : 1);
     rig.core.parameterChanged (intReading (stripId (OH, 21), 0));   // stored, paths wait
-    EXPECT_EQ (rig.voices[OH]->strip.route, 0);
+    EXPECT_EQ (rig.voices[OH]->strip.route, InstrumentStrip::Route::Bus2);
     rig.core.endPresetLoad (4 + OH);
     EXPECT_TRUE (rig.voices[OH]->strip.processingEnabled);
 

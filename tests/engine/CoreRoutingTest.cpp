@@ -151,7 +151,7 @@ TEST_P (CoreRouting, EveryRouteArrivesAtTheReportedLatency)
         const int latency = rig.core->getLatencySamples();
         EXPECT_GT (latency, InstrumentStrip::spreadLatency);
         EXPECT_EQ (rig.arrival (BD, [&] () -> const juce::AudioBuffer<double>& { return c.watch (rig); }), latency)
-            << "route " << rig.voices[BD]->strip.route << " slot " << rig.voices[BD]->strip.busSlot;
+            << "route " << (int) rig.voices[BD]->strip.route << " slot " << rig.voices[BD]->strip.busSlot;
     }
 }
 

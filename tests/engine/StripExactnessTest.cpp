@@ -605,3 +605,68 @@ TEST (StripExactness, LevelMeterFeeds)
         }
     }
 }
+
+// A full-scale hit, then a level held until the decaying peak comes down to it: at some
+// step the held value takes over from the peak, and the block feed must find that step
+// exactly, for every level the scale can show and at any alignment of its runs.
+TEST (StripExactness, LevelMeterPeakMeetsAHeldLevel)
+{
+    SampleRateConstants constants (48000.0);
+    MeterScale scale (6.0);
+    const double step = scale.maximumGain / scale.centre;   // one index step
+    for (int level = 129; level < 256; ++level)
+        for (int length : { 64, 100 })
+        {
+            LevelMeter bySample (constants, scale), byBlock (constants, scale);
+            std::vector<double> x (30000, (level - 128 + 0.5) * step);
+            x[0] = 1.0;
+            for (size_t start = 0; start < x.size(); start += (size_t) length)
+            {
+                const int n = (int) std::min ((size_t) length, x.size() - start);
+                for (int i = 0; i < n; ++i)
+                    bySample.feed (x[start + (size_t) i]);
+                byBlock.feed (x.data() + start, n);
+                ASSERT_EQ (std::memcmp (&bySample.peak, &byBlock.peak, sizeof (double)), 0)
+                    << "level " << level << ", blocks of " << length << " at " << start;
+            }
+        }
+}
+
+// Two meters fed side by side give each the bits of its own block feed: one lane may hold
+// signal while the other sits in silence or crosses the floor, with every special value.
+TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
+{
+    SampleRateConstants constants (48000.0);
+    MeterScale scale (6.0), otherScale (0.0);
+    const double specials[] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -0.0, 1e-310, 1e300, -1.0 };
+    Signal sig (21);
+    std::vector<double> a, b;
+    // Bursts, then silences long enough for each held peak to decay through the floor to 0.
+    for (int i = 0; i < 90000; ++i)
+    {
+        const int inA = i % 45000, inB = (i + 20000) % 45000;
+        a.push_back (inA >= 3000 ? 0.0
+                     : i % 17 == 0 ? specials[(size_t) (i / 17) % std::size (specials)]
+                     : sig.at (i, inA < 1500 ? 1.2 : 0.02));
+        b.push_back (inB < 2000 ? sig.at (i + 7, 0.7) : 0.0);
+    }
+    auto same = [] (const LevelMeter& x, const LevelMeter& y)
+    {
+        return std::memcmp (&x.value, &y.value, sizeof (double)) == 0 && std::memcmp (&x.peak, &y.peak, sizeof (double)) == 0;
+    };
+    struct Case { const MeterScale* second; int length; };
+    for (const Case c : { Case { &scale, 1 }, Case { &scale, 7 }, Case { &scale, 64 }, Case { &scale, 65 },
+                          Case { &scale, 512 }, Case { &otherScale, 63 }, Case { &otherScale, 512 } })
+    {
+        LevelMeter singleA (constants, scale), singleB (constants, *c.second);
+        LevelMeter pairA (constants, scale), pairB (constants, *c.second);
+        for (size_t start = 0; start + (size_t) c.length <= a.size(); start += (size_t) c.length)
+        {
+            singleA.feed (a.data() + start, c.length);
+            singleB.feed (b.data() + start, c.length);
+            LevelMeter::feedPair (pairA, a.data() + start, pairB, b.data() + start, c.length);
+            ASSERT_TRUE (same (singleA, pairA) && same (singleB, pairB)) << c.length << " at " << start;
+        }
+    }
+}
