@@ -5,10 +5,6 @@
 #include "content/PresetsDirectoryContent.h"
 #include "content/PresetsPackageContent.h"
 
-#if JUCE_INTEL
- #include <xmmintrin.h>
-#endif
-
 namespace
 {
 // The parser recurses per nested element; deeper text is refused before it can exhaust the stack.
@@ -54,13 +50,7 @@ struct ScopedRenderingBlock
 // Flush-to-zero and denormals-are-zero for the time of one block.
 struct ScopedFlushDenormals
 {
-#if JUCE_INTEL
-    ScopedFlushDenormals() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~ScopedFlushDenormals() noexcept { _mm_setcsr (saved); }
-    unsigned int saved;
-#else
     juce::ScopedNoDenormals noDenormals;
-#endif
 };
 
 // The values a parameter change was sent with, read by the core as a parameter. The audio

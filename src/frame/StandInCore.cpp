@@ -1,10 +1,6 @@
 #include "frame/StandInCore.h"
 #include "parameters/Parameter.h"
 
-#if JUCE_INTEL
- #include <xmmintrin.h>
-#endif
-
 StandInCore::StandInCore (const int& maxBlock)
     : maximumBlockSize (maxBlock),
       triggers ((size_t) maxTriggers),
@@ -60,11 +56,7 @@ void StandInCore::parameterChanged (Parameter& parameter)
 
 bool StandInCore::isFlushingDenormals() noexcept
 {
-#if JUCE_INTEL
-    return (_mm_getcsr() & 0x8040) == 0x8040;
-#else
-    return (juce::FloatVectorOperations::getFpStatusRegister() & (1 << 24)) != 0;
-#endif
+    return juce::FloatVectorOperations::areDenormalsDisabled();
 }
 
 void StandInCore::process (int numSamples, bool bypassed)
