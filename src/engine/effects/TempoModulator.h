@@ -155,8 +155,9 @@ public:
     // The waveform value at phase w (0 .. 2 pi), before inversion.
     double waveValue (double w);
 
-    // xsimd's sine (within a few ulp of libm), lane for lane what the sine pairs compute.
-    static double sine (double x) noexcept { return xsimd::sin (simd::Double2 (x)).get (0); }
+    // simd::sinOfModerate (within 3 ulp; arguments stay within -pi/4 .. 7 pi/4), lane for lane
+    // what the sine pairs compute.
+    static double sine (double x) noexcept { return simd::sinOfModerate (simd::Double2 (x)).get (0); }
 
     const SampleRateConstants* rateConstants;
     Waveform waveform = Waveform::Triangle;
@@ -209,7 +210,7 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
                 x = std::fmod (x + 2.0 * twoPi, twoPi);
         w = simd::Double2::load_aligned (lane);
     }
-    const simd::Double2 v = simd::throughFloat (xsimd::sin (w - simd::Double2 (quarterPi)));
+    const simd::Double2 v = simd::throughFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
     phase.v = p + increment.v;
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
