@@ -315,40 +315,64 @@ int InsertReverb::chunkLength (int remaining) const noexcept
 
 // Sample i's delay of every line: the glides, the depth smoothing, the random targets that
 // fall due and the two smoothing steps towards them.
-void InsertReverb::advanceModulation (int i) noexcept
+// The modulation of n samples, four lanes at a time: lanes are independent, so each group's
+// state stays in registers over the chunk. The delays of four samples in a row go out with
+// one four-by-four turn.
+void InsertReverb::advanceModulation (int n) noexcept
 {
     using simd::Float4;
     auto& q = mod;
     const Float4 one (1.0f), zero (0.0f);
-    uint32_t due = 0;
     for (int o = 0; o < numLanes; o += 4)
     {
-        const Float4 cur = Float4::load_aligned (q.current + o), coef = Float4::load_aligned (q.coefficient + o);
-        (cur - (cur - Float4::load_aligned (q.target + o)) * coef).store_aligned (q.current + o);
-        const Float4 sd = Float4::load_aligned (q.smoothedDepth + o);
-        (sd - (sd - Float4::load_aligned (q.depth + o)) * coef).store_aligned (q.smoothedDepth + o);
-        const Float4 before = Float4::load_aligned (q.countdown + o);
-        (before - one).store_aligned (q.countdown + o);
-        due |= simd::laneBits (before < zero) << o;
-    }
-    drawTargets (due & ((1u << numModulated) - 1));
-    alignas (16) float delay[4];
-    for (int o = 0; o < numLanes; o += 4)
-    {
-        const Float4 mc = Float4::load_aligned (q.mc + o);
+        // The pre-delay lines only glide: their delay is the glide's value.
+        const auto glideOnly = Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + Float4 ((float) o) >= Float4 ((float) firstPreDelay);
+        const uint32_t drawable = o >= numModulated ? 0u : ((1u << std::min (4, numModulated - o)) - 1u);
+        const Float4 coef = Float4::load_aligned (q.coefficient + o), target = Float4::load_aligned (q.target + o);
+        const Float4 depth = Float4::load_aligned (q.depth + o), mc = Float4::load_aligned (q.mc + o);
+        Float4 cur = Float4::load_aligned (q.current + o), sd = Float4::load_aligned (q.smoothedDepth + o);
+        Float4 countdown = Float4::load_aligned (q.countdown + o), randomTarget = Float4::load_aligned (q.randomTarget + o);
         Float4 s1 = Float4::load_aligned (q.s1 + o), m = Float4::load_aligned (q.m + o);
-        s1 = s1 + (Float4::load_aligned (q.randomTarget + o) - s1) * mc;
-        m = m + (s1 - m) * mc;
-        m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
+        Float4 fourDelays[4];
+        for (int i = 0; i < n; ++i)
+        {
+            cur = cur - (cur - target) * coef;
+            sd = sd - (sd - depth) * coef;
+            const auto due = countdown < zero;
+            countdown = countdown - one;
+            if (drawable != 0 && xsimd::any (due))
+            {
+                cur.store_aligned (q.current + o);
+                countdown.store_aligned (q.countdown + o);
+                drawTargets ((simd::laneBits (due) & drawable) << o);
+                countdown = Float4::load_aligned (q.countdown + o);
+                randomTarget = Float4::load_aligned (q.randomTarget + o);
+            }
+            s1 = s1 + (randomTarget - s1) * mc;
+            m = m + (s1 - m) * mc;
+            m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
+            const Float4 delay = xsimd::select (glideOnly, cur, cur + cur * m * sd);
+            fourDelays[i & 3] = delay;
+            if ((i & 3) == 3)
+            {
+                simd::transpose (fourDelays[0], fourDelays[1], fourDelays[2], fourDelays[3]);
+                for (int k = 0; k < 4; ++k)
+                    fourDelays[k].store_aligned (delays[o + k] + (i - 3));
+            }
+        }
+        for (int i = n & ~3; i < n; ++i)
+        {
+            alignas (16) float delay[4];
+            fourDelays[i & 3].store_aligned (delay);
+            for (int k = 0; k < 4; ++k)
+                delays[o + k][i] = delay[k];
+        }
+        cur.store_aligned (q.current + o);
+        sd.store_aligned (q.smoothedDepth + o);
+        countdown.store_aligned (q.countdown + o);
         s1.store_aligned (q.s1 + o);
         m.store_aligned (q.m + o);
-        const Float4 D = Float4::load_aligned (q.current + o);
-        (D + D * m * Float4::load_aligned (q.smoothedDepth + o)).store_aligned (delay);
-        for (int k = 0; k < 4; ++k)
-            delays[o + k][i] = delay[k];
     }
-    delays[firstPreDelay][i] = q.current[firstPreDelay];   // the pre-delay lines only glide
-    delays[firstPreDelay + 1][i] = q.current[firstPreDelay + 1];
 }
 
 void InsertReverb::drawTargets (uint32_t due) noexcept
@@ -464,8 +488,7 @@ void InsertReverb::processNetwork (double* left, double* right, int numSamples) 
     for (int start = 0; start < numSamples;)
     {
         const int n = chunkLength (numSamples - start);
-        for (int i = 0; i < n; ++i)
-            advanceModulation (i);
+        advanceModulation (n);
         for (int k = 0; k < numLanes; ++k)
             lanes[k]->readBlock (delays[k], values[k], n);
         runChains (left + start, right + start, n);

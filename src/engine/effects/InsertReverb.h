@@ -97,7 +97,7 @@ private:
     void loadGlides() noexcept;
     void storeGlides() noexcept;
     int chunkLength (int remaining) const noexcept;
-    void advanceModulation (int i) noexcept;
+    void advanceModulation (int n) noexcept;
     void drawTargets (uint32_t due) noexcept;
     void runChains (double* left, double* right, int n) noexcept;
     void processNetwork (double* left, double* right, int numSamples) noexcept;
