@@ -362,28 +362,34 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
             i = other + 1;
         }
     }
-    int deepest = 0;
     for (int r = 0; r < runs; ++r)
-    {
         if (runNewest[r] < 1 || runNewest[r] - 1 + taps > L)
             return false;
-        deepest = std::max (deepest, runNewest[r]);
-    }
-    const int history = deepest - 1 + taps;
-    if (history + n > scratch.historySize)
+    if (2 * (taps - 1) > scratch.historySize)
         return false;
 
-    // The ring's last `history` samples, oldest first, then the block.
+    // Tick i of a run whose newest sample lies `newest` back reads a window that ends in the
+    // ring while i < newest, starts in the block from i >= newest + taps - 1 and straddles
+    // the two in between: those few windows read the ring's last taps - 1 samples followed by
+    // the block's first ones, gathered in the scratch. The mirrored ring is contiguous.
     const float* b = buffer.data() + taps;
-    float* h = scratch.history;
-    const int older = std::max (history - w, 0);
-    std::copy (b + L - older, b + L, h);
-    std::copy (b + w - (history - older), b + w, h + older);
-    std::copy (x, x + n, h + history);
+    const float* ring = b + L + w + 1 - taps;   // plus i - newest: the start of a window in the ring
+    float* seam = scratch.history;
+    std::copy (ring, ring + (taps - 1), seam);
+    std::copy (x, x + std::min (n, taps - 1), seam + (taps - 1));
     for (int r = 0; r < runs; ++r)
     {
-        const int i = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
-        readWindows (table + taps * runPhase[r], groups, h + (history - (runNewest[r] - 1) - taps) + i, end - i, out + i);
+        const float* row = table + taps * runPhase[r];
+        const int newest = runNewest[r];
+        const int from = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
+        const int ringEnd = std::min (end, std::max (from, newest));
+        const int seamEnd = std::min (end, std::max (ringEnd, newest + taps - 1));
+        if (from < ringEnd)
+            readWindows (row, groups, ring + (from - newest), ringEnd - from, out + from);
+        if (ringEnd < seamEnd)
+            readWindows (row, groups, seam + (ringEnd - newest), seamEnd - ringEnd, out + ringEnd);
+        if (seamEnd < end)
+            readWindows (row, groups, x + (seamEnd - newest - (taps - 1)), end - seamEnd, out + seamEnd);
     }
     return true;
 }

@@ -55,8 +55,9 @@ public:
     {
         return n <= 1 || (lowest >= (float) (n - 1) && highest <= (float) (length - taps));
     }
-    // Room a block of ticks works in: the ring's recent samples followed by the block's
-    // inputs, and three ints per run of ticks that read alike.
+    // Room a block of ticks works in: at least 2 (taps - 1) floats for the windows that
+    // straddle the ring's newest samples and the block's first inputs, and three ints per
+    // run of ticks that read alike.
     struct TickScratch
     {
         float* history;

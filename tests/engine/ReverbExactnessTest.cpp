@@ -370,11 +370,13 @@ TEST (ReverbExactness, TickBlocksMatchSingleTicks)
 {
     // readTicks, glide and writeBlock over a block give the bits of tick sample by sample,
     // the block's own inputs read by its later ticks included, while the delay rests or
-    // glides (short delays, across the ring's wrap, targets near either end).
+    // glides (short delays, across the ring's wrap, targets near either end), with room to
+    // spare or the least scratch a read needs (the straddling windows alone).
     SampleRateConstants rc (48000.0);
     auto table = InterpolatedDelayLine::buildTable (512, 8);
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (bool leastScratch : { false, true })
     for (bool shared : { false, true })
         for (int block : { 1, 5, 64, 300 })
         {
@@ -386,7 +388,8 @@ TEST (ReverbExactness, TickBlocksMatchSingleTicks)
             }
             std::vector<float> history ((size_t) (a.getLength() + 2 * block + 8)), delays ((size_t) block);
             std::vector<int> runs ((size_t) (3 * block));
-            const InterpolatedDelayLine::TickScratch scratch { history.data(), (int) history.size(), runs.data(), (int) runs.size() };
+            const int historySize = leastScratch ? 2 * (a.getTaps() - 1) : (int) history.size();
+            const InterpolatedDelayLine::TickScratch scratch { history.data(), historySize, runs.data(), (int) runs.size() };
             std::vector<float> x ((size_t) block);
             std::vector<double> got ((size_t) block);
             int blocksRead = 0;
