@@ -210,7 +210,7 @@ float InterpolatedDelayLine::interpolate (Place at) const noexcept
 // The same sums for four windows, a window in each lane (fixedTaps: the taps known when
 // compiling, 0 for any).
 template <int fixedTaps>
-void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
+inline void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
 {
     using simd::Float4;
     const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
@@ -232,7 +232,7 @@ void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows,
 // place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
 // least one sample and the phases a power of two: there the start is an integer minus
 // ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
-bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
+inline bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
 {
     using simd::Float4;
     using simd::Int4;
@@ -253,6 +253,18 @@ bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* s
 
 void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
 {
+    // The tap count is chosen once per block, so the four-read step inlines with its loops unrolled.
+    if (taps == 8)
+        readBlockWith<8> (delays, out, n);
+    else if (taps == 16)
+        readBlockWith<16> (delays, out, n);
+    else
+        readBlockWith<0> (delays, out, n);
+}
+
+template <int fixedTaps>
+void InterpolatedDelayLine::readBlockWith (const float* delays, float* out, int n) const noexcept
+{
     alignas (16) int starts[4], rows[4];
     const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
     int position = writeIndex;
@@ -269,12 +281,7 @@ void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) c
         position += 4;
         if (position >= length)
             position -= length;
-        if (taps == 8)
-            interpolateFour<8> (starts, rows, out + i);
-        else if (taps == 16)
-            interpolateFour<16> (starts, rows, out + i);
-        else
-            interpolateFour<0> (starts, rows, out + i);
+        interpolateFour<fixedTaps> (starts, rows, out + i);
     }
     for (; i < n; ++i)
     {

@@ -155,6 +155,8 @@ private:
     void interpolateFour (const int* starts, const int* rows, float* out) const noexcept;
     template <typename Fill>
     void writeRuns (int n, Fill fill) noexcept;
+    template <int fixedTaps>
+    void readBlockWith (const float* delays, float* out, int n) const noexcept;
 
     // The last delay asked for and where it led, relative to the write position: for such
     // a delay (see read) the window start and the phase move with the write index only.
