@@ -423,16 +423,7 @@ void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
 
 void InterpolatedDelayLine::writeBlock (const float* x, int n) noexcept
 {
-    // Runs of a chunk are short (tens of samples): four at a time in place of a library call.
-    writeRuns (n, [x] (float* to, int from, int count)
-    {
-        const float* source = x + from;
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            simd::Float4::load_unaligned (source + i).store_unaligned (to + i);
-        for (; i < count; ++i)
-            to[i] = source[i];
-    });
+    writeRuns (n, [x] (float* to, int from, int count) { std::copy (x + from, x + from + count, to); });
 }
 
 void InterpolatedDelayLine::writeZeros (int n) noexcept
