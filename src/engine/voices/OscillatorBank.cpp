@@ -88,12 +88,12 @@ void OscillatorBank::PulseOscillator::restart() noexcept
     untilAnchor = 0;
 }
 
-void OscillatorBank::PulseOscillator::anchor (double ph) noexcept
+inline void OscillatorBank::PulseOscillator::anchor() noexcept
 {
     // The arguments formed as bandLimitedImpulse forms them; a wrapped phase flips both
     // sines' signs (h is odd), which leaves their quotient as it is.
     using simd::Double2;
-    const Double2 piX = Double2 (3.141592653589793) * Double2 { ph + widthOffset, ph + 1.0 };
+    const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
     const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
     sinDenominator = simd::sinOfModerate (argDenominator);
     cosDenominator = xsimd::cos (argDenominator);
@@ -102,44 +102,56 @@ void OscillatorBank::PulseOscillator::anchor (double ph) noexcept
     untilAnchor = anchorInterval;
 }
 
-void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+inline double OscillatorBank::PulseOscillator::next() noexcept
 {
     using simd::Double2;
-    const double p = period, width = widthOffset;
-    const Double2 h (harmonics), nearZero (1.0e-3);
-    double ph = phase, integ = integrator;
+    if (untilAnchor == 0)
+        anchor();
+    --untilAnchor;
 
+    // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
+    // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
+    // there are evaluated (each impulse within 1e-10 of exact, its peak being 1).
+    Double2 value = sinNumerator / (Double2 (harmonics) * sinDenominator);
+    if (xsimd::any (xsimd::abs (sinDenominator) < Double2 (1.0e-3)))
+        value = brumvelt_voices::bandLimitedImpulse (Double2 { phase + widthOffset, phase + 1.0 }, harmonics, period);
+
+    // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    integrator += value.get (1) - value.get (0);
+
+    const Double2 sd = sinDenominator, sn = sinNumerator;
+    sinDenominator = sd * stepCosDenominator + cosDenominator * stepSinDenominator;
+    cosDenominator = cosDenominator * stepCosDenominator - sd * stepSinDenominator;
+    sinNumerator = sn * stepCosNumerator + cosNumerator * stepSinNumerator;
+    cosNumerator = cosNumerator * stepCosNumerator - sn * stepSinNumerator;
+
+    const double previous = phase;
+    phase = previous + 1.0;
+    if (previous > period)
+        phase = previous + 1.0 - period;
+    return integrator;
+}
+
+// Both run on local copies, so their states stay in registers rather than in memory the
+// sum might share.
+void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+{
+    PulseOscillator o = *this;
+    for (int i = 0; i < n; ++i)
+        sum[i] += o.next();
+    *this = o;
+}
+
+void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept
+{
+    PulseOscillator a = first, b = second;
     for (int i = 0; i < n; ++i)
     {
-        if (untilAnchor == 0)
-            anchor (ph);
-        --untilAnchor;
-
-        // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
-        // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
-        // there are evaluated (each impulse within 1e-10 of exact, its peak being 1).
-        Double2 value = sinNumerator / (h * sinDenominator);
-        if (xsimd::any (xsimd::abs (sinDenominator) < nearZero))
-            value = brumvelt_voices::bandLimitedImpulse (Double2 { ph + width, ph + 1.0 }, harmonics, p);
-
-        // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
-        integ += value.get (1) - value.get (0);
-        sum[i] += integ;
-
-        const Double2 sd = sinDenominator, sn = sinNumerator;
-        sinDenominator = sd * stepCosDenominator + cosDenominator * stepSinDenominator;
-        cosDenominator = cosDenominator * stepCosDenominator - sd * stepSinDenominator;
-        sinNumerator = sn * stepCosNumerator + cosNumerator * stepSinNumerator;
-        cosNumerator = cosNumerator * stepCosNumerator - sn * stepSinNumerator;
-
-        const double previous = ph;
-        ph = previous + 1.0;
-        if (previous > p)
-            ph = previous + 1.0 - p;
+        const double withFirst = sum[i] + a.next();
+        sum[i] = withFirst + b.next();
     }
-
-    phase = ph;
-    integrator = integ;
+    first = a;
+    second = b;
 }
 
 void OscillatorBank::render (int numSamples)
@@ -153,12 +165,12 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, one oscillator after the other
+    // The oscillators' sum gathers in the upper band, two oscillators at a time
     // (the same order of additions as a sample-by-sample sum), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (auto& osc : oscillators)
-        osc.renderInto (upper, n);
+    for (size_t k = 0; k < oscillators.size(); k += 2)
+        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order.
