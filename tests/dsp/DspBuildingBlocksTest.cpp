@@ -183,15 +183,15 @@ TEST (DspGainFade, FadesOutHoldsAndFadesIn)
     GainFade f (c);
     f.startFadeOut();
     int n = 0;
-    while (f.fadeActive && n < 10000) { f.next(); ++n; }
+    while (f.isActive() && n < 10000) { f.processSample(); ++n; }
     EXPECT_EQ (n, 4410);
-    EXPECT_EQ (f.fadeState, GainFade::Held);
-    EXPECT_EQ (f.fadeGain, 0.0);
+    EXPECT_EQ (f.getState(), GainFade::State::held);
+    EXPECT_EQ (f.getGain(), 0.0);
     f.startFadeIn();
     n = 0;
-    while (f.fadeActive && n < 10000) { f.next(); ++n; }
+    while (f.isActive() && n < 10000) { f.processSample(); ++n; }
     EXPECT_NEAR (n, 4411, 1);
-    EXPECT_EQ (f.fadeGain, 1.0);
+    EXPECT_EQ (f.getGain(), 1.0);
 }
 
 TEST (DspInterpolatedDelayLine, CentredTargets)
