@@ -60,15 +60,15 @@ TEST (DspEnvelope, ZeroAttackReachesPeakInOneSample)
     AttackHoldReleaseEnvelope e (c);
     e.setAttackTime (0.0);
     e.setReleaseTime (10.0);
-    e.holdLength = 3;
+    e.setHoldTime (3.0 * 1000.0 / 44100.0);
     e.trigger();
-    EXPECT_NEAR (e.process(), 1.01010101, 1e-12);
-    EXPECT_EQ (e.state, AttackHoldReleaseEnvelope::Decay);
+    EXPECT_NEAR (e.processSample(), 1.01010101, 1e-12);
+    EXPECT_EQ (e.getState(), AttackHoldReleaseEnvelope::State::decay);
     double out = 0.0;
-    for (int i = 0; i < 100000 && e.state != AttackHoldReleaseEnvelope::Idle; ++i)
+    for (int i = 0; i < 100000 && e.getState() != AttackHoldReleaseEnvelope::State::idle; ++i)
         e.process (out);
-    EXPECT_EQ (e.state, AttackHoldReleaseEnvelope::Idle);
-    EXPECT_EQ (e.value, 0.0);
+    EXPECT_EQ (e.getState(), AttackHoldReleaseEnvelope::State::idle);
+    EXPECT_EQ (e.getValue(), 0.0);
 }
 
 TEST (DspCompressor, RatioOneNeverReducesAndOffLookAheadIsUndelayed)
