@@ -46,10 +46,10 @@ TEST (DspValueSmoother, StepIsTwoThousandthsAtReferenceRate)
 {
     SampleRateConstants c (44100.0);
     ValueSmoother s (c, 2);
-    EXPECT_NEAR (s.stepSize, 0.002, 1e-9);
+    EXPECT_NEAR (s.getStepSize(), 0.002, 1e-9);
     s.setTarget (0, 1.0);
     s.step();
-    EXPECT_NEAR (s.get (0), s.stepSize, 1e-15);
+    EXPECT_NEAR (s.get (0), s.getStepSize(), 1e-15);
     s.snap();
     EXPECT_EQ (s.get (0), 1.0);
 }
