@@ -90,9 +90,8 @@ forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, doub
 
     const double L1 = integrated[0];
     const double W = integrated[1];
-    const auto e = simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
-    const double e1 = e.get (0), e2 = e.get (1);
-    return mixed (smoothedTone, L1, drive[0], e1, W, e2);
+    const auto r = MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
+    return mixed (smoothedTone, L1, drive[0], r.get (0), W, r.get (1));
 }
 
 // The envelope steps for sub-samples [j, count): they never see the shapers, so
@@ -211,8 +210,9 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
     shapers.integrateStretch (ratios, drives, integrated, count);
 
     for (int k = 0; k < 2 * count; k += 2)
-        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
-                                   lowerEmphasisArgument (integrated[k + 1]) }).store_unaligned (e + k);
+        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
+                                                                lowerEmphasisArgument (integrated[k + 1]) })
+            .store_unaligned (e + k);
 
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
     HalfBandStage down = downsampler;
