@@ -106,6 +106,25 @@ forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) n
     double c1 = coefficient1, c2 = coefficient2, c3 = coefficient3, c4 = coefficient4;
     double upper = upperDrive, lower = lowerDrive;
 
+    if (! GateMayEnd)
+    {
+        // Targets and coefficients hold: the steps as multiply-adds, shorter chains.
+        const double g = targetLevel * v;
+        const double k1 = 1.0 - c1, k2 = 1.0 - c2, k3 = 1.0 - c3, k4 = 1.0 - c4;
+        const double p1 = g * c1, p2 = g * c2, p3 = g * c3;
+        for (; j < count; ++j)
+        {
+            drives[2 * j] = upper;
+            drives[2 * j + 1] = lower;
+            env1 = env1 * k1 + p1;
+            env2 = env2 * k2 + p2;
+            upper = juce::jmax (1.4 * env1 + 0.35 * env2 - 0.1, 0.0);
+            env3 = env3 * k3 + p3;
+            env4 = env4 * k4 + env3 * c4;
+            lower = juce::jmax (1.26 * env4 - 0.1, 0.0);
+        }
+    }
+
     for (; j < count; ++j)
     {
         if (GateMayEnd && ! (countdown > -1.0))
