@@ -20,6 +20,27 @@ double AttackHoldReleaseEnvelope::coefficientFor (double ms, double base) const
     return 1.0 - std::pow (base, 1.0 / n);
 }
 
+void AttackHoldReleaseEnvelope::prepare()
+{
+    setAttackTime (attackTime);
+    setDecayTime (decayTime);
+    setHoldTime (holdTime);
+    setReleaseTime (releaseTime);
+}
+
+void AttackHoldReleaseEnvelope::reset() noexcept
+{
+    state = State::idle;
+    value = target = 0.0;
+}
+
+void AttackHoldReleaseEnvelope::setAttackShape (double newTarget, double base)
+{
+    attackTarget = newTarget;
+    attackBase = base;
+    setAttackTime (attackTime);
+}
+
 void AttackHoldReleaseEnvelope::setAttackTime (double ms) { attackTime = ms; attackCoefficient = coefficientFor (ms, attackBase); }
 void AttackHoldReleaseEnvelope::setDecayTime (double ms) { decayTime = ms; decayCoefficient = coefficientFor (ms, decayBase); }
 void AttackHoldReleaseEnvelope::setReleaseTime (double ms) { releaseTime = ms; releaseCoefficient = coefficientFor (ms, decayBase); }
@@ -27,15 +48,15 @@ void AttackHoldReleaseEnvelope::setHoldTime (double ms) { holdTime = ms; holdLen
 
 void AttackHoldReleaseEnvelope::process (double& out) noexcept
 {
-    if (state == Idle || state == Attack || state == Decay || state == Release)
+    if (state == State::idle || state == State::attack || state == State::decay || state == State::release)
         value -= (value - target) * coefficient;
 
-    if (state == Start)
+    if (state == State::start)
     {
         startCounter += 1.0;
         if (startCounter >= startLength)
         {
-            state = Attack;
+            state = State::attack;
             target = attackTarget;
             coefficient = attackCoefficient;
             value -= (value - target) * coefficient;   // the attack step still runs this sample
@@ -45,29 +66,29 @@ void AttackHoldReleaseEnvelope::process (double& out) noexcept
 
     switch (state)
     {
-        case Attack:
+        case State::attack:
             if (value >= 0.99)
             {
-                state = Decay;
+                state = State::decay;
                 value = 1.0;
                 target = sustainLevel;
                 coefficient = decayCoefficient;
             }
             out = value * 1.01010101 * outputGain;
             break;
-        case Decay:
+        case State::decay:
             if (value - 0.01 < sustainLevel)
             {
-                state = Hold;
+                state = State::hold;
                 value = sustainLevel;
                 holdCounter = 0.0;
             }
             out = value * outputGain;
             break;
-        case Hold:
+        case State::hold:
             if (holdCounter >= holdLength)
             {
-                state = Release;
+                state = State::release;
                 coefficient = releaseCoefficient;
                 target = 0.0;
             }
@@ -77,16 +98,17 @@ void AttackHoldReleaseEnvelope::process (double& out) noexcept
             }
             out = value * outputGain;
             break;
-        case Release:
+        case State::release:
             out = value * outputGain;
             if (std::abs (out) < 5.960464478e-08)
             {
-                state = Idle;
+                state = State::idle;
                 value = 0.0;
                 target = 0.0;
             }
             break;
-        default:
+        case State::idle:
+        case State::start:
             break;
     }
 }

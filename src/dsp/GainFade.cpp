@@ -2,17 +2,24 @@
 
 #include "dsp/SampleRateConstants.h"
 
-void GainFade::updateRate() noexcept
+void GainFade::prepare() noexcept
 {
     const double spm = rateConstants->samplesPerMillisecond;
-    fadeStep = spm > 0.0 ? 1.0 / (fadeTimeMs * spm) : 1.0;
-    fadeHoldSamples = (int) (fadeHoldMs * spm) + 1;
+    step = spm > 0.0 ? 1.0 / (fadeTimeMs * spm) : 1.0;
+    holdSamples = (int) (holdTimeMs * spm) + 1;
+}
+
+void GainFade::reset() noexcept
+{
+    active = false;
+    state = State::idle;
+    gain = 1.0;
 }
 
 void GainFade::startFadeOut() noexcept
 {
-    fadeGain = 1.0;
-    fadeActive = true;
-    fadeState = FadingOut;
-    updateRate();
+    gain = 1.0;
+    active = true;
+    state = State::fadingOut;
+    prepare();
 }

@@ -11,8 +11,7 @@ ValueSmoother::ValueSmoother (const SampleRateConstants& constants, int numValue
 
 void ValueSmoother::updateCoefficient()
 {
-    baseCoefficient = (double) rateConstants->smoothingCoefficientF;
-    stepSize = baseCoefficient * (double) rateConstants->slowCoefficientScaleF;
+    stepSize = (double) rateConstants->smoothingCoefficientF * (double) rateConstants->slowCoefficientScaleF;
     settled = false;
     moving = all();
 }

@@ -16,6 +16,7 @@ public:
 
     // Recomputes the step from the current rate (0.002 at 44.1 kHz).
     void updateCoefficient();
+    void prepare() { updateCoefficient(); }
 
     // A step that moved no value would move none the next time either (same inputs), so
     // after one such step the values rest until a target, the step size or a value changes.
@@ -135,15 +136,15 @@ public:
     uint64_t movedMask() const noexcept { return count > maxMasked ? ~uint64_t { 0 } : (settled ? 0 : moving); }
     double getTarget (int i) const noexcept { return target[(size_t) i]; }
     double get (int i) const noexcept { return current[(size_t) i]; }
+    double getStepSize() const noexcept { return stepSize; }
+    int getNumValues() const noexcept { return count; }
 
+private:
     const SampleRateConstants* rateConstants;
     int count;
     std::vector<double> current, target;
-    double factor = 1.0;
-    double baseCoefficient = 0.002;
     double stepSize = 0.002;
 
-private:
     static constexpr int maxMasked = 64;
     uint64_t all() const noexcept { return count >= maxMasked ? ~uint64_t { 0 } : (uint64_t { 1 } << count) - 1; }
     void markMoving (int i) noexcept

@@ -9,12 +9,12 @@ DrumMachineInstrument::DrumMachineInstrument (const SampleRateConstants& constan
     voiceBuffer.clear();
     sidechainBuffer.clear();
     silenceFollowerFactor = 1.0 - (double) constants.slowCoefficientScaleF * silenceFollowerDecay;
-    fade.updateRate();
+    fade.prepare();
 }
 
 void DrumMachineInstrument::prepare()
 {
-    fade.updateRate();
+    fade.prepare();
     strip.prepare();
     active = false;
     silenceFollowerFactor = 1.0 - (double) rateConstants.slowCoefficientScaleF * silenceFollowerDecay;
@@ -41,10 +41,7 @@ void DrumMachineInstrument::render (int n)
                 juce::FloatVectorOperations::clear (sidechainBuffer.getWritePointer (0), n);
         }
         double* x = voiceBuffer.getWritePointer (0);   // also flags the buffer not clear
-        // A resting fade at unity changes nothing (x * 1 is x).
-        if (fade.fadeActive || fade.fadeGain != 1.0)
-            for (int i = 0; i < n; ++i)
-                x[i] *= fade.next();
+        fade.process (x, n);
     }
     strip.process (n);
 }
@@ -61,7 +58,7 @@ void DrumMachineInstrument::setEnabled (bool e) noexcept
     enabled = e;
     if (! e)
     {
-        if (feedsSidechain && fade.fadeState != GainFade::Held)
+        if (feedsSidechain && fade.getState() != GainFade::State::held)
             fade.startFadeOut();
     }
     else

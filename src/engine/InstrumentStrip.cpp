@@ -497,17 +497,17 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     // Loud samples only raise the level back to 1, and rounding keeps a larger level
     // larger after each decay, so the plain decay is the lowest the level can go.
     const int limit = std::min (n - from, (int) blockSignal.size());
-    double level = gate.level[0];
+    double level = gate.getLevel (0);
     // Each rounded decay keeps at least level * decay * (1 - 2^-53), so when the plain
     // power, less a margin far wider than that rounding, stays above the threshold, so
     // does every step.
-    const double decay = gate.decay;
+    const double decay = gate.getDecay();
     if (limit > 32 && decay > 0.0 && decay <= 1.0
         && level * std::pow (decay, (double) limit) * (1.0 - 1e-9) >= SignalActivityGate::threshold)
         return limit;
     for (int k = 0; k < limit; ++k)
     {
-        level *= gate.decay;
+        level *= gate.getDecay();
         if (level < SignalActivityGate::threshold)
             return k;
     }
@@ -543,23 +543,7 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 // sample sets the level to 1, so only the decays after the last one count.
 void InstrumentStrip::advanceGateOverBlock (const double* input, const double* t, int m) noexcept
 {
-    auto loud = [] (double x) { return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold; };
-    int last = m - 1;
-    while (last >= 0 && ! (loud (input[last]) || loud (t[last])))
-        --last;
-    const double decay = gate.decay;
-    double level = last >= 0 ? 1.0 : gate.level[0];
-    for (int i = std::max (last, 0); i < m; ++i)
-        level *= decay;
-    gate.level[0] = level;
-    if (last >= 0)
-    {
-        gate.active[0] = true;
-        gate.silentSeconds = 0.0;
-    }
-    if (gate.level[1] != 0.0)   // zero stays zero
-        for (int i = 0; i < m; ++i)
-            gate.level[1] *= decay;
+    gate.advanceOpenMono (input, t, m);
 }
 
 // The per-sample path above, stage by stage over the block: with settled values and an

@@ -46,10 +46,10 @@ TEST (DspValueSmoother, StepIsTwoThousandthsAtReferenceRate)
 {
     SampleRateConstants c (44100.0);
     ValueSmoother s (c, 2);
-    EXPECT_NEAR (s.stepSize, 0.002, 1e-9);
+    EXPECT_NEAR (s.getStepSize(), 0.002, 1e-9);
     s.setTarget (0, 1.0);
     s.step();
-    EXPECT_NEAR (s.get (0), s.stepSize, 1e-15);
+    EXPECT_NEAR (s.get (0), s.getStepSize(), 1e-15);
     s.snap();
     EXPECT_EQ (s.get (0), 1.0);
 }
@@ -60,15 +60,15 @@ TEST (DspEnvelope, ZeroAttackReachesPeakInOneSample)
     AttackHoldReleaseEnvelope e (c);
     e.setAttackTime (0.0);
     e.setReleaseTime (10.0);
-    e.holdLength = 3;
+    e.setHoldTime (3.0 * 1000.0 / 44100.0);
     e.trigger();
-    EXPECT_NEAR (e.process(), 1.01010101, 1e-12);
-    EXPECT_EQ (e.state, AttackHoldReleaseEnvelope::Decay);
+    EXPECT_NEAR (e.processSample(), 1.01010101, 1e-12);
+    EXPECT_EQ (e.getState(), AttackHoldReleaseEnvelope::State::decay);
     double out = 0.0;
-    for (int i = 0; i < 100000 && e.state != AttackHoldReleaseEnvelope::Idle; ++i)
+    for (int i = 0; i < 100000 && e.getState() != AttackHoldReleaseEnvelope::State::idle; ++i)
         e.process (out);
-    EXPECT_EQ (e.state, AttackHoldReleaseEnvelope::Idle);
-    EXPECT_EQ (e.value, 0.0);
+    EXPECT_EQ (e.getState(), AttackHoldReleaseEnvelope::State::idle);
+    EXPECT_EQ (e.getValue(), 0.0);
 }
 
 TEST (DspCompressor, RatioOneNeverReducesAndOffLookAheadIsUndelayed)
@@ -183,15 +183,15 @@ TEST (DspGainFade, FadesOutHoldsAndFadesIn)
     GainFade f (c);
     f.startFadeOut();
     int n = 0;
-    while (f.fadeActive && n < 10000) { f.next(); ++n; }
+    while (f.isActive() && n < 10000) { f.processSample(); ++n; }
     EXPECT_EQ (n, 4410);
-    EXPECT_EQ (f.fadeState, GainFade::Held);
-    EXPECT_EQ (f.fadeGain, 0.0);
+    EXPECT_EQ (f.getState(), GainFade::State::held);
+    EXPECT_EQ (f.getGain(), 0.0);
     f.startFadeIn();
     n = 0;
-    while (f.fadeActive && n < 10000) { f.next(); ++n; }
+    while (f.isActive() && n < 10000) { f.processSample(); ++n; }
     EXPECT_NEAR (n, 4411, 1);
-    EXPECT_EQ (f.fadeGain, 1.0);
+    EXPECT_EQ (f.getGain(), 1.0);
 }
 
 TEST (DspInterpolatedDelayLine, CentredTargets)

@@ -56,7 +56,7 @@ TEST (ValueSmootherExactness, RestingValuesMatchSteppingEveryValue)
     {
         SCOPED_TRACE (count);
         ValueSmoother s (constants, count);
-        PlainSmoother p { std::vector<double> ((size_t) count, 0.0), std::vector<double> ((size_t) count, 0.0), s.stepSize };
+        PlainSmoother p { std::vector<double> ((size_t) count, 0.0), std::vector<double> ((size_t) count, 0.0), s.getStepSize() };
         for (int i = 0; i < count; ++i)
         {
             s.setTarget (i, 0.5 * i);
@@ -97,7 +97,7 @@ TEST (ValueSmootherExactness, RunsOfStepsMatchSingleSteps)
         {
             SCOPED_TRACE (testing::Message() << count << " values, runs of " << run);
             ValueSmoother s (constants, count);
-            PlainSmoother p { std::vector<double> ((size_t) count, 0.0), std::vector<double> ((size_t) count, 0.0), s.stepSize };
+            PlainSmoother p { std::vector<double> ((size_t) count, 0.0), std::vector<double> ((size_t) count, 0.0), s.getStepSize() };
             for (int i = 0; i < count; ++i)
             {
                 s.setTarget (i, 0.3 * i);

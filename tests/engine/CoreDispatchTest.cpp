@@ -157,12 +157,12 @@ TEST (CoreDispatch, SidechainSourceFadesInsteadOfMuting)
     EXPECT_FALSE (rig.voices[BD]->feedsSidechain);
 
     rig.voices[SD]->setEnabled (false);
-    EXPECT_EQ (rig.voices[SD]->fade.fadeState, GainFade::FadingOut);
+    EXPECT_EQ (rig.voices[SD]->fade.getState(), GainFade::State::fadingOut);
     rig.core.triggerInstrument (SD, 1.0);
     EXPECT_EQ (rig.voices[SD]->hits, 1);
 
     rig.voices[BD]->setEnabled (false);
-    EXPECT_EQ (rig.voices[BD]->fade.fadeGain, 1.0);
+    EXPECT_EQ (rig.voices[BD]->fade.getGain(), 1.0);
     rig.core.triggerInstrument (BD, 1.0);
     EXPECT_EQ (rig.voices[BD]->hits, 0);
 }

@@ -68,7 +68,7 @@ TEST (CoreInstrument, MutedSidechainSourceKeepsItsCopyWhileFadingOut)
     v.feedsSidechain = true;
     v.setEnabled (true);
     v.setEnabled (false);
-    EXPECT_EQ (v.fade.fadeState, GainFade::FadingOut);
+    EXPECT_EQ (v.fade.getState(), GainFade::State::fadingOut);
     v.render (4410);   // the 100 ms fade
     v.noteOn (1.0);
     v.render (4410);
@@ -91,15 +91,15 @@ TEST (CoreInstrument, EnablingDuringAFadeOutTurnsItRound)
     v.feedsSidechain = true;
     v.setEnabled (false);
     v.render (100);
-    const double gain = v.fade.fadeGain;
+    const double gain = v.fade.getGain();
     EXPECT_LT (gain, 1.0);
     v.setEnabled (true);
     v.render (100);
-    EXPECT_GT (v.fade.fadeGain, gain);
+    EXPECT_GT (v.fade.getGain(), gain);
     v.setBlockSize (8000);
     v.render (8000);
-    EXPECT_EQ (v.fade.fadeGain, 1.0);
-    EXPECT_FALSE (v.fade.fadeActive);
+    EXPECT_EQ (v.fade.getGain(), 1.0);
+    EXPECT_FALSE (v.fade.isActive());
 }
 
 TEST (CoreInstrument, RenderWithoutSamplesOnlyRunsTheStrip)

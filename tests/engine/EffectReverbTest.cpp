@@ -33,7 +33,7 @@ void defaults (ReverbEffect& rv, double fx = 1.0, double feedback = 0.3)
     rv.parameterChanged (reading (10, 0.0, 0.0));
     rv.parameterChanged (reading (11, 50.0, 0.5));
     rv.parameterChanged (reading (12, 100.0 * fx, fx));
-    rv.prepare (rv.gate.rateConstants[0], 512);
+    rv.prepare (rv.gate.getRateConstants(), 512);
 }
 
 std::vector<double> impulseResponse (ReverbEffect& rv, int length, double amplitude = 1.0)

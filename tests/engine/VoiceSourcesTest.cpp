@@ -164,6 +164,43 @@ TEST (VoiceOscillatorBank, EachOscillatorIsAPulseWaveAtItsFrequency)
     }
 }
 
+// The oscillators turn their sines by rotations between exact restarts: over ten seconds
+// every oscillator's integrated pulse stays next to one integrated from exact impulses of
+// the same phases, at every rate the engine runs at.
+TEST (VoiceOscillatorBank, PulsesFollowExactImpulsesOverLongRuns)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SampleRateConstants constants (rate);
+        OscillatorBank bank (constants);
+        const int total = (int) (10.0 * rate);
+        std::vector<double> sum ((size_t) total);
+        for (auto& osc : bank.oscillators)
+        {
+            const double p = osc.period, h = osc.harmonics, width = osc.widthOffset;
+            auto exactImpulse = [p, h] (double x)
+            {
+                constexpr double pi = 3.141592653589793;
+                const long double denominator = (long double) h * sinl ((long double) (pi * x / p));
+                const long double numerator = sinl ((long double) (pi * x * h / p));
+                return std::abs (denominator) < 1.0e-12L ? 1.0L : numerator / denominator;
+            };
+            double ph = osc.phase;
+            long double integ = osc.integrator, worst = 0.0L;
+            std::fill (sum.begin(), sum.end(), 0.0);
+            osc.renderInto (sum.data(), total);
+            for (int i = 0; i < total; ++i)
+            {
+                integ += exactImpulse (ph + 1.0) - exactImpulse (ph + width);
+                worst = std::max (worst, std::abs (integ - (long double) sum[(size_t) i]));
+                const double previous = ph;
+                ph = previous > p ? previous + 1.0 - p : previous + 1.0;
+            }
+            EXPECT_LT ((double) worst, 1e-8) << "rate " << rate << ", period " << p; // below -160 dB
+        }
+    }
+}
+
 TEST (VoiceOscillatorBank, RateChangeRestartsOscillatorsButNotAtTheSamePhase)
 {
     SampleRateConstants constants (44100.0);

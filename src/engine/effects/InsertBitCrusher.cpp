@@ -484,7 +484,7 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     }
     const StereoPair wet = StereoPair::load (held) + sum;
     // The DC blocker's trapezoidal low pass: v = (x - s) * G; y = v + s; s = y + v.
-    const StereoPair G = StereoPair::both (dcBlocker.G);
+    const StereoPair G = StereoPair::both (dcBlocker.getCoefficient());
     const StereoPair s = StereoPair::load (dcState);
     const StereoPair v = (wet - s) * G;
     const StereoPair y = v + s;

@@ -39,7 +39,8 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
                                (double) 0.278f, (double) 0.19f, 1.0, 0.0, 0.0, 0.0, 0.0 };
     for (int i = 0; i < 13; ++i)
         smoother.setTarget (i, initial[i]);
-    lowCut.frequency = highCut.frequency = -1.0;
+    lowCut.setNominalFrequency (-1.0);
+    highCut.setNominalFrequency (-1.0);
     prepare (constants, 0);
 }
 
@@ -67,8 +68,8 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
     y[0] = y[1] = y[2] = y[3] = 0.0;
     for (auto* f : { &lowCut, &highCut })
     {
-        const double hz = f->frequency;
-        f->frequency = -1.0;
+        const double hz = f->getFrequency();
+        f->setNominalFrequency (-1.0);
         setCut (*f, hz < 0.0 ? (f == &lowCut ? 0.001 : rateConstants.nyquistFrequency) : hz);
     }
 }
@@ -85,11 +86,11 @@ void InsertChorus::reset()
 
 void InsertChorus::setCut (OnePoleFilter& f, double hz)
 {
-    if (hz == f.frequency)
+    if (hz == f.getFrequency())
         return;
     const double limited = hz < 0.001 ? 0.001 : std::min (hz, rateConstants.nyquistFrequency);
     f.setFrequency (limited);
-    f.frequency = hz;
+    f.setNominalFrequency (hz);
 }
 
 void InsertChorus::setRate (double n)

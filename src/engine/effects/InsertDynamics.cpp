@@ -13,9 +13,7 @@ InsertDynamics::InsertDynamics (const SampleRateConstants& constants, int type)
       envelope (constants),
       effectType (type)
 {
-    envelope.attackTarget = 1.5;
-    envelope.attackBase = 0.368 * 1.5;
-    envelope.setAttackTime (envelope.attackTime);
+    envelope.setAttackShape (1.5, 0.368 * 1.5);
 }
 
 void InsertDynamics::prepare (const SampleRateConstants&, int)
@@ -26,10 +24,7 @@ void InsertDynamics::prepare (const SampleRateConstants&, int)
     smoother.updateCoefficient();
     smoother.snap();
     dryDelay.clear();
-    envelope.setAttackTime (envelope.attackTime);
-    envelope.setDecayTime (envelope.decayTime);
-    envelope.setHoldTime (envelope.holdTime);
-    envelope.setReleaseTime (envelope.releaseTime);
+    envelope.prepare();
     compressorHoldSamples = (int) (compressorHoldMs * 0.001 * rateConstants.sampleRate);
 }
 
@@ -60,7 +55,7 @@ void InsertDynamics::setMode (int newMode)
 void InsertDynamics::setModulation (double n)
 {
     modulation = 2.0 * n - 1.0;
-    envelope.outputGain = modulation;
+    envelope.setOutputGain (modulation);
 }
 
 void InsertDynamics::instrumentTriggered (int instrument)

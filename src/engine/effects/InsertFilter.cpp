@@ -37,10 +37,7 @@ void InsertFilter::prepare (const SampleRateConstants&, int)
     filterRight.reset();
     lfoLeft.prepare();
     lfoRight.prepare();
-    envelope.setAttackTime (envelope.attackTime);
-    envelope.setDecayTime (envelope.decayTime);
-    envelope.setHoldTime (envelope.holdTime);
-    envelope.setReleaseTime (envelope.releaseTime);
+    envelope.prepare();
 }
 
 void InsertFilter::reset()

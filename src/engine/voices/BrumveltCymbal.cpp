@@ -90,9 +90,8 @@ forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, doub
 
     const double L1 = integrated[0];
     const double W = integrated[1];
-    const auto e = simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
-    const double e1 = e.get (0), e2 = e.get (1);
-    return mixed (smoothedTone, L1, drive[0], e1, W, e2);
+    const auto r = MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
+    return mixed (smoothedTone, L1, drive[0], r.get (0), W, r.get (1));
 }
 
 // The envelope steps for sub-samples [j, count): they never see the shapers, so
@@ -106,6 +105,25 @@ forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) n
     double env1 = envelope1, env2 = envelope2, env3 = envelope3, env4 = envelope4;
     double c1 = coefficient1, c2 = coefficient2, c3 = coefficient3, c4 = coefficient4;
     double upper = upperDrive, lower = lowerDrive;
+
+    if (! GateMayEnd)
+    {
+        // Targets and coefficients hold: the steps as multiply-adds, shorter chains.
+        const double g = targetLevel * v;
+        const double k1 = 1.0 - c1, k2 = 1.0 - c2, k3 = 1.0 - c3, k4 = 1.0 - c4;
+        const double p1 = g * c1, p2 = g * c2, p3 = g * c3;
+        for (; j < count; ++j)
+        {
+            drives[2 * j] = upper;
+            drives[2 * j + 1] = lower;
+            env1 = env1 * k1 + p1;
+            env2 = env2 * k2 + p2;
+            upper = juce::jmax (1.4 * env1 + 0.35 * env2 - 0.1, 0.0);
+            env3 = env3 * k3 + p3;
+            env4 = env4 * k4 + env3 * c4;
+            lower = juce::jmax (1.26 * env4 - 0.1, 0.0);
+        }
+    }
 
     for (; j < count; ++j)
     {
@@ -211,8 +229,9 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
     shapers.integrateStretch (ratios, drives, integrated, count);
 
     for (int k = 0; k < 2 * count; k += 2)
-        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
-                                   lowerEmphasisArgument (integrated[k + 1]) }).store_unaligned (e + k);
+        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
+                                                                lowerEmphasisArgument (integrated[k + 1]) })
+            .store_unaligned (e + k);
 
     const double toneSmoothing = cymbalRates.smoothingCoefficient;
     HalfBandStage down = downsampler;

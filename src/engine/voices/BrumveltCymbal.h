@@ -63,11 +63,11 @@ private:
     // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
     static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }
 
-    // One sub-sample's output from both paths' integrators and the exps of their emphases.
-    double mixed (double toneValue, double L1, double drive, double e1, double W, double e2) const noexcept
+    // One sub-sample's output from both paths' integrators and 1 / (exp + 1) of their emphases.
+    double mixed (double toneValue, double L1, double drive, double r1, double W, double r2) const noexcept
     {
-        const double q1 = 3.0 * MetallicShaper::emphasisOfExp (e1, drive) + L1;
-        const double X = 1.0 - 2.0 / (e2 + 1.0);
+        const double q1 = 3.0 * MetallicShaper::emphasisOfReciprocal (r1, drive) + L1;
+        const double X = 1.0 - 2.0 * r2;
         const double q2 = W + 0.125 * X * X * X;
         return (lowerPathWeight (toneValue) * q2 + upperPathWeight (toneValue) * q1) * outputGain;
     }

@@ -91,6 +91,18 @@ int BrumveltClosedHiHat::stepDrives (int j, int count, double* drives) noexcept
     double countdown = gateCountdown, targetLevel = target, coefficient = envelopeCoefficient;
     double env = envelope, d = drive;
 
+    if (! GateMayEnd)
+    {
+        // Target and coefficient hold: the step as a multiply-add, a shorter chain.
+        const double keep = 1.0 - coefficient, pull = targetLevel * v * coefficient;
+        for (; j < count; ++j)
+        {
+            drives[j] = d;
+            env = env * keep + pull;
+            d = juce::jmin (env, 1.0);
+        }
+    }
+
     for (; j < count; ++j)
     {
         if (GateMayEnd && ! (countdown > -1.0))

@@ -36,7 +36,7 @@ protected:
     // stepDrives (count, drive) does the hat's envelope steps of count sub-samples and writes
     // the drive each one's shaper runs with: the envelopes never see the shaper, and the
     // emphasis feeds nothing back. So while the voice cannot stop within a stretch, the
-    // envelopes run first, then the shaper, then the exps of the emphasis in a loop of their
+    // envelopes run first, then the shaper, then the exps of the emphasis (as 1 / (exp + 1)) in a loop of their
     // own, then the outputs; otherwise the same goes sample by sample.
     template <typename StepDrives>
     void renderAtTwiceRate (int numSamples, StepDrives&& stepDrives)
@@ -92,14 +92,15 @@ protected:
                     shaper = s;
 
                     for (int j = 0; j < count; j += 2) // count is even
-                        simd::exp (simd::Double2 { MetallicShaper::emphasisArgument (L[j]),
-                                                   MetallicShaper::emphasisArgument (L[j + 1]) }).store_unaligned (e + j);
+                        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L[j]),
+                                                                                MetallicShaper::emphasisArgument (L[j + 1]) })
+                            .store_unaligned (e + j);
 
                     HalfBandStage down = downsampler;
                     for (int j = 0; i < end; ++i, j += 2)
                     {
-                        const double z0 = shaped (L[j], MetallicShaper::emphasisOfExp (e[j], drive[j]));
-                        const double z1 = shaped (L[j + 1], MetallicShaper::emphasisOfExp (e[j + 1], drive[j + 1]));
+                        const double z0 = shaped (L[j], MetallicShaper::emphasisOfReciprocal (e[j], drive[j]));
+                        const double z1 = shaped (L[j + 1], MetallicShaper::emphasisOfReciprocal (e[j + 1], drive[j + 1]));
                         out[i] = down.down (z0, z1);
                     }
                     downsampler = down;

@@ -128,7 +128,6 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         const int m = juce::jmin (stretchLength, n - start);
 
         {
-            brumvelt_voices::TwiceSineMemo sine = resonatorSine;
             int countdown = gateCountdown;
             double g = gate, pitch = pitchEnvelope;
             for (int i = 0; i < m; ++i)
@@ -139,10 +138,10 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
                 if (b == 0)
                     g = 0.0;
 
-                tuning[i] = sine.twiceSin ((pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) / rate);
+                tuning[i] = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) / rate;
                 pitch += (g / lev - pitch) * pitchCoefficient;
             }
-            resonatorSine = sine;
+            brumvelt_voices::twiceSines (tuning, m);
             pitchEnvelope = pitch;
             F = tuning[m - 1];
         }

@@ -46,7 +46,6 @@ public:
     double bpB0 = 0.0, bpB1 = 0.0, bpB2 = 0.0, bpA1 = 0.0, bpA2 = 0.0;
     double bpX1 = 0.0, bpX2 = 0.0, bpY1 = 0.0, bpY2 = 0.0;
     double F = 0.0, damping = 0.07, low = 0.0, band = 0.0;
-    brumvelt_voices::TwiceSineMemo resonatorSine;
 
 private:
     void renderSounding (double* out, const double* noiseIn, int n) noexcept;

@@ -115,14 +115,13 @@ void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noe
     {
         const int m = juce::jmin (stretchLength, n - start);
 
-        brumvelt_voices::TwiceSineMemo sine = resonatorSine;
         double pitch = pitchEnvelope;
         for (int i = 0; i < m; ++i)
         {
-            tuning[i] = sine.twiceSin (pi * (tuned + pitch * sweep) / rate);
+            tuning[i] = pi * (tuned + pitch * sweep) / rate;
             pitch -= pitch * pitchCoefficient;
         }
-        resonatorSine = sine;
+        brumvelt_voices::twiceSines (tuning, m);
         pitchEnvelope = pitch;
         F = tuning[m - 1];
 

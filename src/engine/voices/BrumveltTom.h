@@ -63,7 +63,6 @@ public:
     double clickOutput = 0.0, clickPreviousInput = 0.0, clickPole = 0.0, clickGain = 0.0;
     double noiseEnvelopeTarget = 0.0, noiseEnvelope = 0.0, noiseEnvelopeCoefficient = 0.0;
     double F = 0.0, damping = 0.0, low = 0.0, band = 0.0;
-    brumvelt_voices::TwiceSineMemo resonatorSine;
 
 private:
     void renderSounding (double* out, const double* noiseIn, int n) noexcept;

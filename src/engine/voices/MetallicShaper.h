@@ -103,4 +103,13 @@ struct MetallicShaper
     // The same split around its exp, for loops that take the exps of a whole stretch at once.
     static double emphasisArgument (double L) noexcept { return 30.0 * L; }
     static double emphasisOfExp (double e, double drive) noexcept { return (0.25 - 0.5 / (e + 1.0)) * drive; }
+
+    // 1 / (exp (a) + 1) of two arguments in one division. Halving or doubling it is exact,
+    // so 0.5 / (e + 1) and 2 / (e + 1) come out of it with the bits of their own divisions.
+    static simd::Double2 reciprocalOfExpPlusOne (simd::Double2 a) noexcept
+    {
+        return simd::Double2 (1.0) / (simd::exp (a) + simd::Double2 (1.0));
+    }
+    // emphasisOfExp from r = 1 / (e + 1).
+    static double emphasisOfReciprocal (double r, double drive) noexcept { return (0.25 - 0.5 * r) * drive; }
 };

@@ -60,7 +60,7 @@ void OscillatorBank::prepare()
         osc.widthOffset = std::trunc (osc.period * duty[(size_t) i]);
         osc.phase = 0.0;
         osc.integrator = 0.5;
-        osc.clearHistory();
+        osc.restart();
     }
 
     upperFilter.design (7117.0, 0.125, rate); // Q 4
@@ -78,83 +78,80 @@ void OscillatorBank::setBlockSize (int numSamples)
     }
 }
 
-void OscillatorBank::PulseOscillator::clearHistory() noexcept
+void OscillatorBank::PulseOscillator::restart() noexcept
 {
-    edges.fill ({ std::numeric_limits<double>::quiet_NaN(), 0.0 });
+    const double stepDenominator = 3.141592653589793 / period, stepNumerator = stepDenominator * harmonics;
+    stepSinDenominator = simd::Double2 (std::sin (stepDenominator));
+    stepCosDenominator = simd::Double2 (std::cos (stepDenominator));
+    stepSinNumerator = simd::Double2 (std::sin (stepNumerator));
+    stepCosNumerator = simd::Double2 (std::cos (stepNumerator));
+    untilAnchor = 0;
 }
 
-void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+inline void OscillatorBank::PulseOscillator::anchor() noexcept
 {
-    for (int done = 0; done < n; done += stretchLength)
-        renderStretch (sum + done, juce::jmin (stretchLength, n - done));
+    // The arguments formed as bandLimitedImpulse forms them; a wrapped phase flips both
+    // sines' signs (h is odd), which leaves their quotient as it is.
+    using simd::Double2;
+    const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
+    const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
+    sinDenominator = simd::sinOfModerate (argDenominator);
+    cosDenominator = xsimd::cos (argDenominator);
+    sinNumerator = simd::sinOfModerate (argNumerator);
+    cosNumerator = xsimd::cos (argNumerator);
+    untilAnchor = anchorInterval;
 }
 
-void OscillatorBank::PulseOscillator::renderStretch (double* sum, int n) noexcept
+inline double OscillatorBank::PulseOscillator::next() noexcept
 {
-    using brumvelt_voices::bandLimitedImpulse;
-    const double p = period, h = harmonics, width = widthOffset;
-    const int back = (int) width - 1; // samples since the falling edge whose argument the rising one repeats
-    double ph = phase, integ = integrator;
+    using simd::Double2;
+    if (untilAnchor == 0)
+        anchor();
+    --untilAnchor;
 
-    // The edges' arguments first (the phase alone), then their impulses two at a time.
-    std::array<double, stretchLength> rising, falling, fallingValue, risingValue;
-    for (int i = 0; i < n; ++i)
-    {
-        rising[(size_t) i] = ph + 1.0;
-        falling[(size_t) i] = ph + width;
-        const double previous = ph;
-        ph = previous + 1.0;
-
-        if (previous > p)
-            ph = previous + 1.0 - p;
-    }
-    brumvelt_voices::bandLimitedImpulses (falling.data(), fallingValue.data(), n, h, p);
-
-    // A rising edge's impulse is the falling edge's of back samples before when their
-    // arguments match, which they do but after a wrap; the others are found two at a time.
-    std::array<int, stretchLength> missing;
-    int numMissing = 0;
-    if (back > 0 && back < historySize)
-    {
-        Edge* e = edges.data();
-        for (int i = 0; i < n; ++i)
-            e[i + back] = { falling[(size_t) i], fallingValue[(size_t) i] };
-        for (int i = 0; i < n; ++i)
-        {
-            if (e[i].argument == rising[(size_t) i])
-                risingValue[(size_t) i] = e[i].value;
-            else
-                missing[(size_t) numMissing++] = i;
-        }
-        std::copy (e + n, e + n + back, e);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            if (back == 0 && rising[(size_t) i] == falling[(size_t) i])
-                risingValue[(size_t) i] = fallingValue[(size_t) i];
-            else
-                missing[(size_t) numMissing++] = i;
-        }
-    }
-    for (int k = 0; k < numMissing; k += 2)
-    {
-        const int i0 = missing[(size_t) k], i1 = k + 1 < numMissing ? missing[(size_t) k + 1] : i0;
-        const auto v = bandLimitedImpulse (simd::Double2 { rising[(size_t) i0], rising[(size_t) i1] }, h, p);
-        risingValue[(size_t) i0] = v.get (0);
-        risingValue[(size_t) i1] = v.get (1);
-    }
+    // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
+    // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
+    // there are evaluated (each impulse within 1e-10 of exact, its peak being 1).
+    Double2 value = sinNumerator / (Double2 (harmonics) * sinDenominator);
+    if (xsimd::any (xsimd::abs (sinDenominator) < Double2 (1.0e-3)))
+        value = brumvelt_voices::bandLimitedImpulse (Double2 { phase + widthOffset, phase + 1.0 }, harmonics, period);
 
     // An impulse pair integrated into a pulse wave between about +0.5 and -0.5.
+    integrator += value.get (1) - value.get (0);
+
+    const Double2 sd = sinDenominator, sn = sinNumerator;
+    sinDenominator = sd * stepCosDenominator + cosDenominator * stepSinDenominator;
+    cosDenominator = cosDenominator * stepCosDenominator - sd * stepSinDenominator;
+    sinNumerator = sn * stepCosNumerator + cosNumerator * stepSinNumerator;
+    cosNumerator = cosNumerator * stepCosNumerator - sn * stepSinNumerator;
+
+    const double previous = phase;
+    phase = previous + 1.0;
+    if (previous > period)
+        phase = previous + 1.0 - period;
+    return integrator;
+}
+
+// Both run on local copies, so their states stay in registers rather than in memory the
+// sum might share.
+void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
+{
+    PulseOscillator o = *this;
+    for (int i = 0; i < n; ++i)
+        sum[i] += o.next();
+    *this = o;
+}
+
+void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept
+{
+    PulseOscillator a = first, b = second;
     for (int i = 0; i < n; ++i)
     {
-        integ += risingValue[(size_t) i] - fallingValue[(size_t) i];
-        sum[i] += integ;
+        const double withFirst = sum[i] + a.next();
+        sum[i] = withFirst + b.next();
     }
-
-    phase = ph;
-    integrator = integ;
+    first = a;
+    second = b;
 }
 
 void OscillatorBank::render (int numSamples)
@@ -168,12 +165,12 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, one oscillator after the other
+    // The oscillators' sum gathers in the upper band, two oscillators at a time
     // (the same order of additions as a sample-by-sample sum), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (auto& osc : oscillators)
-        osc.renderInto (upper, n);
+    for (size_t k = 0; k < oscillators.size(); k += 2)
+        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order.

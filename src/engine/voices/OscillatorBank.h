@@ -16,7 +16,7 @@
 class OscillatorBank : public SharedSoundSource
 {
 public:
-    static constexpr int numOscillators = 6;
+    static constexpr int numOscillators = 6; // rendered in pairs
 
     // Period of each oscillator in seconds and its duty (width offset as a fraction of the period).
     static constexpr std::array<double, numOscillators> periodSeconds {
@@ -25,6 +25,11 @@ public:
     };
     static constexpr std::array<double, numOscillators> duty { 0.483, 0.5, 0.535, 0.475, 0.5, 0.5 };
 
+    // A band-limited pulse: the impulse of its rising edge minus that of its falling edge,
+    // integrated. Both impulses are sin (h a) / (h sin a) of phases that move by a fixed step
+    // each sample, so their four sines turn by a rotation instead of being evaluated; the
+    // rotation restarts from exact sines every anchorInterval samples of the oscillator's own
+    // count (not the block's), so any split of the samples gives the same bits.
     struct PulseOscillator
     {
         double period = 0.0;
@@ -33,26 +38,24 @@ public:
         double phase = 0.0;
         double integrator = 0.0;
 
-        // The falling-edge impulses of recent samples with their arguments. Without a wrap
-        // in between, the rising edge's argument now (phase + 1) is exactly the falling
-        // edge's argument of K - 1 samples ago (phase + K), so its value is reused.
-        // edges[0, K - 1) hold the edges before the stretch being rendered, the stretch
-        // appends its own after them. Entries not yet written hold a NaN argument, which
-        // matches nothing.
-        static constexpr int historySize = 1024;
-        static constexpr int stretchLength = 256;
-        struct Edge
-        {
-            double argument, value;
-        };
-        std::array<Edge, historySize + stretchLength> edges {};
+        static constexpr int anchorInterval = 128;
 
-        void clearHistory() noexcept;
+        // Restarts the rotation at the next sample (after the period or the phase changed).
+        void restart() noexcept;
         // Adds this oscillator's integrator of the next n samples to sum[0, n).
         void renderInto (double* sum, int n) noexcept;
+        // Two oscillators side by side: the same sum, in the same order, as one after the other.
+        static void renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept;
 
     private:
-        void renderStretch (double* sum, int n) noexcept;
+        void anchor() noexcept;
+        double next() noexcept;
+
+        // Lanes: falling edge, rising edge. Denominator sines (argument pi x / period) and
+        // numerator sines (h times that), with their cosines, and the rotation per sample.
+        simd::Double2 sinDenominator, cosDenominator, sinNumerator, cosNumerator;
+        simd::Double2 stepSinDenominator, stepCosDenominator, stepSinNumerator, stepCosNumerator;
+        int untilAnchor = 0;
     };
 
     struct BandPass
