@@ -1,6 +1,8 @@
 #include "dsp/CompensationDelay.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 CompensationDelay::CompensationDelay (int len)
@@ -31,12 +33,42 @@ void CompensationDelay::clear() noexcept
 {
     std::fill (left.begin(), left.end(), 0.0);
     std::fill (right.begin(), right.end(), 0.0);
+    zerosInRing = length;
+}
+
+bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
+{
+    // By bits: -0.0 must go through the ring like any other value.
+    std::uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, x + i, sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
 }
 
 void CompensationDelay::process (double* l, double* r, int count) noexcept
 {
     if (delay == 0)
         return;   // no state to keep: a delay change restarts the ring anyway
+    if (count <= 0)
+        return;
+    if (allPositiveZero (l, count) && allPositiveZero (r, count))
+    {
+        // Silence in, rings silent: the output is the input and the rings stay as they are.
+        if (zerosInRing >= length)
+        {
+            writePosition = (int) (((long long) writePosition + count) % length);
+            return;
+        }
+        zerosInRing = (int) std::min ((long long) length, (long long) zerosInRing + count);
+    }
+    else
+    {
+        zerosInRing = 0;
+    }
     if (count > 0 && count + delay <= length)
     {
         // The block's writes land after the samples it reads back, so it is three copies:
@@ -75,6 +107,7 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
 
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
+    zerosInRing = 0;
     double* ring = left.data();
     const int len = length, d = delay;
     int w = writePosition;
