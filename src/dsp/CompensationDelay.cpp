@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 CompensationDelay::CompensationDelay (int len)
@@ -51,38 +52,36 @@ bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
 
 void CompensationDelay::process (double* l, double* r, int count) noexcept
 {
-    if (delay == 0)
+    if (delay == 0 || count <= 0)
         return;   // no state to keep: a delay change restarts the ring anyway
-    if (count <= 0)
-        return;
-    if (allPositiveZero (l, count) && allPositiveZero (r, count))
+    const bool silentIn = allPositiveZero (l, count) && allPositiveZero (r, count);
+    const bool silentOut = silentIn && zerosInRing >= delay;
+    zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
+    if (count + delay <= length)
     {
-        // Silence in, rings silent: the output is the input and the rings stay as they are.
-        if (zerosInRing >= length)
-        {
-            writePosition = (int) (((long long) writePosition + count) % length);
-            return;
-        }
-        zerosInRing = (int) std::min ((long long) length, (long long) zerosInRing + count);
-    }
-    else
-    {
-        zerosInRing = 0;
-    }
-    if (count > 0 && count + delay <= length)
-    {
-        // The block's writes land after the samples it reads back, so it is three copies:
-        // the inputs into the ring, the inputs moved by the delay, the ring's older
-        // samples in front.
+        // The block's writes land after the samples it reads back (the two ranges never
+        // meet): the inputs into the ring, the inputs moved by the delay, the ring's older
+        // samples in front. Every read of the left ring, here or in the mono calls, lies
+        // within its latest `delay` writes, so only those go in; the right ring, which
+        // the mono calls skip, takes every sample.
         const int head = std::min (delay, count);
         int readFrom = writePosition - delay;
         if (readFrom < 0)
             readFrom += length;
-        for (auto [x, ring] : { std::pair<double*, double*> { l, left.data() }, { r, right.data() } })
+        for (auto [x, ring, kept] : { std::tuple<double*, double*, int> { l, left.data(), head }, { r, right.data(), count } })
         {
-            const int first = std::min (count, length - writePosition);
-            std::copy (x, x + first, ring + writePosition);
-            std::copy (x + first, x + count, ring);
+            const int writeFrom = (writePosition + count - kept) % length;
+            const int first = std::min (kept, length - writeFrom);
+            if (silentOut)
+            {
+                // +0.0 in, +0.0 out: the block stays as it is, the ring takes its zeros.
+                std::fill (ring + writeFrom, ring + writeFrom + first, 0.0);
+                std::fill (ring, ring + (kept - first), 0.0);
+                continue;
+            }
+            const double* tail = x + (count - kept);
+            std::copy (tail, tail + first, ring + writeFrom);
+            std::copy (tail + first, tail + kept, ring);
             std::copy_backward (x, x + (count - head), x + count);
             const int older = std::min (head, length - readFrom);
             std::copy (ring + readFrom, ring + readFrom + older, x);

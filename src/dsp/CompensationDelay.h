@@ -44,8 +44,8 @@ public:
     int delay = 0;
 
 private:
-    // How many of the latest writes were +0.0 on both rings (up to length): at length
-    // the rings hold nothing but +0.0, so a block of +0.0 comes back out unchanged.
+    // How many of the latest writes were +0.0 on both rings (up to length): from `delay`
+    // on, a block of +0.0 comes back out unchanged.
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
