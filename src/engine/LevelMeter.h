@@ -109,9 +109,20 @@ public:
     // feed (x) n times: once a step leaves the peak where it was, so do all later ones.
     void feedRepeated (double x, int n) noexcept
     {
-        if (n <= 0)
-            return;
-        const double v = meterScale->position (x);
+        if (n > 0)
+            feedPositionRepeated (meterScale->position (x), n);
+    }
+
+    // feedIndex (index) n times, the same way.
+    void feedIndexRepeated (int index, int n) noexcept
+    {
+        if (n > 0)
+            feedPositionRepeated (meterScale->table[(size_t) index], n);
+    }
+
+    // feedPosition (v) n times (n > 0).
+    void feedPositionRepeated (double v, int n) noexcept
+    {
         const double decay = (double) rateConstants->slowDecayFactorF, floor = meterScale->floor;
         double p = peak;
         for (int i = 0; i < n; ++i)
