@@ -148,7 +148,9 @@ public:
     const MeterScale* meterScale;
 
 private:
-    static constexpr int run = 64;   // samples whose table indices are found at once
+    // Samples whose table indices are found at once. Shorter runs find more of them that
+    // only decay (a plain multiply per step); 16 measured fastest on decaying hits.
+    static constexpr int run = 16;
     double cachedDecay = -1.0, cachedRunDecay = 0.0;
 
     // decay^run, the least a peak keeps over a run of steps (recomputed when the rate moves).
@@ -165,7 +167,7 @@ private:
     // Whether a run of steps from peak p would only multiply it by the decay: no table
     // value of the run reaches the least the decayed peak can be, and that stays above the
     // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
-    // than 64 such roundings makes the bound safe; max (p, v) is then p at every step.
+    // than a run of such roundings makes the bound safe; max (p, v) is then p at every step.
     static bool onlyDecays (double p, const double* table, const int* index, int count, double decayOfRun, double floor) noexcept
     {
         const double least = p * decayOfRun * (1.0 - 1e-9);
