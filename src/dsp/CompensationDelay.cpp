@@ -1,6 +1,9 @@
 #include "dsp/CompensationDelay.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <utility>
 
 CompensationDelay::CompensationDelay (int len)
@@ -31,26 +34,54 @@ void CompensationDelay::clear() noexcept
 {
     std::fill (left.begin(), left.end(), 0.0);
     std::fill (right.begin(), right.end(), 0.0);
+    zerosInRing = length;
+}
+
+bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
+{
+    // By bits: -0.0 must go through the ring like any other value.
+    std::uint64_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, x + i, sizeof b);
+        bits |= b;
+    }
+    return bits == 0;
 }
 
 void CompensationDelay::process (double* l, double* r, int count) noexcept
 {
-    if (delay == 0)
+    if (delay == 0 || count <= 0)
         return;   // no state to keep: a delay change restarts the ring anyway
-    if (count > 0 && count + delay <= length)
+    const bool silentIn = allPositiveZero (l, count) && allPositiveZero (r, count);
+    const bool silentOut = silentIn && zerosInRing >= delay;
+    zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
+    if (count + delay <= length)
     {
-        // The block's writes land after the samples it reads back, so it is three copies:
-        // the inputs into the ring, the inputs moved by the delay, the ring's older
-        // samples in front.
+        // The block's writes land after the samples it reads back (the two ranges never
+        // meet): the inputs into the ring, the inputs moved by the delay, the ring's older
+        // samples in front. Every read of the left ring, here or in the mono calls, lies
+        // within its latest `delay` writes, so only those go in; the right ring, which
+        // the mono calls skip, takes every sample.
         const int head = std::min (delay, count);
         int readFrom = writePosition - delay;
         if (readFrom < 0)
             readFrom += length;
-        for (auto [x, ring] : { std::pair<double*, double*> { l, left.data() }, { r, right.data() } })
+        for (auto [x, ring, kept] : { std::tuple<double*, double*, int> { l, left.data(), head }, { r, right.data(), count } })
         {
-            const int first = std::min (count, length - writePosition);
-            std::copy (x, x + first, ring + writePosition);
-            std::copy (x + first, x + count, ring);
+            const int writeFrom = (writePosition + count - kept) % length;
+            const int first = std::min (kept, length - writeFrom);
+            if (silentOut)
+            {
+                // +0.0 in, +0.0 out: the block stays as it is, the ring takes its zeros.
+                std::fill (ring + writeFrom, ring + writeFrom + first, 0.0);
+                std::fill (ring, ring + (kept - first), 0.0);
+                continue;
+            }
+            const double* tail = x + (count - kept);
+            std::copy (tail, tail + first, ring + writeFrom);
+            std::copy (tail + first, tail + kept, ring);
             std::copy_backward (x, x + (count - head), x + count);
             const int older = std::min (head, length - readFrom);
             std::copy (ring + readFrom, ring + readFrom + older, x);
@@ -75,6 +106,7 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
 
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
+    zerosInRing = 0;
     double* ring = left.data();
     const int len = length, d = delay;
     int w = writePosition;

@@ -25,6 +25,7 @@ public:
     double processSample (double x) noexcept
     {
         left[(size_t) writePosition] = x;
+        zerosInRing = 0;
         int r = writePosition - delay;
         if (r < 0)
             r += length;
@@ -41,4 +42,11 @@ public:
     int length;
     int writePosition = 0;
     int delay = 0;
+
+private:
+    // How many of the latest writes were +0.0 on both rings (up to length): from `delay`
+    // on, a block of +0.0 comes back out unchanged.
+    int zerosInRing = length;
+
+    static bool allPositiveZero (const double* x, int count) noexcept;
 };

@@ -172,6 +172,13 @@ void DrumMachineTrigger::render (int n)
                 x[i] = 0.0;
                 continue;
             }
+            if (settled)
+            {
+                // The pulse is over and the baseline no longer moves: every later step
+                // gives the same sample.
+                std::fill (x + i, x + n, (integrator - baselineNow) * 0.25);
+                break;
+            }
             if (counter < half)
             {
                 // The values are looked up by the counter they were computed from.

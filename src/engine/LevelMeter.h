@@ -109,9 +109,20 @@ public:
     // feed (x) n times: once a step leaves the peak where it was, so do all later ones.
     void feedRepeated (double x, int n) noexcept
     {
-        if (n <= 0)
-            return;
-        const double v = meterScale->position (x);
+        if (n > 0)
+            feedPositionRepeated (meterScale->position (x), n);
+    }
+
+    // feedIndex (index) n times, the same way.
+    void feedIndexRepeated (int index, int n) noexcept
+    {
+        if (n > 0)
+            feedPositionRepeated (meterScale->table[(size_t) index], n);
+    }
+
+    // feedPosition (v) n times (n > 0).
+    void feedPositionRepeated (double v, int n) noexcept
+    {
         const double decay = (double) rateConstants->slowDecayFactorF, floor = meterScale->floor;
         double p = peak;
         for (int i = 0; i < n; ++i)
@@ -137,7 +148,9 @@ public:
     const MeterScale* meterScale;
 
 private:
-    static constexpr int run = 64;   // samples whose table indices are found at once
+    // Samples whose table indices are found at once. Shorter runs find more of them that
+    // only decay (a plain multiply per step); 16 measured fastest on decaying hits.
+    static constexpr int run = 16;
     double cachedDecay = -1.0, cachedRunDecay = 0.0;
 
     // decay^run, the least a peak keeps over a run of steps (recomputed when the rate moves).
@@ -154,7 +167,7 @@ private:
     // Whether a run of steps from peak p would only multiply it by the decay: no table
     // value of the run reaches the least the decayed peak can be, and that stays above the
     // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
-    // than 64 such roundings makes the bound safe; max (p, v) is then p at every step.
+    // than a run of such roundings makes the bound safe; max (p, v) is then p at every step.
     static bool onlyDecays (double p, const double* table, const int* index, int count, double decayOfRun, double floor) noexcept
     {
         const double least = p * decayOfRun * (1.0 - 1e-9);

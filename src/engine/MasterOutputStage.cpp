@@ -387,17 +387,16 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
                     l[i] *= makeUp;
                     r[i] *= makeUp;
                 }
-                // The gains come from a table and repeat: so does their meter index.
-                double lastGain = gains[0];
-                int index = reductionScale.indexOf (1.0 - lastGain);
-                for (i = 0; i < n; ++i)
+                // The gains come from a table and repeat: so does their meter index, and
+                // a run of one index is fed at once.
+                for (i = 0; i < n;)
                 {
-                    if (! sameBits (gains[i], lastGain))
-                    {
-                        lastGain = gains[i];
-                        index = reductionScale.indexOf (1.0 - lastGain);
-                    }
-                    meter.feedIndex (index);
+                    const double gain = gains[i];
+                    int end = i + 1;
+                    while (end < n && sameBits (gains[end], gain))
+                        ++end;
+                    meter.feedIndexRepeated (reductionScale.indexOf (1.0 - gain), end - i);
+                    i = end;
                 }
             }
             else

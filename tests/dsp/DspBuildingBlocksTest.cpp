@@ -177,6 +177,52 @@ TEST (DspCompensationDelay, AlignmentRule)
     }
 }
 
+// Block processing against a plain per-sample delay, through stretches of signal, of +0.0
+// (long enough for the ring to fall silent) and of -0.0, whose sign must come through.
+TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
+{
+    struct Case { int length, delay, block; };
+    const Case cases[] { { 979, 1, 64 }, { 979, 7, 257 }, { 979, 300, 64 }, { 979, 300, 512 },
+                         { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 } };
+    for (const auto& c : cases)
+    {
+        CompensationDelay d (c.length);
+        ASSERT_TRUE (d.setDelay (c.delay));
+        std::vector<double> historyL ((size_t) c.delay, 0.0), historyR ((size_t) c.delay, 0.0);
+        uint32_t seed = 12345u + (uint32_t) c.delay;
+        auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
+        std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
+        for (int start = 0; start < 12000; start += c.block)
+        {
+            for (int i = 0; i < c.block; ++i)
+            {
+                const int t = start + i;
+                const int stretch = (t / 1500) % 4;   // signal, +0.0, signal on the left only, -0.0
+                l[(size_t) i] = stretch == 0 || stretch == 2 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+                r[(size_t) i] = stretch == 0 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+            }
+            std::vector<double> wantL (l), wantR (r);
+            for (size_t i = 0; i < wantL.size(); ++i)
+            {
+                historyL.push_back (wantL[i]);
+                historyR.push_back (wantR[i]);
+                wantL[i] = historyL.front();
+                wantR[i] = historyR.front();
+                historyL.erase (historyL.begin());
+                historyR.erase (historyR.begin());
+            }
+            d.process (l.data(), r.data(), c.block);
+            for (int i = 0; i < c.block; ++i)
+            {
+                ASSERT_EQ (std::memcmp (&l[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                    << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                ASSERT_EQ (std::memcmp (&r[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
+                    << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+            }
+        }
+    }
+}
+
 TEST (DspGainFade, FadesOutHoldsAndFadesIn)
 {
     SampleRateConstants c (44100.0);

@@ -590,6 +590,7 @@ TEST (StripExactness, LevelMeterFeeds)
     for (int length : { 1, 2, 3, 63, 64, 65, 129, 512 })
     {
         LevelMeter bySample (constants, scale), byBlock (constants, scale), repeated (constants, scale), repeatedRef (constants, scale);
+        LevelMeter repeatedIndex (constants, scale), repeatedIndexRef (constants, scale);
         for (size_t start = 0; start + (size_t) length <= x.size(); start += (size_t) length)
         {
             for (int i = 0; i < length; ++i)
@@ -602,6 +603,12 @@ TEST (StripExactness, LevelMeterFeeds)
                 repeatedRef.feed (held);
             repeated.feedRepeated (held, length);
             ASSERT_TRUE (same (repeatedRef, repeated)) << length << " at " << start;
+
+            const int index = scale.indexOf (held);
+            for (int i = 0; i < length; ++i)
+                repeatedIndexRef.feedIndex (index);
+            repeatedIndex.feedIndexRepeated (index, length);
+            ASSERT_TRUE (same (repeatedIndexRef, repeatedIndex)) << length << " at " << start;
         }
     }
 }
