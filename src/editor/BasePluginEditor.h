@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/AlertWindow.h"
+#include "editor/FrameInterval.h"
 #include "editor/SkinKey.h"
 #include "frame/EditorHandle.h"
 #include "parameters/GuardedCallbacks.h"
@@ -81,6 +82,9 @@ public:
     void initialiseSkins() override;
     void startTimers() override;
     void stopTimers() override;
+    static constexpr int enginePollMs = 25;
+    // The interval of the editor's window's display frames so far (0 before two came).
+    double getFrameInterval() const noexcept { return frameInterval.get(); }
     std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
     void setStateFromXml (const juce::XmlElement& element) override;
     void windowOpening() override;
@@ -122,6 +126,7 @@ public:
     juce::String getLoaderText() const;
 
     juce::Component* getGuiRoot() const noexcept { return guiRoot.get(); }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     juce::Rectangle<int> getAboutBounds() const noexcept { return aboutBounds; }
     K48::AlertWindow* getSkinErrorAlert() const noexcept { return skinErrorAlert.get(); }
     K48::TimeLimitedAlert* getSkinSizeAlert() const noexcept { return skinSizeAlert.get(); }
@@ -239,7 +244,17 @@ private:
 
     BasePlugin* engine = nullptr;
     ParameterManager* parameterManager = nullptr;
-    juce::TooltipWindow tooltipWindow { this, 1000 };
+    // The tooltip window polls the mouse every 123 ms: it exists only while the mouse is over
+    // the editor.
+    struct TooltipHover : juce::MouseListener
+    {
+        explicit TooltipHover (BasePluginEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        BasePluginEditor& editor;
+    };
+    TooltipHover tooltipHover { *this };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     int hostType = 0;
     bool hostIsLive = false;
     float systemScale = 1.0f;
@@ -286,6 +301,11 @@ private:
     GuardedTimer engineTick { [this] { timerTick(); } };
     GuardedAsyncUpdater stateApplier { [this] { applyPendingState(); } };
     void timerTick();
+
+    // The window's display frames wake the message thread anyway: they carry the engine
+    // poll and the process's other guarded timers, which then add no wake-ups of their own.
+    std::unique_ptr<juce::VBlankAttachment> frameTick;
+    FrameInterval frameInterval;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };
