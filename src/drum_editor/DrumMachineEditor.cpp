@@ -360,10 +360,12 @@ void DrumMachineEditor::updateFromEngine (bool)
     for (int b = 0; b < 2; ++b)
     {
         auto& bus = buses[(size_t) b];
+        int chain[5] {};
+        DrumMachineParameterManager::splitChainOrder (getIntValue (b == 0 ? 120 : 125), chain);
 
         for (int p = 0; p < 5; ++p)
         {
-            const int effect = getChainDigit (b, p);
+            const int effect = juce::jlimit (0, numEffects - 1, chain[p]);
 
             for (int c = 0; c < 2; ++c)
             {
