@@ -82,9 +82,6 @@ public:
     void initialiseSkins() override;
     void startTimers() override;
     void stopTimers() override;
-    static constexpr int enginePollMs = 25;
-    // The interval of the editor's window's display frames so far (0 before two came).
-    double getFrameInterval() const noexcept { return frameInterval.get(); }
     std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
     void setStateFromXml (const juce::XmlElement& element) override;
     void windowOpening() override;
@@ -127,6 +124,11 @@ public:
 
     juce::Component* getGuiRoot() const noexcept { return guiRoot.get(); }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    // The engine display is polled every 25 ms; while the editor's window is on screen, its
+    // display frames carry the poll. The frames' interval so far (0 before two came).
+    static constexpr int enginePollMs = 25;
+    double getFrameInterval() const noexcept { return frameInterval.get(); }
     juce::Rectangle<int> getAboutBounds() const noexcept { return aboutBounds; }
     K48::AlertWindow* getSkinErrorAlert() const noexcept { return skinErrorAlert.get(); }
     K48::TimeLimitedAlert* getSkinSizeAlert() const noexcept { return skinSizeAlert.get(); }
