@@ -115,6 +115,12 @@ void BasePluginEditor::timerTick()
             GuardedTimer::runDueTimers (frameInterval.frame (juce::Time::getMillisecondCounterHiRes()));
         });
 
+    // Reading the engine costs more than it looks: on an idle thread every reading misses the cache.
+    if (isEngineDisplayQuiet() && ++quietTicksSkipped < 4)
+        return;
+
+    quietTicksSkipped = 0;
+
     if (! isLoadingSkin())
         updateFromEngine (isVisible());
 }

@@ -173,6 +173,9 @@ public:
     virtual juce::String getParameterValueText (Parameter* parameter);
     virtual void skinsInitialised() {}
     virtual void updateFromEngine (bool visible) {}
+    // True while the engine display has nothing to show: the poll then runs at a quarter of
+    // its rate, and at full rate again from the first poll that finds something.
+    virtual bool isEngineDisplayQuiet() const { return false; }
     virtual void skinShown() {}
     virtual void stateRestored() {}
     virtual bool showsSkinMenus() { return true; }
@@ -308,6 +311,7 @@ private:
     // poll and the process's other guarded timers, which then add no wake-ups of their own.
     std::unique_ptr<juce::VBlankAttachment> frameTick;
     FrameInterval frameInterval;
+    int quietTicksSkipped = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };
