@@ -6,7 +6,9 @@
 // - a size change through the editor's skin sizes (1372 -> 2058 -> 1372);
 // - the editor's CPU while the sequencer plays a busy pattern through every effect (all meters
 //   moving) and while the instance is idle, with an audio thread calling processBlock in real
-//   time: CPU time of the message thread over a few seconds of its message loop, as % of one core;
+//   time: CPU time of the message thread over a few seconds of its message loop, as % of one core,
+//   and, as information, how often the message thread woke up (its cost is mostly per wake-up,
+//   and the count does not depend on what else the machine is doing);
 // - the memory an open editor adds to the process (resident set before and after).
 // Goals on the development machine: open < 300 ms, size change < 500 ms, playing < 3 % and
 // idle < 0.5 % of one core, an open editor adds < 80 MB.
@@ -22,6 +24,7 @@
 #include "support/WindowManagerAtoms.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -55,6 +58,13 @@ double secondsOfCpu (clockid_t clock)
     timespec t {};
     clock_gettime (clock, &t);
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+// Times the calling thread went to sleep and was woken again (voluntary context switches).
+long wakeUpsOfThisThread()
+{
+    rusage usage {};
+    return getrusage (RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
 
 double residentMiB()
@@ -258,6 +268,7 @@ struct Results
     double sizeUpMs = -1.0, sizeDownMs = -1.0;
     double playingMessage = -1.0, playingGui = -1.0;
     double idleMessage = -1.0, idleGui = -1.0;
+    double playingWakeUps = -1.0, idleWakeUps = -1.0;
     double addedMiB = -1.0;
     bool skipped = false;
 } results;
@@ -437,9 +448,10 @@ void measureCpu (benchmark::State& state, bool playing)
         runMessageLoop (1500);
 
     const double seconds = cpuSecondsOfRun();
-    double messageShare = 0.0, guiShare = 0.0;
+    double messageShare = 0.0, guiShare = 0.0, wakeUps = 0.0;
     for (auto _ : state)
     {
+        const long wakeUps0 = wakeUpsOfThisThread();
         const double wall0 = secondsOfCpu (CLOCK_MONOTONIC);
         const double thread0 = secondsOfCpu (CLOCK_THREAD_CPUTIME_ID);
         const double process0 = secondsOfCpu (CLOCK_PROCESS_CPUTIME_ID);
@@ -447,6 +459,7 @@ void measureCpu (benchmark::State& state, bool playing)
         runMessageLoop (seconds * 1000.0);
         const double wall = secondsOfCpu (CLOCK_MONOTONIC) - wall0;
         messageShare = 100.0 * (secondsOfCpu (CLOCK_THREAD_CPUTIME_ID) - thread0) / wall;
+        wakeUps = (double) (wakeUpsOfThisThread() - wakeUps0) / wall;
         // Everything but the audio thread: message thread, timer thread, JUCE's helpers.
         guiShare = 100.0 * ((secondsOfCpu (CLOCK_PROCESS_CPUTIME_ID) - process0) - (instance.audioCpuSeconds.load() - audio0)) / wall;
         state.SetIterationTime (wall);
@@ -457,6 +470,8 @@ void measureCpu (benchmark::State& state, bool playing)
 
     state.counters["message_thread_pct"] = messageShare;
     state.counters["non_audio_pct"] = guiShare;
+    state.counters["message_wakeups_per_s"] = wakeUps;
+    (playing ? results.playingWakeUps : results.idleWakeUps) = wakeUps;
     (playing ? results.playingMessage : results.idleMessage) = messageShare;
     (playing ? results.playingGui : results.idleGui) = guiShare;
 }
@@ -496,8 +511,10 @@ void printEditorTable()
     goal ("size change 2058 -> 1372", results.sizeDownMs, 500.0, "ms");
     goal ("playing, message thread", results.playingMessage, 3.0, "%");
     info ("playing, all but the audio thread", results.playingGui, "%");
+    info ("playing, message-thread wake-ups", results.playingWakeUps, "/s");
     goal ("idle, message thread", results.idleMessage, 0.5, "%");
     info ("idle, all but the audio thread", results.idleGui, "%");
+    info ("idle, message-thread wake-ups", results.idleWakeUps, "/s");
     goal ("memory an open editor adds (RSS)", results.addedMiB, 80.0, "MiB");
 }
 

@@ -340,15 +340,28 @@ void DrumMachineEditor::setBaseFrame (ImgButton* button, int frame)
     }
 }
 
+namespace
+{
+// Shows a level on a meter; whether the meter lights anything (any level above zero does).
+bool showLevel (VUMeterComp& meter, double level)
+{
+    meter.setLevel ((float) level);
+    return meter.level > 0.0f;
+}
+} // namespace
+
 void DrumMachineEditor::updateFromEngine (bool)
 {
     const bool running = drumEngine->isPrepared();
     const int selectedStrip = getIntValue (284);
+    bool active = false;
 
     for (int i = 0; i < numInstruments; ++i)
     {
         if (! readings->exchangeTriggered (i))
             continue;
+
+        active = true;
 
         flash (instrumentControls[(size_t) i].activity);
         flash (instrumentControls[(size_t) i].stripActivity);
@@ -360,10 +373,12 @@ void DrumMachineEditor::updateFromEngine (bool)
     for (int b = 0; b < 2; ++b)
     {
         auto& bus = buses[(size_t) b];
+        int chain[5] {};
+        DrumMachineParameterManager::splitChainOrder (getIntValue (b == 0 ? 120 : 125), chain);
 
         for (int p = 0; p < 5; ++p)
         {
-            const int effect = getChainDigit (b, p);
+            const int effect = juce::jlimit (0, numEffects - 1, chain[p]);
 
             for (int c = 0; c < 2; ++c)
             {
@@ -373,6 +388,7 @@ void DrumMachineEditor::updateFromEngine (bool)
                     held = (float) readings->getEffectLevel (effect, c);
 
                 const float shown = juce::jlimit (0.0f, 1.0f, held > 0.0f ? held : 0.0f);
+                active = active || shown > 0.0f;
 
                 for (auto* light : { bus.slotVU[(size_t) p][(size_t) c], bus.slotVUAlt[(size_t) p][(size_t) c] })
                 {
@@ -392,20 +408,20 @@ void DrumMachineEditor::updateFromEngine (bool)
         }
 
         for (int c = 0; c < 2; ++c)
-            bus.meters[c].setLevel ((float) readings->getBusLevel (b, c));
+            active = showLevel (bus.meters[c], readings->getBusLevel (b, c)) || active;
     }
 
     if (juce::isPositiveAndBelow (selectedStrip, numInstruments))
     {
-        stripMeter.setLevel ((float) readings->getStripLevel (selectedStrip));
-        stripBusMeter.setLevel ((float) readings->getStripBusLevel (selectedStrip));
+        active = showLevel (stripMeter, readings->getStripLevel (selectedStrip)) || active;
+        active = showLevel (stripBusMeter, readings->getStripBusLevel (selectedStrip)) || active;
     }
 
-    masterMeters[0].setLevel ((float) readings->getMasterLevel (0));
-    masterMeters[1].setLevel ((float) readings->getMasterLevel (1));
+    active = showLevel (masterMeters[0], readings->getMasterLevel (0)) || active;
+    active = showLevel (masterMeters[1], readings->getMasterLevel (1)) || active;
 
     for (int band = 0; band < 3; ++band)
-        bands[(size_t) band].meter.setLevel ((float) readings->getMasterLevel (2 + band));
+        active = showLevel (bands[(size_t) band].meter, readings->getMasterLevel (2 + band)) || active;
 
     const int first = getIntValue (293);
 
@@ -414,8 +430,13 @@ void DrumMachineEditor::updateFromEngine (bool)
         const int note = first + j;
 
         if (note >= 0 && note < 128 && drumEngine->exchangeNoteSeen (note))
+        {
             flashKey (drumMap.keys[j]);
+            active = true;
+        }
     }
+
+    quietPolls = active ? 0 : juce::jmin (quietPolls + 1, quietPollsBeforeSlowing);
 }
 
 //==============================================================================
@@ -439,6 +460,8 @@ void DrumMachineEditor::contentChanged (int type)
 
 void DrumMachineEditor::sequencerStarted()
 {
+    // The first steps' lights come at the full rate.
+    quietPolls = 0;
     playPositionChanged();
     sequencerRunning = true;
     setBaseFrame (skinControls.startStop, 2);

@@ -87,6 +87,9 @@ public:
     void skinLoadStarting() override;
     void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) override;
     void updateFromEngine (bool visible) override;
+    // After a second of polls that found no note and no level anywhere.
+    bool isEngineDisplayQuiet() const override { return quietPolls >= quietPollsBeforeSlowing; }
+    static constexpr int quietPollsBeforeSlowing = 40;
     void stateRestored() override;
     EditorContentBrowser* getContentBrowser (int index) override { return getBrowser (index); }
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
@@ -210,6 +213,7 @@ public:
     std::atomic<int> stateJustRestored { 0 };
     std::atomic<int> bulkLoading { 0 };
     int playStep = -1;
+    int quietPolls = 0;
     bool exportShown = false;
     int internalBottom = 0, externalBottom = 0;
     juce::Point<int> requestedSize;

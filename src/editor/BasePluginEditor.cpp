@@ -43,7 +43,7 @@ BasePluginEditor::BasePluginEditor (BasePlugin& e)
     skinLoader = std::make_unique<SkinLoader> (*this);
 
     setLookAndFeel (&lookAndFeel);
-    tooltipWindow.setOpaque (false);
+    addMouseListener (&tooltipHover, true);
 
     interaction = std::make_unique<ControlInteraction> (*this);
     interaction->setHostType (hostType);
@@ -63,6 +63,8 @@ BasePluginEditor::~BasePluginEditor()
     skinSizeAlertTrigger.cancelPendingUpdate();
 
     // Its windows and a pending MIDI learn go while the editor is whole.
+    removeMouseListener (&tooltipHover);
+    tooltipWindow.reset();
     removeGuiRoot();
     interaction.reset();
     hideAll();
@@ -90,12 +92,13 @@ void BasePluginEditor::setHostNotification (std::function<void (const juce::Audi
 
 void BasePluginEditor::startTimers()
 {
-    engineTick.start (25);
+    engineTick.start (enginePollMs);
 }
 
 void BasePluginEditor::stopTimers()
 {
     engineTick.stop();
+    frameTick.reset();
     stateApplier.stop();
 
     if (skinLoader != nullptr)
@@ -104,8 +107,40 @@ void BasePluginEditor::stopTimers()
 
 void BasePluginEditor::timerTick()
 {
+    // Made here, on the message thread, once the timers run; it follows the editor from
+    // window to window.
+    if (frameTick == nullptr)
+        frameTick = std::make_unique<juce::VBlankAttachment> (this, [this]
+        {
+            GuardedTimer::runDueTimers (frameInterval.frame (juce::Time::getMillisecondCounterHiRes()));
+        });
+
+    // Reading the engine costs more than it looks: on an idle thread every reading misses the cache.
+    if (isEngineDisplayQuiet() && ++quietTicksSkipped < 4)
+        return;
+
+    quietTicksSkipped = 0;
+
     if (! isLoadingSkin())
         updateFromEngine (isVisible());
+}
+
+void BasePluginEditor::TooltipHover::mouseEnter (const juce::MouseEvent&)
+{
+    if (editor.tooltipWindow == nullptr)
+    {
+        editor.tooltipWindow = std::make_unique<juce::TooltipWindow> (&editor, 1000);
+        editor.tooltipWindow->setOpaque (false);
+    }
+}
+
+void BasePluginEditor::TooltipHover::mouseExit (const juce::MouseEvent& e)
+{
+    // The component the mouse moves to is already the one under it here.
+    auto* under = e.source.getComponentUnderMouse();
+
+    if (under == nullptr || ! (under == &editor || editor.isParentOf (under)))
+        editor.tooltipWindow.reset();
 }
 
 bool BasePluginEditor::isAax() const

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/AlertWindow.h"
+#include "editor/FrameInterval.h"
 #include "editor/SkinKey.h"
 #include "frame/EditorHandle.h"
 #include "parameters/GuardedCallbacks.h"
@@ -122,6 +123,12 @@ public:
     juce::String getLoaderText() const;
 
     juce::Component* getGuiRoot() const noexcept { return guiRoot.get(); }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+
+    // The engine display is polled every 25 ms; while the editor's window is on screen, its
+    // display frames carry the poll. The frames' interval so far (0 before two came).
+    static constexpr int enginePollMs = 25;
+    double getFrameInterval() const noexcept { return frameInterval.get(); }
     juce::Rectangle<int> getAboutBounds() const noexcept { return aboutBounds; }
     K48::AlertWindow* getSkinErrorAlert() const noexcept { return skinErrorAlert.get(); }
     K48::TimeLimitedAlert* getSkinSizeAlert() const noexcept { return skinSizeAlert.get(); }
@@ -166,6 +173,9 @@ public:
     virtual juce::String getParameterValueText (Parameter* parameter);
     virtual void skinsInitialised() {}
     virtual void updateFromEngine (bool visible) {}
+    // True while the engine display has nothing to show: the poll then runs at a quarter of
+    // its rate, and at full rate again from the first poll that finds something.
+    virtual bool isEngineDisplayQuiet() const { return false; }
     virtual void skinShown() {}
     virtual void stateRestored() {}
     virtual bool showsSkinMenus() { return true; }
@@ -239,7 +249,17 @@ private:
 
     BasePlugin* engine = nullptr;
     ParameterManager* parameterManager = nullptr;
-    juce::TooltipWindow tooltipWindow { this, 1000 };
+    // The tooltip window polls the mouse every 123 ms: it exists only while the mouse is over
+    // the editor.
+    struct TooltipHover : juce::MouseListener
+    {
+        explicit TooltipHover (BasePluginEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        BasePluginEditor& editor;
+    };
+    TooltipHover tooltipHover { *this };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     int hostType = 0;
     bool hostIsLive = false;
     float systemScale = 1.0f;
@@ -286,6 +306,12 @@ private:
     GuardedTimer engineTick { [this] { timerTick(); } };
     GuardedAsyncUpdater stateApplier { [this] { applyPendingState(); } };
     void timerTick();
+
+    // The window's display frames wake the message thread anyway: they carry the engine
+    // poll and the process's other guarded timers, which then add no wake-ups of their own.
+    std::unique_ptr<juce::VBlankAttachment> frameTick;
+    FrameInterval frameInterval;
+    int quietTicksSkipped = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)
 };

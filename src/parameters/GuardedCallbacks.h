@@ -37,6 +37,15 @@ public:
     void stop();
     bool isRunning() const noexcept;
 
+    // Message thread, on a wake-up the thread has anyway (an open window's display frame,
+    // frameMs apart): calls every running guarded timer of the process whose next call falls
+    // nearer this frame than the next one, and moves its own timer out of the way, so while
+    // frames come the timers wake the thread no more. Each keeps its rate on average; when the
+    // frames stop, the timers call on their own again, late by a few frames at most once.
+    static void runDueTimers (double frameMs);
+    // The same at a given juce::Time::getMillisecondCounterHiRes time.
+    static void runDueTimers (double frameMs, double nowMs);
+
 private:
     std::shared_ptr<guarded_detail::TimerCore> core;
 

@@ -166,6 +166,65 @@ TEST_F (EnginePoll, MetersShowWhatTheCoreReports)
     EXPECT_EQ (band.getLast()->getFrame(), 0);
 }
 
+TEST_F (EnginePoll, APollsRateSlowsAfterASecondOfNothingAndReturnsAtTheFirstNoteOrLevel)
+{
+    auto& e = editor();
+    auto quietAfter = [&] (int polls)
+    {
+        for (int i = 0; i < polls; ++i)
+            e.updateFromEngine (true);
+        return e.isEngineDisplayQuiet();
+    };
+    // Polls until quiet; how many it took.
+    auto pollsUntilQuiet = [&]
+    {
+        int polls = 0;
+        while (! e.isEngineDisplayQuiet() && polls < 1000)
+        {
+            e.updateFromEngine (true);
+            ++polls;
+        }
+        return polls;
+    };
+
+    // From a poll that saw a note: 40 polls of nothing.
+    readings->triggered[0] = true;
+    EXPECT_FALSE (quietAfter (1));
+    EXPECT_FALSE (quietAfter (DrumMachineEditor::quietPollsBeforeSlowing - 1));
+    EXPECT_TRUE (quietAfter (1));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set, clear;
+    };
+
+    const Case cases[] = {
+        { "a note", [&] { readings->triggered[3] = true; }, [] {} },
+        { "a master level", [&] { readings->master[1] = 0.001; }, [&] { readings->master[1] = 0.0; } },
+        { "a band's reduction", [&] { readings->master[4] = 0.2; }, [&] { readings->master[4] = 0.0; } },
+        { "a bus level", [&] { readings->busLevels[1][0] = 0.5; }, [&] { readings->busLevels[1][0] = 0.0; } },
+        { "a slot light still falling", [&] { e.buses[0].heldLevels[2][1] = 0.5f; }, [] {} },
+        { "the sequencer starting", [&] { e.sequencerStarted(); }, [&] { e.sequencerStopped(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LT (pollsUntilQuiet(), 1000);
+        c.set();
+        EXPECT_FALSE (quietAfter (1));
+        c.clear();
+        // A whole second of nothing again, from the poll after the change (a slot light falls
+        // for a few polls first).
+        EXPECT_GE (1 + pollsUntilQuiet(), DrumMachineEditor::quietPollsBeforeSlowing);
+    }
+
+    for (auto& ic : e.instrumentControls)
+        for (auto* l : { ic.activity, ic.stripActivity })
+            l->stopAnimation();
+}
+
 TEST_F (EnginePoll, APlayedNoteFlashesItsDrumMapKey)
 {
     set (293, 24);

@@ -125,6 +125,85 @@ TEST_F (EditorFrame, EngineDisplayTickPausesWhileASkinLoads)
     EXPECT_TRUE (pumpUntil ([&] { return ! ed.updates.isEmpty(); }));
 }
 
+TEST_F (EditorFrame, OnScreenTheWindowsFramesCarryTheEngineDisplayTick)
+{
+    install (SkinSet::standard);
+    setEditorFactory (makeProbe);
+    auto& ed = dynamic_cast<ProbeEditor&> (start());
+    auto& win = openWindow();
+
+    // No window on screen: no frames, the editor's own timer updates.
+    ASSERT_TRUE (pumpUntil ([&] { return ed.updates.size() > 2; }));
+    EXPECT_EQ (ed.getFrameInterval(), 0.0);
+
+    win.addToDesktop (0);
+    win.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return ed.getFrameInterval() > 0.0; }));
+    EXPECT_LT (ed.getFrameInterval(), FrameInterval::maxGapMs);
+    ed.updates.clearQuick();
+    EXPECT_TRUE (pumpUntil ([&] { return ed.updates.size() > 4; }));
+
+    // The window goes: the frames stop and the timer updates on its own again.
+    win.removeFromDesktop();
+    testing_support::pumpMessages (20);
+    ed.updates.clearQuick();
+    EXPECT_TRUE (pumpUntil ([&] { return ed.updates.size() > 4; }));
+
+    // Back on screen, then the timers stop: frames come, updates do not.
+    win.addToDesktop (0);
+    win.setVisible (true);
+    testing_support::pumpMessages (100);
+    ed.stopTimers();
+    ed.updates.clearQuick();
+    testing_support::pumpMessages (200);
+    EXPECT_TRUE (ed.updates.isEmpty());
+}
+
+TEST_F (EditorFrame, TheTooltipWindowLivesWhileTheMouseIsOverTheEditor)
+{
+    install (SkinSet::standard);
+    setEditorFactory (makeProbe);
+    auto& ed = start();
+    auto& win = openWindow();
+    win.addToDesktop (0);
+    win.setVisible (true);
+    testing_support::pumpMessages (20);
+    ASSERT_NE (win.getPeer(), nullptr);
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+    auto moveTo = [&] (juce::Point<float> inWindow)
+    {
+        win.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, {},
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, time += 10);
+    };
+    auto inEditor = [&] (float x, float y) { return win.getLocalPoint (&ed, juce::Point<float> (x, y)); };
+    const juce::Point<float> outside ((float) win.getWidth() + 40.0f, 10.0f);
+
+    // Wherever the display's pointer was when the window came up.
+    moveTo (outside);
+    EXPECT_EQ (ed.getTooltipWindow(), nullptr);
+    moveTo (inEditor (12.0f, 12.0f));
+    auto* tip = ed.getTooltipWindow();
+    ASSERT_NE (tip, nullptr);
+    EXPECT_EQ (tip->getParentComponent(), &ed);
+
+    // Across the editor's controls it stays.
+    const auto w = (float) ed.getWidth(), h = (float) ed.getHeight();
+    for (auto p : { inEditor (w / 2.0f, h / 2.0f), inEditor (w - 12.0f, h - 12.0f), inEditor (40.0f, h - 20.0f) })
+    {
+        moveTo (p);
+        EXPECT_EQ (ed.getTooltipWindow(), tip) << p.toString();
+    }
+
+    moveTo (outside);
+    EXPECT_EQ (ed.getTooltipWindow(), nullptr);
+    moveTo (inEditor (20.0f, 20.0f));
+    EXPECT_NE (ed.getTooltipWindow(), nullptr);
+    moveTo (outside);
+    EXPECT_EQ (ed.getTooltipWindow(), nullptr);
+}
+
 TEST_F (EditorFrame, UnderAaxNoSystemScaleIsOfferedOrApplied)
 {
     install (SkinSet::standard);
