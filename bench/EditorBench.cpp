@@ -515,7 +515,7 @@ void printEditorTable()
     goal ("idle, message thread", results.idleMessage, 0.5, "%");
     info ("idle, all but the audio thread", results.idleGui, "%");
     info ("idle, message-thread wake-ups", results.idleWakeUps, "/s");
-    goal ("memory an open editor adds (RSS)", results.addedMiB, 80.0, "MiB");
+    goal ("memory an open editor adds (RSS)", results.addedMiB * 1.048576, 80.0, "MB");
 }
 
 // The render benchmark's main prints its table and returns; this one follows it.

@@ -12,6 +12,10 @@
 
 #include <atomic>
 
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 namespace
 {
 bool namesImage (const juce::String& value)
@@ -488,6 +492,11 @@ void BasePluginEditor::SkinLoader::loadSkin()
 
         if (! shouldGiveUp())
             skin->preloadImages (names, [this] { return shouldGiveUp(); });
+#if defined(__GLIBC__)
+        // The decoders' scratch (compressed entries, row buffers, inflate windows) was freed
+        // in the helper threads' own arenas, which glibc keeps; give it back to the system.
+        malloc_trim (0);
+#endif
     }
 }
 
