@@ -18,10 +18,19 @@ ninja -C "$out" -j"${JOBS:-4}" $programs
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export BRUMVELT_TEST=1
 
+# Long renders that repeat paths the other engine tests already take (the block-size
+# comparisons, the oscillators' ten-second runs) are left to the normal test run: under the
+# sanitizers' unoptimised vector code they would take most of the time.
+long_renders="VoiceOscillatorBank.PulsesFollowExactImpulsesOverLongRuns:ReferenceRender.EveryBlockSizeRendersTheSameBits:EffectBlockSize.*:CoreBlockSize.*"
+
 failed=""
 for p in $programs; do
     echo "== $p"
-    "$out/tests/$p" "$@" || failed="$failed $p"
+    if [ "$p" = test_engine ]; then
+        "$out/tests/$p" --gtest_filter="-$long_renders" "$@" || failed="$failed $p"
+    else
+        "$out/tests/$p" "$@" || failed="$failed $p"
+    fi
 done
 
 if [ -n "$failed" ]; then
