@@ -94,21 +94,6 @@ void LookAheadCompressor::updateAutoMakeUp() noexcept
     makeUpTarget = std::pow (10.0, std::min (reductionDb, 40.0) / 20.0);
 }
 
-double LookAheadCompressor::computeGain (double sideLevel) noexcept
-{
-    thresholdCurrent -= (thresholdCurrent - thresholdTarget) * smoothingCoefficient;
-    makeUpCurrent -= (makeUpCurrent - makeUpTarget) * smoothingCoefficient;
-
-    const double level = std::min (sideLevel, 1.0);
-    const double levelDb = levelTable[(size_t) (int) (level * 32767.0)];
-    const double over = std::max (levelDb - thresholdCurrent, 0.0);
-    const double c = over > envelope ? attackCoefficient : releaseCoefficient;
-    envelope = over + (envelope - over) * c;
-    int index = (int) ((inverseRatio - 1.0) * envelope * -(double) 819.2f);
-    index = std::clamp (index, 0, 32767);
-    currentGain = gainTable[(size_t) index];
-    return currentGain;
-}
 
 void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
 {
@@ -132,7 +117,7 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
     return y;
 }
 
-// The gain path of computeGain with the state in locals: the loops below do not reload
+// The compressor's gain path with the state in locals: the loops below do not reload
 // it after every store to the rings.
 namespace
 {
@@ -201,6 +186,15 @@ void keepGainState (LookAheadCompressor& c, const GainState& s) noexcept
     c.currentGain = s.gain;
 }
 } // namespace
+
+// One sample of the gain path: the same step the block loops take.
+double LookAheadCompressor::computeGain (double sideLevel) noexcept
+{
+    GainState s = gainStateOf (*this);
+    const double gain = s.next (sideLevel);
+    keepGainState (*this, s);
+    return gain;
+}
 
 void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
 {
