@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "support/TestHelpers.h"
+
 #include <thread>
 
 #include "sequencer/StepSequencer.h"
 
-namespace juce
-{
-// JUCE's own single-message dispatcher; modal loops are off in this build.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void pumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+void pumpMessages() { testing_support::drainMessages(); }
 
 // Starts, steps, pattern changes and stops made on the audio thread reach the GUI callbacks on
 // the message thread, several of a kind at once as one call.

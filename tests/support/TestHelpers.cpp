@@ -17,6 +17,11 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+void drainMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
 TempFolder::TempFolder()
     // Test programs run in parallel: a unique name keeps one from deleting another's folder.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -8,6 +8,9 @@ namespace testing_support
 // Modal loops are off in this build, so tests pump the system queue themselves.
 void pumpMessages (int milliseconds = 50);
 
+// Delivers what is pending now, without waiting for more.
+void drainMessages();
+
 // A fresh folder under the system's temporary folder, deleted with the object.
 class TempFolder
 {
