@@ -47,7 +47,7 @@ size_t peakIndex (const std::vector<double>& x, size_t from = 0)
 TEST (EffectDelay, CentredLineLimitsAndClamps)
 {
     DelayRig rig;
-    auto& line = rig.delay.lineLeft;
+    auto& line = rig.delay.getLine (0);
     const std::pair<float, float> cases[] = { { 0.0f, 16.0f }, { 20.0f, 16.0f }, { 100.0f, 91.0f } };
     for (auto [asked, expected] : cases)
     {
@@ -67,23 +67,23 @@ TEST (EffectDelay, SyncedAndFreeTimes)
     for (auto c : { Case { 2, 0.5 }, Case { 0, 1.0 / 3.0 }, Case { 1, 0.75 } })
     {
         d.setRateSync (c.sync);
-        EXPECT_NEAR (d.lineLeft.getTargetDelay(), (float) (44100.0 * c.seconds) - 9.0f, 0.01) << c.sync;
-        EXPECT_NEAR (d.lineRight.getTargetDelay(), (float) (44100.0 * c.seconds) - 9.0f, 0.01) << c.sync;
+        EXPECT_NEAR (d.getLine (0).getTargetDelay(), (float) (44100.0 * c.seconds) - 9.0f, 0.01) << c.sync;
+        EXPECT_NEAR (d.getLine (1).getTargetDelay(), (float) (44100.0 * c.seconds) - 9.0f, 0.01) << c.sync;
     }
 
     // The host tempo moves the synced time: 1/4 dotted at 60 bpm is 1.5 s.
     d.setTempo (60.0);
-    EXPECT_NEAR (d.lineLeft.getTargetDelay(), 44100.0f * 1.5f - 9.0f, 0.01);
+    EXPECT_NEAR (d.getLine (0).getTargetDelay(), 44100.0f * 1.5f - 9.0f, 0.01);
 
     // Off keeps the factor and switches to the free time.
     d.parameterChanged (reading (6, 250.0, 0.1));
     d.setRateSync (3);
-    EXPECT_NEAR (d.lineLeft.getTargetDelay(), 44100.0f * 0.25f - 9.0f, 0.01);
-    EXPECT_DOUBLE_EQ (d.syncLeft.rateFactor, 0.6666666666666666);
+    EXPECT_NEAR (d.getLine (0).getTargetDelay(), 44100.0f * 0.25f - 9.0f, 0.01);
+    EXPECT_DOUBLE_EQ (d.getSyncRateFactor(), 0.6666666666666666);
 
     DelayRig rig48 (48000.0);
     rig48.delay.parameterChanged (reading (6, 1000.0, 0.5));
-    EXPECT_NEAR (rig48.delay.lineLeft.getTargetDelay(), 48000.0f - 9.0f, 0.01);
+    EXPECT_NEAR (rig48.delay.getLine (0).getTargetDelay(), 48000.0f - 9.0f, 0.01);
 }
 
 TEST (EffectDelay, ImpulseArrivesAtTheDelayTime)
@@ -268,10 +268,10 @@ TEST (EffectDelay, ExtremeTempoAndSpreadStayInsideTheirRings)
         d.setSpread (1.0);    // +100 %: half the line again on the right
         d.setMix (1.0);
         d.setFeedback (1.0);
-        EXPECT_LE (d.lineLeft.getTargetDelay(), (float) (d.lineLeft.getLength() - 1));
+        EXPECT_LE (d.getLine (0).getTargetDelay(), (float) (d.getLine (0).getLength() - 1));
         std::vector<double> l (4096, 0.5), r (4096, -0.5);
         rig.render (l, r);
-        EXPECT_LT (d.spreadOffset, (int) d.spreadRing.size());
+        EXPECT_LT (d.getSpreadOffset(), d.getSpreadRingSize());
         d.setTempo (999.0);
         d.setRateDuration (3);
         d.setRateSync (0);

@@ -7,6 +7,10 @@
 namespace
 {
 constexpr double activityThreshold = 1.5258699932019226e-05;
+// The tail detector's follower falls by this per sample at 44.1 kHz, and the tail ends once
+// the follower has stayed below the threshold this many seconds.
+constexpr double followerDecayTime = 0.0004;
+constexpr double silenceHold = 10.0;
 
 // Largest magnitude response over all phases of a polyphase interpolator table.
 double peakGainOf (const float* table, int taps, int phases)
@@ -87,45 +91,44 @@ void InsertDelay::setTempo (double bpm)
 void InsertDelay::updateDelayTime()
 {
     const double rate = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
-    if (syncOn != 0.0)
+    if (synced)
     {
         const double beats = tempo * 0.004166666666666667;
-        const double rl = syncLeft.noteDivisor / (double) syncLeft.unit * syncLeft.rateFactor * beats;
-        const double rr = syncRight.noteDivisor / (double) syncRight.unit * syncRight.rateFactor * beats;
-        lineLeft.setDelay ((float) (rate / rl));
-        lineRight.setDelay ((float) (rate / rr));
+        const double cyclesPerSecond = sync.noteDivisor * sync.rateFactor * beats;
+        lineLeft.setDelay ((float) (rate / cyclesPerSecond));
+        lineRight.setDelay ((float) (rate / cyclesPerSecond));
     }
     else
     {
         lineLeft.setDelay ((float) (rate * freeTime));
         lineRight.setDelay ((float) (rate * freeTime));
     }
-    spreadRight = spread > 0.0 ? 1 : 0;
+    spreadRight = spread > 0.0;
     smoother.setTarget (2, std::abs (spread));
 }
 
 void InsertDelay::setFilterType (int type)
 {
-    if (type == filterType)
+    if (type == (int) filterType)
         return;
-    filterType = type;
+    filterType = (FeedbackFilter) type;
     feedbackFilter.setMode (type);
 }
 
 void InsertDelay::setSpread (double n)
 {
     spread = (double) (float) (2.0 * n - 1.0);
-    spreadRight = spread > 0.0 ? 1 : 0;
+    spreadRight = spread > 0.0;
     smoother.setTarget (2, std::abs (spread));
 }
 
 void InsertDelay::setRateSync (int item)
 {
-    syncOn = item != 3 ? 1.0 : 0.0;
+    synced = item != 3;
     if (item >= 0 && item <= 2)
     {
         static constexpr double factors[3] { 1.5, 0.6666666666666666, 1.0 };
-        syncLeft.rateFactor = syncRight.rateFactor = factors[item];
+        sync.rateFactor = factors[item];
     }
     updateDelayTime();
 }
@@ -134,7 +137,7 @@ void InsertDelay::setRateDuration (int item)
 {
     static constexpr int divisors[4] { 4, 8, 16, 32 };
     const int d = divisors[std::clamp (item, 0, 3)];
-    syncLeft.noteDivisor = syncRight.noteDivisor = d;
+    sync.noteDivisor = d;
     updateDelayTime();
 }
 
@@ -157,11 +160,11 @@ void InsertDelay::parameterChanged (const ParameterReading& r)
 
 double InsertDelay::getFilterPeakGain() const
 {
-    if (filterType <= 0 || filterType > 3)
+    if ((int) filterType <= 0 || (int) filterType > 3)
         return 1.0;
     // Analog prototype peaks; the bilinear transform keeps peak magnitudes.
     const double R = 1.0 / (2.0 * resonance + 2.0 * feedbackFilter.qOffset);
-    if (filterType == 2)
+    if (filterType == FeedbackFilter::BandPass)
         return std::max (1.0, 1.0 / (2.0 * R));
     if (R < 0.7071067811865476)
         return 1.0 / (2.0 * R * std::sqrt (1.0 - R * R));
@@ -171,88 +174,192 @@ double InsertDelay::getFilterPeakGain() const
 void InsertDelay::process (double* left, double* right, int numSamples)
 {
     const double loopPeak = getFilterPeakGain() * interpolatorPeakGain;
-    const double feedbackLimit = maximumLoopGain / loopPeak;
-    const int ringSize = (int) spreadRing.size();
-    const double nyquistLimit = rateConstants.nyquistFrequency - 1.0;
+    blockSettings = { maximumLoopGain / loopPeak, rateConstants.nyquistFrequency - 1.0, (int) spreadRing.size() };
     // The filter's coefficients follow the cutoff alone within a block (the resonance and
     // the type change between blocks): a repeated cutoff would only repeat them.
-    bool filterSet = false;
-    double lastCutoff = 0.0;
-    double fb = 0.0, dryGain = 0.0, wetGain = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
+    cutoffSet = false;
+    SampleSettings settings[chunkSize];
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const double inL = left[i], inR = right[i];
-        if (std::abs (inL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+        const int n = std::min (chunkSize, numSamples - start);
+        stepSettings (settings, n, start == 0);
+        if (processChunk (left + start, right + start, n, settings))
+            continue;
+        for (int k = 0; k < n; ++k)
+            processSample (left[start + k], right[start + k], settings[k]);
+    }
+}
 
+void InsertDelay::stepSettings (SampleSettings* settings, int n, bool blockStart) noexcept
+{
+    const auto& block = blockSettings;
+    for (int k = 0; k < n; ++k)
+    {
         smoother.step();
         // Values taken again only when they moved (or at the block's first sample).
-        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
-        if (moved != 0)
+        if ((blockStart && k == 0) || smoother.movedMask() != 0)
         {
-            spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.getTargetDelay());
-            spreadOffset = std::clamp (spreadOffset, 0, ringSize - 1);
+            auto& s = current;
+            s.spreadOffset = (int) (smoother.get (2) * 0.5 * lineLeft.getTargetDelay());
+            s.spreadOffset = std::clamp (s.spreadOffset, 0, block.ringSize - 1);
             // The guard only bites where the loop could otherwise grow (resonant filter).
-            fb = std::min (smoother.get (0), feedbackLimit);
+            s.feedback = std::min (smoother.get (0), block.feedbackLimit);
             const double m = smoother.get (1);
-            dryGain = std::min (2.0 * (1.0 - m), 1.0);
-            wetGain = std::min (2.0 * m, 1.0);
-        }
-
-        if (! active[0] && ! active[1])
-        {
-            left[i] = right[i] = 0.0;
-            continue;
-        }
-
-        double eL = inL + fb * feedbackLeft;
-        double eR = inR + fb * feedbackRight;
-        if (filterType != 0)
-        {
+            s.dryGain = std::min (2.0 * (1.0 - m), 1.0);
+            s.wetGain = std::min (2.0 * m, 1.0);
             double cutoff = smoother.get (3);
             if (cutoff < 1e-4)
                 cutoff = 1e-5;
-            cutoff = std::min (cutoff, nyquistLimit);
-            if (! filterSet || ! (cutoff == lastCutoff))
-            {
-                feedbackFilter.setFrequency (cutoff, resonance);
-                filterSet = true;
-                lastCutoff = cutoff;
-            }
-            feedbackFilter.processStereoLinear (eL, eR);
+            s.cutoff = std::min (cutoff, block.nyquistLimit);
         }
-
-        double yL = lineLeft.tick ((float) eL);
-        double yR = lineRight.tick ((float) eR);
-        feedbackLeft = yL;
-        feedbackRight = yR;
-
-        double& spreadSide = spreadRight ? yR : yL;
-        spreadRing[(size_t) spreadWrite] = spreadSide;
-        int readIndex = spreadWrite - spreadOffset;
-        if (readIndex < 0)
-            readIndex += ringSize;
-        spreadSide = spreadRing[(size_t) readIndex];
-        if (++spreadWrite >= ringSize)
-            spreadWrite = 0;
-
-        const double outL = dryGain * inL + wetGain * yL;
-        const double outR = dryGain * inR + wetGain * yR;
-
-        follower[0] *= followerDecay;
-        follower[1] *= followerDecay;
-        if (follower[0] < activityThreshold && follower[1] < activityThreshold)
-        {
-            silentTime += rateConstants.sampleTime;
-            if (silentTime >= silenceHold)
-                active[0] = active[1] = false;
-        }
-        if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-
-        left[i] = outL;
-        right[i] = outR;
+        settings[k] = current;
     }
+    spreadOffset = current.spreadOffset;
+}
+
+void InsertDelay::setFilterCutoffNow (double cutoff) noexcept
+{
+    if (! cutoffSet || ! (cutoff == lastCutoff))
+    {
+        feedbackFilter.setFrequency (cutoff, resonance);
+        cutoffSet = true;
+        lastCutoff = cutoff;
+    }
+}
+
+void InsertDelay::detectInput (double inL, double inR) noexcept
+{
+    if (std::abs (inL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+    if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+}
+
+void InsertDelay::finishSample (double inL, double inR, double yL, double yR, const SampleSettings& s, double& outL,
+                                double& outR) noexcept
+{
+    const int ringSize = blockSettings.ringSize;
+    double& spreadSide = spreadRight ? yR : yL;
+    spreadRing[(size_t) spreadWrite] = spreadSide;
+    int readIndex = spreadWrite - s.spreadOffset;
+    if (readIndex < 0)
+        readIndex += ringSize;
+    spreadSide = spreadRing[(size_t) readIndex];
+    if (++spreadWrite >= ringSize)
+        spreadWrite = 0;
+
+    outL = s.dryGain * inL + s.wetGain * yL;
+    outR = s.dryGain * inR + s.wetGain * yR;
+
+    follower[0] *= followerDecay;
+    follower[1] *= followerDecay;
+    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    {
+        silentTime += rateConstants.sampleTime;
+        if (silentTime >= silenceHold)
+            active[0] = active[1] = false;
+    }
+    if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
+    if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+}
+
+void InsertDelay::processSample (double& left, double& right, const SampleSettings& s) noexcept
+{
+    const double inL = left, inR = right;
+    detectInput (inL, inR);
+    if (! active[0] && ! active[1])
+    {
+        left = right = 0.0;
+        return;
+    }
+
+    double eL = inL + s.feedback * feedbackLeft;
+    double eR = inR + s.feedback * feedbackRight;
+    if (filterType != FeedbackFilter::Off)
+    {
+        setFilterCutoffNow (s.cutoff);
+        feedbackFilter.processStereoLinear (eL, eR);
+    }
+
+    const double yL = lineLeft.tick ((float) eL);
+    const double yR = lineRight.tick ((float) eR);
+    feedbackLeft = yL;
+    feedbackRight = yR;
+    finishSample (inL, inR, yL, yR, s, left, right);
+}
+
+namespace
+{
+// The delays of a line's next n ticks; false when a block read of them would not read what
+// the ticks would.
+bool tickDelays (const InterpolatedDelayLine& line, float* delays, int n) noexcept
+{
+    if (line.isResting())
+        std::fill (delays, delays + n, line.getCurrentDelay());
+    else
+        line.glideDelays (delays, n);
+    const auto range = std::minmax_element (delays, delays + n);
+    return line.readsAhead (*range.first, *range.second, n);
+}
+} // namespace
+
+bool InsertDelay::processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept
+{
+    // Input only opens the tail detector; it closes only after silenceHold of quiet.
+    if (! (active[0] || active[1]) || ! (silentTime + (n + 1) * rateConstants.sampleTime < silenceHold))
+        return false;
+    alignas (16) float delaysLeft[chunkSize], delaysRight[chunkSize];
+    if (! tickDelays (lineLeft, delaysLeft, n) || ! tickDelays (lineRight, delaysRight, n))
+        return false;
+
+    // Every read lies behind the chunk's writes: the outputs are known before the inputs.
+    alignas (16) float readLeft[chunkSize], readRight[chunkSize];
+    lineLeft.readBlock (delaysLeft, readLeft, n);
+    lineRight.readBlock (delaysRight, readRight, n);
+    alignas (16) double eL[chunkSize], eR[chunkSize];
+    double lastL = feedbackLeft, lastR = feedbackRight;
+    for (int k = 0; k < n; ++k)
+    {
+        eL[k] = left[k] + settings[k].feedback * lastL;
+        eR[k] = right[k] + settings[k].feedback * lastR;
+        lastL = readLeft[k];
+        lastR = readRight[k];
+    }
+    feedbackLeft = lastL;
+    feedbackRight = lastR;
+
+    if (filterType != FeedbackFilter::Off)
+    {
+        bool oneCutoff = true;
+        for (int k = 1; k < n; ++k)
+            oneCutoff = oneCutoff && settings[k].cutoff == settings[0].cutoff;
+        if (oneCutoff)
+        {
+            setFilterCutoffNow (settings[0].cutoff);
+            feedbackFilter.processStereoLinear (eL, eR, n);
+        }
+        else
+            for (int k = 0; k < n; ++k)
+            {
+                setFilterCutoffNow (settings[k].cutoff);
+                feedbackFilter.processStereoLinear (eL[k], eR[k]);
+            }
+    }
+
+    alignas (16) float writeLeft[chunkSize], writeRight[chunkSize];
+    for (int k = 0; k < n; ++k)
+    {
+        writeLeft[k] = (float) eL[k];
+        writeRight[k] = (float) eR[k];
+    }
+    lineLeft.writeBlock (writeLeft, n);
+    lineRight.writeBlock (writeRight, n);
+    lineLeft.setCurrentDelay (delaysLeft[n - 1]);
+    lineRight.setCurrentDelay (delaysRight[n - 1]);
+
+    for (int k = 0; k < n; ++k)
+    {
+        detectInput (left[k], right[k]);
+        finishSample (left[k], right[k], readLeft[k], readRight[k], settings[k], left[k], right[k]);
+    }
+    return true;
 }
 } // namespace effects
