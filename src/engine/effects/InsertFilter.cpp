@@ -1,5 +1,8 @@
 #include "engine/effects/InsertFilter.h"
 
+#include "engine/effects/GateFeed.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -174,65 +177,115 @@ void InsertFilter::process (double* left, double* right, int numSamples)
 {
     // LFOs without a stereo offset tick alike: within the block only the left one runs,
     // and the right one takes its state at the end.
-    const bool lfoTwins = modulationType == Lfo && lfoRight.ticksLike (lfoLeft);
-    // Both filters turn the same arguments into the same coefficients: with equal
-    // modulation the right one takes the left one's.
-    const bool filterTwins = sameCoefficientInputs (filterLeft, filterRight);
-    // setFilterType keeps both in one mode; the lanes need that.
-    const bool pairedFilters = filterLeft.mode == filterRight.mode && filterLeft.stages == filterRight.stages;
+    const Twins twins { modulationType == Lfo && lfoRight.ticksLike (lfoLeft),
+                        // Both filters turn the same arguments into the same coefficients: with
+                        // equal modulation the right one takes the left one's.
+                        sameCoefficientInputs (filterLeft, filterRight),
+                        // setFilterType keeps both in one mode; the lanes need that.
+                        filterLeft.mode == filterRight.mode && filterLeft.stages == filterRight.stages };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        gate.detect (0, left[i]);
-        gate.detect (1, right[i]);
-        smoother.step();
-        if (! gate.isActive())
-            continue;
-
-        double ul, ur;
-        if (modulationType == Lfo)
+        // A shut gate leaves the quiet input as it is.
+        if (! gate.isActive() && ! gatefeed::loud (left[i]) && ! gatefeed::loud (right[i]))
         {
-            ul = (lfoLeft.tick() + 1.0) * 0.5;
-            ur = lfoTwins ? ul : (lfoRight.tick() + 1.0) * 0.5;
+            smoother.step();
+            ++i;
+            continue;
         }
-        else
+        // The gate stays open over these whatever the filter puts out.
+        const int n = gatefeed::openSamples (gate, left[i], right[i], std::min (chunkSize, numSamples - i));
+        uint64_t loudIn[2] {};
+        for (int k = 0; k < n; ++k)
+        {
+            loudIn[0] |= (uint64_t) gatefeed::loud (left[i + k]) << k;
+            loudIn[1] |= (uint64_t) gatefeed::loud (right[i + k]) << k;
+        }
+        processOpen (left + i, right + i, n, twins);
+        // Each sample's input, the decay, then its output, as the gate takes them sample by sample.
+        for (int k = 0; k < n; ++k)
+        {
+            if ((loudIn[0] >> k) & 1u)
+                gate.detect (0, 1.0);
+            if ((loudIn[1] >> k) & 1u)
+                gate.detect (1, 1.0);
+            gate.advance();
+            gate.detect (0, left[i + k]);
+            gate.detect (1, right[i + k]);
+        }
+        i += n;
+    }
+
+    if (twins.lfos)
+        lfoRight.copyTickState (lfoLeft);
+}
+
+// The settings and the modulation of every sample first, then the way up, the filters and
+// the way down, each over the whole stretch: each keeps its own order of steps.
+void InsertFilter::processOpen (double* left, double* right, int n, const Twins& twins) noexcept
+{
+    alignas (16) double cutoffs[chunkSize], dampings[chunkSize], amounts[chunkSize];
+    alignas (16) double modLeft[chunkSize], modRight[chunkSize];
+    for (int k = 0; k < n; ++k)
+    {
+        smoother.step();
+        cutoffs[k] = smoother.get (1);
+        dampings[k] = smoother.get (2);
+        amounts[k] = smoother.get (3);
+    }
+    if (modulationType == Lfo)
+        for (int k = 0; k < n; ++k)
+        {
+            modLeft[k] = (lfoLeft.tick() + 1.0) * 0.5;
+            modRight[k] = twins.lfos ? modLeft[k] : (lfoRight.tick() + 1.0) * 0.5;
+        }
+    else
+        for (int k = 0; k < n; ++k)
         {
             double e = 0.0;
             envelope.process (e);
-            ul = ur = e;
+            modLeft[k] = modRight[k] = e;
         }
 
-        const double cutoff = smoother.get (1);
-        const double damping = smoother.get (2);
-        const double amount = smoother.get (3);
+    // The stages run on local copies: their state stays in registers instead of going through
+    // memory that the stores to the arrays might alias.
+    StereoPair first[chunkSize], second[chunkSize];
+    StereoHalfBandStage stage = up;
+    for (int k = 0; k < n; ++k)
+        stage.up (StereoPair::of (left[k], right[k]), first[k], second[k]);
+    up = stage;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const double cutoff = cutoffs[k], damping = dampings[k], amount = amounts[k];
+        const double ul = modLeft[k], ur = modRight[k];
         filterLeft.setFrequency (cutoff * octaveFactor (ul * amount), damping);
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
-        if (filterTwins && ur == ul)
+        if (twins.filters && ur == ul)
             copyCoefficients (filterLeft, filterRight);
         else
             filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
 
-        StereoPair a, b;
-        up.up (StereoPair::of (left[i], right[i]), a, b);
-        double l2[2] { a.left(), b.left() }, r2[2] { a.right(), b.right() };
-        if (pairedFilters)
+        double l2[2] { first[k].left(), second[k].left() }, r2[2] { first[k].right(), second[k].right() };
+        if (twins.sameMode)
             StateVariableFilter::processMonoSaturating (filterLeft, filterRight, l2, r2, 2);
         else
-            for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 2; ++j)
             {
-                l2[k] = filterLeft.processMonoSaturating (l2[k]);
-                r2[k] = filterRight.processMonoSaturating (r2[k]);
+                l2[j] = filterLeft.processMonoSaturating (l2[j]);
+                r2[j] = filterRight.processMonoSaturating (r2[j]);
             }
-        const StereoPair out = down.down (StereoPair::of (l2[0], r2[0]), StereoPair::of (l2[1], r2[1]));
-        left[i] = out.left();
-        right[i] = out.right();
-
-        gate.advance();
-        gate.detect (0, left[i]);
-        gate.detect (1, right[i]);
+        first[k] = StereoPair::of (l2[0], r2[0]);
+        second[k] = StereoPair::of (l2[1], r2[1]);
     }
 
-    if (lfoTwins)
-        lfoRight.copyTickState (lfoLeft);
+    stage = down;
+    for (int k = 0; k < n; ++k)
+    {
+        const StereoPair out = stage.down (first[k], second[k]);
+        left[k] = out.left();
+        right[k] = out.right();
+    }
+    down = stage;
 }
 } // namespace effects

@@ -51,6 +51,15 @@ public:
     int envelopeTriggers[3] { -1, -1, -1 };
 
 private:
+    // What holds for a whole block: the right LFO ticks like the left one, both filters turn
+    // the same arguments into the same coefficients, both run in one mode (lanes of a pair).
+    struct Twins
+    {
+        bool lfos, filters, sameMode;
+    };
+    static constexpr int chunkSize = 64;   // a stretch's input flags fit in one word
+    // n samples over which the gate stays open.
+    void processOpen (double* left, double* right, int n, const Twins& twins) noexcept;
     // exp2 of the last argument, kept for the next sample.
     double octaveFactor (double octaves) noexcept;
     double lastOctaves = std::numeric_limits<double>::quiet_NaN();
