@@ -94,7 +94,6 @@ void OverloadDistortion::Cascade::setCoefficients (const StateVariableFilter& de
     g = StereoPair::both (design.g);
     gPlusTwoR = StereoPair::both (design.g + design.twoR);
     h = StereoPair::both (design.h);
-    ggh = StereoPair::both (design.g * design.g * design.h);
 }
 
 void OverloadDistortion::Cascade::clear() noexcept
@@ -104,9 +103,8 @@ void OverloadDistortion::Cascade::clear() noexcept
 }
 
 // The filter's trapezoidal section: hp = (x - (g + 2R) z1 - z2) h, bp = g hp + z1,
-// lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp. The output is formed from x in
-// as few steps as the algebra allows (lp = g^2 h x plus a part of the state alone), so the
-// next section waits less; the rounding differs from the step order by a few ulp.
+// lp = g bp + z2, then z1 = g hp + bp and z2 = g bp + lp. The four chains splitBands runs
+// side by side hide each other's waits, so the fewest operations win here.
 template <bool highPass>
 static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, const OverloadDistortion::Cascade& c) noexcept
 {
@@ -115,7 +113,7 @@ static inline StereoPair section (StereoPair x, StereoPair& z1, StereoPair& z2, 
     const StereoPair ghp = c.g * hp;
     const StereoPair bp = ghp + z1;
     const StereoPair gbp = c.g * bp;
-    const StereoPair lp = highPass ? gbp + z2 : c.ggh * x + (c.g * z1 + z2 - c.ggh * held);
+    const StereoPair lp = gbp + z2;
     z1 = ghp + bp;
     z2 = gbp + lp;
     return highPass ? hp : lp;
@@ -144,20 +142,35 @@ static inline void splitBands (OverloadDistortion::Cascade& lowPass, OverloadDis
 void OverloadDistortion::splitChunk (int n) noexcept
 {
     const double fs = rateConstants.sampleRate;
+    // The stages and sections run on local copies: their state stays in registers instead of
+    // going through memory that the stores to the chunk's arrays might alias.
+    StereoHalfBandStage up = splitUp, downLow = lowDown, downHigh = highDown;
+    Cascade low = lowCascade, high = highCascade;
     for (int k = 0; k < n; ++k)
     {
-        designSplit (settings[sFrequency][k], settings[sGap][k], fs);
+        const double frequency = settings[sFrequency][k], gap = settings[sGap][k];
+        if (! (frequency == designedFrequency && gap == designedGap && fs == designedRate))
+        {
+            redesignSplit (frequency, gap, fs);
+            low.setCoefficients (lowFilter);
+            high.setCoefficients (highFilter);
+        }
         StereoPair low0, low1;
-        splitUp.up (StereoPair::loadTwo (compressedLeft + k, compressedRight + k), low0, low1);
+        up.up (StereoPair::loadTwo (compressedLeft + k, compressedRight + k), low0, low1);
         StereoPair high0 = low0, high1 = low1;
-        splitBands (lowCascade, highCascade, low0, low1, high0, high1);
-        const StereoPair low = lowDown.down (low0, low1);
-        const StereoPair high = highDown.down (high0, high1);
-        lowLeft[k] = low.left();
-        lowRight[k] = low.right();
-        compressedLeft[k] = high.left();
-        compressedRight[k] = high.right();
+        splitBands (low, high, low0, low1, high0, high1);
+        const StereoPair lowOut = downLow.down (low0, low1);
+        const StereoPair highOut = downHigh.down (high0, high1);
+        lowLeft[k] = lowOut.left();
+        lowRight[k] = lowOut.right();
+        compressedLeft[k] = highOut.left();
+        compressedRight[k] = highOut.right();
     }
+    splitUp = up;
+    lowDown = downLow;
+    highDown = downHigh;
+    lowCascade = low;
+    highCascade = high;
 }
 
 void OverloadDistortion::parameterChanged (const ParameterReading& r)

@@ -90,7 +90,7 @@ public:
 
     struct Cascade
     {
-        StereoPair g, gPlusTwoR, h, ggh;
+        StereoPair g, gPlusTwoR, h;
         StereoPair z1[5], z2[5];
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;
@@ -111,11 +111,7 @@ private:
     // The split of compressedLeft/Right[0 .. n): low band into lowLeft/Right, high band back
     // in place, with the design each sample's settings ask for.
     void splitChunk (int n) noexcept;
-    void designSplit (double frequency, double gap, double fs) noexcept
-    {
-        if (! (frequency == designedFrequency && gap == designedGap && fs == designedRate))
-            redesignSplit (frequency, gap, fs);
-    }
+    // The split's design for these inputs (splitChunk redoes it only when one of them moves).
     void redesignSplit (double frequency, double gap, double fs) noexcept;
 
     // Inputs of the last split design; the design is redone only when one of them moves.
