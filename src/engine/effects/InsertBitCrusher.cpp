@@ -360,24 +360,34 @@ StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexce
         antiAliasCutoff = cutoff;
     }
     // Each trapezoidal stage's low-pass output, lp = g * (g * hp + z1) + z2 with
-    // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone:
-    // the next stage waits for one product and one sum instead of seven steps. (Rounding
-    // apart from the stage's own order by a few ulp of its terms.)
+    // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone.
+    // Two stages in a row are then (g^2 h)^2 * x plus a part of both states: the next pair
+    // waits for one product and one sum instead of two of each, and the first stage's input
+    // to the second is formed beside it. (Rounding apart from the stages' own order by a few
+    // ulp of their terms.)
     const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
     const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-    const StereoPair ggh = StereoPair::both (antiAlias.g * antiAlias.g * antiAlias.h);
+    const double gghValue = antiAlias.g * antiAlias.g * antiAlias.h;
+    const StereoPair ggh = StereoPair::both (gghValue), gghSquared = StereoPair::both (gghValue * gghValue);
+    auto update = [&g, &h] (StereoPair in, StereoPair held, StereoPair lp, double* z1, double* z2)
+    {
+        const StereoPair hp = (in - held) * h;
+        const StereoPair bp = g * hp + StereoPair::load (z1);
+        (g * hp + bp).store (z1);
+        (g * bp + lp).store (z2);
+    };
     for (auto& filter : antiAliasState)
-        for (int z = 0; z < 4; z += 2)
-        {
-            const StereoPair z1 = StereoPair::load (filter[z]), z2 = StereoPair::load (filter[z + 1]);
-            const StereoPair held = gPlusTwoR * z1 + z2;
-            const StereoPair lp = ggh * x + (g * z1 + z2 - ggh * held);
-            const StereoPair hp = (x - held) * h;
-            const StereoPair bp = g * hp + z1;
-            (g * hp + bp).store (filter[z]);
-            (g * bp + lp).store (filter[z + 1]);
-            x = lp;
-        }
+    {
+        const StereoPair z1a = StereoPair::load (filter[0]), z2a = StereoPair::load (filter[1]);
+        const StereoPair z1b = StereoPair::load (filter[2]), z2b = StereoPair::load (filter[3]);
+        const StereoPair heldA = gPlusTwoR * z1a + z2a, heldB = gPlusTwoR * z1b + z2b;
+        const StereoPair restA = g * z1a + z2a - ggh * heldA, restB = g * z1b + z2b - ggh * heldB;
+        const StereoPair mid = ggh * x + restA;
+        const StereoPair out = gghSquared * x + (ggh * restA + restB);
+        update (x, heldA, mid, filter[0], filter[1]);
+        update (mid, heldB, out, filter[2], filter[3]);
+        x = out;
+    }
     return x;
 }
 
