@@ -142,6 +142,10 @@ TEST (EffectBlockSize, EveryEffectRendersTheSameBitsAtEveryBlockSize)
         { "EQ 1", InsertEQ1, { { 144, -4.0f }, { 141, 3.0f } } },
         { "EQ 2", InsertEQ2, { { 159, 5.0f } } },
         { "Delay", InsertDelay, { { 175, 180.0f } } },
+        // Free times: a line shorter than the stretches the delay reads at once, with a
+        // resonant band pass in a loud feedback loop; a longer one with a low pass.
+        { "Delay, 1 ms", InsertDelay, { { 176, 3.0f }, { 175, 1.0f }, { 173, 2.0f }, { 172, 80.0f }, { 170, 90.0f }, { 174, 60.0f } } },
+        { "Delay, 180 ms", InsertDelay, { { 176, 3.0f }, { 175, 180.0f }, { 173, 1.0f }, { 171, 900.0f }, { 174, -40.0f } } },
         { "Reverb", InsertReverb, {} },
         { "Chorus", InsertChorus, {} },
         { "Bit Crusher", InsertBitCrusher, { { 205, 30.0f } } },
