@@ -6,9 +6,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
+// A double window's sum: pairs of products go to four running sums in turn, added up at the
+// end, so the chain of dependent additions is short.
+inline double dotInPairs (const double* src, const double* row, int taps) noexcept
+{
+    using simd::Double2;
+    Double2 acc[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+    for (int t = 0; t < taps; t += 2)
+        acc[(t / 2) & 3] = acc[(t / 2) & 3] + Double2::load_unaligned (src + t) * Double2::load_unaligned (row + t);
+    const Double2 sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    return sum.get (0) + sum.get (1);
+}
+
+void readWindows (const double* row, int groups, const double* hist, int count, double* out) noexcept
+{
+    for (int q = 0; q < count; ++q)
+        out[q] = dotInPairs (hist + q, row, 4 * groups);
+}
+
 // Dot products of one polyphase row with `count` consecutive windows (window q starts at
 // hist + q), each summed in the order of interpolate; four windows at a time in lanes.
 void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
@@ -51,7 +70,8 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
 }
 } // namespace
 
-std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
+template <typename SampleType>
+std::vector<SampleType> BasicInterpolatedDelayLine<SampleType>::buildTable (int P, int N)
 {
     const int M = P * N;
     const double pi = 3.141592653589793;
@@ -68,87 +88,95 @@ std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
                          - 0.01168 * std::cos (6.0 * pi * x);
         h[(size_t) k] *= w;
     }
-    std::vector<float> table ((size_t) M, 0.0f);
+    std::vector<SampleType> table ((size_t) M, SampleType (0));
     for (int p = 0; p < P; ++p)
         for (int j = 0; j < N; ++j)
-            table[(size_t) (N * p + (N - 1) - j)] = (float) h[(size_t) (p + P * j)];
+            table[(size_t) (N * p + (N - 1) - j)] = (SampleType) h[(size_t) (p + P * j)];
     return table;
 }
 
-InterpolatedDelayLine::InterpolatedDelayLine (const SampleRateConstants& constants, float seconds, bool isCentred)
+template <typename SampleType>
+BasicInterpolatedDelayLine<SampleType>::BasicInterpolatedDelayLine (const SampleRateConstants& constants, float seconds, bool isCentred)
     : rateConstants (&constants), ownTable (buildTable (4, 16)), maxSeconds (seconds), centred (isCentred)
 {
     table = ownTable.data();
     const float fs = constants.sampleRateF > 0.0f ? constants.sampleRateF : 44100.0f;
     allocate ((int) (fs * maxSeconds));
-    delayCoefficient = smoothTime * constants.slowCoefficientScaleF;
+    delayCoefficient = (SampleType) (smoothTime * constants.slowCoefficientScaleF);
 }
 
-void InterpolatedDelayLine::allocate (int newLength)
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::allocate (int newLength)
 {
     length = std::max (newLength, taps + 1);
-    buffer.assign ((size_t) (2 * length + taps), 0.0f);
+    buffer.assign ((size_t) (2 * length + taps), SampleType (0));
     writeIndex = 0;
-    memoDelay = std::numeric_limits<float>::quiet_NaN();
+    memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
 }
 
-void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setTable (const SampleType* sharedTable, int numTaps, int numPhases) noexcept
 {
     table = sharedTable;
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
-    memoDelay = std::numeric_limits<float>::quiet_NaN();
+    memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
     if ((int) buffer.size() < 2 * length + taps)
-        buffer.assign ((size_t) (2 * length + taps), 0.0f);
+        buffer.assign ((size_t) (2 * length + taps), SampleType (0));
 }
 
-void InterpolatedDelayLine::prepare()
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::prepare()
 {
     const int wanted = (int) (rateConstants->sampleRate * maxSeconds);
     currentDelay = targetDelay;
-    delayCoefficient = smoothTime * rateConstants->slowCoefficientScaleF;
+    delayCoefficient = (SampleType) (smoothTime * rateConstants->slowCoefficientScaleF);
     if (length < wanted)
         allocate (wanted);   // a new buffer is all zeros already
     else
         clear();
 }
 
-void InterpolatedDelayLine::clear() noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    std::fill (buffer.begin(), buffer.end(), SampleType (0));
 }
 
-void InterpolatedDelayLine::setDelay (float d) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setDelay (SampleType d) noexcept
 {
     if (centred)
     {
-        d -= (float) ((taps + 1) / 2 + 1);
-        if (d < (float) taps)
-            d = (float) taps;
+        d -= (SampleType) ((taps + 1) / 2 + 1);
+        if (d < (SampleType) taps)
+            d = (SampleType) taps;
     }
-    if (d >= (float) length)
-        d = (float) (length - 1);
+    if (d >= (SampleType) length)
+        d = (SampleType) (length - 1);
     targetDelay = d;
 }
 
-void InterpolatedDelayLine::setRawDelay (float d) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setRawDelay (SampleType d) noexcept
 {
-    targetDelay = std::clamp (d, minimumRawDelay, (float) (length - 1));
+    targetDelay = std::clamp (d, minimumRawDelay, (SampleType) (length - 1));
 }
 
-InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, int position) const noexcept
+template <typename SampleType>
+typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
 {
     // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
     // up to length - 1 keeps the read window inside the buffer.
-    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
+    const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
     if (d >= 1.0f && length < (1 << 23))
     {
         // d >= 1 is a multiple of 2^-23, so the double position (length + position - taps - d)
         // is exact: its floor is length + position - taps - ceil(d) and its fraction
         // ceil(d) - d, which single precision holds exactly as well.
         const int whole = (int) d;
-        const float fraction = d - (float) whole;
+        const SampleType fraction = d - (SampleType) whole;
         if (fraction > 0.0f)
             return { length + position - taps - whole - 1,
                      std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) };
@@ -163,7 +191,8 @@ InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, i
     return { i0, std::min ((int) ((pos - i0) * phases), phases - 1) };
 }
 
-float InterpolatedDelayLine::read (float delaySamples) const noexcept
+template <typename SampleType>
+SampleType BasicInterpolatedDelayLine<SampleType>::read (SampleType delaySamples) const noexcept
 {
     if (delaySamples == memoDelay)   // the same request clamps to the same delay
         return interpolate ({ writeIndex + memoOffset, memoPhase });
@@ -171,9 +200,10 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
     // The window start then moves with the write index alone, the phase stays: always for
     // delays of at least one sample; below that when every step of the double position is
     // exact (53 bits) for any write index, which holds with length + writeIndex below 2^24
-    // and the delay a multiple of 2^-28 (zero or at least 2^-5 in size).
-    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
-    if (length < (1 << 23) && (d >= 1.0f || d == 0.0f || std::abs (d) >= 0.03125f))
+    // and a single-precision delay a multiple of 2^-28 (zero or at least 2^-5 in size).
+    const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
+    constexpr bool single = std::is_same<SampleType, float>::value;
+    if (length < (1 << 23) && (d >= 1 || d == 0 || (single && std::abs (d) >= 0.03125f)))
     {
         memoDelay = delaySamples;
         memoOffset = at.start - writeIndex;
@@ -182,9 +212,10 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
     return interpolate (at);
 }
 
-// Each group of four products is summed in order, then the group sums are added to zero
-// one after another: the lanes of a four-by-four turn hold one group each.
-float InterpolatedDelayLine::interpolate (Place at) const noexcept
+// Single precision: each group of four products is summed in order, then the group sums are
+// added to zero one after another: the lanes of a four-by-four turn hold one group each.
+template <>
+float BasicInterpolatedDelayLine<float>::interpolate (Place at) const noexcept
 {
     using simd::Float4;
     const float* src = buffer.data() + taps + at.start;
@@ -207,16 +238,23 @@ float InterpolatedDelayLine::interpolate (Place at) const noexcept
     return sum;
 }
 
+template <>
+double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
+{
+    return dotInPairs (buffer.data() + taps + at.start, table + taps * at.phase, taps);
+}
+
 // The same sums for four windows, a window in each lane (fixedTaps: the taps known when
 // compiling, 0 for any).
+template <typename SampleType>
 template <int fixedTaps>
-inline void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
+inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept
 {
     using simd::Float4;
     const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
-    const float* base = buffer.data() + taps;
-    const float* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
-    const float* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
+    const SampleType* base = buffer.data() + taps;
+    const SampleType* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
+    const SampleType* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
     Float4 sum (0.0f);
     for (int t = 0; t < taps; t += 4)
     {
@@ -232,7 +270,8 @@ inline void InterpolatedDelayLine::interpolateFour (const int* starts, const int
 // place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
 // least one sample and the phases a power of two: there the start is an integer minus
 // ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
-inline bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
+template <>
+inline bool BasicInterpolatedDelayLine<float>::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
 {
     using simd::Float4;
     using simd::Int4;
@@ -251,10 +290,19 @@ inline bool InterpolatedDelayLine::placeFour (const float* delays, int position,
     return true;
 }
 
-void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
+template <>
+inline bool BasicInterpolatedDelayLine<double>::placeFour (const double*, int, int*, int*) const noexcept
+{
+    return false;
+}
+
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::readBlock (const SampleType* delays, SampleType* out, int n) const noexcept
 {
     // The tap count is chosen once per block, so the four-read step inlines with its loops unrolled.
-    if (taps == 8)
+    if constexpr (! std::is_same<SampleType, float>::value)
+        readBlockWith<-1> (delays, out, n);
+    else if (taps == 8)
         readBlockWith<8> (delays, out, n);
     else if (taps == 16)
         readBlockWith<16> (delays, out, n);
@@ -262,27 +310,30 @@ void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) c
         readBlockWith<0> (delays, out, n);
 }
 
+template <typename SampleType>
 template <int fixedTaps>
-void InterpolatedDelayLine::readBlockWith (const float* delays, float* out, int n) const noexcept
+void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept
 {
     alignas (16) int starts[4], rows[4];
+    // Four at a time in single precision (fixedTaps -1: one at a time).
     const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
     int position = writeIndex;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
-            for (int k = 0; k < 4; ++k)
-            {
-                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
-                starts[k] = at.start;
-                rows[k] = at.phase;
-            }
-        position += 4;
-        if (position >= length)
-            position -= length;
-        interpolateFour<fixedTaps> (starts, rows, out + i);
-    }
+    if constexpr (fixedTaps >= 0)
+        for (; i + 4 <= n; i += 4)
+        {
+            if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                    starts[k] = at.start;
+                    rows[k] = at.phase;
+                }
+            position += 4;
+            if (position >= length)
+                position -= length;
+            interpolateFour<fixedTaps> (starts, rows, out + i);
+        }
     for (; i < n; ++i)
     {
         out[i] = interpolate (place (delays[i], position));
@@ -290,18 +341,20 @@ void InterpolatedDelayLine::readBlockWith (const float* delays, float* out, int 
     }
 }
 
-void InterpolatedDelayLine::glideDelays (float* delays, int n) const noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::glideDelays (SampleType* delays, int n) const noexcept
 {
-    float delay = currentDelay;
+    SampleType delay = currentDelay;
     for (int i = 0; i < n; ++i)
         delays[i] = delay = delay - (delay - targetDelay) * delayCoefficient;
 }
 
-void InterpolatedDelayLine::glide (int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::glide (int n) noexcept
 {
     if (isResting())
         return;
-    float delay = currentDelay;
+    SampleType delay = currentDelay;
     for (int i = 0; i < n; ++i)
         delay = delay - (delay - targetDelay) * delayCoefficient;
     currentDelay = delay;
@@ -311,7 +364,8 @@ void InterpolatedDelayLine::glide (int n) noexcept
 // position is an integer minus the delay, so how far back the window's newest sample lies
 // and the phase are taken at the current write index. Ticks whose delays give the same
 // window and phase form a run, read in one go from the ring's history followed by the block.
-bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int n, double* out,
+template <typename SampleType>
+bool BasicInterpolatedDelayLine<SampleType>::readTicks (const SampleType* x, const SampleType* delays, int n, double* out,
                                        const TickScratch& scratch) const noexcept
 {
     const int L = length, w = writeIndex;
@@ -321,13 +375,13 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
     int* runNewest = runStart + n;
     int* runPhase = runNewest + n;
     int runs = 0;
-    auto locate = [this, L, w] (float at, int& newest, int& phase)
+    auto locate = [this, L, w] (SampleType at, int& newest, int& phase)
     {
         const Place p = place (at, w);
         phase = p.phase;
         newest = L + w - taps - p.start + 1;
     };
-    auto addRun = [&] (int from, float at)
+    auto addRun = [&] (int from, SampleType at)
     {
         runStart[runs] = from;
         locate (at, runNewest[runs], runPhase[runs]);
@@ -379,14 +433,14 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
     // ring while i < newest, starts in the block from i >= newest + taps - 1 and straddles
     // the two in between: those few windows read the ring's last taps - 1 samples followed by
     // the block's first ones, gathered in the scratch. The mirrored ring is contiguous.
-    const float* b = buffer.data() + taps;
-    const float* ring = b + L + w + 1 - taps;   // plus i - newest: the start of a window in the ring
-    float* seam = scratch.history;
+    const SampleType* b = buffer.data() + taps;
+    const SampleType* ring = b + L + w + 1 - taps;   // plus i - newest: the start of a window in the ring
+    SampleType* seam = scratch.history;
     std::copy (ring, ring + (taps - 1), seam);
     std::copy (x, x + std::min (n, taps - 1), seam + (taps - 1));
     for (int r = 0; r < runs; ++r)
     {
-        const float* row = table + taps * runPhase[r];
+        const SampleType* row = table + taps * runPhase[r];
         const int newest = runNewest[r];
         const int from = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
         const int ringEnd = std::min (end, std::max (from, newest));
@@ -403,10 +457,11 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
 
 // write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the
 // guard in front. fill (to, from, count) puts samples [from, from + count) of the block.
+template <typename SampleType>
 template <typename Fill>
-void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
+void BasicInterpolatedDelayLine<SampleType>::writeRuns (int n, Fill fill) noexcept
 {
-    float* b = buffer.data() + taps;
+    SampleType* b = buffer.data() + taps;
     for (int done = 0; done < n;)
     {
         const int i = writeIndex;
@@ -421,12 +476,17 @@ void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
     }
 }
 
-void InterpolatedDelayLine::writeBlock (const float* x, int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::writeBlock (const SampleType* x, int n) noexcept
 {
-    writeRuns (n, [x] (float* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+    writeRuns (n, [x] (SampleType* to, int from, int count) { std::copy (x + from, x + from + count, to); });
 }
 
-void InterpolatedDelayLine::writeZeros (int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::writeZeros (int n) noexcept
 {
-    writeRuns (std::min (n, length + n % length), [] (float* to, int, int count) { std::fill (to, to + count, 0.0f); });
+    writeRuns (std::min (n, length + n % length), [] (SampleType* to, int, int count) { std::fill (to, to + count, SampleType (0)); });
 }
+
+template class BasicInterpolatedDelayLine<float>;
+template class BasicInterpolatedDelayLine<double>;
