@@ -28,6 +28,14 @@ void readWindows (const double* row, int groups, const double* hist, int count, 
         out[q] = dotInPairs (hist + q, row, 4 * groups);
 }
 
+// A single-precision window's sum: lane j of a four-wide running sum adds the products of
+// taps j, j + 4, j + 8 ... in turn, then the four lanes are added to zero one after another.
+// Every read, alone or four at a time, sums in this order.
+inline float addLanes (float l0, float l1, float l2, float l3) noexcept
+{
+    return (((0.0f + l0) + l1) + l2) + l3;   // from +0, as an empty sum: zeros never give -0
+}
+
 // Dot products of one polyphase row with `count` consecutive windows (window q starts at
 // hist + q), each summed in the order of interpolate; four windows at a time in lanes.
 void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
@@ -42,30 +50,29 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
             coefficient[t] = Float4 (row[t]);
     for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
     {
-        Float4 sum (0.0f);
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            const float* s = hist + q + t;
-            const Float4 part = coefficient[t] * Float4::load_unaligned (s) + coefficient[t + 1] * Float4::load_unaligned (s + 1)
-                              + coefficient[t + 2] * Float4::load_unaligned (s + 2) + coefficient[t + 3] * Float4::load_unaligned (s + 3);
-            sum = sum + part;
-        }
-        alignas (16) float lanes[4];
-        sum.store_aligned (lanes);
+        // lane[j]: the running sum of tap lane j for the four windows.
+        Float4 lane[4];
+        for (int j = 0; j < 4; ++j)
+            lane[j] = coefficient[j] * Float4::load_unaligned (hist + q + j);
+        for (int t = 4; t < 4 * groups; t += 4)
+            for (int j = 0; j < 4; ++j)
+                lane[j] = lane[j] + coefficient[t + j] * Float4::load_unaligned (hist + q + t + j);
+        const Float4 sum = (((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3];
+        alignas (16) float sums[4];
+        sum.store_aligned (sums);
         for (int k = 0; k < 4; ++k)
-            out[q + k] = lanes[k];
+            out[q + k] = sums[k];
     }
     for (; q < count; ++q)
     {
         const float* src = hist + q;
-        float sum = 0.0f;
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
-        }
-        out[q] = sum;
+        float lane[4];
+        for (int j = 0; j < 4; ++j)
+            lane[j] = row[j] * src[j];
+        for (int t = 4; t < 4 * groups; t += 4)
+            for (int j = 0; j < 4; ++j)
+                lane[j] = lane[j] + row[t + j] * src[t + j];
+        out[q] = addLanes (lane[0], lane[1], lane[2], lane[3]);
     }
 }
 } // namespace
@@ -212,30 +219,19 @@ SampleType BasicInterpolatedDelayLine<SampleType>::read (SampleType delaySamples
     return interpolate (at);
 }
 
-// Single precision: each group of four products is summed in order, then the group sums are
-// added to zero one after another: the lanes of a four-by-four turn hold one group each.
+// Single precision: four lanes of running sums over the taps, then the lanes (addLanes).
 template <>
 float BasicInterpolatedDelayLine<float>::interpolate (Place at) const noexcept
 {
     using simd::Float4;
     const float* src = buffer.data() + taps + at.start;
     const float* row = table + taps * at.phase;
-    float sum = 0.0f;
-    for (int g0 = 0; g0 < groups; g0 += 4)
-    {
-        Float4 p[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            const int t = 4 * (g0 + j);
-            p[j] = g0 + j < groups ? Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t) : Float4 (0.0f);
-        }
-        simd::transpose (p[0], p[1], p[2], p[3]);
-        alignas (16) float groupSums[4];
-        (((p[0] + p[1]) + p[2]) + p[3]).store_aligned (groupSums);
-        for (int j = 0; j < 4 && g0 + j < groups; ++j)
-            sum += groupSums[j];
-    }
-    return sum;
+    Float4 sum = Float4::load_unaligned (src) * Float4::load_unaligned (row);
+    for (int t = 4; t < taps; t += 4)
+        sum = sum + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
+    alignas (16) float lanes[4];
+    sum.store_aligned (lanes);
+    return addLanes (lanes[0], lanes[1], lanes[2], lanes[3]);
 }
 
 template <>
@@ -244,8 +240,8 @@ double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
     return dotInPairs (buffer.data() + taps + at.start, table + taps * at.phase, taps);
 }
 
-// The same sums for four windows, a window in each lane (fixedTaps: the taps known when
-// compiling, 0 for any).
+// The same sums for four windows: each window's lanes, then a four-by-four turn puts the
+// windows in the lanes (fixedTaps: the taps known when compiling, 0 for any).
 template <typename SampleType>
 template <int fixedTaps>
 inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept
@@ -255,16 +251,15 @@ inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* 
     const SampleType* base = buffer.data() + taps;
     const SampleType* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
     const SampleType* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
-    Float4 sum (0.0f);
-    for (int t = 0; t < taps; t += 4)
+    Float4 p[4];
+    for (int k = 0; k < 4; ++k)
     {
-        Float4 p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
-        simd::transpose (p[0], p[1], p[2], p[3]);
-        sum = sum + (((p[0] + p[1]) + p[2]) + p[3]);
+        p[k] = Float4::load_unaligned (src[k]) * Float4::load_unaligned (row[k]);
+        for (int t = 4; t < taps; t += 4)
+            p[k] = p[k] + Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
     }
-    sum.store_unaligned (out);
+    simd::transpose (p[0], p[1], p[2], p[3]);
+    ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
 }
 
 // place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
