@@ -116,7 +116,7 @@ template <typename SampleType>
 void BasicInterpolatedDelayLine<SampleType>::allocate (int newLength)
 {
     length = std::max (newLength, taps + 1);
-    buffer.assign ((size_t) (2 * length + taps), SampleType (0));
+    buffer.assign ((size_t) (length + taps), SampleType (0));
     writeIndex = 0;
     memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
 }
@@ -129,8 +129,8 @@ void BasicInterpolatedDelayLine<SampleType>::setTable (const SampleType* sharedT
     groups = numTaps / 4;
     phases = numPhases;
     memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
-    if ((int) buffer.size() < 2 * length + taps)
-        buffer.assign ((size_t) (2 * length + taps), SampleType (0));
+    if ((int) buffer.size() < length + taps)
+        buffer.assign ((size_t) (length + taps), SampleType (0));
 }
 
 template <typename SampleType>
@@ -174,8 +174,7 @@ void BasicInterpolatedDelayLine<SampleType>::setRawDelay (SampleType d) noexcept
 template <typename SampleType>
 typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
 {
-    // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
-    // up to length - 1 keeps the read window inside the buffer.
+    // A delay up to length - 1 keeps the window within the last length samples.
     const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
     if (d >= 1.0f && length < (1 << 23))
     {
@@ -224,7 +223,7 @@ template <>
 float BasicInterpolatedDelayLine<float>::interpolate (Place at) const noexcept
 {
     using simd::Float4;
-    const float* src = buffer.data() + taps + at.start;
+    const float* src = buffer.data() + ringIndex (at.start);
     const float* row = table + taps * at.phase;
     Float4 sum = Float4::load_unaligned (src) * Float4::load_unaligned (row);
     for (int t = 4; t < taps; t += 4)
@@ -237,7 +236,7 @@ float BasicInterpolatedDelayLine<float>::interpolate (Place at) const noexcept
 template <>
 double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
 {
-    return dotInPairs (buffer.data() + taps + at.start, table + taps * at.phase, taps);
+    return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
 }
 
 // The same sums for four windows: each window's lanes, then a four-by-four turn puts the
@@ -248,7 +247,7 @@ inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* 
 {
     using simd::Float4;
     const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
-    const SampleType* base = buffer.data() + taps;
+    const SampleType* base = buffer.data();   // the starts are ring indices
     const SampleType* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
     const SampleType* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
     Float4 p[4];
@@ -279,7 +278,9 @@ inline bool BasicInterpolatedDelayLine<float>::placeFour (const float* delays, i
     Int4 positions = Int4 (position) + Int4 { 0, 1, 2, 3 };
     positions = xsimd::select (positions >= Int4 (length), positions - Int4 (length), positions);
     const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
-    (Int4 (length - taps) + positions - whole - up).store_aligned (starts);
+    Int4 start = Int4 (length - taps) + positions - whole - up;
+    start = xsimd::select (start >= Int4 (length), start - Int4 (length), start);   // ringIndex
+    xsimd::select (start < Int4 (0), start + Int4 (length), start).store_aligned (starts);
     xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
         .store_aligned (rows);
     return true;
@@ -321,7 +322,7 @@ void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* de
                 for (int k = 0; k < 4; ++k)
                 {
                     const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
-                    starts[k] = at.start;
+                    starts[k] = ringIndex (at.start);
                     rows[k] = at.phase;
                 }
             position += 4;
@@ -427,11 +428,12 @@ bool BasicInterpolatedDelayLine<SampleType>::readTicks (const SampleType* x, con
     // Tick i of a run whose newest sample lies `newest` back reads a window that ends in the
     // ring while i < newest, starts in the block from i >= newest + taps - 1 and straddles
     // the two in between: those few windows read the ring's last taps - 1 samples followed by
-    // the block's first ones, gathered in the scratch. The mirrored ring is contiguous.
-    const SampleType* b = buffer.data() + taps;
-    const SampleType* ring = b + L + w + 1 - taps;   // plus i - newest: the start of a window in the ring
+    // the block's first ones, gathered in the scratch.
+    const SampleType* b = buffer.data();
+    const int last = L + w + 1 - taps;   // plus i - newest: the start of tick i's window, from w on
+    // The ring's last taps - 1 samples lie in one piece, through the guard if they wrap.
     SampleType* seam = scratch.history;
-    std::copy (ring, ring + (taps - 1), seam);
+    std::copy (b + ringIndex (last), b + ringIndex (last) + (taps - 1), seam);
     std::copy (x, x + std::min (n, taps - 1), seam + (taps - 1));
     for (int r = 0; r < runs; ++r)
     {
@@ -441,7 +443,15 @@ bool BasicInterpolatedDelayLine<SampleType>::readTicks (const SampleType* x, con
         const int ringEnd = std::min (end, std::max (from, newest));
         const int seamEnd = std::min (end, std::max (ringEnd, newest + taps - 1));
         if (from < ringEnd)
-            readWindows (row, groups, ring + (from - newest), ringEnd - from, out + from);
+        {
+            // The windows that start before the ring's end, then those that start past it.
+            const int first = last - newest;
+            const int wrap = std::clamp (L - first, from, ringEnd);
+            if (from < wrap)
+                readWindows (row, groups, b + first + from, wrap - from, out + from);
+            if (wrap < ringEnd)
+                readWindows (row, groups, b + first + wrap - L, ringEnd - wrap, out + wrap);
+        }
         if (ringEnd < seamEnd)
             readWindows (row, groups, seam + (ringEnd - newest), seamEnd - ringEnd, out + ringEnd);
         if (seamEnd < end)
@@ -450,22 +460,20 @@ bool BasicInterpolatedDelayLine<SampleType>::readTicks (const SampleType* x, con
     return true;
 }
 
-// write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the
-// guard in front. fill (to, from, count) puts samples [from, from + count) of the block.
+// write()'s steps in runs that do not wrap: the ring and, at its start, the guard.
+// fill (to, from, count) puts samples [from, from + count) of the block.
 template <typename SampleType>
 template <typename Fill>
 void BasicInterpolatedDelayLine<SampleType>::writeRuns (int n, Fill fill) noexcept
 {
-    SampleType* b = buffer.data() + taps;
+    SampleType* b = buffer.data();
     for (int done = 0; done < n;)
     {
         const int i = writeIndex;
         const int run = std::min (n - done, length - i);
         fill (b + i, done, run);
-        fill (b + i + length, done, run);
-        const int guardFrom = std::max (i, length - taps);
-        if (guardFrom < i + run)
-            fill (b + guardFrom - length, done + guardFrom - i, i + run - guardFrom);
+        if (i < taps)
+            fill (b + length + i, done, std::min (run, taps - i));
         writeIndex = i + run >= length ? 0 : i + run;
         done += run;
     }

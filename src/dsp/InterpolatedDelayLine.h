@@ -97,11 +97,10 @@ public:
 
     void write (SampleType x) noexcept
     {
-        SampleType* b = buffer.data() + taps;
-        b[writeIndex + length] = x;
+        SampleType* b = buffer.data();
         b[writeIndex] = x;
-        if (writeIndex >= length - taps)
-            b[writeIndex - length] = x;
+        if (writeIndex < taps)
+            b[writeIndex + length] = x;
         if (++writeIndex >= length)
             writeIndex = 0;
     }
@@ -116,7 +115,7 @@ public:
     }
 
     int getLength() const noexcept { return length; }
-    // Every stored value: the guard, the ring and its mirror.
+    // Every stored value: the ring and the guard behind it.
     const std::vector<SampleType>& getStorage() const noexcept { return buffer; }
     int getTaps() const noexcept { return taps; }
     int getPhases() const noexcept { return phases; }
@@ -142,19 +141,23 @@ private:
     int length = 1;
     float maxSeconds;
     bool centred;
-    std::vector<SampleType> buffer;        // taps guard values, then 2 x length
+    // The ring, then a guard repeating its first taps values, so that every window of taps
+    // values starting in the ring lies in one piece.
+    std::vector<SampleType> buffer;
     const SampleType* table = nullptr;
     int taps = 16, groups = 4, phases = 4;
     int writeIndex = 0;
     SampleType targetDelay = 1, currentDelay = 1, delayCoefficient = (SampleType) 1e-4f;
 
-    // Where a read finds its window: the first tap's index (from the buffer's guard end)
-    // and the table row.
+    // Where a read finds its window: the first tap's index, counted so that it moves with the
+    // write position (from -taps up to twice the length: see ringIndex), and the table row.
     struct Place
     {
         int start, phase;
     };
     Place place (SampleType delaySamples, int position) const noexcept;
+    // A window start's index in the ring.
+    int ringIndex (int start) const noexcept { return start < 0 ? start + length : start >= length ? start - length : start; }
     void allocate (int newLength);
     SampleType interpolate (Place at) const noexcept;
     bool placeFour (const SampleType* delays, int position, int* starts, int* rows) const noexcept;
