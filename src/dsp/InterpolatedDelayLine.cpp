@@ -239,6 +239,13 @@ double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
     return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
 }
 
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::readEach (const SampleType* delays, SampleType* out, int count) const noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = interpolate (place (delays[k], writeIndex));
+}
+
 // The same sums for four windows: each window's lanes, then a four-by-four turn puts the
 // windows in the lanes (fixedTaps: the taps known when compiling, 0 for any).
 template <typename SampleType>

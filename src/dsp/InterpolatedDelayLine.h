@@ -51,6 +51,8 @@ public:
 
     // The interpolated value at a delay (clamped to the readable range), without writing.
     SampleType read (SampleType delaySamples) const noexcept;
+    // What read gives at each of count delays, for reads that seldom repeat a delay.
+    void readEach (const SampleType* delays, SampleType* out, int count) const noexcept;
 
     // What n read-then-write steps would read at delays[i], taken before the block's writes:
     // follow it with writeBlock of the n samples. Exact when readsAhead says so.

@@ -155,8 +155,9 @@ void InsertChorus::readFour (const double (&delays)[4]) noexcept
 {
     // Below 44.1 kHz the kernel offset is negative: the window never reads ahead of the
     // newest sample.
-    for (int k = 0; k < 4; ++k)
-        y[k] = lines[k / 2].read (std::max (delays[k], 0.0));
+    const double at[4] { std::max (delays[0], 0.0), std::max (delays[1], 0.0), std::max (delays[2], 0.0), std::max (delays[3], 0.0) };
+    lines[0].readEach (at, y, 2);
+    lines[1].readEach (at + 2, y + 2, 2);
 }
 
 // The output keeps a channel active; both followers decaying below the threshold end it.
