@@ -282,10 +282,9 @@ inline bool BasicInterpolatedDelayLine<float>::placeFour (const float* delays, i
     const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
     const Float4 fraction = d - xsimd::batch_cast<float> (whole);
     const auto rounds = fraction > Float4 (0.0f);
-    Int4 positions = Int4 (position) + Int4 { 0, 1, 2, 3 };
-    positions = xsimd::select (positions >= Int4 (length), positions - Int4 (length), positions);
     const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
-    Int4 start = Int4 (length - taps) + positions - whole - up;
+    // position < length, so the starts of the unwrapped positions stay below 2 length - taps + 2.
+    Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
     start = xsimd::select (start >= Int4 (length), start - Int4 (length), start);   // ringIndex
     xsimd::select (start < Int4 (0), start + Int4 (length), start).store_aligned (starts);
     xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
