@@ -26,7 +26,7 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
     for (int i = 0; i < tableSize; ++i)
     {
         const double x = i - 8191.5;
-        double q = std::sin (x * 0.006135923151542565) * 162.97466172610083 / x;
+        double q = std::sin (x * (pi / 512.0)) * (512.0 / pi) / x;
         q *= 0.42 - 0.5 * std::cos (i * 2.0 * pi / 16383.0) + 0.08 * std::cos (i * 4.0 * pi / 16383.0);
         prototype[(size_t) i] = q;
     }
@@ -54,7 +54,7 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
     followerDecay = 1.0 - rateConstants.slowCoefficientScale * followerDecayTime;
     const double fs = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
     maxDelay = (int) (fs * 0.03 - rateConstants.rateRatio * 32.0);
-    kernelOffset = fs * 0.00036281179138321996 - 16.0;
+    kernelOffset = fs * (16.0 / 44100.0) - 16.0;
     for (auto& line : lines)
         line.prepare();
 
