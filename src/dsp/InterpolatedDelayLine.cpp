@@ -15,10 +15,22 @@ namespace
 inline double dotInPairs (const double* src, const double* row, int taps) noexcept
 {
     using simd::Double2;
-    Double2 acc[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
-    for (int t = 0; t < taps; t += 2)
-        acc[(t / 2) & 3] = acc[(t / 2) & 3] + Double2::load_unaligned (src + t) * Double2::load_unaligned (row + t);
-    const Double2 sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    auto product = [src, row] (int t) { return Double2::load_unaligned (src + t) * Double2::load_unaligned (row + t); };
+    Double2 a0 (0.0), a1 (0.0), a2 (0.0), a3 (0.0);
+    int t = 0;
+    for (; t + 8 <= taps; t += 8)
+    {
+        a0 = a0 + product (t);
+        a1 = a1 + product (t + 2);
+        a2 = a2 + product (t + 4);
+        a3 = a3 + product (t + 6);
+    }
+    if (t < taps)   // four taps left
+    {
+        a0 = a0 + product (t);
+        a1 = a1 + product (t + 2);
+    }
+    const Double2 sum = (a0 + a1) + (a2 + a3);
     return sum.get (0) + sum.get (1);
 }
 
@@ -172,7 +184,7 @@ void BasicInterpolatedDelayLine<SampleType>::setRawDelay (SampleType d) noexcept
 }
 
 template <typename SampleType>
-typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
+inline typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
 {
     // A delay up to length - 1 keeps the window within the last length samples.
     const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
@@ -239,10 +251,29 @@ double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
     return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
 }
 
-template <typename SampleType>
-void BasicInterpolatedDelayLine<SampleType>::readEach (const SampleType* delays, SampleType* out, int count) const noexcept
+template <>
+void BasicInterpolatedDelayLine<float>::readEach (const float* delays, float* out, int count) const noexcept
 {
     for (int k = 0; k < count; ++k)
+        out[k] = interpolate (place (delays[k], writeIndex));
+}
+
+// Two windows at a time, their sums side by side.
+template <>
+void BasicInterpolatedDelayLine<double>::readEach (const double* delays, double* out, int count) const noexcept
+{
+    int k = 0;
+    for (; k + 2 <= count; k += 2)
+    {
+        const Place a = place (delays[k], writeIndex), b = place (delays[k + 1], writeIndex);
+        const double* srcA = buffer.data() + ringIndex (a.start);
+        const double* srcB = buffer.data() + ringIndex (b.start);
+        const double* rowA = table + taps * a.phase;
+        const double* rowB = table + taps * b.phase;
+        out[k] = dotInPairs (srcA, rowA, taps);
+        out[k + 1] = dotInPairs (srcB, rowB, taps);
+    }
+    for (; k < count; ++k)
         out[k] = interpolate (place (delays[k], writeIndex));
 }
 
