@@ -50,7 +50,8 @@ inline float addLanes (float l0, float l1, float l2, float l3) noexcept
 
 // Dot products of one polyphase row with `count` consecutive windows (window q starts at
 // hist + q), each summed in the order of interpolate; four windows at a time in lanes.
-void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+template <typename Out>
+void readWindows (const float* row, int groups, const float* hist, int count, Out* out) noexcept
 {
     using simd::Float4;
     int q = 0;
@@ -347,6 +348,9 @@ template <typename SampleType>
 template <int fixedTaps>
 void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept
 {
+    if constexpr (fixedTaps >= 0)
+        if (readSteady (delays, out, n))
+            return;
     alignas (16) int starts[4], rows[4];
     // Four at a time in single precision (fixedTaps -1: one at a time).
     const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
@@ -372,6 +376,34 @@ void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* de
         out[i] = interpolate (place (delays[i], position));
         position = position + 1 >= length ? 0 : position + 1;
     }
+}
+
+// One delay of at least a sample for the whole block: every step reads with the same row, from
+// a window one sample further on, so the windows are read in a row (split where they pass
+// the ring's end) with the row's coefficients held in lanes.
+template <>
+bool BasicInterpolatedDelayLine<float>::readSteady (const float* delays, float* out, int n) const noexcept
+{
+    const float d = delays[0];
+    if (n < 4 || ! (d >= 1.0f) || length >= (1 << 23) || taps != 4 * groups || taps > 32)
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (delays[i] != d)
+            return false;
+    const Place at = place (d, writeIndex);
+    const int start = ringIndex (at.start);
+    const int first = std::min (n, length - start);
+    const float* row = table + taps * at.phase;
+    readWindows (row, groups, buffer.data() + start, first, out);
+    if (first < n)
+        readWindows (row, groups, buffer.data(), n - first, out + first);
+    return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readSteady (const double*, double*, int) const noexcept
+{
+    return false;
 }
 
 template <typename SampleType>

@@ -170,6 +170,8 @@ private:
     void writeRuns (int n, Fill fill) noexcept;
     template <int fixedTaps>
     void readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    // readBlock for n equal delays; false, leaving out alone, for any others.
+    bool readSteady (const SampleType* delays, SampleType* out, int n) const noexcept;
 
     // The last delay asked for and where it led, relative to the write position: for such
     // a delay (see read) the window start and the phase move with the write index only.
