@@ -6,12 +6,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
+// A double window's sum: pairs of products go to four running sums in turn, added up at the
+// end, so the chain of dependent additions is short.
+inline double dotInPairs (const double* src, const double* row, int taps) noexcept
+{
+    using simd::Double2;
+    auto product = [src, row] (int t) { return Double2::load_unaligned (src + t) * Double2::load_unaligned (row + t); };
+    Double2 a0 (0.0), a1 (0.0), a2 (0.0), a3 (0.0);
+    int t = 0;
+    for (; t + 8 <= taps; t += 8)
+    {
+        a0 = a0 + product (t);
+        a1 = a1 + product (t + 2);
+        a2 = a2 + product (t + 4);
+        a3 = a3 + product (t + 6);
+    }
+    if (t < taps)   // four taps left
+    {
+        a0 = a0 + product (t);
+        a1 = a1 + product (t + 2);
+    }
+    const Double2 sum = (a0 + a1) + (a2 + a3);
+    return sum.get (0) + sum.get (1);
+}
+
+void readWindows (const double* row, int groups, const double* hist, int count, double* out) noexcept
+{
+    for (int q = 0; q < count; ++q)
+        out[q] = dotInPairs (hist + q, row, 4 * groups);
+}
+
+// A single-precision window's sum: lane j of a four-wide running sum adds the products of
+// taps j, j + 4, j + 8 ... in turn, then the four lanes are added to zero one after another.
+// Every read, alone or four at a time, sums in this order.
+inline float addLanes (float l0, float l1, float l2, float l3) noexcept
+{
+    return (((0.0f + l0) + l1) + l2) + l3;   // from +0, as an empty sum: zeros never give -0
+}
+
 // Dot products of one polyphase row with `count` consecutive windows (window q starts at
 // hist + q), each summed in the order of interpolate; four windows at a time in lanes.
-void readWindows (const float* row, int groups, const float* hist, int count, double* out) noexcept
+template <typename Out>
+void readWindows (const float* row, int groups, const float* hist, int count, Out* out) noexcept
 {
     using simd::Float4;
     int q = 0;
@@ -23,35 +63,35 @@ void readWindows (const float* row, int groups, const float* hist, int count, do
             coefficient[t] = Float4 (row[t]);
     for (; 4 * groups <= maxTaps && q + 4 <= count; q += 4)
     {
-        Float4 sum (0.0f);
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            const float* s = hist + q + t;
-            const Float4 part = coefficient[t] * Float4::load_unaligned (s) + coefficient[t + 1] * Float4::load_unaligned (s + 1)
-                              + coefficient[t + 2] * Float4::load_unaligned (s + 2) + coefficient[t + 3] * Float4::load_unaligned (s + 3);
-            sum = sum + part;
-        }
-        alignas (16) float lanes[4];
-        sum.store_aligned (lanes);
+        // lane[j]: the running sum of tap lane j for the four windows.
+        Float4 lane[4];
+        for (int j = 0; j < 4; ++j)
+            lane[j] = coefficient[j] * Float4::load_unaligned (hist + q + j);
+        for (int t = 4; t < 4 * groups; t += 4)
+            for (int j = 0; j < 4; ++j)
+                lane[j] = lane[j] + coefficient[t + j] * Float4::load_unaligned (hist + q + t + j);
+        const Float4 sum = (((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3];
+        alignas (16) float sums[4];
+        sum.store_aligned (sums);
         for (int k = 0; k < 4; ++k)
-            out[q + k] = lanes[k];
+            out[q + k] = sums[k];
     }
     for (; q < count; ++q)
     {
         const float* src = hist + q;
-        float sum = 0.0f;
-        for (int g = 0; g < groups; ++g)
-        {
-            const int t = 4 * g;
-            sum += row[t] * src[t] + row[t + 1] * src[t + 1] + row[t + 2] * src[t + 2] + row[t + 3] * src[t + 3];
-        }
-        out[q] = sum;
+        float lane[4];
+        for (int j = 0; j < 4; ++j)
+            lane[j] = row[j] * src[j];
+        for (int t = 4; t < 4 * groups; t += 4)
+            for (int j = 0; j < 4; ++j)
+                lane[j] = lane[j] + row[t + j] * src[t + j];
+        out[q] = addLanes (lane[0], lane[1], lane[2], lane[3]);
     }
 }
 } // namespace
 
-std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
+template <typename SampleType>
+std::vector<SampleType> BasicInterpolatedDelayLine<SampleType>::buildTable (int P, int N)
 {
     const int M = P * N;
     const double pi = 3.141592653589793;
@@ -68,87 +108,94 @@ std::vector<float> InterpolatedDelayLine::buildTable (int P, int N)
                          - 0.01168 * std::cos (6.0 * pi * x);
         h[(size_t) k] *= w;
     }
-    std::vector<float> table ((size_t) M, 0.0f);
+    std::vector<SampleType> table ((size_t) M, SampleType (0));
     for (int p = 0; p < P; ++p)
         for (int j = 0; j < N; ++j)
-            table[(size_t) (N * p + (N - 1) - j)] = (float) h[(size_t) (p + P * j)];
+            table[(size_t) (N * p + (N - 1) - j)] = (SampleType) h[(size_t) (p + P * j)];
     return table;
 }
 
-InterpolatedDelayLine::InterpolatedDelayLine (const SampleRateConstants& constants, float seconds, bool isCentred)
+template <typename SampleType>
+BasicInterpolatedDelayLine<SampleType>::BasicInterpolatedDelayLine (const SampleRateConstants& constants, float seconds, bool isCentred)
     : rateConstants (&constants), ownTable (buildTable (4, 16)), maxSeconds (seconds), centred (isCentred)
 {
     table = ownTable.data();
     const float fs = constants.sampleRateF > 0.0f ? constants.sampleRateF : 44100.0f;
     allocate ((int) (fs * maxSeconds));
-    delayCoefficient = smoothTime * constants.slowCoefficientScaleF;
+    delayCoefficient = (SampleType) (smoothTime * constants.slowCoefficientScaleF);
 }
 
-void InterpolatedDelayLine::allocate (int newLength)
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::allocate (int newLength)
 {
     length = std::max (newLength, taps + 1);
-    buffer.assign ((size_t) (2 * length + taps), 0.0f);
+    buffer.assign ((size_t) (length + taps), SampleType (0));
     writeIndex = 0;
-    memoDelay = std::numeric_limits<float>::quiet_NaN();
+    memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
 }
 
-void InterpolatedDelayLine::setTable (const float* sharedTable, int numTaps, int numPhases) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setTable (const SampleType* sharedTable, int numTaps, int numPhases) noexcept
 {
     table = sharedTable;
     taps = numTaps;
     groups = numTaps / 4;
     phases = numPhases;
-    memoDelay = std::numeric_limits<float>::quiet_NaN();
-    if ((int) buffer.size() < 2 * length + taps)
-        buffer.assign ((size_t) (2 * length + taps), 0.0f);
+    memoDelay = std::numeric_limits<SampleType>::quiet_NaN();
+    if ((int) buffer.size() < length + taps)
+        buffer.assign ((size_t) (length + taps), SampleType (0));
 }
 
-void InterpolatedDelayLine::prepare()
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::prepare()
 {
     const int wanted = (int) (rateConstants->sampleRate * maxSeconds);
     currentDelay = targetDelay;
-    delayCoefficient = smoothTime * rateConstants->slowCoefficientScaleF;
+    delayCoefficient = (SampleType) (smoothTime * rateConstants->slowCoefficientScaleF);
     if (length < wanted)
         allocate (wanted);   // a new buffer is all zeros already
     else
         clear();
 }
 
-void InterpolatedDelayLine::clear() noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    std::fill (buffer.begin(), buffer.end(), SampleType (0));
 }
 
-void InterpolatedDelayLine::setDelay (float d) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setDelay (SampleType d) noexcept
 {
     if (centred)
     {
-        d -= (float) ((taps + 1) / 2 + 1);
-        if (d < (float) taps)
-            d = (float) taps;
+        d -= (SampleType) ((taps + 1) / 2 + 1);
+        if (d < (SampleType) taps)
+            d = (SampleType) taps;
     }
-    if (d >= (float) length)
-        d = (float) (length - 1);
+    if (d >= (SampleType) length)
+        d = (SampleType) (length - 1);
     targetDelay = d;
 }
 
-void InterpolatedDelayLine::setRawDelay (float d) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::setRawDelay (SampleType d) noexcept
 {
-    targetDelay = std::clamp (d, minimumRawDelay, (float) (length - 1));
+    targetDelay = std::clamp (d, minimumRawDelay, (SampleType) (length - 1));
 }
 
-InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, int position) const noexcept
+template <typename SampleType>
+inline typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
 {
-    // Logical indices run from -taps; the guard in front mirrors the ring's end, so a delay
-    // up to length - 1 keeps the read window inside the buffer.
-    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
+    // A delay up to length - 1 keeps the window within the last length samples.
+    const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
     if (d >= 1.0f && length < (1 << 23))
     {
         // d >= 1 is a multiple of 2^-23, so the double position (length + position - taps - d)
         // is exact: its floor is length + position - taps - ceil(d) and its fraction
         // ceil(d) - d, which single precision holds exactly as well.
         const int whole = (int) d;
-        const float fraction = d - (float) whole;
+        const SampleType fraction = d - (SampleType) whole;
         if (fraction > 0.0f)
             return { length + position - taps - whole - 1,
                      std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) };
@@ -163,7 +210,8 @@ InterpolatedDelayLine::Place InterpolatedDelayLine::place (float delaySamples, i
     return { i0, std::min ((int) ((pos - i0) * phases), phases - 1) };
 }
 
-float InterpolatedDelayLine::read (float delaySamples) const noexcept
+template <typename SampleType>
+SampleType BasicInterpolatedDelayLine<SampleType>::read (SampleType delaySamples) const noexcept
 {
     if (delaySamples == memoDelay)   // the same request clamps to the same delay
         return interpolate ({ writeIndex + memoOffset, memoPhase });
@@ -171,9 +219,10 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
     // The window start then moves with the write index alone, the phase stays: always for
     // delays of at least one sample; below that when every step of the double position is
     // exact (53 bits) for any write index, which holds with length + writeIndex below 2^24
-    // and the delay a multiple of 2^-28 (zero or at least 2^-5 in size).
-    const float d = std::clamp (delaySamples, minimumRawDelay, (float) (length - 1));
-    if (length < (1 << 23) && (d >= 1.0f || d == 0.0f || std::abs (d) >= 0.03125f))
+    // and a single-precision delay a multiple of 2^-28 (zero or at least 2^-5 in size).
+    const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));
+    constexpr bool single = std::is_same<SampleType, float>::value;
+    if (length < (1 << 23) && (d >= 1 || d == 0 || (single && std::abs (d) >= 0.03125f)))
     {
         memoDelay = delaySamples;
         memoOffset = at.start - writeIndex;
@@ -182,57 +231,80 @@ float InterpolatedDelayLine::read (float delaySamples) const noexcept
     return interpolate (at);
 }
 
-// Each group of four products is summed in order, then the group sums are added to zero
-// one after another: the lanes of a four-by-four turn hold one group each.
-float InterpolatedDelayLine::interpolate (Place at) const noexcept
+// Single precision: four lanes of running sums over the taps, then the lanes (addLanes).
+template <>
+float BasicInterpolatedDelayLine<float>::interpolate (Place at) const noexcept
 {
     using simd::Float4;
-    const float* src = buffer.data() + taps + at.start;
+    const float* src = buffer.data() + ringIndex (at.start);
     const float* row = table + taps * at.phase;
-    float sum = 0.0f;
-    for (int g0 = 0; g0 < groups; g0 += 4)
-    {
-        Float4 p[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            const int t = 4 * (g0 + j);
-            p[j] = g0 + j < groups ? Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t) : Float4 (0.0f);
-        }
-        simd::transpose (p[0], p[1], p[2], p[3]);
-        alignas (16) float groupSums[4];
-        (((p[0] + p[1]) + p[2]) + p[3]).store_aligned (groupSums);
-        for (int j = 0; j < 4 && g0 + j < groups; ++j)
-            sum += groupSums[j];
-    }
-    return sum;
+    Float4 sum = Float4::load_unaligned (src) * Float4::load_unaligned (row);
+    for (int t = 4; t < taps; t += 4)
+        sum = sum + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
+    alignas (16) float lanes[4];
+    sum.store_aligned (lanes);
+    return addLanes (lanes[0], lanes[1], lanes[2], lanes[3]);
 }
 
-// The same sums for four windows, a window in each lane (fixedTaps: the taps known when
-// compiling, 0 for any).
+template <>
+double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
+{
+    return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
+}
+
+template <>
+void BasicInterpolatedDelayLine<float>::readEach (const float* delays, float* out, int count) const noexcept
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = interpolate (place (delays[k], writeIndex));
+}
+
+// Two windows at a time, their sums side by side.
+template <>
+void BasicInterpolatedDelayLine<double>::readEach (const double* delays, double* out, int count) const noexcept
+{
+    int k = 0;
+    for (; k + 2 <= count; k += 2)
+    {
+        const Place a = place (delays[k], writeIndex), b = place (delays[k + 1], writeIndex);
+        const double* srcA = buffer.data() + ringIndex (a.start);
+        const double* srcB = buffer.data() + ringIndex (b.start);
+        const double* rowA = table + taps * a.phase;
+        const double* rowB = table + taps * b.phase;
+        out[k] = dotInPairs (srcA, rowA, taps);
+        out[k + 1] = dotInPairs (srcB, rowB, taps);
+    }
+    for (; k < count; ++k)
+        out[k] = interpolate (place (delays[k], writeIndex));
+}
+
+// The same sums for four windows: each window's lanes, then a four-by-four turn puts the
+// windows in the lanes (fixedTaps: the taps known when compiling, 0 for any).
+template <typename SampleType>
 template <int fixedTaps>
-inline void InterpolatedDelayLine::interpolateFour (const int* starts, const int* rows, float* out) const noexcept
+inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept
 {
     using simd::Float4;
     const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
-    const float* base = buffer.data() + taps;
-    const float* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
-    const float* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
-    Float4 sum (0.0f);
-    for (int t = 0; t < taps; t += 4)
+    const SampleType* base = buffer.data();   // the starts are ring indices
+    const SampleType* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
+    const SampleType* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
+    Float4 p[4];
+    for (int k = 0; k < 4; ++k)
     {
-        Float4 p[4];
-        for (int k = 0; k < 4; ++k)
-            p[k] = Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
-        simd::transpose (p[0], p[1], p[2], p[3]);
-        sum = sum + (((p[0] + p[1]) + p[2]) + p[3]);
+        p[k] = Float4::load_unaligned (src[k]) * Float4::load_unaligned (row[k]);
+        for (int t = 4; t < taps; t += 4)
+            p[k] = p[k] + Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
     }
-    sum.store_unaligned (out);
+    simd::transpose (p[0], p[1], p[2], p[3]);
+    ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
 }
 
 // place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
 // least one sample and the phases a power of two: there the start is an integer minus
 // ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
-inline bool InterpolatedDelayLine::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
+template <>
+inline bool BasicInterpolatedDelayLine<float>::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
 {
     using simd::Float4;
     using simd::Int4;
@@ -242,19 +314,29 @@ inline bool InterpolatedDelayLine::placeFour (const float* delays, int position,
     const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
     const Float4 fraction = d - xsimd::batch_cast<float> (whole);
     const auto rounds = fraction > Float4 (0.0f);
-    Int4 positions = Int4 (position) + Int4 { 0, 1, 2, 3 };
-    positions = xsimd::select (positions >= Int4 (length), positions - Int4 (length), positions);
     const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
-    (Int4 (length - taps) + positions - whole - up).store_aligned (starts);
+    // position < length, so the starts of the unwrapped positions stay below 2 length - taps + 2.
+    Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
+    start = xsimd::select (start >= Int4 (length), start - Int4 (length), start);   // ringIndex
+    xsimd::select (start < Int4 (0), start + Int4 (length), start).store_aligned (starts);
     xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
         .store_aligned (rows);
     return true;
 }
 
-void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) const noexcept
+template <>
+inline bool BasicInterpolatedDelayLine<double>::placeFour (const double*, int, int*, int*) const noexcept
+{
+    return false;
+}
+
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::readBlock (const SampleType* delays, SampleType* out, int n) const noexcept
 {
     // The tap count is chosen once per block, so the four-read step inlines with its loops unrolled.
-    if (taps == 8)
+    if constexpr (! std::is_same<SampleType, float>::value)
+        readBlockWith<-1> (delays, out, n);
+    else if (taps == 8)
         readBlockWith<8> (delays, out, n);
     else if (taps == 16)
         readBlockWith<16> (delays, out, n);
@@ -262,27 +344,33 @@ void InterpolatedDelayLine::readBlock (const float* delays, float* out, int n) c
         readBlockWith<0> (delays, out, n);
 }
 
+template <typename SampleType>
 template <int fixedTaps>
-void InterpolatedDelayLine::readBlockWith (const float* delays, float* out, int n) const noexcept
+void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept
 {
+    if constexpr (fixedTaps >= 0)
+        if (readSteady (delays, out, n))
+            return;
     alignas (16) int starts[4], rows[4];
+    // Four at a time in single precision (fixedTaps -1: one at a time).
     const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
     int position = writeIndex;
     int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
-            for (int k = 0; k < 4; ++k)
-            {
-                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
-                starts[k] = at.start;
-                rows[k] = at.phase;
-            }
-        position += 4;
-        if (position >= length)
-            position -= length;
-        interpolateFour<fixedTaps> (starts, rows, out + i);
-    }
+    if constexpr (fixedTaps >= 0)
+        for (; i + 4 <= n; i += 4)
+        {
+            if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                    starts[k] = ringIndex (at.start);
+                    rows[k] = at.phase;
+                }
+            position += 4;
+            if (position >= length)
+                position -= length;
+            interpolateFour<fixedTaps> (starts, rows, out + i);
+        }
     for (; i < n; ++i)
     {
         out[i] = interpolate (place (delays[i], position));
@@ -290,18 +378,48 @@ void InterpolatedDelayLine::readBlockWith (const float* delays, float* out, int 
     }
 }
 
-void InterpolatedDelayLine::glideDelays (float* delays, int n) const noexcept
+// One delay of at least a sample for the whole block: every step reads with the same row, from
+// a window one sample further on, so the windows are read in a row (split where they pass
+// the ring's end) with the row's coefficients held in lanes.
+template <>
+bool BasicInterpolatedDelayLine<float>::readSteady (const float* delays, float* out, int n) const noexcept
 {
-    float delay = currentDelay;
+    const float d = delays[0];
+    if (n < 4 || ! (d >= 1.0f) || length >= (1 << 23) || taps != 4 * groups || taps > 32)
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (delays[i] != d)
+            return false;
+    const Place at = place (d, writeIndex);
+    const int start = ringIndex (at.start);
+    const int first = std::min (n, length - start);
+    const float* row = table + taps * at.phase;
+    readWindows (row, groups, buffer.data() + start, first, out);
+    if (first < n)
+        readWindows (row, groups, buffer.data(), n - first, out + first);
+    return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readSteady (const double*, double*, int) const noexcept
+{
+    return false;
+}
+
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::glideDelays (SampleType* delays, int n) const noexcept
+{
+    SampleType delay = currentDelay;
     for (int i = 0; i < n; ++i)
         delays[i] = delay = delay - (delay - targetDelay) * delayCoefficient;
 }
 
-void InterpolatedDelayLine::glide (int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::glide (int n) noexcept
 {
     if (isResting())
         return;
-    float delay = currentDelay;
+    SampleType delay = currentDelay;
     for (int i = 0; i < n; ++i)
         delay = delay - (delay - targetDelay) * delayCoefficient;
     currentDelay = delay;
@@ -311,7 +429,8 @@ void InterpolatedDelayLine::glide (int n) noexcept
 // position is an integer minus the delay, so how far back the window's newest sample lies
 // and the phase are taken at the current write index. Ticks whose delays give the same
 // window and phase form a run, read in one go from the ring's history followed by the block.
-bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int n, double* out,
+template <typename SampleType>
+bool BasicInterpolatedDelayLine<SampleType>::readTicks (const SampleType* x, const SampleType* delays, int n, double* out,
                                        const TickScratch& scratch) const noexcept
 {
     const int L = length, w = writeIndex;
@@ -321,13 +440,13 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
     int* runNewest = runStart + n;
     int* runPhase = runNewest + n;
     int runs = 0;
-    auto locate = [this, L, w] (float at, int& newest, int& phase)
+    auto locate = [this, L, w] (SampleType at, int& newest, int& phase)
     {
         const Place p = place (at, w);
         phase = p.phase;
         newest = L + w - taps - p.start + 1;
     };
-    auto addRun = [&] (int from, float at)
+    auto addRun = [&] (int from, SampleType at)
     {
         runStart[runs] = from;
         locate (at, runNewest[runs], runPhase[runs]);
@@ -378,21 +497,30 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
     // Tick i of a run whose newest sample lies `newest` back reads a window that ends in the
     // ring while i < newest, starts in the block from i >= newest + taps - 1 and straddles
     // the two in between: those few windows read the ring's last taps - 1 samples followed by
-    // the block's first ones, gathered in the scratch. The mirrored ring is contiguous.
-    const float* b = buffer.data() + taps;
-    const float* ring = b + L + w + 1 - taps;   // plus i - newest: the start of a window in the ring
-    float* seam = scratch.history;
-    std::copy (ring, ring + (taps - 1), seam);
+    // the block's first ones, gathered in the scratch.
+    const SampleType* b = buffer.data();
+    const int last = L + w + 1 - taps;   // plus i - newest: the start of tick i's window, from w on
+    // The ring's last taps - 1 samples lie in one piece, through the guard if they wrap.
+    SampleType* seam = scratch.history;
+    std::copy (b + ringIndex (last), b + ringIndex (last) + (taps - 1), seam);
     std::copy (x, x + std::min (n, taps - 1), seam + (taps - 1));
     for (int r = 0; r < runs; ++r)
     {
-        const float* row = table + taps * runPhase[r];
+        const SampleType* row = table + taps * runPhase[r];
         const int newest = runNewest[r];
         const int from = runStart[r], end = r + 1 < runs ? runStart[r + 1] : n;
         const int ringEnd = std::min (end, std::max (from, newest));
         const int seamEnd = std::min (end, std::max (ringEnd, newest + taps - 1));
         if (from < ringEnd)
-            readWindows (row, groups, ring + (from - newest), ringEnd - from, out + from);
+        {
+            // The windows that start before the ring's end, then those that start past it.
+            const int first = last - newest;
+            const int wrap = std::clamp (L - first, from, ringEnd);
+            if (from < wrap)
+                readWindows (row, groups, b + first + from, wrap - from, out + from);
+            if (wrap < ringEnd)
+                readWindows (row, groups, b + first + wrap - L, ringEnd - wrap, out + wrap);
+        }
         if (ringEnd < seamEnd)
             readWindows (row, groups, seam + (ringEnd - newest), seamEnd - ringEnd, out + ringEnd);
         if (seamEnd < end)
@@ -401,32 +529,36 @@ bool InterpolatedDelayLine::readTicks (const float* x, const float* delays, int 
     return true;
 }
 
-// write()'s steps in runs that do not wrap: the ring, its mirror and, near the end, the
-// guard in front. fill (to, from, count) puts samples [from, from + count) of the block.
+// write()'s steps in runs that do not wrap: the ring and, at its start, the guard.
+// fill (to, from, count) puts samples [from, from + count) of the block.
+template <typename SampleType>
 template <typename Fill>
-void InterpolatedDelayLine::writeRuns (int n, Fill fill) noexcept
+void BasicInterpolatedDelayLine<SampleType>::writeRuns (int n, Fill fill) noexcept
 {
-    float* b = buffer.data() + taps;
+    SampleType* b = buffer.data();
     for (int done = 0; done < n;)
     {
         const int i = writeIndex;
         const int run = std::min (n - done, length - i);
         fill (b + i, done, run);
-        fill (b + i + length, done, run);
-        const int guardFrom = std::max (i, length - taps);
-        if (guardFrom < i + run)
-            fill (b + guardFrom - length, done + guardFrom - i, i + run - guardFrom);
+        if (i < taps)
+            fill (b + length + i, done, std::min (run, taps - i));
         writeIndex = i + run >= length ? 0 : i + run;
         done += run;
     }
 }
 
-void InterpolatedDelayLine::writeBlock (const float* x, int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::writeBlock (const SampleType* x, int n) noexcept
 {
-    writeRuns (n, [x] (float* to, int from, int count) { std::copy (x + from, x + from + count, to); });
+    writeRuns (n, [x] (SampleType* to, int from, int count) { std::copy (x + from, x + from + count, to); });
 }
 
-void InterpolatedDelayLine::writeZeros (int n) noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::writeZeros (int n) noexcept
 {
-    writeRuns (std::min (n, length + n % length), [] (float* to, int, int count) { std::fill (to, to + count, 0.0f); });
+    writeRuns (std::min (n, length + n % length), [] (SampleType* to, int, int count) { std::fill (to, to + count, SampleType (0)); });
 }
+
+template class BasicInterpolatedDelayLine<float>;
+template class BasicInterpolatedDelayLine<double>;

@@ -6,18 +6,24 @@
 
 class SampleRateConstants;
 
-// Single-precision delay line read through a polyphase windowed-sinc interpolator
-// (4 phases x 16 taps by default) with a delay time that glides to its target.
-class InterpolatedDelayLine
+// A delay line read through a polyphase windowed-sinc interpolator (4 phases x 16 taps by
+// default) with a delay time that glides to its target. Samples, delays and the table are
+// of SampleType: float for the reverb and the spread lines, double where feedback and gain
+// would lift single precision's rounding into hearing.
+template <typename SampleType>
+class BasicInterpolatedDelayLine
 {
 public:
-    InterpolatedDelayLine (const SampleRateConstants& constants, float maxSeconds, bool centred);
+    using Sample = SampleType;
+
+    BasicInterpolatedDelayLine (const SampleRateConstants& constants, float maxSeconds, bool centred);
 
     // Builds the prototype (Blackman-Harris windowed sinc) and polyphase table of P x N values.
-    static std::vector<float> buildTable (int phases, int taps);
+    static std::vector<SampleType> buildTable (int phases, int taps);
 
-    // Shares another table shape (for example 512 phases x 8 taps); the owner keeps it alive.
-    void setTable (const float* sharedTable, int numTaps, int numPhases) noexcept;
+    // Shares another table shape (for example 512 phases x 8 taps, taps a multiple of four);
+    // the owner keeps it alive.
+    void setTable (const SampleType* sharedTable, int numTaps, int numPhases) noexcept;
 
     // Grows the buffer for the current rate (never shrinks), snaps the delay, clears.
     void prepare();
@@ -25,42 +31,44 @@ public:
     void snapDelay() noexcept { currentDelay = targetDelay; }
 
     // Target delay in samples; centred lines subtract the interpolator's centre.
-    void setDelay (float samples) noexcept;
+    void setDelay (SampleType samples) noexcept;
     // Sets the target without the centring or clamping rules (clamped to the readable range).
-    void setRawDelay (float samples) noexcept;
+    void setRawDelay (SampleType samples) noexcept;
 
     // Read, then write.
-    float tick (float x) noexcept
+    SampleType tick (SampleType x) noexcept
     {
         currentDelay = currentDelay - (currentDelay - targetDelay) * delayCoefficient;
         return readAndWrite (x, currentDelay);
     }
 
-    float readAndWrite (float x, float delaySamples) noexcept
+    SampleType readAndWrite (SampleType x, SampleType delaySamples) noexcept
     {
-        const float y = read (delaySamples);
+        const SampleType y = read (delaySamples);
         write (x);
         return y;
     }
 
     // The interpolated value at a delay (clamped to the readable range), without writing.
-    float read (float delaySamples) const noexcept;
+    SampleType read (SampleType delaySamples) const noexcept;
+    // What read gives at each of count delays, for reads that seldom repeat a delay.
+    void readEach (const SampleType* delays, SampleType* out, int count) const noexcept;
 
     // What n read-then-write steps would read at delays[i], taken before the block's writes:
     // follow it with writeBlock of the n samples. Exact when readsAhead says so.
-    void readBlock (const float* delays, float* out, int n) const noexcept;
+    void readBlock (const SampleType* delays, SampleType* out, int n) const noexcept;
     // Whether readBlock of n samples at delays within [lowest, highest] reads what n single
     // steps would: no window reaches a sample the block writes before the window's step.
-    bool readsAhead (float lowest, float highest, int n) const noexcept
+    bool readsAhead (SampleType lowest, SampleType highest, int n) const noexcept
     {
-        return n <= 1 || (lowest >= (float) (n - 1) && highest <= (float) (length - taps));
+        return n <= 1 || (lowest >= (SampleType) (n - 1) && highest <= (SampleType) (length - taps));
     }
-    // Room a block of ticks works in: at least 2 (taps - 1) floats for the windows that
+    // Room a block of ticks works in: at least 2 (taps - 1) values for the windows that
     // straddle the ring's newest samples and the block's first inputs, and three ints per
     // run of ticks that read alike.
     struct TickScratch
     {
-        float* history;
+        SampleType* history;
         int historySize;
         int* runs;
         int runsSize;
@@ -68,7 +76,7 @@ public:
     // Whether a tick would leave the delay where it is.
     bool isResting() const noexcept { return currentDelay - (currentDelay - targetDelay) * delayCoefficient == currentDelay; }
     // The delays of the next n ticks, as tick glides them (the line's own glide stays).
-    void glideDelays (float* delays, int n) const noexcept;
+    void glideDelays (SampleType* delays, int n) const noexcept;
     // n ticks' glide without the reads and writes.
     void glide (int n) noexcept;
     // What n ticks of the inputs x would read, at delays from glideDelays (null: a resting
@@ -76,33 +84,32 @@ public:
     // without writing or gliding: follow it with glide and writeBlock. Returns false, leaving out
     // alone, when a window would reach past the ring's last length samples or the scratch
     // is too small.
-    bool readTicks (const float* x, const float* delays, int n, double* out, const TickScratch& scratch) const noexcept;
+    bool readTicks (const SampleType* x, const SampleType* delays, int n, double* out, const TickScratch& scratch) const noexcept;
     // n writes in a row.
-    void writeBlock (const float* x, int n) noexcept;
+    void writeBlock (const SampleType* x, int n) noexcept;
     void writeZeros (int n) noexcept;
 
     // What tick does except the read: for a line whose twin (same contents, same delay)
     // has just been read.
-    void tickWithoutRead (float x) noexcept
+    void tickWithoutRead (SampleType x) noexcept
     {
         currentDelay = currentDelay - (currentDelay - targetDelay) * delayCoefficient;
         write (x);
     }
 
-    void write (float x) noexcept
+    void write (SampleType x) noexcept
     {
-        float* b = buffer.data() + taps;
-        b[writeIndex + length] = x;
+        SampleType* b = buffer.data();
         b[writeIndex] = x;
-        if (writeIndex >= length - taps)
-            b[writeIndex - length] = x;
+        if (writeIndex < taps)
+            b[writeIndex + length] = x;
         if (++writeIndex >= length)
             writeIndex = 0;
     }
 
     // Both lines were fed the same samples since they were cleared together and read at
     // the same delay: a read of one gives exactly the other's result.
-    bool isTwinOf (const InterpolatedDelayLine& o) const noexcept
+    bool isTwinOf (const BasicInterpolatedDelayLine& o) const noexcept
     {
         return currentDelay == o.currentDelay && targetDelay == o.targetDelay && delayCoefficient == o.delayCoefficient
             && writeIndex == o.writeIndex && length == o.length && taps == o.taps && phases == o.phases
@@ -110,56 +117,66 @@ public:
     }
 
     int getLength() const noexcept { return length; }
+    // Every stored value: the ring and the guard behind it.
+    const std::vector<SampleType>& getStorage() const noexcept { return buffer; }
     int getTaps() const noexcept { return taps; }
     int getPhases() const noexcept { return phases; }
-    const float* getTable() const noexcept { return table; }
+    const SampleType* getTable() const noexcept { return table; }
     int getWriteIndex() const noexcept { return writeIndex; }
-    float getTargetDelay() const noexcept { return targetDelay; }
-    float getCurrentDelay() const noexcept { return currentDelay; }
-    float getGlideCoefficient() const noexcept { return delayCoefficient; }
+    SampleType getTargetDelay() const noexcept { return targetDelay; }
+    SampleType getCurrentDelay() const noexcept { return currentDelay; }
+    SampleType getGlideCoefficient() const noexcept { return delayCoefficient; }
     // For an owner that glides the delay itself over a block.
-    void setCurrentDelay (float d) noexcept { currentDelay = d; }
+    void setCurrentDelay (SampleType d) noexcept { currentDelay = d; }
     // Same write position and the same samples in every copy and guard.
-    bool holdsTheSameAs (const InterpolatedDelayLine& o) const noexcept { return writeIndex == o.writeIndex && buffer == o.buffer; }
+    bool holdsTheSameAs (const BasicInterpolatedDelayLine& o) const noexcept { return writeIndex == o.writeIndex && buffer == o.buffer; }
 
     // Fixed delay of the read window at a raw delay of minimumRawDelay: the newest
     // sample the interpolator reaches without reading ahead of the writes.
-    static constexpr float minimumRawDelay = -0.75f;
+    static constexpr SampleType minimumRawDelay = -0.75f;
     static constexpr int windowCentre = 8;
 
 private:
     static constexpr float smoothTime = 1e-4f;
     const SampleRateConstants* rateConstants;
-    std::vector<float> ownTable;
+    std::vector<SampleType> ownTable;
     int length = 1;
     float maxSeconds;
     bool centred;
-    std::vector<float> buffer;        // taps guard values, then 2 x length
-    const float* table = nullptr;
+    // The ring, then a guard repeating its first taps values, so that every window of taps
+    // values starting in the ring lies in one piece.
+    std::vector<SampleType> buffer;
+    const SampleType* table = nullptr;
     int taps = 16, groups = 4, phases = 4;
     int writeIndex = 0;
-    float targetDelay = 1.0f, currentDelay = 1.0f, delayCoefficient = 1e-4f;
+    SampleType targetDelay = 1, currentDelay = 1, delayCoefficient = (SampleType) 1e-4f;
 
-    // Where a read finds its window: the first tap's index (from the buffer's guard end)
-    // and the table row.
+    // Where a read finds its window: the first tap's index, counted so that it moves with the
+    // write position (from -taps up to twice the length: see ringIndex), and the table row.
     struct Place
     {
         int start, phase;
     };
-    Place place (float delaySamples, int position) const noexcept;
+    Place place (SampleType delaySamples, int position) const noexcept;
+    // A window start's index in the ring.
+    int ringIndex (int start) const noexcept { return start < 0 ? start + length : start >= length ? start - length : start; }
     void allocate (int newLength);
-    float interpolate (Place at) const noexcept;
-    bool placeFour (const float* delays, int position, int* starts, int* rows) const noexcept;
+    SampleType interpolate (Place at) const noexcept;
+    bool placeFour (const SampleType* delays, int position, int* starts, int* rows) const noexcept;
     // Four reads at once, each summed in interpolate's order.
     template <int fixedTaps>
-    void interpolateFour (const int* starts, const int* rows, float* out) const noexcept;
+    void interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept;
     template <typename Fill>
     void writeRuns (int n, Fill fill) noexcept;
     template <int fixedTaps>
-    void readBlockWith (const float* delays, float* out, int n) const noexcept;
+    void readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    // readBlock for n equal delays; false, leaving out alone, for any others.
+    bool readSteady (const SampleType* delays, SampleType* out, int n) const noexcept;
 
     // The last delay asked for and where it led, relative to the write position: for such
     // a delay (see read) the window start and the phase move with the write index only.
-    mutable float memoDelay = std::numeric_limits<float>::quiet_NaN();   // none yet
+    mutable SampleType memoDelay = std::numeric_limits<SampleType>::quiet_NaN();   // none yet
     mutable int memoOffset = 0, memoPhase = 0;
 };
+
+using InterpolatedDelayLine = BasicInterpolatedDelayLine<float>;

@@ -292,6 +292,87 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
     EXPECT_LT (peak, 2.0f);
 }
 
+namespace
+{
+// Every read of a line, in both sample types and several table shapes, against a direct
+// sum over all the samples written so far: windows that wrap around the ring's end, delays
+// up to the longest, below one sample and whole, after single writes, block writes and zeros.
+template <typename Sample>
+void checkReadsAgainstHistory (int phases, int taps, uint32_t seed)
+{
+    SampleRateConstants c (48000.0);
+    BasicInterpolatedDelayLine<Sample> line (c, 0.002f, false);   // 96 samples
+    std::vector<Sample> table;
+    if (phases > 0)
+    {
+        table = BasicInterpolatedDelayLine<Sample>::buildTable (phases, taps);
+        line.setTable (table.data(), taps, phases);
+    }
+    const int length = line.getLength(), n = line.getTaps(), p = line.getPhases();
+    const Sample* rows = line.getTable();
+    std::vector<Sample> history;   // everything written, oldest first
+    uint32_t state = seed;
+    auto unit = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 16777216.0;
+    };
+    const double tolerance = sizeof (Sample) == 4 ? 1e-5 : 1e-13;
+    for (int step = 0; step < 40 * length; ++step)
+    {
+        const double pick = unit();
+        const Sample d = pick < 0.2 ? (Sample) (int) (unit() * length)
+                       : pick < 0.3 ? (Sample) (length - 1) - (Sample) (0.01 * unit())
+                       : pick < 0.4 ? (Sample) (-0.75 + 1.75 * unit())
+                                    : (Sample) ((length - 1) * unit());
+        // Where the window lies, from the whole history: tap j reads the sample `back` behind
+        // the newest one, counted around the ring (the longest delays' windows reach past
+        // the ring's oldest sample into its newest ones).
+        const double pos = (double) length - (double) d - n;
+        const int i0 = (int) std::floor (pos);
+        const int row = std::min ((int) ((pos - i0) * p), p - 1);
+        double expected = 0.0, scale = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const long back = (((long) length - 1 - i0 - j) % length + length) % length;
+            const double x = back < (long) history.size() ? (double) history[history.size() - 1 - (size_t) back] : 0.0;
+            expected += (double) rows[n * row + j] * x;
+            scale += std::abs ((double) rows[n * row + j] * x);
+        }
+        Sample got[2];
+        got[0] = line.read (d);
+        line.readEach (&d, got + 1, 1);
+        for (Sample g : got)
+            ASSERT_NEAR ((double) g, expected, tolerance * (scale + 1e-30)) << p << "x" << n << " step " << step << " delay " << d;
+
+        const int kind = step % 7;
+        const int count = kind == 0 ? 1 + (int) (unit() * 2 * length) : 1;
+        std::vector<Sample> x ((size_t) count);
+        for (auto& v : x)
+            v = (Sample) (2.0 * unit() - 1.0);
+        if (kind == 1 && unit() < 0.3)
+        {
+            line.writeZeros (count);
+            std::fill (x.begin(), x.end(), Sample (0));
+        }
+        else if (kind == 0)
+            line.writeBlock (x.data(), count);
+        else
+            line.write (x[0]);
+        history.insert (history.end(), x.begin(), x.end());
+    }
+}
+} // namespace
+
+TEST (DspInterpolatedDelayLine, ReadsMatchADirectSumOverTheHistory)
+{
+    struct Shape { int phases, taps; };   // 0 phases: the line's own table
+    for (auto s : { Shape { 0, 16 }, Shape { 512, 8 }, Shape { 64, 12 } })
+        checkReadsAgainstHistory<float> (s.phases, s.taps, 3);
+    for (auto s : { Shape { 0, 16 }, Shape { 512, 32 }, Shape { 512, 8 } })
+        checkReadsAgainstHistory<double> (s.phases, s.taps, 5);
+}
+
 // A series of filters run together gives the bits of each filter over the whole block in
 // turn, and of sample-by-sample calls, for any mix of modes, stage counts, mode switches
 // and more filters than run side by side.

@@ -105,7 +105,7 @@ TEST (EffectChorus, GoesIdleAfterSilenceAndFlushesItsLines)
     std::vector<double> q (8000, 0.0), qr (8000, 0.0);
     c.process (q.data(), qr.data(), 8000);
     for (const auto& line : c.lines)
-        for (double v : line)
+        for (double v : line.getStorage())
             ASSERT_EQ (v, 0.0);
 }
 

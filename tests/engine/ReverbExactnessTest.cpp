@@ -300,11 +300,12 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
     // readBlock then writeBlock over a block the line may read ahead of gives, bit for bit,
     // what read-then-write sample by sample gives: for every table shape, delays short and
     // long, fractional and whole, below one sample and at the end of the ring, across the
-    // ring's wrap.
+    // ring's wrap; each delay of a block its own or (steady) one delay for the whole block.
     SampleRateConstants rc (48000.0);
     struct Shape { int phases, taps; };   // 0 phases: the line's own table
     std::mt19937 rng (21);
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (bool steady : { false, true })
     for (auto shape : { Shape { 0, 16 }, Shape { 512, 8 }, Shape { 64, 12 }, Shape { 32, 16 } })
         for (int block : { 1, 3, 4, 7, 16, 64 })
         {
@@ -333,6 +334,8 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
                                        : pick < 0.2f ? (float) (int) (lowest + (highest - lowest) * u (rng))
                                        : pick < 0.3f ? highest
                                                      : lowest + (highest - lowest) * u (rng);
+                    if (steady && ! anywhere)
+                        delays[(size_t) i] = delays[0];
                 }
                 ASSERT_TRUE (a.readsAhead (lowest, highest, n));
                 a.readBlock (delays.data(), got.data(), n);
@@ -341,7 +344,8 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
                 {
                     const float expected = b.readAndWrite (x[(size_t) i], delays[(size_t) i]);
                     ASSERT_EQ (std::memcmp (&got[(size_t) i], &expected, sizeof (float)), 0)
-                        << shape.phases << "x" << shape.taps << " block " << block << " at " << start + i << " delay "
+                        << shape.phases << "x" << shape.taps << (steady ? " steady" : "") << " block " << block << " at "
+                        << start + i << " delay "
                         << delays[(size_t) i];
                 }
             }

@@ -10,12 +10,15 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double activityThreshold = 1.5258699932019226e-05;
+// Longer than the deepest read at every rate: 30 ms and the kernel offset's 0.36 ms.
+constexpr float lineSeconds = 0.032f;
 } // namespace
 
 InsertChorus::InsertChorus (const SampleRateConstants& constants)
     : InsertEffect (constants),
       smoother (constants, 13),
       modulators { TempoModulator (constants), TempoModulator (constants), TempoModulator (constants), TempoModulator (constants) },
+      lines { { constants, lineSeconds, false }, { constants, lineSeconds, false } },
       lowCut (constants),
       highCut (constants)
 {
@@ -23,7 +26,7 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
     for (int i = 0; i < tableSize; ++i)
     {
         const double x = i - 8191.5;
-        double q = std::sin (x * 0.006135923151542565) * 162.97466172610083 / x;
+        double q = std::sin (x * (pi / 512.0)) * (512.0 / pi) / x;
         q *= 0.42 - 0.5 * std::cos (i * 2.0 * pi / 16383.0) + 0.08 * std::cos (i * 4.0 * pi / 16383.0);
         prototype[(size_t) i] = q;
     }
@@ -31,6 +34,8 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
     for (int p = 0; p < 512; ++p)
         for (int t = 0; t < 32; ++t)
             polyphase[(size_t) (32 * p + 31 - t)] = prototype[(size_t) (p + 512 * t)];
+    for (auto& line : lines)
+        line.setTable (polyphase.data(), 32, 512);
 
     for (auto& m : modulators)
         m.waveform = TempoModulator::Waveform::Sine;
@@ -49,12 +54,9 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
     followerDecay = 1.0 - rateConstants.slowCoefficientScale * followerDecayTime;
     const double fs = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
     maxDelay = (int) (fs * 0.03 - rateConstants.rateRatio * 32.0);
-    kernelOffset = fs * 0.00036281179138321996 - 16.0;
-    // The deepest read reaches maxDelay + kernelOffset + 32 taps behind the write index.
-    length = std::max (lineLength, maxDelay + (int) std::ceil (std::abs (kernelOffset)) + 64);
+    kernelOffset = fs * (16.0 / 44100.0) - 16.0;
     for (auto& line : lines)
-        line.assign ((size_t) (2 * length), 0.0);
-    writeIndex = 0;
+        line.prepare();
 
     smoother.updateCoefficient();
     smoother.snap();
@@ -77,7 +79,7 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
 void InsertChorus::reset()
 {
     for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0);
+        line.clear();
     y[0] = y[1] = y[2] = y[3] = 0.0;
     lowCut.reset();
     highCut.reset();
@@ -140,44 +142,8 @@ void InsertChorus::parameterChanged (const ParameterReading& r)
     }
 }
 
-void InsertChorus::writeLines (double a, double b) noexcept
-{
-    lines[0][(size_t) writeIndex] = lines[0][(size_t) (writeIndex + length)] = a;
-    lines[1][(size_t) writeIndex] = lines[1][(size_t) (writeIndex + length)] = b;
-}
-
-void InsertChorus::tapsFor (const std::vector<double>& line, double pos, const double*& source, const double*& row) const noexcept
-{
-    // The window line[i - 31 .. i] must lie inside the mirrored line and never ahead of
-    // the newest sample (below 44.1 kHz the kernel offset is negative).
-    const double newest = (double) (writeIndex + length);
-    pos = std::clamp (pos, 31.0, newest);
-    const int i = (int) pos;
-    const int p = std::min ((int) ((pos - i) * 512.0), 511);
-    row = polyphase.data() + 32 * p;
-    source = line.data() + (i - 31);
-}
-
 namespace
 {
-// Lane 0 sums read A, lane 1 read B. Each read's 32 products go to four running sums of
-// two lanes, added up at the end: short dependency chains instead of one of 32 additions
-// (a rounding of at most a few ulp of the sum's largest term apart from the serial order).
-inline simd::Double2 sumPair (const double* srcA, const double* rowA, const double* srcB, const double* rowB) noexcept
-{
-    using simd::Double2;
-    auto dot = [] (const double* src, const double* row)
-    {
-        Double2 acc[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
-        for (int t = 0; t < 32; t += 8)
-            for (int j = 0; j < 4; ++j)
-                acc[j] = acc[j] + Double2::load_unaligned (src + t + 2 * j) * Double2::load_unaligned (row + t + 2 * j);
-        return (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    };
-    const Double2 a = dot (srcA, rowA), b = dot (srcB, rowB);
-    return xsimd::zip_lo (a, b) + xsimd::zip_hi (a, b);
-}
-
 // std::max (0.0, x) in each lane: x when 0 < x, else 0 (also for NaN and -0).
 inline StereoPair nonNegative (StereoPair x) noexcept
 {
@@ -185,16 +151,13 @@ inline StereoPair nonNegative (StereoPair x) noexcept
 }
 } // namespace
 
-// Reads 1 and 2 from the left line, 3 and 4 from the right one, a pair at a time.
-void InsertChorus::readFour (const double (&pos)[4], double (&out)[4]) const noexcept
+void InsertChorus::readFour (const double (&delays)[4]) noexcept
 {
-    for (int k = 0; k < 2; ++k)
-    {
-        const double *srcA, *rowA, *srcB, *rowB;
-        tapsFor (lines[k], pos[2 * k], srcA, rowA);
-        tapsFor (lines[k], pos[2 * k + 1], srcB, rowB);
-        sumPair (srcA, rowA, srcB, rowB).store_unaligned (out + 2 * k);
-    }
+    // Below 44.1 kHz the kernel offset is negative: the window never reads ahead of the
+    // newest sample.
+    const double at[4] { std::max (delays[0], 0.0), std::max (delays[1], 0.0), std::max (delays[2], 0.0), std::max (delays[3], 0.0) };
+    lines[0].readEach (at, y, 2);
+    lines[1].readEach (at + 2, y + 2, 2);
 }
 
 // The output keeps a channel active; both followers decaying below the threshold end it.
@@ -238,20 +201,8 @@ void InsertChorus::idle (int numSamples) noexcept
     y[0] = y[1] = y[2] = y[3] = 0.0;
     lowCut.reset();
     highCut.reset();
-    // Zeros into both copies of the next numSamples slots, wrapping as writes do.
-    for (int done = 0; done < numSamples;)
-    {
-        const int n = std::min (numSamples - done, length - writeIndex);
-        for (auto& line : lines)
-        {
-            std::fill_n (line.begin() + writeIndex, n, 0.0);
-            std::fill_n (line.begin() + writeIndex + length, n, 0.0);
-        }
-        done += n;
-        writeIndex += n;
-        if (writeIndex >= length)
-            writeIndex = 0;
-    }
+    for (auto& line : lines)
+        line.writeZeros (numSamples);
 }
 
 int InsertChorus::processActive (double* left, double* right, int numSamples) noexcept
@@ -314,31 +265,30 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
         const double lowR = lowCut.processLowPass (1, inR);
         const double zR = highCut.processLowPass (1, inR - lowR);
 
-        writeLines (zL + feedback * y[0], zR + feedback * y[2]);
+        lines[0].write (zL + feedback * y[0]);
+        lines[1].write (zR + feedback * y[2]);
 
-        const double base = writeIndex + length;
         if (paired)
         {
             // Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B.
             const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
             const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
             const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
-            const StereoPair b = StereoPair::both (base), delay = StereoPair::both ((double) maxDelay);
-            const StereoPair k = StereoPair::both (kernelOffset);
-            const StereoPair posA = b - half * (StereoPair::both (depthA) * uA + StereoPair::both (offsetA)) * delay - k;
-            const StereoPair posB = b - half * (StereoPair::both (depthB) * uB + StereoPair::both (offsetB)) * delay - k;
-            readFour ({ posA.left(), posB.left(), posA.right(), posB.right() }, y);
+            const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
+            const StereoPair dA = half * (StereoPair::both (depthA) * uA + StereoPair::both (offsetA)) * delay + k;
+            const StereoPair dB = half * (StereoPair::both (depthB) * uB + StereoPair::both (offsetB)) * delay + k;
+            readFour ({ dA.left(), dB.left(), dA.right(), dB.right() });
         }
         else
         {
             double u[4];
             for (int k = 0; k < 4; ++k)
                 u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-            const double pos1 = base - 0.5 * (depthA * u[0] + offsetA) * maxDelay - kernelOffset;
-            const double pos3 = base - 0.5 * (depthA * u[1] + offsetA) * maxDelay - kernelOffset;
-            const double pos2 = base - 0.5 * (depthB * u[2] + offsetB) * maxDelay - kernelOffset;
-            const double pos4 = base - 0.5 * (depthB * u[3] + offsetB) * maxDelay - kernelOffset;
-            readFour ({ pos1, pos2, pos3, pos4 }, y);
+            const double d1 = 0.5 * (depthA * u[0] + offsetA) * maxDelay + kernelOffset;
+            const double d3 = 0.5 * (depthA * u[1] + offsetA) * maxDelay + kernelOffset;
+            const double d2 = 0.5 * (depthB * u[2] + offsetB) * maxDelay + kernelOffset;
+            const double d4 = 0.5 * (depthB * u[3] + offsetB) * maxDelay + kernelOffset;
+            readFour ({ d1, d2, d3, d4 });
         }
 
         const double wetL = (first * y[0] + second * y[1]) * gain;
@@ -350,8 +300,6 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
 
         left[i] = outL;
         right[i] = outR;
-        if (++writeIndex >= length)
-            writeIndex = 0;
         ++i;
         if (! active[0] && ! active[1])
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/InsertEffect.h"
+#include "dsp/InterpolatedDelayLine.h"
 #include "dsp/OnePoleFilter.h"
 #include "dsp/ValueSmoother.h"
 #include "engine/effects/TempoModulator.h"
@@ -30,7 +31,6 @@ public:
     void setLowCut (double hz) { setCut (lowCut, hz); }
     void setHighCut (double hz) { setCut (highCut, hz); }
 
-    static constexpr int lineLength = 6000;   // at rates up to 96 kHz; longer above
     static constexpr int tableSize = 16384;
 
     bool active[2] { false, false };
@@ -43,10 +43,9 @@ public:
     ValueSmoother smoother;
     TempoModulator modulators[4];
     int maxDelay = 0;
-    int length = lineLength;                // samples per line (mirrored: 2 x length)
-    // The first and second voice of a channel read the same input: one line per channel.
-    std::vector<double> lines[2];
-    int writeIndex = 0;
+    // The first and second voice of a channel read the same input: one line per channel, in
+    // double precision (feedback up to 0.9 and +24 dB of gain).
+    BasicInterpolatedDelayLine<double> lines[2];
     std::vector<double> prototype, polyphase;
     OnePoleFilter lowCut, highCut;
     double kernelOffset = 0.0;
@@ -54,13 +53,10 @@ public:
 
 private:
     void setCut (OnePoleFilter& f, double hz);
-    void writeLines (double a, double b) noexcept;
     void trackActivity (double outL, double outR) noexcept;
-    // The 32-tap window and the interpolator row for a read position.
-    void tapsFor (const std::vector<double>& line, double position, const double*& source, const double*& row) const noexcept;
-    // Reads 1 and 2 of the left line, 3 and 4 of the right one; each sum runs over its
-    // taps in order, as a lone read would.
-    void readFour (const double (&positions)[4], double (&out)[4]) const noexcept;
+    // Reads 1 and 2 of the left line, 3 and 4 of the right one, at delays behind the sample
+    // just written.
+    void readFour (const double (&delays)[4]) noexcept;
     void idle (int numSamples) noexcept;
     // Runs until the activity flags drop; returns the samples taken.
     int processActive (double* left, double* right, int numSamples) noexcept;

@@ -12,7 +12,7 @@ namespace effects
 namespace
 {
 constexpr float lengthFactor = 0.9448743126826654f;
-constexpr float metresToSeconds = 0.0059701493f;
+constexpr float metresToSeconds = 1.0f / 167.5f;
 constexpr double recirculationSeconds = 0.12231220585573963;
 constexpr double pi = 3.141592653589793;
 constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
