@@ -132,26 +132,14 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
     return integrator;
 }
 
-// Both run on local copies, so their states stay in registers rather than in memory the
-// sum might share.
+// Runs on a local copy, so the state stays in registers rather than in memory the sum
+// might share.
 void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
 {
     PulseOscillator o = *this;
     for (int i = 0; i < n; ++i)
         sum[i] += o.next();
     *this = o;
-}
-
-void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept
-{
-    PulseOscillator a = first, b = second;
-    for (int i = 0; i < n; ++i)
-    {
-        const double withFirst = sum[i] + a.next();
-        sum[i] = withFirst + b.next();
-    }
-    first = a;
-    second = b;
 }
 
 void OscillatorBank::render (int numSamples)
@@ -165,12 +153,13 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, two oscillators at a time
-    // (the same order of additions as a sample-by-sample sum), then both filters read it.
+    // The oscillators' sum gathers in the upper band, one oscillator at a time (the same
+    // order of additions as a sample-by-sample sum; one oscillator's state fits in the
+    // registers, two do not), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (size_t k = 0; k < oscillators.size(); k += 2)
-        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
+    for (auto& o : oscillators)
+        o.renderInto (upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order.

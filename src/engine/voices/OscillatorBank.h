@@ -16,7 +16,7 @@
 class OscillatorBank : public SharedSoundSource
 {
 public:
-    static constexpr int numOscillators = 6; // rendered in pairs
+    static constexpr int numOscillators = 6;
 
     // Period of each oscillator in seconds and its duty (width offset as a fraction of the period).
     static constexpr std::array<double, numOscillators> periodSeconds {
@@ -44,8 +44,6 @@ public:
         void restart() noexcept;
         // Adds this oscillator's integrator of the next n samples to sum[0, n).
         void renderInto (double* sum, int n) noexcept;
-        // Two oscillators side by side: the same sum, in the same order, as one after the other.
-        static void renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept;
 
     private:
         void anchor() noexcept;
