@@ -56,15 +56,21 @@ struct TwiceSineMemo
     }
 };
 
-// 2 sin (x[i]) for i in [0, n), in place, two at a time (simd::sinOfModerate, within 3 ulp
-// for |x| < 2^20 pi). A value depends on its argument alone, whatever the grouping.
+// 2 sin (x) lane by lane (simd::sinOfModerate, within 3 ulp for |x| < 2^20 pi). A value
+// depends on its argument alone, whatever the grouping.
+inline simd::Double2 twiceSines (simd::Double2 x) noexcept
+{
+    return simd::Double2 (2.0) * simd::sinOfModerate (x);
+}
+
+// twiceSines of x[i] for i in [0, n), in place, two at a time.
 inline void twiceSines (double* x, int n) noexcept
 {
     int i = 0;
     for (; i + 2 <= n; i += 2)
-        (simd::Double2 (2.0) * simd::sinOfModerate (simd::Double2::load_unaligned (x + i))).store_unaligned (x + i);
+        twiceSines (simd::Double2::load_unaligned (x + i)).store_unaligned (x + i);
     if (i < n)
-        x[i] = 2.0 * simd::sinOfModerate (simd::Double2 (x[i])).get (0);
+        x[i] = twiceSines (simd::Double2 (x[i])).get (0);
 }
 
 // True where std::trunc (c) == 0, i.e. -1 < c < 1 (false for NaN, like the comparison).
