@@ -170,13 +170,14 @@ forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) n
 }
 
 // The curve ratios of a stretch's sub-samples, a pair each (upper path, lower path), into
-// curveRatios: the upper path's looked up in or added to the bank's, which the hats share.
+// curveRatios: the upper path's taken from a stretch a hat kept when its stage matches.
+// A sample's ratios are found together beside the upsamplers' chains.
 void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept
 {
+    using simd::Double2;
+    using brumvelt_voices::ratioOverExpm1;
     double* ratios = curveRatios.data();
 
-    // The curve arguments first (the upsamplers' states stay in registers), then their
-    // ratios in place. The upper path takes a stretch a hat kept when its stage matches.
     if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
     {
         HalfBandStage lowerUp = lowerUpsampler;
@@ -186,10 +187,11 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
             lowerUp.up (lowerIn[k], ul0, ul1);
             double* r = ratios + 4 * (k - start);
             const double* u = shared + 2 * (k - start);
+            const Double2 lower = ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (ul0), MetallicShaper::curveArgument (ul1) });
             r[0] = u[0];
-            r[1] = MetallicShaper::curveArgument (ul0);
+            r[1] = lower.get (0);
             r[2] = u[1];
-            r[3] = MetallicShaper::curveArgument (ul1);
+            r[3] = lower.get (1);
         }
         lowerUpsampler = lowerUp;
     }
@@ -202,17 +204,12 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
             upperUp.up (upperIn[k], uu0, uu1);
             lowerUp.up (lowerIn[k], ul0, ul1);
             double* r = ratios + 4 * (k - start);
-            r[0] = MetallicShaper::curveArgument (uu0);
-            r[1] = MetallicShaper::curveArgument (ul0);
-            r[2] = MetallicShaper::curveArgument (uu1);
-            r[3] = MetallicShaper::curveArgument (ul1);
+            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu0), MetallicShaper::curveArgument (ul0) }).store_unaligned (r);
+            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu1), MetallicShaper::curveArgument (ul1) }).store_unaligned (r + 2);
         }
         upperUpsampler = upperUp;
         lowerUpsampler = lowerUp;
-
-        oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
     }
-    brumvelt_voices::ratiosOverExpm1 (ratios + 1, 2 * (end - start), 2);
 }
 
 // A stretch no sample of which can stop the voice: the envelopes run first, then both

@@ -39,7 +39,6 @@ OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
       lowerBand (1, initialBufferSize),
       rateConstants (constants),
-      upperCurveMemo ((size_t) (2 * initialBufferSize)),
       keptStretches ((size_t) (initialBufferSize / sharedStretchLength + 1))
 {
     upperBand.clear();
@@ -73,7 +72,6 @@ void OscillatorBank::setBlockSize (int numSamples)
     {
         upperBand.setSize (1, numSamples, false, true, true);
         lowerBand.setSize (1, numSamples, false, true, true);
-        upperCurveMemo.resize ((size_t) (2 * numSamples));
         keptStretches.assign ((size_t) (numSamples / sharedStretchLength + 1), KeptStretch {});
     }
 }
