@@ -190,6 +190,7 @@ template <bool GateMayEnd>
 int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
+    const double damperPull = s2 * 7e-5, damperKeep = 1.0 - damperPull;
     const double chokedCoefficient = rateConstants.slowCoefficientScale * 0.002;
     const double v = velocity;
     const int pulsePeriod = period;
@@ -233,8 +234,8 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
         if (damp > 0.5)
             c2 = ((damp - 0.5) * 0.001 + 2e-5) * s2;
 
-        damp -= (damp - level) * s2 * 7e-5;
-        damp = juce::jmin (damp, 1.0);
+        // The steps as multiply-adds: one multiply and one addition from a value to the next.
+        damp = juce::jmin (damp * damperKeep + level * damperPull, 1.0);
 
         drives[j] = d;
         d = juce::jmax (0.25 * e1 + e2 - 0.05, 0.0);
@@ -242,8 +243,9 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
         if (isChoked)
             c1 = c2 = chokedCoefficient;
 
-        e1 -= (e1 - v * targetLevel) * c1;
-        e2 -= (e2 - e1) * c2;
+        const double e1Before = e1;
+        e1 = e1 * (1.0 - c1) + v * targetLevel * c1;
+        e2 = e2 * (1.0 - c2) + e1Before * c2;
     }
 
     gateCountdown = countdown;
