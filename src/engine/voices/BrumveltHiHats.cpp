@@ -243,9 +243,8 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
         if (isChoked)
             c1 = c2 = chokedCoefficient;
 
-        const double e1Before = e1;
         e1 = e1 * (1.0 - c1) + v * targetLevel * c1;
-        e2 = e2 * (1.0 - c2) + e1Before * c2;
+        e2 = e2 * (1.0 - c2) + e1 * c2;
     }
 
     gateCountdown = countdown;
