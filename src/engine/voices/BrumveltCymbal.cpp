@@ -230,12 +230,11 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
                                                                 lowerEmphasisArgument (integrated[k + 1]) })
             .store_unaligned (e + k);
 
-    const double toneSmoothing = cymbalRates.smoothingCoefficient;
     HalfBandStage down = downsampler;
     double toneNow = smoothedTone;
     for (int i = start, k = 0; i < end; ++i, k += 4)
     {
-        toneNow -= (toneNow - tone) * toneSmoothing;
+        toneNow = nextTone (toneNow);
         const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
         const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
         out[i] = down.down (z0, z1);
@@ -253,7 +252,6 @@ void BrumveltCymbal::render (int numSamples)
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
     const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
-    const double toneSmoothing = cymbalRates.smoothingCoefficient;
     shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
                         MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
@@ -276,7 +274,7 @@ void BrumveltCymbal::render (int numSamples)
             }
             for (; i < end && active; ++i)
             {
-                smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+                smoothedTone = nextTone (smoothedTone);
                 const double* r = curveRatios.data() + 4 * (i - start);
                 double drives[4];
                 stepDrives<false> (stepDrives<true> (0, 2, drives), 2, drives);
@@ -304,7 +302,7 @@ void BrumveltCymbal::render (int numSamples)
         trackQuietSamples (end - i);
         for (; i < end; ++i)
         {
-            smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+            smoothedTone = nextTone (smoothedTone);
             out[i] = 0.0;
         }
     }
