@@ -76,7 +76,10 @@ struct MetallicShaperPair
             const Double2 f = nd * d * (Double2::load_unaligned (ratio + 2 * j) - one);
             const Double2 d2 = d * d;
             const Double2 v = kp * integ + (quartic * d2 * d2 + linear * d + curveWeight * f);
-            integ = xsimd::select (v < zero, v * negativeLeak, v);
+            // Negative sums are rare: a predicted branch keeps the cut off the chain.
+            integ = v;
+            if (xsimd::any (v < zero))
+                integ = xsimd::select (v < zero, v * negativeLeak, v);
 
             const Double2 x = sc * integ;
             const Double2 y = (cb0 * x + cb1 * px1 + cb2 * px2 - ca2 * py2) - ca1 * py1;
