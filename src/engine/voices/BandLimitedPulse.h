@@ -7,6 +7,22 @@
 
 namespace brumvelt_voices
 {
+// cos (x) for |x| < 2^18 pi, lane by lane, within 3 ulp of 1 (absolute): cos x is
+// (-1)^n sin (x - (n - 1/2) pi) with n = round (x / pi + 1/2). The remainder is formed with
+// pi split in three as in simd::sinOfModerate (n - 1/2 has at most 20 bits, so its products
+// with the first two parts are exact); its sine is sinOfModerate's.
+inline simd::Double2 cosOfModerate (const simd::Double2& x) noexcept
+{
+    using simd::Double2;
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = (x * Double2 (0.3183098861837907) + Double2 (0.5)) + roundingShift;
+    const Double2 m = (shifted - roundingShift) - Double2 (0.5);
+    const Double2 r = ((x - m * Double2 (3.1415926534682512)) - m * Double2 (1.2154201012607932e-10))
+                      - m * Double2 (4.044532497591901e-21);
+    const simd::UInt64x2 oddSign = xsimd::bitwise_cast<simd::UInt64x2> (shifted) << 63;
+    return simd::sinOfModerate (r) ^ xsimd::bitwise_cast<Double2> (oddSign);
+}
+
 // Band-limited impulse train of period P with N (odd) harmonics, peak 1 at multiples of
 // P, in two lanes. At those points the quotient is 0/0; its limit is 1. Near them both
 // sines are tiny and their quotient hangs on the last bits of the arguments, so those are

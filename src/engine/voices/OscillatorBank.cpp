@@ -94,9 +94,9 @@ inline void OscillatorBank::PulseOscillator::anchor() noexcept
     const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
     const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
     sinDenominator = simd::sinOfModerate (argDenominator);
-    cosDenominator = xsimd::cos (argDenominator);
+    cosDenominator = brumvelt_voices::cosOfModerate (argDenominator);
     sinNumerator = simd::sinOfModerate (argNumerator);
-    cosNumerator = xsimd::cos (argNumerator);
+    cosNumerator = brumvelt_voices::cosOfModerate (argNumerator);
     untilAnchor = anchorInterval;
 }
 
