@@ -103,9 +103,6 @@ inline void OscillatorBank::PulseOscillator::anchor() noexcept
 inline double OscillatorBank::PulseOscillator::next() noexcept
 {
     using simd::Double2;
-    if (untilAnchor == 0)
-        anchor();
-    --untilAnchor;
 
     // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
     // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
@@ -135,8 +132,16 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
 void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
 {
     PulseOscillator o = *this;
-    for (int i = 0; i < n; ++i)
-        sum[i] += o.next();
+    for (int i = 0; i < n;)
+    {
+        // Runs between anchors, so the inner loop carries no count of its own.
+        if (o.untilAnchor == 0)
+            o.anchor();
+        const int run = juce::jmin (n - i, o.untilAnchor);
+        for (const int end = i + run; i < end; ++i)
+            sum[i] += o.next();
+        o.untilAnchor -= run;
+    }
     *this = o;
 }
 

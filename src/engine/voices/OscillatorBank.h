@@ -46,6 +46,7 @@ public:
 
     private:
         void anchor() noexcept;
+        // The next sample's integrator (between anchors).
         double next() noexcept;
 
         // Lanes: falling edge, rising edge. Denominator sines (argument pi x / period) and
