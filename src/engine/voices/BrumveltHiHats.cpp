@@ -93,11 +93,28 @@ int BrumveltClosedHiHat::stepDrives (int j, int count, double* drives) noexcept
 
     if (! GateMayEnd)
     {
-        // Target and coefficient hold: the step as a multiply-add, a shorter chain.
+        // Target and coefficient hold: the step as a multiply-add. A sample's second
+        // sub-sample steps from its first as usual, while the next sample's first steps
+        // straight from it by two (factors squared): a chain of one step per sample. Pairs
+        // start at a sample's first sub-sample (even j), wherever the call starts.
         const double keep = 1.0 - coefficient, pull = targetLevel * v * coefficient;
-        for (; j < count; ++j)
+        const double keepTwice = keep * keep, pullTwice = pull * keep + pull;
+        if (j < count && (j & 1) != 0)
+        {
+            drives[j++] = d;
+            env = env * keep + pull;
+            d = juce::jmin (env, 1.0);
+        }
+        for (; j + 2 <= count; j += 2)
         {
             drives[j] = d;
+            drives[j + 1] = juce::jmin (env * keep + pull, 1.0);
+            env = env * keepTwice + pullTwice;
+            d = juce::jmin (env, 1.0);
+        }
+        if (j < count)
+        {
+            drives[j++] = d;
             env = env * keep + pull;
             d = juce::jmin (env, 1.0);
         }
