@@ -252,7 +252,11 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
             c2 = ((damp - 0.5) * 0.001 + 2e-5) * s2;
 
         // The steps as multiply-adds: one multiply and one addition from a value to the next.
-        damp = juce::jmin (damp * damperKeep + level * damperPull, 1.0);
+        // Between pulses the damper only decays from at most 1, so its cap has nothing to do.
+        if (level == 0.0)
+            damp *= damperKeep;
+        else
+            damp = juce::jmin (damp * damperKeep + level * damperPull, 1.0);
 
         drives[j] = d;
         d = juce::jmax (0.25 * e1 + e2 - 0.05, 0.0);
