@@ -122,6 +122,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
     const double b0 = bpB0, b1 = bpB1, b2 = bpB2, a1 = bpA1, a2 = bpA2;
     const double snap = snappyLevel, outGain = outputGain;
     const double chopPull = e * 0.2, chopKeep = 1.0 - chopPull;
+    const double samplePeriod = 1.0 / rate, perLevel = 1.0 / lev; // multiplies rather than divisions per sample
     double* tuning = tunings.data();
 
     for (int start = 0; start < n; start += stretchLength)
@@ -142,7 +143,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
                 if (b == 0)
                     pull = 0.0;
 
-                const double x = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) / rate;
+                const double x = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) * samplePeriod;
                 pitch = pitch * pitchKeep + pull;
                 return x;
             };
@@ -196,7 +197,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
                 bd = bd * (1.0 - f * (f + 0.07)) + f * (drive - oldLow);
             if (bd < -1.0)
                 bd = bd * 0.5 - 0.5;
-            const double body = bd / lev;
+            const double body = bd * perLevel;
 
             // Chopped where the noise is negative, by a factor of 0 or 1 rather than a branch
             // on the noise's sign, which no predictor can guess.
