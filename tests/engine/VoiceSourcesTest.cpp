@@ -261,6 +261,14 @@ TEST (VoiceSharedMath, FastFormsStayWithinTheirBounds)
         const double got = MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 (a)).get (0);
         EXPECT_LE (std::abs (got - exact), std::abs (a) > 40.0 ? 5e-18 : 1e-11 * exact) << a;
     }
+
+    // t / (exp (t) - 1) within 3e-11 relative across the held range and at its ends.
+    for (double t : { 1e-300, -1e-300, 1e-9, -1e-9, 0.3465, -0.3466, 1.0, -1.0, 2.5, -2.5, 30.0, -30.0, 39.99, -40.0,
+                      -41.0, 100.0, 500.0, 708.9, -700.0 })
+    {
+        const double exact = t / std::expm1 (t);
+        EXPECT_NEAR (brumvelt_voices::ratioOverExpm1 (t), exact, 3e-11 * exact) << t;
+    }
 }
 
 TEST (VoiceSharedMath, SourcesBuiltBeforeARateIsSetStayFinite)
