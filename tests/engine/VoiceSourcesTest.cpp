@@ -262,6 +262,14 @@ TEST (VoiceSharedMath, FastFormsStayWithinTheirBounds)
         EXPECT_LE (std::abs (got - exact), std::abs (a) > 40.0 ? 5e-18 : 1e-11 * exact) << a;
     }
 
+    // 2 sin (x) within 3 ulp on both sides of the small-angle form's edge (0.2), lane by lane.
+    for (double x : { 0.0, 1e-300, 1e-8, -1e-8, 0.013, -0.05, 0.1999999, 0.2, -0.2, 0.2000001, 1.5, -3.0, 100.0 })
+    {
+        const auto pair = brumvelt_voices::twiceSines (simd::Double2 { x, 0.01 });
+        EXPECT_NEAR (pair.get (0), 2.0 * std::sin (x), 6.7e-16 * std::abs (2.0 * std::sin (x))) << x;
+        EXPECT_EQ (pair.get (1), brumvelt_voices::twiceSines (simd::Double2 (0.01)).get (0)) << x;
+    }
+
     // t / (exp (t) - 1) within 3e-11 relative across the held range and at its ends.
     for (double t : { 1e-300, -1e-300, 1e-9, -1e-9, 0.3465, -0.3466, 1.0, -1.0, 2.5, -2.5, 30.0, -30.0, 39.99, -40.0,
                       -41.0, 100.0, 500.0, 708.9, -700.0 })

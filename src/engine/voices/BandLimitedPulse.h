@@ -72,11 +72,24 @@ struct TwiceSineMemo
     }
 };
 
-// 2 sin (x) lane by lane (simd::sinOfModerate, within 3 ulp for |x| < 2^20 pi). A value
-// depends on its argument alone, whatever the grouping.
+// 2 sin (x) lane by lane, within 3 ulp for |x| < 2^20 pi. The resonators' tunings are small
+// angles: for |x| <= 0.2 sin is its Taylor series to x^11 (the rest is below 2e-19 of it),
+// larger ones go through simd::sinOfModerate. A value depends on its argument alone,
+// whatever the grouping.
 inline simd::Double2 twiceSines (simd::Double2 x) noexcept
 {
-    return simd::Double2 (2.0) * simd::sinOfModerate (x);
+    using simd::Double2;
+    const Double2 x2 = x * x;
+    Double2 p (-2.505210838544172e-08);
+    p = p * x2 + Double2 (2.7557319223985893e-06);
+    p = p * x2 + Double2 (-0.0001984126984126984);
+    p = p * x2 + Double2 (0.008333333333333333);
+    p = p * x2 + Double2 (-0.16666666666666666);
+    Double2 sine = x + x * x2 * p;
+    const auto large = xsimd::abs (x) > Double2 (0.2);
+    if (xsimd::any (large))
+        sine = xsimd::select (large, simd::sinOfModerate (x), sine);
+    return Double2 (2.0) * sine;
 }
 
 // twiceSines of x[i] for i in [0, n), in place, two at a time.
