@@ -27,7 +27,8 @@ void OscillatorBank::BandPass::design (double frequency, double alphaPerSine, do
 
 double OscillatorBank::BandPass::process (double x) noexcept
 {
-    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    // The last output enters last: one multiply and one subtraction from one output to the next.
+    const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -165,7 +166,8 @@ void OscillatorBank::render (int numSamples)
         o.renderInto (upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
-    // the low lane), each lane doing the operations of BandPass::process in its order.
+    // the low lane), each lane doing the operations of BandPass::process in its order (the
+    // last output entering last, a short chain).
     using simd::Double2;
     const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
                   b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },
@@ -176,7 +178,7 @@ void OscillatorBank::render (int numSamples)
     for (int i = 0; i < n; ++i)
     {
         const Double2 x (0.5 * upper[i]);
-        const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const Double2 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
