@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace voice_tests;
 
 TEST (VoiceSet, InstrumentsInTheEngineOrder)
@@ -142,6 +144,61 @@ TEST (VoiceSet, SameStrikesRenderTheSameSamples)
     EXPECT_NE (first[BRUMVELT::LT], reseeded[BRUMVELT::LT]);
     EXPECT_EQ (first[BRUMVELT::BD], reseeded[BRUMVELT::BD]);
     EXPECT_EQ (first[BRUMVELT::CY], reseeded[BRUMVELT::CY]);
+}
+
+// Voices step their envelopes and shapers in stretches and pairs of sub-samples; where a
+// render's blocks begin must not change a bit. Strikes land mid-block and mid-tail, gates end
+// on either sub-sample (the rates differ in that), and the voices fall silent within the render.
+TEST (VoiceSet, EveryBlockSplitRendersTheSameBits)
+{
+    struct Strike { int voice; int time; double velocity; };
+    const Strike strikes[] = { { 0, 0, 0.9 }, { 4, 5, 1.0 }, { 6, 11, 0.8 }, { 5, 317, 0.7 }, { 1, 600, 0.6 },
+                               { 2, 1001, 0.9 }, { 3, 1403, 0.5 }, { 4, 2222, 0.3 }, { 5, 9000, 1.0 },
+                               { 6, 20011, 1.0 }, { 4, 20012, 0.9 } };
+
+    auto render = [&] (double rate, int block)
+    {
+        VoiceRig rig (rate, 512);
+        rig.voices->parameterChanged (30, 1.0);
+        rig.voices->parameterChanged (22, 0.0); // shortest closed decay
+        rig.voices->parameterChanged (29, 1.0); // shortest cymbal decay
+        std::vector<std::vector<double>> out (7);
+        const int total = (int) (2.2 * rate);
+        size_t next = 0;
+        for (int done = 0; done < total;)
+        {
+            while (next < std::size (strikes) && strikes[next].time == done)
+            {
+                rig.strike (strikes[next].voice, strikes[next].velocity);
+                ++next;
+            }
+            int n = std::min (block, total - done);
+            if (next < std::size (strikes))
+                n = std::min (n, strikes[next].time - done);
+            rig.renderBlock (n);
+            for (int i = 0; i < 7; ++i)
+            {
+                const auto* p = rig.voice (i).voiceBuffer.getReadPointer (0);
+                out[(size_t) i].insert (out[(size_t) i].end(), p, p + n);
+            }
+            done += n;
+        }
+        return out;
+    };
+
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        const auto reference = render (rate, 512);
+        for (size_t v = 0; v < 7; ++v)
+            EXPECT_GT (peakOf (reference[v]), 1e-3) << v;
+        for (int block : { 1, 7, 64 })
+        {
+            const auto split = render (rate, block);
+            for (size_t v = 0; v < 7; ++v)
+                ASSERT_EQ (std::memcmp (split[v].data(), reference[v].data(), reference[v].size() * sizeof (double)), 0)
+                    << "rate " << rate << ", blocks of " << block << ", voice " << v;
+        }
+    }
 }
 
 TEST (VoiceSet, FiniteAndBoundedAtEveryVelocityRateAndSettingExtreme)

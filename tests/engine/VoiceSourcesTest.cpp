@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <vector>
@@ -235,6 +236,47 @@ TEST (VoiceSharedMath, ImpulseAndCurveHaveNoZeroOverZero)
     EXPECT_EQ (MetallicShaper::curve (1e-320, 1.0, 0.01), 0.0);
     EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (1e6, 1.0)));
     EXPECT_TRUE (std::isfinite (MetallicShaper::emphasis (-1e6, 1.0)));
+}
+
+// The voices' own fast forms hold their stated bounds, also at the ends of their ranges.
+TEST (VoiceSharedMath, FastFormsStayWithinTheirBounds)
+{
+    // cos within 3 ulp of 1, at zeros, peaks and far out (the bank's numerator arguments
+    // reach a few thousand).
+    constexpr double pi = 3.141592653589793;
+    for (double x : { 0.0, -0.0, 1e-300, 0.5, -0.5, pi / 2.0, -pi / 2.0, pi, 2.0 * pi, 3.0 * pi / 2.0, 10.0, -10.0,
+                      1234.5678, -1234.5678, 3000.0 * pi + 1e-3, 1000.0 * pi + pi / 2.0, 262143.0 * pi })
+    {
+        const auto c = brumvelt_voices::cosOfModerate (simd::Double2 { x, -x });
+        EXPECT_NEAR (c.get (0), std::cos (x), 7e-16) << x;
+        EXPECT_NEAR (c.get (1), std::cos (x), 7e-16) << x;
+    }
+
+    // 1 / (exp (a) + 1) within 1e-11 relative where it is not below 1e-300, and within
+    // 5e-18 absolute past the held range.
+    for (double a : { 0.0, 1e-12, -1e-12, 0.3465, -0.3466, 1.0, -1.0, 7.5, -7.5, 20.0, -20.0, 39.99, -39.99, 40.0, -40.0,
+                      45.0, -45.0, 700.0, -700.0, 1e6, -1e6 })
+    {
+        const double exact = 1.0 / (std::exp (a) + 1.0);
+        const double got = MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 (a)).get (0);
+        EXPECT_LE (std::abs (got - exact), std::abs (a) > 40.0 ? 5e-18 : 1e-11 * exact) << a;
+    }
+
+    // 2 sin (x) within 3 ulp on both sides of the small-angle form's edge (0.2), lane by lane.
+    for (double x : { 0.0, 1e-300, 1e-8, -1e-8, 0.013, -0.05, 0.1999999, 0.2, -0.2, 0.2000001, 1.5, -3.0, 100.0 })
+    {
+        const auto pair = brumvelt_voices::twiceSines (simd::Double2 { x, 0.01 });
+        EXPECT_NEAR (pair.get (0), 2.0 * std::sin (x), 6.7e-16 * std::abs (2.0 * std::sin (x))) << x;
+        EXPECT_EQ (pair.get (1), brumvelt_voices::twiceSines (simd::Double2 (0.01)).get (0)) << x;
+    }
+
+    // t / (exp (t) - 1) within 3e-11 relative across the held range and at its ends.
+    for (double t : { 1e-300, -1e-300, 1e-9, -1e-9, 0.3465, -0.3466, 1.0, -1.0, 2.5, -2.5, 30.0, -30.0, 39.99, -40.0,
+                      -41.0, 100.0, 500.0, 708.9, -700.0 })
+    {
+        const double exact = t / std::expm1 (t);
+        EXPECT_NEAR (brumvelt_voices::ratioOverExpm1 (t), exact, 3e-11 * exact) << t;
+    }
 }
 
 TEST (VoiceSharedMath, SourcesBuiltBeforeARateIsSetStayFinite)

@@ -7,6 +7,22 @@
 
 namespace brumvelt_voices
 {
+// cos (x) for |x| < 2^18 pi, lane by lane, within 3 ulp of 1 (absolute): cos x is
+// (-1)^n sin (x - (n - 1/2) pi) with n = round (x / pi + 1/2). The remainder is formed with
+// pi split in three as in simd::sinOfModerate (n - 1/2 has at most 20 bits, so its products
+// with the first two parts are exact); its sine is sinOfModerate's.
+inline simd::Double2 cosOfModerate (const simd::Double2& x) noexcept
+{
+    using simd::Double2;
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = (x * Double2 (0.3183098861837907) + Double2 (0.5)) + roundingShift;
+    const Double2 m = (shifted - roundingShift) - Double2 (0.5);
+    const Double2 r = ((x - m * Double2 (3.1415926534682512)) - m * Double2 (1.2154201012607932e-10))
+                      - m * Double2 (4.044532497591901e-21);
+    const simd::UInt64x2 oddSign = xsimd::bitwise_cast<simd::UInt64x2> (shifted) << 63;
+    return simd::sinOfModerate (r) ^ xsimd::bitwise_cast<Double2> (oddSign);
+}
+
 // Band-limited impulse train of period P with N (odd) harmonics, peak 1 at multiples of
 // P, in two lanes. At those points the quotient is 0/0; its limit is 1. Near them both
 // sines are tiny and their quotient hangs on the last bits of the arguments, so those are
@@ -56,15 +72,34 @@ struct TwiceSineMemo
     }
 };
 
-// 2 sin (x[i]) for i in [0, n), in place, two at a time (simd::sinOfModerate, within 3 ulp
-// for |x| < 2^20 pi). A value depends on its argument alone, whatever the grouping.
+// 2 sin (x) lane by lane, within 3 ulp for |x| < 2^20 pi. The resonators' tunings are small
+// angles: for |x| <= 0.2 sin is its Taylor series to x^11 (the rest is below 2e-19 of it),
+// larger ones go through simd::sinOfModerate. A value depends on its argument alone,
+// whatever the grouping.
+inline simd::Double2 twiceSines (simd::Double2 x) noexcept
+{
+    using simd::Double2;
+    const Double2 x2 = x * x;
+    Double2 p (-2.505210838544172e-08);
+    p = p * x2 + Double2 (2.7557319223985893e-06);
+    p = p * x2 + Double2 (-0.0001984126984126984);
+    p = p * x2 + Double2 (0.008333333333333333);
+    p = p * x2 + Double2 (-0.16666666666666666);
+    Double2 sine = x + x * x2 * p;
+    const auto large = xsimd::abs (x) > Double2 (0.2);
+    if (xsimd::any (large))
+        sine = xsimd::select (large, simd::sinOfModerate (x), sine);
+    return Double2 (2.0) * sine;
+}
+
+// twiceSines of x[i] for i in [0, n), in place, two at a time.
 inline void twiceSines (double* x, int n) noexcept
 {
     int i = 0;
     for (; i + 2 <= n; i += 2)
-        (simd::Double2 (2.0) * simd::sinOfModerate (simd::Double2::load_unaligned (x + i))).store_unaligned (x + i);
+        twiceSines (simd::Double2::load_unaligned (x + i)).store_unaligned (x + i);
     if (i < n)
-        x[i] = 2.0 * simd::sinOfModerate (simd::Double2 (x[i])).get (0);
+        x[i] = twiceSines (simd::Double2 (x[i])).get (0);
 }
 
 // True where std::trunc (c) == 0, i.e. -1 < c < 1 (false for NaN, like the comparison).
@@ -73,12 +108,31 @@ inline bool truncatesToZero (double c) noexcept
     return c > -1.0 && c < 1.0;
 }
 
-// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes
-// (simd::expm1, within 3 ulp).
+// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes,
+// within 3e-11 relative. t = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, the first
+// with 33 bits, so k times it is exact), exp (r) - 1 is r + r^2 (1/2 + ... + r^7 / 9!) (the
+// rest is below 3e-11 of it), and exp (t) - 1 = 2^k (exp (r) - 1) + (2^k - 1). t is held to
+// [-40, 709] first (below, exp (t) - 1 rounds to -1 anyway); above 709 the ratio is 0.
 inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
 {
-    const simd::Double2 denominator = simd::expm1 (t), zero (0.0);
-    return xsimd::select ((t == zero) || (denominator == zero), simd::Double2 (1.0), t / denominator);
+    using simd::Double2;
+    const Double2 x = xsimd::min (xsimd::max (t, Double2 (-40.0)), Double2 (709.0));
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
+    const Double2 k = shifted - roundingShift;
+    const Double2 r = (x - k * Double2 (6.93147180369123816490e-01)) - k * Double2 (1.90821492927058770002e-10);
+    const Double2 r2 = r * r, r4 = r2 * r2;
+    const Double2 a0 = Double2 (0.5) + Double2 (0.16666666666666666) * r;
+    const Double2 a1 = Double2 (0.041666666666666664) + Double2 (0.008333333333333333) * r;
+    const Double2 a2 = Double2 (0.001388888888888889) + Double2 (0.0001984126984126984) * r;
+    const Double2 a3 = Double2 (2.48015873015873e-05) + Double2 (2.7557319223985893e-06) * r;
+    const Double2 m = r + r2 * ((a0 + a1 * r2) + (a2 + a3 * r2) * r4);
+    // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
+    const simd::UInt64x2 kBits = xsimd::bitwise_cast<simd::UInt64x2> (shifted) - xsimd::bitwise_cast<simd::UInt64x2> (roundingShift);
+    const Double2 scale = xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52);
+    const Double2 denominator = scale * m + (scale - Double2 (1.0)), zero (0.0);
+    const Double2 ratio = xsimd::select ((t == zero) || (denominator == zero), Double2 (1.0), t / denominator);
+    return xsimd::select (t > Double2 (709.0), zero, ratio);
 }
 
 inline double ratioOverExpm1 (double t) noexcept

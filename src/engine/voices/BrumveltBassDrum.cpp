@@ -102,10 +102,12 @@ void BrumveltBassDrum::noteOn (double velocity)
 template <bool Sounding>
 void BrumveltBassDrum::renderBlock (double* out, int n, double tunedF1, double tunedF2, double tunedDamping1) noexcept
 {
-    const double smoothing = rateConstants.smoothingCoefficient;
+    const double smoothing = rateConstants.smoothingCoefficient, gainKeep = 1.0 - smoothing;
     const double gainTarget = attackGainTarget, hpGain = highPassGain, hpPole = highPassPole, outGain = outputGain;
     const double lpPole = lowPassPole, followerCoefficient = gateFollowerCoefficient, smootherCoefficient = outputSmoothing;
     const double drv = drive;
+    const double keep1 = 1.0 - tunedF1 * (tunedDamping1 + tunedF1), keep2 = 1.0 - tunedF2 * (0.285 + tunedF2);
+    const double followerKeep = 1.0 - followerCoefficient, smootherKeep = 1.0 - smootherCoefficient;
     double gain = attackGain, hpOut = highPassOutput, hpIn = highPassPreviousInput;
     double countdown = gateCountdown, g = gate, follower = gateFollower;
     double l1 = low1, b1 = band1, l2 = low2, b2 = band2, lp = lowPassState, smoother = outputSmoother;
@@ -113,7 +115,7 @@ void BrumveltBassDrum::renderBlock (double* out, int n, double tunedF1, double t
 
     for (int i = 0; i < n; ++i)
     {
-        gain += (gainTarget - gain) * smoothing;
+        gain = gain * gainKeep + gainTarget * smoothing;
 
         double s = 0.0;
 
@@ -127,21 +129,23 @@ void BrumveltBassDrum::renderBlock (double* out, int n, double tunedF1, double t
 
             const double x = (g - follower) * drv;
 
+            // The resonators' steps (l += F b; b += F (x - d b - l)) with the new band taken
+            // straight from the old band and low: a short chain from band to band.
+            const double fx1 = tunedF1 * (x - l1);
             l1 += tunedF1 * b1;
-            const double high1 = x - tunedDamping1 * b1 - l1;
-            b1 += tunedF1 * high1;
+            b1 = b1 * keep1 + fx1;
             unlimited = 0.1 * x + b1;
             const double out1 = juce::jmin (unlimited, 1.1);
 
+            const double fx2 = tunedF2 * (0.5 * x - l2);
             l2 += tunedF2 * b2;
-            const double high2 = 0.5 * x - 0.285 * b2 - l2;
-            b2 += tunedF2 * high2;
+            b2 = b2 * keep2 + fx2;
             const double out2 = juce::jmin (0.1 * x + b2, 1.1);
 
             lp = (out1 + 0.5 * out2) * (1.0 - lpPole) + lpPole * lp;
-            follower += (g - follower) * followerCoefficient;
+            follower = follower * followerKeep + g * followerCoefficient;
 
-            smoother += (lp - smoother) * smootherCoefficient;
+            smoother = smoother * smootherKeep + lp * smootherCoefficient;
             s = smoother;
         }
 

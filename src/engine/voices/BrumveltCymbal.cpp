@@ -170,13 +170,14 @@ forcedinline int BrumveltCymbal::stepDrives (int j, int count, double* drives) n
 }
 
 // The curve ratios of a stretch's sub-samples, a pair each (upper path, lower path), into
-// curveRatios: the upper path's looked up in or added to the bank's, which the hats share.
+// curveRatios: the upper path's taken from a stretch a hat kept when its stage matches.
+// A sample's ratios are found together beside the upsamplers' chains.
 void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept
 {
+    using simd::Double2;
+    using brumvelt_voices::ratioOverExpm1;
     double* ratios = curveRatios.data();
 
-    // The curve arguments first (the upsamplers' states stay in registers), then their
-    // ratios in place. The upper path takes a stretch a hat kept when its stage matches.
     if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
     {
         HalfBandStage lowerUp = lowerUpsampler;
@@ -186,10 +187,11 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
             lowerUp.up (lowerIn[k], ul0, ul1);
             double* r = ratios + 4 * (k - start);
             const double* u = shared + 2 * (k - start);
+            const Double2 lower = ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (ul0), MetallicShaper::curveArgument (ul1) });
             r[0] = u[0];
-            r[1] = MetallicShaper::curveArgument (ul0);
+            r[1] = lower.get (0);
             r[2] = u[1];
-            r[3] = MetallicShaper::curveArgument (ul1);
+            r[3] = lower.get (1);
         }
         lowerUpsampler = lowerUp;
     }
@@ -202,17 +204,12 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
             upperUp.up (upperIn[k], uu0, uu1);
             lowerUp.up (lowerIn[k], ul0, ul1);
             double* r = ratios + 4 * (k - start);
-            r[0] = MetallicShaper::curveArgument (uu0);
-            r[1] = MetallicShaper::curveArgument (ul0);
-            r[2] = MetallicShaper::curveArgument (uu1);
-            r[3] = MetallicShaper::curveArgument (ul1);
+            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu0), MetallicShaper::curveArgument (ul0) }).store_unaligned (r);
+            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu1), MetallicShaper::curveArgument (ul1) }).store_unaligned (r + 2);
         }
         upperUpsampler = upperUp;
         lowerUpsampler = lowerUp;
-
-        oscillators.upperCurveRatios (2 * start, ratios, 2 * (end - start), 2);
     }
-    brumvelt_voices::ratiosOverExpm1 (ratios + 1, 2 * (end - start), 2);
 }
 
 // A stretch no sample of which can stop the voice: the envelopes run first, then both
@@ -233,12 +230,11 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
                                                                 lowerEmphasisArgument (integrated[k + 1]) })
             .store_unaligned (e + k);
 
-    const double toneSmoothing = cymbalRates.smoothingCoefficient;
     HalfBandStage down = downsampler;
     double toneNow = smoothedTone;
     for (int i = start, k = 0; i < end; ++i, k += 4)
     {
-        toneNow -= (toneNow - tone) * toneSmoothing;
+        toneNow = nextTone (toneNow);
         const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
         const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
         out[i] = down.down (z0, z1);
@@ -256,7 +252,6 @@ void BrumveltCymbal::render (int numSamples)
     double* out = n > 0 ? voiceBuffer.getWritePointer (0) : nullptr;
     const double* upperIn = n > 0 ? oscillators.upperBand.getReadPointer (0) : nullptr;
     const double* lowerIn = n > 0 ? oscillators.lowerBand.getReadPointer (0) : nullptr;
-    const double toneSmoothing = cymbalRates.smoothingCoefficient;
     shapers.setFactors (MetallicShaper::factorsFor (0.5 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate),
                         MetallicShaper::factorsFor (0.3 * cymbalRates.slowCoefficientScale, cymbalRates.sampleRate));
 
@@ -279,7 +274,7 @@ void BrumveltCymbal::render (int numSamples)
             }
             for (; i < end && active; ++i)
             {
-                smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+                smoothedTone = nextTone (smoothedTone);
                 const double* r = curveRatios.data() + 4 * (i - start);
                 double drives[4];
                 stepDrives<false> (stepDrives<true> (0, 2, drives), 2, drives);
@@ -307,7 +302,7 @@ void BrumveltCymbal::render (int numSamples)
         trackQuietSamples (end - i);
         for (; i < end; ++i)
         {
-            smoothedTone -= (smoothedTone - tone) * toneSmoothing;
+            smoothedTone = nextTone (smoothedTone);
             out[i] = 0.0;
         }
     }

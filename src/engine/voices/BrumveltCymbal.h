@@ -60,6 +60,13 @@ private:
     void findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept;
     void renderStretchAtOnce (int start, int end, double* out) noexcept;
 
+    // One step of the Tone smoothing as a multiply-add: a short chain from step to step.
+    double nextTone (double current) const noexcept
+    {
+        const double s = cymbalRates.smoothingCoefficient;
+        return current * (1.0 - s) + tone * s;
+    }
+
     // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
     static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }
 

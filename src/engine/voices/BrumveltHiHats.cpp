@@ -93,11 +93,28 @@ int BrumveltClosedHiHat::stepDrives (int j, int count, double* drives) noexcept
 
     if (! GateMayEnd)
     {
-        // Target and coefficient hold: the step as a multiply-add, a shorter chain.
+        // Target and coefficient hold: the step as a multiply-add. A sample's second
+        // sub-sample steps from its first as usual, while the next sample's first steps
+        // straight from it by two (factors squared): a chain of one step per sample. Pairs
+        // start at a sample's first sub-sample (even j), wherever the call starts.
         const double keep = 1.0 - coefficient, pull = targetLevel * v * coefficient;
-        for (; j < count; ++j)
+        const double keepTwice = keep * keep, pullTwice = pull * keep + pull;
+        if (j < count && (j & 1) != 0)
+        {
+            drives[j++] = d;
+            env = env * keep + pull;
+            d = juce::jmin (env, 1.0);
+        }
+        for (; j + 2 <= count; j += 2)
         {
             drives[j] = d;
+            drives[j + 1] = juce::jmin (env * keep + pull, 1.0);
+            env = env * keepTwice + pullTwice;
+            d = juce::jmin (env, 1.0);
+        }
+        if (j < count)
+        {
+            drives[j++] = d;
             env = env * keep + pull;
             d = juce::jmin (env, 1.0);
         }
@@ -190,6 +207,7 @@ template <bool GateMayEnd>
 int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
 {
     const double s2 = hatRates.slowCoefficientScale;
+    const double damperPull = s2 * 7e-5, damperKeep = 1.0 - damperPull;
     const double chokedCoefficient = rateConstants.slowCoefficientScale * 0.002;
     const double v = velocity;
     const int pulsePeriod = period;
@@ -233,8 +251,12 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
         if (damp > 0.5)
             c2 = ((damp - 0.5) * 0.001 + 2e-5) * s2;
 
-        damp -= (damp - level) * s2 * 7e-5;
-        damp = juce::jmin (damp, 1.0);
+        // The steps as multiply-adds: one multiply and one addition from a value to the next.
+        // Between pulses the damper only decays from at most 1, so its cap has nothing to do.
+        if (level == 0.0)
+            damp *= damperKeep;
+        else
+            damp = juce::jmin (damp * damperKeep + level * damperPull, 1.0);
 
         drives[j] = d;
         d = juce::jmax (0.25 * e1 + e2 - 0.05, 0.0);
@@ -242,8 +264,8 @@ int BrumveltOpenHiHat::stepDrives (int j, int count, double* drives) noexcept
         if (isChoked)
             c1 = c2 = chokedCoefficient;
 
-        e1 -= (e1 - v * targetLevel) * c1;
-        e2 -= (e2 - e1) * c2;
+        e1 = e1 * (1.0 - c1) + v * targetLevel * c1;
+        e2 = e2 * (1.0 - c2) + e1 * c2;
     }
 
     gateCountdown = countdown;

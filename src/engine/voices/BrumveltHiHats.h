@@ -58,19 +58,19 @@ protected:
 
                 if (ratio == nullptr)
                 {
-                    // The curve arguments first (the upsampler's state stays in registers),
-                    // then their ratios in place; the stretch is kept for the other voices.
+                    // The curve ratios of a sample's two sub-samples together, beside the
+                    // upsampler's chain; the stretch is kept for the other voices.
                     double* own = curveRatios.data();
                     HalfBandStage up = upsampler;
                     for (int k = start; k < end; ++k)
                     {
                         double u0 = 0.0, u1 = 0.0;
                         up.up (in[k], u0, u1);
-                        own[2 * (k - start)] = MetallicShaper::curveArgument (u0);
-                        own[2 * (k - start) + 1] = MetallicShaper::curveArgument (u1);
+                        brumvelt_voices::ratioOverExpm1 (simd::Double2 { MetallicShaper::curveArgument (u0),
+                                                                         MetallicShaper::curveArgument (u1) })
+                            .store_unaligned (own + 2 * (k - start));
                     }
                     upsampler = up;
-                    oscillators.upperCurveRatios (2 * start, own, 2 * (end - start), 1);
                     oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
                     ratio = own;
                 }

@@ -121,6 +121,8 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
     const double edgeG = edgeGain, edgeP = edgePole, snareG = snareGain, snareP = snarePole;
     const double b0 = bpB0, b1 = bpB1, b2 = bpB2, a1 = bpA1, a2 = bpA2;
     const double snap = snappyLevel, outGain = outputGain;
+    const double chopPull = e * 0.2, chopKeep = 1.0 - chopPull;
+    const double samplePeriod = 1.0 / rate, perLevel = 1.0 / lev; // multiplies rather than divisions per sample
     double* tuning = tunings.data();
 
     for (int start = 0; start < n; start += stretchLength)
@@ -128,20 +130,32 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         const int m = juce::jmin (stretchLength, n - start);
 
         {
+            // Two tunings, then their sines together: the sines' work fills the wait on
+            // the pitch envelope's chain. The envelope heads for the gate over the level.
             int countdown = gateCountdown;
-            double g = gate, pitch = pitchEnvelope;
-            for (int i = 0; i < m; ++i)
+            double pull = gate / lev * pitchCoefficient, pitch = pitchEnvelope;
+            const double pitchKeep = 1.0 - pitchCoefficient;
+            auto nextTuning = [&]
             {
                 const int b = countdown;
                 if (countdown >= 0)
                     --countdown;
                 if (b == 0)
-                    g = 0.0;
+                    pull = 0.0;
 
-                tuning[i] = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) / rate;
-                pitch += (g / lev - pitch) * pitchCoefficient;
+                const double x = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) * samplePeriod;
+                pitch = pitch * pitchKeep + pull;
+                return x;
+            };
+            int i = 0;
+            for (; i + 2 <= m; i += 2)
+            {
+                const double x0 = nextTuning();
+                const double x1 = nextTuning();
+                brumvelt_voices::twiceSines (simd::Double2 { x0, x1 }).store_unaligned (tuning + i);
             }
-            brumvelt_voices::twiceSines (tuning, m);
+            if (i < m)
+                tuning[i] = brumvelt_voices::twiceSines (simd::Double2 (nextTuning())).get (0);
             pitchEnvelope = pitch;
             F = tuning[m - 1];
         }
@@ -170,29 +184,33 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
             edge = (g - edgeIn) * edgeG + edgeP * edge;
             edgeIn = g;
 
-            double t = edge * 2.2 * lev - 0.07 * bd;
-            if (t < -1.0)
-                t = -1.0;
-
+            // The resonator's step (lo += f bd; bd += f (t - lo), t = max (drive - 0.07 bd, -1))
+            // with the new band taken straight from the old band and low: a short chain from
+            // band to band.
+            const double drive = edge * 2.2 * lev;
             const double f = tuning[i];
+            const double oldLow = lo;
             lo += f * bd;
-            const double high = t - lo;
-            bd += f * high;
+            if (drive - 0.07 * bd < -1.0)
+                bd = bd * (1.0 - f * f) + f * (-1.0 - oldLow);
+            else
+                bd = bd * (1.0 - f * (f + 0.07)) + f * (drive - oldLow);
             if (bd < -1.0)
                 bd = bd * 0.5 - 0.5;
-            const double body = bd / lev;
+            const double body = bd * perLevel;
 
-            chop += (1.0 - chop) * e * 0.2;
-            if (noiseAt[i] < 0.0)
-                chop = 0.0;
+            // Chopped where the noise is negative, by a factor of 0 or 1 rather than a branch
+            // on the noise's sign, which no predictor can guess.
+            chop = (chop * chopKeep + chopPull) * (noiseAt[i] < 0.0 ? 0.0 : 1.0);
 
             const double s = noiseLevel > 1e-4 ? (noiseLevel - 1e-4) * chop : 0.0;
 
             snare = (s - snareIn) * snareG + snareP * snare;
             snareIn = s;
 
+            // The last output enters last: a short chain from one output to the next.
             const double h2 = snare;
-            const double bp = b0 * h2 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const double bp = (b0 * h2 + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
             x2 = x1;
             x1 = h2;
             y2 = y1;
@@ -203,7 +221,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
             if (g == 0.0)
                 noiseCoefficient = releaseCoefficient;
 
-            noiseLevel += (g - noiseLevel) * noiseCoefficient;
+            noiseLevel = noiseLevel * (1.0 - noiseCoefficient) + g * noiseCoefficient;
         }
 
         gateCountdown = countdown;

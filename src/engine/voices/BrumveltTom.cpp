@@ -107,7 +107,7 @@ void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noe
     const double rate = rateConstants.sampleRate;
     const double releaseCoefficient = rateConstants.fastCoefficientScale * noiseDecay;
     const double tuned = baseFrequency * tuneFactor, sweep = sweepFrequency, pitchCoefficient = pitchEnvelopeCoefficient;
-    const double gain = clickGain, pole = clickPole, damp = damping, choke = chokeDamping;
+    const double gain = clickGain, pole = clickPole, dampChoke = damping * chokeDamping;
     const double snap = snappy, lev = level, outGain = outputGain;
     double* tuning = tunings.data();
 
@@ -115,13 +115,25 @@ void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noe
     {
         const int m = juce::jmin (stretchLength, n - start);
 
+        // Two tunings, then their sines together: the sines' work fills the wait on the
+        // pitch envelope's chain.
         double pitch = pitchEnvelope;
-        for (int i = 0; i < m; ++i)
+        const double pitchKeep = 1.0 - pitchCoefficient, angleScale = pi / rate;
+        auto nextTuning = [&]
         {
-            tuning[i] = pi * (tuned + pitch * sweep) / rate;
-            pitch -= pitch * pitchCoefficient;
+            const double x = (tuned + pitch * sweep) * angleScale;
+            pitch *= pitchKeep;
+            return x;
+        };
+        int i = 0;
+        for (; i + 2 <= m; i += 2)
+        {
+            const double x0 = nextTuning();
+            const double x1 = nextTuning();
+            brumvelt_voices::twiceSines (simd::Double2 { x0, x1 }).store_unaligned (tuning + i);
         }
-        brumvelt_voices::twiceSines (tuning, m);
+        if (i < m)
+            tuning[i] = brumvelt_voices::twiceSines (simd::Double2 (nextTuning())).get (0);
         pitchEnvelope = pitch;
         F = tuning[m - 1];
 
@@ -151,16 +163,17 @@ void BrumveltTom::renderSounding (double* out, const double* noiseIn, int n) noe
             clickIn = g;
             const double x = 6.5 * click;
 
+            // The resonator's step (lo += f bd; bd += f (x - bd d - lo)) with the new band
+            // taken straight from the old band and low: a short chain from band to band.
             const double f = tuning[i];
-            const double t = x - bd * damp * choke;
+            const double fx = f * (x - lo);
             lo += f * bd;
-            const double high = t - lo;
-            bd += f * high;
+            bd = bd * (1.0 - f * (dampChoke + f)) + fx;
             if (bd < -1.0)
                 bd = bd * 0.4 - 0.6;
 
             const double mix = noiseLevel * noiseAt[i] * snap + bd;
-            noiseLevel += (noiseTarget - noiseLevel) * noiseCoefficient;
+            noiseLevel = noiseLevel * (1.0 - noiseCoefficient) + noiseTarget * noiseCoefficient;
 
             double y = mix * lev;
             y *= outGain;

@@ -75,11 +75,14 @@ struct MetallicShaperPair
             // f = -k d (r - 1)
             const Double2 f = nd * d * (Double2::load_unaligned (ratio + 2 * j) - one);
             const Double2 d2 = d * d;
-            const Double2 v = quartic * d2 * d2 + linear * d + kp * integ + curveWeight * f;
-            integ = xsimd::select (v < zero, v * negativeLeak, v);
+            const Double2 v = kp * integ + (quartic * d2 * d2 + linear * d + curveWeight * f);
+            // Negative sums are rare: a predicted branch keeps the cut off the chain.
+            integ = v;
+            if (xsimd::any (v < zero))
+                integ = xsimd::select (v < zero, v * negativeLeak, v);
 
             const Double2 x = sc * integ;
-            const Double2 y = cb0 * x + cb1 * px1 + cb2 * px2 - ca1 * py1 - ca2 * py2;
+            const Double2 y = (cb0 * x + cb1 * px1 + cb2 * px2 - ca2 * py2) - ca1 * py1;
             px2 = px1;
             px1 = x;
             py2 = py1;

@@ -27,7 +27,8 @@ void OscillatorBank::BandPass::design (double frequency, double alphaPerSine, do
 
 double OscillatorBank::BandPass::process (double x) noexcept
 {
-    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    // The last output enters last: one multiply and one subtraction from one output to the next.
+    const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -39,7 +40,6 @@ OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
       lowerBand (1, initialBufferSize),
       rateConstants (constants),
-      upperCurveMemo ((size_t) (2 * initialBufferSize)),
       keptStretches ((size_t) (initialBufferSize / sharedStretchLength + 1))
 {
     upperBand.clear();
@@ -73,7 +73,6 @@ void OscillatorBank::setBlockSize (int numSamples)
     {
         upperBand.setSize (1, numSamples, false, true, true);
         lowerBand.setSize (1, numSamples, false, true, true);
-        upperCurveMemo.resize ((size_t) (2 * numSamples));
         keptStretches.assign ((size_t) (numSamples / sharedStretchLength + 1), KeptStretch {});
     }
 }
@@ -96,18 +95,15 @@ inline void OscillatorBank::PulseOscillator::anchor() noexcept
     const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
     const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
     sinDenominator = simd::sinOfModerate (argDenominator);
-    cosDenominator = xsimd::cos (argDenominator);
+    cosDenominator = brumvelt_voices::cosOfModerate (argDenominator);
     sinNumerator = simd::sinOfModerate (argNumerator);
-    cosNumerator = xsimd::cos (argNumerator);
+    cosNumerator = brumvelt_voices::cosOfModerate (argNumerator);
     untilAnchor = anchorInterval;
 }
 
 inline double OscillatorBank::PulseOscillator::next() noexcept
 {
     using simd::Double2;
-    if (untilAnchor == 0)
-        anchor();
-    --untilAnchor;
 
     // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
     // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
@@ -132,26 +128,22 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
     return integrator;
 }
 
-// Both run on local copies, so their states stay in registers rather than in memory the
-// sum might share.
+// Runs on a local copy, so the state stays in registers rather than in memory the sum
+// might share.
 void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
 {
     PulseOscillator o = *this;
-    for (int i = 0; i < n; ++i)
-        sum[i] += o.next();
-    *this = o;
-}
-
-void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept
-{
-    PulseOscillator a = first, b = second;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        const double withFirst = sum[i] + a.next();
-        sum[i] = withFirst + b.next();
+        // Runs between anchors, so the inner loop carries no count of its own.
+        if (o.untilAnchor == 0)
+            o.anchor();
+        const int run = juce::jmin (n - i, o.untilAnchor);
+        for (const int end = i + run; i < end; ++i)
+            sum[i] += o.next();
+        o.untilAnchor -= run;
     }
-    first = a;
-    second = b;
+    *this = o;
 }
 
 void OscillatorBank::render (int numSamples)
@@ -165,15 +157,17 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, two oscillators at a time
-    // (the same order of additions as a sample-by-sample sum), then both filters read it.
+    // The oscillators' sum gathers in the upper band, one oscillator at a time (the same
+    // order of additions as a sample-by-sample sum; one oscillator's state fits in the
+    // registers, two do not), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (size_t k = 0; k < oscillators.size(); k += 2)
-        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
+    for (auto& o : oscillators)
+        o.renderInto (upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
-    // the low lane), each lane doing the operations of BandPass::process in its order.
+    // the low lane), each lane doing the operations of BandPass::process in its order (the
+    // last output entering last, a short chain).
     using simd::Double2;
     const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
                   b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },
@@ -184,7 +178,7 @@ void OscillatorBank::render (int numSamples)
     for (int i = 0; i < n; ++i)
     {
         const Double2 x (0.5 * upper[i]);
-        const Double2 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        const Double2 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;

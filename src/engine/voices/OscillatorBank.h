@@ -8,7 +8,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 // Shared metallic source of the hi-hats and the cymbal: six band-limited pulse
@@ -16,7 +15,7 @@
 class OscillatorBank : public SharedSoundSource
 {
 public:
-    static constexpr int numOscillators = 6; // rendered in pairs
+    static constexpr int numOscillators = 6;
 
     // Period of each oscillator in seconds and its duty (width offset as a fraction of the period).
     static constexpr std::array<double, numOscillators> periodSeconds {
@@ -44,11 +43,10 @@ public:
         void restart() noexcept;
         // Adds this oscillator's integrator of the next n samples to sum[0, n).
         void renderInto (double* sum, int n) noexcept;
-        // Two oscillators side by side: the same sum, in the same order, as one after the other.
-        static void renderPairInto (PulseOscillator& first, PulseOscillator& second, double* sum, int n) noexcept;
 
     private:
         void anchor() noexcept;
+        // The next sample's integrator (between anchors).
         double next() noexcept;
 
         // Lanes: falling edge, rising edge. Denominator sines (argument pi x / period) and
@@ -75,71 +73,6 @@ public:
 
     juce::AudioBuffer<double> upperBand;
     juce::AudioBuffer<double> lowerBand;
-
-    // ratioOverExpm1 (t) of the metallic curve on the upper band, remembered per
-    // sub-sample of the block. The hats and the cymbal each raise the upper band to twice
-    // the rate with a half-band stage of their own; once those stages have seen the same
-    // input for a while they hold the same bits, so the voices ask for the same t and the
-    // first one's result serves the others. Keyed by t itself, so a stale entry is never wrong.
-    double upperCurveRatio (int subSample, double t) noexcept
-    {
-        if ((size_t) subSample < upperCurveMemo.size())
-        {
-            auto& m = upperCurveMemo[(size_t) subSample];
-            if (! (m.argument == t))
-            {
-                m.argument = t;
-                m.ratio = brumvelt_voices::ratioOverExpm1 (t);
-            }
-            return m.ratio;
-        }
-        return brumvelt_voices::ratioOverExpm1 (t);
-    }
-
-    // upperCurveRatio over count sub-samples from firstSubSample on, in place: t[j * stride]
-    // holds the argument of sub-sample firstSubSample + j and receives its ratio. The ones
-    // not remembered are found two at a time.
-    void upperCurveRatios (int firstSubSample, double* t, int count, int stride) noexcept
-    {
-        if (firstSubSample >= 0 && (size_t) firstSubSample + (size_t) count <= upperCurveMemo.size())
-        {
-            CurveMemo* memo = upperCurveMemo.data() + firstSubSample;
-            int missing[2];
-            int numMissing = 0;
-            auto findMissing = [&]
-            {
-                const double second = numMissing == 2 ? t[missing[1] * stride] : t[missing[0] * stride];
-                const auto r = brumvelt_voices::ratioOverExpm1 (simd::Double2 { t[missing[0] * stride], second });
-                for (int k = 0; k < numMissing; ++k)
-                {
-                    auto& m = memo[missing[k]];
-                    m.argument = t[missing[k] * stride];
-                    m.ratio = r.get ((size_t) k);
-                    t[missing[k] * stride] = m.ratio;
-                }
-                numMissing = 0;
-            };
-            for (int j = 0; j < count; ++j)
-            {
-                double& x = t[j * stride];
-                if (memo[j].argument == x)
-                    x = memo[j].ratio;
-                else
-                {
-                    missing[numMissing++] = j;
-                    if (numMissing == 2)
-                        findMissing();
-                }
-            }
-            if (numMissing > 0)
-                findMissing();
-        }
-        else
-        {
-            for (int j = 0; j < count; ++j)
-                t[j * stride] = upperCurveRatio (firstSubSample + j, t[j * stride]);
-        }
-    }
 
     // A stretch of the upper band raised to twice the rate by one metal voice's half-band
     // stage, kept for the others: a stage holding the same bits and fed the same samples
@@ -185,13 +118,6 @@ public:
     BandPass lowerFilter;
 
 private:
-    struct CurveMemo
-    {
-        double argument = std::numeric_limits<double>::quiet_NaN();
-        double ratio = 0.0;
-    };
-    std::vector<CurveMemo> upperCurveMemo;
-
     struct KeptStretch
     {
         bool valid = false;
