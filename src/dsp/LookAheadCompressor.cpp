@@ -119,9 +119,7 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
 
 // The compressor's gain path with the state in locals: the loops below do not reload
 // it after every store to the rings.
-namespace
-{
-struct GainState
+struct LookAheadCompressor::GainState
 {
     const double* levels;
     const double* gains;
@@ -148,13 +146,24 @@ struct GainState
         return gain;
     }
 };
-GainState gainStateOf (const LookAheadCompressor& c) noexcept
+
+LookAheadCompressor::GainState LookAheadCompressor::gainState() const noexcept
 {
-    return { c.levelTable, c.gainTable, c.smoothingCoefficient, c.thresholdTarget, c.makeUpTarget,
-             c.attackCoefficient, c.releaseCoefficient, c.inverseRatio - 1.0,
-             c.thresholdCurrent, c.makeUpCurrent, c.envelope, c.currentGain };
+    return { levelTable, gainTable, smoothingCoefficient, thresholdTarget, makeUpTarget,
+             attackCoefficient, releaseCoefficient, inverseRatio - 1.0,
+             thresholdCurrent, makeUpCurrent, envelope, currentGain };
 }
 
+void LookAheadCompressor::keep (const GainState& s) noexcept
+{
+    thresholdCurrent = s.threshold;
+    makeUpCurrent = s.makeUp;
+    envelope = s.env;
+    currentGain = s.gain;
+}
+
+namespace
+{
 bool sameBits (double a, double b) noexcept
 {
     return std::memcmp (&a, &b, sizeof a) == 0;
@@ -163,8 +172,8 @@ bool sameBits (double a, double b) noexcept
 // body (i, smooth) for i = 0 .. n-1. Once a smoothing step leaves threshold and make-up
 // bits unchanged, every later step has the same inputs and would too: the remaining
 // samples run without it (smooth is std::false_type there).
-template <class Body>
-void stepsThenRests (GainState& s, int n, Body&& body) noexcept
+template <class State, class Body>
+void stepsThenRests (State& s, int n, Body&& body) noexcept
 {
     int i = 0;
     while (i < n)
@@ -177,28 +186,20 @@ void stepsThenRests (GainState& s, int n, Body&& body) noexcept
     for (; i < n; ++i)
         body (i, std::false_type {});
 }
-
-void keepGainState (LookAheadCompressor& c, const GainState& s) noexcept
-{
-    c.thresholdCurrent = s.threshold;
-    c.makeUpCurrent = s.makeUp;
-    c.envelope = s.env;
-    c.currentGain = s.gain;
-}
 } // namespace
 
 // One sample of the gain path: the same step the block loops take.
 double LookAheadCompressor::computeGain (double sideLevel) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     const double gain = s.next (sideLevel);
-    keepGainState (*this, s);
+    keep (s);
     return gain;
 }
 
 void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
@@ -212,7 +213,7 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
         if (++w >= half)
             w = 0;
     });
-    keepGainState (*this, s);
+    keep (s);
     writePosition = w;
 }
 
@@ -220,7 +221,7 @@ template <bool recordGains>
 void LookAheadCompressor::processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight,
                                               double* gains, int n) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     double* ringL = ringLeft.data();
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
@@ -239,7 +240,7 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
         if (++w >= half)
             w = 0;
     });
-    keepGainState (*this, s);
+    keep (s);
     writePosition = w;
 }
 

@@ -247,8 +247,8 @@ void MasterOutputStage::prepare (int blockSize)
     for (auto& c : bandCompressors)
     {
         c.setLookAhead (bandLookAheadSeconds);
-        c.setAttack (c.attackTime);
-        c.setRelease (c.releaseTime);
+        c.setAttack (c.getAttackTime());
+        c.setRelease (c.getReleaseTime());
         c.reset();
     }
     // The bypass delays follow the band look-ahead at the new rate.

@@ -23,13 +23,6 @@ public:
     virtual void processStereo (T& /*left*/, T& /*right*/) {}
     virtual void processMono (T& /*x*/) {}
 
-    double factor = (double) numSubSamples;
-    double inverseFactor = 1.0 / (double) numSubSamples;
-    HalfBandStage upStages[C][S];
-    HalfBandStage downStages[C][S];
-    // The stereo double path keeps both channels of each stage in one pair instead.
-    StereoHalfBandStage upPairs[S], downPairs[S];
-
 protected:
     // The input through every up stage: numSubSamples values in time order.
     void upsample (int c, T x, T* out) noexcept
@@ -114,6 +107,11 @@ protected:
     }
 
 private:
+    HalfBandStage upStages[C][S];
+    HalfBandStage downStages[C][S];
+    // The stereo double path keeps both channels of each stage in one pair instead.
+    StereoHalfBandStage upPairs[S], downPairs[S];
+
     // One level per instantiation: constant trip counts unroll, the stage's state lives in
     // registers while it runs over the level, and the levels between the input and the
     // leaves stay in small local arrays (registers) instead of memory. Node k of a level
@@ -260,6 +258,8 @@ public:
             const LookupTable& t = *table;
             this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
         }
+
+    private:
         const LookupTable* table;
     };
 
@@ -270,6 +270,8 @@ public:
         explicit MonoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
         void waveshapeMono (T& x) override { x = clip (*table, x); }
+
+    private:
         const LookupTable* table;
     };
 
