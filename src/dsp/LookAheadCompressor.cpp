@@ -1,6 +1,7 @@
 #include "dsp/LookAheadCompressor.h"
 
 #include "dsp/SampleRateConstants.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,17 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
     return y;
 }
 
+namespace
+{
+// std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
+// the side chain crosses the threshold (and left and right take turns) unpredictably.
+inline double maxOf (double a, double b) noexcept
+{
+    const simd::Double2 x (a), y (b);
+    return xsimd::select (x < y, y, x).get (0);
+}
+} // namespace
+
 // The compressor's gain path with the state in locals: the loops below do not reload
 // it after every store to the rings.
 struct LookAheadCompressor::GainState
@@ -137,7 +149,7 @@ struct LookAheadCompressor::GainState
         }
         const double level = std::min (sideLevel, 1.0);
         const double levelDb = levels[(size_t) (int) (level * 32767.0)];
-        const double over = std::max (levelDb - threshold, 0.0);
+        const double over = maxOf (levelDb - threshold, 0.0);
         const double c = over > env ? attack : release;
         env = over + (env - over) * c;
         int index = (int) (ratioTerm * env * -(double) 819.2f);
@@ -228,7 +240,7 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     int w = writePosition;
     stepsThenRests (s, n, [&] (int i, auto smooth)
     {
-        const double side = std::max (std::abs (sideLeft[i]), std::abs (sideRight[i]));
+        const double side = maxOf (std::abs (sideLeft[i]), std::abs (sideRight[i]));
         ringL[w] = ringL[w + half] = left[i];
         ringR[w] = ringR[w + half] = right[i];
         const double gain = s.template next<decltype (smooth)::value> (side == side ? side : 0.0);

@@ -91,8 +91,11 @@ protected:
             shapeLeaves (leaves, shape, bound);
             StereoPair out[1];
             downLevels<S - 1> (leaves, out);
-            left = out[0].left();
-            right = out[0].right();
+            // The down stages leave out their halving: scaling by a power of two is exact
+            // (above the subnormal range), so these are the bits of halving at every stage.
+            const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
+            left = y.left();
+            right = y.right();
         }
         else
         {
@@ -112,6 +115,19 @@ private:
     // The stereo double path keeps both channels of each stage in one pair instead.
     StereoHalfBandStage upPairs[S], downPairs[S];
 
+    static void up (StereoHalfBandStage& stage, StereoPair u, StereoPair& first, StereoPair& second) noexcept
+    {
+        stage.up (u, first, second);
+    }
+
+    // Twice StereoHalfBandStage::down: its halving is left to the end of the tree.
+    static StereoPair down (StereoHalfBandStage& stage, StereoPair first, StereoPair second) noexcept
+    {
+        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientB), first, stage.bX, stage.bY);
+        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientA), second, stage.aX, stage.aY);
+        return stage.aY + stage.bY;
+    }
+
     // One level per instantiation: constant trip counts unroll, the stage's state lives in
     // registers while it runs over the level, and the levels between the input and the
     // leaves stay in small local arrays (registers) instead of memory. Node k of a level
@@ -129,7 +145,7 @@ private:
                 for (int k = 0; k < (1 << s); ++k)
                 {
                     StereoPair first, second;
-                    stage.up (in[k], first, second);
+                    up (stage, in[k], first, second);
                     first.store (leaves + 4 * k);
                     second.store (leaves + 4 * k + 2);
                 }
@@ -139,7 +155,7 @@ private:
             {
                 StereoPair out[2 << s];
                 for (int k = 0; k < (1 << s); ++k)
-                    stage.up (in[k], out[2 * k], out[2 * k + 1]);
+                    up (stage, in[k], out[2 * k], out[2 * k + 1]);
                 upPairs[s] = stage;
                 upLevels<s + 1> (out, leaves);
             }
@@ -156,7 +172,7 @@ private:
                 StereoPair level[1 << s];
                 StereoHalfBandStage stage = downPairs[s];
                 for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.down (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                    level[k] = down (stage, StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
                 downPairs[s] = stage;
                 downFrom<s - 1> (level, out);
             }
@@ -174,7 +190,7 @@ private:
             StereoPair level[1 << s];
             StereoHalfBandStage stage = downPairs[s];
             for (int k = 0; k < (1 << s); ++k)
-                level[k] = stage.down (in[2 * k], in[2 * k + 1]);
+                level[k] = down (stage, in[2 * k], in[2 * k + 1]);
             downPairs[s] = stage;
             downFrom<s - 1> (level, out);
         }
