@@ -115,11 +115,6 @@ private:
     // The stereo double path keeps both channels of each stage in one pair instead.
     StereoHalfBandStage upPairs[S], downPairs[S];
 
-    static void up (StereoHalfBandStage& stage, StereoPair u, StereoPair& first, StereoPair& second) noexcept
-    {
-        stage.up (u, first, second);
-    }
-
     // Twice StereoHalfBandStage::down: its halving is left to the end of the tree.
     static StereoPair down (StereoHalfBandStage& stage, StereoPair first, StereoPair second) noexcept
     {
@@ -145,7 +140,7 @@ private:
                 for (int k = 0; k < (1 << s); ++k)
                 {
                     StereoPair first, second;
-                    up (stage, in[k], first, second);
+                    stage.up (in[k], first, second);
                     first.store (leaves + 4 * k);
                     second.store (leaves + 4 * k + 2);
                 }
@@ -155,7 +150,7 @@ private:
             {
                 StereoPair out[2 << s];
                 for (int k = 0; k < (1 << s); ++k)
-                    up (stage, in[k], out[2 * k], out[2 * k + 1]);
+                    stage.up (in[k], out[2 * k], out[2 * k + 1]);
                 upPairs[s] = stage;
                 upLevels<s + 1> (out, leaves);
             }
