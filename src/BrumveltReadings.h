@@ -50,7 +50,7 @@ public:
     double getMasterLevel (int meter) const noexcept override
     {
         auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->masterStage.meters[meter].getPublishedPeak() : 0.0;
+        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->masterStage.getMeter (meter).getPublishedPeak() : 0.0;
     }
 
 private:

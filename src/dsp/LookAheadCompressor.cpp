@@ -1,6 +1,7 @@
 #include "dsp/LookAheadCompressor.h"
 
 #include "dsp/SampleRateConstants.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,11 +118,20 @@ double LookAheadCompressor::processMono (double x, double side) noexcept
     return y;
 }
 
-// The compressor's gain path with the state in locals: the loops below do not reload
-// it after every store to the rings.
 namespace
 {
-struct GainState
+// std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
+// the side chain crosses the threshold (and left and right take turns) unpredictably.
+inline double maxOf (double a, double b) noexcept
+{
+    const simd::Double2 x (a), y (b);
+    return xsimd::select (x < y, y, x).get (0);
+}
+} // namespace
+
+// The compressor's gain path with the state in locals: the loops below do not reload
+// it after every store to the rings.
+struct LookAheadCompressor::GainState
 {
     const double* levels;
     const double* gains;
@@ -139,7 +149,7 @@ struct GainState
         }
         const double level = std::min (sideLevel, 1.0);
         const double levelDb = levels[(size_t) (int) (level * 32767.0)];
-        const double over = std::max (levelDb - threshold, 0.0);
+        const double over = maxOf (levelDb - threshold, 0.0);
         const double c = over > env ? attack : release;
         env = over + (env - over) * c;
         int index = (int) (ratioTerm * env * -(double) 819.2f);
@@ -148,13 +158,24 @@ struct GainState
         return gain;
     }
 };
-GainState gainStateOf (const LookAheadCompressor& c) noexcept
+
+LookAheadCompressor::GainState LookAheadCompressor::gainState() const noexcept
 {
-    return { c.levelTable, c.gainTable, c.smoothingCoefficient, c.thresholdTarget, c.makeUpTarget,
-             c.attackCoefficient, c.releaseCoefficient, c.inverseRatio - 1.0,
-             c.thresholdCurrent, c.makeUpCurrent, c.envelope, c.currentGain };
+    return { levelTable, gainTable, smoothingCoefficient, thresholdTarget, makeUpTarget,
+             attackCoefficient, releaseCoefficient, inverseRatio - 1.0,
+             thresholdCurrent, makeUpCurrent, envelope, currentGain };
 }
 
+void LookAheadCompressor::keep (const GainState& s) noexcept
+{
+    thresholdCurrent = s.threshold;
+    makeUpCurrent = s.makeUp;
+    envelope = s.env;
+    currentGain = s.gain;
+}
+
+namespace
+{
 bool sameBits (double a, double b) noexcept
 {
     return std::memcmp (&a, &b, sizeof a) == 0;
@@ -163,8 +184,8 @@ bool sameBits (double a, double b) noexcept
 // body (i, smooth) for i = 0 .. n-1. Once a smoothing step leaves threshold and make-up
 // bits unchanged, every later step has the same inputs and would too: the remaining
 // samples run without it (smooth is std::false_type there).
-template <class Body>
-void stepsThenRests (GainState& s, int n, Body&& body) noexcept
+template <class State, class Body>
+void stepsThenRests (State& s, int n, Body&& body) noexcept
 {
     int i = 0;
     while (i < n)
@@ -177,28 +198,20 @@ void stepsThenRests (GainState& s, int n, Body&& body) noexcept
     for (; i < n; ++i)
         body (i, std::false_type {});
 }
-
-void keepGainState (LookAheadCompressor& c, const GainState& s) noexcept
-{
-    c.thresholdCurrent = s.threshold;
-    c.makeUpCurrent = s.makeUp;
-    c.envelope = s.env;
-    c.currentGain = s.gain;
-}
 } // namespace
 
 // One sample of the gain path: the same step the block loops take.
 double LookAheadCompressor::computeGain (double sideLevel) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     const double gain = s.next (sideLevel);
-    keepGainState (*this, s);
+    keep (s);
     return gain;
 }
 
 void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
@@ -212,7 +225,7 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
         if (++w >= half)
             w = 0;
     });
-    keepGainState (*this, s);
+    keep (s);
     writePosition = w;
 }
 
@@ -220,14 +233,14 @@ template <bool recordGains>
 void LookAheadCompressor::processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight,
                                               double* gains, int n) noexcept
 {
-    GainState s = gainStateOf (*this);
+    GainState s = gainState();
     double* ringL = ringLeft.data();
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
     stepsThenRests (s, n, [&] (int i, auto smooth)
     {
-        const double side = std::max (std::abs (sideLeft[i]), std::abs (sideRight[i]));
+        const double side = maxOf (std::abs (sideLeft[i]), std::abs (sideRight[i]));
         ringL[w] = ringL[w + half] = left[i];
         ringR[w] = ringR[w + half] = right[i];
         const double gain = s.template next<decltype (smooth)::value> (side == side ? side : 0.0);
@@ -239,7 +252,7 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
         if (++w >= half)
             w = 0;
     });
-    keepGainState (*this, s);
+    keep (s);
     writePosition = w;
 }
 

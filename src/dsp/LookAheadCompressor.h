@@ -32,6 +32,19 @@ public:
     void processMonoSelfKeyed (double* x, int n) noexcept;
 
     int getLookAheadSamples() const noexcept { return lookAheadSamples; }
+    // Length of each half of the delay rings (longer than the look-ahead).
+    int getRingLength() const noexcept { return halfLength; }
+    double getAttackTime() const noexcept { return attackTime; }
+    double getReleaseTime() const noexcept { return releaseTime; }
+    double getThreshold() const noexcept { return thresholdTarget; }
+    double getInverseRatio() const noexcept { return inverseRatio; }
+    double getMakeUp() const noexcept { return makeUpTarget; }
+    double getEnvelope() const noexcept { return envelope; }
+    // The gain of the last sample processed.
+    double getCurrentGain() const noexcept { return currentGain; }
+
+private:
+    struct GainState;
 
     const SampleRateConstants* rateConstants;
     double envelope = 0.0;
@@ -53,7 +66,8 @@ public:
     const double* gainTable;
     std::vector<double> ringLeft, ringRight;
 
-private:
+    GainState gainState() const noexcept;
+    void keep (const GainState& s) noexcept;
     template <bool recordGains>
     void processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight, double* gains, int n) noexcept;
     double computeGain (double sideLevel) noexcept;

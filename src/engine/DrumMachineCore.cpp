@@ -59,7 +59,7 @@ void DrumMachineCore::setInsertEffect (int type, std::unique_ptr<InsertEffect> e
     {
         effect->prepare (rateConstants, blockSize);
         effect->setTempo (tempo);
-        effect->setProcessingQuality ((int) masterStage.quality);
+        effect->setProcessingQuality ((int) masterStage.getQuality());
     }
     effects[type] = std::move (effect);
     updateAllPathLatencies();
@@ -370,7 +370,7 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
         if (id == 275)
             for (auto& e : effects)
                 if (e != nullptr)
-                    e->setProcessingQuality ((int) masterStage.quality);
+                    e->setProcessingQuality ((int) masterStage.getQuality());
         return;
     }
     switch (id)
@@ -519,7 +519,7 @@ bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int n) noexcept
         // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
         ml.feed (0.0);
         mr.feed (0.0);
-        for (int i = 1; i < n && (ml.peak != 0.0 || mr.peak != 0.0); ++i)
+        for (int i = 1; i < n && (ml.getPeak() != 0.0 || mr.getPeak() != 0.0); ++i)
         {
             ml.feed (0.0);
             mr.feed (0.0);

@@ -93,8 +93,8 @@ void InstrumentStrip::prepare()
         f->setDoubleRate (true);
         f->reset();
     }
-    compressor.setAttack (compressor.attackTime);
-    compressor.setRelease (compressor.releaseTime);
+    compressor.setAttack (compressor.getAttackTime());
+    compressor.setRelease (compressor.getReleaseTime());
     compressor.reset();
     for (auto* line : { &mainLeft, &mainRight, &sendLeft, &sendRight })
         line->prepare();

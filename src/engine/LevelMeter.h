@@ -140,14 +140,17 @@ public:
 
     void publish() noexcept { publishedPeak.exchange (peak); }
     double getPublishedPeak() const noexcept { return publishedPeak.load(); }
+    // The scaled position of the last sample fed, and the held peak as the audio thread has it.
+    double getValue() const noexcept { return value; }
+    double getPeak() const noexcept { return peak; }
 
+private:
     double value = 0.0;
     double peak = 0.0;
     std::atomic<double> publishedPeak { 0.0 };
     const SampleRateConstants* rateConstants;
     const MeterScale* meterScale;
 
-private:
     // Samples whose table indices are found at once. Shorter runs find more of them that
     // only decay (a plain multiply per step); 16 measured fastest on decaying hits.
     static constexpr int run = 16;

@@ -247,9 +247,7 @@ void MasterOutputStage::prepare (int blockSize)
     for (auto& c : bandCompressors)
     {
         c.setLookAhead (bandLookAheadSeconds);
-        c.setAttack (c.attackTime);
-        c.setRelease (c.releaseTime);
-        c.reset();
+        c.reset();   // also redoes the attack and release at the new rate
     }
     // The bypass delays follow the band look-ahead at the new rate.
     for (auto& b : bypassDelays)

@@ -29,6 +29,12 @@ public:
     void setAttack (double ms) noexcept;
     void setRelease (double ms) noexcept;
 
+    int getLookAheadSamples() const noexcept { return lookAhead; }
+    // The gain-reduction envelope is averaged twice over this many samples (twice the half).
+    int getWindow() const noexcept { return window; }
+    int getHalfWindow() const noexcept { return halfWindow; }
+
+private:
     const SampleRateConstants& rateConstants;
     int capacity = 2000, ringLength = 1000;
     std::vector<double> delayLeft, delayRight;
@@ -65,7 +71,6 @@ public:
     };
     PowerOfTen gainPower, makeUpPower;
 
-private:
     void updateWindow() noexcept;
 };
 
@@ -89,8 +94,23 @@ public:
 
     int getLatencySamples() const noexcept
     {
-        return (mbActive ? bandCompressors[0].getLookAheadSamples() : 0) + (limiterActive ? limiter.lookAhead : 0);
+        return (mbActive ? bandCompressors[0].getLookAheadSamples() : 0) + (limiterActive ? limiter.getLookAheadSamples() : 0);
     }
+
+    // The smoothed values jump to their targets.
+    void snapSmoothing() noexcept { smoother.snap(); }
+
+    Quality getQuality() const noexcept { return quality; }
+    bool isMultibandActive() const noexcept { return mbActive; }
+    bool isLimiterActive() const noexcept { return limiterActive; }
+    // Meters 0 and 1 the output (left, right), 2-4 each band's gain reduction.
+    static constexpr int numMeters = 5;
+    const LevelMeter& getMeter (int index) const noexcept { return meters[index]; }
+    const LookAheadLimiter& getLimiter() const noexcept { return limiter; }
+    const LookAheadCompressor& getBandCompressor (int band) const noexcept { return bandCompressors[band]; }
+    const CompensationDelay& getBypassDelay (int band) const noexcept { return bypassDelays[band]; }
+
+private:
 
     // Six one-pole sections in cascade, left and right in the lanes of StereoPairs.
     struct Chain
@@ -134,9 +154,8 @@ public:
     SoftClip<double>::OverdriveStereo16x clip16x;
     bool softClip = false;
     bool limiterActive = false;
-    LevelMeter meters[5];
+    LevelMeter meters[numMeters];
 
-private:
     void processBands (double* left, double* right, int numSamples, bool anySolo) noexcept;
     template <class Clip>
     void processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept;

@@ -23,13 +23,6 @@ public:
     virtual void processStereo (T& /*left*/, T& /*right*/) {}
     virtual void processMono (T& /*x*/) {}
 
-    double factor = (double) numSubSamples;
-    double inverseFactor = 1.0 / (double) numSubSamples;
-    HalfBandStage upStages[C][S];
-    HalfBandStage downStages[C][S];
-    // The stereo double path keeps both channels of each stage in one pair instead.
-    StereoHalfBandStage upPairs[S], downPairs[S];
-
 protected:
     // The input through every up stage: numSubSamples values in time order.
     void upsample (int c, T x, T* out) noexcept
@@ -98,8 +91,11 @@ protected:
             shapeLeaves (leaves, shape, bound);
             StereoPair out[1];
             downLevels<S - 1> (leaves, out);
-            left = out[0].left();
-            right = out[0].right();
+            // The down stages leave out their halving: scaling by a power of two is exact
+            // (above the subnormal range), so these are the bits of halving at every stage.
+            const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
+            left = y.left();
+            right = y.right();
         }
         else
         {
@@ -114,6 +110,19 @@ protected:
     }
 
 private:
+    HalfBandStage upStages[C][S];
+    HalfBandStage downStages[C][S];
+    // The stereo double path keeps both channels of each stage in one pair instead.
+    StereoHalfBandStage upPairs[S], downPairs[S];
+
+    // Twice StereoHalfBandStage::down: its halving is left to the end of the tree.
+    static StereoPair down (StereoHalfBandStage& stage, StereoPair first, StereoPair second) noexcept
+    {
+        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientB), first, stage.bX, stage.bY);
+        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientA), second, stage.aX, stage.aY);
+        return stage.aY + stage.bY;
+    }
+
     // One level per instantiation: constant trip counts unroll, the stage's state lives in
     // registers while it runs over the level, and the levels between the input and the
     // leaves stay in small local arrays (registers) instead of memory. Node k of a level
@@ -158,7 +167,7 @@ private:
                 StereoPair level[1 << s];
                 StereoHalfBandStage stage = downPairs[s];
                 for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.down (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                    level[k] = down (stage, StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
                 downPairs[s] = stage;
                 downFrom<s - 1> (level, out);
             }
@@ -176,7 +185,7 @@ private:
             StereoPair level[1 << s];
             StereoHalfBandStage stage = downPairs[s];
             for (int k = 0; k < (1 << s); ++k)
-                level[k] = stage.down (in[2 * k], in[2 * k + 1]);
+                level[k] = down (stage, in[2 * k], in[2 * k + 1]);
             downPairs[s] = stage;
             downFrom<s - 1> (level, out);
         }
@@ -260,6 +269,8 @@ public:
             const LookupTable& t = *table;
             this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
         }
+
+    private:
         const LookupTable* table;
     };
 
@@ -270,6 +281,8 @@ public:
         explicit MonoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
         void waveshapeMono (T& x) override { x = clip (*table, x); }
+
+    private:
         const LookupTable* table;
     };
 

@@ -94,7 +94,7 @@ TEST (DspCompressor, LookAheadDelaysAndGrowsRing)
     comp.setLookAhead (0.01);   // 1920 samples: more than the construction ring's half
     comp.reset();
     EXPECT_EQ (comp.getLookAheadSamples(), 1920);
-    EXPECT_GT (comp.halfLength, 1920);
+    EXPECT_GT (comp.getRingLength(), 1920);
     std::vector<double> out;
     for (int i = 0; i < 4000; ++i)
         out.push_back (comp.processMono (i == 10 ? 1.0 : 0.0, 0.0));
@@ -116,9 +116,9 @@ TEST (DspCompressor, ReducesAboveThresholdAndAutoMakeUpIsUnityAtZeroDb)
     EXPECT_NEAR (20.0 * std::log10 (y), -15.0, 0.1);   // 20 dB over, ratio 4: 15 dB of reduction
 
     comp.setAutoMakeUp (true);
-    EXPECT_NEAR (comp.makeUpTarget, std::pow (10.0, 15.0 / 20.0), 1e-12);
+    EXPECT_NEAR (comp.getMakeUp(), std::pow (10.0, 15.0 / 20.0), 1e-12);
     comp.setThreshold (0.0);
-    EXPECT_DOUBLE_EQ (comp.makeUpTarget, 1.0);
+    EXPECT_DOUBLE_EQ (comp.getMakeUp(), 1.0);
 }
 
 TEST (DspStateVariableFilter, ModeSwitchContinuesFromSameOutput)

@@ -53,8 +53,8 @@ CoreRender renderInBlocks (int quality, int block)
             nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
             for (int k = 0; k < numInstruments; ++k)
                 r.meterPeaks.push_back (core.getInstrument (k)->strip.mainMeter.getPublishedPeak());
-            for (auto& m : core.masterStage.meters)
-                r.meterPeaks.push_back (m.getPublishedPeak());
+            for (int m = 0; m < MasterOutputStage::numMeters; ++m)
+                r.meterPeaks.push_back (core.masterStage.getMeter (m).getPublishedPeak());
         }
         if (done == volumeMove)
             rig.setValue (87, -6.0f);   // master volume glides from here

@@ -38,7 +38,7 @@ struct DispatchRig
             s << (int) st.route << (int) st.sendRoute << st.busSlot << st.sendSlot << (int) st.lookAheadMode << st.filterEqActive << st.loCutActive
               << st.hiCutActive << st.peak1Active << st.peak2Active << st.compressorActive << st.compressorPreEq << st.sendPreLevel
               << st.alignActive << st.alignDelay.getDelay() << ' ' << st.spreadSamples << ' ' << st.sendSpreadSamples << ' '
-              << st.compressor.thresholdTarget << st.compressor.inverseRatio << st.compressor.attackTime << st.compressor.releaseTime;
+              << st.compressor.getThreshold() << st.compressor.getInverseRatio() << st.compressor.getAttackTime() << st.compressor.getReleaseTime();
             for (int i = 0; i < InstrumentStrip::numSmoothed; ++i)
                 s << ' ' << st.smoother.getTarget (i);
             s << '|';
@@ -54,7 +54,7 @@ struct DispatchRig
             s << b->chainOrder << b->sendSlot << b->sendPreLevel << b->latency << b->smoother.getTarget (0) << b->smoother.getTarget (1);
         for (bool e : core.effectEnabled)
             s << e;
-        s << core.getLatencySamples() << (int) core.masterStage.quality << core.masterStage.limiterActive << core.masterStage.mbActive;
+        s << core.getLatencySamples() << (int) core.masterStage.getQuality() << core.masterStage.isLimiterActive() << core.masterStage.isMultibandActive();
         for (auto* e : effects)
             s << e->parameterCalls;
         return s.str();

@@ -52,7 +52,7 @@ struct Rig
         core->endPresetLoad (1);
         for (auto* b : { &core->bus1, &core->bus2 })
             b->smoother.snap();
-        core->masterStage.smoother.snap();
+        core->masterStage.snapSmoothing();
     }
 
     void set (const ParameterReading& r) { core->parameterChanged (r); }

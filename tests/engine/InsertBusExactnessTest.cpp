@@ -64,8 +64,8 @@ RecordedOutput render (const Case& c)
         }
         for (auto& m : bus.meters)
         {
-            output.add (m.value);
-            output.add (m.peak);
+            output.add (m.getValue());
+            output.add (m.getPeak());
             output.add (m.getPublishedPeak());
         }
         for (int v : { (int) InsertBus::SendAmount, (int) InsertBus::Level })

@@ -77,10 +77,10 @@ RecordedOutput render (const Case& c)
         m.process (l.data(), r.data(), n);
         output.add (l.data(), n);
         output.add (r.data(), n);
-        for (auto& meter : m.meters)
+        for (int k = 0; k < MasterOutputStage::numMeters; ++k)
         {
-            output.add (meter.value);
-            output.add (meter.getPublishedPeak());
+            output.add (m.getMeter (k).getValue());
+            output.add (m.getMeter (k).getPublishedPeak());
         }
     }
     return output;

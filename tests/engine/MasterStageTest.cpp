@@ -11,14 +11,14 @@ TEST (MasterLookAhead, SizesAtReferenceRates)
         SampleRateConstants k (c.rate);
         MasterOutputStage m (k);
         m.prepare (512);
-        EXPECT_EQ (m.limiter.lookAhead, c.limiter);
-        EXPECT_EQ (m.limiter.halfWindow, c.halfWindow);
-        EXPECT_EQ (m.limiter.window, 2 * c.halfWindow);
+        EXPECT_EQ (m.getLimiter().getLookAheadSamples(), c.limiter);
+        EXPECT_EQ (m.getLimiter().getHalfWindow(), c.halfWindow);
+        EXPECT_EQ (m.getLimiter().getWindow(), 2 * c.halfWindow);
         m.setParameter (intReading (58, 0));
-        EXPECT_EQ (m.bandCompressors[0].getLookAheadSamples(), c.band5ms);
-        EXPECT_EQ (m.bypassDelays[2].getDelay(), c.band5ms);
+        EXPECT_EQ (m.getBandCompressor (0).getLookAheadSamples(), c.band5ms);
+        EXPECT_EQ (m.getBypassDelay (2).getDelay(), c.band5ms);
         m.setParameter (intReading (58, 1));
-        EXPECT_EQ (m.bandCompressors[1].getLookAheadSamples(), c.band1ms);
+        EXPECT_EQ (m.getBandCompressor (1).getLookAheadSamples(), c.band1ms);
         m.setParameter (boolReading (57, true));
         m.setParameter (boolReading (82, true));
         EXPECT_EQ (m.getLatencySamples(), c.band1ms + c.limiter);
@@ -30,11 +30,11 @@ TEST (MasterLookAhead, BypassDelaysFollowARateChange)
     SampleRateConstants k (44100.0);
     MasterOutputStage m (k);
     m.setParameter (intReading (58, 0));
-    EXPECT_EQ (m.bypassDelays[0].getDelay(), 220);
+    EXPECT_EQ (m.getBypassDelay (0).getDelay(), 220);
     k.setSampleRate (96000.0);
     m.prepare (512);
-    EXPECT_EQ (m.bandCompressors[0].getLookAheadSamples(), 480);
-    EXPECT_EQ (m.bypassDelays[0].getDelay(), 480);
+    EXPECT_EQ (m.getBandCompressor (0).getLookAheadSamples(), 480);
+    EXPECT_EQ (m.getBypassDelay (0).getDelay(), 480);
 }
 
 TEST (MasterVolume, MinimumIsSilenceAndDefaultIsUnity)
@@ -134,7 +134,7 @@ TEST (MasterMultiband, AllBandsOffSumsTheBandsAndMetersShowNoReduction)
     }
     EXPECT_NEAR (peak, 0.5, 0.1);
     for (int band = 2; band < 5; ++band)
-        EXPECT_EQ (m.meters[band].getPublishedPeak(), 0.0);
+        EXPECT_EQ (m.getMeter (band).getPublishedPeak(), 0.0);
 
     m.setParameter (boolReading (64, true));   // solo the low band: a 1 kHz tone nearly vanishes
     double soloPeak = 0.0;

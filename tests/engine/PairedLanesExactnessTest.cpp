@@ -1,8 +1,10 @@
 // Units that run two channels in the lanes of one register must give each channel the bits
 // of the one-channel code it stands for: every output and every state word is compared
 // byte for byte (signs of zero and NaNs included) with the one-channel result.
+#include "engine/Oversampling.h"
 #include "engine/Resampler.h"
 #include "dsp/SampleRateConstants.h"
+#include "dsp/SharedTables.h"
 #include "dsp/StateVariableFilter.h"
 
 #include "SeededRandom.h"
@@ -126,4 +128,30 @@ TEST (PairedLanesExactness, StereoResamplerMatchesTwoMonoOnes)
         }
         EXPECT_GT (outputs, 0);
     }
+}
+
+// The stereo soft clipper runs its two channels through one tree of stages (and halves once
+// at the end instead of at every down stage): each channel must come out as its own mono
+// clipper's, for every factor.
+TEST (PairedLanesExactness, StereoClipperMatchesTwoMonoOnes)
+{
+    using Clip = SoftClip<double>;
+    const LookupTable& table = shared_tables::tanh();
+    auto check = [&table] (auto stereo, auto monoL, auto monoR, const char* name)
+    {
+        SeededRandom rng (29);
+        for (int i = 0; i < 6000; ++i)
+        {
+            double l = testSignal (rng, i), r = testSignal (rng, i + 160);
+            double a = l, b = r;
+            stereo.processStereo (l, r);
+            monoL.processMono (a);
+            monoR.processMono (b);
+            ASSERT_TRUE (sameBits (l, a)) << name << " left, input " << i;
+            ASSERT_TRUE (sameBits (r, b)) << name << " right, input " << i;
+        }
+    };
+    check (Clip::OverdriveStereo4x (&table), Clip::OverdriveMono4x (&table), Clip::OverdriveMono4x (&table), "4x");
+    check (Clip::OverdriveStereo8x (&table), Clip::OverdriveMono8x (&table), Clip::OverdriveMono8x (&table), "8x");
+    check (Clip::OverdriveStereo16x (&table), Clip::OverdriveMono16x (&table), Clip::OverdriveMono16x (&table), "16x");
 }

@@ -154,8 +154,8 @@ TEST (StripExactness, LookAheadCompressor)
                 else
                     d.add (comp.processMono (l, side));
             }
-            d.add (comp.envelope);
-            d.add (comp.currentGain);
+            d.add (comp.getEnvelope());
+            d.add (comp.getCurrentGain());
             got.push_back (d);
         }
     check ("LookAheadCompressor", got);
@@ -585,7 +585,8 @@ TEST (StripExactness, LevelMeterFeeds)
     }
     auto same = [] (const LevelMeter& a, const LevelMeter& b)
     {
-        return std::memcmp (&a.value, &b.value, sizeof (double)) == 0 && std::memcmp (&a.peak, &b.peak, sizeof (double)) == 0;
+        const double u[2] { a.getValue(), a.getPeak() }, v[2] { b.getValue(), b.getPeak() };
+        return std::memcmp (u, v, sizeof u) == 0;
     };
     for (int length : { 1, 2, 3, 63, 64, 65, 129, 512 })
     {
@@ -633,7 +634,8 @@ TEST (StripExactness, LevelMeterPeakMeetsAHeldLevel)
                 for (int i = 0; i < n; ++i)
                     bySample.feed (x[start + (size_t) i]);
                 byBlock.feed (x.data() + start, n);
-                ASSERT_EQ (std::memcmp (&bySample.peak, &byBlock.peak, sizeof (double)), 0)
+                const double peaks[2] { bySample.getPeak(), byBlock.getPeak() };
+                ASSERT_EQ (std::memcmp (&peaks[0], &peaks[1], sizeof (double)), 0)
                     << "level " << level << ", blocks of " << length << " at " << start;
             }
         }
@@ -660,7 +662,8 @@ TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
     }
     auto same = [] (const LevelMeter& x, const LevelMeter& y)
     {
-        return std::memcmp (&x.value, &y.value, sizeof (double)) == 0 && std::memcmp (&x.peak, &y.peak, sizeof (double)) == 0;
+        const double u[2] { x.getValue(), x.getPeak() }, v[2] { y.getValue(), y.getPeak() };
+        return std::memcmp (u, v, sizeof u) == 0;
     };
     struct Case { const MeterScale* second; int length; };
     for (const Case c : { Case { &scale, 1 }, Case { &scale, 7 }, Case { &scale, 64 }, Case { &scale, 65 },
