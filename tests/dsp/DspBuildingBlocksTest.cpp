@@ -125,21 +125,22 @@ TEST (DspStateVariableFilter, ModeSwitchContinuesFromSameOutput)
 {
     SampleRateConstants c (44100.0);
     StateVariableFilter f (c, 48.0, -48.0);
-    f.setMode (StateVariableFilter::LowPass);
-    f.previousMode = StateVariableFilter::LowPass;
+    constexpr auto linear = StateVariableFilter::Form::linear;
+    f.setMode (StateVariableFilter::Mode::lowPass);
+    f.settleMode();
     f.reset();
     f.setFrequency (1000.0, 0.5);
     double last = 0.0;
     for (int i = 0; i < 2000; ++i)
-        last = f.processMonoLinear (0.5);
+        last = f.processSample<linear> (0.5);
     EXPECT_NEAR (last, 0.5, 1e-6);
-    f.setMode (StateVariableFilter::HighPass);
+    f.setMode (StateVariableFilter::Mode::highPass);
     f.setFrequency (1000.0, 0.5);
-    const double first = f.processMonoLinear (0.5);
+    const double first = f.processSample<linear> (0.5);
     EXPECT_NEAR (first, last, 1e-9);
     double y = first;
     for (int i = 0; i < 200000; ++i)
-        y = f.processMonoLinear (0.5);
+        y = f.processSample<linear> (0.5);
     EXPECT_NEAR (y, 0.0, 1e-3);
 }
 
@@ -147,15 +148,15 @@ TEST (DspStateVariableFilter, BellAtUnityGainIsTransparent)
 {
     SampleRateConstants c (48000.0);
     StateVariableFilter f (c, 48.0, -48.0);
-    f.setMode (StateVariableFilter::Bell);
-    f.previousMode = StateVariableFilter::Bell;
+    f.setMode (StateVariableFilter::Mode::bell);
+    f.settleMode();
     f.reset();
     f.setAmplitude (1.0, 1.0);
     f.setFrequency (1000.0, 0.7);
     for (int i = 0; i < 500; ++i)
     {
         const double x = std::sin (i * 0.3);
-        EXPECT_NEAR (f.processMonoLinear (x), x, 1e-12);
+        EXPECT_NEAR (f.processSample<StateVariableFilter::Form::linear> (x), x, 1e-12);
     }
 }
 
@@ -298,18 +299,20 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
 TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
+    using Mode = M::Mode;
+    constexpr auto linear = M::Form::linear;
     struct Setting
     {
-        int modes[5];
+        Mode modes[5];
         int count;
         bool switchMidway;
     };
     const Setting settings[] = {
-        { { M::HighPass, M::LowPass, M::Bell, M::Bell, 0 }, 4, false },
-        { { M::LowShelf, M::HighShelf, M::Notch, M::AllPass, 0 }, 4, true },
-        { { M::Bypass, M::Peak, M::BandPass, 0, 0 }, 3, true },
-        { { M::LowPass2, M::Bell, M::HighPass, M::LowShelf, M::HighShelf }, 5, true },
-        { { M::Bell, 0, 0, 0, 0 }, 1, false },
+        { { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell, Mode::bypass }, 4, false },
+        { { Mode::lowShelf, Mode::highShelf, Mode::notch, Mode::allPass, Mode::bypass }, 4, true },
+        { { Mode::bypass, Mode::peak, Mode::bandPass, Mode::bypass, Mode::bypass }, 3, true },
+        { { Mode::lowPass2, Mode::bell, Mode::highPass, Mode::lowShelf, Mode::highShelf }, 5, true },
+        { { Mode::bell, Mode::bypass, Mode::bypass, Mode::bypass, Mode::bypass }, 1, false },
     };
     SampleRateConstants c (48000.0);
     for (const auto& s : settings)
@@ -323,8 +326,8 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
                 auto& filter = filters.back();
                 filter.setDoubleRate (true);
                 filter.setMode (s.modes[f]);
-                filter.previousMode = s.modes[f];
-                filter.setStages (f % 2);
+                filter.settleMode();
+                filter.setCascaded (f % 2 == 1);
                 filter.reset();
                 filter.setAmplitude (1.5 + 0.25 * f, std::sqrt (1.5 + 0.25 * f));
                 filter.setFrequency (200.0 + 900.0 * f, 0.4);
@@ -339,16 +342,16 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
         {
             if (s.switchMidway && start == 200)
                 for (auto* set : { &series, &inTurn, &perSample })
-                    (*set)[0].setMode (M::LowPass);
+                    (*set)[0].setMode (Mode::lowPass);
             std::vector<M*> pointers;
             for (auto& f : series)
                 pointers.push_back (&f);
-            M::processMonoLinearSeries (pointers.data(), s.count, a.data() + start, 100);
+            M::processSeries<linear> (pointers.data(), s.count, a.data() + start, 100);
             for (auto& f : inTurn)
-                f.processMonoLinear (b.data() + start, 100);
+                f.process<linear> (b.data() + start, 100);
             for (int i = start; i < start + 100; ++i)
                 for (auto& f : perSample)
-                    d[(size_t) i] = f.processMonoLinear (d[(size_t) i]);
+                    d[(size_t) i] = f.processSample<linear> (d[(size_t) i]);
         }
         EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
         EXPECT_EQ (std::memcmp (a.data(), d.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
@@ -362,9 +365,11 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
-    const int modeSets[][4] = { { M::LowShelf, M::Bell, M::Bell, M::HighShelf },
-                                { M::HighPass, M::Notch, M::AllPass, M::LowPass },
-                                { M::Bypass, M::Peak, M::BandPass, M::LowPass2 } };
+    using Mode = M::Mode;
+    constexpr auto saturating = M::Form::saturating;
+    const Mode modeSets[][4] = { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf },
+                                 { Mode::highPass, Mode::notch, Mode::allPass, Mode::lowPass },
+                                 { Mode::bypass, Mode::peak, Mode::bandPass, Mode::lowPass2 } };
     SampleRateConstants c (44100.0);
     for (const auto& modes : modeSets)
     {
@@ -376,8 +381,8 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
                 filters.emplace_back (c, 48.0, -48.0);
                 auto& filter = filters.back();
                 filter.setMode (modes[f]);
-                filter.previousMode = modes[f];
-                filter.setStages (f == 2 ? 1 : 0);
+                filter.settleMode();
+                filter.setCascaded (f == 2);
                 filter.reset();
                 filter.setAmplitude (2.0 - 0.3 * f, std::sqrt (2.0 - 0.3 * f));
                 filter.setFrequency (150.0 + 2500.0 * f, 0.3);
@@ -396,19 +401,19 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
         {
             if (start == 150)
                 for (auto* set : { &series, &inTurn, &perSample })
-                    (*set)[1].setMode (M::HighShelf);
+                    (*set)[1].setMode (Mode::highShelf);
             M* pointers[4] = { &series[0], &series[1], &series[2], &series[3] };
-            M::processStereoSaturatingSeries (pointers, 4, l[0].data() + start, r[0].data() + start, 75);
+            M::processSeries<saturating> (pointers, 4, l[0].data() + start, r[0].data() + start, 75);
             for (auto& f : inTurn)
-                f.processStereoSaturating (l[1].data() + start, r[1].data() + start, 75);
+                f.process<saturating> (l[1].data() + start, r[1].data() + start, 75);
             for (int i = start; i < start + 75; ++i)
                 for (auto& f : perSample)
-                    f.processStereoSaturating (l[2][(size_t) i], r[2][(size_t) i]);
+                    f.processSample<saturating> (l[2][(size_t) i], r[2][(size_t) i]);
         }
         for (int k = 1; k < 3; ++k)
         {
-            EXPECT_EQ (std::memcmp (l[0].data(), l[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
-            EXPECT_EQ (std::memcmp (r[0].data(), r[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
+            EXPECT_EQ (std::memcmp (l[0].data(), l[k].data(), sizeof (double) * 300), 0) << (int) modes[0] << " way " << k;
+            EXPECT_EQ (std::memcmp (r[0].data(), r[k].data(), sizeof (double) * 300), 0) << (int) modes[0] << " way " << k;
         }
     }
 }

@@ -178,9 +178,9 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
     residual = paddedResidual().data();
     silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
-    antiAlias.setStages (1);
-    antiAlias.setMode (StateVariableFilter::LowPass);
-    antiAlias.previousMode = antiAlias.mode;
+    antiAlias.setCascaded (true);
+    antiAlias.setMode (StateVariableFilter::Mode::lowPass);
+    antiAlias.settleMode();
     antiAlias.reset();
     dcBlocker.setFrequency (2.0);
     inputSmoother.setTarget (0, 1.0);
@@ -363,9 +363,10 @@ StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexce
     // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone:
     // the next stage waits for one product and one sum instead of seven steps. (Rounding
     // apart from the stage's own order by a few ulp of its terms.)
-    const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
-    const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-    const StereoPair ggh = StereoPair::both (antiAlias.g * antiAlias.g * antiAlias.h);
+    const StateVariableFilter::Coefficients k = antiAlias.getCoefficients();
+    const StereoPair g = StereoPair::both (k.g), h = StereoPair::both (k.h);
+    const StereoPair gPlusTwoR = StereoPair::both (k.g + k.twoR);
+    const StereoPair ggh = StereoPair::both (k.g * k.g * k.h);
     for (auto& filter : antiAliasState)
         for (int z = 0; z < 4; z += 2)
         {

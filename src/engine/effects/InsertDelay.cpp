@@ -109,7 +109,9 @@ void InsertDelay::setFilterType (int type)
     if (type == filterType)
         return;
     filterType = type;
-    feedbackFilter.setMode (type);
+    static constexpr StateVariableFilter::Mode modes[] { StateVariableFilter::Mode::bypass, StateVariableFilter::Mode::lowPass,
+                                                         StateVariableFilter::Mode::bandPass, StateVariableFilter::Mode::highPass };
+    feedbackFilter.setMode (modes[std::clamp (type, 0, 3)]);
 }
 
 void InsertDelay::setSpread (double n)
@@ -160,7 +162,7 @@ double InsertDelay::getFilterPeakGain() const
     if (filterType <= 0 || filterType > 3)
         return 1.0;
     // Analog prototype peaks; the bilinear transform keeps peak magnitudes.
-    const double R = 1.0 / (2.0 * resonance + 2.0 * feedbackFilter.qOffset);
+    const double R = 1.0 / (2.0 * resonance + 2.0 * feedbackFilter.getQOffset());
     if (filterType == 2)
         return std::max (1.0, 1.0 / (2.0 * R));
     if (R < 0.7071067811865476)
@@ -220,7 +222,7 @@ void InsertDelay::process (double* left, double* right, int numSamples)
                 filterSet = true;
                 lastCutoff = cutoff;
             }
-            feedbackFilter.processStereoLinear (eL, eR);
+            feedbackFilter.processSample<StateVariableFilter::Form::linear> (eL, eR);
         }
 
         double yL = lineLeft.tick ((float) eL);

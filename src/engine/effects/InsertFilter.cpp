@@ -1,5 +1,6 @@
 #include "engine/effects/InsertFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,9 @@ InsertFilter::InsertFilter (const SampleRateConstants& constants)
 {
     filterLeft.setDoubleRate (true);
     filterRight.setDoubleRate (true);
+    // A type change is heard at once.
+    filterLeft.setSwitchFades (false);
+    filterRight.setSwitchFades (false);
     for (auto* lfo : { &lfoLeft, &lfoRight })
     {
         lfo->outputSmoothing = 0.02;
@@ -77,8 +81,10 @@ void InsertFilter::setFilterType (int type)
     if (type == filterType)
         return;
     filterType = type;
-    filterLeft.setMode (type);
-    filterRight.setMode (type);
+    static constexpr StateVariableFilter::Mode modes[] { StateVariableFilter::Mode::bypass, StateVariableFilter::Mode::lowPass,
+                                                         StateVariableFilter::Mode::bandPass, StateVariableFilter::Mode::highPass };
+    filterLeft.setMode (modes[std::clamp (type, 0, 3)]);
+    filterRight.setMode (modes[std::clamp (type, 0, 3)]);
 }
 
 void InsertFilter::setLfoSync (int choice)
@@ -135,30 +141,6 @@ void InsertFilter::parameterChanged (const ParameterReading& r)
     }
 }
 
-namespace
-{
-bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-// setFrequency of a and of b would give the same coefficients for the same arguments.
-bool sameCoefficientInputs (const StateVariableFilter& a, const StateVariableFilter& b) noexcept
-{
-    return a.rateConstants == b.rateConstants && sameBits (a.rateMultiplier, b.rateMultiplier) && sameBits (a.T, b.T)
-        && sameBits (a.A, b.A) && sameBits (a.m, b.m) && sameBits (a.qOffset, b.qOffset) && a.mode == b.mode
-        && a.stages == b.stages;
-}
-
-// Every field StateVariableFilter::setFrequency writes (keep in step with it).
-void copyCoefficients (const StateVariableFilter& from, StateVariableFilter& to) noexcept
-{
-    to.angularFrequency = from.angularFrequency;
-    to.analogCoefficient = from.analogCoefficient;
-    to.g = from.g;
-    to.R = from.R;
-    to.twoR = from.twoR;
-    to.h = from.h;
-}
-} // namespace
-
 double InsertFilter::octaveFactor (double octaves) noexcept
 {
     // A settled smoother with no modulation (or an amount of 0) repeats the argument.
@@ -177,9 +159,7 @@ void InsertFilter::process (double* left, double* right, int numSamples)
     const bool lfoTwins = modulationType == Lfo && lfoRight.ticksLike (lfoLeft);
     // Both filters turn the same arguments into the same coefficients: with equal
     // modulation the right one takes the left one's.
-    const bool filterTwins = sameCoefficientInputs (filterLeft, filterRight);
-    // setFilterType keeps both in one mode; the lanes need that.
-    const bool pairedFilters = filterLeft.mode == filterRight.mode && filterLeft.stages == filterRight.stages;
+    const bool filterTwins = filterLeft.designsLike (filterRight);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -208,21 +188,14 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         filterLeft.setFrequency (cutoff * octaveFactor (ul * amount), damping);
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
         if (filterTwins && ur == ul)
-            copyCoefficients (filterLeft, filterRight);
+            filterRight.copyCoefficients (filterLeft);
         else
             filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
 
         StereoPair a, b;
         up.up (StereoPair::of (left[i], right[i]), a, b);
         double l2[2] { a.left(), b.left() }, r2[2] { a.right(), b.right() };
-        if (pairedFilters)
-            StateVariableFilter::processMonoSaturating (filterLeft, filterRight, l2, r2, 2);
-        else
-            for (int k = 0; k < 2; ++k)
-            {
-                l2[k] = filterLeft.processMonoSaturating (l2[k]);
-                r2[k] = filterRight.processMonoSaturating (r2[k]);
-            }
+        StateVariableFilter::processPair<StateVariableFilter::Form::saturating> (filterLeft, filterRight, l2, r2, 2);
         const StereoPair out = down.down (StereoPair::of (l2[0], r2[0]), StereoPair::of (l2[1], r2[1]));
         left[i] = out.left();
         right[i] = out.right();
