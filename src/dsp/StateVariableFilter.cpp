@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -283,6 +284,15 @@ struct StereoBlock
     }
 };
 
+// Whether x is +0 in every channel (bit for bit: y - (-0) would turn a -0 output into +0).
+inline bool isPlusZero (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits == 0;
+}
+inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) && isPlusZero (x.right()); }
+
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
 // own last sample only, so the filters' steps of neighbouring samples overlap.
 template <int count, typename LaneType, typename Block>
@@ -291,13 +301,26 @@ void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
     // Copies the stores to the block cannot alias, so the states stay in registers.
     LaneType local[count];
     std::copy (lanes, lanes + count, local);
-    for (int i = from; i < n; ++i)
-    {
-        auto v = block.load (i);
-        for (int f = 0; f < count; ++f)
-            v = local[f].fade (local[f].run (v));
-        block.store (i, v);
-    }
+    bool fading = false;
+    for (int f = 0; f < count; ++f)
+        fading = fading || ! isPlusZero (local[f].offset);
+    if (fading)
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                v = local[f].fade (local[f].run (v));
+            block.store (i, v);
+        }
+    else
+        // No switch fading: y - 0 is y and the offset stays 0.
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].run (v);
+            block.store (i, v);
+        }
     std::copy (local, local + count, lanes);
 }
 
@@ -312,12 +335,35 @@ struct FilterLanes
 {
     using Filter = StateVariableFilter;
 
+    // The filter's own step at its coefficients; the linear form's from the last design
+    // while mode and coefficients are those it came from (bit for bit).
+    template <Form form>
+    static StepOf<double, form> ownStep (Filter& f) noexcept
+    {
+        const Coefficients c = f.getCoefficients();
+        if constexpr (form == Form::linear)
+        {
+            auto& cache = f.linearDesign;
+            if (cache.mode != f.mode || std::memcmp (&cache.from, &c, sizeof c) != 0)
+            {
+                const LinearStep<double> s = LinearStep<double>::design (f.mode, c);
+                cache = { s.a11, s.a12, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
+            }
+            return { cache.a11, cache.a12, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
+        }
+        else
+            return StepOf<double, form>::design (f.mode, c);
+    }
+
     template <typename V, Form form>
-    static Lane<V, form> laneOf (const Filter& f, const Coefficients& c) noexcept
+    static Lane<V, form> laneOf (const Filter& f, const StepOf<double, form>& step) noexcept
     {
         const V kind {};
         Lane<V, form> lane;
-        lane.step = designFor<V, form> (f.mode, c);
+        if constexpr (std::is_same_v<V, double>)
+            lane.step = step;
+        else
+            lane.step = StepOf<double, form>::pair (step, step);
         lane.s1 = channelsOf (f.s1, kind);
         lane.s2 = channelsOf (f.s2, kind);
         lane.s1b = channelsOf (f.s1b, kind);
@@ -371,7 +417,7 @@ struct FilterLanes
             for (int f = 0; f < lanesNow; ++f)
             {
                 Filter& filter = *filters[first + f];
-                lanes[f] = laneOf<V, form> (filter, filter.getCoefficients());
+                lanes[f] = laneOf<V, form> (filter, ownStep<form> (filter));
                 v = firstSample (filter, lanes[f], v);
             }
             block.store (0, v);
@@ -398,8 +444,8 @@ struct FilterLanes
             fr.process<form> (right, n);
             return;
         }
-        const Lane<double, form> l = laneOf<double, form> (fl, fl.getCoefficients());
-        const Lane<double, form> r = laneOf<double, form> (fr, fr.getCoefficients());
+        const Lane<double, form> l = laneOf<double, form> (fl, ownStep<form> (fl));
+        const Lane<double, form> r = laneOf<double, form> (fr, ownStep<form> (fr));
         auto both = [] (double a, double b) { return StereoPair::of (a, b); };
         Lane<StereoPair, form> lane { StepOf<double, form>::pair (l.step, r.step),
                                       both (l.s1, r.s1),         both (l.s2, r.s2),
@@ -421,7 +467,7 @@ struct FilterLanes
     {
         if (n <= 0)
             return;
-        Lane<StereoPair, form> lane = laneOf<StereoPair, form> (f, perSample[0]);
+        Lane<StereoPair, form> lane = laneOf<StereoPair, form> (f, StepOf<double, form>::design (f.mode, perSample[0]));
         const StereoBlock block { left, right };
         block.store (0, firstSample (f, lane, block.load (0)));
         for (int i = 1; i < n; ++i)

@@ -112,5 +112,14 @@ private:
         double angularFrequency = 0.0, analogCoefficient = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
     } memo;
 
+    // The linear form's weights as last worked out, and the mode and coefficients they
+    // came from: per-sample calls at fixed settings work them out once.
+    struct LinearDesign
+    {
+        double a11, a12, b1, a21, a22, b2, d, c1, c2;
+        Mode mode = Mode::bypass;
+        Coefficients from { -1.0, 0.0, 0.0, 0.0 };
+    } linearDesign {};
+
     void computeFromAnalog (double damping) noexcept;
 };
