@@ -64,7 +64,7 @@ void StateVariableFilter::setAnalogCoefficient (double analog, double damping) n
     computeFromAnalog (damping);
 }
 
-void StateVariableFilter::setFrequency (double f, double damping) noexcept
+bool StateVariableFilter::frequencyInputsChanged (double f, double damping) noexcept
 {
     const double fs = rateConstants->sampleRate;
     // Coefficients are a pure function of these inputs; a settled smoother repeats them.
@@ -73,7 +73,7 @@ void StateVariableFilter::setFrequency (double f, double damping) noexcept
         && (int) cascaded == memo.cascaded && angularFrequency == memo.angularFrequency
         && analogCoefficient == memo.analogCoefficient && g == memo.g && R == memo.R && twoR == memo.twoR
         && h == memo.h)
-        return;
+        return false;
     memo.f = f;
     memo.damping = damping;
     memo.fs = fs;
@@ -84,18 +84,50 @@ void StateVariableFilter::setFrequency (double f, double damping) noexcept
     memo.qOffset = qOffset;
     memo.mode = mode;
     memo.cascaded = (int) cascaded;
+    return true;
+}
+
+double StateVariableFilter::prewarpArgument (double f) noexcept
+{
+    const double fs = rateConstants->sampleRate;
     if (f < 1e-4)
         f = 1e-5;
     f = std::min (f, (fs / 2.0) * rateMultiplier - 1.0);
     angularFrequency = f * 6.2831854820251465;
-    const double x = T * angularFrequency / 2.0;
-    setAnalogCoefficient (std::tan (x) * 2.0 * fs * rateMultiplier, damping);
+    return T * angularFrequency / 2.0;
+}
+
+void StateVariableFilter::finishFrequency (double tangent, double damping) noexcept
+{
+    setAnalogCoefficient (tangent * 2.0 * rateConstants->sampleRate * rateMultiplier, damping);
     memo.angularFrequency = angularFrequency;
     memo.analogCoefficient = analogCoefficient;
     memo.g = g;
     memo.R = R;
     memo.twoR = twoR;
     memo.h = h;
+}
+
+// xsimd's tan, within 2 ulp. The arguments stay in [0, pi/2) (the frequency stays below
+// the Nyquist frequency), where each lane's result does not depend on the other's.
+void StateVariableFilter::setFrequency (double f, double damping) noexcept
+{
+    if (frequencyInputsChanged (f, damping))
+        finishFrequency (xsimd::tan (simd::Double2 (prewarpArgument (f))).get (0), damping);
+}
+
+void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, StateVariableFilter& b, double fb,
+                                          double damping) noexcept
+{
+    const bool changedA = a.frequencyInputsChanged (fa, damping), changedB = b.frequencyInputsChanged (fb, damping);
+    if (! changedA && ! changedB)
+        return;
+    const simd::Double2 x { changedA ? a.prewarpArgument (fa) : 0.0, changedB ? b.prewarpArgument (fb) : 0.0 };
+    const simd::Double2 tangents = xsimd::tan (x);
+    if (changedA)
+        a.finishFrequency (tangents.get (0), damping);
+    if (changedB)
+        b.finishFrequency (tangents.get (1), damping);
 }
 
 namespace
@@ -298,12 +330,24 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 template <int count, typename LaneType, typename Block>
 void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
 {
+    if (from >= n)
+        return;
     // Copies the stores to the block cannot alias, so the states stay in registers.
     LaneType local[count];
     std::copy (lanes, lanes + count, local);
-    bool fading = false;
+    bool fading = false, plain = true;
     for (int f = 0; f < count; ++f)
+    {
         fading = fading || ! isPlusZero (local[f].offset);
+        plain = plain && local[f].filters && ! local[f].twoStages;
+    }
+    if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
+        if (plain && ! fading && n - from >= 4)
+        {
+            runWavefront (local, block, from, n);
+            std::copy (local, local + count, lanes);
+            return;
+        }
     if (fading)
         for (int i = from; i < n; ++i)
         {
@@ -322,6 +366,60 @@ void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
             block.store (i, v);
         }
     std::copy (local, local + count, lanes);
+}
+
+// Four linear single-stage filters in series on one channel, as a wavefront: the first two
+// in the lanes of one register, the last two (in reverse order) in another, each filter one
+// sample behind the one before it, so each lane does the scalar step's operations on the
+// scalar step's values (same bits) and one pass of the loop does two filters' work per
+// register. No switch fade may be under way.
+void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int n) noexcept
+{
+    // Lead-in: filter k runs 3 - k samples ahead of the last.
+    const double a0 = f[0].run (block.load (from));
+    const double a1 = f[1].run (a0);
+    const double b0 = f[0].run (block.load (from + 1));
+    const double a2 = f[2].run (a1);
+    const double b1 = f[1].run (b0);
+    const double c0 = f[0].run (block.load (from + 2));
+
+    using Step = LinearStep<StereoPair>;
+    auto both = [] (double a, double b) { return StereoPair::of (a, b); };
+    const Step first = Step::pair (f[0].step, f[1].step), second = Step::pair (f[3].step, f[2].step);
+    StereoPair z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
+    StereoPair z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
+    StereoPair yFirst = both (c0, b1), ySecond = both (0.0, a2);
+    for (int i = from + 3; i < n; ++i)
+    {
+        // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on
+        // i - 3, filter 2 on i - 2.
+        const StereoPair inFirst { xsimd::zip_lo (simd::Double2 (block.load (i)), yFirst.v) };
+        const StereoPair inSecond { xsimd::zip_hi (ySecond.v, yFirst.v) };
+        yFirst = first.stage (inFirst, z1First, z2First);
+        ySecond = second.stage (inSecond, z1Second, z2Second);
+        block.store (i - 3, ySecond.left());
+    }
+    f[0].s1 = z1First.left();
+    f[0].s2 = z2First.left();
+    f[1].s1 = z1First.right();
+    f[1].s2 = z2First.right();
+    f[3].s1 = z1Second.left();
+    f[3].s2 = z2Second.left();
+    f[2].s1 = z1Second.right();
+    f[2].s2 = z2Second.right();
+
+    // Lead-out: the later filters catch up.
+    const double last1 = f[1].run (yFirst.left());
+    const double before2 = f[2].run (yFirst.right());
+    const double last2 = f[2].run (last1);
+    block.store (n - 3, f[3].run (ySecond.right()));
+    block.store (n - 2, f[3].run (before2));
+    const double last3 = f[3].run (last2);
+    block.store (n - 1, last3);
+    f[0].previous = yFirst.left();
+    f[1].previous = last1;
+    f[2].previous = last2;
+    f[3].previous = last3;
 }
 
 inline double channelsOf (StereoPair p, double) noexcept { return p.left(); }

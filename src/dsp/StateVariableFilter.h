@@ -45,6 +45,9 @@ public:
     double getQOffset() const noexcept { return qOffset; }
 
     void setFrequency (double hz, double damping) noexcept;
+    // setFrequency on a and on b (the same bits), both tangents worked out at once.
+    static void setFrequencies (StateVariableFilter& a, double hzA, StateVariableFilter& b, double hzB,
+                                double damping) noexcept;
     // As setFrequency with the prewarped analog coefficient 2/T tan (wT/2) given (from a
     // table of the caller's) instead of the frequency.
     void setAnalogCoefficient (double analog, double damping) noexcept;
@@ -122,4 +125,9 @@ private:
     } linearDesign {};
 
     void computeFromAnalog (double damping) noexcept;
+    // setFrequency in steps: whether the inputs moved (noting them), the tangent's
+    // argument for a frequency, and the coefficients from its tangent.
+    bool frequencyInputsChanged (double f, double damping) noexcept;
+    double prewarpArgument (double f) noexcept;
+    void finishFrequency (double tangent, double damping) noexcept;
 };

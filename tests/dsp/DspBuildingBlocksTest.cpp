@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -160,6 +161,42 @@ TEST (DspStateVariableFilter, BellAtUnityGainIsTransparent)
     }
 }
 
+// Two filters tuned at once get the coefficients each gets alone, bit for bit, wherever
+// the two frequencies lie (either side of a quarter of the rate, at the limits, repeated).
+TEST (DspStateVariableFilter, TuningTwoAtOnceMatchesEachAlone)
+{
+    using Mode = StateVariableFilter::Mode;
+    struct Case { double rate; bool doubled; Mode mode; double a, b; };
+    const Case cases[] { { 44100.0, true, Mode::lowPass, 1000.0, 30000.0 },
+                         { 48000.0, false, Mode::highShelf, 23999.5, 3.0 },
+                         { 96000.0, true, Mode::bell, 0.0, 1e9 },
+                         { 44100.0, false, Mode::lowShelf, 11025.0, 11025.0 },
+                         { 22050.0, true, Mode::bandPass, 5512.4, 5512.6 } };
+    for (const auto& c : cases)
+    {
+        SampleRateConstants rc (c.rate);
+        std::vector<StateVariableFilter> f (4, StateVariableFilter (rc, 48.0, -48.0));
+        for (auto& filter : f)
+        {
+            filter.setDoubleRate (c.doubled);
+            filter.setMode (c.mode);
+            filter.setAmplitude (1.4, std::sqrt (1.4));
+            filter.reset();
+        }
+        for (int round = 0; round < 2; ++round) // the second repeats the inputs
+        {
+            StateVariableFilter::setFrequencies (f[0], c.a, f[1], c.b, 0.6);
+            f[2].setFrequency (c.a, 0.6);
+            f[3].setFrequency (c.b, 0.6);
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto together = f[k].getCoefficients(), alone = f[k + 2].getCoefficients();
+                EXPECT_EQ (std::memcmp (&together, &alone, sizeof together), 0) << c.rate << " Hz, filter " << k;
+            }
+        }
+    }
+}
+
 TEST (DspCompensationDelay, AlignmentRule)
 {
     CompensationDelay d (4608);
@@ -295,7 +332,7 @@ TEST (DspInterpolatedDelayLine, LongestDelayKeepsWindowInsideBuffer)
 
 // A series of filters run together gives the bits of each filter over the whole block in
 // turn, and of sample-by-sample calls, for any mix of modes, stage counts, mode switches
-// and more filters than run side by side.
+// and more filters than run side by side (four one-stage filters take a path of their own).
 TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
@@ -306,6 +343,7 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
         Mode modes[5];
         int count;
         bool switchMidway;
+        bool everyOtherCascaded = true;
     };
     const Setting settings[] = {
         { { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell, Mode::bypass }, 4, false },
@@ -313,6 +351,8 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
         { { Mode::bypass, Mode::peak, Mode::bandPass, Mode::bypass, Mode::bypass }, 3, true },
         { { Mode::lowPass2, Mode::bell, Mode::highPass, Mode::lowShelf, Mode::highShelf }, 5, true },
         { { Mode::bell, Mode::bypass, Mode::bypass, Mode::bypass, Mode::bypass }, 1, false },
+        { { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell, Mode::bypass }, 4, false, false },
+        { { Mode::notch, Mode::peak, Mode::lowShelf, Mode::allPass, Mode::bypass }, 4, true, false },
     };
     SampleRateConstants c (48000.0);
     for (const auto& s : settings)
@@ -327,7 +367,7 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
                 filter.setDoubleRate (true);
                 filter.setMode (s.modes[f]);
                 filter.settleMode();
-                filter.setCascaded (f % 2 == 1);
+                filter.setCascaded (s.everyOtherCascaded && f % 2 == 1);
                 filter.reset();
                 filter.setAmplitude (1.5 + 0.25 * f, std::sqrt (1.5 + 0.25 * f));
                 filter.setFrequency (200.0 + 900.0 * f, 0.4);
@@ -338,20 +378,27 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
         std::vector<double> a (400), b (400), d (400);
         for (int i = 0; i < 400; ++i)
             a[(size_t) i] = b[(size_t) i] = d[(size_t) i] = std::sin (0.37 * i) + 0.3 * std::sin (2.9 * i);
-        for (int start = 0; start < 400; start += 100)
+        bool switched = false;
+        for (int start = 0, k = 0; start < 400; ++k)
         {
-            if (s.switchMidway && start == 200)
+            // Blocks of 1 to 7 samples (about what a series needs to start and end) and a long one.
+            const int block = std::min (k == 30 ? 100 : k % 7 + 1, 400 - start);
+            if (s.switchMidway && ! switched && start >= 200)
+            {
+                switched = true;
                 for (auto* set : { &series, &inTurn, &perSample })
                     (*set)[0].setMode (Mode::lowPass);
+            }
             std::vector<M*> pointers;
             for (auto& f : series)
                 pointers.push_back (&f);
-            M::processSeries<linear> (pointers.data(), s.count, a.data() + start, 100);
+            M::processSeries<linear> (pointers.data(), s.count, a.data() + start, block);
             for (auto& f : inTurn)
-                f.process<linear> (b.data() + start, 100);
-            for (int i = start; i < start + 100; ++i)
+                f.process<linear> (b.data() + start, block);
+            for (int i = start; i < start + block; ++i)
                 for (auto& f : perSample)
                     d[(size_t) i] = f.processSample<linear> (d[(size_t) i]);
+            start += block;
         }
         EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
         EXPECT_EQ (std::memcmp (a.data(), d.data(), sizeof (double) * a.size()), 0) << s.count << " filters";

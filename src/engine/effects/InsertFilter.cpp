@@ -185,12 +185,16 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         const double cutoff = smoother.get (1);
         const double damping = smoother.get (2);
         const double amount = smoother.get (3);
-        filterLeft.setFrequency (cutoff * octaveFactor (ul * amount), damping);
+        const double cutoffLeft = cutoff * octaveFactor (ul * amount);
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
         if (filterTwins && ur == ul)
+        {
+            filterLeft.setFrequency (cutoffLeft, damping);
             filterRight.copyCoefficients (filterLeft);
+        }
         else
-            filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
+            StateVariableFilter::setFrequencies (filterLeft, cutoffLeft, filterRight, cutoff * octaveFactor (ur * amount),
+                                                 damping);
 
         StereoPair a, b;
         up.up (StereoPair::of (left[i], right[i]), a, b);
