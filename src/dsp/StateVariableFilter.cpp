@@ -551,7 +551,10 @@ struct FilterLanes
                                       both (l.offset, r.offset), both (l.previous, r.previous),
                                       both (l.decay, r.decay),   l.filters,
                                       l.twoStages };
-        runSeries<1> (&lane, StereoBlock { left, right }, 0, n);
+        // The lane is local here: its state stays in registers without a copy.
+        const StereoBlock block { left, right };
+        for (int i = 0; i < n; ++i)
+            block.store (i, lane.fade (lane.run (block.load (i))));
         store (Lane<double, form> { l.step, lane.s1.left(), lane.s2.left(), lane.s1b.left(), lane.s2b.left(),
                                     lane.offset.left(), lane.previous.left(), l.decay, l.filters, l.twoStages },
                fl);
