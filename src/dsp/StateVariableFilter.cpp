@@ -553,8 +553,12 @@ struct FilterLanes
                                       l.twoStages };
         // The lane is local here: its state stays in registers without a copy.
         const StereoBlock block { left, right };
-        for (int i = 0; i < n; ++i)
-            block.store (i, lane.fade (lane.run (block.load (i))));
+        if (isPlusZero (lane.offset))
+            for (int i = 0; i < n; ++i) // no switch fade: y - 0 is y and the offset stays 0
+                block.store (i, lane.previous = lane.run (block.load (i)));
+        else
+            for (int i = 0; i < n; ++i)
+                block.store (i, lane.fade (lane.run (block.load (i))));
         store (Lane<double, form> { l.step, lane.s1.left(), lane.s2.left(), lane.s1b.left(), lane.s2b.left(),
                                     lane.offset.left(), lane.previous.left(), l.decay, l.filters, l.twoStages },
                fl);
