@@ -40,8 +40,10 @@ const Mode allModes[] { Mode::bypass,   Mode::lowPass, Mode::bandPass, Mode::hig
 // filters at different cutoffs and dampings that change between chunks of 1 to 9 samples.
 TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
 {
-    struct Case { double rate; bool doubleRate; int stages; };
-    const Case cases[] { { 44100.0, true, 0 }, { 48000.0, false, 1 }, { 96000.0, true, 1 }, { 22050.0, false, 0 } };
+    // With fades on, a mode switch half way fades out over the later blocks.
+    struct Case { double rate; bool doubleRate; int stages; bool fades = false; };
+    const Case cases[] { { 44100.0, true, 0 }, { 48000.0, false, 1 }, { 96000.0, true, 1 }, { 22050.0, false, 0 },
+                         { 48000.0, true, 0, true }, { 44100.0, false, 1, true } };
     for (const auto& c : cases)
         for (auto mode : allModes)
         {
@@ -52,15 +54,23 @@ TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
             {
                 f->setDoubleRate (c.doubleRate);
                 f->setMode (mode);
-                f->setSwitchFades (false); // as the sweep filter runs them
+                f->setSwitchFades (c.fades); // off as the sweep filter runs them
                 f->setCascaded (c.stages == 1);
                 f->setAmplitude (1.7, 1.3);
                 f->reset();
             }
             SeededRandom rng ((uint64_t) ((int) mode + 2) * 131 + (uint64_t) c.rate);
             double l[9], r[9];
+            bool switched = false;
             for (int i = 0; i < 3000;)
             {
+                if (c.fades && ! switched && i >= 1500)
+                {
+                    // A switch mid-signal: a fade that lasts into the later blocks.
+                    switched = true;
+                    for (auto* f : { &pairL, &pairR, &monoL, &monoR })
+                        f->setMode (mode == Mode::bell ? Mode::highPass : Mode::bell);
+                }
                 const double fL = 20.0 + 20000.0 * rng.unit() * rng.unit(), fR = 20.0 + 20000.0 * rng.unit();
                 const double dL = 0.05 + 2.0 * rng.unit(), dR = rng.unit() < 0.3 ? dL : 0.05 + 2.0 * rng.unit();
                 pairL.setFrequency (fL, dL);
