@@ -348,7 +348,16 @@ void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
             std::copy (local, local + count, lanes);
             return;
         }
-    if (fading)
+    if (plain && ! fading)
+        // One stage each, no bypass, no fade: the steps alone.
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].step.stage (v, local[f].s1, local[f].s2);
+            block.store (i, v);
+        }
+    else if (fading)
         for (int i = from; i < n; ++i)
         {
             auto v = block.load (i);

@@ -408,18 +408,26 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 }
 
 // The EQ's saturating bands run together give the bits of each band over the block in turn
-// and of per-sample calls, both channels at once, across a mode switch.
+// and of per-sample calls, both channels at once, across a mode switch, with and without a
+// two-stage band among them.
 TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
     using Mode = M::Mode;
     constexpr auto saturating = M::Form::saturating;
-    const Mode modeSets[][4] = { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf },
-                                 { Mode::highPass, Mode::notch, Mode::allPass, Mode::lowPass },
-                                 { Mode::bypass, Mode::peak, Mode::bandPass, Mode::lowPass2 } };
-    SampleRateConstants c (44100.0);
-    for (const auto& modes : modeSets)
+    struct Set
     {
+        Mode modes[4];
+        bool thirdCascaded;
+    };
+    const Set modeSets[] = { { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf }, true },
+                             { { Mode::highPass, Mode::notch, Mode::allPass, Mode::lowPass }, true },
+                             { { Mode::bypass, Mode::peak, Mode::bandPass, Mode::lowPass2 }, true },
+                             { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf }, false } };
+    SampleRateConstants c (44100.0);
+    for (const auto& setting : modeSets)
+    {
+        const auto& modes = setting.modes;
         auto makeFilters = [&]
         {
             std::vector<M> filters;
@@ -429,7 +437,7 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
                 auto& filter = filters.back();
                 filter.setMode (modes[f]);
                 filter.settleMode();
-                filter.setCascaded (f == 2);
+                filter.setCascaded (setting.thirdCascaded && f == 2);
                 filter.reset();
                 filter.setAmplitude (2.0 - 0.3 * f, std::sqrt (2.0 - 0.3 * f));
                 filter.setFrequency (150.0 + 2500.0 * f, 0.3);
