@@ -325,58 +325,6 @@ inline bool isPlusZero (double x) noexcept
 }
 inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) && isPlusZero (x.right()); }
 
-// Samples [from, n) through count filters in turn; each filter's recursion depends on its
-// own last sample only, so the filters' steps of neighbouring samples overlap.
-template <int count, typename LaneType, typename Block>
-void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
-{
-    if (from >= n)
-        return;
-    // Copies the stores to the block cannot alias, so the states stay in registers.
-    LaneType local[count];
-    std::copy (lanes, lanes + count, local);
-    bool fading = false, plain = true;
-    for (int f = 0; f < count; ++f)
-    {
-        fading = fading || ! isPlusZero (local[f].offset);
-        plain = plain && local[f].filters && ! local[f].twoStages;
-    }
-    if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
-        if (plain && ! fading && n - from >= 4)
-        {
-            runWavefront (local, block, from, n);
-            std::copy (local, local + count, lanes);
-            return;
-        }
-    if (plain && ! fading)
-        // One stage each, no bypass, no fade: the steps alone.
-        for (int i = from; i < n; ++i)
-        {
-            auto v = block.load (i);
-            for (int f = 0; f < count; ++f)
-                local[f].previous = v = local[f].step.stage (v, local[f].s1, local[f].s2);
-            block.store (i, v);
-        }
-    else if (fading)
-        for (int i = from; i < n; ++i)
-        {
-            auto v = block.load (i);
-            for (int f = 0; f < count; ++f)
-                v = local[f].fade (local[f].run (v));
-            block.store (i, v);
-        }
-    else
-        // No switch fading: y - 0 is y and the offset stays 0.
-        for (int i = from; i < n; ++i)
-        {
-            auto v = block.load (i);
-            for (int f = 0; f < count; ++f)
-                local[f].previous = v = local[f].run (v);
-            block.store (i, v);
-        }
-    std::copy (local, local + count, lanes);
-}
-
 // Four linear single-stage filters in series on one channel, as a wavefront: the first two
 // in the lanes of one register, the last two (in reverse order) in another, each filter one
 // sample behind the one before it, so each lane does the scalar step's operations on the
@@ -429,6 +377,58 @@ void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int
     f[1].previous = last1;
     f[2].previous = last2;
     f[3].previous = last3;
+}
+
+// Samples [from, n) through count filters in turn; each filter's recursion depends on its
+// own last sample only, so the filters' steps of neighbouring samples overlap.
+template <int count, typename LaneType, typename Block>
+void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
+{
+    if (from >= n)
+        return;
+    // Copies the stores to the block cannot alias, so the states stay in registers.
+    LaneType local[count];
+    std::copy (lanes, lanes + count, local);
+    bool fading = false, plain = true;
+    for (int f = 0; f < count; ++f)
+    {
+        fading = fading || ! isPlusZero (local[f].offset);
+        plain = plain && local[f].filters && ! local[f].twoStages;
+    }
+    if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
+        if (plain && ! fading && n - from >= 4)
+        {
+            runWavefront (local, block, from, n);
+            std::copy (local, local + count, lanes);
+            return;
+        }
+    // With no switch fading, y - 0 is y and the offset stays 0.
+    if (fading)
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                v = local[f].fade (local[f].run (v));
+            block.store (i, v);
+        }
+    else if (plain)
+        // One stage each, no bypass: the steps alone.
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].step.stage (v, local[f].s1, local[f].s2);
+            block.store (i, v);
+        }
+    else
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].run (v);
+            block.store (i, v);
+        }
+    std::copy (local, local + count, lanes);
 }
 
 inline double channelsOf (StereoPair p, double) noexcept { return p.left(); }
