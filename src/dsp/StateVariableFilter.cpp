@@ -1,10 +1,11 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "dsp/SampleRateConstants.h"
-#include "dsp/StereoPair.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
@@ -18,9 +19,7 @@ void StateVariableFilter::reset() noexcept
 {
     const double fs = rateConstants->sampleRate > 0.0 ? rateConstants->sampleRate : 44100.0;
     T = (1.0 / fs) * periodMultiplier;
-    twiceMultipliedRate = 2.0 * fs * rateMultiplier;
-    for (int c = 0; c < 2; ++c)
-        s1[c] = s2[c] = s1b[c] = s2b[c] = previousOutput[c] = switchOffset[c] = 0.0;
+    s1 = s2 = s1b = s2b = previousOutput = switchOffset = StereoPair::zero();
     offsetDecay = 1.0 - 0.001 * rateConstants->slowCoefficientScale;
 }
 
@@ -30,30 +29,51 @@ void StateVariableFilter::setDoubleRate (bool doubled) noexcept
     periodMultiplier = doubled ? 0.5 : 1.0;
     const double fs = rateConstants->sampleRate > 0.0 ? rateConstants->sampleRate : 44100.0;
     T = (1.0 / fs) * periodMultiplier;
-    twiceMultipliedRate = 2.0 * fs * rateMultiplier;
 }
 
-void StateVariableFilter::computeFromAnalog (double damping) noexcept
+void StateVariableFilter::setSwitchFades (bool on) noexcept
 {
-    if (mode == Bell)
+    fadesSwitches = on;
+    if (! on)
+        switchOffset = StereoPair::zero();
+}
+
+void StateVariableFilter::setDamping (double damping) noexcept
+{
+    if (mode == Mode::bell)
         damping *= A;
-    g = analogCoefficient * T / 2.0;
-    const double b = stages == 1 ? damping / 4.0 : damping;
+    const double b = cascaded ? damping / 4.0 : damping;
     R = 1.0 / (2.0 * b + 2.0 * qOffset);
     twoR = 2.0 * R;
     h = 1.0 / (1.0 + twoR * g + g * g);
 }
 
-void StateVariableFilter::setFrequency (double f, double damping) noexcept
+void StateVariableFilter::computeFromAnalog (double damping) noexcept
+{
+    g = analogCoefficient * T / 2.0;
+    setDamping (damping);
+}
+
+void StateVariableFilter::setAnalogCoefficient (double analog, double damping) noexcept
+{
+    if (mode == Mode::highShelf)
+        analog *= m;
+    else if (mode == Mode::lowShelf)
+        analog /= m;
+    analogCoefficient = analog;
+    computeFromAnalog (damping);
+}
+
+bool StateVariableFilter::frequencyInputsChanged (double f, double damping) noexcept
 {
     const double fs = rateConstants->sampleRate;
     // Coefficients are a pure function of these inputs; a settled smoother repeats them.
     if (f == memo.f && damping == memo.damping && fs == memo.fs && rateMultiplier == memo.rateMultiplier
         && T == memo.T && A == memo.A && m == memo.m && qOffset == memo.qOffset && mode == memo.mode
-        && stages == memo.stages && angularFrequency == memo.angularFrequency
+        && (int) cascaded == memo.cascaded && angularFrequency == memo.angularFrequency
         && analogCoefficient == memo.analogCoefficient && g == memo.g && R == memo.R && twoR == memo.twoR
         && h == memo.h)
-        return;
+        return false;
     memo.f = f;
     memo.damping = damping;
     memo.fs = fs;
@@ -63,18 +83,23 @@ void StateVariableFilter::setFrequency (double f, double damping) noexcept
     memo.m = m;
     memo.qOffset = qOffset;
     memo.mode = mode;
-    memo.stages = stages;
+    memo.cascaded = (int) cascaded;
+    return true;
+}
+
+double StateVariableFilter::prewarpArgument (double f) noexcept
+{
+    const double fs = rateConstants->sampleRate;
     if (f < 1e-4)
         f = 1e-5;
     f = std::min (f, (fs / 2.0) * rateMultiplier - 1.0);
     angularFrequency = f * 6.2831854820251465;
-    const double x = T * angularFrequency / 2.0;
-    analogCoefficient = std::tan (x) * 2.0 * fs * rateMultiplier;
-    if (mode == HighShelf)
-        analogCoefficient *= m;
-    else if (mode == LowShelf)
-        analogCoefficient /= m;
-    computeFromAnalog (damping);
+    return T * angularFrequency / 2.0;
+}
+
+void StateVariableFilter::finishFrequency (double tangent, double damping) noexcept
+{
+    setAnalogCoefficient (tangent * 2.0 * rateConstants->sampleRate * rateMultiplier, damping);
     memo.angularFrequency = angularFrequency;
     memo.analogCoefficient = analogCoefficient;
     memo.g = g;
@@ -83,444 +108,558 @@ void StateVariableFilter::setFrequency (double f, double damping) noexcept
     memo.h = h;
 }
 
-void StateVariableFilter::setFrequencyFromTable (double f, double damping) noexcept
+// xsimd's tan, within 2 ulp. The arguments stay in [0, pi/2) (the frequency stays below
+// the Nyquist frequency), where each lane's result does not depend on the other's.
+void StateVariableFilter::setFrequency (double f, double damping) noexcept
 {
-    if (frequencyTable == nullptr || frequencyTableSize <= 0)
-    {
-        setFrequency (f, damping);
+    if (frequencyInputsChanged (f, damping))
+        finishFrequency (xsimd::tan (simd::Double2 (prewarpArgument (f))).get (0), damping);
+}
+
+void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, StateVariableFilter& b, double fb,
+                                          double damping) noexcept
+{
+    const bool changedA = a.frequencyInputsChanged (fa, damping), changedB = b.frequencyInputsChanged (fb, damping);
+    if (! changedA && ! changedB)
         return;
-    }
-    const int i = (int) std::clamp (f, 0.0, (double) (frequencyTableSize - 1));
-    analogCoefficient = frequencyTable[i];
-    computeFromAnalog (damping);
+    const simd::Double2 x { changedA ? a.prewarpArgument (fa) : 0.0, changedB ? b.prewarpArgument (fb) : 0.0 };
+    const simd::Double2 tangents = xsimd::tan (x);
+    if (changedA)
+        a.finishFrequency (tangents.get (0), damping);
+    if (changedB)
+        b.finishFrequency (tangents.get (1), damping);
 }
 
 namespace
 {
-// simd::tanh, within 4 ulp; one value gives the bits it would in a lane.
-inline double tanhOf (double x) noexcept { return simd::tanh (x); }
-inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
-inline double splat (double x, double) noexcept { return x; }
-inline StereoPair splat (double x, StereoPair) noexcept { return StereoPair::both (x); }
+bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+} // namespace
 
-// The coefficients one sample uses, the mode folded into the weights of the output
-// y = cx x + chp hp + cbp bp + clp lp, so every mode runs the same code.
-template <typename V>
-struct Weights
+bool StateVariableFilter::designsLike (const StateVariableFilter& o) const noexcept
 {
-    V g, h, gPlusTwoR, cx, chp, cbp, clp;
-    bool filters; // Bypass leaves the state alone and passes the input
+    return rateConstants == o.rateConstants && sameBits (rateMultiplier, o.rateMultiplier) && sameBits (T, o.T)
+        && sameBits (A, o.A) && sameBits (m, o.m) && sameBits (qOffset, o.qOffset) && mode == o.mode
+        && cascaded == o.cascaded;
+}
 
-    Weights (int mode, double gIn, double twoR, double hIn, double A) noexcept
-        : g (splat (gIn, V {})), h (splat (hIn, V {})), gPlusTwoR (splat (gIn + twoR, V {})),
-          cx (splat (0.0, V {})), chp (cx), cbp (cx), clp (cx), filters (mode != StateVariableFilter::Bypass)
-    {
-        double x = 0.0, hp = 0.0, bp = 0.0, lp = 0.0;
-        using M = StateVariableFilter;
-        switch (mode)
-        {
-            case M::Bypass:    x = 1.0; break;
-            case M::LowPass:
-            case M::LowPass2:  lp = 1.0; break;
-            case M::BandPass:  bp = 1.0; break;
-            case M::HighPass:  hp = 1.0; break;
-            case M::Notch:     x = 1.0; bp = -twoR; break;
-            case M::Peak:      lp = 1.0; hp = -1.0; break;
-            case M::Bell:      x = 1.0; bp = (A * A - 1.0) * twoR; break;
-            case M::LowShelf:  x = 1.0; lp = A * A - 1.0; bp = (A - 1.0) * twoR; break;
-            case M::HighShelf: x = A * A; lp = 1.0 - A * A; bp = (1.0 - A) * A * twoR; break;
-            case M::AllPass:   x = 1.0; bp = -2.0 * twoR; break;
-            default:           x = 1.0; break; // outside the list: filters, passes the input
-        }
-        cx = splat (x, V {});
-        chp = splat (hp, V {});
-        cbp = splat (bp, V {});
-        clp = splat (lp, V {});
-    }
+void StateVariableFilter::copyCoefficients (const StateVariableFilter& from) noexcept
+{
+    angularFrequency = from.angularFrequency;
+    analogCoefficient = from.analogCoefficient;
+    g = from.g;
+    R = from.R;
+    twoR = from.twoR;
+    h = from.h;
+}
+
+namespace
+{
+using Mode = StateVariableFilter::Mode;
+using Form = StateVariableFilter::Form;
+using Coefficients = StateVariableFilter::Coefficients;
+
+// The mode folded into the weights of the output y = x x + hp hp + bp bp + lp lp, so
+// every mode runs the same code.
+struct OutputWeights
+{
+    double x = 0.0, hp = 0.0, bp = 0.0, lp = 0.0;
 };
 
-// Each lane with the coefficients of its own filter.
-inline Weights<StereoPair> lanesOf (const Weights<double>& l, const Weights<double>& r) noexcept
+OutputWeights outputWeights (Mode mode, double twoR, double A) noexcept
 {
-    Weights<StereoPair> w (l.filters ? StateVariableFilter::LowPass : StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0);
-    w.g = StereoPair::of (l.g, r.g);
-    w.h = StereoPair::of (l.h, r.h);
-    w.gPlusTwoR = StereoPair::of (l.gPlusTwoR, r.gPlusTwoR);
-    w.cx = StereoPair::of (l.cx, r.cx);
-    w.chp = StereoPair::of (l.chp, r.chp);
-    w.cbp = StereoPair::of (l.cbp, r.cbp);
-    w.clp = StereoPair::of (l.clp, r.clp);
+    OutputWeights w;
+    switch (mode)
+    {
+        case Mode::bypass:    w.x = 1.0; break;
+        case Mode::lowPass:
+        case Mode::lowPass2:  w.lp = 1.0; break;
+        case Mode::bandPass:  w.bp = 1.0; break;
+        case Mode::highPass:  w.hp = 1.0; break;
+        case Mode::notch:     w.x = 1.0; w.bp = -twoR; break;
+        case Mode::peak:      w.lp = 1.0; w.hp = -1.0; break;
+        case Mode::bell:      w.x = 1.0; w.bp = (A * A - 1.0) * twoR; break;
+        case Mode::lowShelf:  w.x = 1.0; w.lp = A * A - 1.0; w.bp = (A - 1.0) * twoR; break;
+        case Mode::highShelf: w.x = A * A; w.lp = 1.0 - A * A; w.bp = (1.0 - A) * A * twoR; break;
+        case Mode::allPass:   w.x = 1.0; w.bp = -2.0 * twoR; break;
+    }
     return w;
 }
 
-template <bool saturating, typename V>
-inline V stage (V x, V& z1, V& z2, const Weights<V>& w) noexcept
-{
-    const V hp = (x - w.gPlusTwoR * z1 - z2) * w.h;
-    const V gHp = w.g * hp;
-    const V bp = gHp + z1;
-    const V gBp = w.g * bp;
-    const V lp = gBp + z2;
-    z1 = saturating ? tanhOf (bp) + gHp : gHp + bp;
-    z2 = gBp + lp;
-    return ((w.cx * x + w.chp * hp) + w.cbp * bp) + w.clp * lp;
-}
+inline double tanhOf (double x) noexcept { return simd::tanh (x); } // within 4 ulp, the bits of a lane
+inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
 
-// The filter's state for one channel (double) or both (StereoPair).
+// One stage of the linear form in state-space form: the trapezoidal update and the mode's
+// output multiplied out into weights of x and the two states. A state's next value is then
+// three products away from the last, not seven steps.
 template <typename V>
-struct State
+struct LinearStep
 {
-    V s1, s2, s1b, s2b;
-};
+    V a11, a12, b1, a21, a22, b2, d, c1, c2;
 
-template <bool saturating, typename V>
-inline V run (V x, State<V>& st, bool twoStages, const Weights<V>& w) noexcept
-{
-    if (! w.filters)
-        return x;
-    V y = stage<saturating> (x, st.s1, st.s2, w);
-    if (twoStages)
-        y = stage<saturating> (y, st.s1b, st.s2b, w);
-    return y;
-}
-
-// One filter of a series on both channels: its weights, state and switch fade.
-struct StereoLane
-{
-    Weights<StereoPair> w { StateVariableFilter::Bypass, 0.0, 0.0, 0.0, 1.0 };
-    State<StereoPair> st {};
-    StereoPair offset {}, previous {}, decay {};
-    bool twoStages = false;
-
-    template <bool saturating>
-    StereoPair step (StereoPair x) noexcept
+    static LinearStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
-        const StereoPair y = run<saturating> (x, st, twoStages, w);
-        previous = y;
-        const StereoPair out = y - offset;
-        offset = offset * decay;
-        return out;
-    }
-};
-
-// Samples [from, n) through count filters in turn, the filters' steps of neighbouring
-// samples overlapping (each recursion depends on its own last sample only).
-template <bool saturating, int count>
-void runStereoSeries (StereoLane* lanes, double* left, double* right, int from, int n) noexcept
-{
-    StereoLane local[count];
-    std::copy (lanes, lanes + count, local);
-    for (int i = from; i < n; ++i)
-    {
-        StereoPair v = StereoPair::of (left[i], right[i]);
-        for (int f = 0; f < count; ++f)
-            v = local[f].template step<saturating> (v);
-        left[i] = v.left();
-        right[i] = v.right();
-    }
-    std::copy (local, local + count, lanes);
-}
-} // namespace
-namespace
-{
-// One filter of a linear series in state-space form: the trapezoidal filter's update and
-// its mode's output (y = cx x + chp hp + cbp bp + clp lp) multiplied out into weights of
-// x and the two states. A state's next value is then three products away from the last,
-// not seven steps, and filters of any modes run in one loop.
-struct LinearLane
-{
-    double a11 = 1.0, a12 = 0.0, b1 = 0.0, a21 = 0.0, a22 = 1.0, b2 = 0.0, d = 1.0, c1 = 0.0, c2 = 0.0;
-    double s1 = 0.0, s2 = 0.0, s1b = 0.0, s2b = 0.0, offset = 0.0, previous = 0.0, decay = 1.0;
-    bool filters = true, twoStages = false;
-
-    // From g, h, k = g + 2R and the mode's output weights.
-    void design (double g, double h, double k, double cx, double chp, double cbp, double clp) noexcept
-    {
+        const OutputWeights w = outputWeights (mode, c.twoR, c.A);
+        const double g = c.g, h = c.h, k = c.g + c.twoR;
         const double gh = g * h, keep = 1.0 - gh * k;
-        a11 = 1.0 - 2.0 * gh * k;
-        a12 = -2.0 * gh;
-        b1 = 2.0 * gh;
-        a21 = 2.0 * g * keep;
-        a22 = 1.0 - 2.0 * g * gh;
-        b2 = 2.0 * g * gh;
         // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
-        d = cx + chp * h + cbp * gh + clp * g * gh;
-        c1 = -chp * h * k + cbp * keep + clp * g * keep;
-        c2 = -chp * h - cbp * gh + clp * (1.0 - g * gh);
+        return { 1.0 - 2.0 * gh * k, -2.0 * gh, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
+                 w.x + w.hp * h + w.bp * gh + w.lp * g * gh, -w.hp * h * k + w.bp * keep + w.lp * g * keep,
+                 -w.hp * h - w.bp * gh + w.lp * (1.0 - g * gh) };
     }
 
-    double stage (double x, double& z1, double& z2) const noexcept
+    static LinearStep<StereoPair> pair (const LinearStep<double>& l, const LinearStep<double>& r) noexcept
     {
-        const double y = (d * x + c1 * z1) + c2 * z2;
-        const double next1 = (a11 * z1 + a12 * z2) + b1 * x;
-        const double next2 = (a21 * z1 + a22 * z2) + b2 * x;
+        auto p = [] (double a, double b) { return StereoPair::of (a, b); };
+        return { p (l.a11, r.a11), p (l.a12, r.a12), p (l.b1, r.b1), p (l.a21, r.a21), p (l.a22, r.a22),
+                 p (l.b2, r.b2),   p (l.d, r.d),     p (l.c1, r.c1), p (l.c2, r.c2) };
+    }
+
+    V stage (V x, V& z1, V& z2) const noexcept
+    {
+        const V y = (d * x + c1 * z1) + c2 * z2;
+        const V next1 = (a11 * z1 + a12 * z2) + b1 * x;
+        const V next2 = (a21 * z1 + a22 * z2) + b2 * x;
         z1 = next1;
         z2 = next2;
         return y;
     }
+};
 
-    double run (double x) noexcept
+// One stage of the saturating form: the trapezoidal update with tanh on the band-pass
+// state (the outputs use the unsaturated values).
+template <typename V>
+struct SaturatingStep
+{
+    V g, h, gPlusTwoR, cx, chp, cbp, clp;
+
+    static SaturatingStep<double> design (Mode mode, const Coefficients& c) noexcept
+    {
+        const OutputWeights w = outputWeights (mode, c.twoR, c.A);
+        return { c.g, c.h, c.g + c.twoR, w.x, w.hp, w.bp, w.lp };
+    }
+
+    static SaturatingStep<StereoPair> pair (const SaturatingStep<double>& l, const SaturatingStep<double>& r) noexcept
+    {
+        auto p = [] (double a, double b) { return StereoPair::of (a, b); };
+        return { p (l.g, r.g), p (l.h, r.h), p (l.gPlusTwoR, r.gPlusTwoR), p (l.cx, r.cx),
+                 p (l.chp, r.chp), p (l.cbp, r.cbp), p (l.clp, r.clp) };
+    }
+
+    V stage (V x, V& z1, V& z2) const noexcept
+    {
+        const V hp = (x - gPlusTwoR * z1 - z2) * h;
+        const V gHp = g * hp;
+        const V bp = gHp + z1;
+        const V gBp = g * bp;
+        const V lp = gBp + z2;
+        z1 = tanhOf (bp) + gHp;
+        z2 = gBp + lp;
+        return ((cx * x + chp * hp) + cbp * bp) + clp * lp;
+    }
+};
+
+template <typename V, Form form>
+using StepOf = std::conditional_t<form == Form::linear, LinearStep<V>, SaturatingStep<V>>;
+
+template <typename V, Form form>
+StepOf<V, form> designFor (Mode mode, const Coefficients& c) noexcept
+{
+    const auto one = StepOf<double, form>::design (mode, c);
+    if constexpr (std::is_same_v<V, double>)
+        return one;
+    else
+        return StepOf<double, form>::pair (one, one);
+}
+
+// One filter on one channel (double) or two (StereoPair): its step, state and switch fade.
+template <typename V, Form form>
+struct Lane
+{
+    StepOf<V, form> step;
+    V s1, s2, s1b, s2b, offset, previous, decay;
+    bool filters, twoStages;
+
+    V run (V x) noexcept
     {
         if (! filters)
-            return x;
-        const double y = stage (x, s1, s2);
-        return twoStages ? stage (y, s1b, s2b) : y;
+            return x; // bypass leaves the state alone
+        const V y = step.stage (x, s1, s2);
+        return twoStages ? step.stage (y, s1b, s2b) : y;
     }
 
     // The step heard after a mode switch is taken out and decays away.
-    double afterSwitchFade (double y) noexcept
+    V fade (V y) noexcept
     {
         previous = y;
-        const double out = y - offset;
-        offset *= decay;
+        const V out = y - offset;
+        offset = offset * decay;
         return out;
     }
 };
 
-void design (LinearLane& lane, const Weights<double>& w) noexcept
+struct MonoBlock
 {
-    lane.filters = w.filters;
-    lane.design (w.g, w.h, w.gPlusTwoR, w.cx, w.chp, w.cbp, w.clp);
+    double* x;
+    double load (int i) const noexcept { return x[i]; }
+    void store (int i, double v) const noexcept { x[i] = v; }
+};
+
+struct StereoBlock
+{
+    double* left;
+    double* right;
+    StereoPair load (int i) const noexcept { return StereoPair::of (left[i], right[i]); }
+    void store (int i, StereoPair v) const noexcept
+    {
+        left[i] = v.left();
+        right[i] = v.right();
+    }
+};
+
+// Whether x is +0 in every channel (bit for bit: y - (-0) would turn a -0 output into +0).
+inline bool isPlusZero (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits == 0;
+}
+inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) && isPlusZero (x.right()); }
+
+// Four linear single-stage filters in series on one channel, as a wavefront: the first two
+// in the lanes of one register, the last two (in reverse order) in another, each filter one
+// sample behind the one before it, so each lane does the scalar step's operations on the
+// scalar step's values (same bits) and one pass of the loop does two filters' work per
+// register. No switch fade may be under way.
+void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int n) noexcept
+{
+    // Lead-in: filter k runs 3 - k samples ahead of the last.
+    const double a0 = f[0].run (block.load (from));
+    const double a1 = f[1].run (a0);
+    const double b0 = f[0].run (block.load (from + 1));
+    const double a2 = f[2].run (a1);
+    const double b1 = f[1].run (b0);
+    const double c0 = f[0].run (block.load (from + 2));
+
+    using Step = LinearStep<StereoPair>;
+    auto both = [] (double a, double b) { return StereoPair::of (a, b); };
+    const Step first = Step::pair (f[0].step, f[1].step), second = Step::pair (f[3].step, f[2].step);
+    StereoPair z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
+    StereoPair z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
+    StereoPair yFirst = both (c0, b1), ySecond = both (0.0, a2);
+    for (int i = from + 3; i < n; ++i)
+    {
+        // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on
+        // i - 3, filter 2 on i - 2.
+        const StereoPair inFirst { xsimd::zip_lo (simd::Double2 (block.load (i)), yFirst.v) };
+        const StereoPair inSecond { xsimd::zip_hi (ySecond.v, yFirst.v) };
+        yFirst = first.stage (inFirst, z1First, z2First);
+        ySecond = second.stage (inSecond, z1Second, z2Second);
+        block.store (i - 3, ySecond.left());
+    }
+    f[0].s1 = z1First.left();
+    f[0].s2 = z2First.left();
+    f[1].s1 = z1First.right();
+    f[1].s2 = z2First.right();
+    f[3].s1 = z1Second.left();
+    f[3].s2 = z2Second.left();
+    f[2].s1 = z1Second.right();
+    f[2].s2 = z2Second.right();
+
+    // Lead-out: the later filters catch up.
+    const double last1 = f[1].run (yFirst.left());
+    const double before2 = f[2].run (yFirst.right());
+    const double last2 = f[2].run (last1);
+    block.store (n - 3, f[3].run (ySecond.right()));
+    block.store (n - 2, f[3].run (before2));
+    const double last3 = f[3].run (last2);
+    block.store (n - 1, last3);
+    f[0].previous = yFirst.left();
+    f[1].previous = last1;
+    f[2].previous = last2;
+    f[3].previous = last3;
 }
 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
 // own last sample only, so the filters' steps of neighbouring samples overlap.
-template <int count>
-void runSeries (LinearLane* lanes, double* x, int from, int n) noexcept
+template <int count, typename LaneType, typename Block>
+void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
 {
-    // Copies the stores to x cannot alias, so the states stay in registers.
-    LinearLane local[count];
+    if (from >= n)
+        return;
+    // Copies the stores to the block cannot alias, so the states stay in registers.
+    LaneType local[count];
     std::copy (lanes, lanes + count, local);
-    for (int i = from; i < n; ++i)
+    bool fading = false, plain = true;
+    for (int f = 0; f < count; ++f)
     {
-        double v = x[i];
-        for (int f = 0; f < count; ++f)
-            v = local[f].afterSwitchFade (local[f].run (v));
-        x[i] = v;
+        fading = fading || ! isPlusZero (local[f].offset);
+        plain = plain && local[f].filters && ! local[f].twoStages;
     }
+    if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
+        if (plain && ! fading && n - from >= 4)
+        {
+            runWavefront (local, block, from, n);
+            std::copy (local, local + count, lanes);
+            return;
+        }
+    // With no switch fading, y - 0 is y and the offset stays 0.
+    if (fading)
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                v = local[f].fade (local[f].run (v));
+            block.store (i, v);
+        }
+    else if (plain)
+        // One stage each, no bypass: the steps alone.
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].step.stage (v, local[f].s1, local[f].s2);
+            block.store (i, v);
+        }
+    else
+        for (int i = from; i < n; ++i)
+        {
+            auto v = block.load (i);
+            for (int f = 0; f < count; ++f)
+                local[f].previous = v = local[f].run (v);
+            block.store (i, v);
+        }
     std::copy (local, local + count, lanes);
 }
+
+inline double channelsOf (StereoPair p, double) noexcept { return p.left(); }
+inline StereoPair channelsOf (StereoPair p, StereoPair) noexcept { return p; }
+inline StereoPair withChannels (StereoPair p, double v) noexcept { return StereoPair::of (v, p.right()); }
+inline StereoPair withChannels (StereoPair, StereoPair v) noexcept { return v; }
 } // namespace
 
-void StateVariableFilter::processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept
+// Moves filters' coefficients and state into lanes and back.
+struct FilterLanes
 {
-    if (n <= 0)
-        return;
-    constexpr int maxLanes = 4;
-    for (int first = 0; first < count; first += maxLanes)
+    using Filter = StateVariableFilter;
+
+    // The filter's own step at its coefficients; the linear form's from the last design
+    // while mode and coefficients are those it came from (bit for bit).
+    template <Form form>
+    static StepOf<double, form> ownStep (Filter& f) noexcept
     {
-        const int lanesNow = std::min (maxLanes, count - first);
-        LinearLane lanes[maxLanes];
-        double v = x[0];
-        for (int f = 0; f < lanesNow; ++f)
+        const Coefficients c = f.getCoefficients();
+        if constexpr (form == Form::linear)
         {
-            StateVariableFilter& filter = *filters[first + f];
-            LinearLane& lane = lanes[f];
-            design (lane, Weights<double> (filter.mode, filter.g, filter.twoR, filter.h, filter.A));
-            lane.twoStages = filter.stages == 1;
-            lane.s1 = filter.s1[0];
-            lane.s2 = filter.s2[0];
-            lane.s1b = filter.s1b[0];
-            lane.s2b = filter.s2b[0];
-            lane.offset = filter.switchOffset[0];
-            lane.previous = filter.previousOutput[0];
-            lane.decay = filter.offsetDecay;
-            // The first sample notices a mode switch.
-            const double y = lane.run (v);
-            if (filter.mode != filter.previousMode)
+            auto& cache = f.linearDesign;
+            if (cache.mode != f.mode || std::memcmp (&cache.from, &c, sizeof c) != 0)
             {
-                filter.previousMode = filter.mode;
-                lane.offset = y - lane.previous;
+                const LinearStep<double> s = LinearStep<double>::design (f.mode, c);
+                cache = { s.a11, s.a12, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
             }
-            v = lane.afterSwitchFade (y);
+            return { cache.a11, cache.a12, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
         }
-        x[0] = v;
-        switch (lanesNow)
+        else
+            return StepOf<double, form>::design (f.mode, c);
+    }
+
+    template <typename V, Form form>
+    static Lane<V, form> laneOf (const Filter& f, const StepOf<double, form>& step) noexcept
+    {
+        const V kind {};
+        Lane<V, form> lane;
+        if constexpr (std::is_same_v<V, double>)
+            lane.step = step;
+        else
+            lane.step = StepOf<double, form>::pair (step, step);
+        lane.s1 = channelsOf (f.s1, kind);
+        lane.s2 = channelsOf (f.s2, kind);
+        lane.s1b = channelsOf (f.s1b, kind);
+        lane.s2b = channelsOf (f.s2b, kind);
+        lane.offset = channelsOf (f.switchOffset, kind);
+        lane.previous = channelsOf (f.previousOutput, kind);
+        lane.decay = channelsOf (StereoPair::both (f.offsetDecay), kind);
+        lane.filters = f.mode != Mode::bypass;
+        lane.twoStages = f.cascaded;
+        return lane;
+    }
+
+    template <typename V, Form form>
+    static void store (const Lane<V, form>& lane, Filter& f) noexcept
+    {
+        f.s1 = withChannels (f.s1, lane.s1);
+        f.s2 = withChannels (f.s2, lane.s2);
+        f.s1b = withChannels (f.s1b, lane.s1b);
+        f.s2b = withChannels (f.s2b, lane.s2b);
+        f.switchOffset = withChannels (f.switchOffset, lane.offset);
+        f.previousOutput = withChannels (f.previousOutput, lane.previous);
+    }
+
+    static bool switchPending (const Filter& f) noexcept { return f.fadesSwitches && f.mode != f.previousMode; }
+
+    // The first sample notices a mode switch: the step is taken out and fades.
+    template <typename V, Form form>
+    static V firstSample (Filter& f, Lane<V, form>& lane, V x) noexcept
+    {
+        const V y = lane.run (x);
+        if (switchPending (f))
         {
-            case 1: runSeries<1> (lanes, x, 1, n); break;
-            case 2: runSeries<2> (lanes, x, 1, n); break;
-            case 3: runSeries<3> (lanes, x, 1, n); break;
-            default: runSeries<4> (lanes, x, 1, n); break;
+            f.previousMode = f.mode;
+            lane.offset = y - lane.previous;
         }
-        for (int f = 0; f < lanesNow; ++f)
+        return lane.fade (y);
+    }
+
+    template <Form form, typename Block>
+    static void series (Filter* const* filters, int count, Block block, int n) noexcept
+    {
+        using V = decltype (block.load (0));
+        if (n <= 0)
+            return;
+        constexpr int maxLanes = 4;
+        for (int first = 0; first < count; first += maxLanes)
         {
-            StateVariableFilter& filter = *filters[first + f];
-            const LinearLane& lane = lanes[f];
-            filter.s1[0] = lane.s1;
-            filter.s2[0] = lane.s2;
-            filter.s1b[0] = lane.s1b;
-            filter.s2b[0] = lane.s2b;
-            filter.switchOffset[0] = lane.offset;
-            filter.previousOutput[0] = lane.previous;
+            const int lanesNow = std::min (maxLanes, count - first);
+            Lane<V, form> lanes[maxLanes];
+            V v = block.load (0);
+            for (int f = 0; f < lanesNow; ++f)
+            {
+                Filter& filter = *filters[first + f];
+                lanes[f] = laneOf<V, form> (filter, ownStep<form> (filter));
+                v = firstSample (filter, lanes[f], v);
+            }
+            block.store (0, v);
+            switch (lanesNow)
+            {
+                case 1: runSeries<1> (lanes, block, 1, n); break;
+                case 2: runSeries<2> (lanes, block, 1, n); break;
+                case 3: runSeries<3> (lanes, block, 1, n); break;
+                default: runSeries<4> (lanes, block, 1, n); break;
+            }
+            for (int f = 0; f < lanesNow; ++f)
+                store (lanes[f], *filters[first + f]);
         }
     }
-}
 
-double StateVariableFilter::processMonoLinear (double x) noexcept
+    template <Form form>
+    static void pair (Filter& fl, Filter& fr, double* left, double* right, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+        if (fl.mode != fr.mode || fl.cascaded != fr.cascaded || switchPending (fl) || switchPending (fr))
+        {
+            fl.process<form> (left, n);
+            fr.process<form> (right, n);
+            return;
+        }
+        const Lane<double, form> l = laneOf<double, form> (fl, ownStep<form> (fl));
+        const Lane<double, form> r = laneOf<double, form> (fr, ownStep<form> (fr));
+        auto both = [] (double a, double b) { return StereoPair::of (a, b); };
+        Lane<StereoPair, form> lane { StepOf<double, form>::pair (l.step, r.step),
+                                      both (l.s1, r.s1),         both (l.s2, r.s2),
+                                      both (l.s1b, r.s1b),       both (l.s2b, r.s2b),
+                                      both (l.offset, r.offset), both (l.previous, r.previous),
+                                      both (l.decay, r.decay),   l.filters,
+                                      l.twoStages };
+        // The lane is local here: its state stays in registers without a copy.
+        const StereoBlock block { left, right };
+        if (isPlusZero (lane.offset))
+            for (int i = 0; i < n; ++i) // no switch fade: y - 0 is y and the offset stays 0
+                block.store (i, lane.previous = lane.run (block.load (i)));
+        else
+            for (int i = 0; i < n; ++i)
+                block.store (i, lane.fade (lane.run (block.load (i))));
+        store (Lane<double, form> { l.step, lane.s1.left(), lane.s2.left(), lane.s1b.left(), lane.s2b.left(),
+                                    lane.offset.left(), lane.previous.left(), l.decay, l.filters, l.twoStages },
+               fl);
+        store (Lane<double, form> { r.step, lane.s1.right(), lane.s2.right(), lane.s1b.right(), lane.s2b.right(),
+                                    lane.offset.right(), lane.previous.right(), r.decay, r.filters, r.twoStages },
+               fr);
+    }
+
+    template <Form form>
+    static void gliding (Filter& f, double* left, double* right, int n, const Coefficients* perSample) noexcept
+    {
+        if (n <= 0)
+            return;
+        Lane<StereoPair, form> lane = laneOf<StereoPair, form> (f, StepOf<double, form>::design (f.mode, perSample[0]));
+        const StereoBlock block { left, right };
+        block.store (0, firstSample (f, lane, block.load (0)));
+        for (int i = 1; i < n; ++i)
+        {
+            lane.step = designFor<StereoPair, form> (f.mode, perSample[i]);
+            block.store (i, lane.fade (lane.run (block.load (i))));
+        }
+        store (lane, f);
+    }
+};
+
+template <StateVariableFilter::Form form>
+double StateVariableFilter::processSample (double x) noexcept
 {
     StateVariableFilter* self = this;
-    processMonoLinearSeries (&self, 1, &x, 1);
+    FilterLanes::series<form> (&self, 1, MonoBlock { &x }, 1);
     return x;
 }
 
-void StateVariableFilter::processMonoLinear (double* x, int n) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::processSample (double& left, double& right) noexcept
 {
     StateVariableFilter* self = this;
-    processMonoLinearSeries (&self, 1, x, n);
+    FilterLanes::series<form> (&self, 1, StereoBlock { &left, &right }, 1);
 }
 
-double StateVariableFilter::processMonoSaturating (double x) noexcept
-{
-    const Weights<double> w (mode, g, twoR, h, A);
-    State<double> st { s1[0], s2[0], s1b[0], s2b[0] };
-    x = run<true> (x, st, stages == 1, w);
-    s1[0] = st.s1; s2[0] = st.s2; s1b[0] = st.s1b; s2b[0] = st.s2b;
-    previousOutput[0] = x;
-    return x;
-}
-
-void StateVariableFilter::processMonoSaturating (StateVariableFilter& fl, StateVariableFilter& fr, double* left,
-                                                 double* right, int n) noexcept
-{
-    if (n <= 0)
-        return;
-    const Weights<StereoPair> w = lanesOf (Weights<double> (fl.mode, fl.g, fl.twoR, fl.h, fl.A),
-                                           Weights<double> (fl.mode, fr.g, fr.twoR, fr.h, fr.A));
-    State<StereoPair> st { StereoPair::of (fl.s1[0], fr.s1[0]), StereoPair::of (fl.s2[0], fr.s2[0]),
-                           StereoPair::of (fl.s1b[0], fr.s1b[0]), StereoPair::of (fl.s2b[0], fr.s2b[0]) };
-    const bool twoStages = fl.stages == 1;
-    for (int i = 0; i < n; ++i)
-    {
-        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
-        left[i] = y.left();
-        right[i] = y.right();
-    }
-    fl.s1[0] = st.s1.left(); fr.s1[0] = st.s1.right();
-    fl.s2[0] = st.s2.left(); fr.s2[0] = st.s2.right();
-    fl.s1b[0] = st.s1b.left(); fr.s1b[0] = st.s1b.right();
-    fl.s2b[0] = st.s2b.left(); fr.s2b[0] = st.s2b.right();
-    fl.previousOutput[0] = left[n - 1];
-    fr.previousOutput[0] = right[n - 1];
-}
-
-template <bool saturating>
-void StateVariableFilter::processStereoSeries (StateVariableFilter* const* filters, int count, double* left,
-                                               double* right, int n) noexcept
-{
-    if (n <= 0)
-        return;
-    constexpr int maxLanes = 4;
-    for (int first = 0; first < count; first += maxLanes)
-    {
-        const int lanesNow = std::min (maxLanes, count - first);
-        StereoLane lanes[maxLanes];
-        StereoPair v = StereoPair::of (left[0], right[0]);
-        for (int f = 0; f < lanesNow; ++f)
-        {
-            StateVariableFilter& filter = *filters[first + f];
-            StereoLane& lane = lanes[f];
-            lane.w = Weights<StereoPair> (filter.mode, filter.g, filter.twoR, filter.h, filter.A);
-            lane.st = { StereoPair::load (filter.s1), StereoPair::load (filter.s2), StereoPair::load (filter.s1b),
-                        StereoPair::load (filter.s2b) };
-            lane.twoStages = filter.stages == 1;
-            lane.offset = StereoPair::load (filter.switchOffset);
-            lane.previous = StereoPair::load (filter.previousOutput);
-            lane.decay = StereoPair::both (filter.offsetDecay);
-            // The first sample notices a mode switch: the step is taken out and decays away.
-            const StereoPair y = run<saturating> (v, lane.st, lane.twoStages, lane.w);
-            if (filter.mode != filter.previousMode)
-            {
-                filter.previousMode = filter.mode;
-                lane.offset = y - lane.previous;
-            }
-            lane.previous = y;
-            v = y - lane.offset;
-            lane.offset = lane.offset * lane.decay;
-        }
-        left[0] = v.left();
-        right[0] = v.right();
-        switch (lanesNow)
-        {
-            case 1: runStereoSeries<saturating, 1> (lanes, left, right, 1, n); break;
-            case 2: runStereoSeries<saturating, 2> (lanes, left, right, 1, n); break;
-            case 3: runStereoSeries<saturating, 3> (lanes, left, right, 1, n); break;
-            default: runStereoSeries<saturating, 4> (lanes, left, right, 1, n); break;
-        }
-        for (int f = 0; f < lanesNow; ++f)
-        {
-            StateVariableFilter& filter = *filters[first + f];
-            const StereoLane& lane = lanes[f];
-            lane.st.s1.store (filter.s1);
-            lane.st.s2.store (filter.s2);
-            lane.st.s1b.store (filter.s1b);
-            lane.st.s2b.store (filter.s2b);
-            lane.offset.store (filter.switchOffset);
-            lane.previous.store (filter.previousOutput);
-        }
-    }
-}
-
-// processStereoSeries of this filter alone, with g, twoR, h and A set to perSample[i]
-// before sample i.
-void StateVariableFilter::processStereoSaturating (double* left, double* right, int n,
-                                                   const SampleCoefficients* perSample) noexcept
-{
-    if (n <= 0)
-        return;
-    State<StereoPair> st { StereoPair::load (s1), StereoPair::load (s2), StereoPair::load (s1b), StereoPair::load (s2b) };
-    const bool twoStages = stages == 1;
-    StereoPair offset = StereoPair::load (switchOffset), previous = StereoPair::load (previousOutput);
-    const StereoPair decay = StereoPair::both (offsetDecay);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& k = perSample[i];
-        const Weights<StereoPair> w (mode, k.g, k.twoR, k.h, k.A);
-        const StereoPair y = run<true> (StereoPair::of (left[i], right[i]), st, twoStages, w);
-        if (mode != previousMode)
-        {
-            previousMode = mode;
-            offset = y - previous;
-        }
-        previous = y;
-        const StereoPair out = y - offset;
-        left[i] = out.left();
-        right[i] = out.right();
-        offset = offset * decay;
-    }
-    st.s1.store (s1); st.s2.store (s2); st.s1b.store (s1b); st.s2b.store (s2b);
-    offset.store (switchOffset);
-    previous.store (previousOutput);
-}
-
-template void StateVariableFilter::processStereoSeries<false> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
-template void StateVariableFilter::processStereoSeries<true> (StateVariableFilter* const*, int, double*, double*, int) noexcept;
-
-void StateVariableFilter::processStereoLinear (double& left, double& right) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::process (double* x, int n) noexcept
 {
     StateVariableFilter* self = this;
-    processStereoSeries<false> (&self, 1, &left, &right, 1);
+    FilterLanes::series<form> (&self, 1, MonoBlock { x }, n);
 }
 
-void StateVariableFilter::processStereoSaturating (double& left, double& right) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::process (double* left, double* right, int n) noexcept
 {
     StateVariableFilter* self = this;
-    processStereoSeries<true> (&self, 1, &left, &right, 1);
+    FilterLanes::series<form> (&self, 1, StereoBlock { left, right }, n);
 }
 
-void StateVariableFilter::processStereoLinear (double* left, double* right, int n) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::process (double* left, double* right, int n, const Coefficients* perSample) noexcept
 {
-    StateVariableFilter* self = this;
-    processStereoSeries<false> (&self, 1, left, right, n);
+    FilterLanes::gliding<form> (*this, left, right, n, perSample);
 }
 
-void StateVariableFilter::processStereoSaturating (double* left, double* right, int n) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::processSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept
 {
-    StateVariableFilter* self = this;
-    processStereoSeries<true> (&self, 1, left, right, n);
+    FilterLanes::series<form> (filters, count, MonoBlock { x }, n);
 }
 
-void StateVariableFilter::processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
-                                                         double* right, int n) noexcept
+template <StateVariableFilter::Form form>
+void StateVariableFilter::processSeries (StateVariableFilter* const* filters, int count, double* left,
+                                         double* right, int n) noexcept
 {
-    processStereoSeries<true> (filters, count, left, right, n);
+    FilterLanes::series<form> (filters, count, StereoBlock { left, right }, n);
 }
+
+template <StateVariableFilter::Form form>
+void StateVariableFilter::processPair (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
+                                       double* left, double* right, int n) noexcept
+{
+    FilterLanes::pair<form> (leftFilter, rightFilter, left, right, n);
+}
+
+#define BRUMVELT_SVF_FORM(F)                                                                                      \
+    template double StateVariableFilter::processSample<F> (double) noexcept;                                       \
+    template void StateVariableFilter::processSample<F> (double&, double&) noexcept;                              \
+    template void StateVariableFilter::process<F> (double*, int) noexcept;                                         \
+    template void StateVariableFilter::process<F> (double*, double*, int) noexcept;                                \
+    template void StateVariableFilter::process<F> (double*, double*, int, const Coefficients*) noexcept;           \
+    template void StateVariableFilter::processSeries<F> (StateVariableFilter* const*, int, double*, int) noexcept; \
+    template void StateVariableFilter::processSeries<F> (StateVariableFilter* const*, int, double*, double*,      \
+                                                         int) noexcept;                                            \
+    template void StateVariableFilter::processPair<F> (StateVariableFilter&, StateVariableFilter&, double*,        \
+                                                       double*, int) noexcept;
+
+BRUMVELT_SVF_FORM (StateVariableFilter::Form::linear)
+BRUMVELT_SVF_FORM (StateVariableFilter::Form::saturating)
+#undef BRUMVELT_SVF_FORM

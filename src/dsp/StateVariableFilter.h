@@ -1,93 +1,133 @@
 #pragma once
 
+#include "dsp/StereoPair.h"
+
 class SampleRateConstants;
 
-// Trapezoidal (zero-delay-feedback) two-pole state-variable filter with an optional
-// second cascaded stage; every EQ, cut and sweep filter of the engine is one of these.
-// Modes: 0 bypass, 1 low pass, 2 band pass, 3 high pass, 4 notch, 5 peak, 6 low pass,
-// 7 bell, 8 low shelf, 9 high shelf, 10 all pass.
+// Trapezoidal (zero-delay-feedback) two-pole state-variable filter with an optional second
+// cascaded stage; every EQ, cut and sweep filter of the engine is one of these. A filter
+// keeps a state per channel; mono processing runs on the left channel's.
 class StateVariableFilter
 {
 public:
-    enum Mode { Bypass = 0, LowPass, BandPass, HighPass, Notch, Peak, LowPass2, Bell, LowShelf, HighShelf, AllPass };
+    enum class Mode { bypass, lowPass, bandPass, highPass, notch, peak, lowPass2, bell, lowShelf, highShelf, allPass };
+    // Linear, or with the band-pass state going through tanh (the EQ's and the sweep filter's colour).
+    enum class Form { linear, saturating };
 
-    StateVariableFilter (const SampleRateConstants& constants, double maxDb, double minDb);
-
-    void reset() noexcept;
-    // Runs the filter at twice the host rate (rate multiplier 2, period multiplier 0.5).
-    void setDoubleRate (bool doubled) noexcept;
-    void setMode (int newMode) noexcept { mode = newMode; }
-    void setStages (int numStages) noexcept { stages = numStages; }
-    void setAmplitude (double a, double shelfFactor) noexcept { A = a; m = shelfFactor; }
-
-    void setFrequency (double f, double damping) noexcept;
-    void setFrequencyFromTable (double f, double damping) noexcept;
-
-    double processMonoLinear (double x) noexcept;
-    double processMonoSaturating (double x) noexcept;
-    void processStereoLinear (double& left, double& right) noexcept;
-    void processStereoSaturating (double& left, double& right) noexcept;
-
-    // The same as calling the per-sample method on each sample in turn (same bits), with
-    // the mode's output weights formed once per block and both channels in one register.
-    void processMonoLinear (double* x, int n) noexcept;
-    // count filters one after another over x[0, n): the bits of each one's
-    // processMonoLinear over the whole block in turn, the filters' steps interleaved.
-    static void processMonoLinearSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept;
-    void processStereoLinear (double* left, double* right, int n) noexcept;
-    void processStereoSaturating (double* left, double* right, int n) noexcept;
-    // Two filters of one mode and stage count, each with its own coefficients, left on
-    // left[0 .. n) and right on right[0 .. n): the bits of processMonoSaturating called on
-    // every sample of each, with both in the lanes of one register.
-    static void processMonoSaturating (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
-                                       double* left, double* right, int n) noexcept;
-    // count filters one after another over both channels: the bits of each one's
-    // processStereoSaturating over the whole block in turn, the filters' steps interleaved.
-    static void processStereoSaturatingSeries (StateVariableFilter* const* filters, int count, double* left,
-                                               double* right, int n) noexcept;
-    // The coefficients one sample of a glide uses.
-    struct SampleCoefficients
+    // The coefficients one sample uses.
+    struct Coefficients
     {
         double g, twoR, h, A;
     };
-    // The bits of processStereoSaturating (left[i], right[i]) called on every sample with
-    // g, twoR, h and A set to perSample[i] before it (mode and stages as they are).
-    void processStereoSaturating (double* left, double* right, int n, const SampleCoefficients* perSample) noexcept;
+
+    StateVariableFilter (const SampleRateConstants& constants, double maxDb, double minDb);
+
+    // Clears the state and takes the current rate from the shared constants.
+    void reset() noexcept;
+    // Runs the filter at twice the host rate.
+    void setDoubleRate (bool doubled) noexcept;
+
+    // After a switch, the step from the old mode's output to the new one's is faded out
+    // (unless fades are off); the coefficients follow at the next set call.
+    void setMode (Mode newMode) noexcept { mode = newMode; }
+    // The state counts as the current mode's: the next sample fades no switch.
+    void settleMode() noexcept { previousMode = mode; }
+    Mode getMode() const noexcept { return mode; }
+    // Off: a mode switch is heard at once.
+    void setSwitchFades (bool on) noexcept;
+
+    void setCascaded (bool twoStages) noexcept { cascaded = twoStages; }
+    bool isCascaded() const noexcept { return cascaded; }
+    // Bell and shelf amplitude, and the shelves' frequency factor.
+    void setAmplitude (double a, double shelfFactor) noexcept { A = a; m = shelfFactor; }
+    // Added to the damping in the resonance term; 0 leaves the damping alone.
+    void setQOffset (double q) noexcept { qOffset = q; }
+    double getQOffset() const noexcept { return qOffset; }
+
+    void setFrequency (double hz, double damping) noexcept;
+    // setFrequency on a and on b (the same bits), both tangents worked out at once.
+    static void setFrequencies (StateVariableFilter& a, double hzA, StateVariableFilter& b, double hzB,
+                                double damping) noexcept;
+    // As setFrequency with the prewarped analog coefficient 2/T tan (wT/2) given (from a
+    // table of the caller's) instead of the frequency.
+    void setAnalogCoefficient (double analog, double damping) noexcept;
+    // A new damping at the frequency set last.
+    void setDamping (double damping) noexcept;
+    Coefficients getCoefficients() const noexcept { return { g, twoR, h, A }; }
+
+    // Whether setFrequency would give both filters the same coefficients for the same arguments.
+    bool designsLike (const StateVariableFilter& other) const noexcept;
+    // The coefficients setFrequency last gave the other filter.
+    void copyCoefficients (const StateVariableFilter& from) noexcept;
+
+    template <Form form>
+    double processSample (double x) noexcept;
+    template <Form form>
+    void processSample (double& left, double& right) noexcept;
+    template <Form form>
+    void process (double* x, int n) noexcept;
+    template <Form form>
+    void process (double* left, double* right, int n) noexcept;
+    // With the coefficients set to perSample[i] before sample i (mode and stages as they are).
+    template <Form form>
+    void process (double* left, double* right, int n, const Coefficients* perSample) noexcept;
+
+    // count filters one after another over the block: the bits of each one's process over
+    // the whole block in turn, the filters' steps interleaved.
+    template <Form form>
+    static void processSeries (StateVariableFilter* const* filters, int count, double* x, int n) noexcept;
+    template <Form form>
+    static void processSeries (StateVariableFilter* const* filters, int count, double* left, double* right,
+                               int n) noexcept;
+    // leftFilter on left[0, n), rightFilter on right[0, n): the bits of each one's mono
+    // process, both in the lanes of one register when their modes and stages agree.
+    template <Form form>
+    static void processPair (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter, double* left,
+                             double* right, int n) noexcept;
+
+private:
+    friend struct FilterLanes;
 
     const SampleRateConstants* rateConstants;
-    int mode = 0;
-    int previousMode = 1;
-    int stages = 0;
-    double gainTableIndexScale = 0.0;
-    int gainTableSize = 0;
-    int frequencyTableSize = 0;
-    const double* gainTable = nullptr;
-    const double* frequencyTable = nullptr;
+    Mode mode = Mode::bypass;
+    Mode previousMode = Mode::lowPass;
+    bool cascaded = false;
+    bool fadesSwitches = true;
     double rateMultiplier = 1.0;
     double periodMultiplier = 1.0;
-    double twiceMultipliedRate = 0.0;
     double A = 1.0, m = 1.0;
     double maxDb, minDb;
-    double s1[2] {}, s2[2] {}, s1b[2] {}, s2b[2] {};
-    double previousOutput[2] {};
+    StereoPair s1 {}, s2 {}, s1b {}, s2b {};
+    StereoPair previousOutput {}, switchOffset {};
     double T = 0.0, g = 0.0, h = 1.0;
-    double switchOffset[2] {};
     double offsetDecay = 1.0;
     double qOffset = (double) 0.53f;
     double angularFrequency = 0.0, analogCoefficient = 0.0;
     double R = 1.0, twoR = 2.0;
 
-private:
     // Inputs and results of the last setFrequency: a call with the same inputs while the
-    // results are still in place (nobody wrote the coefficients directly) is skipped.
+    // results are still in place (no other setter moved them) is skipped.
     struct FrequencyMemo
     {
         double f = -1.0, damping = 0.0, fs = 0.0, rateMultiplier = 0.0, T = 0.0, A = 0.0, m = 0.0, qOffset = 0.0;
-        int mode = -1, stages = -1;
+        Mode mode = Mode::bypass;
+        int cascaded = -1;
         double angularFrequency = 0.0, analogCoefficient = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
     } memo;
 
+    // The linear form's weights as last worked out, and the mode and coefficients they
+    // came from: per-sample calls at fixed settings work them out once.
+    struct LinearDesign
+    {
+        double a11, a12, b1, a21, a22, b2, d, c1, c2;
+        Mode mode = Mode::bypass;
+        Coefficients from { -1.0, 0.0, 0.0, 0.0 };
+    } linearDesign {};
+
     void computeFromAnalog (double damping) noexcept;
-    template <bool saturating>
-    static void processStereoSeries (StateVariableFilter* const* filters, int count, double* left, double* right, int n) noexcept;
+    // setFrequency in steps: whether the inputs moved (noting them), the tangent's
+    // argument for a frequency, and the coefficients from its tangent.
+    bool frequencyInputsChanged (double f, double damping) noexcept;
+    double prewarpArgument (double f) noexcept;
+    void finishFrequency (double tangent, double damping) noexcept;
 };

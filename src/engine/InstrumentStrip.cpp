@@ -21,14 +21,14 @@ InstrumentStrip::InstrumentStrip (DrumMachineInstrument& ownerInstrument, const 
 {
     for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
         f->setDoubleRate (true);
-    loCut.setMode (StateVariableFilter::HighPass);
-    hiCut.setMode (StateVariableFilter::LowPass);
-    peak1.setMode (StateVariableFilter::Bell);
-    peak2.setMode (StateVariableFilter::Bell);
-    loCut.previousMode = StateVariableFilter::HighPass;
-    hiCut.previousMode = StateVariableFilter::LowPass;
-    peak1.previousMode = peak2.previousMode = StateVariableFilter::Bell;
-    peak1.qOffset = peak2.qOffset = 0.0;
+    loCut.setMode (StateVariableFilter::Mode::highPass);
+    hiCut.setMode (StateVariableFilter::Mode::lowPass);
+    peak1.setMode (StateVariableFilter::Mode::bell);
+    peak2.setMode (StateVariableFilter::Mode::bell);
+    for (auto* f : { &loCut, &hiCut, &peak1, &peak2 })
+        f->settleMode();
+    peak1.setQOffset (0.0);
+    peak2.setQOffset (0.0);
 
     // Neutral settings until the dispatch delivers the parameters.
     smoother.setTarget (LoCutFreq, 20.0);
@@ -159,14 +159,14 @@ void InstrumentStrip::applySpread (InterpolatedDelayLine& left, InterpolatedDela
 void InstrumentStrip::setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept
 {
     // The frequency only reaches setFrequency: a gliding frequency keeps the rest.
-    if (width != memo.width || gainDb != memo.gainDb || f.stages != memo.stages)
+    if (width != memo.width || gainDb != memo.gainDb || f.isCascaded() != memo.stages)
     {
         double a = std::pow (10.0, 0.025 * gainDb);
         const double shelf = std::sqrt (a);
-        if (f.stages == 1)
+        if (f.isCascaded())
             a = std::sqrt (a);
         const double b = a >= 1.0 ? 0.5 * width : 0.5 * 0.6 * width;
-        memo = { freq, width, gainDb, f.stages, a, shelf,
+        memo = { freq, width, gainDb, f.isCascaded(), a, shelf,
                  0.5 / std::sqrt (a + 1.0) * (std::pow (2.0, b) - std::pow (2.0, -b)) };
     }
     f.setAmplitude (memo.a, memo.shelf);
@@ -205,7 +205,7 @@ double InstrumentStrip::filterEq (double t) noexcept
     // Band after band over both sub-samples, as processBlock does: each filter still sees
     // its inputs in the same order.
     StateVariableFilter* bands[4];
-    StateVariableFilter::processMonoLinearSeries (bands, activeBands (bands), sub, 2);
+    StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, activeBands (bands), sub, 2);
     return downSampler.down (sub[0], sub[1]);
 }
 
@@ -529,7 +529,7 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
         double* u = blockDoubled.data();
         upSampler.up (t, u, m);
         StateVariableFilter* bands[4];
-        StateVariableFilter::processMonoLinearSeries (bands, activeBands (bands), u, 2 * m);
+        StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, activeBands (bands), u, 2 * m);
         downSampler.down (u, t, m);
     }
     if (compressorActive && ! compressorPreEq)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -125,21 +126,22 @@ TEST (DspStateVariableFilter, ModeSwitchContinuesFromSameOutput)
 {
     SampleRateConstants c (44100.0);
     StateVariableFilter f (c, 48.0, -48.0);
-    f.setMode (StateVariableFilter::LowPass);
-    f.previousMode = StateVariableFilter::LowPass;
+    constexpr auto linear = StateVariableFilter::Form::linear;
+    f.setMode (StateVariableFilter::Mode::lowPass);
+    f.settleMode();
     f.reset();
     f.setFrequency (1000.0, 0.5);
     double last = 0.0;
     for (int i = 0; i < 2000; ++i)
-        last = f.processMonoLinear (0.5);
+        last = f.processSample<linear> (0.5);
     EXPECT_NEAR (last, 0.5, 1e-6);
-    f.setMode (StateVariableFilter::HighPass);
+    f.setMode (StateVariableFilter::Mode::highPass);
     f.setFrequency (1000.0, 0.5);
-    const double first = f.processMonoLinear (0.5);
+    const double first = f.processSample<linear> (0.5);
     EXPECT_NEAR (first, last, 1e-9);
     double y = first;
     for (int i = 0; i < 200000; ++i)
-        y = f.processMonoLinear (0.5);
+        y = f.processSample<linear> (0.5);
     EXPECT_NEAR (y, 0.0, 1e-3);
 }
 
@@ -147,15 +149,51 @@ TEST (DspStateVariableFilter, BellAtUnityGainIsTransparent)
 {
     SampleRateConstants c (48000.0);
     StateVariableFilter f (c, 48.0, -48.0);
-    f.setMode (StateVariableFilter::Bell);
-    f.previousMode = StateVariableFilter::Bell;
+    f.setMode (StateVariableFilter::Mode::bell);
+    f.settleMode();
     f.reset();
     f.setAmplitude (1.0, 1.0);
     f.setFrequency (1000.0, 0.7);
     for (int i = 0; i < 500; ++i)
     {
         const double x = std::sin (i * 0.3);
-        EXPECT_NEAR (f.processMonoLinear (x), x, 1e-12);
+        EXPECT_NEAR (f.processSample<StateVariableFilter::Form::linear> (x), x, 1e-12);
+    }
+}
+
+// Two filters tuned at once get the coefficients each gets alone, bit for bit, wherever
+// the two frequencies lie (either side of a quarter of the rate, at the limits, repeated).
+TEST (DspStateVariableFilter, TuningTwoAtOnceMatchesEachAlone)
+{
+    using Mode = StateVariableFilter::Mode;
+    struct Case { double rate; bool doubled; Mode mode; double a, b; };
+    const Case cases[] { { 44100.0, true, Mode::lowPass, 1000.0, 30000.0 },
+                         { 48000.0, false, Mode::highShelf, 23999.5, 3.0 },
+                         { 96000.0, true, Mode::bell, 0.0, 1e9 },
+                         { 44100.0, false, Mode::lowShelf, 11025.0, 11025.0 },
+                         { 22050.0, true, Mode::bandPass, 5512.4, 5512.6 } };
+    for (const auto& c : cases)
+    {
+        SampleRateConstants rc (c.rate);
+        std::vector<StateVariableFilter> f (4, StateVariableFilter (rc, 48.0, -48.0));
+        for (auto& filter : f)
+        {
+            filter.setDoubleRate (c.doubled);
+            filter.setMode (c.mode);
+            filter.setAmplitude (1.4, std::sqrt (1.4));
+            filter.reset();
+        }
+        for (int round = 0; round < 2; ++round) // the second repeats the inputs
+        {
+            StateVariableFilter::setFrequencies (f[0], c.a, f[1], c.b, 0.6);
+            f[2].setFrequency (c.a, 0.6);
+            f[3].setFrequency (c.b, 0.6);
+            for (int k = 0; k < 2; ++k)
+            {
+                const auto together = f[k].getCoefficients(), alone = f[k + 2].getCoefficients();
+                EXPECT_EQ (std::memcmp (&together, &alone, sizeof together), 0) << c.rate << " Hz, filter " << k;
+            }
+        }
     }
 }
 
@@ -375,22 +413,27 @@ TEST (DspInterpolatedDelayLine, ReadsMatchADirectSumOverTheHistory)
 
 // A series of filters run together gives the bits of each filter over the whole block in
 // turn, and of sample-by-sample calls, for any mix of modes, stage counts, mode switches
-// and more filters than run side by side.
+// and more filters than run side by side (four one-stage filters take a path of their own).
 TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
+    using Mode = M::Mode;
+    constexpr auto linear = M::Form::linear;
     struct Setting
     {
-        int modes[5];
+        Mode modes[5];
         int count;
         bool switchMidway;
+        bool everyOtherCascaded = true;
     };
     const Setting settings[] = {
-        { { M::HighPass, M::LowPass, M::Bell, M::Bell, 0 }, 4, false },
-        { { M::LowShelf, M::HighShelf, M::Notch, M::AllPass, 0 }, 4, true },
-        { { M::Bypass, M::Peak, M::BandPass, 0, 0 }, 3, true },
-        { { M::LowPass2, M::Bell, M::HighPass, M::LowShelf, M::HighShelf }, 5, true },
-        { { M::Bell, 0, 0, 0, 0 }, 1, false },
+        { { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell, Mode::bypass }, 4, false },
+        { { Mode::lowShelf, Mode::highShelf, Mode::notch, Mode::allPass, Mode::bypass }, 4, true },
+        { { Mode::bypass, Mode::peak, Mode::bandPass, Mode::bypass, Mode::bypass }, 3, true },
+        { { Mode::lowPass2, Mode::bell, Mode::highPass, Mode::lowShelf, Mode::highShelf }, 5, true },
+        { { Mode::bell, Mode::bypass, Mode::bypass, Mode::bypass, Mode::bypass }, 1, false },
+        { { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell, Mode::bypass }, 4, false, false },
+        { { Mode::notch, Mode::peak, Mode::lowShelf, Mode::allPass, Mode::bypass }, 4, true, false },
     };
     SampleRateConstants c (48000.0);
     for (const auto& s : settings)
@@ -404,8 +447,8 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
                 auto& filter = filters.back();
                 filter.setDoubleRate (true);
                 filter.setMode (s.modes[f]);
-                filter.previousMode = s.modes[f];
-                filter.setStages (f % 2);
+                filter.settleMode();
+                filter.setCascaded (s.everyOtherCascaded && f % 2 == 1);
                 filter.reset();
                 filter.setAmplitude (1.5 + 0.25 * f, std::sqrt (1.5 + 0.25 * f));
                 filter.setFrequency (200.0 + 900.0 * f, 0.4);
@@ -416,20 +459,27 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
         std::vector<double> a (400), b (400), d (400);
         for (int i = 0; i < 400; ++i)
             a[(size_t) i] = b[(size_t) i] = d[(size_t) i] = std::sin (0.37 * i) + 0.3 * std::sin (2.9 * i);
-        for (int start = 0; start < 400; start += 100)
+        bool switched = false;
+        for (int start = 0, k = 0; start < 400; ++k)
         {
-            if (s.switchMidway && start == 200)
+            // Blocks of 1 to 7 samples (about what a series needs to start and end) and a long one.
+            const int block = std::min (k == 30 ? 100 : k % 7 + 1, 400 - start);
+            if (s.switchMidway && ! switched && start >= 200)
+            {
+                switched = true;
                 for (auto* set : { &series, &inTurn, &perSample })
-                    (*set)[0].setMode (M::LowPass);
+                    (*set)[0].setMode (Mode::lowPass);
+            }
             std::vector<M*> pointers;
             for (auto& f : series)
                 pointers.push_back (&f);
-            M::processMonoLinearSeries (pointers.data(), s.count, a.data() + start, 100);
+            M::processSeries<linear> (pointers.data(), s.count, a.data() + start, block);
             for (auto& f : inTurn)
-                f.processMonoLinear (b.data() + start, 100);
-            for (int i = start; i < start + 100; ++i)
+                f.process<linear> (b.data() + start, block);
+            for (int i = start; i < start + block; ++i)
                 for (auto& f : perSample)
-                    d[(size_t) i] = f.processMonoLinear (d[(size_t) i]);
+                    d[(size_t) i] = f.processSample<linear> (d[(size_t) i]);
+            start += block;
         }
         EXPECT_EQ (std::memcmp (a.data(), b.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
         EXPECT_EQ (std::memcmp (a.data(), d.data(), sizeof (double) * a.size()), 0) << s.count << " filters";
@@ -439,16 +489,26 @@ TEST (DspStateVariableFilter, SeriesMatchesEachFilterInTurn)
 }
 
 // The EQ's saturating bands run together give the bits of each band over the block in turn
-// and of per-sample calls, both channels at once, across a mode switch.
+// and of per-sample calls, both channels at once, across a mode switch, with and without a
+// two-stage band among them.
 TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
 {
     using M = StateVariableFilter;
-    const int modeSets[][4] = { { M::LowShelf, M::Bell, M::Bell, M::HighShelf },
-                                { M::HighPass, M::Notch, M::AllPass, M::LowPass },
-                                { M::Bypass, M::Peak, M::BandPass, M::LowPass2 } };
-    SampleRateConstants c (44100.0);
-    for (const auto& modes : modeSets)
+    using Mode = M::Mode;
+    constexpr auto saturating = M::Form::saturating;
+    struct Set
     {
+        Mode modes[4];
+        bool thirdCascaded;
+    };
+    const Set modeSets[] = { { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf }, true },
+                             { { Mode::highPass, Mode::notch, Mode::allPass, Mode::lowPass }, true },
+                             { { Mode::bypass, Mode::peak, Mode::bandPass, Mode::lowPass2 }, true },
+                             { { Mode::lowShelf, Mode::bell, Mode::bell, Mode::highShelf }, false } };
+    SampleRateConstants c (44100.0);
+    for (const auto& setting : modeSets)
+    {
+        const auto& modes = setting.modes;
         auto makeFilters = [&]
         {
             std::vector<M> filters;
@@ -457,8 +517,8 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
                 filters.emplace_back (c, 48.0, -48.0);
                 auto& filter = filters.back();
                 filter.setMode (modes[f]);
-                filter.previousMode = modes[f];
-                filter.setStages (f == 2 ? 1 : 0);
+                filter.settleMode();
+                filter.setCascaded (setting.thirdCascaded && f == 2);
                 filter.reset();
                 filter.setAmplitude (2.0 - 0.3 * f, std::sqrt (2.0 - 0.3 * f));
                 filter.setFrequency (150.0 + 2500.0 * f, 0.3);
@@ -477,19 +537,19 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
         {
             if (start == 150)
                 for (auto* set : { &series, &inTurn, &perSample })
-                    (*set)[1].setMode (M::HighShelf);
+                    (*set)[1].setMode (Mode::highShelf);
             M* pointers[4] = { &series[0], &series[1], &series[2], &series[3] };
-            M::processStereoSaturatingSeries (pointers, 4, l[0].data() + start, r[0].data() + start, 75);
+            M::processSeries<saturating> (pointers, 4, l[0].data() + start, r[0].data() + start, 75);
             for (auto& f : inTurn)
-                f.processStereoSaturating (l[1].data() + start, r[1].data() + start, 75);
+                f.process<saturating> (l[1].data() + start, r[1].data() + start, 75);
             for (int i = start; i < start + 75; ++i)
                 for (auto& f : perSample)
-                    f.processStereoSaturating (l[2][(size_t) i], r[2][(size_t) i]);
+                    f.processSample<saturating> (l[2][(size_t) i], r[2][(size_t) i]);
         }
         for (int k = 1; k < 3; ++k)
         {
-            EXPECT_EQ (std::memcmp (l[0].data(), l[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
-            EXPECT_EQ (std::memcmp (r[0].data(), r[k].data(), sizeof (double) * 300), 0) << modes[0] << " way " << k;
+            EXPECT_EQ (std::memcmp (l[0].data(), l[k].data(), sizeof (double) * 300), 0) << (int) modes[0] << " way " << k;
+            EXPECT_EQ (std::memcmp (r[0].data(), r[k].data(), sizeof (double) * 300), 0) << (int) modes[0] << " way " << k;
         }
     }
 }

@@ -32,16 +32,22 @@ double testSignal (SeededRandom& rng, int i) noexcept
         default: return 40.0 * (rng.unit() - 0.5);
     }
 }
+
+using Mode = StateVariableFilter::Mode;
+const Mode allModes[] { Mode::bypass,   Mode::lowPass, Mode::bandPass, Mode::highPass,  Mode::notch,  Mode::peak,
+                        Mode::lowPass2, Mode::bell,    Mode::lowShelf, Mode::highShelf, Mode::allPass };
 } // namespace
 
-// The static two-filter entry against processMonoSaturating on each filter, with the two
+// The static two-filter entry against the mono saturating form on each filter, with the two
 // filters at different cutoffs and dampings that change between chunks of 1 to 9 samples.
 TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
 {
-    struct Case { double rate; bool doubleRate; int stages; };
-    const Case cases[] { { 44100.0, true, 0 }, { 48000.0, false, 1 }, { 96000.0, true, 1 }, { 22050.0, false, 0 } };
+    // With fades on, a mode switch half way fades out over the later blocks.
+    struct Case { double rate; bool doubleRate; int stages; bool fades = false; };
+    const Case cases[] { { 44100.0, true, 0 }, { 48000.0, false, 1 }, { 96000.0, true, 1 }, { 22050.0, false, 0 },
+                         { 48000.0, true, 0, true }, { 44100.0, false, 1, true } };
     for (const auto& c : cases)
-        for (int mode = -1; mode <= StateVariableFilter::AllPass; ++mode)
+        for (auto mode : allModes)
         {
             SampleRateConstants rc (c.rate);
             StateVariableFilter pairL (rc, 48.0, -48.0), pairR (rc, 48.0, -48.0);
@@ -50,14 +56,23 @@ TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
             {
                 f->setDoubleRate (c.doubleRate);
                 f->setMode (mode);
-                f->setStages (c.stages);
+                f->setSwitchFades (c.fades); // off as the sweep filter runs them
+                f->setCascaded (c.stages == 1);
                 f->setAmplitude (1.7, 1.3);
                 f->reset();
             }
-            SeededRandom rng ((uint64_t) (mode + 2) * 131 + (uint64_t) c.rate);
+            SeededRandom rng ((uint64_t) ((int) mode + 2) * 131 + (uint64_t) c.rate);
             double l[9], r[9];
+            bool switched = false;
             for (int i = 0; i < 3000;)
             {
+                if (c.fades && ! switched && i >= 1500)
+                {
+                    // A switch mid-signal: a fade that lasts into the later blocks.
+                    switched = true;
+                    for (auto* f : { &pairL, &pairR, &monoL, &monoR })
+                        f->setMode (mode == Mode::bell ? Mode::highPass : Mode::bell);
+                }
                 const double fL = 20.0 + 20000.0 * rng.unit() * rng.unit(), fR = 20.0 + 20000.0 * rng.unit();
                 const double dL = 0.05 + 2.0 * rng.unit(), dR = rng.unit() < 0.3 ? dL : 0.05 + 2.0 * rng.unit();
                 pairL.setFrequency (fL, dL);
@@ -73,22 +88,25 @@ TEST (PairedLanesExactness, SaturatingFilterPairMatchesEachMonoFilter)
                 double expectedL[9], expectedR[9];
                 for (int k = 0; k < n; ++k)
                 {
-                    expectedL[k] = monoL.processMonoSaturating (l[k]);
-                    expectedR[k] = monoR.processMonoSaturating (r[k]);
+                    expectedL[k] = monoL.processSample<StateVariableFilter::Form::saturating> (l[k]);
+                    expectedR[k] = monoR.processSample<StateVariableFilter::Form::saturating> (r[k]);
                 }
-                StateVariableFilter::processMonoSaturating (pairL, pairR, l, r, n);
+                StateVariableFilter::processPair<StateVariableFilter::Form::saturating> (pairL, pairR, l, r, n);
                 for (int k = 0; k < n; ++k)
                 {
-                    ASSERT_TRUE (sameBits (l[k], expectedL[k])) << "mode " << mode << " rate " << c.rate << " sample " << i;
-                    ASSERT_TRUE (sameBits (r[k], expectedR[k])) << "mode " << mode << " rate " << c.rate << " sample " << i;
+                    ASSERT_TRUE (sameBits (l[k], expectedL[k])) << "mode " << (int) mode << " rate " << c.rate << " sample " << i;
+                    ASSERT_TRUE (sameBits (r[k], expectedR[k])) << "mode " << (int) mode << " rate " << c.rate << " sample " << i;
                 }
             }
+            // The states left behind: the same outputs from here on, a step and then silence.
             for (auto [p, m] : { std::pair { &pairL, &monoL }, std::pair { &pairR, &monoR } })
-            {
-                EXPECT_TRUE (sameBits (p->s1[0], m->s1[0]) && sameBits (p->s2[0], m->s2[0])) << "mode " << mode;
-                EXPECT_TRUE (sameBits (p->s1b[0], m->s1b[0]) && sameBits (p->s2b[0], m->s2b[0])) << "mode " << mode;
-                EXPECT_TRUE (sameBits (p->previousOutput[0], m->previousOutput[0])) << "mode " << mode;
-            }
+                for (int k = 0; k < 8; ++k)
+                {
+                    const double x = k < 2 ? 0.25 : 0.0;
+                    EXPECT_TRUE (sameBits (p->processSample<StateVariableFilter::Form::saturating> (x),
+                                           m->processSample<StateVariableFilter::Form::saturating> (x)))
+                        << "mode " << (int) mode << " sample " << k;
+                }
         }
 }
 

@@ -56,6 +56,10 @@ struct Signal
 // points, fed the same samples between the same coefficient changes, match sample calls.
 TEST (StripExactness, StateVariableFilterModes)
 {
+    using Mode = StateVariableFilter::Mode;
+    using Form = StateVariableFilter::Form;
+    const Mode modes[11] { Mode::bypass, Mode::lowPass,  Mode::bandPass, Mode::highPass,  Mode::notch,  Mode::peak,
+                           Mode::lowPass2, Mode::bell, Mode::lowShelf, Mode::highShelf, Mode::allPass };
     std::vector<RecordedOutput> got, gotBlocks;
     for (int mode = 0; mode <= 10; ++mode)
         for (int stages = 0; stages <= 1; ++stages)
@@ -67,9 +71,10 @@ TEST (StripExactness, StateVariableFilterModes)
                     SampleRateConstants c (kind % 2 == 0 ? 48000.0 : 44100.0);
                     StateVariableFilter f (c, 48.0, -48.0);
                     f.setDoubleRate (kind >= 2);
-                    f.setMode (mode);
-                    f.previousMode = mode;
-                    f.setStages (stages);
+                    f.setMode (modes[mode]);
+                    f.settleMode();
+                    f.setCascaded (stages == 1);
+                    f.setSwitchFades (kind != 1); // the mono saturating form switches at once
                     f.reset();
                     Signal sig ((uint64_t) (mode * 7 + stages * 3 + kind + 1));
                     const double gain = (kind == 1 || kind == 3) ? 4.0 : 0.8;
@@ -80,7 +85,7 @@ TEST (StripExactness, StateVariableFilterModes)
                         f.setAmplitude (a, std::sqrt (a));
                         f.setFrequency (80.0 + 7.0 * (start % 1900), 0.2 + 0.001 * (start % 900));
                         if (start == 1500)
-                            f.setMode ((mode + 3) % 11);
+                            f.setMode (modes[(mode + 3) % 11]);
                         for (int i = 0; i < 50; ++i)
                         {
                             l[i] = sig.at (start + i, gain);
@@ -89,20 +94,20 @@ TEST (StripExactness, StateVariableFilterModes)
                         if (blocks && kind != 1)
                         {
                             if (kind == 0)
-                                f.processMonoLinear (l, 50);
+                                f.process<Form::linear> (l, 50);
                             else if (kind == 2)
-                                f.processStereoLinear (l, r, 50);
+                                f.process<Form::linear> (l, r, 50);
                             else
-                                f.processStereoSaturating (l, r, 50);
+                                f.process<Form::saturating> (l, r, 50);
                         }
                         else
                             for (int i = 0; i < 50; ++i)
                                 switch (kind)
                                 {
-                                    case 0: l[i] = f.processMonoLinear (l[i]); break;
-                                    case 1: l[i] = f.processMonoSaturating (l[i]); break;
-                                    case 2: f.processStereoLinear (l[i], r[i]); break;
-                                    default: f.processStereoSaturating (l[i], r[i]); break;
+                                    case 0: l[i] = f.processSample<Form::linear> (l[i]); break;
+                                    case 1: l[i] = f.processSample<Form::saturating> (l[i]); break;
+                                    case 2: f.processSample<Form::linear> (l[i], r[i]); break;
+                                    default: f.processSample<Form::saturating> (l[i], r[i]); break;
                                 }
                         for (int i = 0; i < 50; ++i)
                         {

@@ -178,9 +178,9 @@ InsertBitCrusher::InsertBitCrusher (const SampleRateConstants& constants)
     residual = paddedResidual().data();
     silentFrom = residualSilentFrom();
     followerDecay = 1.0 - 0.0004 * ownConstants.slowCoefficientScale;
-    antiAlias.setStages (1);
-    antiAlias.setMode (StateVariableFilter::LowPass);
-    antiAlias.previousMode = antiAlias.mode;
+    antiAlias.setCascaded (true);
+    antiAlias.setMode (StateVariableFilter::Mode::lowPass);
+    antiAlias.settleMode();
     antiAlias.reset();
     dcBlocker.setFrequency (2.0);
     inputSmoother.setTarget (0, 1.0);
@@ -365,9 +365,10 @@ StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexce
     // waits for one product and one sum instead of two of each, and the first stage's input
     // to the second is formed beside it. (Rounding apart from the stages' own order by a few
     // ulp of their terms.)
-    const StereoPair g = StereoPair::both (antiAlias.g), h = StereoPair::both (antiAlias.h);
-    const StereoPair gPlusTwoR = StereoPair::both (antiAlias.g + antiAlias.twoR);
-    const double gghValue = antiAlias.g * antiAlias.g * antiAlias.h;
+    const StateVariableFilter::Coefficients k = antiAlias.getCoefficients();
+    const StereoPair g = StereoPair::both (k.g), h = StereoPair::both (k.h);
+    const StereoPair gPlusTwoR = StereoPair::both (k.g + k.twoR);
+    const double gghValue = k.g * k.g * k.h;
     const StereoPair ggh = StereoPair::both (gghValue), gghSquared = StereoPair::both (gghValue * gghValue);
     auto update = [&g, &h] (StereoPair in, StereoPair held, StereoPair lp, double* z1, double* z2)
     {

@@ -112,7 +112,9 @@ void InsertDelay::setFilterType (int type)
     if (type == (int) filterType)
         return;
     filterType = (FeedbackFilter) type;
-    feedbackFilter.setMode (type);
+    static constexpr StateVariableFilter::Mode modes[] { StateVariableFilter::Mode::bypass, StateVariableFilter::Mode::lowPass,
+                                                         StateVariableFilter::Mode::bandPass, StateVariableFilter::Mode::highPass };
+    feedbackFilter.setMode (modes[std::clamp (type, 0, 3)]);
 }
 
 void InsertDelay::setSpread (double n)
@@ -163,7 +165,7 @@ double InsertDelay::getFilterPeakGain() const
     if ((int) filterType <= 0 || (int) filterType > 3)
         return 1.0;
     // Analog prototype peaks; the bilinear transform keeps peak magnitudes.
-    const double R = 1.0 / (2.0 * resonance + 2.0 * feedbackFilter.qOffset);
+    const double R = 1.0 / (2.0 * resonance + 2.0 * feedbackFilter.getQOffset());
     if (filterType == FeedbackFilter::BandPass)
         return std::max (1.0, 1.0 / (2.0 * R));
     if (R < 0.7071067811865476)
@@ -276,7 +278,7 @@ void InsertDelay::processSample (double& left, double& right, const SampleSettin
     if (filterType != FeedbackFilter::Off)
     {
         setFilterCutoffNow (s.cutoff);
-        feedbackFilter.processStereoLinear (eL, eR);
+        feedbackFilter.processSample<StateVariableFilter::Form::linear> (eL, eR);
     }
 
     const double yL = lineLeft.tick ((float) eL);
@@ -334,13 +336,13 @@ bool InsertDelay::processChunk (double* left, double* right, int n, const Sample
         if (oneCutoff)
         {
             setFilterCutoffNow (settings[0].cutoff);
-            feedbackFilter.processStereoLinear (eL, eR, n);
+            feedbackFilter.process<StateVariableFilter::Form::linear> (eL, eR, n);
         }
         else
             for (int k = 0; k < n; ++k)
             {
                 setFilterCutoffNow (settings[k].cutoff);
-                feedbackFilter.processStereoLinear (eL[k], eR[k]);
+                feedbackFilter.processSample<StateVariableFilter::Form::linear> (eL[k], eR[k]);
             }
     }
 

@@ -15,13 +15,13 @@ namespace effects
 class InsertDelay : public InsertEffect
 {
 public:
-    // The feedback filter's type item; the items are the filter's own modes.
+    // The feedback filter's type item, in the parameter's order.
     enum class FeedbackFilter
     {
         Off = 0,
-        LowPass = StateVariableFilter::LowPass,
-        BandPass = StateVariableFilter::BandPass,
-        HighPass = StateVariableFilter::HighPass,
+        LowPass = 1,
+        BandPass = 2,
+        HighPass = 3,
     };
 
     explicit InsertDelay (const SampleRateConstants& constants);

@@ -24,14 +24,9 @@ InsertEQ::InsertEQ (const SampleRateConstants& constants, int type)
 
     for (auto& b : bands)
     {
-        b.qOffset = 0.0;
-        b.gainTable = gainTable.data();
-        b.gainTableSize = gainTableSize;
-        b.gainTableIndexScale = 2047.0 / 48.0;
-        b.frequencyTable = frequencyTable.data();
-        b.frequencyTableSize = frequencyTableSize;
-        b.setMode (StateVariableFilter::Bell);
-        b.previousMode = b.mode;
+        b.setQOffset (0.0);
+        b.setMode (StateVariableFilter::Mode::bell);
+        b.settleMode();
     }
 }
 
@@ -42,6 +37,9 @@ void InsertEQ::prepare (const SampleRateConstants&, int)
     smoother.snap();
     for (auto& b : bands)
         b.reset();
+    // The rate may have moved the coefficients.
+    for (auto& memo : bandMemo)
+        memo = {};
 }
 
 void InsertEQ::reset()
@@ -51,8 +49,10 @@ void InsertEQ::reset()
     {
         b.reset();
         // Cleared history: nothing for a mode switch to stay continuous with.
-        b.previousMode = b.mode;
+        b.settleMode();
     }
+    for (auto& memo : bandMemo)
+        memo = {};
 }
 
 void InsertEQ::parameterChanged (const ParameterReading& r)
@@ -93,27 +93,6 @@ int InsertEQ::frequencyIndex (double hz) const noexcept
     return (int) std::clamp (hz, 0.0, (double) (frequencyTableSize - 1));
 }
 
-void InsertEQ::setTableCoefficients (StateVariableFilter& f, int i, double damping) noexcept
-{
-    double G = frequencyTable[(size_t) i];
-    if (f.mode == StateVariableFilter::LowShelf)
-        G /= f.m;
-    else if (f.mode == StateVariableFilter::HighShelf)
-        G *= f.m;
-    f.analogCoefficient = G;
-    f.g = G * f.T / 2.0;
-    setDamping (f, damping);
-}
-
-void InsertEQ::setDamping (StateVariableFilter& f, double damping) noexcept
-{
-    if (f.mode == StateVariableFilter::Bell)
-        damping *= f.A;
-    f.R = 1.0 / (2.0 * damping + 2.0 * f.qOffset);
-    f.twoR = 2.0 * f.R;
-    f.h = 1.0 / (1.0 + f.twoR * f.g + f.g * f.g);
-}
-
 void InsertEQ::updateCoefficients (uint64_t moved) noexcept
 {
     for (int b = 0; b < 4; ++b)
@@ -129,13 +108,13 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
         const int index = frequencyIndex (smoother.get (4 + b));
         const double width = smoother.get (8 + b);
         // Amplitude, shelf factor, analog coefficient and g follow from these alone.
-        const bool sameShape = A == memo.A && index == memo.index && f.mode == memo.mode && f.T == memo.T
-                            && f.qOffset == memo.qOffset && f.A == memo.A && f.m == memo.m
-                            && f.analogCoefficient == memo.analog && f.g == memo.g;
-        if (sameShape && width == memo.width && f.R == memo.R && f.twoR == memo.twoR && f.h == memo.h)
+        // Only this function sets the bands' coefficients, and prepare and reset forget
+        // the memo, so equal inputs find the coefficients they gave still in place.
+        const bool sameShape = A == memo.A && index == memo.index && f.getMode() == memo.mode;
+        if (sameShape && width == memo.width)
             continue;
-        const bool cut = (b == Low && f.mode == StateVariableFilter::HighPass)
-                      || (b == High && f.mode == StateVariableFilter::LowPass);
+        const bool cut = (b == Low && f.getMode() == StateVariableFilter::Mode::highPass)
+                      || (b == High && f.getMode() == StateVariableFilter::Mode::lowPass);
         // A width term of 0 (before the parameters arrive) would divide by zero.
         const double w = std::max (width, 1e-3);
         memo.width = width;
@@ -144,40 +123,32 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
             // Only the width moved (a glide on it, or a gain and frequency at rest in their
             // tables): the damping and what depends on it.
             if (cut)
-                setDamping (f, w);
+                f.setDamping (w);
             else
             {
                 const double wp = A >= 1.0 ? w : 0.6 * w;
                 const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                setDamping (f, std::max (d, 1e-3));
+                f.setDamping (std::max (d, 1e-3));
             }
         }
         else
         {
             memo.index = index;
-            memo.mode = f.mode;
-            memo.T = f.T;
-            memo.qOffset = f.qOffset;
+            memo.mode = f.getMode();
+            memo.A = A;
             f.setAmplitude (A, std::sqrt (A));
             if (cut)
             {
-                setTableCoefficients (f, index, w);
+                f.setAnalogCoefficient (frequencyTable[(size_t) index], w);
             }
             else
             {
                 const double wp = A >= 1.0 ? w : 0.6 * w;
                 memo.q = 0.5 / std::sqrt (A + 1.0);
                 const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                setTableCoefficients (f, index, std::max (d, 1e-3));
+                f.setAnalogCoefficient (frequencyTable[(size_t) index], std::max (d, 1e-3));
             }
-            memo.A = f.A;
-            memo.m = f.m;
-            memo.analog = f.analogCoefficient;
-            memo.g = f.g;
         }
-        memo.R = f.R;
-        memo.twoR = f.twoR;
-        memo.h = f.h;
     }
 }
 
@@ -223,11 +194,11 @@ void InsertEQ::processBands (double* left, double* right, int numSamples) noexce
                 break;
             }
             for (int b = 0; b < 4; ++b)
-                glide[b][k] = { bands[b].g, bands[b].twoR, bands[b].h, bands[b].A };
+                glide[b][k] = bands[b].getCoefficients();
         }
         if (k > 0)
             for (int b = 0; b < 4; ++b)
-                bands[b].processStereoSaturating (left + i, right + i, k, glide[b]);
+                bands[b].process<StateVariableFilter::Form::saturating> (left + i, right + i, k, glide[b]);
         i += k;
     }
 
@@ -236,7 +207,8 @@ void InsertEQ::processBands (double* left, double* right, int numSamples) noexce
     if (i < numSamples)
     {
         StateVariableFilter* series[4] = { &bands[0], &bands[1], &bands[2], &bands[3] };
-        StateVariableFilter::processStereoSaturatingSeries (series, 4, left + i, right + i, numSamples - i);
+        StateVariableFilter::processSeries<StateVariableFilter::Form::saturating> (series, 4, left + i, right + i,
+                                                                                   numSamples - i);
     }
 }
 } // namespace effects

@@ -25,8 +25,8 @@ public:
     void process (double* left, double* right, int numSamples) override;
 
     enum Band { Low = 0, Bell1, Bell2, High };
-    void setLowMode (int item) { bands[Low].setMode (item == 1 ? StateVariableFilter::HighPass : StateVariableFilter::LowShelf); }
-    void setHighMode (int item) { bands[High].setMode (item == 1 ? StateVariableFilter::LowPass : StateVariableFilter::HighShelf); }
+    void setLowMode (int item) { bands[Low].setMode (item == 1 ? StateVariableFilter::Mode::highPass : StateVariableFilter::Mode::lowShelf); }
+    void setHighMode (int item) { bands[High].setMode (item == 1 ? StateVariableFilter::Mode::lowPass : StateVariableFilter::Mode::highShelf); }
     void setGain (int band, double dB) { smoother.setTarget (band, dB); }
     void setFrequency (int band, double hz) { smoother.setTarget (4 + band, hz); }
     void setWidth (int band, double octaves) { smoother.setTarget (8 + band, (double) (9.0f - 2.0f * (float) octaves)); }
@@ -43,30 +43,26 @@ public:
     StateVariableFilter bands[4];
 
     // Per band: the inputs of the last coefficient update (table amplitude, table index,
-    // width, filter settings) and the coefficients it gave. While the inputs repeat and the
-    // coefficients are still in place, the update (sqrt, exp2 and divisions) would write
-    // the same values again and is skipped; a gain gliding to 0 dB repeats its amplitude
-    // of 1 long before it rests.
+    // width, mode). While they repeat, the update (sqrt, exp2 and divisions) would write
+    // the same coefficients again and is skipped; a gain gliding to 0 dB repeats its
+    // amplitude of 1 long before it rests.
     struct BandMemo
     {
         int index = -1;
-        double width = 0.0, T = 0.0, qOffset = 0.0;
-        int mode = -1;
-        double A = 0.0, m = 0.0, analog = 0.0, g = 0.0, R = 0.0, twoR = 0.0, h = 0.0;
+        double width = 0.0;
+        StateVariableFilter::Mode mode = StateVariableFilter::Mode::bypass;
+        double A = 0.0;
         double q = 0.0;   // 0.5 / sqrt (A + 1) of a bell or shelf
     };
     BandMemo bandMemo[4];
 
     // Each band's coefficients for a stretch of a glide, sample by sample.
     static constexpr int glideChunk = 64;
-    StateVariableFilter::SampleCoefficients glide[4][glideChunk] {};
+    StateVariableFilter::Coefficients glide[4][glideChunk] {};
 
 private:
     // Entry of the whole-Hz frequency table for a frequency.
     int frequencyIndex (double hz) const noexcept;
-    void setTableCoefficients (StateVariableFilter& f, int index, double damping) noexcept;
-    // The part of it that the damping reaches (R, twoR and h), with g in place.
-    static void setDamping (StateVariableFilter& f, double damping) noexcept;
     // Brings the coefficients of the bands whose smoothed values are in the mask to the
     // smoothed settings (skipping bands whose inputs repeat).
     void updateCoefficients (uint64_t moved) noexcept;

@@ -21,6 +21,9 @@ InsertFilter::InsertFilter (const SampleRateConstants& constants)
 {
     filterLeft.setDoubleRate (true);
     filterRight.setDoubleRate (true);
+    // A type change is heard at once.
+    filterLeft.setSwitchFades (false);
+    filterRight.setSwitchFades (false);
     for (auto* lfo : { &lfoLeft, &lfoRight })
     {
         lfo->outputSmoothing = 0.02;
@@ -80,8 +83,10 @@ void InsertFilter::setFilterType (int type)
     if (type == filterType)
         return;
     filterType = type;
-    filterLeft.setMode (type);
-    filterRight.setMode (type);
+    static constexpr StateVariableFilter::Mode modes[] { StateVariableFilter::Mode::bypass, StateVariableFilter::Mode::lowPass,
+                                                         StateVariableFilter::Mode::bandPass, StateVariableFilter::Mode::highPass };
+    filterLeft.setMode (modes[std::clamp (type, 0, 3)]);
+    filterRight.setMode (modes[std::clamp (type, 0, 3)]);
 }
 
 void InsertFilter::setLfoSync (int choice)
@@ -138,30 +143,6 @@ void InsertFilter::parameterChanged (const ParameterReading& r)
     }
 }
 
-namespace
-{
-bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-// setFrequency of a and of b would give the same coefficients for the same arguments.
-bool sameCoefficientInputs (const StateVariableFilter& a, const StateVariableFilter& b) noexcept
-{
-    return a.rateConstants == b.rateConstants && sameBits (a.rateMultiplier, b.rateMultiplier) && sameBits (a.T, b.T)
-        && sameBits (a.A, b.A) && sameBits (a.m, b.m) && sameBits (a.qOffset, b.qOffset) && a.mode == b.mode
-        && a.stages == b.stages;
-}
-
-// Every field StateVariableFilter::setFrequency writes (keep in step with it).
-void copyCoefficients (const StateVariableFilter& from, StateVariableFilter& to) noexcept
-{
-    to.angularFrequency = from.angularFrequency;
-    to.analogCoefficient = from.analogCoefficient;
-    to.g = from.g;
-    to.R = from.R;
-    to.twoR = from.twoR;
-    to.h = from.h;
-}
-} // namespace
-
 double InsertFilter::octaveFactor (double octaves) noexcept
 {
     // A settled smoother with no modulation (or an amount of 0) repeats the argument.
@@ -180,9 +161,7 @@ void InsertFilter::process (double* left, double* right, int numSamples)
     const Twins twins { modulationType == Lfo && lfoRight.ticksLike (lfoLeft),
                         // Both filters turn the same arguments into the same coefficients: with
                         // equal modulation the right one takes the left one's.
-                        sameCoefficientInputs (filterLeft, filterRight),
-                        // setFilterType keeps both in one mode; the lanes need that.
-                        filterLeft.mode == filterRight.mode && filterLeft.stages == filterRight.stages };
+                        filterLeft.designsLike (filterRight) };
 
     for (int i = 0; i < numSamples;)
     {
@@ -259,22 +238,19 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
     {
         const double cutoff = cutoffs[k], damping = dampings[k], amount = amounts[k];
         const double ul = modLeft[k], ur = modRight[k];
-        filterLeft.setFrequency (cutoff * octaveFactor (ul * amount), damping);
+        const double cutoffLeft = cutoff * octaveFactor (ul * amount);
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
         if (twins.filters && ur == ul)
-            copyCoefficients (filterLeft, filterRight);
+        {
+            filterLeft.setFrequency (cutoffLeft, damping);
+            filterRight.copyCoefficients (filterLeft);
+        }
         else
-            filterRight.setFrequency (cutoff * octaveFactor (ur * amount), damping);
+            StateVariableFilter::setFrequencies (filterLeft, cutoffLeft, filterRight, cutoff * octaveFactor (ur * amount),
+                                                 damping);
 
         double l2[2] { first[k].left(), second[k].left() }, r2[2] { first[k].right(), second[k].right() };
-        if (twins.sameMode)
-            StateVariableFilter::processMonoSaturating (filterLeft, filterRight, l2, r2, 2);
-        else
-            for (int j = 0; j < 2; ++j)
-            {
-                l2[j] = filterLeft.processMonoSaturating (l2[j]);
-                r2[j] = filterRight.processMonoSaturating (r2[j]);
-            }
+        StateVariableFilter::processPair<StateVariableFilter::Form::saturating> (filterLeft, filterRight, l2, r2, 2);
         first[k] = StereoPair::of (l2[0], r2[0]);
         second[k] = StereoPair::of (l2[1], r2[1]);
     }

@@ -55,7 +55,7 @@ private:
     // the same arguments into the same coefficients, both run in one mode (lanes of a pair).
     struct Twins
     {
-        bool lfos, filters, sameMode;
+        bool lfos, filters;
     };
     static constexpr int chunkSize = 64;   // a stretch's input flags fit in one word
     // n samples over which the gate stays open.

@@ -31,8 +31,8 @@ OverloadDistortion::OverloadDistortion (const SampleRateConstants& constants)
     for (auto* f : { &lowFilter, &highFilter })
     {
         f->setDoubleRate (true);
-        f->setMode (f == &lowFilter ? StateVariableFilter::LowPass : StateVariableFilter::HighPass);
-        f->previousMode = f->mode;
+        f->setMode (f == &lowFilter ? StateVariableFilter::Mode::lowPass : StateVariableFilter::Mode::highPass);
+        f->settleMode();
     }
     lowCascade.clear();
     highCascade.clear();
@@ -91,9 +91,10 @@ void OverloadDistortion::redesignSplit (double frequency, double gap, double fs)
 
 void OverloadDistortion::Cascade::setCoefficients (const StateVariableFilter& design) noexcept
 {
-    g = StereoPair::both (design.g);
-    gPlusTwoR = StereoPair::both (design.g + design.twoR);
-    h = StereoPair::both (design.h);
+    const StateVariableFilter::Coefficients k = design.getCoefficients();
+    g = StereoPair::both (k.g);
+    gPlusTwoR = StereoPair::both (k.g + k.twoR);
+    h = StereoPair::both (k.h);
 }
 
 void OverloadDistortion::Cascade::clear() noexcept
