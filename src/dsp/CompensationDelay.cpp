@@ -55,7 +55,10 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     if (delay == 0 || count <= 0)
         return;   // no state to keep: a delay change restarts the ring anyway
     const bool silentIn = allPositiveZero (l, count) && allPositiveZero (r, count);
-    const bool silentOut = silentIn && zerosInRing >= delay;
+    // +0 in, +0 out, and the ring's reachable samples stay +0: reads only ever reach the
+    // latest `delay` writes, so where the write index stands makes no difference.
+    if (silentIn && zerosInRing >= delay)
+        return;
     zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
     if (count + delay <= length)
     {
@@ -72,13 +75,6 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
         {
             const int writeFrom = (writePosition + count - kept) % length;
             const int first = std::min (kept, length - writeFrom);
-            if (silentOut)
-            {
-                // +0.0 in, +0.0 out: the block stays as it is, the ring takes its zeros.
-                std::fill (ring + writeFrom, ring + writeFrom + first, 0.0);
-                std::fill (ring, ring + (kept - first), 0.0);
-                continue;
-            }
             const double* tail = x + (count - kept);
             std::copy (tail, tail + first, ring + writeFrom);
             std::copy (tail + first, tail + kept, ring);

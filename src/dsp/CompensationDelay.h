@@ -14,6 +14,8 @@ public:
     bool setDelay (int d) noexcept;
     int getDelay() const noexcept { return delay; }
     int getLength() const noexcept { return length; }
+    // Every sample a read can still reach is +0: a block of +0 would come back unchanged.
+    bool holdsOnlyZeros() const noexcept { return zerosInRing >= delay; }
 
     // Delay 0 and write index 0 (when the delay was non-zero).
     void clearDelay() noexcept;
