@@ -217,6 +217,7 @@ private:
     void sizePulseSteps();
 
     double impulse (double x) const noexcept;
+    void renderPulse (double* x, int n) noexcept;
 };
 
 // A source that several voices read in the same block (the product's shared noise and
