@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 CompensationDelay::CompensationDelay (int len)
@@ -62,27 +61,11 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
     if (count + delay <= length)
     {
-        // The block's writes land after the samples it reads back (the two ranges never
-        // meet): the inputs into the ring, the inputs moved by the delay, the ring's older
-        // samples in front. Every read of the left ring, here or in the mono calls, lies
-        // within its latest `delay` writes, so only those go in; the right ring, which
-        // the mono calls skip, takes every sample.
-        const int head = std::min (delay, count);
-        int readFrom = writePosition - delay;
-        if (readFrom < 0)
-            readFrom += length;
-        for (auto [x, ring, kept] : { std::tuple<double*, double*, int> { l, left.data(), head }, { r, right.data(), count } })
-        {
-            const int writeFrom = (writePosition + count - kept) % length;
-            const int first = std::min (kept, length - writeFrom);
-            const double* tail = x + (count - kept);
-            std::copy (tail, tail + first, ring + writeFrom);
-            std::copy (tail + first, tail + kept, ring);
-            std::copy_backward (x, x + (count - head), x + count);
-            const int older = std::min (head, length - readFrom);
-            std::copy (ring + readFrom, ring + readFrom + older, x);
-            std::copy (ring, ring + (head - older), x + older);
-        }
+        // Every read of the left ring, here or in the mono calls, lies within its latest
+        // `delay` writes, so only those go in; the right ring, which the mono calls skip,
+        // takes every sample.
+        shiftThroughRing (l, left.data(), count, std::min (delay, count));
+        shiftThroughRing (r, right.data(), count, count);
         writePosition = (writePosition + count) % length;
         return;
     }
@@ -100,9 +83,37 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     }
 }
 
+void CompensationDelay::shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept
+{
+    // The block's writes land after the samples it reads back (count + delay <= length: the
+    // two ranges never meet): the last `kept` inputs into the ring, the inputs moved by the
+    // delay, the ring's older samples in front.
+    const int head = std::min (delay, count);
+    int readFrom = writePosition - delay;
+    if (readFrom < 0)
+        readFrom += length;
+    const int writeFrom = (writePosition + count - kept) % length;
+    const int first = std::min (kept, length - writeFrom);
+    const double* tail = x + (count - kept);
+    std::copy (tail, tail + first, ring + writeFrom);
+    std::copy (tail + first, tail + kept, ring);
+    std::copy_backward (x, x + (count - head), x + count);
+    const int older = std::min (head, length - readFrom);
+    std::copy (ring + readFrom, ring + readFrom + older, x);
+    std::copy (ring, ring + (head - older), x + older);
+}
+
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
+    if (count <= 0)
+        return;
     zerosInRing = 0;
+    if (count + delay <= length)
+    {
+        shiftThroughRing (x, left.data(), count, std::min (delay, count));
+        writePosition = (writePosition + count) % length;
+        return;
+    }
     double* ring = left.data();
     const int len = length, d = delay;
     int w = writePosition;

@@ -51,4 +51,7 @@ private:
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
+    // One ring's share of a block delayed in place (count + delay <= length); the write
+    // index moves afterwards.
+    void shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept;
 };
