@@ -557,7 +557,7 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
     const bool toMaster = st.route == Route::Master;
     st.setOutputsRead (InstrumentStrip::DirectOutput
                        | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
-                       | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
+                       | ((toMaster && ! mastersFromDirect (s)) || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
     s.render (n);
 
@@ -599,8 +599,9 @@ void DrumMachineCore::addSourcesToMaster (int n) noexcept
         const auto& st = s.strip;
         if (st.route == Route::Master && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
         {
-            masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
-            masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);
+            const auto& from = masterFeed (s);
+            masterBuffer.addFrom (0, 0, from, 0, 0, n);
+            masterBuffer.addFrom (1, 0, from, 1, 0, n);
         }
     };
     for (auto* inst : instruments)
@@ -624,7 +625,7 @@ void DrumMachineCore::collectMixInputs (int n) noexcept
         if (! st.mixEnabled.load (std::memory_order_relaxed))
             return;
         if (st.mainZeroSamples < n)
-            take (st.route == Route::Master ? st.masterOutput : st.busOutput, 2);
+            take (st.route == Route::Master ? masterFeed (s) : st.busOutput, 2);
         if (hasSend && st.sendZeroSamples < n)
             take (st.sendOutput, 2);
     };

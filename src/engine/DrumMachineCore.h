@@ -132,9 +132,19 @@ private:
     // The block's steps: sources through their strips and alignment delays, the master sum,
     // then the buses and the master stage over the samples the mix is awake for.
     void renderSource (DrumMachineInstrument& source, bool hasSend, int n) noexcept;
+    // With neither of its delays running, a source's master output would repeat its direct
+    // output sample for sample: the master then takes the direct output and the strip writes
+    // those samples only once.
+    static bool mastersFromDirect (const DrumMachineInstrument& s) noexcept
+    {
+        return s.masterAlignDelay.getDelay() == 0 && s.outputAlignDelay.getDelay() == 0;
+    }
+    static const juce::AudioBuffer<double>& masterFeed (const DrumMachineInstrument& s) noexcept
+    {
+        return mastersFromDirect (s) ? s.strip.directOutput : s.strip.masterOutput;
+    }
     void renderSources (int n) noexcept;
     void addSourcesToMaster (int n) noexcept;
-    void alignBusInputs (int n) noexcept;
     void runMix (int n) noexcept;
     void runBuses (int from, int to) noexcept;
     void runBus (InsertBus& bus, bool isBus1, int from, int to) noexcept;
@@ -152,13 +162,13 @@ private:
     // never decides which samples it processes.
     static constexpr int restGrid = 512, quietBeforeRest = 2048;
     // A sample feeds the mix when it is not zero on an input the mix adds or on the
-    // side-chain of an effect that runs.
-    // The first sample in [from, to) that feeds the mix, or to; the last in [0, to), or -1.
+    // side-chain of an effect that runs. The first such sample in [from, to), or to; the
+    // last in [0, to), or -1.
     int firstFeedingSample (int from, int to) const noexcept;
     int lastFeedingSample (int to) const noexcept;
-    // The inputs of the mix for this block (null when known to be silent throughout).
+    // The channels of this block that may feed the mix (those known to hold +0 are left out).
     void collectMixInputs (int n) noexcept;
-    static constexpr int maxMixInputs = 4 * (BRUMVELT::numInstruments + BRUMVELT::numTriggers) + 2 * numInsertEffects;
+    static constexpr int maxMixInputs = 4 * (BRUMVELT::numInstruments + BRUMVELT::numTriggers) + numInsertEffects;
     const double* mixInputs[maxMixInputs] {};
     int numMixInputs = 0;
     long long samplesRendered = 0;   // the core's own count, where the rest grid lies
