@@ -103,6 +103,57 @@ void CompensationDelay::shiftThroughRing (double* x, double* ring, int count, in
     std::copy (ring, ring + (head - older), x + older);
 }
 
+void CompensationDelay::copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
+{
+    // As shiftThroughRing, with the moved inputs copied straight to their place.
+    const int head = std::min (delay, count);
+    int readFrom = writePosition - delay;
+    if (readFrom < 0)
+        readFrom += length;
+    const int writeFrom = (writePosition + count - kept) % length;
+    const int first = std::min (kept, length - writeFrom);
+    const double* tail = in + (count - kept);
+    std::copy (tail, tail + first, ring + writeFrom);
+    std::copy (tail + first, tail + kept, ring);
+    std::copy (in, in + (count - head), out + head);
+    const int older = std::min (head, length - readFrom);
+    std::copy (ring + readFrom, ring + readFrom + older, out);
+    std::copy (ring, ring + (head - older), out + older);
+}
+
+void CompensationDelay::processInto (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
+{
+    if (count <= 0)
+        return;
+    const bool silentIn = allPositiveZero (inL, count) && allPositiveZero (inR, count);
+    if (delay == 0 || (silentIn && zerosInRing >= delay))
+    {
+        std::copy (inL, inL + count, outL);
+        std::copy (inR, inR + count, outR);
+        return;
+    }
+    zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
+    if (count + delay <= length)
+    {
+        copyThroughRing (inL, outL, left.data(), count, std::min (delay, count));
+        copyThroughRing (inR, outR, right.data(), count, count);
+        writePosition = (writePosition + count) % length;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) writePosition] = inL[i];
+        right[(size_t) writePosition] = inR[i];
+        int rp = writePosition - delay;
+        if (rp < 0)
+            rp += length;
+        outL[i] = left[(size_t) rp];
+        outR[i] = right[(size_t) rp];
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+}
+
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
     if (count <= 0)

@@ -22,6 +22,8 @@ public:
     void clear() noexcept;
 
     void process (double* left, double* right, int count) noexcept;
+    // process on a copy: in[0, count) delayed into out (no overlap), the same state after.
+    void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
 
     // The left ring alone (mono users).
     double processSample (double x) noexcept
@@ -51,7 +53,8 @@ private:
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
-    // One ring's share of a block delayed in place (count + delay <= length); the write
-    // index moves afterwards.
+    // One ring's share of a block delayed (count + delay <= length), in place or from in to
+    // out; the write index moves afterwards.
     void shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept;
+    void copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
 };

@@ -548,16 +548,19 @@ void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int from, int to) noe
     bus.applyLevelAndSend (from, to, isBus1);
 }
 
-void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n) noexcept
+void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
 {
     // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
-    // its output, so the ring stays as it would be when the route changes back.
+    // its output, so the ring stays as it would be when the route changes back. A bus or
+    // master output behind a delay is not written by the strip: its delay takes the direct
+    // output's samples (the same values) before that output's own delay moves them.
     auto& st = s.strip;
     const bool toMaster = st.route == Route::Master;
+    const bool busDelayed = s.busAlignDelay.getDelay() != 0, masterDelayed = s.masterAlignDelay.getDelay() != 0;
     st.setOutputsRead (InstrumentStrip::DirectOutput
-                       | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
-                       | ((toMaster && ! mastersFromDirect (s)) || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
+                       | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
+                       | (toMaster && ! masterDelayed && ! mastersFromDirect (s) ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
     s.render (n);
 
@@ -565,6 +568,25 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
     // of +0 unchanged: a silent block into a ring whose reachable samples are all +0 (a delay
     // of 0 leaves the samples as they are anyway).
     const bool mainSilent = st.mainZeroSamples >= n, sendSilent = st.sendZeroSamples >= n;
+    bool mainMoved = false;
+    auto derive = [&] (CompensationDelay& d, juce::AudioBuffer<double>& out, bool& silent)
+    {
+        if (mainSilent && d.holdsOnlyZeros())
+        {
+            if (! silent)
+                out.clear();
+            silent = true;
+            return;
+        }
+        d.processInto (st.directOutput.getReadPointer (0), st.directOutput.getReadPointer (1),
+                       out.getWritePointer (0), out.getWritePointer (1), n);
+        silent = false;
+        mainMoved = true;
+    };
+    if (masterDelayed)
+        derive (s.masterAlignDelay, st.masterOutput, derivedSilent[0]);
+    if (busDelayed)
+        derive (s.busAlignDelay, st.busOutput, derivedSilent[1]);
     auto align = [n] (CompensationDelay& d, juce::AudioBuffer<double>& b, bool silent)
     {
         if (d.getDelay() == 0 || (silent && d.holdsOnlyZeros()))
@@ -572,10 +594,7 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
         d.process (b.getWritePointer (0), b.getWritePointer (1), n);
         return true;
     };
-    bool mainMoved = align (s.masterAlignDelay, st.masterOutput, mainSilent);
-    mainMoved = align (s.outputAlignDelay, st.directOutput, mainSilent) || mainMoved;
-    mainMoved = align (s.busAlignDelay, st.busOutput, mainSilent) || mainMoved;
-    if (mainMoved)
+    if (align (s.outputAlignDelay, st.directOutput, mainSilent) || mainMoved)
         st.mainZeroSamples = 0;   // the rings may hold signal
     if (hasSend && align (s.sendAlignDelay, st.sendOutput, sendSilent))
         st.sendZeroSamples = 0;
@@ -583,11 +602,11 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
 
 void DrumMachineCore::renderSources (int n) noexcept
 {
-    for (auto* inst : instruments)
-        if (inst != nullptr)
-            renderSource (*inst, true, n);
-    for (auto& t : triggers)
-        renderSource (t, false, n);
+    for (int k = 0; k < numInstruments; ++k)
+        if (instruments[k] != nullptr)
+            renderSource (*instruments[k], true, n, derivedSilent[k]);
+    for (int t = 0; t < numTriggers; ++t)
+        renderSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
 }
 
 void DrumMachineCore::addSourcesToMaster (int n) noexcept

@@ -131,7 +131,9 @@ private:
     bool isActiveForBuses() const noexcept;
     // The block's steps: sources through their strips and alignment delays, the master sum,
     // then the buses and the master stage over the samples the mix is awake for.
-    void renderSource (DrumMachineInstrument& source, bool hasSend, int n) noexcept;
+    void renderSource (DrumMachineInstrument& source, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept;
+    // Per source: its master and bus outputs, when their delays fill them, hold +0 throughout.
+    bool derivedSilent[BRUMVELT::numInstruments + BRUMVELT::numTriggers][2] {};
     // With neither of its delays running, a source's master output would repeat its direct
     // output sample for sample: the master then takes the direct output and the strip writes
     // those samples only once.

@@ -179,8 +179,8 @@ TEST (DspCompensationDelay, AlignmentRule)
 
 // Block processing against a plain per-sample delay, through stretches of signal, of +0.0
 // (long enough for the ring to fall silent) and of -0.0, whose sign must come through. A
-// second delay takes the left signal alone, in mono blocks and, every third block, sample
-// by sample.
+// second delay writes its blocks to other buffers; a third takes the left signal alone, in
+// mono blocks and, every third block, sample by sample.
 TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
 {
     struct Case { int length, delay, block; };
@@ -188,8 +188,9 @@ TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
                          { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 } };
     for (const auto& c : cases)
     {
-        CompensationDelay d (c.length), mono (c.length);
+        CompensationDelay d (c.length), into (c.length), mono (c.length);
         ASSERT_TRUE (d.setDelay (c.delay));
+        ASSERT_TRUE (into.setDelay (c.delay));
         ASSERT_TRUE (mono.setDelay (c.delay));
         std::vector<double> historyL ((size_t) c.delay, 0.0), historyR ((size_t) c.delay, 0.0);
         uint32_t seed = 12345u + (uint32_t) c.delay;
@@ -220,9 +221,15 @@ TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
                     x = mono.processSample (x);
             else
                 mono.processMono (monoL.data(), c.block);
+            std::vector<double> intoL ((size_t) c.block, 1.0), intoR ((size_t) c.block, 1.0);
+            into.processInto (l.data(), r.data(), intoL.data(), intoR.data(), c.block);
             d.process (l.data(), r.data(), c.block);
             for (int i = 0; i < c.block; ++i)
             {
+                ASSERT_EQ (std::memcmp (&intoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                ASSERT_EQ (std::memcmp (&intoR[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
+                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
                 ASSERT_EQ (std::memcmp (&monoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
                     << "mono: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
                 ASSERT_EQ (std::memcmp (&l[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
