@@ -229,7 +229,8 @@ public:
     virtual void prepare() = 0;
     virtual void setBlockSize (int n) = 0;
     virtual void render (int n) = 0;
-    // Back to the state prepare leaves, without allocating: a source that only runs while
-    // some voice sounds starts the same way whenever that voice comes back.
+    // Back to its starting state (phases as prepare sets them, filters empty), without
+    // allocating: a source that only runs while some voice sounds then starts the same way
+    // whenever that voice comes back.
     virtual void rest() noexcept {}
 };
