@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 CompensationDelay::CompensationDelay (int len)
@@ -55,38 +54,18 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     if (delay == 0 || count <= 0)
         return;   // no state to keep: a delay change restarts the ring anyway
     const bool silentIn = allPositiveZero (l, count) && allPositiveZero (r, count);
-    const bool silentOut = silentIn && zerosInRing >= delay;
+    // +0 in, +0 out, and the ring's reachable samples stay +0: reads only ever reach the
+    // latest `delay` writes, so where the write index stands makes no difference.
+    if (silentIn && zerosInRing >= delay)
+        return;
     zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
     if (count + delay <= length)
     {
-        // The block's writes land after the samples it reads back (the two ranges never
-        // meet): the inputs into the ring, the inputs moved by the delay, the ring's older
-        // samples in front. Every read of the left ring, here or in the mono calls, lies
-        // within its latest `delay` writes, so only those go in; the right ring, which
-        // the mono calls skip, takes every sample.
-        const int head = std::min (delay, count);
-        int readFrom = writePosition - delay;
-        if (readFrom < 0)
-            readFrom += length;
-        for (auto [x, ring, kept] : { std::tuple<double*, double*, int> { l, left.data(), head }, { r, right.data(), count } })
-        {
-            const int writeFrom = (writePosition + count - kept) % length;
-            const int first = std::min (kept, length - writeFrom);
-            if (silentOut)
-            {
-                // +0.0 in, +0.0 out: the block stays as it is, the ring takes its zeros.
-                std::fill (ring + writeFrom, ring + writeFrom + first, 0.0);
-                std::fill (ring, ring + (kept - first), 0.0);
-                continue;
-            }
-            const double* tail = x + (count - kept);
-            std::copy (tail, tail + first, ring + writeFrom);
-            std::copy (tail + first, tail + kept, ring);
-            std::copy_backward (x, x + (count - head), x + count);
-            const int older = std::min (head, length - readFrom);
-            std::copy (ring + readFrom, ring + readFrom + older, x);
-            std::copy (ring, ring + (head - older), x + older);
-        }
+        // Every read of the left ring, here or in the mono calls, lies within its latest
+        // `delay` writes, so only those go in; the right ring, which the mono calls skip,
+        // takes every sample.
+        shiftThroughRing (l, left.data(), count, std::min (delay, count));
+        shiftThroughRing (r, right.data(), count, count);
         writePosition = (writePosition + count) % length;
         return;
     }
@@ -104,9 +83,88 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     }
 }
 
+void CompensationDelay::shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept
+{
+    // The block's writes land after the samples it reads back (count + delay <= length: the
+    // two ranges never meet): the last `kept` inputs into the ring, the inputs moved by the
+    // delay, the ring's older samples in front.
+    const int head = std::min (delay, count);
+    int readFrom = writePosition - delay;
+    if (readFrom < 0)
+        readFrom += length;
+    const int writeFrom = (writePosition + count - kept) % length;
+    const int first = std::min (kept, length - writeFrom);
+    const double* tail = x + (count - kept);
+    std::copy (tail, tail + first, ring + writeFrom);
+    std::copy (tail + first, tail + kept, ring);
+    std::copy_backward (x, x + (count - head), x + count);
+    const int older = std::min (head, length - readFrom);
+    std::copy (ring + readFrom, ring + readFrom + older, x);
+    std::copy (ring, ring + (head - older), x + older);
+}
+
+void CompensationDelay::copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
+{
+    // As shiftThroughRing, with the moved inputs copied straight to their place.
+    const int head = std::min (delay, count);
+    int readFrom = writePosition - delay;
+    if (readFrom < 0)
+        readFrom += length;
+    const int writeFrom = (writePosition + count - kept) % length;
+    const int first = std::min (kept, length - writeFrom);
+    const double* tail = in + (count - kept);
+    std::copy (tail, tail + first, ring + writeFrom);
+    std::copy (tail + first, tail + kept, ring);
+    std::copy (in, in + (count - head), out + head);
+    const int older = std::min (head, length - readFrom);
+    std::copy (ring + readFrom, ring + readFrom + older, out);
+    std::copy (ring, ring + (head - older), out + older);
+}
+
+void CompensationDelay::processInto (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
+{
+    if (count <= 0)
+        return;
+    const bool silentIn = allPositiveZero (inL, count) && allPositiveZero (inR, count);
+    if (delay == 0 || (silentIn && zerosInRing >= delay))
+    {
+        std::copy (inL, inL + count, outL);
+        std::copy (inR, inR + count, outR);
+        return;
+    }
+    zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
+    if (count + delay <= length)
+    {
+        copyThroughRing (inL, outL, left.data(), count, std::min (delay, count));
+        copyThroughRing (inR, outR, right.data(), count, count);
+        writePosition = (writePosition + count) % length;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) writePosition] = inL[i];
+        right[(size_t) writePosition] = inR[i];
+        int rp = writePosition - delay;
+        if (rp < 0)
+            rp += length;
+        outL[i] = left[(size_t) rp];
+        outR[i] = right[(size_t) rp];
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+}
+
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
+    if (count <= 0)
+        return;
     zerosInRing = 0;
+    if (count + delay <= length)
+    {
+        shiftThroughRing (x, left.data(), count, std::min (delay, count));
+        writePosition = (writePosition + count) % length;
+        return;
+    }
     double* ring = left.data();
     const int len = length, d = delay;
     int w = writePosition;

@@ -14,12 +14,16 @@ public:
     bool setDelay (int d) noexcept;
     int getDelay() const noexcept { return delay; }
     int getLength() const noexcept { return length; }
+    // Every sample a read can still reach is +0: a block of +0 would come back unchanged.
+    bool holdsOnlyZeros() const noexcept { return zerosInRing >= delay; }
 
     // Delay 0 and write index 0 (when the delay was non-zero).
     void clearDelay() noexcept;
     void clear() noexcept;
 
     void process (double* left, double* right, int count) noexcept;
+    // process on a copy: in[0, count) delayed into out (no overlap), the same state after.
+    void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
 
     // The left ring alone (mono users).
     double processSample (double x) noexcept
@@ -49,4 +53,8 @@ private:
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
+    // One ring's share of a block delayed (count + delay <= length), in place or from in to
+    // out; the write index moves afterwards.
+    void shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept;
+    void copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
 };

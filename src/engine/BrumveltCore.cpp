@@ -97,17 +97,31 @@ void BrumveltCore::parameterChanged (const ParameterReading& p)
         voices[k]->setVoiceParameter (p.id, p.normalised);
 }
 
+bool BrumveltCore::anyMetalSounds() const noexcept
+{
+    return std::any_of (std::begin (metalVoices), std::end (metalVoices),
+                        [this] (int k) { return voices[k] != nullptr && voices[k]->active; });
+}
+
 void BrumveltCore::process (int numSamples, bool bypassed)
 {
     const int n = juce::jmin (numSamples, blockSize);
-    // Only the hats and the cymbal read the oscillator bank, and only while they sound;
-    // it rests with them (its free-running phase at their next hit was never fixed anyway).
-    const bool metalsSound = std::any_of (std::begin (metalVoices), std::end (metalVoices),
-                                          [this] (int k) { return voices[k] != nullptr && voices[k]->active; });
+    // Only the hats and the cymbal read the oscillator bank, and only while they sound.
+    // Once none does, the bank goes back to its starting state and stays there: where in
+    // its last block the sound ended can then never change their next hit.
+    auto& bank = sharedSources[oscillatorBankSlot];
+    if (! anyMetalSounds() && bankRunning && bank != nullptr)
+        bank->rest();
+    bankRunning = anyMetalSounds();
     for (int i = 0; i < numSharedSources; ++i)
-        if (sharedSources[i] != nullptr && n > 0 && (i != oscillatorBankSlot || metalsSound))
+        if (sharedSources[i] != nullptr && n > 0 && (i != oscillatorBankSlot || bankRunning))
             sharedSources[i]->render (n);
     DrumMachineCore::process (numSamples, bypassed);
+    if (bankRunning && ! anyMetalSounds() && bank != nullptr)
+    {
+        bank->rest();
+        bankRunning = false;
+    }
 }
 
 void BrumveltCore::triggerInstrument (int i, double velocity)

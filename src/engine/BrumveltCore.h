@@ -41,4 +41,6 @@ private:
     void createVoices();
     void createInsertEffects();
     void refreshInstrumentTable();
+    bool anyMetalSounds() const noexcept;
+    bool bankRunning = false;   // the bank has moved since it last went back to its start
 };

@@ -464,14 +464,15 @@ bool DrumMachineCore::isActiveForBuses() const noexcept
     return false;
 }
 
-void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int n) noexcept
+void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int from, int to) noexcept
 {
     auto& sum = bus.sumBuffer;
     const Route routeHere = isBus1 ? Route::Bus1 : Route::Bus2;
-    auto add = [&sum, n] (const juce::AudioBuffer<double>& from)
+    const int count = to - from;
+    auto add = [&sum, from, count] (const juce::AudioBuffer<double>& b)
     {
-        sum.addFrom (0, 0, from, 0, 0, n);
-        sum.addFrom (1, 0, from, 1, 0, n);
+        sum.addFrom (0, from, b, 0, from, count);
+        sum.addFrom (1, from, b, 1, from, count);
     };
     if (! isBus1 && bus1.sendSlot == slot)
         add (bus1.sendBuffer);
@@ -480,33 +481,34 @@ void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool 
         if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
             continue;
         const auto& s = inst->strip;
-        if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < n))
+        if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < to))
             add (s.busOutput);
-        if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < n))
+        if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < to))
             add (s.sendOutput);
     }
     for (auto& t : triggers)
     {
         const auto& s = t.strip;
         if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot
-            && (effectRan || s.mainZeroSamples < n))
+            && (effectRan || s.mainZeroSamples < to))
             add (s.busOutput);
     }
 }
 
-bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int n) noexcept
+bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int from, int to) noexcept
 {
     const int type = bus.chain[slot - 1];
     auto* effect = effects[type].get();
     const bool run = effectEnabled[type] && effect != nullptr;
-    double* l = bus.sumBuffer.getWritePointer (0);
-    double* r = bus.sumBuffer.getWritePointer (1);
+    const int n = to - from;
+    double* l = bus.sumBuffer.getWritePointer (0) + from;
+    double* r = bus.sumBuffer.getWritePointer (1) + from;
     if (run)
     {
         const int sc = effect->getSidechainInstrument();
         const double* side = nullptr;
         if (sc >= 0 && sc < numInstruments && instruments[sc] != nullptr)
-            side = instruments[sc]->sidechainBuffer.getReadPointer (0);
+            side = instruments[sc]->sidechainBuffer.getReadPointer (0) + from;
         effect->setSidechain (side);
         effect->process (l, r, n);
     }
@@ -530,58 +532,84 @@ bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int n) noexcept
     return run;
 }
 
-void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int n) noexcept
+void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int from, int to) noexcept
 {
-    bus.sumBuffer.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (bus.sumBuffer.getWritePointer (ch) + from, to - from);
     // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
     // give -0), so adding a block of +0 would change nothing and is skipped.
     bool effectRan = false;
     for (int slot = 1; slot <= 5; ++slot)
     {
-        addBusInputs (bus, isBus1, slot, effectRan, n);
-        if (runSlotEffect (bus, slot, n))
+        addBusInputs (bus, isBus1, slot, effectRan, from, to);
+        if (runSlotEffect (bus, slot, from, to))
             effectRan = true;
     }
-    bus.applyLevelAndSend (n, isBus1);
+    bus.applyLevelAndSend (from, to, isBus1);
 }
 
-bool DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n) noexcept
+void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
 {
     // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
-    // its output, so the ring stays as it would be when the route changes back.
+    // its output, so the ring stays as it would be when the route changes back. A bus or
+    // master output behind a delay is not written by the strip: its delay takes the direct
+    // output's samples (the same values) before that output's own delay moves them.
     auto& st = s.strip;
     const bool toMaster = st.route == Route::Master;
+    const bool busDelayed = s.busAlignDelay.getDelay() != 0, masterDelayed = s.masterAlignDelay.getDelay() != 0;
     st.setOutputsRead (InstrumentStrip::DirectOutput
-                       | (! toMaster || s.busAlignDelay.getDelay() != 0 ? InstrumentStrip::BusOutput : 0)
-                       | (toMaster || s.masterAlignDelay.getDelay() != 0 ? InstrumentStrip::MasterOutput : 0)
+                       | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
+                       | (toMaster && ! masterDelayed && ! mastersFromDirect (s) ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
     s.render (n);
-    if (! s.active)
-        return false;
-    // A delay of 0 leaves the samples as they are.
-    if (s.masterAlignDelay.getDelay() != 0 || s.outputAlignDelay.getDelay() != 0)
+
+    // Every delay runs whatever the source's state, except where it would give back a block
+    // of +0 unchanged: a silent block into a ring whose reachable samples are all +0 (a delay
+    // of 0 leaves the samples as they are anyway).
+    const bool mainSilent = st.mainZeroSamples >= n, sendSilent = st.sendZeroSamples >= n;
+    bool mainMoved = false;
+    auto derive = [&] (CompensationDelay& d, juce::AudioBuffer<double>& out, bool& silent)
     {
-        s.masterAlignDelay.process (st.masterOutput.getWritePointer (0), st.masterOutput.getWritePointer (1), n);
-        s.outputAlignDelay.process (st.directOutput.getWritePointer (0), st.directOutput.getWritePointer (1), n);
+        if (mainSilent && d.holdsOnlyZeros())
+        {
+            if (! silent)
+                out.clear();
+            silent = true;
+            return;
+        }
+        d.processInto (st.directOutput.getReadPointer (0), st.directOutput.getReadPointer (1),
+                       out.getWritePointer (0), out.getWritePointer (1), n);
+        silent = false;
+        mainMoved = true;
+    };
+    if (masterDelayed)
+        derive (s.masterAlignDelay, st.masterOutput, derivedSilent[0]);
+    if (busDelayed)
+        derive (s.busAlignDelay, st.busOutput, derivedSilent[1]);
+    auto align = [n] (CompensationDelay& d, juce::AudioBuffer<double>& b, bool silent)
+    {
+        if (d.getDelay() == 0 || (silent && d.holdsOnlyZeros()))
+            return false;
+        d.process (b.getWritePointer (0), b.getWritePointer (1), n);
+        return true;
+    };
+    if (align (s.outputAlignDelay, st.directOutput, mainSilent) || mainMoved)
         st.mainZeroSamples = 0;   // the rings may hold signal
-    }
-    return true;
+    if (hasSend && align (s.sendAlignDelay, st.sendOutput, sendSilent))
+        st.sendZeroSamples = 0;
 }
 
-DrumMachineCore::SourceActivity DrumMachineCore::renderSources (int n) noexcept
+void DrumMachineCore::renderSources (int n) noexcept
 {
-    SourceActivity active;
-    for (auto* inst : instruments)
-        if (inst != nullptr && renderSource (*inst, true, n))
-            active.instruments = true;
-    for (auto& t : triggers)
-        if (renderSource (t, false, n))
-            active.triggers = true;
-    return active;
+    for (int k = 0; k < numInstruments; ++k)
+        if (instruments[k] != nullptr)
+            renderSource (*instruments[k], true, n, derivedSilent[k]);
+    for (int t = 0; t < numTriggers; ++t)
+        renderSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
 }
 
-void DrumMachineCore::addSourcesToMaster (SourceActivity active, int n) noexcept
+void DrumMachineCore::addSourcesToMaster (int n) noexcept
 {
     masterBuffer.clear();
     // Strip outputs of +0 are not added: the buffer, cleared to +0, cannot hold -0 here.
@@ -590,63 +618,147 @@ void DrumMachineCore::addSourcesToMaster (SourceActivity active, int n) noexcept
         const auto& st = s.strip;
         if (st.route == Route::Master && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
         {
-            masterBuffer.addFrom (0, 0, st.masterOutput, 0, 0, n);
-            masterBuffer.addFrom (1, 0, st.masterOutput, 1, 0, n);
+            const auto& from = masterFeed (s);
+            masterBuffer.addFrom (0, 0, from, 0, 0, n);
+            masterBuffer.addFrom (1, 0, from, 1, 0, n);
         }
     };
-    if (active.instruments)
-        for (auto* inst : instruments)
-            if (inst != nullptr)
-                addMaster (*inst);
-    if (active.triggers)
-        for (auto& t : triggers)
-            addMaster (t);
+    for (auto* inst : instruments)
+        if (inst != nullptr)
+            addMaster (*inst);
+    for (auto& t : triggers)
+        addMaster (t);
 }
 
-void DrumMachineCore::alignBusInputs (SourceActivity active, int n) noexcept
+void DrumMachineCore::collectMixInputs (int n) noexcept
 {
-    if (active.instruments)
-        for (auto* inst : instruments)
-        {
-            if (inst == nullptr)
-                continue;
-            auto& st = inst->strip;
-            if (inst->busAlignDelay.getDelay() != 0)
-            {
-                inst->busAlignDelay.process (st.busOutput.getWritePointer (0), st.busOutput.getWritePointer (1), n);
-                st.mainZeroSamples = 0;
-            }
-            if (inst->sendAlignDelay.getDelay() != 0)
-            {
-                inst->sendAlignDelay.process (st.sendOutput.getWritePointer (0), st.sendOutput.getWritePointer (1), n);
-                st.sendZeroSamples = 0;
-            }
-        }
-    if (active.triggers)
-        for (auto& t : triggers)
-            if (t.busAlignDelay.getDelay() != 0)
-            {
-                t.busAlignDelay.process (t.strip.busOutput.getWritePointer (0), t.strip.busOutput.getWritePointer (1), n);
-                t.strip.mainZeroSamples = 0;
-            }
+    numMixInputs = 0;
+    auto take = [this] (const juce::AudioBuffer<double>& b, int channels)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            mixInputs[numMixInputs++] = b.getReadPointer (ch);
+    };
+    auto source = [&] (const DrumMachineInstrument& s, bool hasSend)
+    {
+        const auto& st = s.strip;
+        if (! st.mixEnabled.load (std::memory_order_relaxed))
+            return;
+        if (st.mainZeroSamples < n)
+            take (st.route == Route::Master ? masterFeed (s) : st.busOutput, 2);
+        if (hasSend && st.sendZeroSamples < n)
+            take (st.sendOutput, 2);
+    };
+    for (auto* inst : instruments)
+        if (inst != nullptr)
+            source (*inst, true);
+    for (auto& t : triggers)
+        source (t, false);
+    for (int t = 0; t < numInsertEffects; ++t)
+        if (effectEnabled[t] && effects[t] != nullptr)
+            if (const int sc = effects[t]->getSidechainInstrument(); sc >= 0 && sc < numInstruments && instruments[sc] != nullptr)
+                take (instruments[sc]->sidechainBuffer, 1);
 }
 
-void DrumMachineCore::runBuses (int n) noexcept
+int DrumMachineCore::firstFeedingSample (int from, int to) const noexcept
 {
-    runBus (bus1, true, n);
-    bus1.sendInputAlignDelay.process (bus1.sendBuffer.getWritePointer (0), bus1.sendBuffer.getWritePointer (1), n);
-    runBus (bus2, false, n);
+    int first = to;
+    for (int k = 0; k < numMixInputs; ++k)
+    {
+        const double* x = mixInputs[k];
+        for (int i = from; i < first; ++i)
+            if (x[i] != 0.0)
+            {
+                first = i;
+                break;
+            }
+    }
+    return first;
+}
 
-    bus1.sendAlignDelay.process (bus1.sumBuffer.getWritePointer (0), bus1.sumBuffer.getWritePointer (1), n);
+int DrumMachineCore::lastFeedingSample (int to) const noexcept
+{
+    int last = -1;
+    for (int k = 0; k < numMixInputs; ++k)
+    {
+        const double* x = mixInputs[k];
+        for (int i = to - 1; i > last; --i)
+            if (x[i] != 0.0)
+            {
+                last = i;
+                break;
+            }
+    }
+    return last;
+}
+
+void DrumMachineCore::clearMixOutputs (int from, int to) noexcept
+{
+    // A sleeping mix leaves silence on the bus outputs, never an earlier block.
+    for (auto* b : { &bus1.sumBuffer, &bus1.sendBuffer, &bus2.sumBuffer })
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (b->getWritePointer (ch) + from, to - from);
+}
+
+void DrumMachineCore::runBuses (int from, int to) noexcept
+{
+    const int n = to - from;
+    auto process = [from, n] (CompensationDelay& d, juce::AudioBuffer<double>& b)
+    {
+        d.process (b.getWritePointer (0) + from, b.getWritePointer (1) + from, n);
+    };
+    runBus (bus1, true, from, to);
+    process (bus1.sendInputAlignDelay, bus1.sendBuffer);
+    runBus (bus2, false, from, to);
+
+    process (bus1.sendAlignDelay, bus1.sumBuffer);
     for (auto* bus : { &bus1, &bus2 })
     {
         if (bus->routingEnabled.load (std::memory_order_relaxed))
         {
-            masterBuffer.addFrom (0, 0, bus->sumBuffer, 0, 0, n);
-            masterBuffer.addFrom (1, 0, bus->sumBuffer, 1, 0, n);
+            masterBuffer.addFrom (0, from, bus->sumBuffer, 0, from, n);
+            masterBuffer.addFrom (1, from, bus->sumBuffer, 1, from, n);
         }
-        bus->outputAlignDelay.process (bus->sumBuffer.getWritePointer (0), bus->sumBuffer.getWritePointer (1), n);
+        process (bus->outputAlignDelay, bus->sumBuffer);
     }
+    masterStage.process (masterBuffer.getWritePointer (0) + from, masterBuffer.getWritePointer (1) + from, n);
+}
+
+void DrumMachineCore::runMix (int n) noexcept
+{
+    const long long start = samplesRendered;
+    collectMixInputs (n);
+    for (int pos = 0; pos < n;)
+    {
+        if (mixAsleep)
+        {
+            const int wake = firstFeedingSample (pos, n);
+            clearMixOutputs (pos, wake);
+            if (wake == n)
+                break;
+            mixAsleep = false;
+            pos = wake;
+        }
+        // The next point of the grid at which the mix has been fed nothing for long enough.
+        int end = n;
+        bool mayRest = false;
+        for (long long g = (start + pos) / restGrid * restGrid + restGrid; g <= start + n; g += restGrid)
+        {
+            const int last = lastFeedingSample ((int) (g - start));
+            const long long quietSince = last >= 0 ? start + last + 1 : quietFrom;
+            if (g - quietSince >= quietBeforeRest)
+            {
+                end = (int) (g - start);
+                mayRest = true;
+                break;
+            }
+        }
+        runBuses (pos, end);
+        pos = end;
+        if (mayRest && ! isActiveForBuses())
+            mixAsleep = true;
+    }
+    if (const int last = lastFeedingSample (n); last >= 0)
+        quietFrom = start + last + 1;
 }
 
 void DrumMachineCore::process (int numSamples, bool)
@@ -657,17 +769,8 @@ void DrumMachineCore::process (int numSamples, bool)
     if (n <= 0)
         return;
 
-    const SourceActivity active = renderSources (n);
-    addSourcesToMaster (active, n);
-    alignBusInputs (active, n);
-    if (! (active.instruments || active.triggers || isActiveForBuses()))
-    {
-        // A silent block leaves silence on the bus outputs, never the previous block.
-        bus1.sumBuffer.clear();
-        bus1.sendBuffer.clear();
-        bus2.sumBuffer.clear();
-        return;
-    }
-    runBuses (n);
-    masterStage.process (masterBuffer.getWritePointer (0), masterBuffer.getWritePointer (1), n);
+    renderSources (n);
+    addSourcesToMaster (n);
+    runMix (n);
+    samplesRendered += n;
 }

@@ -129,21 +129,54 @@ private:
     void dispatchTrigger (int t, int row, const ParameterReading& p);
     void dispatchEffect (int type, const ParameterReading& p);
     bool isActiveForBuses() const noexcept;
-    // The block's steps: sources through their strips, the master sum, the buses.
-    struct SourceActivity
+    // The block's steps: sources through their strips and alignment delays, the master sum,
+    // then the buses and the master stage over the samples the mix is awake for.
+    void renderSource (DrumMachineInstrument& source, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept;
+    // Per source: its master and bus outputs, when their delays fill them, hold +0 throughout.
+    bool derivedSilent[BRUMVELT::numInstruments + BRUMVELT::numTriggers][2] {};
+    // With neither of its delays running, a source's master output would repeat its direct
+    // output sample for sample: the master then takes the direct output and the strip writes
+    // those samples only once.
+    static bool mastersFromDirect (const DrumMachineInstrument& s) noexcept
     {
-        bool instruments = false, triggers = false;
-    };
-    bool renderSource (DrumMachineInstrument& source, bool hasSend, int n) noexcept;
-    SourceActivity renderSources (int n) noexcept;
-    void addSourcesToMaster (SourceActivity active, int n) noexcept;
-    void alignBusInputs (SourceActivity active, int n) noexcept;
-    void runBuses (int n) noexcept;
-    void runBus (InsertBus& bus, bool isBus1, int numSamples) noexcept;
+        return s.masterAlignDelay.getDelay() == 0 && s.outputAlignDelay.getDelay() == 0;
+    }
+    static const juce::AudioBuffer<double>& masterFeed (const DrumMachineInstrument& s) noexcept
+    {
+        return mastersFromDirect (s) ? s.strip.directOutput : s.strip.masterOutput;
+    }
+    void renderSources (int n) noexcept;
+    void addSourcesToMaster (int n) noexcept;
+    void runMix (int n) noexcept;
+    void runBuses (int from, int to) noexcept;
+    void runBus (InsertBus& bus, bool isBus1, int from, int to) noexcept;
     // The strip and send outputs routed into one slot of a bus, added to its sum.
-    void addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int n) noexcept;
+    void addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int from, int to) noexcept;
     // The slot's effect on the sum when it runs (returns whether it ran), then its meters.
-    bool runSlotEffect (InsertBus& bus, int slot, int n) noexcept;
+    bool runSlotEffect (InsertBus& bus, int slot, int from, int to) noexcept;
+    // Samples [from, to) of a sleeping mix: silence on the bus outputs and the send.
+    void clearMixOutputs (int from, int to) noexcept;
+
+    // The mix (buses, their effects and the master stage) sleeps through silence. It may fall
+    // asleep only at multiples of restGrid samples of the core's own count, after at least
+    // quietBeforeRest samples in which nothing reached it and with no effect tail left, and it
+    // wakes at the first sample that brings it anything: so where the host's blocks start
+    // never decides which samples it processes.
+    static constexpr int restGrid = 512, quietBeforeRest = 2048;
+    // A sample feeds the mix when it is not zero on an input the mix adds or on the
+    // side-chain of an effect that runs. The first such sample in [from, to), or to; the
+    // last in [0, to), or -1.
+    int firstFeedingSample (int from, int to) const noexcept;
+    int lastFeedingSample (int to) const noexcept;
+    // The channels of this block that may feed the mix (those known to hold +0 are left out).
+    void collectMixInputs (int n) noexcept;
+    static constexpr int maxMixInputs = 4 * (BRUMVELT::numInstruments + BRUMVELT::numTriggers) + numInsertEffects;
+    const double* mixInputs[maxMixInputs] {};
+    int numMixInputs = 0;
+    long long samplesRendered = 0;   // the core's own count, where the rest grid lies
+    long long quietFrom = 0;         // one past the last sample that fed the mix
+    bool mixAsleep = true;
+
     void applyAlignment (CompensationDelay& d, int delay) noexcept { d.setDelay (delay); }
 
     JUCE_DECLARE_NON_COPYABLE (DrumMachineCore)

@@ -49,12 +49,13 @@ bool sameBits (double a, double b) noexcept
 }
 } // namespace
 
-void InsertBus::applyLevelAndSend (int n, bool isBus1) noexcept
+void InsertBus::applyLevelAndSend (int from, int to, bool isBus1) noexcept
 {
-    double* l = sumBuffer.getWritePointer (0);
-    double* r = sumBuffer.getWritePointer (1);
-    double* sl = isBus1 ? sendBuffer.getWritePointer (0) : nullptr;
-    double* sr = isBus1 ? sendBuffer.getWritePointer (1) : nullptr;
+    const int n = to - from;
+    double* l = sumBuffer.getWritePointer (0) + from;
+    double* r = sumBuffer.getWritePointer (1) + from;
+    double* sl = isBus1 ? sendBuffer.getWritePointer (0) + from : nullptr;
+    double* sr = isBus1 ? sendBuffer.getWritePointer (1) + from : nullptr;
     // Both values step each sample until a step leaves both bits unchanged: from then on
     // every step has the same inputs and result, so the rest of the block uses them as
     // constants (the smoother ends where stepping would have left it).

@@ -28,8 +28,9 @@ public:
     static void decodeChain (int number, int chain[5]) noexcept;
 
     void setBlockSize (int n);
-    // Level, send and meters over the finished sum (isBus1: fills sendBuffer).
-    void applyLevelAndSend (int n, bool isBus1) noexcept;
+    // Level, send and meters over samples [from, to) of the finished sum (isBus1: fills sendBuffer).
+    void applyLevelAndSend (int from, int to, bool isBus1) noexcept;
+    void applyLevelAndSend (int n, bool isBus1) noexcept { applyLevelAndSend (0, n, isBus1); }
 
     const SampleRateConstants* rateConstants;
     ParameterSource* manager;

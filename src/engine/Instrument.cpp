@@ -145,75 +145,97 @@ double DrumMachineTrigger::impulse (double x) const noexcept
     return std::sin (pi * x * pulseHarmonics / pulsePeriod) / den;
 }
 
+// The pulse in runs: steps whose impulse values are kept go in a tight loop (a kept value
+// whose counter matches is the one its step stands for), others one at a time, then the
+// baseline's glide after the pulse until it stops moving.
+void DrumMachineTrigger::renderPulse (double* x, int n) noexcept
+{
+    const double s = rateConstants.slowCoefficientScale;
+    auto& steps = *pulseSteps;
+    const bool kept = steps.period == pulsePeriod && steps.harmonics == pulseHarmonics
+                   && steps.widthOffset == pulseWidthOffset;
+    const int numSteps = (int) steps.counter.size();
+    // The pulse state in locals: the stores into the voice buffer could otherwise alias
+    // the members and make every step reload them.
+    double counter = pulseCounter, integrator = pulseIntegrator, baselineNow = pulseBaseline;
+    bool settled = pulseSettled;
+    const double half = pulsePeriod * 0.5;
+    const double leak = 1.0 - s * 0.003;
+    // The baseline follows the integrator; once a step leaves it where it was after the
+    // pulse, every later step gives the same sample.
+    auto glide = [&] (double* out)
+    {
+        const double baseline = baselineNow - (baselineNow - integrator) * s * 0.001;
+        settled = baseline == baselineNow && counter >= half;
+        baselineNow = baseline;
+        *out = (integrator - baselineNow) * 0.25;
+    };
+    for (int i = 0; i < n;)
+    {
+        if (settled)
+        {
+            std::fill (x + i, x + n, (integrator - baselineNow) * 0.25);
+            break;
+        }
+        if (counter >= half)
+        {
+            while (i < n && ! settled)
+                glide (x + i++);
+            continue;
+        }
+        // The values are looked up by the counter they were computed from.
+        const double k = std::floor (counter + 60.5);
+        const int step = k >= 0.0 && k < (double) numSteps ? (int) k : -1;
+        if (kept && step >= 0 && step < steps.filled)
+        {
+            const double* keptCounter = steps.counter.data() + step;
+            const double* rising = steps.rising.data() + step;
+            const double* falling = steps.falling.data() + step;
+            const int limit = std::min (n - i, steps.filled - step);
+            int j = 0;
+            for (; j < limit && counter < half && keptCounter[j] == counter; ++j)
+            {
+                integrator = (integrator + rising[j] - falling[j]) * leak;
+                counter += 1.0;
+                glide (x + i + j);
+            }
+            i += j;
+            if (j > 0)
+                continue;
+        }
+        const double rising = impulse (counter + 1.0);
+        const double falling = impulse (counter + pulseWidthOffset);
+        if (kept && step >= 0 && step == steps.filled)
+        {
+            steps.counter[(size_t) step] = counter;
+            steps.rising[(size_t) step] = rising;
+            steps.falling[(size_t) step] = falling;
+            ++steps.filled;
+        }
+        integrator = (integrator + rising - falling) * leak;
+        counter += 1.0;
+        glide (x + i++);
+    }
+    pulseCounter = counter;
+    pulseIntegrator = integrator;
+    pulseBaseline = baselineNow;
+    pulseSettled = settled;
+}
+
 void DrumMachineTrigger::render (int n)
 {
     if (n > 0)
     {
         n = juce::jmin (n, voiceBuffer.getNumSamples());
         // Settled pulse, resting strip, rings of zeros: every later sample of every output
-        // would be exactly zero, so the core may skip this trigger until its next hit.
+        // would be exactly zero, so the pulse stops until the next hit.
         if (active && pulseSettled && restingSamples >= alignCapacity)
             active = false;
         double* x = voiceBuffer.getWritePointer (0);
-        const double s = rateConstants.slowCoefficientScale;
-        auto& steps = *pulseSteps;
-        const bool kept = steps.period == pulsePeriod && steps.harmonics == pulseHarmonics
-                       && steps.widthOffset == pulseWidthOffset;
-        const int numSteps = (int) steps.counter.size();
-        // The pulse state in locals: the stores into the voice buffer could otherwise
-        // alias the members and make every step reload them.
-        double counter = pulseCounter, integrator = pulseIntegrator, baselineNow = pulseBaseline;
-        bool settled = pulseSettled;
-        const double half = pulsePeriod * 0.5;
-        for (int i = 0; i < n; ++i)
-        {
-            if (! active)
-            {
-                x[i] = 0.0;
-                continue;
-            }
-            if (settled)
-            {
-                // The pulse is over and the baseline no longer moves: every later step
-                // gives the same sample.
-                std::fill (x + i, x + n, (integrator - baselineNow) * 0.25);
-                break;
-            }
-            if (counter < half)
-            {
-                // The values are looked up by the counter they were computed from.
-                double rising, falling;
-                const double k = std::floor (counter + 60.5);
-                const int step = k >= 0.0 && k < (double) numSteps ? (int) k : -1;
-                if (kept && step >= 0 && step < steps.filled && steps.counter[(size_t) step] == counter)
-                {
-                    rising = steps.rising[(size_t) step];
-                    falling = steps.falling[(size_t) step];
-                }
-                else
-                {
-                    rising = impulse (counter + 1.0);
-                    falling = impulse (counter + pulseWidthOffset);
-                    if (kept && step >= 0 && step == steps.filled)
-                    {
-                        steps.counter[(size_t) step] = counter;
-                        steps.rising[(size_t) step] = rising;
-                        steps.falling[(size_t) step] = falling;
-                        ++steps.filled;
-                    }
-                }
-                integrator = (integrator + rising - falling) * (1.0 - s * 0.003);
-                counter += 1.0;
-            }
-            const double baseline = baselineNow - (baselineNow - integrator) * s * 0.001;
-            settled = baseline == baselineNow && counter >= half;
-            baselineNow = baseline;
-            x[i] = (integrator - baselineNow) * 0.25;
-        }
-        pulseCounter = counter;
-        pulseIntegrator = integrator;
-        pulseBaseline = baselineNow;
-        pulseSettled = settled;
+        if (active)
+            renderPulse (x, n);
+        else
+            std::fill (x, x + n, 0.0);
     }
     // Counts only bursts the strip wrote as silence from start to end (its resting path).
     const bool restingBefore = ! strip.gate.isActive();

@@ -217,6 +217,7 @@ private:
     void sizePulseSteps();
 
     double impulse (double x) const noexcept;
+    void renderPulse (double* x, int n) noexcept;
 };
 
 // A source that several voices read in the same block (the product's shared noise and
@@ -228,4 +229,8 @@ public:
     virtual void prepare() = 0;
     virtual void setBlockSize (int n) = 0;
     virtual void render (int n) = 0;
+    // Back to its starting state (phases as prepare sets them, filters empty), without
+    // allocating: a source that only runs while some voice sounds then starts the same way
+    // whenever that voice comes back.
+    virtual void rest() noexcept {}
 };

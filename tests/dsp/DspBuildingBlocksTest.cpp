@@ -216,7 +216,9 @@ TEST (DspCompensationDelay, AlignmentRule)
 }
 
 // Block processing against a plain per-sample delay, through stretches of signal, of +0.0
-// (long enough for the ring to fall silent) and of -0.0, whose sign must come through.
+// (long enough for the ring to fall silent) and of -0.0, whose sign must come through. A
+// second delay writes its blocks to other buffers; a third takes the left signal alone, in
+// mono blocks and, every third block, sample by sample.
 TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
 {
     struct Case { int length, delay, block; };
@@ -224,8 +226,10 @@ TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
                          { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 } };
     for (const auto& c : cases)
     {
-        CompensationDelay d (c.length);
+        CompensationDelay d (c.length), into (c.length), mono (c.length);
         ASSERT_TRUE (d.setDelay (c.delay));
+        ASSERT_TRUE (into.setDelay (c.delay));
+        ASSERT_TRUE (mono.setDelay (c.delay));
         std::vector<double> historyL ((size_t) c.delay, 0.0), historyR ((size_t) c.delay, 0.0);
         uint32_t seed = 12345u + (uint32_t) c.delay;
         auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
@@ -249,9 +253,23 @@ TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
                 historyL.erase (historyL.begin());
                 historyR.erase (historyR.begin());
             }
+            std::vector<double> monoL (l);
+            if ((start / c.block) % 3 == 2)
+                for (auto& x : monoL)
+                    x = mono.processSample (x);
+            else
+                mono.processMono (monoL.data(), c.block);
+            std::vector<double> intoL ((size_t) c.block, 1.0), intoR ((size_t) c.block, 1.0);
+            into.processInto (l.data(), r.data(), intoL.data(), intoR.data(), c.block);
             d.process (l.data(), r.data(), c.block);
             for (int i = 0; i < c.block; ++i)
             {
+                ASSERT_EQ (std::memcmp (&intoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                ASSERT_EQ (std::memcmp (&intoR[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
+                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                ASSERT_EQ (std::memcmp (&monoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                    << "mono: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
                 ASSERT_EQ (std::memcmp (&l[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
                     << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
                 ASSERT_EQ (std::memcmp (&r[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)

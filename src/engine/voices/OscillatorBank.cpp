@@ -67,6 +67,18 @@ void OscillatorBank::prepare()
     lowerFilter.design (3553.0, 0.2, rate);   // Q 2.5
 }
 
+void OscillatorBank::rest() noexcept
+{
+    for (auto& osc : oscillators)
+    {
+        osc.phase = 0.0;
+        osc.integrator = 0.5;
+        osc.restart();
+    }
+    for (auto* f : { &upperFilter, &lowerFilter })
+        f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
+}
+
 void OscillatorBank::setBlockSize (int numSamples)
 {
     if (numSamples > 0)

@@ -68,6 +68,7 @@ public:
     explicit OscillatorBank (const SampleRateConstants& constants);
 
     void prepare() override;
+    void rest() noexcept override;
     void setBlockSize (int numSamples) override;
     void render (int numSamples) override;
 
