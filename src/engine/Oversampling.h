@@ -109,7 +109,67 @@ protected:
         }
     }
 
+public:
+    // The block form (stereo double only): chunks of up to chunkSize inputs go up through
+    // every stage into a scratch of sub-samples, the shaper runs over the whole chunk, and
+    // the sub-samples go back down. shapeChunk (leaves, first, count) gets the sub-samples of
+    // inputs first .. first + count - 1: input first + j owns the numSubSamples left/right
+    // pairs at leaves + 2 * numSubSamples * j, in time order. Each stage sees its inputs in
+    // the order the per-sample form gives them, so the bits are the same.
+    static constexpr int chunkSize = 32;
+
+    template <class ShapeChunk>
+    void process (double* left, double* right, int numSamples, ShapeChunk&& shapeChunk) noexcept
+    {
+        static_assert (std::is_same<T, double>::value && C == 2, "stereo double only");
+        constexpr int pairsPerInput = 2 * numSubSamples;
+        for (int first = 0; first < numSamples; first += chunkSize)
+        {
+            const int count = numSamples - first < chunkSize ? numSamples - first : chunkSize;
+            for (int j = 0; j < count; ++j)
+            {
+                const StereoPair in[1] { StereoPair::of (left[first + j], right[first + j]) };
+                upLevels<0> (in, chunkLeaves + pairsPerInput * j);
+            }
+            shapeChunk (static_cast<double*> (chunkLeaves), first, count);
+            for (int j = 0; j < count; ++j)
+            {
+                StereoPair out[1];
+                downLevels<S - 1> (chunkLeaves + pairsPerInput * j, out);
+                // As in runStereoWith: the halving of every stage at once, exactly.
+                const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
+                left[first + j] = y.left();
+                right[first + j] = y.right();
+            }
+        }
+    }
+
+    // shape (l, r) on the left/right pairs of one input's sub-samples that have a lane
+    // beyond +-bound (the shaper must leave values within the bound unchanged). A NaN lane
+    // compares false: it is never shaped.
+    template <class Shape>
+    static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
+    {
+        const simd::Double2 upper (bound), lower (-bound);
+        simd::Double2::batch_bool_type beyond (false);
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            const auto x = simd::Double2::load_unaligned (pairs + 2 * k);
+            beyond = beyond | (x > upper) | (x < lower);
+        }
+        if (! xsimd::any (beyond))
+            return;
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            double& l = pairs[2 * k];
+            double& r = pairs[2 * k + 1];
+            if (l > bound || l < -bound || r > bound || r < -bound)
+                shape (l, r);
+        }
+    }
+
 private:
+    alignas (16) double chunkLeaves[chunkSize * 2 * numSubSamples];
     HalfBandStage upStages[C][S];
     HalfBandStage downStages[C][S];
     // The stereo double path keeps both channels of each stage in one pair instead.
@@ -198,26 +258,9 @@ private:
         {
             for (int k = 0; k < numSubSamples; ++k)
                 shape (leaves[2 * k], leaves[2 * k + 1]);
-            return;
         }
-        // Any leaf beyond the bound, either way, in either lane. NaN compares false, so a
-        // NaN leaf is never shaped, here or below.
-        const simd::Double2 upper (bound), lower (-bound);
-        simd::Double2::batch_bool_type beyond (false);
-        for (int k = 0; k < numSubSamples; ++k)
-        {
-            const auto x = simd::Double2::load_aligned (leaves + 2 * k);
-            beyond = beyond | (x > upper) | (x < lower);
-        }
-        if (! xsimd::any (beyond))
-            return;
-        for (int k = 0; k < numSubSamples; ++k)
-        {
-            double& l = leaves[2 * k];
-            double& r = leaves[2 * k + 1];
-            if (l > bound || l < -bound || r > bound || r < -bound)
-                shape (l, r);
-        }
+        else
+            shapePairsBeyond (leaves, bound, shape);
     }
 
 protected:
@@ -268,6 +311,18 @@ public:
         {
             const LookupTable& t = *table;
             this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
+        }
+
+        // The block form of processStereo.
+        void process (T* left, T* right, int numSamples) noexcept
+        {
+            const LookupTable& t = *table;
+            Oversampler::process (left, right, numSamples, [&t] (double* leaves, int, int count)
+            {
+                for (int j = 0; j < count; ++j)
+                    Oversampler::shapePairsBeyond (leaves + 2 * Oversampler::numSubSamples * j, (double) knee,
+                                                   [&t] (double& l, double& r) { l = clip (t, l); r = clip (t, r); });
+            });
         }
 
     private:
