@@ -6,7 +6,7 @@
 #include <type_traits>
 
 // Oversampling by cascaded 2x IIR half-band stages (factor 2^S) around a static
-// waveshaper supplied by a derived class. Reports no latency.
+// waveshaper given as a callable (inlined: no virtual call per sample). Reports no latency.
 namespace OversampleIIR
 {
 template <typename T, int C, int S>
@@ -16,12 +16,6 @@ public:
     static_assert (C == 1 || C == 2, "mono or stereo");
     static_assert (S >= 1 && S <= 4, "2x to 16x");
     static constexpr int numSubSamples = 1 << S;
-
-    virtual ~Base() = default;
-    virtual void waveshapeStereo (T& /*left*/, T& /*right*/) {}
-    virtual void waveshapeMono (T& /*x*/) {}
-    virtual void processStereo (T& /*left*/, T& /*right*/) {}
-    virtual void processMono (T& /*x*/) {}
 
 protected:
     // The input through every up stage: numSubSamples values in time order.
@@ -61,12 +55,7 @@ protected:
         return in[0];
     }
 
-    void runStereo (T& left, T& right) noexcept
-    {
-        runStereoWith (left, right, [this] (T& l, T& r) { waveshapeStereo (l, r); });
-    }
-
-    // runStereo with the waveshaper given directly (inlined, no virtual call per sub-sample).
+    // One input pair through the stages, shape (l, r) on every sub-sample pair.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape) noexcept
     {
@@ -264,24 +253,26 @@ private:
     }
 
 protected:
-    void runMono (T& x) noexcept
+    // One mono input through the stages, shape (x) on every sub-sample.
+    template <class Shape>
+    void runMonoWith (T& x, Shape&& shape) noexcept
     {
         T v[numSubSamples];
         upsample (0, x, v);
         for (int i = 0; i < numSubSamples; ++i)
-            waveshapeMono (v[i]);
+            shape (v[i]);
         x = downsample (0, v);
     }
 };
 
-template <typename T> class x2Mono : public Base<T, 1, 1> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x4Mono : public Base<T, 1, 2> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x8Mono : public Base<T, 1, 3> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x16Mono : public Base<T, 1, 4> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x2Stereo : public Base<T, 2, 1> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x4Stereo : public Base<T, 2, 2> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x8Stereo : public Base<T, 2, 3> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x16Stereo : public Base<T, 2, 4> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+template <typename T> using x2Mono = Base<T, 1, 1>;
+template <typename T> using x4Mono = Base<T, 1, 2>;
+template <typename T> using x8Mono = Base<T, 1, 3>;
+template <typename T> using x16Mono = Base<T, 1, 4>;
+template <typename T> using x2Stereo = Base<T, 2, 1>;
+template <typename T> using x4Stereo = Base<T, 2, 2>;
+template <typename T> using x8Stereo = Base<T, 2, 3>;
+template <typename T> using x16Stereo = Base<T, 2, 4>;
 } // namespace OversampleIIR
 
 // The master's soft clipper: slope 1 up to +-0.8, then a tanh knee towards +-1.
@@ -306,8 +297,7 @@ public:
     public:
         explicit StereoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
-        void waveshapeStereo (T& l, T& r) override { l = clip (*table, l); r = clip (*table, r); }
-        void processStereo (T& l, T& r) override
+        void processStereo (T& l, T& r) noexcept
         {
             const LookupTable& t = *table;
             this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
@@ -335,7 +325,11 @@ public:
     public:
         explicit MonoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
-        void waveshapeMono (T& x) override { x = clip (*table, x); }
+        void processMono (T& x) noexcept
+        {
+            const LookupTable& t = *table;
+            this->runMonoWith (x, [&t] (T& v) { v = clip (t, v); });
+        }
 
     private:
         const LookupTable* table;
