@@ -448,8 +448,7 @@ void MasterOutputStage::processOutput (double* left, double* right, int numSampl
         right[i] *= gain;
     }
 
-    for (i = 0; i < numSamples; ++i)
-        clip (left[i], right[i]);
+    clip (left, right, numSamples);
 }
 
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
@@ -468,7 +467,7 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
         }
 
         if (! (limiterActive && softClip))
-            processOutput (left, right, numSamples, [] (double&, double&) {});
+            processOutput (left, right, numSamples, [] (double*, double*, int) {});
         else
         {
             switch (quality)
@@ -476,16 +475,19 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
                 case Quality::Draft:
                 {
                     const LookupTable& table = clipTable;
-                    processOutput (left, right, numSamples, [&table] (double& l, double& r)
+                    processOutput (left, right, numSamples, [&table] (double* l, double* r, int n)
                     {
-                        l = SoftClip<double>::clip (table, l);
-                        r = SoftClip<double>::clip (table, r);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            l[i] = SoftClip<double>::clip (table, l[i]);
+                            r[i] = SoftClip<double>::clip (table, r[i]);
+                        }
                     });
                     break;
                 }
-                case Quality::Normal: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip4x.processStereo (l, r); }); break;
-                case Quality::High: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip8x.processStereo (l, r); }); break;
-                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double& l, double& r) { clip16x.processStereo (l, r); }); break;
+                case Quality::Normal: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip4x.process (l, r, n); }); break;
+                case Quality::High: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip8x.process (l, r, n); }); break;
+                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip16x.process (l, r, n); }); break;
             }
         }
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 // Oversampling by cascaded 2x IIR half-band stages (factor 2^S) around a static
-// waveshaper supplied by a derived class. Reports no latency.
+// waveshaper given as a callable (inlined: no virtual call per sample). Reports no latency.
 namespace OversampleIIR
 {
 template <typename T, int C, int S>
@@ -16,12 +16,6 @@ public:
     static_assert (C == 1 || C == 2, "mono or stereo");
     static_assert (S >= 1 && S <= 4, "2x to 16x");
     static constexpr int numSubSamples = 1 << S;
-
-    virtual ~Base() = default;
-    virtual void waveshapeStereo (T& /*left*/, T& /*right*/) {}
-    virtual void waveshapeMono (T& /*x*/) {}
-    virtual void processStereo (T& /*left*/, T& /*right*/) {}
-    virtual void processMono (T& /*x*/) {}
 
 protected:
     // The input through every up stage: numSubSamples values in time order.
@@ -61,12 +55,7 @@ protected:
         return in[0];
     }
 
-    void runStereo (T& left, T& right) noexcept
-    {
-        runStereoWith (left, right, [this] (T& l, T& r) { waveshapeStereo (l, r); });
-    }
-
-    // runStereo with the waveshaper given directly (inlined, no virtual call per sub-sample).
+    // One input pair through the stages, shape (l, r) on every sub-sample pair.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape) noexcept
     {
@@ -109,7 +98,67 @@ protected:
         }
     }
 
+public:
+    // The block form (stereo double only): chunks of up to chunkSize inputs go up through
+    // every stage into a scratch of sub-samples, the shaper runs over the whole chunk, and
+    // the sub-samples go back down. shapeChunk (leaves, first, count) gets the sub-samples of
+    // inputs first .. first + count - 1: input first + j owns the numSubSamples left/right
+    // pairs at leaves + 2 * numSubSamples * j, in time order. Each stage sees its inputs in
+    // the order the per-sample form gives them, so the bits are the same.
+    static constexpr int chunkSize = 32;
+
+    template <class ShapeChunk>
+    void process (double* left, double* right, int numSamples, ShapeChunk&& shapeChunk) noexcept
+    {
+        static_assert (std::is_same<T, double>::value && C == 2, "stereo double only");
+        constexpr int pairsPerInput = 2 * numSubSamples;
+        for (int first = 0; first < numSamples; first += chunkSize)
+        {
+            const int count = numSamples - first < chunkSize ? numSamples - first : chunkSize;
+            for (int j = 0; j < count; ++j)
+            {
+                const StereoPair in[1] { StereoPair::of (left[first + j], right[first + j]) };
+                upLevels<0> (in, chunkLeaves + pairsPerInput * j);
+            }
+            shapeChunk (static_cast<double*> (chunkLeaves), first, count);
+            for (int j = 0; j < count; ++j)
+            {
+                StereoPair out[1];
+                downLevels<S - 1> (chunkLeaves + pairsPerInput * j, out);
+                // As in runStereoWith: the halving of every stage at once, exactly.
+                const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
+                left[first + j] = y.left();
+                right[first + j] = y.right();
+            }
+        }
+    }
+
+    // shape (l, r) on the left/right pairs of one input's sub-samples that have a lane
+    // beyond +-bound (the shaper must leave values within the bound unchanged). A NaN lane
+    // compares false: it is never shaped.
+    template <class Shape>
+    static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
+    {
+        const simd::Double2 upper (bound), lower (-bound);
+        simd::Double2::batch_bool_type beyond (false);
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            const auto x = simd::Double2::load_unaligned (pairs + 2 * k);
+            beyond = beyond | (x > upper) | (x < lower);
+        }
+        if (! xsimd::any (beyond))
+            return;
+        for (int k = 0; k < numSubSamples; ++k)
+        {
+            double& l = pairs[2 * k];
+            double& r = pairs[2 * k + 1];
+            if (l > bound || l < -bound || r > bound || r < -bound)
+                shape (l, r);
+        }
+    }
+
 private:
+    alignas (16) double chunkLeaves[chunkSize * 2 * numSubSamples];
     HalfBandStage upStages[C][S];
     HalfBandStage downStages[C][S];
     // The stereo double path keeps both channels of each stage in one pair instead.
@@ -198,47 +247,32 @@ private:
         {
             for (int k = 0; k < numSubSamples; ++k)
                 shape (leaves[2 * k], leaves[2 * k + 1]);
-            return;
         }
-        // Any leaf beyond the bound, either way, in either lane. NaN compares false, so a
-        // NaN leaf is never shaped, here or below.
-        const simd::Double2 upper (bound), lower (-bound);
-        simd::Double2::batch_bool_type beyond (false);
-        for (int k = 0; k < numSubSamples; ++k)
-        {
-            const auto x = simd::Double2::load_aligned (leaves + 2 * k);
-            beyond = beyond | (x > upper) | (x < lower);
-        }
-        if (! xsimd::any (beyond))
-            return;
-        for (int k = 0; k < numSubSamples; ++k)
-        {
-            double& l = leaves[2 * k];
-            double& r = leaves[2 * k + 1];
-            if (l > bound || l < -bound || r > bound || r < -bound)
-                shape (l, r);
-        }
+        else
+            shapePairsBeyond (leaves, bound, shape);
     }
 
 protected:
-    void runMono (T& x) noexcept
+    // One mono input through the stages, shape (x) on every sub-sample.
+    template <class Shape>
+    void runMonoWith (T& x, Shape&& shape) noexcept
     {
         T v[numSubSamples];
         upsample (0, x, v);
         for (int i = 0; i < numSubSamples; ++i)
-            waveshapeMono (v[i]);
+            shape (v[i]);
         x = downsample (0, v);
     }
 };
 
-template <typename T> class x2Mono : public Base<T, 1, 1> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x4Mono : public Base<T, 1, 2> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x8Mono : public Base<T, 1, 3> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x16Mono : public Base<T, 1, 4> { public: void processMono (T& x) override { this->runMono (x); } };
-template <typename T> class x2Stereo : public Base<T, 2, 1> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x4Stereo : public Base<T, 2, 2> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x8Stereo : public Base<T, 2, 3> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
-template <typename T> class x16Stereo : public Base<T, 2, 4> { public: void processStereo (T& l, T& r) override { this->runStereo (l, r); } };
+template <typename T> using x2Mono = Base<T, 1, 1>;
+template <typename T> using x4Mono = Base<T, 1, 2>;
+template <typename T> using x8Mono = Base<T, 1, 3>;
+template <typename T> using x16Mono = Base<T, 1, 4>;
+template <typename T> using x2Stereo = Base<T, 2, 1>;
+template <typename T> using x4Stereo = Base<T, 2, 2>;
+template <typename T> using x8Stereo = Base<T, 2, 3>;
+template <typename T> using x16Stereo = Base<T, 2, 4>;
 } // namespace OversampleIIR
 
 // The master's soft clipper: slope 1 up to +-0.8, then a tanh knee towards +-1.
@@ -263,11 +297,22 @@ public:
     public:
         explicit StereoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
-        void waveshapeStereo (T& l, T& r) override { l = clip (*table, l); r = clip (*table, r); }
-        void processStereo (T& l, T& r) override
+        void processStereo (T& l, T& r) noexcept
         {
             const LookupTable& t = *table;
             this->runStereoWith (l, r, [&t] (T& a, T& b) { a = clip (t, a); b = clip (t, b); }, (double) knee);
+        }
+
+        // The block form of processStereo.
+        void process (T* left, T* right, int numSamples) noexcept
+        {
+            const LookupTable& t = *table;
+            Oversampler::process (left, right, numSamples, [&t] (double* leaves, int, int count)
+            {
+                for (int j = 0; j < count; ++j)
+                    Oversampler::shapePairsBeyond (leaves + 2 * Oversampler::numSubSamples * j, (double) knee,
+                                                   [&t] (double& l, double& r) { l = clip (t, l); r = clip (t, r); });
+            });
         }
 
     private:
@@ -280,7 +325,11 @@ public:
     public:
         explicit MonoClipper (const LookupTable* t = nullptr) : table (t) {}
         void setTable (const LookupTable* t) noexcept { table = t; }
-        void waveshapeMono (T& x) override { x = clip (*table, x); }
+        void processMono (T& x) noexcept
+        {
+            const LookupTable& t = *table;
+            this->runMonoWith (x, [&t] (T& v) { v = clip (t, v); });
+        }
 
     private:
         const LookupTable* table;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -57,4 +60,47 @@ TEST (OversamplingExactness, EveryFactorMatchesItsRecording)
     };
     for (const auto& c : cases)
         EXPECT_TRUE (matchesRecording (c.render (table), std::string ("oversampling-") + c.name)) << c.name;
+}
+
+namespace
+{
+// The block form against the per-sample form of the same clipper, over blocks that end
+// inside and across the oversampler's internal chunks. Returns the first differing sample.
+template <class Clipper>
+int firstBlockFormDifference (const LookupTable& table, int blockSize)
+{
+    Clipper perSample (&table), block (&table);
+    TestSignal left (5), right (17);
+    std::vector<double> l (6000), r (6000);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = left.next();
+        r[i] = right.next();
+    }
+    std::vector<double> bl = l, br = r;
+    for (size_t i = 0; i < l.size(); ++i)
+        perSample.processStereo (l[i], r[i]);
+    for (int start = 0; start < (int) bl.size(); start += blockSize)
+        block.process (bl.data() + start, br.data() + start, std::min (blockSize, (int) bl.size() - start));
+    for (size_t i = 0; i < l.size(); ++i)
+        if (std::memcmp (&l[i], &bl[i], sizeof (double)) != 0 || std::memcmp (&r[i], &br[i], sizeof (double)) != 0)
+            return (int) i;
+    return -1;
+}
+} // namespace
+
+TEST (OversamplingExactness, BlockFormGivesThePerSampleBits)
+{
+    LookupTable table;
+    table.buildTanh();
+    using Clip = SoftClip<double>;
+    struct Case { const char* name; int (*firstDifference) (const LookupTable&, int); };
+    const Case cases[] {
+        { "4x", firstBlockFormDifference<Clip::OverdriveStereo4x> },
+        { "8x", firstBlockFormDifference<Clip::OverdriveStereo8x> },
+        { "16x", firstBlockFormDifference<Clip::OverdriveStereo16x> },
+    };
+    for (const auto& c : cases)
+        for (int blockSize : { 1, 7, 32, 33, 512 })
+            EXPECT_EQ (c.firstDifference (table, blockSize), -1) << c.name << " in blocks of " << blockSize;
 }

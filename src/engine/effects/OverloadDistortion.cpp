@@ -200,16 +200,41 @@ void OverloadDistortion::process (double* left, double* right, int numSamples)
     switch (quality)
     {
         case 0:
-            processWith (left, right, numSamples, [this] (double& l, double& r)
+            processWith (left, right, numSamples, [this] (int n)
             {
-                l = shape (clipTable, l, threshold, kneeScale);
-                r = shape (clipTable, r, threshold, kneeScale);
+                for (int k = 0; k < n; ++k)
+                {
+                    const double t = settings[sThreshold][k], c = settings[sKnee][k];
+                    compressedLeft[k] = shape (clipTable, compressedLeft[k], t, c);
+                    compressedRight[k] = shape (clipTable, compressedRight[k], t, c);
+                }
             });
             break;
-        case 1: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive4x.processStereo (l, r); }); break;
-        case 2: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive8x.processStereo (l, r); }); break;
-        default: processWith (left, right, numSamples, [this] (double& l, double& r) { overdrive16x.processStereo (l, r); }); break;
+        case 1: processWith (left, right, numSamples, [this] (int n) { saturateOversampled (overdrive4x, n); }); break;
+        case 2: processWith (left, right, numSamples, [this] (int n) { saturateOversampled (overdrive8x, n); }); break;
+        default: processWith (left, right, numSamples, [this] (int n) { saturateOversampled (overdrive16x, n); }); break;
     }
+}
+
+template <class Oversampler>
+void OverloadDistortion::saturateOversampled (Oversampler& oversampler, int n) noexcept
+{
+    const LookupTable& table = clipTable;
+    const double* thresholds = settings[sThreshold];
+    const double* knees = settings[sKnee];
+    oversampler.process (compressedLeft, compressedRight, n, [&] (double* leaves, int first, int count)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const double t = thresholds[first + j], c = knees[first + j];
+            Oversampler::shapePairsBeyond (leaves + 2 * Oversampler::numSubSamples * j, t,
+                                           [&table, t, c] (double& l, double& r)
+            {
+                l = shape (table, l, t, c);
+                r = shape (table, r, t, c);
+            });
+        }
+    });
 }
 
 template <class Saturate>
@@ -237,22 +262,21 @@ void OverloadDistortion::processWith (double* left, double* right, int numSample
                 compressor.processStereo (compressedLeft, compressedRight, compressedLeft, compressedRight, n);
         }
 
+        // The drive is the linear gain of the displayed 0 to 48 dB.
+        for (int k = 0; k < n; ++k)
+        {
+            compressedLeft[k] *= settings[sDrive][k];
+            compressedRight[k] *= settings[sDrive][k];
+        }
+
+        saturate (n);
+
         for (int k = 0; k < n; ++k)
         {
             const int i = start + k;
-            threshold = settings[sThreshold][k];
-            kneeScale = settings[sKnee][k];
-
             const double dryL = left[i], dryR = right[i];
-            // The drive is the linear gain of the displayed 0 to 48 dB.
-            const double drive = settings[sDrive][k];
-            double L = compressedLeft[k] * drive;
-            double R = compressedRight[k] * drive;
-
-            saturate (L, R);
-
-            L *= settings[sClipOut][k];
-            R *= settings[sClipOut][k];
+            double L = compressedLeft[k] * settings[sClipOut][k];
+            double R = compressedRight[k] * settings[sClipOut][k];
             if (splitActive)
             {
                 L += settings[sLowOut][k] * lowLeft[k];

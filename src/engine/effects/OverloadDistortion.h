@@ -37,31 +37,9 @@ public:
         return x;
     }
 
-    template <class Oversampler>
-    class Shaper : public Oversampler
-    {
-    public:
-        explicit Shaper (const OverloadDistortion& owner) : d (owner) {}
-        void waveshapeStereo (double& l, double& r) override
-        {
-            l = shape (d.clipTable, l, d.threshold, d.kneeScale);
-            r = shape (d.clipTable, r, d.threshold, d.kneeScale);
-        }
-        void processStereo (double& l, double& r) override
-        {
-            const LookupTable& table = d.clipTable;
-            const double t = d.threshold, c = d.kneeScale;
-            this->runStereoWith (l, r, [&table, t, c] (double& a, double& b)
-            {
-                a = shape (table, a, t, c);
-                b = shape (table, b, t, c);
-            }, t);
-        }
-        const OverloadDistortion& d;
-    };
-    using Overdrive4x = Shaper<OversampleIIR::x4Stereo<double>>;
-    using Overdrive8x = Shaper<OversampleIIR::x8Stereo<double>>;
-    using Overdrive16x = Shaper<OversampleIIR::x16Stereo<double>>;
+    using Overdrive4x = OversampleIIR::x4Stereo<double>;
+    using Overdrive8x = OversampleIIR::x8Stereo<double>;
+    using Overdrive16x = OversampleIIR::x16Stereo<double>;
 
     void setSplitActive (bool on);
     void setSplitFrequency (double hz);
@@ -72,12 +50,10 @@ public:
     // Which runs first when the split is on: the split's compressor or the clipper.
     enum class DynamicsOrder { CompressFirst, ClipFirst };
     DynamicsOrder dynamicsOrder = DynamicsOrder::CompressFirst;
-    double kneeScale = 1.0;
-    double threshold = 1.0;
     int quality = 1;
-    Overdrive4x overdrive4x { *this };
-    Overdrive8x overdrive8x { *this };
-    Overdrive16x overdrive16x { *this };
+    Overdrive4x overdrive4x;
+    Overdrive8x overdrive8x;
+    Overdrive16x overdrive16x;
     bool splitActive = false;
     LookAheadCompressor compressor;
     // The split: up 2x, five low-pass and five high-pass sections in cascade, down again.
@@ -106,8 +82,11 @@ public:
     double settings[numSettings][compressedSize] {};
 
 private:
+    // saturate (n) shapes compressedLeft/Right[0 .. n) with each sample's settings.
     template <class Saturate>
     void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;
+    template <class Oversampler>
+    void saturateOversampled (Oversampler& oversampler, int n) noexcept;
     // The split of compressedLeft/Right[0 .. n): low band into lowLeft/Right, high band back
     // in place, with the design each sample's settings ask for.
     void splitChunk (int n) noexcept;
