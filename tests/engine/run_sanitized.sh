@@ -21,7 +21,7 @@ export BRUMVELT_TEST=1
 # Long renders that repeat paths the other engine tests already take (the block-size
 # comparisons, the oscillators' ten-second runs) are left to the normal test run: under the
 # sanitizers' unoptimised vector code they would take most of the time.
-long_renders="VoiceOscillatorBank.PulsesFollowExactImpulsesOverLongRuns:ReferenceRender.EveryBlockSizeRendersTheSameBits:EffectBlockSize.*:CoreBlockSize.*"
+long_renders="VoiceOscillatorBank.PulsesFollowExactImpulsesOverLongRuns:VoiceSet.EveryBlockSplitRendersTheSameBits:ReferenceRender.EveryBlockSizeRendersTheSameBits:EffectBlockSize.*:CoreBlockSize.*"
 
 failed=""
 for p in $programs; do
