@@ -37,11 +37,13 @@ public:
     static constexpr int gainTableSize = 2048;
     static constexpr int frequencyTableSize = 22050;
 
+    // The band filters stay readable for inspection.
+    StateVariableFilter bands[4];
+
+private:
     SignalActivityGate gate;
     ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
     std::vector<double> gainTable, frequencyTable;
-    StateVariableFilter bands[4];
-
     // Per band: the inputs of the last coefficient update (table amplitude, table index,
     // width, filter settings) and the coefficients it gave. While the inputs repeat and the
     // coefficients are still in place, the update (sqrt, exp2 and divisions) would write
@@ -61,7 +63,6 @@ public:
     static constexpr int glideChunk = 64;
     StateVariableFilter::SampleCoefficients glide[4][glideChunk] {};
 
-private:
     // Entry of the whole-Hz frequency table for a frequency.
     int frequencyIndex (double hz) const noexcept;
     void setTableCoefficients (StateVariableFilter& f, int index, double damping) noexcept;
