@@ -2,6 +2,8 @@
 
 #include "dsp/StereoPair.h"
 
+#include <cstring>
+
 // One 2x IIR half-band stage: two first-order allpass branches in z^-2 (polyphase
 // A(z^2) + z^-1 B(z^2)). Used for up- and downsampling by every oversampler.
 class HalfBandStage
@@ -10,19 +12,30 @@ public:
     static constexpr double coefficientA = 0.138024994073021;
     static constexpr double coefficientB = 0.5846832574873193;
 
-    struct Branch
+    // The running state, for comparing and restoring stages bit for bit.
+    struct State
     {
-        double a, xPrev = 0.0, yPrev = 0.0;
-        // y = a (x - y') + x', arranged so that only a y' and a subtraction lie on the
-        // chain from one output to the next (every stepping below keeps this order).
-        double step (double x) noexcept
-        {
-            const double y = (a * x + xPrev) - a * yPrev;
-            xPrev = x;
-            yPrev = y;
-            return y;
-        }
+        double aX = 0.0, aY = 0.0, bX = 0.0, bY = 0.0;
+        int phase = 0;
     };
+
+    State getState() const noexcept { return { branchA.xPrev, branchA.yPrev, branchB.xPrev, branchB.yPrev, phase }; }
+    void setState (const State& s) noexcept
+    {
+        branchA.xPrev = s.aX;
+        branchA.yPrev = s.aY;
+        branchB.xPrev = s.bX;
+        branchB.yPrev = s.bY;
+        phase = s.phase;
+    }
+
+    // Same state bit for bit (the coefficients are the same in every stage).
+    bool holdsTheSameAs (const HalfBandStage& o) const noexcept
+    {
+        const double x[4] = { branchA.xPrev, branchA.yPrev, branchB.xPrev, branchB.yPrev };
+        const double y[4] = { o.branchA.xPrev, o.branchA.yPrev, o.branchB.xPrev, o.branchB.yPrev };
+        return phase == o.phase && std::memcmp (x, y, sizeof x) == 0;
+    }
 
     // One input into two outputs (gain 2 included).
     void up (double u, double& first, double& second) noexcept
@@ -104,6 +117,21 @@ public:
     }
 
     void reset() noexcept { phase = 0; branchA.xPrev = branchA.yPrev = branchB.xPrev = branchB.yPrev = 0.0; }
+
+private:
+    struct Branch
+    {
+        double a, xPrev = 0.0, yPrev = 0.0;
+        // y = a (x - y') + x', arranged so that only a y' and a subtraction lie on the
+        // chain from one output to the next (every stepping below keeps this order).
+        double step (double x) noexcept
+        {
+            const double y = (a * x + xPrev) - a * yPrev;
+            xPrev = x;
+            yPrev = y;
+            return y;
+        }
+    };
 
     int phase = 0;
     Branch branchA { coefficientA };

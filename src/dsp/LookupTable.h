@@ -27,6 +27,11 @@ public:
         return data[(size_t) i];
     }
 
+    int getSize() const noexcept { return size; }
+    // The last stored entry (what lookup gives at and beyond the upper end).
+    double getLastEntry() const noexcept { return data.back(); }
+
+private:
     int size = 0;
     std::vector<double> data { 0.0 };
     double scale = 1.0;

@@ -20,6 +20,15 @@ public:
 
     double position (double x) const noexcept { return table[(size_t) indexOf (x)]; }
 
+    // The 256 positions, index 0 first.
+    const double* getTable() const noexcept { return table.data(); }
+    double getEntry (int index) const noexcept { return table[(size_t) index]; }
+    // Positions below it show as silence.
+    double getFloor() const noexcept { return floor; }
+    double getCentre() const noexcept { return centre; }
+    double getMaximumGain() const noexcept { return maximumGain; }
+
+private:
     std::array<double, 256> table {};
     int size = 256;
     double centre = 128.0;

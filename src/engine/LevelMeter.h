@@ -19,13 +19,13 @@ public:
 
     void feed (double x) noexcept { feedPosition (meterScale->position (x)); }
 
-    void feedIndex (int index) noexcept { feedPosition (meterScale->table[(size_t) index]); }
+    void feedIndex (int index) noexcept { feedPosition (meterScale->getEntry (index)); }
 
     void feedPosition (double v) noexcept
     {
         value = v;
         peak = (peak > v ? peak : v) * (double) rateConstants->slowDecayFactorF;
-        if (peak < meterScale->floor)
+        if (peak < meterScale->getFloor())
             peak = 0.0;
     }
 
@@ -36,8 +36,8 @@ public:
         if (n <= 0)
             return;
         const MeterScale& scale = *meterScale;
-        const double* table = scale.table.data();
-        const double decay = (double) rateConstants->slowDecayFactorF, floor = scale.floor;
+        const double* table = scale.getTable();
+        const double decay = (double) rateConstants->slowDecayFactorF, floor = scale.getFloor();
         const double decayOfRun = runDecay (decay);
         double p = peak;
         int index[run];
@@ -70,10 +70,10 @@ public:
     {
         if (n <= 0)
             return;
-        const double* tableA = a.meterScale->table.data();
-        const double* tableB = b.meterScale->table.data();
+        const double* tableA = a.meterScale->getTable();
+        const double* tableB = b.meterScale->getTable();
         const simd::Double2 decay { (double) a.rateConstants->slowDecayFactorF, (double) b.rateConstants->slowDecayFactorF };
-        const simd::Double2 floor { a.meterScale->floor, b.meterScale->floor }, zero (0.0);
+        const simd::Double2 floor { a.meterScale->getFloor(), b.meterScale->getFloor() }, zero (0.0);
         const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
         simd::Double2 p { a.peak, b.peak };
         int indexA[run], indexB[run];
@@ -83,8 +83,8 @@ public:
             count = n - start < run ? n - start : run;
             indicesOf (*a.meterScale, xa + start, count, indexA);
             indicesOf (*b.meterScale, xb + start, count, indexB);
-            if (onlyDecays (p.get (0), tableA, indexA, count, decayOfRunA, a.meterScale->floor)
-                && onlyDecays (p.get (1), tableB, indexB, count, decayOfRunB, b.meterScale->floor))
+            if (onlyDecays (p.get (0), tableA, indexA, count, decayOfRunA, a.meterScale->getFloor())
+                && onlyDecays (p.get (1), tableB, indexB, count, decayOfRunB, b.meterScale->getFloor()))
             {
                 for (int i = 0; i < count; ++i)
                     p = p * decay;
@@ -117,13 +117,13 @@ public:
     void feedIndexRepeated (int index, int n) noexcept
     {
         if (n > 0)
-            feedPositionRepeated (meterScale->table[(size_t) index], n);
+            feedPositionRepeated (meterScale->getEntry (index), n);
     }
 
     // feedPosition (v) n times (n > 0).
     void feedPositionRepeated (double v, int n) noexcept
     {
-        const double decay = (double) rateConstants->slowDecayFactorF, floor = meterScale->floor;
+        const double decay = (double) rateConstants->slowDecayFactorF, floor = meterScale->getFloor();
         double p = peak;
         for (int i = 0; i < n; ++i)
         {
@@ -193,7 +193,7 @@ private:
         int i = 0;
         // The same product, quotient and sum per lane; NaN fails the comparison with 0 and
         // goes to 0, then truncation as the cast.
-        const simd::Double2 centre (scale.centre), gain (scale.maximumGain);
+        const simd::Double2 centre (scale.getCentre()), gain (scale.getMaximumGain());
         const simd::Double2 zero (0.0), top (255.0);
         for (; i + 2 <= count; i += 2)
         {

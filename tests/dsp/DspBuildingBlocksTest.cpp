@@ -20,24 +20,24 @@ TEST (DspLookupTable, TanhTableEndsAndInterior)
 {
     LookupTable t;
     t.buildTanh();
-    EXPECT_EQ (t.size, 120000);
+    EXPECT_EQ (t.getSize(), 120000);
     EXPECT_DOUBLE_EQ (t.lookup (-6.0), std::tanh (-6.0));
     EXPECT_DOUBLE_EQ (t.lookup (-100.0), std::tanh (-6.0));
-    EXPECT_DOUBLE_EQ (t.lookup (6.0), t.data.back());
-    EXPECT_DOUBLE_EQ (t.lookup (1e9), t.data.back());
-    EXPECT_NEAR (t.data.back(), std::tanh (5.9999), 1e-15);
+    EXPECT_DOUBLE_EQ (t.lookup (6.0), t.getLastEntry());
+    EXPECT_DOUBLE_EQ (t.lookup (1e9), t.getLastEntry());
+    EXPECT_NEAR (t.getLastEntry(), std::tanh (5.9999), 1e-15);
     EXPECT_NEAR (t.lookup (0.123456), std::tanh (0.123456), 1e-8);
 }
 
 TEST (DspMeterScale, CheckEntriesAtSixDb)
 {
     MeterScale m (6.0);
-    EXPECT_DOUBLE_EQ (m.table[0], 1.0);
-    EXPECT_NEAR (m.table[255], 0.99773, 1e-5);
+    EXPECT_DOUBLE_EQ (m.getEntry (0), 1.0);
+    EXPECT_NEAR (m.getEntry (255), 0.99773, 1e-5);
     for (int i = 124; i <= 132; ++i)
-        EXPECT_EQ (m.table[(size_t) i], 0.0) << i;
-    EXPECT_NEAR (m.table[123], 0.06117, 1e-5);
-    EXPECT_NEAR (m.table[133], 0.06117, 1e-5);
+        EXPECT_EQ (m.getEntry (i), 0.0) << i;
+    EXPECT_NEAR (m.getEntry (123), 0.06117, 1e-5);
+    EXPECT_NEAR (m.getEntry (133), 0.06117, 1e-5);
     EXPECT_EQ (m.indexOf (-1e9), 0);
     EXPECT_EQ (m.indexOf (1e9), 255);
     EXPECT_EQ (m.indexOf (std::nan ("")), 0);

@@ -103,7 +103,7 @@ TEST (EffectBitCrusher, DryPathIsDelayedByTheLatency)
         std::vector<double> longL ((size_t) rate, 0.25), longR = longL;
         for (size_t s = 0, n = 1; s < longL.size(); s += n, n = n % 997 + 13)
             b->process (longL.data() + s, longR.data() + s, (int) std::min (n, longL.size() - s));
-        EXPECT_EQ (b->fifoUnderruns, 0) << rate;
+        EXPECT_EQ (b->getFifoUnderruns(), 0) << rate;
         if (rate == 44100.0)
             for (size_t i = 0; i < l.size(); ++i)
                 ASSERT_EQ (l[i], i == 122 ? 0.5 : 0.0) << i;
@@ -143,8 +143,8 @@ TEST (EffectBitCrusher, OneBitQuantisesToMinusOneAndZero)
     {
         double l = in, r = in;
         b->process (&l, &r, 1);
-        const int newest = (b->ringPosition + 127) & 127;
-        EXPECT_EQ (b->quantisedRing[0][newest], q) << in;
+        const int newest = (b->getRingPosition() + 127) & 127;
+        EXPECT_EQ (b->getQuantised (0, newest), q) << in;
     }
 }
 
@@ -155,12 +155,12 @@ TEST (EffectBitCrusher, LowestFrequencyHoldsAThousandSamples)
     b->parameterChanged (reading (5, 0, 0.0));
     b->prepare (rc, 512);
     int changes = 0;
-    double last = b->held[0];
+    double last = b->getHeld (0);
     for (int i = 0; i < 10000; ++i)
     {
         double l = 0.3 + 0.5 * std::sin (i * 0.001), r = l;
         b->process (&l, &r, 1);
-        if (b->held[0] != last) { ++changes; last = b->held[0]; }
+        if (b->getHeld (0) != last) { ++changes; last = b->getHeld (0); }
     }
     EXPECT_NEAR (changes, 10, 1);
 }

@@ -37,12 +37,12 @@ TEST (EffectChorus, RateEnds)
     SampleRateConstants rc (44100.0);
     ChorusEffect c (rc);
     c.parameterChanged (reading (3, 0, 0.0));
-    EXPECT_NEAR (c.smoother.getTarget (0), 0.01, 1e-9);
-    EXPECT_NEAR (c.smoother.getTarget (1), 0.01, 1e-9);
+    EXPECT_NEAR (c.getSmoother().getTarget (0), 0.01, 1e-9);
+    EXPECT_NEAR (c.getSmoother().getTarget (1), 0.01, 1e-9);
     c.parameterChanged (reading (3, 0, 1.0));
-    EXPECT_NEAR (c.smoother.getTarget (1), 20.0, 1e-9);
-    EXPECT_NEAR (c.smoother.getTarget (0), 9.571940790119124, 1e-9);
-    EXPECT_EQ (c.maxDelay, 1291);
+    EXPECT_NEAR (c.getSmoother().getTarget (1), 20.0, 1e-9);
+    EXPECT_NEAR (c.getSmoother().getTarget (0), 9.571940790119124, 1e-9);
+    EXPECT_EQ (c.getMaxDelay(), 1291);
 }
 
 TEST (EffectChorus, ZeroDepthAndOffsetReadAtTheShortestDelayAtEveryRate)
@@ -75,17 +75,17 @@ TEST (EffectChorus, SpatialZeroCopiesThePhasesAndFullOffsetsByPi)
 {
     SampleRateConstants rc (44100.0);
     ChorusEffect c (rc);
-    c.modulators[0].phase = 1.0;
-    c.modulators[2].phase = 2.0;
+    c.getModulator (0).setPhase (1.0);
+    c.getModulator (2).setPhase (2.0);
     c.parameterChanged (reading (6, 0, 0.0));
-    EXPECT_EQ (c.modulators[1].phase, 1.0);
-    EXPECT_EQ (c.modulators[3].phase, 2.0);
+    EXPECT_EQ (c.getModulator (1).getPhase(), 1.0);
+    EXPECT_EQ (c.getModulator (3).getPhase(), 2.0);
     c.parameterChanged (reading (6, 0, 1.0));
     c.parameterChanged (reading (10, 0, 1.0));
     c.parameterChanged (reading (9, 0.0));
     std::vector<double> l (44100, 0.1), r (44100, 0.1);
     c.process (l.data(), r.data(), 44100);
-    EXPECT_NEAR (c.modulators[1].phaseOffset, 3.141592653589793, 1e-3);
+    EXPECT_NEAR (c.getModulator (1).getPhaseOffset(), 3.141592653589793, 1e-3);
 }
 
 TEST (EffectChorus, GoesIdleAfterSilenceAndFlushesItsLines)
@@ -98,14 +98,14 @@ TEST (EffectChorus, GoesIdleAfterSilenceAndFlushesItsLines)
     for (size_t i = 0; i < l.size(); ++i)
         l[i] = r[i] = 0.5 * std::sin (0.05 * (double) i);
     c.process (l.data(), r.data(), 1000);
-    EXPECT_TRUE (c.active[0]);
+    EXPECT_TRUE (c.isActive (0));
     std::vector<double> sl (44100, 0.0), sr (44100, 0.0);
     c.process (sl.data(), sr.data(), 44100);
-    EXPECT_FALSE (c.active[0] || c.active[1]);
+    EXPECT_FALSE (c.isActive (0) || c.isActive (1));
     std::vector<double> q (8000, 0.0), qr (8000, 0.0);
     c.process (q.data(), qr.data(), 8000);
-    for (const auto& line : c.lines)
-        for (double v : line.getStorage())
+    for (int channel = 0; channel < 2; ++channel)
+        for (double v : c.getLine (channel).getStorage())
             ASSERT_EQ (v, 0.0);
 }
 

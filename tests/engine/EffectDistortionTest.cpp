@@ -106,7 +106,7 @@ TEST (EffectDistortion, SplitKeepsTheLowBandClean)
     d->parameterChanged (reading (6, 48.0, 1.0));          // heavy drive on the high band
     d->parameterChanged (reading (10, -320.0));            // clip out at its minimum
     d->prepare (rc, 512);
-    ASSERT_TRUE (d->splitActive);
+    ASSERT_TRUE (d->isSplitActive());
     // A 50 Hz sine lives in the low band: it comes back clean at unity.
     const int n = 44100;
     std::vector<double> l ((size_t) n), r ((size_t) n);
@@ -126,7 +126,7 @@ TEST (EffectDistortion, SplitKeepsTheLowBandClean)
     // A split below 2 Hz stays off.
     a->parameterChanged (reading (4, 1.5));
     a->parameterChanged (reading (3, 0, 1.0, 0, true));
-    EXPECT_FALSE (a->splitActive);
+    EXPECT_FALSE (a->isSplitActive());
 }
 
 TEST (EffectDistortion, ZeroDynamicsAmountPassesBelowFullScale)

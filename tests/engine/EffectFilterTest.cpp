@@ -36,7 +36,7 @@ TEST (EffectTempoModulator, WaveformValues)
     };
     for (auto c : cases)
     {
-        m.waveform = c.wave;
+        m.setWaveform (c.wave);
         EXPECT_NEAR (m.waveValue (c.w), c.value, 1e-6) << (int) c.wave << " at " << c.w;
     }
 }
@@ -46,16 +46,16 @@ TEST (EffectTempoModulator, SyncedRateFollowsTheHostTempo)
     SampleRateConstants rc (44100.0);
     TempoModulator m (rc);
     m.setSynced (true);
-    EXPECT_DOUBLE_EQ (m.frequency, 8.0);   // 1/16 at 120 bpm
+    EXPECT_DOUBLE_EQ (m.getFrequency(), 8.0);   // 1/16 at 120 bpm
     m.setTempo (90.0);
-    EXPECT_DOUBLE_EQ (m.frequency, 6.0);
+    EXPECT_DOUBLE_EQ (m.getFrequency(), 6.0);
     m.setNoteValue (8);                    // 1/4
-    EXPECT_DOUBLE_EQ (m.frequency, 1.5);
+    EXPECT_DOUBLE_EQ (m.getFrequency(), 1.5);
     m.setModifier (2);                     // triplet
-    EXPECT_DOUBLE_EQ (m.frequency, 2.25);
+    EXPECT_DOUBLE_EQ (m.getFrequency(), 2.25);
     m.setSynced (false);
     m.setFreeFrequency (3.0);
-    EXPECT_DOUBLE_EQ (m.frequency, 3.0);
+    EXPECT_DOUBLE_EQ (m.getFrequency(), 3.0);
 }
 
 TEST (EffectTempoModulator, BlockResyncAtHostTempoHasNoPhaseJump)
@@ -65,7 +65,7 @@ TEST (EffectTempoModulator, BlockResyncAtHostTempoHasNoPhaseJump)
     TempoModulator synced (rc), reference (rc);
     for (auto* m : { &synced, &reference })
     {
-        m->waveform = TempoModulator::Waveform::Sine;
+        m->setWaveform (TempoModulator::Waveform::Sine);
         m->setSynced (true);
         m->setNoteValue (9);   // 1/8
         m->setTempo (bpm);
@@ -84,20 +84,20 @@ TEST (EffectTempoModulator, BlockResyncAtHostTempoHasNoPhaseJump)
     EXPECT_LT (worst, 1e-5);
 
     // A stopped transport keeps reporting the same position: the LFO keeps running.
-    const double before = synced.phase;
+    const double before = synced.getPhase();
     synced.syncToPosition (ppq);
     for (int i = 0; i < block; ++i)
         synced.tick();
     synced.syncToPosition (ppq);
-    EXPECT_NE (synced.phase, before);
-    EXPECT_NEAR (std::fmod (synced.phase - before + 4 * pi, 2 * pi), std::fmod (synced.increment * block, 2 * pi), 1e-9);
+    EXPECT_NE (synced.getPhase(), before);
+    EXPECT_NEAR (std::fmod (synced.getPhase() - before + 4 * pi, 2 * pi), std::fmod (synced.getIncrement() * block, 2 * pi), 1e-9);
 }
 
 TEST (EffectTempoModulator, SampleAndHoldDrawsOncePerCycle)
 {
     SampleRateConstants rc (44100.0);
     TempoModulator m (rc);
-    m.waveform = TempoModulator::Waveform::SampleHold;
+    m.setWaveform (TempoModulator::Waveform::SampleHold);
     m.setFreeFrequency (441.0);   // 100 samples per cycle
     m.prepare();
     int changes = 0;
@@ -209,10 +209,10 @@ TEST (EffectFilter, StereoSpreadAndHostSyncedLfo)
     f.parameterChanged (reading (13, 0, 0, 0));         // Triplet
     f.parameterChanged (reading (14, 0, 0, 8));         // 1/16
     f.setTempo (150.0);
-    EXPECT_DOUBLE_EQ (f.lfoLeft.frequency, 4.0 * 1.5 * 150.0 / 60.0);
+    EXPECT_DOUBLE_EQ (f.getLfo (0).getFrequency(), 4.0 * 1.5 * 150.0 / 60.0);
     f.parameterChanged (reading (13, 0, 0, 3));         // Off: back to the free rate
-    EXPECT_DOUBLE_EQ (f.lfoLeft.frequency, 2.0);
-    EXPECT_DOUBLE_EQ (f.lfoRight.frequency, 2.0);
+    EXPECT_DOUBLE_EQ (f.getLfo (0).getFrequency(), 2.0);
+    EXPECT_DOUBLE_EQ (f.getLfo (1).getFrequency(), 2.0);
 }
 
 TEST (EffectFilter, RandomSettingsStayFiniteAndBounded)

@@ -33,7 +33,7 @@ void defaults (ReverbEffect& rv, double fx = 1.0, double feedback = 0.3)
     rv.parameterChanged (reading (10, 0.0, 0.0));
     rv.parameterChanged (reading (11, 50.0, 0.5));
     rv.parameterChanged (reading (12, 100.0 * fx, fx));
-    rv.prepare (rv.gate.getRateConstants(), 512);
+    rv.prepare (rv.getRateConstants(), 512);
 }
 
 std::vector<double> impulseResponse (ReverbEffect& rv, int length, double amplitude = 1.0)
@@ -51,17 +51,17 @@ TEST (EffectReverb, LineLengthsAt44k)
     SampleRateConstants rc (44100.0);
     ReverbEffect rv (rc);
     rv.setEarlySize (1.47);
-    EXPECT_NEAR (rv.earlyLines[0].getTargetDelay(), 382.03, 0.01);
-    EXPECT_NEAR (rv.earlyLines[1].getTargetDelay(), 360.69, 0.01);
-    EXPECT_NEAR (rv.earlyLines[2].getTargetDelay(), 340.53, 0.01);
-    EXPECT_NEAR (rv.earlyLines[11].getTargetDelay(), 202.42, 0.01);
+    EXPECT_NEAR (rv.getEarlyLine (0).getTargetDelay(), 382.03, 0.01);
+    EXPECT_NEAR (rv.getEarlyLine (1).getTargetDelay(), 360.69, 0.01);
+    EXPECT_NEAR (rv.getEarlyLine (2).getTargetDelay(), 340.53, 0.01);
+    EXPECT_NEAR (rv.getEarlyLine (11).getTargetDelay(), 202.42, 0.01);
     rv.setLateSize (12.12, 0.5);
-    EXPECT_NEAR (rv.lateLines[0].getTargetDelay(), 3186.0, 0.05);
-    EXPECT_NEAR (rv.lateLines[15].getTargetDelay(), 1358.13, 0.05);
+    EXPECT_NEAR (rv.getLateLine (0).getTargetDelay(), 3186.0, 0.05);
+    EXPECT_NEAR (rv.getLateLine (15).getTargetDelay(), 1358.13, 0.05);
     rv.setPreDelay (0.0);
-    EXPECT_FLOAT_EQ (rv.preDelayLines[0].getTargetDelay(), 8.0f);
+    EXPECT_FLOAT_EQ (rv.getPreDelayLine (0).getTargetDelay(), 8.0f);
     rv.setPreDelay (1.0);
-    EXPECT_FLOAT_EQ (rv.preDelayLines[1].getTargetDelay(), 44108.0f);
+    EXPECT_FLOAT_EQ (rv.getPreDelayLine (1).getTargetDelay(), 44108.0f);
     EXPECT_EQ (rv.getLatencySamples(), 13);
 }
 
@@ -146,8 +146,8 @@ TEST (EffectReverb, SoundsTheSameAtEveryRate)
                 s += y[(size_t) i] * y[(size_t) i];
             out.push_back (10.0 * std::log10 (s / (edges[w + 1] - edges[w])));
         }
-        out.push_back ((rv->earlyLines[12].getTargetDelay() + ReverbEffect::lineOffset) / rate);
-        out.push_back ((rv->earlyLines[13].getTargetDelay() + ReverbEffect::lineOffset) / rate);
+        out.push_back ((rv->getEarlyLine (12).getTargetDelay() + ReverbEffect::lineOffset) / rate);
+        out.push_back ((rv->getEarlyLine (13).getTargetDelay() + ReverbEffect::lineOffset) / rate);
         return out;
     };
     const auto reference = energies (44100.0);

@@ -240,8 +240,8 @@ TEST (ReverbExactness, ChunkedPathMatchesSampleBySample)
             rv->prepare (rc, c.block);
             if (c.unshared)
             {
-                rv->earlyLines[3].write (0.25f);
-                rv->lateLines[9].write (-0.5f);
+                rv->getEarlyLine (3).write (0.25f);
+                rv->getLateLine (9).write (-0.5f);
             }
         }
         std::vector<double> l1 ((size_t) c.block), r1 ((size_t) c.block), l2, r2;

@@ -573,12 +573,12 @@ TEST (StripExactness, LevelMeterFeeds)
 {
     SampleRateConstants constants (48000.0);
     MeterScale scale (6.0);
-    const double edge = scale.maximumGain / scale.centre;   // one index step
+    const double edge = scale.getMaximumGain() / scale.getCentre();   // one index step
     const double specials[] {
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity(), 0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300,
         1.0, -1.0, 127.0 * edge, -128.0 * edge, -127.0 * edge, 0.5 * edge, 126.9999999 * edge,
-        scale.maximumGain * 2.0, std::numeric_limits<double>::denorm_min(),
+        scale.getMaximumGain() * 2.0, std::numeric_limits<double>::denorm_min(),
     };
     Signal sig (9);
     std::vector<double> x;
@@ -626,7 +626,7 @@ TEST (StripExactness, LevelMeterPeakMeetsAHeldLevel)
 {
     SampleRateConstants constants (48000.0);
     MeterScale scale (6.0);
-    const double step = scale.maximumGain / scale.centre;   // one index step
+    const double step = scale.getMaximumGain() / scale.getCentre();   // one index step
     for (int level = 129; level < 256; ++level)
         for (int length : { 64, 100 })
         {

@@ -20,14 +20,14 @@ struct Lane
 
 void setUp (TempoModulator& m, const Lane& lane, double outputSmoothing, double offsetCoefficient)
 {
-    m.waveform = TempoModulator::Waveform::Sine;
-    m.outputSmoothing = outputSmoothing;
+    m.setWaveform (TempoModulator::Waveform::Sine);
+    m.setOutputSmoothing (outputSmoothing);
     m.updateRate();
-    m.phase = lane.phase;
-    m.increment = lane.increment;
-    m.phaseOffset = lane.offset;
-    m.phaseOffsetTarget = lane.offsetTarget;
-    m.offsetCoefficient = offsetCoefficient;
+    m.setPhase (lane.phase);
+    m.setIncrement (lane.increment);
+    m.setPhaseOffset (lane.offset);
+    m.setPhaseOffsetTarget (lane.offsetTarget);
+    m.setOffsetCoefficient (offsetCoefficient);
 }
 } // namespace
 
@@ -67,11 +67,11 @@ TEST (TempoModulatorExactness, SinePairTicksLikeTwoSingleModulators)
                     // New rates and targets mid-run, as the chorus hands them over.
                     for (TempoModulator* m : { &a, &soloA })
                     {
-                        m->increment *= 3.0;
-                        m->phaseOffsetTarget = -m->phaseOffsetTarget;
+                        m->setIncrement (m->getIncrement() * 3.0);
+                        m->setPhaseOffsetTarget (-m->getPhaseOffsetTarget());
                     }
                     for (TempoModulator* m : { &b, &soloB })
-                        m->outputCoefficient *= 0.5;
+                        m->setOutputCoefficient (m->getOutputCoefficient() * 0.5);
                     pair.loadRates (a, b);
                 }
                 const StereoPair got = pair.tick();
@@ -81,9 +81,9 @@ TEST (TempoModulatorExactness, SinePairTicksLikeTwoSingleModulators)
                     << wantA << " / " << got.right() << " " << wantB;
             }
             pair.store (a, b);
-            EXPECT_TRUE (sameBits (a.phase, soloA.phase) && sameBits (a.phaseOffset, soloA.phaseOffset)
-                         && sameBits (a.output, soloA.output) && sameBits (b.phase, soloB.phase)
-                         && sameBits (b.phaseOffset, soloB.phaseOffset) && sameBits (b.output, soloB.output))
+            EXPECT_TRUE (sameBits (a.getPhase(), soloA.getPhase()) && sameBits (a.getPhaseOffset(), soloA.getPhaseOffset())
+                         && sameBits (a.getOutput(), soloA.getOutput()) && sameBits (b.getPhase(), soloB.getPhase())
+                         && sameBits (b.getPhaseOffset(), soloB.getPhaseOffset()) && sameBits (b.getOutput(), soloB.getOutput()))
                 << "state after case " << caseIndex;
         }
         ++caseIndex;

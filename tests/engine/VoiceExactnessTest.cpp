@@ -272,9 +272,13 @@ TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
     std::vector<double> changedInput (in + 128, in + 228);
     changedInput[99] += 1e-9;
     HalfBandStage negativeZero = before;
-    negativeZero.branchB.yPrev = before.branchB.yPrev == 0.0 ? -0.0 : std::nextafter (before.branchB.yPrev, 1.0);
+    HalfBandStage::State nudged = before.getState();
+    nudged.bY = nudged.bY == 0.0 ? -0.0 : std::nextafter (nudged.bY, 1.0);
+    negativeZero.setState (nudged);
     HalfBandStage otherPhase = before;
-    otherPhase.phase = 1;
+    HalfBandStage::State otherPhaseState = before.getState();
+    otherPhaseState.phase = 1;
+    otherPhase.setState (otherPhaseState);
 
     struct Ask
     {
@@ -300,7 +304,8 @@ TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
         ASSERT_EQ (taken != nullptr, ask.taken) << ask.name;
         if (taken == nullptr)
         {
-            EXPECT_EQ (std::memcmp (&stage.branchB.yPrev, &ask.stage.branchB.yPrev, sizeof (double)), 0) << ask.name;
+            const double got = stage.getState().bY, want = ask.stage.getState().bY;
+            EXPECT_EQ (std::memcmp (&got, &want, sizeof (double)), 0) << ask.name;
             continue;
         }
 
@@ -309,10 +314,11 @@ TEST (VoiceExactness, KeptUpperStretchIsTakenOnlyWhenItsInputAndStageMatch)
         std::vector<double> ownRatios;
         raise (own, ask.start, ask.length, ownRatios);
         EXPECT_EQ (std::memcmp (taken, ownRatios.data(), ownRatios.size() * sizeof (double)), 0) << ask.name;
-        const double got[4] = { stage.branchA.xPrev, stage.branchA.yPrev, stage.branchB.xPrev, stage.branchB.yPrev };
-        const double want[4] = { own.branchA.xPrev, own.branchA.yPrev, own.branchB.xPrev, own.branchB.yPrev };
+        const HalfBandStage::State s = stage.getState(), o = own.getState();
+        const double got[4] = { s.aX, s.aY, s.bX, s.bY };
+        const double want[4] = { o.aX, o.aY, o.bX, o.bY };
         EXPECT_EQ (std::memcmp (got, want, sizeof got), 0) << ask.name;
-        EXPECT_EQ (stage.phase, own.phase) << ask.name;
+        EXPECT_EQ (s.phase, o.phase) << ask.name;
     }
 }
 

@@ -59,6 +59,13 @@ public:
     // From this index on the residual is all zeros: steps that far along add nothing.
     static int residualSilentFrom();
 
+    // Read-only views of the running state for inspection.
+    int getFifoUnderruns() const noexcept { return fifoUnderruns; }
+    int getRingPosition() const noexcept { return ringPosition; }
+    double getQuantised (int channel, int index) const noexcept { return quantisedRing[channel][index]; }
+    double getHeld (int channel) const noexcept { return held[channel]; }
+
+private:
     SampleRateConstants ownConstants;
     bool channelActive[2] { false, false };
     double follower[2] { 0.0, 0.0 };
@@ -111,7 +118,6 @@ public:
     uint32_t ditherA = 0xefcdab89u, ditherB = 0x67452301u;
     double ditherValue = 0.0;
 
-private:
     void ditherStep() noexcept;
     StereoPair processSample (StereoPair input) noexcept;
     StereoPair antiAliasFilter (StereoPair x, double ratio) noexcept;

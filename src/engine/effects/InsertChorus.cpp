@@ -38,7 +38,7 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
         line.setTable (polyphase.data(), 32, 512);
 
     for (auto& m : modulators)
-        m.waveform = TempoModulator::Waveform::Sine;
+        m.setWaveform (TempoModulator::Waveform::Sine);
 
     const double initial[13] { 0.0736007418919118, 0.15662697393288086, 1.0, 0.0, (double) 0.316f, (double) 0.964f,
                                (double) 0.278f, (double) 0.19f, 1.0, 0.0, 0.0, 0.0, 0.0 };
@@ -64,8 +64,6 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
     {
         m.prepare();
         m.randomStep();
-        m.phase = 0.0;
-        m.syncOffsetCycles = 0.0;
     }
     y[0] = y[1] = y[2] = y[3] = 0.0;
     for (auto* f : { &lowCut, &highCut })
@@ -117,8 +115,8 @@ void InsertChorus::setSpatial (double n)
 {
     if (n == 0.0)
     {
-        modulators[1].phase = modulators[0].phase;
-        modulators[3].phase = modulators[2].phase;
+        modulators[1].setPhase (modulators[0].getPhase());
+        modulators[3].setPhase (modulators[2].getPhase());
     }
     smoother.setTarget (2, n);
     smoother.setTarget (3, n);
@@ -241,8 +239,8 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
             }
             if ((moved & 0xcu) != 0)
             {
-                modulators[1].phaseOffsetTarget = s.get (2) * pi;
-                modulators[3].phaseOffsetTarget = s.get (3) * pi;
+                modulators[1].setPhaseOffsetTarget (s.get (2) * pi);
+                modulators[3].setPhaseOffsetTarget (s.get (3) * pi);
             }
             if (paired && (moved & 0xfu) != 0)
             {

@@ -33,6 +33,15 @@ public:
 
     static constexpr int tableSize = 16384;
 
+    // Read-only views for inspection; the modulators may be re-phased.
+    bool isActive (int channel) const noexcept { return active[channel]; }
+    int getMaxDelay() const noexcept { return maxDelay; }
+    const ValueSmoother& getSmoother() const noexcept { return smoother; }
+    const BasicInterpolatedDelayLine<double>& getLine (int channel) const noexcept { return lines[channel]; }
+    const TempoModulator& getModulator (int i) const noexcept { return modulators[i]; }
+    TempoModulator& getModulator (int i) noexcept { return modulators[i]; }
+
+private:
     bool active[2] { false, false };
     double follower[2] { 0.0, 0.0 };
     double followerDecayTime = 0.0004;
@@ -51,7 +60,6 @@ public:
     double kernelOffset = 0.0;
     double y[4] { 0.0, 0.0, 0.0, 0.0 };
 
-private:
     void setCut (OnePoleFilter& f, double hz);
     void trackActivity (double outL, double outR) noexcept;
     // Reads 1 and 2 of the left line, 3 and 4 of the right one, at delays behind the sample

@@ -34,6 +34,7 @@ public:
     int setLookAhead (int choice);
     void setModulation (double normalised);
 
+private:
     LookAheadCompressor compressor;
     bool sidechainActive = false;
     int mode = VCA;
@@ -47,7 +48,6 @@ public:
     double compressorHoldMs = 0.0;
     int compressorHoldSamples = 0;
 
-private:
     // The delayed dry signal of one chunk of a block (Compressor mode).
     static constexpr int scratchSize = 256;
     double dryLeft[scratchSize] {}, dryRight[scratchSize] {};

@@ -9,9 +9,9 @@ namespace effects
 {
 InsertEQ::InsertEQ (const SampleRateConstants& constants, int type)
     : InsertEffect (constants),
+      bands { { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 } },
       gate (constants),
       smoother (constants, 12),
-      bands { { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 }, { constants, 24.0, -24.0 } },
       effectType (type)
 {
     gainTable.resize (gainTableSize);

@@ -37,11 +37,13 @@ public:
     static constexpr int gainTableSize = 2048;
     static constexpr int frequencyTableSize = 22050;
 
+    // The band filters stay readable for inspection.
+    StateVariableFilter bands[4];
+
+private:
     SignalActivityGate gate;
     ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
     std::vector<double> gainTable, frequencyTable;
-    StateVariableFilter bands[4];
-
     // Per band: the inputs of the last coefficient update (table amplitude, table index,
     // width, mode). While they repeat, the update (sqrt, exp2 and divisions) would write
     // the same coefficients again and is skipped; a gain gliding to 0 dB repeats its
@@ -60,7 +62,6 @@ public:
     static constexpr int glideChunk = 64;
     StateVariableFilter::Coefficients glide[4][glideChunk] {};
 
-private:
     // Entry of the whole-Hz frequency table for a frequency.
     int frequencyIndex (double hz) const noexcept;
     // Brings the coefficients of the bands whose smoothed values are in the mask to the

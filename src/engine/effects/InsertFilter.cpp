@@ -11,10 +11,10 @@ namespace effects
 {
 InsertFilter::InsertFilter (const SampleRateConstants& constants)
     : InsertEffect (constants),
-      gate (constants),
-      smoother (constants, 4),
       filterLeft (constants, 48.0, -48.0),
       filterRight (constants, 48.0, -48.0),
+      gate (constants),
+      smoother (constants, 4),
       lfoLeft (constants),
       lfoRight (constants),
       envelope (constants)
@@ -26,7 +26,7 @@ InsertFilter::InsertFilter (const SampleRateConstants& constants)
     filterRight.setSwitchFades (false);
     for (auto* lfo : { &lfoLeft, &lfoRight })
     {
-        lfo->outputSmoothing = 0.02;
+        lfo->setOutputSmoothing (0.02);
         lfo->updateRate();
     }
     envelope.setDecayTime (0.0);
@@ -112,7 +112,8 @@ void InsertFilter::setLfoWaveform (int item)
                                          Waveform::RampDown, Waveform::Square, Waveform::SampleHold };
     if (item < 0 || item > 5)
         return;
-    lfoLeft.waveform = lfoRight.waveform = codes[item];
+    lfoLeft.setWaveform (codes[item]);
+    lfoRight.setWaveform (codes[item]);
 }
 
 void InsertFilter::parameterChanged (const ParameterReading& r)
@@ -138,7 +139,7 @@ void InsertFilter::parameterChanged (const ParameterReading& r)
             lfoRight.setNoteValue (r.intValue + 2);
             break;
         case 15: setLfoWaveform (r.intValue); break;
-        case 16: lfoRight.phaseOffsetTarget = r.normalised * 3.141592653589793; break;
+        case 16: lfoRight.setPhaseOffsetTarget (r.normalised * 3.141592653589793); break;
         default: break;
     }
 }

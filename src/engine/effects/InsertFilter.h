@@ -39,9 +39,14 @@ public:
     // "Sine;Triangle;Hyper Triangle;Ramp Down;Square;Sample/Hold".
     void setLfoWaveform (int item);
 
+    // The left and right filters stay readable for inspection.
+    StateVariableFilter filterLeft, filterRight;
+
+    const TempoModulator& getLfo (int channel) const noexcept { return channel == 0 ? lfoLeft : lfoRight; }
+
+private:
     SignalActivityGate gate;
     ValueSmoother smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
-    StateVariableFilter filterLeft, filterRight;
     int modulationType = Lfo;
     int filterType = 0;
     TempoModulator lfoLeft, lfoRight;
@@ -50,7 +55,6 @@ public:
     StereoHalfBandStage up, down;
     int envelopeTriggers[3] { -1, -1, -1 };
 
-private:
     // What holds for a whole block: the right LFO ticks like the left one, both filters turn
     // the same arguments into the same coefficients, both run in one mode (lanes of a pair).
     struct Twins

@@ -45,9 +45,24 @@ public:
     void setMix (double normalised) { pending[4] = (float) normalised; }
     void setDryWet (double normalised) { pending[5] = (float) normalised; }
 
+    static constexpr int numLanes = 32;   // E0..E11, L0..L15, T0, T1, then the two pre-delay lines
+    static constexpr int lineOffset = 5;
+    static constexpr int latencySamples = 13;
+    static constexpr int numEarly = 14;   // E0..E11, then T0 and T1
+    static constexpr int numLate = 16;
+
+    // The lines: early (E0..E11, T0, T1), late (L0..L15) and the two pre-delays.
+    const InterpolatedDelayLine& getEarlyLine (int i) const noexcept { return earlyLines[(std::size_t) i]; }
+    const InterpolatedDelayLine& getLateLine (int i) const noexcept { return lateLines[(std::size_t) i]; }
+    // Writable, to move one line's write position apart from the others.
+    InterpolatedDelayLine& getEarlyLine (int i) noexcept { return earlyLines[(std::size_t) i]; }
+    InterpolatedDelayLine& getLateLine (int i) noexcept { return lateLines[(std::size_t) i]; }
+    const InterpolatedDelayLine& getPreDelayLine (int i) const noexcept { return preDelayLines[(std::size_t) i]; }
+    const SampleRateConstants& getRateConstants() const noexcept { return rateConstants; }
+
+private:
     // The randomly modulated delay of each line: a random target every two delay lengths,
     // followed through two one-pole steps; the line's own glide gives the base delay.
-    static constexpr int numLanes = 32;   // E0..E11, L0..L15, T0, T1, then the two pre-delay lines
     struct alignas (16) Modulation
     {
         float current[numLanes] {}, target[numLanes] {}, coefficient[numLanes] {}, maxDelay[numLanes] {};
@@ -61,11 +76,6 @@ public:
         float cutoff = 0.0f, G = 0.0f;
         float state[2] { 0.0f, 0.0f };
     };
-
-    static constexpr int lineOffset = 5;
-    static constexpr int latencySamples = 13;
-    static constexpr int numEarly = 14;   // E0..E11, then T0 and T1
-    static constexpr int numLate = 16;
 
     SignalActivityGate gate;
     std::vector<float> table;
@@ -83,7 +93,6 @@ public:
     float parameterSmoothing = 0.002f;
     float t0 = 0.0f, t1 = 0.0f;
 
-private:
     // The network runs in chunks short enough that no line reads what the chunk writes:
     // every line reads the whole chunk first, then the allpass chains run sample by sample,
     // then every line writes the chunk.

@@ -43,7 +43,9 @@ public:
 
     void setSplitActive (bool on);
     void setSplitFrequency (double hz);
+    bool isSplitActive() const noexcept { return splitActive; }
 
+private:
     const LookupTable& clipTable;
     ValueSmoother smoother;   // 0 drive, 1 threshold, 2 knee scale, 3 split Hz, 4 gap, 5 low out, 6 clip out, 7 wet
     const LookupTable& decibelTable;
@@ -64,6 +66,8 @@ public:
     bool splitRequested = false;
     double splitFrequency = 20.0;
 
+public:
+    // Five sections' state, run by the free helpers of the split.
     struct Cascade
     {
         StereoPair g, gPlusTwoR, h;
@@ -71,6 +75,8 @@ public:
         void setCoefficients (const StateVariableFilter& design) noexcept;
         void clear() noexcept;
     };
+
+private:
     Cascade lowCascade, highCascade;
 
     // A block runs in chunks: the smoothed settings of every sample first, then each stage
@@ -81,7 +87,6 @@ public:
     enum { sDrive, sThreshold, sKnee, sFrequency, sGap, sLowOut, sClipOut, sWet, numSettings };
     double settings[numSettings][compressedSize] {};
 
-private:
     // saturate (n) shapes compressedLeft/Right[0 .. n) with each sample's settings.
     template <class Saturate>
     void processWith (double* left, double* right, int numSamples, Saturate&& saturate) noexcept;

@@ -159,6 +159,28 @@ public:
     // what the sine pairs compute.
     static double sine (double x) noexcept { return simd::sinOfModerate (simd::Double2 (x)).get (0); }
 
+    // The running state. Setting it by hand places a modulator at a chosen point of its
+    // cycle; the owner's rate and offset settings go through the setters above.
+    Waveform getWaveform() const noexcept { return waveform; }
+    void setWaveform (Waveform w) noexcept { waveform = w; }
+    double getFrequency() const noexcept { return frequency; }
+    double getPhase() const noexcept { return phase; }
+    void setPhase (double radians) noexcept { phase = radians; }
+    double getIncrement() const noexcept { return increment; }
+    void setIncrement (double radians) noexcept { increment = radians; }
+    double getPhaseOffset() const noexcept { return phaseOffset; }
+    void setPhaseOffset (double radians) noexcept { phaseOffset = radians; }
+    double getPhaseOffsetTarget() const noexcept { return phaseOffsetTarget; }
+    // The offset glides towards the target (-2 pi .. 2 pi).
+    void setPhaseOffsetTarget (double radians) noexcept { phaseOffsetTarget = radians; }
+    void setOffsetCoefficient (double c) noexcept { offsetCoefficient = c; }
+    double getOutputCoefficient() const noexcept { return outputCoefficient; }
+    void setOutputCoefficient (double c) noexcept { outputCoefficient = c; }
+    // Output smoothing before the rate scaling; taken at the next updateRate().
+    void setOutputSmoothing (double smoothing) noexcept { outputSmoothing = smoothing; }
+    double getOutput() const noexcept { return output; }
+
+private:
     const SampleRateConstants* rateConstants;
     Waveform waveform = Waveform::Triangle;
     bool inverted = false;
@@ -179,8 +201,6 @@ public:
     double frequency = 0.0;
     double freeFrequency = 0.0;
     Clock clock;
-
-private:
     bool positionKnown = false;
 };
 // Inline: the chorus calls it twice a sample.

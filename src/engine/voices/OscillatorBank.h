@@ -88,7 +88,7 @@ public:
     {
         const auto* kept = keptStretch (start, length);
         if (kept == nullptr || ! kept->valid || kept->start != start || kept->length != length
-            || ! sameBits (kept->before, stage)
+            || ! kept->before.holdsTheSameAs (stage)
             || std::memcmp (kept->input.data(), in, (size_t) length * sizeof (double)) != 0)
             return nullptr;
         stage = kept->after;
@@ -139,13 +139,5 @@ private:
             return nullptr;
         const size_t index = (size_t) (start / sharedStretchLength);
         return index < keptStretches.size() ? &keptStretches[index] : nullptr;
-    }
-
-    // Same state bit for bit (the coefficients are the same in every stage).
-    static bool sameBits (const HalfBandStage& a, const HalfBandStage& b) noexcept
-    {
-        const double x[4] = { a.branchA.xPrev, a.branchA.yPrev, a.branchB.xPrev, a.branchB.yPrev };
-        const double y[4] = { b.branchA.xPrev, b.branchA.yPrev, b.branchB.xPrev, b.branchB.yPrev };
-        return a.phase == b.phase && std::memcmp (x, y, sizeof x) == 0;
     }
 };
