@@ -38,13 +38,13 @@ public:
     double getStripLevel (int instrument) const noexcept override
     {
         auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.mainMeter.getPublishedPeak() : 0.0;
+        return voice != nullptr ? voice->strip.getMainMeter().getPublishedPeak() : 0.0;
     }
 
     double getStripBusLevel (int instrument) const noexcept override
     {
         auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.sendMeter.getPublishedPeak() : 0.0;
+        return voice != nullptr ? voice->strip.getSendMeter().getPublishedPeak() : 0.0;
     }
 
     double getMasterLevel (int meter) const noexcept override
