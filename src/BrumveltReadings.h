@@ -25,7 +25,7 @@ public:
     {
         auto* c = core();
         return c != nullptr && juce::isPositiveAndBelow (effectType, numInsertEffects) && juce::isPositiveAndBelow (channel, 2)
-                   ? c->effectMeters[2 * effectType + channel].getPublishedPeak() : 0.0;
+                   ? c->getEffectMeter (effectType, channel).getPublishedPeak() : 0.0;
     }
 
     double getBusLevel (int bus, int channel) const noexcept override

@@ -37,12 +37,12 @@ DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, Paramete
     : rateConstants (constants), manager (parameterManager),
       triggers { DrumMachineTrigger (constants), DrumMachineTrigger (constants), DrumMachineTrigger (constants) },
       bus1 (constants, parameterManager, 668), bus2 (constants, parameterManager, 56789),
+      masterStage (constants),
       effectMeters { { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
-                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale } },
-      masterStage (constants)
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale } }
 {
     masterBuffer.clear();
     for (int t = 1; t < numTriggers; ++t)

@@ -133,16 +133,16 @@ TEST (CoreDispatch, StripLookAheadOffGivesNoStripLatency)
 {
     DispatchRig rig;
     rig.core.parameterChanged (boolReading (stripId (SD, 14), true));
-    EXPECT_EQ (rig.core.stripLatency, 0);   // every strip still "Off"
+    EXPECT_EQ (rig.core.getStripLatency(), 0);   // every strip still "Off"
     rig.core.parameterChanged (intReading (stripId (SD, 15), 0));   // 5 ms
-    EXPECT_EQ (rig.core.stripLatency, 220);
+    EXPECT_EQ (rig.core.getStripLatency(), 220);
     for (int k = 0; k < numInstruments; ++k)
     {
         EXPECT_EQ (rig.voices[k]->strip.getAlignmentDelay(), k == SD ? 0 : 220) << k;
         EXPECT_EQ (rig.voices[k]->strip.isAlignmentActive(), k != SD);
     }
     rig.core.parameterChanged (intReading (stripId (SD, 15), 2));   // back to "Off"
-    EXPECT_EQ (rig.core.stripLatency, 0);
+    EXPECT_EQ (rig.core.getStripLatency(), 0);
     EXPECT_FALSE (rig.voices[BD]->strip.isAlignmentActive());
 }
 

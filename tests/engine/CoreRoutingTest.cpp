@@ -252,7 +252,7 @@ TEST (CoreRouting, DisabledEffectFeedsItsMetersSilence)
     rig.set (intReading (stripId (BD, 21), 1));
     rig.core->triggerInstrument (BD, 1.0);
     rig.core->process (512, false);
-    EXPECT_GT (rig.core->effectMeters[2 * InsertDistortion].getPublishedPeak(), 0.0);
+    EXPECT_GT (rig.core->getEffectMeter (InsertDistortion, 0).getPublishedPeak(), 0.0);
     rig.set (boolReading (127, false));
     const int before = rig.effects[InsertDistortion]->processCalls;
     for (int i = 0; i < 200; ++i)
@@ -261,5 +261,5 @@ TEST (CoreRouting, DisabledEffectFeedsItsMetersSilence)
         rig.core->process (512, false);
     }
     EXPECT_EQ (rig.effects[InsertDistortion]->processCalls, before);
-    EXPECT_EQ (rig.core->effectMeters[2 * InsertDistortion].getPublishedPeak(), 0.0);
+    EXPECT_EQ (rig.core->getEffectMeter (InsertDistortion, 0).getPublishedPeak(), 0.0);
 }
