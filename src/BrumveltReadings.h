@@ -25,7 +25,7 @@ public:
     {
         auto* c = core();
         return c != nullptr && juce::isPositiveAndBelow (effectType, numInsertEffects) && juce::isPositiveAndBelow (channel, 2)
-                   ? c->effectMeters[2 * effectType + channel].getPublishedPeak() : 0.0;
+                   ? c->getEffectMeter (effectType, channel).getPublishedPeak() : 0.0;
     }
 
     double getBusLevel (int bus, int channel) const noexcept override
@@ -38,13 +38,13 @@ public:
     double getStripLevel (int instrument) const noexcept override
     {
         auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.mainMeter.getPublishedPeak() : 0.0;
+        return voice != nullptr ? voice->strip.getMainMeter().getPublishedPeak() : 0.0;
     }
 
     double getStripBusLevel (int instrument) const noexcept override
     {
         auto* voice = instrumentAt (instrument);
-        return voice != nullptr ? voice->strip.sendMeter.getPublishedPeak() : 0.0;
+        return voice != nullptr ? voice->strip.getSendMeter().getPublishedPeak() : 0.0;
     }
 
     double getMasterLevel (int meter) const noexcept override

@@ -42,12 +42,11 @@ public:
     // processSample over a block, in place.
     void processMono (double* x, int count) noexcept;
 
+private:
     std::vector<double> left, right;
     int length;
     int writePosition = 0;
     int delay = 0;
-
-private:
     // How many of the latest writes were +0.0 on both rings (up to length): from `delay`
     // on, a block of +0.0 comes back out unchanged.
     int zerosInRing = length;

@@ -141,8 +141,31 @@ private:
 // Two HalfBandStages, left and right, in the lanes of StereoPairs: the same steps in the
 // same order, so each lane gives the bits of its own HalfBandStage. down() takes the two
 // higher-rate inputs together (a HalfBandStage fed only through down()).
-struct StereoHalfBandStage
+class StereoHalfBandStage
 {
+public:
+    void up (StereoPair u, StereoPair& first, StereoPair& second) noexcept
+    {
+        first = step (StereoPair::both (HalfBandStage::coefficientA), u, aX, aY);
+        second = step (StereoPair::both (HalfBandStage::coefficientB), u, bX, bY);
+    }
+
+    StereoPair down (StereoPair first, StereoPair second) noexcept
+    {
+        return downUnscaled (first, second) * StereoPair::both (0.5);
+    }
+
+    // down() without its halving, for trees of stages that halve once at the end.
+    StereoPair downUnscaled (StereoPair first, StereoPair second) noexcept
+    {
+        step (StereoPair::both (HalfBandStage::coefficientB), first, bX, bY);
+        step (StereoPair::both (HalfBandStage::coefficientA), second, aX, aY);
+        return aY + bY;
+    }
+
+    void reset() noexcept { aX = aY = bX = bY = StereoPair::zero(); }
+
+private:
     StereoPair aX = StereoPair::zero(), aY = StereoPair::zero();
     StereoPair bX = StereoPair::zero(), bY = StereoPair::zero();
 
@@ -153,19 +176,4 @@ struct StereoHalfBandStage
         yPrev = y;
         return y;
     }
-
-    void up (StereoPair u, StereoPair& first, StereoPair& second) noexcept
-    {
-        first = step (StereoPair::both (HalfBandStage::coefficientA), u, aX, aY);
-        second = step (StereoPair::both (HalfBandStage::coefficientB), u, bX, bY);
-    }
-
-    StereoPair down (StereoPair first, StereoPair second) noexcept
-    {
-        step (StereoPair::both (HalfBandStage::coefficientB), first, bX, bY);
-        step (StereoPair::both (HalfBandStage::coefficientA), second, aX, aY);
-        return (aY + bY) * StereoPair::both (0.5);
-    }
-
-    void reset() noexcept { aX = aY = bX = bY = StereoPair::zero(); }
 };

@@ -64,8 +64,8 @@ void BrumveltEngineCore::setRoutingEnabled (int source, bool enabled)
     if (source == Bus1Source || source == Bus2Source)
         core.getBus (source - Bus1Source).routingEnabled.exchange (enabled);
     else if (source >= Trigger1Source && source < Trigger1Source + numTriggers)
-        core.getTrigger (source - Trigger1Source).strip.mixEnabled.exchange (enabled);
+        core.getTrigger (source - Trigger1Source).strip.setMixEnabled (enabled);
     else if (source >= FirstInstrumentSource && source < FirstInstrumentSource + numInstruments)
         if (auto* inst = core.getInstrument (source - FirstInstrumentSource))
-            inst->strip.mixEnabled.exchange (enabled);
+            inst->strip.setMixEnabled (enabled);
 }

@@ -28,8 +28,8 @@ public:
     int getBus2Latency() const override { return core.bus2.latency; }
     // The strips' look-ahead alignment plus the fixed delay of their spread lines, so the
     // engine's sum of the three figures is the latency every path has.
-    int getStripLatency() const override { return core.stripLatency + InstrumentStrip::spreadLatency; }
-    int getMasterLatency() const override { return core.masterLatency; }
+    int getStripLatency() const override { return core.getStripLatency() + InstrumentStrip::spreadLatency; }
+    int getMasterLatency() const override { return core.getMasterLatency(); }
 
     BrumveltCore& getCore() noexcept { return core; }
     const SampleRateConstants& getRateConstants() const noexcept { return constants; }

@@ -37,12 +37,12 @@ DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, Paramete
     : rateConstants (constants), manager (parameterManager),
       triggers { DrumMachineTrigger (constants), DrumMachineTrigger (constants), DrumMachineTrigger (constants) },
       bus1 (constants, parameterManager, 668), bus2 (constants, parameterManager, 56789),
+      masterStage (constants),
       effectMeters { { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
-                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale } },
-      masterStage (constants)
+                     { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale } }
 {
     masterBuffer.clear();
     for (int t = 1; t < numTriggers; ++t)
@@ -179,10 +179,10 @@ void DrumMachineCore::updateInstrumentPathLatency (DrumMachineInstrument* inst)
     if (presetLoadInProgress || inst == nullptr)
         return;
     const auto& s = inst->strip;
-    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
-    const int sl = getChainLatency (s.sendRoute == Route::Bus1 ? bus1 : bus2, s.sendSlot);
-    applyAlignment (inst->busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
-    applyAlignment (inst->sendAlignDelay, (s.sendRoute == Route::Bus1 ? bus1.latency : bus2.latency) - sl);
+    const int a = getChainLatency (s.getRoute() == Route::Bus1 ? bus1 : bus2, s.getBusSlot());
+    const int sl = getChainLatency (s.getSendRoute() == Route::Bus1 ? bus1 : bus2, s.getSendSlot());
+    applyAlignment (inst->busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - a);
+    applyAlignment (inst->sendAlignDelay, (s.getSendRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - sl);
     applyAlignment (inst->masterAlignDelay, bus2.latency);
     applyAlignment (inst->outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -198,8 +198,8 @@ void DrumMachineCore::updateTriggerPathLatency (DrumMachineTrigger& t)
     if (presetLoadInProgress)
         return;
     const auto& s = t.strip;
-    const int a = getChainLatency (s.route == Route::Bus1 ? bus1 : bus2, s.busSlot);
-    applyAlignment (t.busAlignDelay, (s.route == Route::Bus1 ? bus1.latency : bus2.latency) - a);
+    const int a = getChainLatency (s.getRoute() == Route::Bus1 ? bus1 : bus2, s.getBusSlot());
+    applyAlignment (t.busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - a);
     applyAlignment (t.masterAlignDelay, bus2.latency);
     applyAlignment (t.outputAlignDelay, masterLatency + bus2.latency);
 }
@@ -233,7 +233,7 @@ void DrumMachineCore::updateStripLookAhead()
             continue;
         lookAhead[k] = instruments[k]->strip.getOwnLookAhead();
         longest = juce::jmax (longest, lookAhead[k]);
-        allOff = allOff && instruments[k]->strip.lookAheadMode == InstrumentStrip::LookAhead::Off;
+        allOff = allOff && instruments[k]->strip.getLookAheadMode() == InstrumentStrip::LookAhead::Off;
     }
     if (allOff)
         longest = 0;
@@ -241,15 +241,9 @@ void DrumMachineCore::updateStripLookAhead()
     auto align = [] (InstrumentStrip& s, int d, bool allStripsOff)
     {
         if (allStripsOff)
-        {
-            s.alignDelay.clearDelay();
-            s.alignActive = false;
-        }
+            s.clearAlignment();
         else
-        {
-            s.alignDelay.setDelay (d);
-            s.alignActive = d != 0;
-        }
+            s.setAlignment (d, d != 0);
     };
     for (int k = 0; k < numInstruments; ++k)
         if (instruments[k] != nullptr)
@@ -313,12 +307,12 @@ void DrumMachineCore::endPresetLoad (int presetType)
         for (auto* inst : instruments)
             if (inst != nullptr)
             {
-                inst->strip.processingEnabled = true;
+                inst->strip.setProcessingEnabled (true);
                 inst->strip.snapSmoothedValues();
             }
         for (auto& t : triggers)
         {
-            t.strip.processingEnabled = true;
+            t.strip.setProcessingEnabled (true);
             t.strip.snapSmoothedValues();
         }
         updateBusChainLatencies();
@@ -334,7 +328,7 @@ void DrumMachineCore::endPresetLoad (int presetType)
     {
         if (auto* inst = instruments[presetType - 4])
         {
-            inst->strip.processingEnabled = true;
+            inst->strip.setProcessingEnabled (true);
             inst->strip.snapSmoothedValues();
             updateInstrumentPathLatency (inst);
         }
@@ -478,18 +472,18 @@ void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool 
         add (bus1.sendBuffer);
     for (auto* inst : instruments)
     {
-        if (inst == nullptr || ! inst->strip.mixEnabled.load (std::memory_order_relaxed))
+        if (inst == nullptr || ! inst->strip.isMixEnabled())
             continue;
         const auto& s = inst->strip;
-        if (s.route == routeHere && s.busSlot == slot && (effectRan || s.mainZeroSamples < to))
+        if (s.getRoute() == routeHere && s.getBusSlot() == slot && (effectRan || s.mainZeroSamples < to))
             add (s.busOutput);
-        if (s.sendRoute == routeHere && s.sendSlot == slot && (effectRan || s.sendZeroSamples < to))
+        if (s.getSendRoute() == routeHere && s.getSendSlot() == slot && (effectRan || s.sendZeroSamples < to))
             add (s.sendOutput);
     }
     for (auto& t : triggers)
     {
         const auto& s = t.strip;
-        if (s.mixEnabled.load (std::memory_order_relaxed) && s.route == routeHere && s.busSlot == slot
+        if (s.isMixEnabled() && s.getRoute() == routeHere && s.getBusSlot() == slot
             && (effectRan || s.mainZeroSamples < to))
             add (s.busOutput);
     }
@@ -556,7 +550,7 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
     // master output behind a delay is not written by the strip: its delay takes the direct
     // output's samples (the same values) before that output's own delay moves them.
     auto& st = s.strip;
-    const bool toMaster = st.route == Route::Master;
+    const bool toMaster = st.getRoute() == Route::Master;
     const bool busDelayed = s.busAlignDelay.getDelay() != 0, masterDelayed = s.masterAlignDelay.getDelay() != 0;
     st.setOutputsRead (InstrumentStrip::DirectOutput
                        | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
@@ -616,7 +610,7 @@ void DrumMachineCore::addSourcesToMaster (int n) noexcept
     auto addMaster = [this, n] (DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
-        if (st.route == Route::Master && st.mixEnabled.load (std::memory_order_relaxed) && st.mainZeroSamples < n)
+        if (st.getRoute() == Route::Master && st.isMixEnabled() && st.mainZeroSamples < n)
         {
             const auto& from = masterFeed (s);
             masterBuffer.addFrom (0, 0, from, 0, 0, n);
@@ -641,10 +635,10 @@ void DrumMachineCore::collectMixInputs (int n) noexcept
     auto source = [&] (const DrumMachineInstrument& s, bool hasSend)
     {
         const auto& st = s.strip;
-        if (! st.mixEnabled.load (std::memory_order_relaxed))
+        if (! st.isMixEnabled())
             return;
         if (st.mainZeroSamples < n)
-            take (st.route == Route::Master ? masterFeed (s) : st.busOutput, 2);
+            take (st.getRoute() == Route::Master ? masterFeed (s) : st.busOutput, 2);
         if (hasSend && st.sendZeroSamples < n)
             take (st.sendOutput, 2);
     };

@@ -91,6 +91,12 @@ public:
     const juce::AudioBuffer<double>& getMasterBuffer() const noexcept { return masterBuffer; }
     bool isEffectEnabled (int type) const noexcept { return type >= 0 && type < numInsertEffects && effectEnabled[type]; }
 
+    // Delay of the strips' alignment (the longest look-ahead) and of the master stage.
+    int getStripLatency() const noexcept { return stripLatency; }
+    int getMasterLatency() const noexcept { return masterLatency; }
+    // The meter of one channel of an insert effect's output.
+    const LevelMeter& getEffectMeter (int type, int channel) const noexcept { return effectMeters[2 * type + channel]; }
+
     // Latency bookkeeping.
     int getEffectLatency (int type) const noexcept;
     int getChainLatency (const InsertBus& bus, int slot) const noexcept;
@@ -113,18 +119,19 @@ public:
     DrumMachineInstrument* instruments[BRUMVELT::numInstruments] {};
     DrumMachineTrigger triggers[BRUMVELT::numTriggers];
     bool effectEnabled[numInsertEffects] {};
-    int masterLatency = 0;
-    int stripLatency = 0;
     bool presetLoadInProgress = false;
     InsertBus bus1, bus2;
     std::unique_ptr<InsertEffect> effects[numInsertEffects];
-    LevelMeter effectMeters[2 * numInsertEffects];
     MasterOutputStage masterStage;
     juce::AudioBuffer<double> masterBuffer { 2, 2048 };
     int blockSize = 2048;
     double tempo = 120.0;
 
 private:
+    int masterLatency = 0;
+    int stripLatency = 0;
+    LevelMeter effectMeters[2 * numInsertEffects];
+
     void dispatchStrip (int k, int m, const ParameterReading& p);
     void dispatchTrigger (int t, int row, const ParameterReading& p);
     void dispatchEffect (int type, const ParameterReading& p);

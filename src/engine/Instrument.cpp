@@ -69,7 +69,7 @@ void DrumMachineInstrument::setEnabled (bool e) noexcept
 
 void DrumMachineInstrument::resetForPresetLoad()
 {
-    strip.processingEnabled = false;
+    strip.setProcessingEnabled (false);
     strip.reset();
     if (! voiceBuffer.hasBeenCleared())
         voiceBuffer.clear();
@@ -238,11 +238,11 @@ void DrumMachineTrigger::render (int n)
             std::fill (x, x + n, 0.0);
     }
     // Counts only bursts the strip wrote as silence from start to end (its resting path).
-    const bool restingBefore = ! strip.gate.isActive();
+    const bool restingBefore = ! strip.isGateActive();
     DrumMachineInstrument::render (n);
     if (n > 0)
     {
-        bool quiet = restingBefore && ! strip.gate.isActive();
+        bool quiet = restingBefore && ! strip.isGateActive();
         const double* x = voiceBuffer.getReadPointer (0);
         for (int i = 0; i < n && quiet; ++i)
             quiet = ! (x[i] > SignalActivityGate::threshold || x[i] < -SignalActivityGate::threshold);

@@ -65,6 +65,55 @@ public:
     // the same values) and of the send output. Writes of silence skip them and a reader
     // may skip adding them. Whoever else writes an output sets its count to 0.
     int mainZeroSamples = 0, sendZeroSamples = 0;
+
+    // Where the strip's main and send outputs go, and the slot of that bus they enter before.
+    Route getRoute() const noexcept { return route; }
+    Route getSendRoute() const noexcept { return sendRoute; }
+    int getBusSlot() const noexcept { return busSlot; }
+    int getSendSlot() const noexcept { return sendSlot; }
+    LookAhead getLookAheadMode() const noexcept { return lookAheadMode; }
+
+    // Whether the strip's outputs reach the mix; set from any thread.
+    void setMixEnabled (bool enabled) noexcept { mixEnabled.store (enabled); }
+    bool isMixEnabled() const noexcept { return mixEnabled.load (std::memory_order_relaxed); }
+
+    // A switched-off strip passes its input through to the outputs unprocessed.
+    void setProcessingEnabled (bool enabled) noexcept { processingEnabled = enabled; }
+    bool isProcessingEnabled() const noexcept { return processingEnabled; }
+
+    // The delay that lines the strip up with the longest look-ahead; it runs only while active.
+    void setAlignment (int delay, bool active) noexcept
+    {
+        alignDelay.setDelay (delay);
+        alignActive = active;
+    }
+    void clearAlignment() noexcept
+    {
+        alignDelay.clearDelay();
+        alignActive = false;
+    }
+    int getAlignmentDelay() const noexcept { return alignDelay.getDelay(); }
+    bool isAlignmentActive() const noexcept { return alignActive; }
+
+    bool isGateActive() const noexcept { return gate.isActive(); }
+    const LevelMeter& getMainMeter() const noexcept { return mainMeter; }
+    const LevelMeter& getSendMeter() const noexcept { return sendMeter; }
+
+    // The settings the parameters left, for inspection.
+    bool isFilterEqActive() const noexcept { return filterEqActive; }
+    bool isLoCutActive() const noexcept { return loCutActive; }
+    bool isHiCutActive() const noexcept { return hiCutActive; }
+    bool isPeak1Active() const noexcept { return peak1Active; }
+    bool isPeak2Active() const noexcept { return peak2Active; }
+    bool isCompressorActive() const noexcept { return compressorActive; }
+    bool isCompressorPreEq() const noexcept { return compressorPreEq; }
+    bool isSendPreLevel() const noexcept { return sendPreLevel; }
+    double getSpreadSamples() const noexcept { return spreadSamples; }
+    double getSendSpreadSamples() const noexcept { return sendSpreadSamples; }
+    const LookAheadCompressor& getCompressor() const noexcept { return compressor; }
+    const ValueSmoother& getSmoother() const noexcept { return smoother; }
+
+private:
     Route route = Route::Master;
     Route sendRoute = Route::Bus1;
     int busSlot = 1, sendSlot = 1;
@@ -89,8 +138,6 @@ public:
     InterpolatedDelayLine mainLeft, mainRight, sendLeft, sendRight;
     MeterScale meterScale { 6.0 };
     LevelMeter mainMeter, sendMeter;
-
-private:
     // The last inputs of a bell and what they gave: pow and sqrt run only when they change.
     struct PeakMemo
     {

@@ -164,14 +164,6 @@ private:
     // The stereo double path keeps both channels of each stage in one pair instead.
     StereoHalfBandStage upPairs[S], downPairs[S];
 
-    // Twice StereoHalfBandStage::down: its halving is left to the end of the tree.
-    static StereoPair down (StereoHalfBandStage& stage, StereoPair first, StereoPair second) noexcept
-    {
-        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientB), first, stage.bX, stage.bY);
-        StereoHalfBandStage::step (StereoPair::both (HalfBandStage::coefficientA), second, stage.aX, stage.aY);
-        return stage.aY + stage.bY;
-    }
-
     // One level per instantiation: constant trip counts unroll, the stage's state lives in
     // registers while it runs over the level, and the levels between the input and the
     // leaves stay in small local arrays (registers) instead of memory. Node k of a level
@@ -216,7 +208,7 @@ private:
                 StereoPair level[1 << s];
                 StereoHalfBandStage stage = downPairs[s];
                 for (int k = 0; k < (1 << s); ++k)
-                    level[k] = down (stage, StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                    level[k] = stage.downUnscaled (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
                 downPairs[s] = stage;
                 downFrom<s - 1> (level, out);
             }
@@ -234,7 +226,7 @@ private:
             StereoPair level[1 << s];
             StereoHalfBandStage stage = downPairs[s];
             for (int k = 0; k < (1 << s); ++k)
-                level[k] = down (stage, in[2 * k], in[2 * k + 1]);
+                level[k] = stage.downUnscaled (in[2 * k], in[2 * k + 1]);
             downPairs[s] = stage;
             downFrom<s - 1> (level, out);
         }

@@ -73,7 +73,7 @@ CoreRender renderInBlocks (const Scene& scene, int block)
             Pattern::step (stepIndex, rng, [&core] (int k, double v) { core.triggerInstrument (k, v); });
             nextStep = (long) std::llround (++stepIndex * pattern.samplesPerStep);
             for (int k = 0; k < numInstruments; ++k)
-                r.meterPeaks.push_back (core.getInstrument (k)->strip.mainMeter.getPublishedPeak());
+                r.meterPeaks.push_back (core.getInstrument (k)->strip.getMainMeter().getPublishedPeak());
             for (int m = 0; m < MasterOutputStage::numMeters; ++m)
                 r.meterPeaks.push_back (core.masterStage.getMeter (m).getPublishedPeak());
         }

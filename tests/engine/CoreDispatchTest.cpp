@@ -35,12 +35,12 @@ struct DispatchRig
         std::ostringstream s;
         auto strip = [&s] (const InstrumentStrip& st)
         {
-            s << (int) st.route << (int) st.sendRoute << st.busSlot << st.sendSlot << (int) st.lookAheadMode << st.filterEqActive << st.loCutActive
-              << st.hiCutActive << st.peak1Active << st.peak2Active << st.compressorActive << st.compressorPreEq << st.sendPreLevel
-              << st.alignActive << st.alignDelay.getDelay() << ' ' << st.spreadSamples << ' ' << st.sendSpreadSamples << ' '
-              << st.compressor.getThreshold() << st.compressor.getInverseRatio() << st.compressor.getAttackTime() << st.compressor.getReleaseTime();
+            s << (int) st.getRoute() << (int) st.getSendRoute() << st.getBusSlot() << st.getSendSlot() << (int) st.getLookAheadMode() << st.isFilterEqActive() << st.isLoCutActive()
+              << st.isHiCutActive() << st.isPeak1Active() << st.isPeak2Active() << st.isCompressorActive() << st.isCompressorPreEq() << st.isSendPreLevel()
+              << st.isAlignmentActive() << st.getAlignmentDelay() << ' ' << st.getSpreadSamples() << ' ' << st.getSendSpreadSamples() << ' '
+              << st.getCompressor().getThreshold() << st.getCompressor().getInverseRatio() << st.getCompressor().getAttackTime() << st.getCompressor().getReleaseTime();
             for (int i = 0; i < InstrumentStrip::numSmoothed; ++i)
-                s << ' ' << st.smoother.getTarget (i);
+                s << ' ' << st.getSmoother().getTarget (i);
             s << '|';
         };
         for (auto* v : voices)
@@ -86,12 +86,12 @@ TEST (CoreDispatch, TriggerIdsReachTheirOutputs)
 {
     DispatchRig rig;
     rig.core.parameterChanged (intReading (46, 1));   // "Trigger 2 Route"
-    EXPECT_EQ (rig.core.triggers[1].strip.route, InstrumentStrip::Route::Bus1);
-    EXPECT_EQ (rig.core.triggers[0].strip.route, InstrumentStrip::Route::Master);
+    EXPECT_EQ (rig.core.triggers[1].strip.getRoute(), InstrumentStrip::Route::Bus1);
+    EXPECT_EQ (rig.core.triggers[0].strip.getRoute(), InstrumentStrip::Route::Master);
     rig.core.parameterChanged (normReading (56, 0.5));   // "Trigger 3 Level": strip law
-    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.smoother.getTarget (InstrumentStrip::Level), 1.0);
+    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.getSmoother().getTarget (InstrumentStrip::Level), 1.0);
     rig.core.parameterChanged (normReading (56, 1.0));
-    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.smoother.getTarget (InstrumentStrip::Level), 16.0);
+    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.getSmoother().getTarget (InstrumentStrip::Level), 16.0);
     rig.core.parameterChanged (intReading (48, CY));   // "Trigger 2 Source"
     EXPECT_EQ (rig.core.triggers[1].source, CY);
     rig.core.parameterChanged (boolReading (51, true));   // "Trigger 3 Active"
@@ -133,17 +133,17 @@ TEST (CoreDispatch, StripLookAheadOffGivesNoStripLatency)
 {
     DispatchRig rig;
     rig.core.parameterChanged (boolReading (stripId (SD, 14), true));
-    EXPECT_EQ (rig.core.stripLatency, 0);   // every strip still "Off"
+    EXPECT_EQ (rig.core.getStripLatency(), 0);   // every strip still "Off"
     rig.core.parameterChanged (intReading (stripId (SD, 15), 0));   // 5 ms
-    EXPECT_EQ (rig.core.stripLatency, 220);
+    EXPECT_EQ (rig.core.getStripLatency(), 220);
     for (int k = 0; k < numInstruments; ++k)
     {
-        EXPECT_EQ (rig.voices[k]->strip.alignDelay.getDelay(), k == SD ? 0 : 220) << k;
-        EXPECT_EQ (rig.voices[k]->strip.alignActive, k != SD);
+        EXPECT_EQ (rig.voices[k]->strip.getAlignmentDelay(), k == SD ? 0 : 220) << k;
+        EXPECT_EQ (rig.voices[k]->strip.isAlignmentActive(), k != SD);
     }
     rig.core.parameterChanged (intReading (stripId (SD, 15), 2));   // back to "Off"
-    EXPECT_EQ (rig.core.stripLatency, 0);
-    EXPECT_FALSE (rig.voices[BD]->strip.alignActive);
+    EXPECT_EQ (rig.core.getStripLatency(), 0);
+    EXPECT_FALSE (rig.voices[BD]->strip.isAlignmentActive());
 }
 
 TEST (CoreDispatch, SidechainSourceFadesInsteadOfMuting)
@@ -209,17 +209,17 @@ TEST (CoreDispatch, PresetLoadsResetTheVoicesTheyName)
     rig.core.beginPresetLoad (1);
     for (auto* v : rig.voices)
         EXPECT_EQ (v->resets, 1);
-    EXPECT_FALSE (rig.voices[BD]->strip.processingEnabled);
+    EXPECT_FALSE (rig.voices[BD]->strip.isProcessingEnabled());
     rig.core.endPresetLoad (1);
-    EXPECT_TRUE (rig.voices[BD]->strip.processingEnabled);
+    EXPECT_TRUE (rig.voices[BD]->strip.isProcessingEnabled());
 
     rig.core.beginPresetLoad (4 + OH);
     for (int k = 0; k < numInstruments; ++k)
         EXPECT_EQ (rig.voices[k]->resets, k == OH ? 2 : 1);
     rig.core.parameterChanged (intReading (stripId (OH, 21), 0));   // stored, paths wait
-    EXPECT_EQ (rig.voices[OH]->strip.route, InstrumentStrip::Route::Bus2);
+    EXPECT_EQ (rig.voices[OH]->strip.getRoute(), InstrumentStrip::Route::Bus2);
     rig.core.endPresetLoad (4 + OH);
-    EXPECT_TRUE (rig.voices[OH]->strip.processingEnabled);
+    EXPECT_TRUE (rig.voices[OH]->strip.isProcessingEnabled());
 
     rig.core.beginPresetLoad (2);
     rig.core.endPresetLoad (2);

@@ -151,7 +151,7 @@ TEST_P (CoreRouting, EveryRouteArrivesAtTheReportedLatency)
         const int latency = rig.core->getLatencySamples();
         EXPECT_GT (latency, InstrumentStrip::spreadLatency);
         EXPECT_EQ (rig.arrival (BD, [&] () -> const juce::AudioBuffer<double>& { return c.watch (rig); }), latency)
-            << "route " << (int) rig.voices[BD]->strip.route << " slot " << rig.voices[BD]->strip.busSlot;
+            << "route " << (int) rig.voices[BD]->strip.getRoute() << " slot " << rig.voices[BD]->strip.getBusSlot();
     }
 }
 
@@ -188,7 +188,7 @@ TEST_P (CoreRouting, TriggerOutputDoesNotLeadItsInstrument)
         rig.set (normReading (44, 0.5));
         rig.core->beginPresetLoad (1);
         rig.core->endPresetLoad (1);
-        rig.voices[SD]->strip.mixEnabled = false;   // only the trigger reaches the mix
+        rig.voices[SD]->strip.setMixEnabled (false);   // only the trigger reaches the mix
         rig.core->triggerInstrument (SD, 1.0);
         rig.core->process (4096, false);
         const auto& out = rig.core->getTrigger (0).strip.directOutput;
@@ -239,7 +239,7 @@ TEST (CoreRouting, EntrySlotDecidesWhichEffectsRun)
 TEST (CoreRouting, RoutingDisabledReachesOnlyTheDirectOutput)
 {
     Rig rig (44100.0, 1024);
-    rig.voices[BD]->strip.mixEnabled = false;
+    rig.voices[BD]->strip.setMixEnabled (false);
     rig.core->triggerInstrument (BD, 1.0);
     rig.core->process (1024, false);
     EXPECT_EQ (rig.core->getMasterBuffer().getMagnitude (0, 1024), 0.0);
@@ -252,7 +252,7 @@ TEST (CoreRouting, DisabledEffectFeedsItsMetersSilence)
     rig.set (intReading (stripId (BD, 21), 1));
     rig.core->triggerInstrument (BD, 1.0);
     rig.core->process (512, false);
-    EXPECT_GT (rig.core->effectMeters[2 * InsertDistortion].getPublishedPeak(), 0.0);
+    EXPECT_GT (rig.core->getEffectMeter (InsertDistortion, 0).getPublishedPeak(), 0.0);
     rig.set (boolReading (127, false));
     const int before = rig.effects[InsertDistortion]->processCalls;
     for (int i = 0; i < 200; ++i)
@@ -261,5 +261,5 @@ TEST (CoreRouting, DisabledEffectFeedsItsMetersSilence)
         rig.core->process (512, false);
     }
     EXPECT_EQ (rig.effects[InsertDistortion]->processCalls, before);
-    EXPECT_EQ (rig.core->effectMeters[2 * InsertDistortion].getPublishedPeak(), 0.0);
+    EXPECT_EQ (rig.core->getEffectMeter (InsertDistortion, 0).getPublishedPeak(), 0.0);
 }

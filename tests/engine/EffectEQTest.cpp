@@ -19,7 +19,7 @@ ParameterReading reading (int row, double value, int intValue = 0)
 
 void configure (InsertEQ& eq, const double gains[4], const double freqs[4], const double widths[4])
 {
-    if (eq.bands[InsertEQ::Low].getMode() == StateVariableFilter::Mode::bell)
+    if (eq.getBand (InsertEQ::Low).getMode() == StateVariableFilter::Mode::bell)
     {
         eq.setLowMode (0);
         eq.setHighMode (0);
@@ -96,12 +96,12 @@ TEST (EffectEQ, CutModesAndTableCoefficients)
     configure (eq, gains, freqs, widths);
     double l = 0.5, r = 0.5;
     eq.process (&l, &r, 1);
-    EXPECT_EQ (eq.bands[InsertEQ::Low].getMode(), StateVariableFilter::Mode::highPass);
-    EXPECT_EQ (eq.bands[InsertEQ::High].getMode(), StateVariableFilter::Mode::lowPass);
-    EXPECT_NEAR (1.0 / eq.bands[InsertEQ::Low].getCoefficients().twoR, 8.0, 1e-6);   // Q 8 at half an octave
-    EXPECT_NEAR (1.0 / eq.bands[InsertEQ::High].getCoefficients().twoR, 1.0, 1e-6);  // Q 1 at four octaves
+    EXPECT_EQ (eq.getBand (InsertEQ::Low).getMode(), StateVariableFilter::Mode::highPass);
+    EXPECT_EQ (eq.getBand (InsertEQ::High).getMode(), StateVariableFilter::Mode::lowPass);
+    EXPECT_NEAR (1.0 / eq.getBand (InsertEQ::Low).getCoefficients().twoR, 8.0, 1e-6);   // Q 8 at half an octave
+    EXPECT_NEAR (1.0 / eq.getBand (InsertEQ::High).getCoefficients().twoR, 1.0, 1e-6);  // Q 1 at four octaves
     // 16000 Hz at 48 kHz uses the 44.1 kHz table entry.
-    EXPECT_NEAR (eq.bands[InsertEQ::Bell1].getCoefficients().g, 44100.0 * std::tan (3.141592653589793 * 16000.0 / 44100.0) / 48000.0, 1e-12);
+    EXPECT_NEAR (eq.getBand (InsertEQ::Bell1).getCoefficients().g, 44100.0 * std::tan (3.141592653589793 * 16000.0 / 44100.0) / 48000.0, 1e-12);
 }
 
 TEST (EffectEQ, SilentInputAfterTheGateRunsOutIsExactZero)

@@ -122,8 +122,8 @@ TEST (EffectFilter, ZeroAmountKeepsTheCutoffAndLimitsHold)
     f.prepare (rc, 512);
     std::vector<double> l (64, 0.3), r (64, 0.3);
     f.process (l.data(), r.data(), 64);
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (pi * 1000.0 / 88200.0), 1e-6);
-    EXPECT_NEAR (f.filterRight.getCoefficients().g, std::tan (pi * 1000.0 / 88200.0), 1e-6);
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (pi * 1000.0 / 88200.0), 1e-6);
+    EXPECT_NEAR (f.getFilter (1).getCoefficients().g, std::tan (pi * 1000.0 / 88200.0), 1e-6);
 
     // Envelope at +8 octaves from 22 kHz: limited to fs - 1 before prewarping.
     f.parameterChanged (reading (2, 22000.0));
@@ -135,7 +135,7 @@ TEST (EffectFilter, ZeroAmountKeepsTheCutoffAndLimitsHold)
     f.prepare (rc, 512);
     f.instrumentTriggered (BRUMVELT::CY);
     f.process (l.data(), r.data(), 64);
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (44099.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-6);
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (44099.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-6);
     for (double v : l)
         ASSERT_TRUE (std::isfinite (v));
 }
@@ -155,16 +155,16 @@ TEST (EffectFilter, EnvelopeRaisesTheCutoffByTheAmountDuringHold)
     f.prepare (rc, 512);
     std::vector<double> l (2000, 0.3), r (2000, 0.3);
     f.process (l.data(), r.data(), 100);
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);   // idle: the base cutoff
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);   // idle: the base cutoff
     f.instrumentTriggered (BRUMVELT::LT);   // not one of its triggers
     f.process (l.data() + 100, r.data() + 100, 10);
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (50.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
     f.instrumentTriggered (BRUMVELT::HT);
     f.process (l.data() + 110, r.data() + 110, 1);      // the attack sample: 2^(8 x 1.0101)
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (50.0 * std::exp2 (8.0 * 1.0101010101) * 6.2831854820251465 / (4.0 * 44100.0)), 1e-6);
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (50.0 * std::exp2 (8.0 * 1.0101010101) * 6.2831854820251465 / (4.0 * 44100.0)), 1e-6);
     f.process (l.data() + 111, r.data() + 111, 400);    // holding: 256 times the cutoff
-    EXPECT_NEAR (f.filterLeft.getCoefficients().g, std::tan (12800.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
-    EXPECT_EQ (f.filterLeft.getCoefficients().g, f.filterRight.getCoefficients().g);
+    EXPECT_NEAR (f.getFilter (0).getCoefficients().g, std::tan (12800.0 * 6.2831854820251465 / (4.0 * 44100.0)), 1e-9);
+    EXPECT_EQ (f.getFilter (0).getCoefficients().g, f.getFilter (1).getCoefficients().g);
 }
 
 TEST (EffectFilter, OffStillPassesTheHalfBandPair)
@@ -204,7 +204,7 @@ TEST (EffectFilter, StereoSpreadAndHostSyncedLfo)
     std::vector<double> l (2000, 0.2), r (2000, 0.2);
     f.process (l.data(), r.data(), 2000);
     // Square LFO in opposition: one side near the top cutoff, the other near the bottom.
-    EXPECT_GT (std::max (f.filterLeft.getCoefficients().g, f.filterRight.getCoefficients().g), 10.0 * std::min (f.filterLeft.getCoefficients().g, f.filterRight.getCoefficients().g));
+    EXPECT_GT (std::max (f.getFilter (0).getCoefficients().g, f.getFilter (1).getCoefficients().g), 10.0 * std::min (f.getFilter (0).getCoefficients().g, f.getFilter (1).getCoefficients().g));
 
     f.parameterChanged (reading (13, 0, 0, 0));         // Triplet
     f.parameterChanged (reading (14, 0, 0, 8));         // 1/16

@@ -374,8 +374,7 @@ void configure (InstrumentStrip& s, int setup)
         s.setParameter (24, reading (0, setup == 2 ? -1.5 : 2.5));
         s.setParameter (29, reading (0, setup == 3 ? 4.0 : 0.0));
         s.setParameter (30, boolReading (0, setup == 3));
-        s.alignDelay.setDelay (setup * 13);
-        s.alignActive = setup != 1;
+        s.setAlignment (setup * 13, setup != 1);
     }
 }
 
@@ -400,9 +399,9 @@ void move (InstrumentStrip& s, int setup, int block)
         s.setParameter (24, reading (0, 0.0));
     }
     if (block == 70)
-        s.processingEnabled = false;
+        s.setProcessingEnabled (false);
     if (block == 75)
-        s.processingEnabled = true;
+        s.setProcessingEnabled (true);
 }
 } // namespace
 
@@ -434,9 +433,9 @@ TEST (StripExactness, InstrumentStripSettings)
             for (auto* buffer : { &s.busOutput, &s.sendOutput, &s.masterOutput, &s.directOutput })
                 for (int ch = 0; ch < 2; ++ch)
                     d.add (buffer->getReadPointer (ch), n);
-            d.add (s.mainMeter.getPublishedPeak());
-            d.add (s.sendMeter.getPublishedPeak());
-            d.add (s.gate.isActive() ? 1.0 : 0.0);
+            d.add (s.getMainMeter().getPublishedPeak());
+            d.add (s.getSendMeter().getPublishedPeak());
+            d.add (s.isGateActive() ? 1.0 : 0.0);
         }
         got.push_back (d);
     }
@@ -515,7 +514,7 @@ TEST (StripExactness, SingleValuesGliding)
                             case 'b': s.setParameter (m.row, boolReading (0, m.value != 0.0)); break;
                             case 'p': s.prepare(); break;
                             case 's': s.snapSmoothedValues(); break;
-                            default: s.processingEnabled = m.value != 0.0; break;
+                            default: s.setProcessingEnabled (m.value != 0.0); break;
                         }
             lastTick = tick;
             const int n = b % 5 == 3 ? c.block / 2 + 1 : c.block;
@@ -523,8 +522,8 @@ TEST (StripExactness, SingleValuesGliding)
             for (auto* buffer : { &s.busOutput, &s.sendOutput, &s.masterOutput, &s.directOutput })
                 for (int ch = 0; ch < 2; ++ch)
                     d.add (buffer->getReadPointer (ch), n);
-            d.add (s.mainMeter.getPublishedPeak());
-            d.add (s.sendMeter.getPublishedPeak());
+            d.add (s.getMainMeter().getPublishedPeak());
+            d.add (s.getSendMeter().getPublishedPeak());
         }
         got.push_back (d);
     }

@@ -92,8 +92,8 @@ RecordedOutput renderWithMoves (const RoutingCase& c)
         }
         for (int k = 0; k < numInstruments; ++k)
         {
-            d.add (core.getInstrument (k)->strip.mainMeter.getPublishedPeak());
-            d.add (core.getInstrument (k)->strip.sendMeter.getPublishedPeak());
+            d.add (core.getInstrument (k)->strip.getMainMeter().getPublishedPeak());
+            d.add (core.getInstrument (k)->strip.getSendMeter().getPublishedPeak());
         }
     }
     return d;

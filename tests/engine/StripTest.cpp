@@ -113,10 +113,10 @@ TEST (StripCompressor, LookAheadDelaysThisStripOnly)
 TEST (StripGate, SilentInputOutputsZerosAndProcessingDisabledIsSilent)
 {
     StripRig rig (44100.0);
-    rig.voice.strip.processingEnabled = false;
+    rig.voice.strip.setProcessingEnabled (false);
     rig.run();
     EXPECT_EQ (rig.voice.strip.busOutput.getMagnitude (0, 1024), 0.0);
-    rig.voice.strip.processingEnabled = true;
+    rig.voice.strip.setProcessingEnabled (true);
     rig.voice.render (1024);   // no new hit: all zeros
     EXPECT_EQ (rig.voice.strip.directOutput.getMagnitude (0, 1024), 0.0);
 }

@@ -37,10 +37,11 @@ public:
     static constexpr int gainTableSize = 2048;
     static constexpr int frequencyTableSize = 22050;
 
-    // The band filters stay readable for inspection.
-    StateVariableFilter bands[4];
+    // A band's filter, read-only (band is a Band).
+    const StateVariableFilter& getBand (int band) const noexcept { return bands[band]; }
 
 private:
+    StateVariableFilter bands[4];
     SignalActivityGate gate;
     ValueSmoother smoother;   // 0-3 gains dB, 4-7 frequencies Hz, 8-11 width terms
     std::vector<double> gainTable, frequencyTable;

@@ -39,12 +39,12 @@ public:
     // "Sine;Triangle;Hyper Triangle;Ramp Down;Square;Sample/Hold".
     void setLfoWaveform (int item);
 
-    // The left and right filters stay readable for inspection.
-    StateVariableFilter filterLeft, filterRight;
-
+    // The left (0) or right (1) filter, read-only.
+    const StateVariableFilter& getFilter (int channel) const noexcept { return channel == 0 ? filterLeft : filterRight; }
     const TempoModulator& getLfo (int channel) const noexcept { return channel == 0 ? lfoLeft : lfoRight; }
 
 private:
+    StateVariableFilter filterLeft, filterRight;
     SignalActivityGate gate;
     ValueSmoother smoother;   // 1 cutoff Hz, 2 damping, 3 modulation amount in octaves
     int modulationType = Lfo;
