@@ -69,18 +69,7 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
         writePosition = (writePosition + count) % length;
         return;
     }
-    for (int i = 0; i < count; ++i)
-    {
-        left[(size_t) writePosition] = l[i];
-        right[(size_t) writePosition] = r[i];
-        int rp = writePosition - delay;
-        if (rp < 0)
-            rp += length;
-        l[i] = left[(size_t) rp];
-        r[i] = right[(size_t) rp];
-        if (++writePosition >= length)
-            writePosition = 0;
-    }
+    stepThroughRing (l, r, l, r, count);
 }
 
 void CompensationDelay::shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept
@@ -121,6 +110,23 @@ void CompensationDelay::copyThroughRing (const double* in, double* out, double* 
     std::copy (ring, ring + (head - older), out + older);
 }
 
+// One sample at a time; in and out may be the same.
+void CompensationDelay::stepThroughRing (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) writePosition] = inL[i];
+        right[(size_t) writePosition] = inR[i];
+        int rp = writePosition - delay;
+        if (rp < 0)
+            rp += length;
+        outL[i] = left[(size_t) rp];
+        outR[i] = right[(size_t) rp];
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+}
+
 void CompensationDelay::processInto (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
 {
     if (count <= 0)
@@ -140,18 +146,7 @@ void CompensationDelay::processInto (const double* inL, const double* inR, doubl
         writePosition = (writePosition + count) % length;
         return;
     }
-    for (int i = 0; i < count; ++i)
-    {
-        left[(size_t) writePosition] = inL[i];
-        right[(size_t) writePosition] = inR[i];
-        int rp = writePosition - delay;
-        if (rp < 0)
-            rp += length;
-        outL[i] = left[(size_t) rp];
-        outR[i] = right[(size_t) rp];
-        if (++writePosition >= length)
-            writePosition = 0;
-    }
+    stepThroughRing (inL, inR, outL, outR, count);
 }
 
 void CompensationDelay::processMono (double* x, int count) noexcept

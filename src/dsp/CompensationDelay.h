@@ -56,4 +56,5 @@ private:
     // out; the write index moves afterwards.
     void shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept;
     void copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
+    void stepThroughRing (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept;
 };

@@ -102,21 +102,38 @@ inline void twiceSines (double* x, int n) noexcept
         x[i] = twiceSines (simd::Double2 (x[i])).get (0);
 }
 
+// twiceSines of n values that next() yields in order, two at a time, into out.
+template <class Next>
+inline void twiceSinesOf (Next&& next, double* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const double x0 = next();
+        const double x1 = next();
+        twiceSines (simd::Double2 { x0, x1 }).store_unaligned (out + i);
+    }
+    if (i < n)
+        out[i] = twiceSines (simd::Double2 (next())).get (0);
+}
+
 // True where std::trunc (c) == 0, i.e. -1 < c < 1 (false for NaN, like the comparison).
 inline bool truncatesToZero (double c) noexcept
 {
     return c > -1.0 && c < 1.0;
 }
 
-// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes,
-// within 3e-11 relative. t = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, the first
-// with 33 bits, so k times it is exact), exp (r) - 1 is r + r^2 (1/2 + ... + r^7 / 9!) (the
-// rest is below 3e-11 of it), and exp (t) - 1 = 2^k (exp (r) - 1) + (2^k - 1). t is held to
-// [-40, 709] first (below, exp (t) - 1 rounds to -1 anyway); above 709 the ratio is 0.
-inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
+// exp (x) in parts for |x| <= 709: x = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts,
+// the first with 33 bits, so k times it is exact), exp (r) - 1 = r + r^2 p with p the Taylor
+// series 1/2 + ... + r^7 / 9! (the rest is below 7e-12 of it), and scale = 2^k.
+struct ExpParts
+{
+    simd::Double2 r, r2, p, scale;
+};
+
+inline ExpParts expParts (simd::Double2 x) noexcept
 {
     using simd::Double2;
-    const Double2 x = xsimd::min (xsimd::max (t, Double2 (-40.0)), Double2 (709.0));
     const Double2 roundingShift (6755399441055744.0);
     const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
     const Double2 k = shifted - roundingShift;
@@ -126,10 +143,20 @@ inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
     const Double2 a1 = Double2 (0.041666666666666664) + Double2 (0.008333333333333333) * r;
     const Double2 a2 = Double2 (0.001388888888888889) + Double2 (0.0001984126984126984) * r;
     const Double2 a3 = Double2 (2.48015873015873e-05) + Double2 (2.7557319223985893e-06) * r;
-    const Double2 m = r + r2 * ((a0 + a1 * r2) + (a2 + a3 * r2) * r4);
+    const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4;
     // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
     const simd::UInt64x2 kBits = xsimd::bitwise_cast<simd::UInt64x2> (shifted) - xsimd::bitwise_cast<simd::UInt64x2> (roundingShift);
-    const Double2 scale = xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52);
+    return { r, r2, p, xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52) };
+}
+
+// exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes,
+// within 3e-11 relative: exp (t) - 1 = 2^k (exp (r) - 1) + (2^k - 1) from expParts. t is held
+// to [-40, 709] first (below, exp (t) - 1 rounds to -1 anyway); above 709 the ratio is 0.
+inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
+{
+    using simd::Double2;
+    const ExpParts e = expParts (xsimd::min (xsimd::max (t, Double2 (-40.0)), Double2 (709.0)));
+    const Double2 m = e.r + e.r2 * e.p, scale = e.scale;
     const Double2 denominator = scale * m + (scale - Double2 (1.0)), zero (0.0);
     const Double2 ratio = xsimd::select ((t == zero) || (denominator == zero), Double2 (1.0), t / denominator);
     return xsimd::select (t > Double2 (709.0), zero, ratio);

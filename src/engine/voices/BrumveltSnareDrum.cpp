@@ -147,15 +147,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
                 pitch = pitch * pitchKeep + pull;
                 return x;
             };
-            int i = 0;
-            for (; i + 2 <= m; i += 2)
-            {
-                const double x0 = nextTuning();
-                const double x1 = nextTuning();
-                brumvelt_voices::twiceSines (simd::Double2 { x0, x1 }).store_unaligned (tuning + i);
-            }
-            if (i < m)
-                tuning[i] = brumvelt_voices::twiceSines (simd::Double2 (nextTuning())).get (0);
+            brumvelt_voices::twiceSinesOf (nextTuning, tuning, m);
             pitchEnvelope = pitch;
             F = tuning[m - 1];
         }

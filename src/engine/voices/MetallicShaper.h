@@ -107,28 +107,14 @@ struct MetallicShaper
     static double emphasisArgument (double L) noexcept { return 30.0 * L; }
 
     // 1 / (exp (a) + 1) lane by lane, within 1e-11 relative. a is held to [-40, 40] (beyond,
-    // the result moves by less than 5e-18), so no lane overflows or underflows; a = k ln 2 + r
-    // with |r| <= ln 2 / 2 (ln 2 in two parts, the first with 33 bits, so k times it is exact),
-    // and exp (r) is its Taylor series to r^9 (the rest is below 7e-12 of it). Halving or
-    // doubling the result is exact, so 0.5 / (e + 1) comes out of it with its own bits.
+    // the result moves by less than 5e-18), so no lane overflows or underflows; exp (a) from
+    // brumvelt_voices::expParts. Halving or doubling the result is exact, so 0.5 / (e + 1)
+    // comes out of it with its own bits.
     static simd::Double2 reciprocalOfExpPlusOne (simd::Double2 a) noexcept
     {
         using simd::Double2;
-        const Double2 x = xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0));
-        const Double2 roundingShift (6755399441055744.0);
-        const Double2 shifted = x * Double2 (1.4426950408889634) + roundingShift;
-        const Double2 k = shifted - roundingShift;
-        const Double2 r = (x - k * Double2 (6.93147180369123816490e-01)) - k * Double2 (1.90821492927058770002e-10);
-        const Double2 r2 = r * r, r4 = r2 * r2;
-        const Double2 a0 = Double2 (0.5) + Double2 (0.16666666666666666) * r;
-        const Double2 a1 = Double2 (0.041666666666666664) + Double2 (0.008333333333333333) * r;
-        const Double2 a2 = Double2 (0.001388888888888889) + Double2 (0.0001984126984126984) * r;
-        const Double2 a3 = Double2 (2.48015873015873e-05) + Double2 (2.7557319223985893e-06) * r;
-        const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4;
-        // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
-        const simd::UInt64x2 kBits = xsimd::bitwise_cast<simd::UInt64x2> (shifted) - xsimd::bitwise_cast<simd::UInt64x2> (roundingShift);
-        const Double2 scale = xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52);
-        const Double2 e = (Double2 (1.0) + (r + r2 * p)) * scale;
+        const brumvelt_voices::ExpParts x = brumvelt_voices::expParts (xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0)));
+        const Double2 e = (Double2 (1.0) + (x.r + x.r2 * x.p)) * x.scale;
         return Double2 (1.0) / (e + Double2 (1.0));
     }
     // The emphasis from r = 1 / (exp (30 L) + 1).
