@@ -51,50 +51,14 @@ bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
 
 void CompensationDelay::process (double* l, double* r, int count) noexcept
 {
-    if (delay == 0 || count <= 0)
-        return;   // no state to keep: a delay change restarts the ring anyway
-    const bool silentIn = allPositiveZero (l, count) && allPositiveZero (r, count);
-    // +0 in, +0 out, and the ring's reachable samples stay +0: reads only ever reach the
-    // latest `delay` writes, so where the write index stands makes no difference.
-    if (silentIn && zerosInRing >= delay)
-        return;
-    zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
-    if (count + delay <= length)
-    {
-        // Every read of the left ring, here or in the mono calls, lies within its latest
-        // `delay` writes, so only those go in; the right ring, which the mono calls skip,
-        // takes every sample.
-        shiftThroughRing (l, left.data(), count, std::min (delay, count));
-        shiftThroughRing (r, right.data(), count, count);
-        writePosition = (writePosition + count) % length;
-        return;
-    }
-    stepThroughRing (l, r, l, r, count);
+    processInto (l, r, l, r, count);
 }
 
-void CompensationDelay::shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept
+void CompensationDelay::passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
 {
     // The block's writes land after the samples it reads back (count + delay <= length: the
     // two ranges never meet): the last `kept` inputs into the ring, the inputs moved by the
-    // delay, the ring's older samples in front.
-    const int head = std::min (delay, count);
-    int readFrom = writePosition - delay;
-    if (readFrom < 0)
-        readFrom += length;
-    const int writeFrom = (writePosition + count - kept) % length;
-    const int first = std::min (kept, length - writeFrom);
-    const double* tail = x + (count - kept);
-    std::copy (tail, tail + first, ring + writeFrom);
-    std::copy (tail + first, tail + kept, ring);
-    std::copy_backward (x, x + (count - head), x + count);
-    const int older = std::min (head, length - readFrom);
-    std::copy (ring + readFrom, ring + readFrom + older, x);
-    std::copy (ring, ring + (head - older), x + older);
-}
-
-void CompensationDelay::copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
-{
-    // As shiftThroughRing, with the moved inputs copied straight to their place.
+    // delay, the ring's older samples in front. out may be in itself: the move runs backwards.
     const int head = std::min (delay, count);
     int readFrom = writePosition - delay;
     if (readFrom < 0)
@@ -104,7 +68,7 @@ void CompensationDelay::copyThroughRing (const double* in, double* out, double* 
     const double* tail = in + (count - kept);
     std::copy (tail, tail + first, ring + writeFrom);
     std::copy (tail + first, tail + kept, ring);
-    std::copy (in, in + (count - head), out + head);
+    std::copy_backward (in, in + (count - head), out + count);
     const int older = std::min (head, length - readFrom);
     std::copy (ring + readFrom, ring + readFrom + older, out);
     std::copy (ring, ring + (head - older), out + older);
@@ -131,18 +95,34 @@ void CompensationDelay::processInto (const double* inL, const double* inR, doubl
 {
     if (count <= 0)
         return;
-    const bool silentIn = allPositiveZero (inL, count) && allPositiveZero (inR, count);
-    if (delay == 0 || (silentIn && zerosInRing >= delay))
+    auto passUnchanged = [&]
     {
-        std::copy (inL, inL + count, outL);
-        std::copy (inR, inR + count, outR);
+        if (outL != inL)
+            std::copy (inL, inL + count, outL);
+        if (outR != inR)
+            std::copy (inR, inR + count, outR);
+    };
+    if (delay == 0)
+    {
+        passUnchanged();   // no state to keep: a delay change restarts the ring anyway
+        return;
+    }
+    const bool silentIn = allPositiveZero (inL, count) && allPositiveZero (inR, count);
+    // +0 in, +0 out, and the ring's reachable samples stay +0: reads only ever reach the
+    // latest `delay` writes, so where the write index stands makes no difference.
+    if (silentIn && zerosInRing >= delay)
+    {
+        passUnchanged();
         return;
     }
     zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
     if (count + delay <= length)
     {
-        copyThroughRing (inL, outL, left.data(), count, std::min (delay, count));
-        copyThroughRing (inR, outR, right.data(), count, count);
+        // Every read of the left ring, here or in the mono calls, lies within its latest
+        // `delay` writes, so only those go in; the right ring, which the mono calls skip,
+        // takes every sample.
+        passThroughRing (inL, outL, left.data(), count, std::min (delay, count));
+        passThroughRing (inR, outR, right.data(), count, count);
         writePosition = (writePosition + count) % length;
         return;
     }
@@ -156,7 +136,7 @@ void CompensationDelay::processMono (double* x, int count) noexcept
     zerosInRing = 0;
     if (count + delay <= length)
     {
-        shiftThroughRing (x, left.data(), count, std::min (delay, count));
+        passThroughRing (x, x, left.data(), count, std::min (delay, count));
         writePosition = (writePosition + count) % length;
         return;
     }

@@ -22,7 +22,7 @@ public:
     void clear() noexcept;
 
     void process (double* left, double* right, int count) noexcept;
-    // process on a copy: in[0, count) delayed into out (no overlap), the same state after.
+    // in[0, count) delayed into out; out is either in itself or does not overlap it.
     void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
 
     // The left ring alone (mono users).
@@ -54,7 +54,6 @@ private:
     static bool allPositiveZero (const double* x, int count) noexcept;
     // One ring's share of a block delayed (count + delay <= length), in place or from in to
     // out; the write index moves afterwards.
-    void shiftThroughRing (double* x, double* ring, int count, int kept) const noexcept;
-    void copyThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
+    void passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
     void stepThroughRing (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept;
 };
