@@ -92,6 +92,66 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
         live = stillLive;
     return sum;
 }
+
+// One trapezoidal low-pass section, both channels in lanes: hp = (x - (g + 2R) z1 - z2) h,
+// bp = g hp + z1, lp = g bp + z2; the states move on to g hp + bp and g bp + lp.
+template <class Coefficients>
+inline simd::Double2 lowPassSection (simd::Double2 x, simd::Double2& z1, simd::Double2& z2, const Coefficients& k) noexcept
+{
+    const simd::Double2 hp = (x - (k.gPlusTwoR * z1 + z2)) * k.h;
+    const simd::Double2 ghp = k.g * hp;
+    const simd::Double2 bp = ghp + z1;
+    const simd::Double2 gbp = k.g * bp;
+    const simd::Double2 lp = gbp + z2;
+    z1 = ghp + bp;
+    z2 = gbp + lp;
+    return lp;
+}
+
+// count sections in series over n frames (in to out, which may be the same), with the
+// coefficients of each frame. Section j works on frame t - j while section 0 takes frame t:
+// the sections' chains run side by side instead of one after another, each frame's section
+// computing exactly what it computes one frame at a time.
+template <int count, class Coefficients>
+void runSectionsSkewed (double (*state)[2][2], const double (*in)[2], double (*out)[2], const Coefficients* k, int n) noexcept
+{
+    using simd::Double2;
+    Double2 z1[count], z2[count], carry[count];
+    for (int j = 0; j < count; ++j)
+    {
+        z1[j] = Double2::load_aligned (state[j][0]);
+        z2[j] = Double2::load_aligned (state[j][1]);
+        carry[j] = Double2 (0.0);
+    }
+    auto step = [&] (int t, auto edges)
+    {
+        constexpr bool checked = decltype (edges)::value;
+        for (int j = count - 1; j >= 0; --j)
+        {
+            const int frame = t - j;
+            if (checked && (frame < 0 || frame >= n))
+                continue;
+            const Double2 x = j == 0 ? Double2::load_aligned (in[frame]) : carry[j - 1];
+            carry[j] = lowPassSection (x, z1[j], z2[j], k[frame]);
+        }
+        const int last = t - (count - 1);
+        if (! checked || (last >= 0 && last < n))
+            carry[count - 1].store_aligned (out[last]);
+    };
+    const int total = n + count - 1;
+    int t = 0;
+    for (; t < std::min (count - 1, total); ++t)
+        step (t, std::true_type {});
+    for (; t < n; ++t)
+        step (t, std::false_type {});
+    for (; t < total; ++t)
+        step (t, std::true_type {});
+    for (int j = 0; j < count; ++j)
+    {
+        z1[j].store_aligned (state[j][0]);
+        z2[j].store_aligned (state[j][1]);
+    }
+}
 } // namespace
 
 const std::vector<double>& InsertBitCrusher::interpolationRows()
@@ -349,61 +409,55 @@ StereoPair InsertBitCrusher::sumSteps() noexcept
     return sum;
 }
 
-// The twelve two-stage low passes in series, both channels in lanes, at the cutoff the hold
-// rate and the deviation set.
-StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x, double ratio) noexcept
-{
-    const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
-    if (! (cutoff == antiAliasCutoff))
-    {
-        antiAlias.setFrequency (cutoff, (double) 0.9f);
-        antiAliasCutoff = cutoff;
-    }
-    // Each trapezoidal stage's low-pass output, lp = g * (g * hp + z1) + z2 with
-    // hp = (x - (g + 2R) * z1 - z2) * h, written as g^2 h * x plus a part of the state alone.
-    // Two stages in a row are then (g^2 h)^2 * x plus a part of both states: the next pair
-    // waits for one product and one sum instead of two of each, and the first stage's input
-    // to the second is formed beside it. (Rounding apart from the stages' own order by a few
-    // ulp of their terms.)
-    const StateVariableFilter::Coefficients k = antiAlias.getCoefficients();
-    const StereoPair g = StereoPair::both (k.g), h = StereoPair::both (k.h);
-    const StereoPair gPlusTwoR = StereoPair::both (k.g + k.twoR);
-    const double gghValue = k.g * k.g * k.h;
-    const StereoPair ggh = StereoPair::both (gghValue), gghSquared = StereoPair::both (gghValue * gghValue);
-    auto update = [&g, &h] (StereoPair in, StereoPair held, StereoPair lp, double* z1, double* z2)
-    {
-        const StereoPair hp = (in - held) * h;
-        const StereoPair bp = g * hp + StereoPair::load (z1);
-        (g * hp + bp).store (z1);
-        (g * bp + lp).store (z2);
-    };
-    for (auto& filter : antiAliasState)
-    {
-        const StereoPair z1a = StereoPair::load (filter[0]), z2a = StereoPair::load (filter[1]);
-        const StereoPair z1b = StereoPair::load (filter[2]), z2b = StereoPair::load (filter[3]);
-        const StereoPair heldA = gPlusTwoR * z1a + z2a, heldB = gPlusTwoR * z1b + z2b;
-        const StereoPair restA = g * z1a + z2a - ggh * heldA, restB = g * z1b + z2b - ggh * heldB;
-        const StereoPair mid = ggh * x + restA;
-        const StereoPair out = gghSquared * x + (ggh * restA + restB);
-        update (x, heldA, mid, filter[0], filter[1]);
-        update (mid, heldB, out, filter[2], filter[3]);
-        x = out;
-    }
-    return x;
-}
-
-StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
+InsertBitCrusher::InputSettings InsertBitCrusher::stepInputSettings() noexcept
 {
     inputSmoother.step();
-    outputSmoother.step();
     const double ratio = inputSmoother.get (1);
-    interpolationStep = ifActive ? std::clamp (ratio * 128.0 * inputSmoother.get (3), 1.0, 128.0) : 128.0;
+    if (afActive)
+    {
+        // The anti-alias cutoff follows the hold rate and the deviation.
+        const double cutoff = std::clamp (ratio * inputSmoother.get (2) * 22000.0, 12.0, 22000.0);
+        if (! (cutoff == antiAliasCutoff))
+        {
+            antiAlias.setFrequency (cutoff, (double) 0.9f);
+            antiAliasCutoff = cutoff;
+        }
+    }
+    return { ratio, ifActive ? std::clamp (ratio * 128.0 * inputSmoother.get (3), 1.0, 128.0) : 128.0 };
+}
+
+InsertBitCrusher::SectionCoefficients InsertBitCrusher::antiAliasCoefficients() const noexcept
+{
+    const StateVariableFilter::Coefficients k = antiAlias.getCoefficients();
+    return { simd::Double2 (k.g), simd::Double2 (k.g + k.twoR), simd::Double2 (k.h) };
+}
+
+// The anti-alias sections one after another on one frame (the gate's edges and single
+// samples; runs of frames go through runSectionsSkewed, which rounds alike).
+StereoPair InsertBitCrusher::antiAliasFilter (StereoPair x) noexcept
+{
+    const SectionCoefficients k = antiAliasCoefficients();
+    simd::Double2 v = x.v;
+    for (auto& section : antiAliasState)
+    {
+        simd::Double2 z1 = simd::Double2::load_aligned (section[0]), z2 = simd::Double2::load_aligned (section[1]);
+        v = lowPassSection (v, z1, z2, k);
+        z1.store_aligned (section[0]);
+        z2.store_aligned (section[1]);
+    }
+    return { v };
+}
+
+StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputSettings settings) noexcept
+{
+    outputSmoother.step();
+    const double ratio = settings.ratio;
+    interpolationStep = settings.step;
 
     input.store (dryRing[ringPosition]);
     input.store (dryRing[ringPosition + 128]);
     const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
-    const StereoPair x = afActive ? antiAliasFilter (input, ratio) : input;
     const double xs[2] { x.left(), x.right() };
     double q[2];
     if (levels > 32768.0)
@@ -504,84 +558,183 @@ StereoPair InsertBitCrusher::processSample (StereoPair input) noexcept
     return dry + (blocked - dry) * StereoPair::both (outputSmoother.get (2));
 }
 
-void InsertBitCrusher::process (double* left, double* right, int numSamples)
+void InsertBitCrusher::noteActivity (const double* values) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::abs (values[c]) > activityThreshold)
+        {
+            channelActive[c] = true;
+            follower[c] = 1.0;
+            silentTime = 0.0;
+        }
+}
+
+void InsertBitCrusher::decayFollowers() noexcept
+{
+    follower[0] *= followerDecay;
+    follower[1] *= followerDecay;
+    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    {
+        silentTime += ownConstants.sampleTime;
+        channelActive[0] = channelActive[1] = false;
+    }
+}
+
+void InsertBitCrusher::pushResampled (StereoPair y) noexcept
+{
+    const int m = fromInternal->process (y.left(), y.right(), outputResampled[0]);
+    for (int o = 0; o < m; ++o)
+    {
+        StereoPair::load (outputResampled[o]).store (fifo[fifoWrite]);
+        if (++fifoWrite == 50)
+            fifoWrite = 0;
+        fifoCount = std::min (fifoCount + 1, 50);
+    }
+}
+
+StereoPair InsertBitCrusher::popResampled() noexcept
+{
+    if (fifoCount == 0)
+        ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
+    const StereoPair out = StereoPair::load (fifo[fifoRead]);
+    if (++fifoRead == 50)
+        fifoRead = 0;
+    fifoCount = std::max (fifoCount - 1, 0);
+    return out;
+}
+
+void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
 {
     const bool resampling = toInternal != nullptr;
-    for (int i = 0; i < numSamples; ++i)
+    double in[2] { left, right };
+    for (auto& x : in)
+        if (std::abs (x) < inputFloor)
+            x = 0.0;
+    noteActivity (in);
+
+    if (! channelActive[0] && ! channelActive[1])
     {
-        double in[2] { left[i], right[i] };
-        for (int c = 0; c < 2; ++c)
-        {
-            if (std::abs (in[c]) < inputFloor)
-                in[c] = 0.0;
-            if (std::abs (in[c]) > activityThreshold)
-            {
-                channelActive[c] = true;
-                follower[c] = 1.0;
-                silentTime = 0.0;
-            }
-        }
-
-        if (! channelActive[0] && ! channelActive[1])
-        {
-            left[i] = right[i] = 0.0;
-            if (! resampling)
-                ringPosition = (ringPosition + 1) & 127;
-            continue;
-        }
-
-        double out[2];
+        left = right = 0.0;
         if (! resampling)
+            ringPosition = (ringPosition + 1) & 127;
+        return;
+    }
+
+    auto crush = [this] (StereoPair input)
+    {
+        ditherStep();
+        const InputSettings settings = stepInputSettings();
+        const StereoPair y = crushSample (input, afActive ? antiAliasFilter (input) : input, settings);
+        ringPosition = (ringPosition + 1) & 127;
+        return y;
+    };
+    StereoPair out;
+    if (! resampling)
+    {
+        out = crush (StereoPair::of (in[0], in[1]));
+    }
+    else
+    {
+        alignas (16) double internal[16][2];
+        const int k = toInternal->process (in[0], in[1], internal[0]);
+        for (int s = 0; s < k; ++s)
+            pushResampled (crush (StereoPair::load (internal[s])));
+        out = popResampled();
+    }
+    const double outs[2] { out.left(), out.right() };
+    noteActivity (outs);
+    decayFollowers();
+    left = outs[0];
+    right = outs[1];
+}
+
+// Returns the samples done, 0 when the gate might close within the next one (the caller then
+// goes sample by sample). The louder follower, left to decay without any new activity, bounds
+// both from below: while it stays above the threshold the gate stays open.
+int InsertBitCrusher::processChunk (double* left, double* right, int numSamples) noexcept
+{
+    if (! channelActive[0] && ! channelActive[1])
+        return 0;
+    const bool resampling = toInternal != nullptr;
+    const int most = resampling ? toInternal->getMaxOutputsPerInput() : 1;
+    double quietest = std::max (follower[0], follower[1]);
+    int count = 0, frames = 0;
+    while (count < numSamples && count < chunkFrames && frames + most <= chunkFrames)
+    {
+        quietest *= followerDecay;
+        if (quietest < activityThreshold)
+            break;
+        double& l = left[count];
+        double& r = right[count];
+        if (std::abs (l) < inputFloor)
+            l = 0.0;
+        if (std::abs (r) < inputFloor)
+            r = 0.0;
+        int k = 1;
+        if (resampling)
+            k = toInternal->process (l, r, chunkInput[frames]);
+        else
+            StereoPair::of (l, r).store (chunkInput[frames]);
+        chunkCounts[count++] = k;
+        frames += k;
+    }
+    if (count == 0)
+        return 0;
+
+    for (int f = 0; f < frames; ++f)
+    {
+        chunkSettings[f] = stepInputSettings();
+        if (afActive)
+            chunkCoefficients[f] = antiAliasCoefficients();
+    }
+    const double (*filtered)[2] = chunkInput;
+    if (afActive)
+    {
+        runSectionsSkewed<8> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
+        runSectionsSkewed<8> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+        runSectionsSkewed<8> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+        filtered = chunkFiltered;
+    }
+
+    int f = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double in[2] { left[i], right[i] };
+        noteActivity (in);
+        StereoPair out = StereoPair::zero();
+        for (int s = 0; s < chunkCounts[i]; ++s, ++f)
         {
             ditherStep();
-            const StereoPair y = processSample (StereoPair::of (in[0], in[1]));
+            const StereoPair y = crushSample (StereoPair::load (chunkInput[f]), StereoPair::load (filtered[f]), chunkSettings[f]);
             ringPosition = (ringPosition + 1) & 127;
-            out[0] = y.left();
-            out[1] = y.right();
+            if (resampling)
+                pushResampled (y);
+            else
+                out = y;
         }
-        else
-        {
-            alignas (16) double internal[16][2];
-            const int k = toInternal->process (in[0], in[1], internal[0]);
-            for (int s = 0; s < k; ++s)
-            {
-                ditherStep();
-                const StereoPair y = processSample (StereoPair::load (internal[s]));
-                ringPosition = (ringPosition + 1) & 127;
-                const int m = fromInternal->process (y.left(), y.right(), outputResampled[0]);
-                for (int o = 0; o < m; ++o)
-                {
-                    StereoPair::load (outputResampled[o]).store (fifo[fifoWrite]);
-                    if (++fifoWrite == 50)
-                        fifoWrite = 0;
-                    fifoCount = std::min (fifoCount + 1, 50);
-                }
-            }
-            if (fifoCount == 0)
-                ++fifoUnderruns;   // would repeat an old value; the resamplers' pacing prevents it
-            out[0] = fifo[fifoRead][0];
-            out[1] = fifo[fifoRead][1];
-            if (++fifoRead == 50)
-                fifoRead = 0;
-            fifoCount = std::max (fifoCount - 1, 0);
-        }
+        if (resampling)
+            out = popResampled();
+        const double outs[2] { out.left(), out.right() };
+        noteActivity (outs);
+        decayFollowers();
+        left[i] = outs[0];
+        right[i] = outs[1];
+    }
+    return count;
+}
 
-        for (int c = 0; c < 2; ++c)
-            if (std::abs (out[c]) > activityThreshold)
-            {
-                channelActive[c] = true;
-                follower[c] = 1.0;
-                silentTime = 0.0;
-            }
-        follower[0] *= followerDecay;
-        follower[1] *= followerDecay;
-        if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+void InsertBitCrusher::process (double* left, double* right, int numSamples)
+{
+    for (int i = 0; i < numSamples;)
+    {
+        const int done = processChunk (left + i, right + i, numSamples - i);
+        if (done > 0)
         {
-            silentTime += ownConstants.sampleTime;
-            channelActive[0] = channelActive[1] = false;
+            i += done;
+            continue;
         }
-        left[i] = out[0];
-        right[i] = out[1];
+        processOneSample (left[i], right[i]);
+        ++i;
     }
 }
 } // namespace effects

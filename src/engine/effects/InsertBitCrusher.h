@@ -73,11 +73,12 @@ private:
     double silentTime = 0.0;
     ValueSmoother inputSmoother;    // 0 input gain, 1 rate ratio, 2 deviation, 3 shift
     ValueSmoother outputSmoother;   // 0 output gain, 2 wet amount
-    // Twelve identical two-stage low passes in series; one filter computes the coefficients,
-    // the states ([filter][s1, s2, s1b, s2b][channel]) run both channels as lanes.
+    // Twenty-four identical low-pass sections in series (twelve two-stage filters); one filter
+    // computes the coefficients, the states ([section][z1, z2][channel]) run both channels as lanes.
     StateVariableFilter antiAlias;
     double antiAliasCutoff = -1.0;
-    alignas (16) double antiAliasState[12][4][2] {};
+    static constexpr int antiAliasSections = 24;
+    alignas (16) double antiAliasState[antiAliasSections][2][2] {};
     OnePoleFilter dcBlocker;
     alignas (16) double dcState[2] {};
     std::unique_ptr<Resampler::StereoResampler> toInternal, fromInternal;
@@ -118,10 +119,39 @@ private:
     uint32_t ditherA = 0xefcdab89u, ditherB = 0x67452301u;
     double ditherValue = 0.0;
 
+    // The settings of one internal sample, taken when the input smoother steps.
+    struct InputSettings
+    {
+        double ratio, step;
+    };
+    struct SectionCoefficients
+    {
+        simd::Double2 g, gPlusTwoR, h;
+    };
+
     void ditherStep() noexcept;
-    StereoPair processSample (StereoPair input) noexcept;
-    StereoPair antiAliasFilter (StereoPair x, double ratio) noexcept;
+    InputSettings stepInputSettings() noexcept;
+    SectionCoefficients antiAliasCoefficients() const noexcept;
+    StereoPair antiAliasFilter (StereoPair x) noexcept;
+    StereoPair crushSample (StereoPair input, StereoPair filtered, InputSettings settings) noexcept;
     StereoPair sumSteps() noexcept;
+    void processOneSample (double& left, double& right) noexcept;
+    int processChunk (double* left, double* right, int numSamples) noexcept;
+    void pushResampled (StereoPair y) noexcept;
+    StereoPair popResampled() noexcept;
+    // Marks a channel active for a value above the threshold; decays the followers and closes
+    // the gate once both are quiet.
+    void noteActivity (const double* values) noexcept;
+    void decayFollowers() noexcept;
+
+    // A run of samples the gate is known to pass: the internal-rate inputs of all of it first,
+    // then the anti-alias sections over the run, then the rest sample by sample.
+    static constexpr int chunkFrames = 512;
+    alignas (16) double chunkInput[chunkFrames][2] {};
+    alignas (16) double chunkFiltered[chunkFrames][2] {};
+    SectionCoefficients chunkCoefficients[chunkFrames] {};
+    InputSettings chunkSettings[chunkFrames] {};
+    int chunkCounts[chunkFrames] {};
 
     struct RegularSteps
     {
