@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -231,5 +232,51 @@ TEST (EffectBitCrusher, RandomSettingsStayFiniteAndBounded)
             for (int i = 0; i < n; ++i)
                 ASSERT_TRUE (std::abs (l[(size_t) i]) < 10.0 && std::abs (r[(size_t) i]) < 10.0) << rate << " " << trial;
         }
+    }
+}
+
+// Long blocks go through in runs of internal frames and single samples at the gate's edges:
+// one block of the whole signal renders the bits that sample-by-sample calls render, with the
+// anti-alias cutoff moving, the gate closing and opening again, and at rates that fill a run
+// with one, two or a varying number of internal frames per sample.
+TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0 })
+    {
+        SampleRateConstants rc (rate);
+        std::mt19937 rng (9);
+        std::uniform_real_distribution<double> u (-1.0, 1.0);
+        const size_t n = (size_t) (rate * 3.0);
+        std::vector<double> l (n, 0.0), r (n, 0.0);
+        for (size_t i = 0; i < n; ++i)
+            if (i < 6000 || i > (size_t) (rate * 2.0))   // quiet long enough for the gate to close
+            {
+                l[i] = 0.7 * u (rng);
+                r[i] = 0.5 * std::sin (0.02 * (double) i);
+            }
+        auto rendered = [&] (int block)
+        {
+            auto b = make (rc);
+            b->parameterChanged (reading (1, 0, 0.0, 9));
+            b->parameterChanged (reading (3, 0, 0.0, 0, true));
+            b->parameterChanged (reading (4, 0, 0.3));
+            std::vector<double> outL = l, outR = r;
+            for (size_t s = 0; s < n; s += (size_t) block)
+            {
+                if (s >= 2000 && s < 2000 + (size_t) block)
+                    b->parameterChanged (reading (5, 0, 0.4));   // the cutoff glides from here
+                b->process (outL.data() + s, outR.data() + s, (int) std::min<size_t> ((size_t) block, n - s));
+            }
+            outL.insert (outL.end(), outR.begin(), outR.end());
+            return outL;
+        };
+        const auto single = rendered (1);
+        const auto whole = rendered (2000);
+        ASSERT_EQ (single.size(), whole.size());
+        size_t firstDifference = single.size();
+        for (size_t i = 0; i < single.size() && firstDifference == single.size(); ++i)
+            if (std::memcmp (&single[i], &whole[i], sizeof (double)) != 0)
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, single.size()) << rate;
     }
 }
