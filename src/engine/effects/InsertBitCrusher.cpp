@@ -467,16 +467,13 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
     }
     else
     {
-        const double offset = (1.0 / levels) * dithering * (ditherValue * 0.5);
-        const double s = 1.0 / levels;
+        const double s = levelStep;
+        const double offset = s * dithering * (ditherValue * 0.5);
         for (int c = 0; c < 2; ++c)
             q[c] = std::floor (std::clamp (xs[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
     }
     for (int c = 0; c < 2; ++c)
         quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
-    const StereoPair quantised = StereoPair::of (q[0], q[1]);
-    quantised.store (quantisedFrames[ringPosition]);
-    quantised.store (quantisedFrames[ringPosition + 128]);
 
     holdCounter -= 1.0;
     jitterSpan = ratio * 0.9 * jitter;
@@ -507,14 +504,23 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
             newest -= 1;
         }
         phase = std::clamp (phase, 0, phases - 1);
+        // Each channel's window against the phase's taps two at a time, in two running sums
+        // per channel (a few ulp from the serial order), the lanes of each added at the end.
+        using simd::Double2;
         const double* T = rows + (size_t) phase * taps;
-        const double* frames = quantisedFrames[newest - 31];
-        // Four running sums: short dependency chains (a few ulp from the serial order).
-        StereoPair part[4] { StereoPair::zero(), StereoPair::zero(), StereoPair::zero(), StereoPair::zero() };
+        const double* windowLeft = quantisedRing[0] + newest - 31;
+        const double* windowRight = quantisedRing[1] + newest - 31;
+        Double2 left0 (0.0), left1 (0.0), right0 (0.0), right1 (0.0);
         for (int j = 0; j < taps; j += 4)
-            for (int k = 0; k < 4; ++k)
-                part[k] = part[k] + loadFrame (frames + 2 * (j + k)) * StereoPair::both (T[j + k]);
-        const StereoPair v = (part[0] + part[1]) + (part[2] + part[3]);
+        {
+            const Double2 t0 = Double2::load_unaligned (T + j), t1 = Double2::load_unaligned (T + j + 2);
+            left0 = left0 + t0 * Double2::load_unaligned (windowLeft + j);
+            left1 = left1 + t1 * Double2::load_unaligned (windowLeft + j + 2);
+            right0 = right0 + t0 * Double2::load_unaligned (windowRight + j);
+            right1 = right1 + t1 * Double2::load_unaligned (windowRight + j + 2);
+        }
+        const Double2 left = left0 + left1, right = right0 + right1;
+        const StereoPair v { xsimd::zip_lo (left, right) + xsimd::zip_hi (left, right) };
         const StereoPair height = v - StereoPair::load (held);
         height.store (stepHeight[queueIndex]);
         stepPosition[queueIndex] = interpolationStep * holdFraction;

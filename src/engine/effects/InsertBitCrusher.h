@@ -36,7 +36,12 @@ public:
     // Seeds the jitter generator; renders with the same seed are identical.
     void setSeed (uint32_t seed) { jitterState = seed; }
 
-    void setBits (int item) { levels = std::ldexp (1.0, item < 0 ? 0 : (item > 16 ? 16 : item)); }
+    void setBits (int item)
+    {
+        const int bits = item < 0 ? 0 : (item > 16 ? 16 : item);
+        levels = std::ldexp (1.0, bits);
+        levelStep = std::ldexp (1.0, -bits);   // 1 / levels, exactly
+    }
     void setFrequency (double normalised);
     void setShift (double normalised);
 
@@ -87,6 +92,7 @@ private:
     int fifoUnderruns = 0;
 
     double levels = 65536.0;
+    double levelStep = 1.0 / 65536.0;
     double dithering = 0.0;
     bool afActive = false;
     double frequencyValue = 1.0;
@@ -102,7 +108,6 @@ private:
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
     double quantisedRing[2][256] {};
-    alignas (16) double quantisedFrames[256][2] {};   // quantisedRing as frames
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
