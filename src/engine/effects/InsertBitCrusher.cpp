@@ -93,6 +93,22 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     return sum;
 }
 
+// std::clamp in both lanes: a NaN stays NaN.
+inline simd::Double2 clampLanes (simd::Double2 v, double lowest, double highest) noexcept
+{
+    const simd::Double2 lo (lowest), hi (highest);
+    return xsimd::select (v < lo, lo, xsimd::select (hi < v, hi, v));
+}
+
+// floor, exact for |x| < 2^51 and NaN: adding and taking away 1.5 * 2^52 rounds to an integer,
+// one less where that went up.
+inline simd::Double2 floorOfSmall (simd::Double2 x) noexcept
+{
+    const simd::Double2 magic (6755399441055744.0);
+    const simd::Double2 rounded = (x + magic) - magic;
+    return xsimd::select (rounded > x, rounded - simd::Double2 (1.0), rounded);
+}
+
 // One trapezoidal low-pass section, both channels in lanes: hp = (x - (g + 2R) z1 - z2) h,
 // bp = g hp + z1, lp = g bp + z2; the states move on to g hp + bp and g bp + lp.
 template <class Coefficients>
@@ -458,20 +474,20 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
     input.store (dryRing[ringPosition + 128]);
     const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
-    const double xs[2] { x.left(), x.right() };
-    double q[2];
+    using simd::Double2;
+    Double2 quantised;
     if (levels > 32768.0)
     {
-        for (int c = 0; c < 2; ++c)
-            q[c] = std::clamp (xs[c], -0.999, 0.999);
+        quantised = clampLanes (x.v, -0.999, 0.999);
     }
     else
     {
         const double s = levelStep;
         const double offset = s * dithering * (ditherValue * 0.5);
-        for (int c = 0; c < 2; ++c)
-            q[c] = std::floor (std::clamp (xs[c] + offset, -0.999, 0.999 - s) * levels + 0.5) * s;
+        quantised = floorOfSmall (clampLanes (x.v + Double2 (offset), -0.999, 0.999 - s) * Double2 (levels) + Double2 (0.5)) * Double2 (s);
     }
+    alignas (16) double q[2];
+    quantised.store_aligned (q);
     for (int c = 0; c < 2; ++c)
         quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
 
