@@ -259,12 +259,15 @@ TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
             auto b = make (rc);
             b->parameterChanged (reading (1, 0, 0.0, 9));
             b->parameterChanged (reading (3, 0, 0.0, 0, true));
-            b->parameterChanged (reading (4, 0, 0.3));
+            b->parameterChanged (reading (4, 0, 0.9));   // a cutoff held at its top
+            b->prepare (rc, 512);
             std::vector<double> outL = l, outR = r;
             for (size_t s = 0; s < n; s += (size_t) block)
             {
+                // The deviation glides down from here: the cutoff leaves its top part way
+                // into a run and keeps moving.
                 if (s >= 2000 && s < 2000 + (size_t) block)
-                    b->parameterChanged (reading (5, 0, 0.4));   // the cutoff glides from here
+                    b->parameterChanged (reading (4, 0, 0.1));
                 b->process (outL.data() + s, outR.data() + s, (int) std::min<size_t> ((size_t) block, n - s));
             }
             outL.insert (outL.end(), outR.begin(), outR.end());
