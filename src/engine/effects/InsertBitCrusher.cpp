@@ -125,10 +125,10 @@ inline simd::Double2 lowPassSection (simd::Double2 x, simd::Double2& z1, simd::D
 }
 
 // count sections in series over n frames (in to out, which may be the same), with the
-// coefficients of each frame (perFrame) or k[0] throughout. Section j works on frame t - j while section 0 takes frame t:
+// coefficients of each frame. Section j works on frame t - j while section 0 takes frame t:
 // the sections' chains run side by side instead of one after another, each frame's section
 // computing exactly what it computes one frame at a time.
-template <int count, bool perFrame, class Coefficients>
+template <int count, class Coefficients>
 void runSectionsSkewed (double (*state)[2][2], const double (*in)[2], double (*out)[2], const Coefficients* k, int n) noexcept
 {
     using simd::Double2;
@@ -148,7 +148,7 @@ void runSectionsSkewed (double (*state)[2][2], const double (*in)[2], double (*o
             if (checked && (frame < 0 || frame >= n))
                 continue;
             const Double2 x = j == 0 ? Double2::load_aligned (in[frame]) : carry[j - 1];
-            carry[j] = lowPassSection (x, z1[j], z2[j], k[perFrame ? frame : 0]);
+            carry[j] = lowPassSection (x, z1[j], z2[j], k[frame]);
         }
         const int last = t - (count - 1);
         if (! checked || (last >= 0 && last < n))
@@ -670,15 +670,6 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
     right = outs[1];
 }
 
-// The anti-alias sections over a run's frames, eight of them side by side at a time.
-template <bool perFrame>
-void InsertBitCrusher::antiAliasRun (int frames) noexcept
-{
-    runSectionsSkewed<8, perFrame> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, perFrame> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, perFrame> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
-}
-
 // Returns the samples done, 0 when the gate might close within the next one (the caller then
 // goes sample by sample). The louder follower, left to decay without any new activity, bounds
 // both from below: while it stays above the threshold the gate stays open.
@@ -712,34 +703,18 @@ int InsertBitCrusher::processChunk (double* left, double* right, int numSamples)
     if (count == 0)
         return 0;
 
-    // The coefficients change only with the cutoff: a run where it holds keeps one set.
-    bool varying = false;
-    double firstCutoff = 0.0;
     for (int f = 0; f < frames; ++f)
     {
         chunkSettings[f] = stepInputSettings();
-        if (! afActive)
-            continue;
-        if (f == 0)
-        {
-            firstCutoff = antiAliasCutoff;
-            chunkCoefficients[0] = antiAliasCoefficients();
-        }
-        else if (varying || ! (antiAliasCutoff == firstCutoff))
-        {
-            if (! varying)
-                std::fill (chunkCoefficients + 1, chunkCoefficients + f, chunkCoefficients[0]);
-            varying = true;
+        if (afActive)
             chunkCoefficients[f] = antiAliasCoefficients();
-        }
     }
     const double (*filtered)[2] = chunkInput;
     if (afActive)
     {
-        if (varying)
-            antiAliasRun<true> (frames);
-        else
-            antiAliasRun<false> (frames);
+        runSectionsSkewed<8> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
+        runSectionsSkewed<8> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+        runSectionsSkewed<8> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
         filtered = chunkFiltered;
     }
 

@@ -142,8 +142,6 @@ private:
     StereoPair sumSteps() noexcept;
     void processOneSample (double& left, double& right) noexcept;
     int processChunk (double* left, double* right, int numSamples) noexcept;
-    template <bool perFrame>
-    void antiAliasRun (int frames) noexcept;
     void pushResampled (StereoPair y) noexcept;
     StereoPair popResampled() noexcept;
     // Marks a channel active for a value above the threshold; decays the followers and closes
