@@ -144,8 +144,8 @@ private:
     int processChunk (double* left, double* right, int numSamples) noexcept;
     void pushResampled (StereoPair y) noexcept;
     StereoPair popResampled() noexcept;
-    // Marks a channel active for a value above the threshold; decays the followers and closes
-    // the gate once both are quiet.
+    // The gate: noteActivity opens a channel for a value above the threshold, decayFollowers
+    // closes both once their followers are quiet.
     void noteActivity (const double* values) noexcept;
     void decayFollowers() noexcept;
 
