@@ -26,16 +26,14 @@ inline simd::Double2 logOfNormal (const simd::Double2& x) noexcept
     const Double2 f = m - Double2 (1.0);   // exact: m lies within a factor of two of 1
     const Double2 s = f / (Double2 (2.0) + f);
     const Double2 z = s * s;
-    Double2 p (1.0 / 21.0);
-    p = p * z + Double2 (1.0 / 19.0);
-    p = p * z + Double2 (1.0 / 17.0);
-    p = p * z + Double2 (1.0 / 15.0);
-    p = p * z + Double2 (1.0 / 13.0);
-    p = p * z + Double2 (1.0 / 11.0);
-    p = p * z + Double2 (1.0 / 9.0);
-    p = p * z + Double2 (1.0 / 7.0);
-    p = p * z + Double2 (1.0 / 5.0);
-    p = p * z + Double2 (1.0 / 3.0);
+    // Estrin's scheme: a short chain of dependent steps.
+    const Double2 z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const Double2 a0 = Double2 (1.0 / 3.0) + Double2 (1.0 / 5.0) * z;
+    const Double2 a1 = Double2 (1.0 / 7.0) + Double2 (1.0 / 9.0) * z;
+    const Double2 a2 = Double2 (1.0 / 11.0) + Double2 (1.0 / 13.0) * z;
+    const Double2 a3 = Double2 (1.0 / 15.0) + Double2 (1.0 / 17.0) * z;
+    const Double2 a4 = Double2 (1.0 / 19.0) + Double2 (1.0 / 21.0) * z;
+    const Double2 p = (a0 + a1 * z2) + (a2 + a3 * z2) * z4 + a4 * z8;
     const Double2 logM = (s + s) + (s + s) * z * p;
     return e * Double2 (6.93147180369123816490e-01) + (e * Double2 (1.90821492927058770002e-10) + logM);
 }

@@ -115,25 +115,36 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
     }
 }
 
+namespace
+{
+// Steps a smoothed value n times towards its goal, recording each step's value. A step that
+// leaves the value's bits as they were leaves them so at every later step: then the rest is
+// a fill. Returns whether the value moved.
+bool glide (double& value, double goal, double k, double* values, int n) noexcept
+{
+    double v = value;
+    int i = 0;
+    for (; i < n; ++i)
+    {
+        const double next = v - (v - goal) * k;
+        if (next == v)
+            break;
+        values[i] = v = next;
+    }
+    std::fill (values + i, values + n, v);
+    const bool moved = ! (v == value);
+    value = v;
+    return moved;
+}
+} // namespace
+
 // Steps the threshold and the make-up towards their targets, recording each sample's value;
 // returns whether the make-up moved.
 bool LookAheadLimiter::advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept
 {
     const double k = (double) rateConstants.smoothingCoefficientF;
-    const double thresholdGoal = thresholdTarget, makeUpGoal = makeUpTarget;
-    double threshold = thresholdCurrent, makeUpDb = makeUpCurrent;
-    // A step that leaves the make-up's bits as they were leaves them so at every later step.
-    const bool makeUpMoves = ! (makeUpDb - (makeUpDb - makeUpGoal) * k == makeUpDb);
-    for (int i = 0; i < n; ++i)
-    {
-        threshold -= (threshold - thresholdGoal) * k;
-        makeUpDb -= (makeUpDb - makeUpGoal) * k;
-        thresholds[i] = threshold;
-        makeUpDbs[i] = makeUpDb;
-    }
-    thresholdCurrent = threshold;
-    makeUpCurrent = makeUpDb;
-    return makeUpMoves;
+    glide (thresholdCurrent, thresholdTarget, k, thresholds, n);
+    return glide (makeUpCurrent, makeUpTarget, k, makeUpDbs, n);
 }
 
 void LookAheadLimiter::runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept
@@ -159,7 +170,6 @@ void LookAheadLimiter::runDelay (const double* left, const double* right, double
 void LookAheadLimiter::findOvershoots (const double* left, const double* right, const double* thresholds, double* overs, int n) const noexcept
 {
     using simd::Double2;
-    const Double2 knee (kneeWidth), twiceSharpness (2.0 * kneeSharpness);
     const Double2 infinity (std::numeric_limits<double>::infinity());
     for (int i = 0; i < n; i += 2)
     {
@@ -168,14 +178,24 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
         const Double2 r = pair ? Double2::load_unaligned (right + i) : Double2 (right[i]);
         const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) / Double2 (2.0);
         const Double2 dB = xsimd::select (level > Double2 (1e-16), gain_math::decibelsOfNormal (level), Double2 (-320.0));
-        Double2 over = dB - Double2::load_aligned (thresholds + i);
-        over = xsimd::select ((over - over == Double2 (0.0)) & (level != infinity), over, Double2 (0.0));
-        // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17):
-        // the knee gives exactly 0 there.
+        const Double2 over = dB - Double2::load_aligned (thresholds + i);
+        xsimd::select ((over - over == Double2 (0.0)) & (level != infinity), over, Double2 (0.0)).store_aligned (overs + i);
+    }
+
+    // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17): the
+    // knee gives exactly 0 there, and exp is needed only for pairs with a lane nearer.
+    const Double2 knee (kneeWidth), twiceSharpness (2.0 * kneeSharpness);
+    for (int i = 0; i < n; i += 2)
+    {
+        const Double2 over = Double2::load_aligned (overs + i);
         const Double2 x = twiceSharpness * (over - knee);
-        const Double2 kneed = xsimd::select (x < Double2 (-40.0), Double2 (0.0),
-                                             knee * (Double2 (2.0) - Double2 (2.0) / (Double2 (1.0) + simd::exp (x))));
-        xsimd::select (over < knee, kneed, over).store_aligned (overs + i);
+        const auto below = over < knee, far = x < Double2 (-40.0);
+        if (! xsimd::any (below))
+            continue;
+        Double2 kneed (0.0);
+        if (! xsimd::all (far))
+            kneed = xsimd::select (far, kneed, knee * (Double2 (2.0) - Double2 (2.0) / (Double2 (1.0) + simd::exp (x))));
+        xsimd::select (below, kneed, over).store_aligned (overs + i);
     }
 }
 
