@@ -267,19 +267,19 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 }
 
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
-// pass x - y. Written as y = G x + (1 - G) s and s = 2G x + (1 - 2G) s, so that one
-// multiply and one addition lie between a section's state and its next state.
+// pass x - y, found as (x - s) - v. Four operations a step: the four chains and their six
+// sections each keep their own state, so the steps of one sample overlap.
 void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
-    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair y = g * *x + h * z;
-            z = g2 * *x + h2 * z;
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
             *x = y;
         }
         s = z;
@@ -288,16 +288,16 @@ void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) n
 
 void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
-    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair y = g * *x + h * z;
-            z = g2 * *x + h2 * z;
-            *x = *x - y;
+            const StereoPair d = *x - z;
+            const StereoPair v = d * g;
+            z = (v + z) + v;
+            *x = d - v;
         }
         s = z;
     }
