@@ -1,6 +1,7 @@
 #include "engine/MasterOutputStage.h"
 
 #include "engine/MeterFeeding.h"
+#include "dsp/GainMath.h"
 #include "dsp/SharedTables.h"
 
 #include <algorithm>
@@ -64,52 +65,156 @@ void LookAheadLimiter::prepare (int minimumCapacity)
 
 void LookAheadLimiter::process (double* left, double* right, int numSamples) noexcept
 {
-    // The state lives in locals over the block: the stores into the rings would otherwise
-    // make every member be reloaded each sample.
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start));
+}
+
+// Three passes: the smoothing and the delay line sample by sample; the levels' decibels and
+// knee two samples at a time; the envelope and its averages sample by sample; the gains two
+// at a time. Every sample's values come from the same lane-wise functions wherever it
+// falls in a chunk or pair, so the bits do not depend on the block size.
+void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcept
+{
+    alignas (16) double thresholds[chunkSize + 1], makeUpDbs[chunkSize + 1];
+    alignas (16) double delayedLeft[chunkSize + 1], delayedRight[chunkSize + 1];
+    alignas (16) double overs[chunkSize + 1], averages[chunkSize + 1];
+    const bool makeUpMoves = advanceSmoothing (thresholds, makeUpDbs, n);
+    runDelay (left, right, delayedLeft, delayedRight, n);
+    // An odd last sample runs in both lanes of a pair: the padding entries repeat it.
+    if ((n & 1) != 0)
+    {
+        thresholds[n] = thresholds[n - 1];
+        makeUpDbs[n] = makeUpDbs[n - 1];
+        delayedLeft[n] = delayedLeft[n - 1];
+        delayedRight[n] = delayedRight[n - 1];
+    }
+    findOvershoots (left, right, thresholds, overs, n);
+    runEnvelope (overs, averages, n);
+    if ((n & 1) != 0)
+        averages[n] = averages[n - 1];
+
+    using simd::Double2;
+    const Double2 ratioTerm (inverseRatio - 1.0);
+    const Double2 settledMakeUp (makeUpMoves ? 1.0 : makeUpPower (0.05 * makeUpDbs[n - 1]));
+    for (int i = 0; i < n; i += 2)
+    {
+        const Double2 gain = gain_math::powerOfTen (ratioTerm * Double2::load_aligned (averages + i) * Double2 (0.05));
+        const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
+        const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
+        const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
+        if (i + 1 < n)
+        {
+            l.store_unaligned (left + i);
+            r.store_unaligned (right + i);
+        }
+        else
+        {
+            left[i] = l.get (0);
+            right[i] = r.get (0);
+        }
+    }
+}
+
+namespace
+{
+// Steps a smoothed value n times towards its goal, recording each step's value. A step that
+// leaves the value's bits as they were leaves them so at every later step: then the rest is
+// a fill. Returns whether the value moved.
+bool glide (double& value, double goal, double k, double* values, int n) noexcept
+{
+    double v = value;
+    int i = 0;
+    for (; i < n; ++i)
+    {
+        const double next = v - (v - goal) * k;
+        if (next == v)
+            break;
+        values[i] = v = next;
+    }
+    std::fill (values + i, values + n, v);
+    const bool moved = ! (v == value);
+    value = v;
+    return moved;
+}
+} // namespace
+
+// Steps the threshold and the make-up towards their targets, recording each sample's value;
+// returns whether the make-up moved.
+bool LookAheadLimiter::advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept
+{
     const double k = (double) rateConstants.smoothingCoefficientF;
-    const double thresholdGoal = thresholdTarget, makeUpGoal = makeUpTarget;
-    const double knee = kneeWidth, twiceSharpness = 2.0 * kneeSharpness, ratioTerm = inverseRatio - 1.0;
-    const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
-    const int ring = ringLength, delay = lookAhead, hw = halfWindow;
+    glide (thresholdCurrent, thresholdTarget, k, thresholds, n);
+    return glide (makeUpCurrent, makeUpTarget, k, makeUpDbs, n);
+}
+
+void LookAheadLimiter::runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept
+{
+    const int ring = ringLength, delay = lookAhead;
     double* const dl = delayLeft.data();
     double* const dr = delayRight.data();
+    int w = writePosition;
+    for (int i = 0; i < n; ++i)
+    {
+        dl[w] = dl[w + ring] = left[i];
+        dr[w] = dr[w + ring] = right[i];
+        delayedLeft[i] = dl[w + ring - delay];
+        delayedRight[i] = dr[w + ring - delay];
+        if (++w >= ring)
+            w = 0;
+    }
+    writePosition = w;
+}
+
+// Each sample's level over the threshold in dB, through the soft knee (0 where the level
+// is not finite).
+void LookAheadLimiter::findOvershoots (const double* left, const double* right, const double* thresholds, double* overs, int n) const noexcept
+{
+    using simd::Double2;
+    const Double2 infinity (std::numeric_limits<double>::infinity());
+    for (int i = 0; i < n; i += 2)
+    {
+        const bool pair = i + 1 < n;
+        const Double2 l = pair ? Double2::load_unaligned (left + i) : Double2 (left[i]);
+        const Double2 r = pair ? Double2::load_unaligned (right + i) : Double2 (right[i]);
+        const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) / Double2 (2.0);
+        const Double2 dB = xsimd::select (level > Double2 (1e-16), gain_math::decibelsOfNormal (level), Double2 (-320.0));
+        const Double2 over = dB - Double2::load_aligned (thresholds + i);
+        xsimd::select ((over - over == Double2 (0.0)) & (level != infinity), over, Double2 (0.0)).store_aligned (overs + i);
+    }
+
+    // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17): the
+    // knee gives exactly 0 there, and exp is needed only for pairs with a lane nearer.
+    const Double2 knee (kneeWidth), twiceSharpness (2.0 * kneeSharpness);
+    for (int i = 0; i < n; i += 2)
+    {
+        const Double2 over = Double2::load_aligned (overs + i);
+        const Double2 x = twiceSharpness * (over - knee);
+        const auto below = over < knee, far = x < Double2 (-40.0);
+        if (! xsimd::any (below))
+            continue;
+        Double2 kneed (0.0);
+        if (! xsimd::all (far))
+            kneed = xsimd::select (far, kneed, knee * (Double2 (2.0) - Double2 (2.0) / (Double2 (1.0) + simd::exp (x))));
+        xsimd::select (below, kneed, over).store_aligned (overs + i);
+    }
+}
+
+// The gain-reduction envelope and its second average, sample by sample.
+void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n) noexcept
+{
+    const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
+    const int hw = halfWindow;
     double* const raw = history;
     double* const averaged = history + 1;
-    double threshold = thresholdCurrent, makeUpDb = makeUpCurrent, env = envelope;
-    int w = writePosition, h = historyPosition;
-    PowerOfTen gainPow = gainPower, makeUpPow = makeUpPower;
-
-    for (int i = 0; i < numSamples; ++i)
+    double env = envelope;
+    int h = historyPosition;
+    for (int i = 0; i < n; ++i)
     {
-        threshold -= (threshold - thresholdGoal) * k;
-        makeUpDb -= (makeUpDb - makeUpGoal) * k;
-
-        const double l = left[i], r = right[i];
-        dl[w] = dl[w + ring] = l;
-        dr[w] = dr[w + ring] = r;
-
-        const double level = (std::abs (l) + std::abs (r)) / 2.0;
-        double over = (level > 1e-16 ? 20.0 * std::log10 (level) : -320.0) - threshold;
-        if (! std::isfinite (over))
-            over = 0.0;
-        if (over < knee)
-        {
-            const double x = twiceSharpness * (over - knee);
-            // Below -1024 exp gives 0 (or at most a denormal): 1 + it is 1 and the knee gives 0.
-            // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17):
-            // 1 + it is still exactly 1, 2 - 2 / 1 is 0, so the call is skipped there too.
-            if (x < -1024.0)
-                over = 0.0;
-            else if (x < -40.0)
-                over = knee * 0.0;
-            else
-                over = knee * (2.0 - 2.0 / (1.0 + std::exp (x)));
-        }
+        const double over = overs[i];
         env -= (env - over) * (over > env ? attack : release);
 
         raw[2 * h] = raw[2 * (h + 128)] = env;
         const int first = h - hw + 64, end = h + hw + 64;
-        double avg1, avg2;
         if (hw < 64)
         {
             // The window [h + 64 - hw, h + 64 + hw) misses entry h and its mirror h + 128, so
@@ -122,40 +227,24 @@ void LookAheadLimiter::process (double* left, double* right, int numSamples) noe
                 sum = sum + StereoPair::load (history + 2 * j);
                 sum = sum + StereoPair::load (history + 2 * j + 2);
             }
-            avg1 = scale * sum.left();
-            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
-            avg2 = scale * sum.right();
+            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum.left();
+            averages[i] = scale * sum.right();
         }
         else
         {
             double sum = 0.0;
             for (int j = first; j < end; ++j)
                 sum += raw[2 * j];
-            avg1 = scale * sum;
-            averaged[2 * h] = averaged[2 * (h + 128)] = avg1;
+            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum;
             sum = 0.0;
             for (int j = first; j < end; ++j)
                 sum += averaged[2 * j];
-            avg2 = scale * sum;
+            averages[i] = scale * sum;
         }
         h = (h + 1) & 127;
-
-        const double gain = gainPow (ratioTerm * avg2 * 0.05);
-        const double makeUp = makeUpPow (0.05 * makeUpDb);
-        const int read = w + ring - delay;
-        left[i] = dl[read] * gain * makeUp;
-        right[i] = dr[read] * gain * makeUp;
-        if (++w >= ring)
-            w = 0;
     }
-
-    thresholdCurrent = threshold;
-    makeUpCurrent = makeUpDb;
     envelope = env;
-    writePosition = w;
     historyPosition = h;
-    gainPower = gainPow;
-    makeUpPower = makeUpPow;
 }
 
 //==============================================================================
@@ -178,19 +267,19 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 }
 
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
-// pass x - y. Written as y = G x + (1 - G) s and s = 2G x + (1 - 2G) s, so that one
-// multiply and one addition lie between a section's state and its next state.
+// pass x - y, found as (x - s) - v. Four operations a step: the four chains and their six
+// sections each keep their own state, so the steps of one sample overlap.
 void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
-    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair y = g * *x + h * z;
-            z = g2 * *x + h2 * z;
+            const StereoPair v = (*x - z) * g;
+            const StereoPair y = v + z;
+            z = y + v;
             *x = y;
         }
         s = z;
@@ -199,16 +288,16 @@ void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) n
 
 void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
 {
-    const StereoPair g = StereoPair::both (G), h = StereoPair::both (1.0 - G);
-    const StereoPair g2 = StereoPair::both (2.0 * G), h2 = StereoPair::both (1.0 - 2.0 * G);
+    const StereoPair g = StereoPair::both (G);
     for (auto& s : state)
     {
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
-            const StereoPair y = g * *x + h * z;
-            z = g2 * *x + h2 * z;
-            *x = *x - y;
+            const StereoPair d = *x - z;
+            const StereoPair v = d * g;
+            z = (v + z) + v;
+            *x = d - v;
         }
         s = z;
     }

@@ -5,6 +5,7 @@
 #include "engine/ParameterReading.h"
 #include "dsp/SampleRateConstants.h"
 #include "dsp/CompensationDelay.h"
+#include "dsp/GainMath.h"
 #include "dsp/HalfBandStage.h"
 #include "dsp/LookAheadCompressor.h"
 #include "dsp/LookupTable.h"
@@ -64,13 +65,19 @@ private:
             if (! (newX == x))
             {
                 x = newX;
-                y = std::pow (10.0, newX);
+                y = gain_math::powerOfTen (simd::Double2 (newX)).get (0);
             }
             return y;
         }
     };
-    PowerOfTen gainPower, makeUpPower;
+    PowerOfTen makeUpPower;
 
+    static constexpr int chunkSize = 64;
+    void processChunk (double* left, double* right, int n) noexcept;
+    bool advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept;
+    void runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept;
+    void findOvershoots (const double* left, const double* right, const double* thresholds, double* overs, int n) const noexcept;
+    void runEnvelope (const double* overs, double* averages, int n) noexcept;
     void updateWindow() noexcept;
 };
 

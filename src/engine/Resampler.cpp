@@ -35,6 +35,9 @@ ResamplerCore::ResamplerCore (int from, int to) : history ((size_t) (2 * length)
             coefficients[(size_t) j * length + (size_t) i] = tap * w;
         }
     }
+    summedTapTable.assign ((size_t) L * summedTaps, 0.0);
+    for (int j = 0; j < L; ++j)
+        std::copy (getCoefficients (j) + 1, getCoefficients (j) + length, summedTapTable.begin() + (std::ptrdiff_t) j * summedTaps);
 }
 
 void ResamplerCore::reset() noexcept
@@ -105,18 +108,11 @@ std::unique_ptr<ResamplerCore> create (int from, int to)
 }
 
 StereoResampler::StereoResampler (int from, int to)
-    : design (create (from, to)), history ((size_t) (4 * ResamplerCore::length), 0.0)
+    : design (create (from, to)), historyLeft ((size_t) (2 * ResamplerCore::length), 0.0),
+      historyRight ((size_t) (2 * ResamplerCore::length), 0.0)
 {
     L = design->getPhaseCount();
     up = dynamic_cast<Upsampler*> (design.get()) != nullptr;
-    pairedCoefficients.resize ((size_t) (2 * L * ResamplerCore::length));
-    for (int j = 0; j < L; ++j)
-        for (int i = 0; i < ResamplerCore::length; ++i)
-        {
-            const double c = design->getCoefficients (j)[i];
-            pairedCoefficients[(size_t) (2 * (j * ResamplerCore::length + i))] = c;
-            pairedCoefficients[(size_t) (2 * (j * ResamplerCore::length + i) + 1)] = c;
-        }
 }
 
 void StereoResampler::reset() noexcept
@@ -124,34 +120,25 @@ void StereoResampler::reset() noexcept
     phase = 0;
     counter = 0;
     writePosition = 0;
-    std::fill (history.begin(), history.end(), 0.0);
+    std::fill (historyLeft.begin(), historyLeft.end(), 0.0);
+    std::fill (historyRight.begin(), historyRight.end(), 0.0);
 }
 
 void StereoResampler::write (double left, double right) noexcept
 {
     constexpr int length = ResamplerCore::length;
-    double* h = history.data();
-    h[2 * writePosition] = h[2 * (writePosition + length)] = left;
-    h[2 * writePosition + 1] = h[2 * (writePosition + length) + 1] = right;
+    historyLeft[(size_t) writePosition] = historyLeft[(size_t) (writePosition + length)] = left;
+    historyRight[(size_t) writePosition] = historyRight[(size_t) (writePosition + length)] = right;
     if (++writePosition >= length)
         writePosition = 0;
 }
 
-// The mono sum in each lane: five running sums, tap i into sum i mod 5, added up alike.
+// Each channel's sum as the mono one forms it.
 void StereoResampler::output (double* frame) const noexcept
 {
-    constexpr int length = ResamplerCore::length;
-    static_assert (length % 5 == 0, "five sums");
-    const double* h = history.data() + 2 * writePosition;
-    const double* c = pairedCoefficients.data() + (size_t) (2 * length * phase);
-    // Both tables start 16-byte aligned (operator new on 64-bit targets) and every frame
-    // is two doubles: aligned loads let each product read its operand straight from memory.
-    simd::Double2 sums[5] { simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0), simd::Double2 (0.0) };
-    for (int i = 0; i < 2 * length; i += 10)
-        for (int k = 0; k < 5; ++k)
-            sums[k] = sums[k] + simd::Double2::load_aligned (h + i + 2 * k) * simd::Double2::load_aligned (c + i + 2 * k);
-    const simd::Double2 sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + sums[4];
-    sum.store_unaligned (frame);
+    const double* taps = design->getSummedTaps (phase);
+    const int start = writePosition + 1;
+    ResamplerCore::sumPairs (historyLeft.data() + start, historyRight.data() + start, taps, frame[0], frame[1]);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Simd.h"
+
 #include <memory>
 #include <vector>
 
@@ -39,23 +41,54 @@ protected:
 
     double output() const noexcept
     {
-        const double* h = history.data() + writePosition;
-        const double* c = getCoefficients (phase);
-        // Five running sums, tap i into sum i mod 5, added up at the end: five short chains
-        // of additions instead of one long one. StereoResampler adds in the same order.
-        static_assert (length % 5 == 0, "five sums");
-        double sums[5] {};
-        for (int i = 0; i < length; i += 5)
-            for (int k = 0; k < 5; ++k)
-                sums[k] += h[i + k] * c[i + k];
-        return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + sums[4];
+        return sumPairs (history.data() + writePosition + 1, getSummedTaps (phase)).get (0);
     }
 
+public:
+    // Taps 1 .. 64 of a phase, the ones the sums use: tap 0 is zero for every phase but the
+    // first, where it is below 2e-19 (the window's edge), so the sums skip it.
+    static constexpr int summedTaps = length - 1;
+    const double* getSummedTaps (int phaseIndex) const noexcept { return summedTapTable.data() + (size_t) phaseIndex * summedTaps; }
+
+    // The sum over 64 taps of a window starting at h, two neighbouring taps per lane pair and
+    // four pairs of running sums; the two lanes of the result hold the same value. Both
+    // forms add in this order, so a stereo channel gives the bits of a mono one.
+    static simd::Double2 sumPairs (const double* h, const double* taps) noexcept
+    {
+        using simd::Double2;
+        Double2 sums[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+        for (int i = 0; i < summedTaps; i += 8)
+            for (int k = 0; k < 4; ++k)
+                sums[k] = sums[k] + Double2::load_unaligned (h + i + 2 * k) * Double2::load_aligned (taps + i + 2 * k);
+        const Double2 sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        return Double2 (sum.get (0) + sum.get (1));
+    }
+
+    // sumPairs over two windows with the same taps, each tap pair loaded once.
+    static void sumPairs (const double* left, const double* right, const double* taps, double& sumLeft, double& sumRight) noexcept
+    {
+        using simd::Double2;
+        Double2 l[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+        Double2 r[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
+        for (int i = 0; i < summedTaps; i += 8)
+            for (int k = 0; k < 4; ++k)
+            {
+                const Double2 t = Double2::load_aligned (taps + i + 2 * k);
+                l[k] = l[k] + Double2::load_unaligned (left + i + 2 * k) * t;
+                r[k] = r[k] + Double2::load_unaligned (right + i + 2 * k) * t;
+            }
+        const Double2 sl = (l[0] + l[1]) + (l[2] + l[3]), sr = (r[0] + r[1]) + (r[2] + r[3]);
+        sumLeft = sl.get (0) + sl.get (1);
+        sumRight = sr.get (0) + sr.get (1);
+    }
+
+protected:
     void nextPhase() noexcept { if (++phase >= L) phase = 0; }
 
     std::vector<double> history;
     int writePosition = 0;
     std::vector<double> coefficients;
+    std::vector<double> summedTapTable;
     std::vector<int> advance;
     int phase = 0;
     int counter = 0;
@@ -93,7 +126,7 @@ public:
     StereoResampler (int from, int to);
 
     // Pushes one frame and writes the frames it completes (left, right, left, right, ...);
-    // returns their number. frames: 16-byte aligned.
+    // returns their number.
     int process (double left, double right, double* frames) noexcept;
     void reset() noexcept;
     int getMaxOutputsPerInput() const noexcept { return design->getMaxOutputsPerInput(); }
@@ -109,8 +142,7 @@ private:
     void nextPhase() noexcept { if (++phase >= L) phase = 0; }
 
     std::unique_ptr<ResamplerCore> design;
-    std::vector<double> pairedCoefficients;   // each coefficient twice, phase after phase
-    std::vector<double> history;              // 2 * length frames, written twice like the mono one
+    std::vector<double> historyLeft, historyRight;   // 2 * length each, written twice like the mono one
     int writePosition = 0;
     int phase = 0;
     int counter = 0;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <vector>
+
 TEST (MasterLookAhead, SizesAtReferenceRates)
 {
     struct Case { double rate; int band5ms, band1ms, limiter, halfWindow; };
@@ -148,4 +152,83 @@ TEST (MasterMultiband, AllBandsOffSumsTheBandsAndMetersShowNoReduction)
                 soloPeak = std::max (soloPeak, std::abs (l[i]));
     }
     EXPECT_LT (soloPeak, 0.25);
+}
+
+namespace
+{
+// A limited signal through the master with the limiter on, in blocks of the given size;
+// the threshold and make-up glide during the render.
+std::vector<double> renderLimited (int blockSize, int length)
+{
+    SampleRateConstants k (48000.0);
+    MasterOutputStage m (k);
+    m.setParameter (boolReading (82, true));
+    m.setParameter (reading (83, -6.0));
+    m.setParameter (reading (84, 0.5));
+    m.setParameter (reading (85, 30.0));
+    m.prepare (blockSize);
+    m.setParameter (reading (83, -14.0));
+    std::vector<double> l ((size_t) length), r ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        l[(size_t) i] = (0.2 + 0.8 * (i % 1500) / 1500.0) * std::sin (i * 0.031);
+        r[(size_t) i] = 0.7 * std::sin (i * 0.017 + 1.0);
+    }
+    for (int start = 0; start < length; start += blockSize)
+        m.process (l.data() + start, r.data() + start, std::min (blockSize, length - start));
+    l.insert (l.end(), r.begin(), r.end());
+    return l;
+}
+} // namespace
+
+TEST (MasterLimiter, EveryBlockSizeGivesTheSameBits)
+{
+    const int length = 4100;
+    const auto whole = renderLimited (length, length);
+    for (int size : { 1, 2, 7, 63, 64, 65, 512 })
+    {
+        const auto blocks = renderLimited (size, length);
+        ASSERT_EQ (std::memcmp (blocks.data(), whole.data(), whole.size() * sizeof (double)), 0) << size;
+    }
+}
+
+// An infinite or NaN input sample passes through the delay, but the detector counts it as a
+// level at the threshold: the gain around it moves by a fraction of a dB at most and every
+// other output stays finite.
+TEST (MasterLimiter, NonFiniteSamplesBarelyMoveTheGain)
+{
+    const int length = 6000, bad = 1234;
+    auto render = [&] (double badValue)
+    {
+        SampleRateConstants k (44100.0);
+        MasterOutputStage m (k);
+        m.setParameter (boolReading (82, true));
+        m.setParameter (reading (83, -6.0));
+        m.prepare (512);
+        std::vector<double> l ((size_t) length), r ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.25 * std::sin (i * 0.05);
+        l[(size_t) bad] = badValue;
+        for (int start = 0; start < length; start += 512)
+            m.process (l.data() + start, r.data() + start, std::min (512, length - start));
+        return std::make_pair (l, r);
+    };
+    const auto clean = render (0.25 * std::sin (bad * 0.05));
+    SampleRateConstants k (44100.0);
+    MasterOutputStage probe (k);
+    probe.prepare (512);
+    const int delayed = bad + probe.getLimiter().getLookAheadSamples();
+    for (double badValue : { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN() })
+    {
+        const auto [l, r] = render (badValue);
+        double worstDb = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (r[(size_t) i]) && (i == delayed || std::isfinite (l[(size_t) i]))) << badValue << " at " << i;
+            if (std::abs (clean.second[(size_t) i]) > 0.01)
+                worstDb = std::max (worstDb, std::abs (20.0 * std::log10 (r[(size_t) i] / clean.second[(size_t) i])));
+        }
+        EXPECT_LT (worstDb, 0.01) << badValue;
+    }
 }

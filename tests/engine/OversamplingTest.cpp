@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -98,4 +99,33 @@ TEST (OversamplingSoftClip, QuietSignalPassesNearlyFlat)
             peak = std::max (peak, std::abs (l));
     }
     EXPECT_NEAR (peak, 0.5, 1e-3);
+}
+
+// The clipper's knee curve against the tanh table it replaces and against tanh itself, over
+// its whole range and beyond the table's end (where both hold the last entry), at interval
+// ends and between them; the clip is odd and leaves the range within the knee alone.
+TEST (SoftClipKnee, CurveFollowsTheTanhTable)
+{
+    LookupTable table;
+    table.buildTanh();
+    const auto& curve = SoftClip<double>::kneeCurve();
+    double worstTable = 0.0, worstTanh = 0.0;
+    for (int i = 0; i <= 700000; ++i)
+    {
+        const double a = i * 1e-5;
+        const double y = curve (a);
+        worstTable = std::max (worstTable, std::abs (y - table.lookup (a)));
+        worstTanh = std::max (worstTanh, std::abs (y - std::tanh (std::min (a, 5.9999))));
+    }
+    EXPECT_LT (worstTable, 1.1e-8);
+    EXPECT_LT (worstTanh, 1.1e-8);
+
+    for (double x : { 0.0, 0.5, 0.8, -0.8, 0.8000001, 1.0, 1.7, 3.0, 100.0 })
+    {
+        const double y = SoftClip<double>::clipByCurve (curve, x);
+        EXPECT_EQ (SoftClip<double>::clipByCurve (curve, -x), -y) << x;
+        if (std::abs (x) <= 0.8)
+            EXPECT_EQ (y, x);
+        EXPECT_NEAR (y, SoftClip<double>::clip (table, x), 2.2e-9) << x;
+    }
 }
