@@ -18,6 +18,12 @@ constexpr double pi = 3.141592653589793;
 constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
 constexpr int firstLate = 12, firstRecirculation = 28, firstPreDelay = 30;
 constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
+// The rings hold the longest delays the settings reach, and little more, so that the
+// samples between a line's write position and its reads stay in cache: the largest early
+// size (20.5 m, 0.122 s) and late size (51.1 m, 0.305 s) lengthened by the deepest
+// modulation (a tenth), the recirculation lines at the largest late size (0.351 s, not
+// modulated) and the longest pre-delay (1 s), with room for the window and a chunk.
+constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.01f;
 
 // One allpass step around a line's output A: returns the output and sets w, what goes
 // back into the line.
@@ -44,11 +50,11 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     earlyLines.reserve (numEarly);
     lateLines.reserve (numLate);
     for (int i = 0; i < 2; ++i)
-        preDelayLines.emplace_back (constants, 5.0f, false);
+        preDelayLines.emplace_back (constants, preDelaySeconds, false);
     for (int i = 0; i < numEarly; ++i)
-        earlyLines.emplace_back (constants, 1.0f, false);
+        earlyLines.emplace_back (constants, i < firstLate ? earlySeconds : lateSeconds, false);   // then T0, T1
     for (int i = 0; i < numLate; ++i)
-        lateLines.emplace_back (constants, 1.0f, false);
+        lateLines.emplace_back (constants, lateSeconds, false);
     for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
         for (auto& line : *group)
             line.setTable (table.data(), 8, 512);
