@@ -467,7 +467,7 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
 
 float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
 {
-    return allpass (values[k][i], mod.g[k], x, minusForm, written[k][i]);
+    return allpass (values[k][i], mod.g[k], x, minusForm, sinks[k][i]);
 }
 
 // Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
@@ -499,8 +499,8 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
         const float xL = (float) left[i], xR = (float) right[i];
         dryL[dryIndex] = dryL[dryIndex + 128] = xL;
         dryR[dryIndex] = dryR[dryIndex + 128] = xR;
-        written[firstPreDelay][i] = xL;
-        written[firstPreDelay + 1][i] = xR;
+        sinks[firstPreDelay][i] = xL;
+        sinks[firstPreDelay + 1][i] = xR;
 
         float eL = values[firstPreDelay][i], eR = values[firstPreDelay + 1][i];
         for (int k = 0; k < firstLate; k += 4)
@@ -566,9 +566,18 @@ void InsertReverb::processNetwork (double* left, double* right, int numSamples) 
         advanceModulation (n);
         for (int k = 0; k < numLanes; ++k)
             lanes[k]->readBlock (delays[k], values[k], n);
+        // The chains write straight into the rings where the chunk lies in one piece.
+        for (int k = 0; k < numLanes; ++k)
+            if ((sinks[k] = lanes[k]->writableRun (n)) == nullptr)
+                sinks[k] = written[k];
         runChains (left + start, right + start, n);
         for (int k = 0; k < numLanes; ++k)
-            lanes[k]->writeBlock (written[k], n);
+        {
+            if (sinks[k] == written[k])
+                lanes[k]->writeBlock (written[k], n);
+            else
+                lanes[k]->skipWritten (n);
+        }
         start += n;
     }
     storeGlides();
