@@ -470,6 +470,16 @@ float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
     return allpass (values[k][i], mod.g[k], x, minusForm, sinks[k][i]);
 }
 
+// The recirculation lines' allpass gain stays 0, so the step's output -(A + 0 x) is -A: a
+// line's read is never -0 (its sum starts from +0), and x is finite. Written so, the next
+// sample's late input waits on the read alone, not on this sample's chain.
+float InsertReverb::recirculate (int k, int i, float x) noexcept
+{
+    const float y = -values[k][i];
+    sinks[k][i] = x + mod.g[k] * y;
+    return y;
+}
+
 // Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
 // the idle gate after the block).
 void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept
@@ -524,8 +534,8 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
         }
         colour (lateColor, current[1], lL, lR);
 
-        t0 = allpassLane (firstRecirculation, i, lL, true);
-        t1 = allpassLane (firstRecirculation + 1, i, lR, true);
+        t0 = recirculate (firstRecirculation, i, lL);
+        t1 = recirculate (firstRecirculation + 1, i, lR);
 
         mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
