@@ -88,13 +88,6 @@ public:
     // n writes in a row.
     void writeBlock (const SampleType* x, int n) noexcept;
     void writeZeros (int n) noexcept;
-    // Where the next n writes go when they lie in one piece of the ring clear of the guard
-    // (null otherwise): fill them there, then skipWritten (n) in place of writeBlock.
-    SampleType* writableRun (int n) noexcept
-    {
-        return writeIndex >= taps && writeIndex + n <= length ? buffer.data() + writeIndex : nullptr;
-    }
-    void skipWritten (int n) noexcept { writeIndex = writeIndex + n >= length ? writeIndex + n - length : writeIndex + n; }
 
     // What tick does except the read: for a line whose twin (same contents, same delay)
     // has just been read.

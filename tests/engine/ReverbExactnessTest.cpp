@@ -217,47 +217,6 @@ TEST (ReverbExactness, IdleZeroRunsMatchSingleWrites)
     }
 }
 
-TEST (ReverbExactness, InPlaceRunsMatchSingleWrites)
-{
-    // Runs filled where writableRun points, or through writeBlock where it declines (across
-    // the wrap or over the guard's first taps samples), leave ring, guard and write index as
-    // one write per sample does.
-    SampleRateConstants rc (44100.0);
-    auto table = InterpolatedDelayLine::buildTable (512, 8);
-    struct Case { int prefill, count; bool inPlace; };
-    const Case cases[] { { 0, 5, false }, { 3, 5, false }, { 8, 40, true }, { 400, 41, true },
-                         { 420, 30, false }, { 441, 8, false }, { 449, 64, true } };
-    for (auto c : cases)
-    {
-        InterpolatedDelayLine a (rc, 0.01f, false), b (rc, 0.01f, false);   // 441 samples
-        a.setTable (table.data(), 8, 512);
-        b.setTable (table.data(), 8, 512);
-        std::mt19937 rng (4);
-        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-        for (int i = 0; i < c.prefill; ++i)
-        {
-            const float x = u (rng);
-            a.write (x);
-            b.write (x);
-        }
-        std::vector<float> x ((size_t) c.count);
-        for (auto& v : x)
-            v = u (rng);
-        float* run = a.writableRun (c.count);
-        EXPECT_EQ (run != nullptr, c.inPlace) << c.prefill << " " << c.count;
-        if (run != nullptr)
-        {
-            std::copy (x.begin(), x.end(), run);
-            a.skipWritten (c.count);
-        }
-        else
-            a.writeBlock (x.data(), c.count);
-        for (float v : x)
-            b.write (v);
-        EXPECT_TRUE (a.holdsTheSameAs (b)) << c.prefill << " " << c.count;
-    }
-}
-
 TEST (ReverbExactness, ChunkedPathMatchesSampleBySample)
 {
     // The lines read a chunk ahead of its writes; one-sample blocks take every line a step

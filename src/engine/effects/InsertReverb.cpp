@@ -467,7 +467,7 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
 
 float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
 {
-    return allpass (values[k][i], mod.g[k], x, minusForm, sinks[k][i]);
+    return allpass (values[k][i], mod.g[k], x, minusForm, written[k][i]);
 }
 
 // The recirculation lines' allpass gain stays 0, so the step's output -(A + 0 x) is -A: a
@@ -476,7 +476,7 @@ float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
 float InsertReverb::recirculate (int k, int i, float x) noexcept
 {
     const float y = -values[k][i];
-    sinks[k][i] = x + mod.g[k] * y;
+    written[k][i] = x + mod.g[k] * y;
     return y;
 }
 
@@ -509,8 +509,8 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
         const float xL = (float) left[i], xR = (float) right[i];
         dryL[dryIndex] = dryL[dryIndex + 128] = xL;
         dryR[dryIndex] = dryR[dryIndex + 128] = xR;
-        sinks[firstPreDelay][i] = xL;
-        sinks[firstPreDelay + 1][i] = xR;
+        written[firstPreDelay][i] = xL;
+        written[firstPreDelay + 1][i] = xR;
 
         float eL = values[firstPreDelay][i], eR = values[firstPreDelay + 1][i];
         for (int k = 0; k < firstLate; k += 4)
@@ -576,18 +576,11 @@ void InsertReverb::processNetwork (double* left, double* right, int numSamples) 
         advanceModulation (n);
         for (int k = 0; k < numLanes; ++k)
             lanes[k]->readBlock (delays[k], values[k], n);
-        // The chains write straight into the rings where the chunk lies in one piece.
-        for (int k = 0; k < numLanes; ++k)
-            if ((sinks[k] = lanes[k]->writableRun (n)) == nullptr)
-                sinks[k] = written[k];
         runChains (left + start, right + start, n);
+        // Through a buffer, not straight into the rings: the rings' write fronts are seldom
+        // in cache, and whole-line copies wait on them less than one store per sample.
         for (int k = 0; k < numLanes; ++k)
-        {
-            if (sinks[k] == written[k])
-                lanes[k]->writeBlock (written[k], n);
-            else
-                lanes[k]->skipWritten (n);
-        }
+            lanes[k]->writeBlock (written[k], n);
         start += n;
     }
     storeGlides();

@@ -102,7 +102,6 @@ private:
     alignas (16) float delays[numLanes][maxChunk] {};
     alignas (16) float values[numLanes][maxChunk] {};
     alignas (16) float written[numLanes][maxChunk] {};
-    float* sinks[numLanes] {};   // where each line's chunk is written: its ring, or `written`
 
     void loadGlides() noexcept;
     void storeGlides() noexcept;
