@@ -90,6 +90,61 @@ void readWindows (const float* row, int groups, const float* hist, int count, Ou
 }
 } // namespace
 
+namespace
+{
+// Four reads at a time at write positions p, p + 1, ... (wrapped), from the first of `count`
+// (a multiple of four) until a group holds a delay below one sample: returns how many were
+// read. With every delay of at least a sample and the phases a power of two, the start is an
+// integer minus ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision,
+// as place() finds them. Each window's lanes are summed as interpolate sums them, then a
+// four-by-four turn puts the windows in the lanes. The line's fields come in as locals so
+// that they stay in registers over the loop (fixedTaps: the taps known when compiling, 0 for any).
+template <int fixedTaps>
+int readFarFours (const float* base, const float* table, int length, int anyTaps, int phases, int position,
+                  const float* delays, float* out, int count) noexcept
+{
+    using simd::Float4;
+    using simd::Int4;
+    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
+    const Float4 highest ((float) (length - 1)), lowest (BasicInterpolatedDelayLine<float>::minimumRawDelay);
+    const Float4 one (1.0f), zero (0.0f), rows ((float) phases);
+    const Int4 ringLength (length);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const Float4 d = xsimd::min (highest, xsimd::max (lowest, Float4::load_unaligned (delays + i)));
+        if (! xsimd::all (d >= one))
+            break;
+        const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
+        const Float4 fraction = d - xsimd::batch_cast<float> (whole);
+        const auto rounds = fraction > zero;
+        const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, one, zero));
+        // position < length, so the starts of the unwrapped positions stay below 2 length - taps + 2.
+        Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
+        start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
+        start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
+        alignas (16) int starts[4], phase[4];
+        start.store_aligned (starts);
+        xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)).store_aligned (phase);
+        Float4 p[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* src = base + starts[k];
+            const float* row = table + taps * phase[k];
+            p[k] = Float4::load_unaligned (src) * Float4::load_unaligned (row);
+            for (int t = 4; t < taps; t += 4)
+                p[k] = p[k] + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
+        }
+        simd::transpose (p[0], p[1], p[2], p[3]);
+        ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out + i);
+        position += 4;
+        if (position >= length)
+            position -= length;
+    }
+    return i;
+}
+} // namespace
+
 template <typename SampleType>
 std::vector<SampleType> BasicInterpolatedDelayLine<SampleType>::buildTable (int P, int N)
 {
@@ -300,36 +355,6 @@ inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* 
     ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
 }
 
-// place() for four reads at write positions p, p + 1, ... (wrapped), when every delay is at
-// least one sample and the phases a power of two: there the start is an integer minus
-// ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision.
-template <>
-inline bool BasicInterpolatedDelayLine<float>::placeFour (const float* delays, int position, int* starts, int* rows) const noexcept
-{
-    using simd::Float4;
-    using simd::Int4;
-    const Float4 d = xsimd::min (Float4 ((float) (length - 1)), xsimd::max (Float4 (minimumRawDelay), Float4::load_unaligned (delays)));
-    if (! xsimd::all (d >= Float4 (1.0f)))
-        return false;
-    const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
-    const Float4 fraction = d - xsimd::batch_cast<float> (whole);
-    const auto rounds = fraction > Float4 (0.0f);
-    const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, Float4 (1.0f), Float4 (0.0f)));
-    // position < length, so the starts of the unwrapped positions stay below 2 length - taps + 2.
-    Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
-    start = xsimd::select (start >= Int4 (length), start - Int4 (length), start);   // ringIndex
-    xsimd::select (start < Int4 (0), start + Int4 (length), start).store_aligned (starts);
-    xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (Float4 (1.0f) - fraction) * Float4 ((float) phases), Float4 (0.0f)))
-        .store_aligned (rows);
-    return true;
-}
-
-template <>
-inline bool BasicInterpolatedDelayLine<double>::placeFour (const double*, int, int*, int*) const noexcept
-{
-    return false;
-}
-
 template <typename SampleType>
 void BasicInterpolatedDelayLine<SampleType>::readBlock (const SampleType* delays, SampleType* out, int n) const noexcept
 {
@@ -357,19 +382,30 @@ void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* de
     int position = writeIndex;
     int i = 0;
     if constexpr (fixedTaps >= 0)
-        for (; i + 4 <= n; i += 4)
+        while (i + 4 <= n)
         {
-            if (! fourAtOnce || ! placeFour (delays + i, position, starts, rows))
-                for (int k = 0; k < 4; ++k)
-                {
-                    const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
-                    starts[k] = ringIndex (at.start);
-                    rows[k] = at.phase;
-                }
+            if (fourAtOnce)
+            {
+                const int done = readFarFours<fixedTaps> (buffer.data(), table, length, taps, phases, position, delays + i,
+                                                          out + i, (n - i) & ~3);
+                i += done;
+                for (position += done; position >= length;)
+                    position -= length;
+                if (i + 4 > n)
+                    break;
+            }
+            // A group with a delay below one sample.
+            for (int k = 0; k < 4; ++k)
+            {
+                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                starts[k] = ringIndex (at.start);
+                rows[k] = at.phase;
+            }
             position += 4;
             if (position >= length)
                 position -= length;
             interpolateFour<fixedTaps> (starts, rows, out + i);
+            i += 4;
         }
     for (; i < n; ++i)
     {

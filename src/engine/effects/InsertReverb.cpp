@@ -18,6 +18,12 @@ constexpr double pi = 3.141592653589793;
 constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
 constexpr int firstLate = 12, firstRecirculation = 28, firstPreDelay = 30;
 constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
+// The rings hold the longest delays the settings reach, and little more, so that the
+// samples between a line's write position and its reads stay in cache: the largest early
+// size (20.5 m, 0.122 s) and late size (51.1 m, 0.305 s) lengthened by the deepest
+// modulation (a tenth), the recirculation lines at the largest late size (0.351 s, not
+// modulated) and the longest pre-delay (1 s), with room for the window and a chunk.
+constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.01f;
 
 // One allpass step around a line's output A: returns the output and sets w, what goes
 // back into the line.
@@ -44,11 +50,11 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     earlyLines.reserve (numEarly);
     lateLines.reserve (numLate);
     for (int i = 0; i < 2; ++i)
-        preDelayLines.emplace_back (constants, 5.0f, false);
+        preDelayLines.emplace_back (constants, preDelaySeconds, false);
     for (int i = 0; i < numEarly; ++i)
-        earlyLines.emplace_back (constants, 1.0f, false);
+        earlyLines.emplace_back (constants, i < firstLate ? earlySeconds : lateSeconds, false);   // then T0, T1
     for (int i = 0; i < numLate; ++i)
-        lateLines.emplace_back (constants, 1.0f, false);
+        lateLines.emplace_back (constants, lateSeconds, false);
     for (auto* group : { &preDelayLines, &earlyLines, &lateLines })
         for (auto& line : *group)
             line.setTable (table.data(), 8, 512);
@@ -315,63 +321,132 @@ int InsertReverb::chunkLength (int remaining) const noexcept
 
 // Sample i's delay of every line: the glides, the depth smoothing, the random targets that
 // fall due and the two smoothing steps towards them.
-// The modulation of n samples, four lanes at a time: lanes are independent, so each group's
-// state stays in registers over the chunk. The delays of four samples in a row go out with
-// one four-by-four turn.
+// Four lanes to a group. A group's steps wait on its previous sample, so two groups run side
+// by side to fill those waits; their state stays in registers between the samples where a
+// random target falls due, found ahead from the countdowns (one step takes exactly one off).
+namespace
+{
+using simd::Float4;
+
+struct ModulationGroup
+{
+    Float4 coef, target, depth, mc, cur, sd, countdown, randomTarget, s1, m;
+    xsimd::batch_bool<float, Float4::arch_type> glideOnly;
+
+    // One sample in which no target falls due: returns the delays.
+    Float4 step() noexcept
+    {
+        glide();
+        countdown = countdown - Float4 (1.0f);
+        return smooth();
+    }
+
+    void glide() noexcept
+    {
+        cur = cur - (cur - target) * coef;
+        sd = sd - (sd - depth) * coef;
+    }
+
+    Float4 smooth() noexcept
+    {
+        const Float4 one (1.0f), zero (0.0f);
+        s1 = s1 + (randomTarget - s1) * mc;
+        m = m + (s1 - m) * mc;
+        m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
+        return xsimd::select (glideOnly, cur, cur + cur * m * sd);
+    }
+};
+
+// The steps from now until a drawable lane's countdown first falls below zero (n: none
+// within n).
+int stepsUntilDue (const float* countdown, uint32_t drawable, int n) noexcept
+{
+    int steps = n;
+    for (int k = 0; drawable != 0; ++k, drawable >>= 1)
+        if ((drawable & 1u) != 0)
+        {
+            const float c = countdown[k];
+            if (c < 0.0f)
+                return 0;
+            if (c < (float) n)
+                steps = std::min (steps, (int) c + 1);
+        }
+    return steps;
+}
+} // namespace
+
 void InsertReverb::advanceModulation (int n) noexcept
 {
-    using simd::Float4;
     auto& q = mod;
-    const Float4 one (1.0f), zero (0.0f);
-    for (int o = 0; o < numLanes; o += 4)
+    alignas (16) float rows[2][maxChunk][4];
+    for (int o = 0; o < numLanes; o += 8)
     {
-        // The pre-delay lines only glide: their delay is the glide's value.
-        const auto glideOnly = Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + Float4 ((float) o) >= Float4 ((float) firstPreDelay);
-        const uint32_t drawable = o >= numModulated ? 0u : ((1u << std::min (4, numModulated - o)) - 1u);
-        const Float4 coef = Float4::load_aligned (q.coefficient + o), target = Float4::load_aligned (q.target + o);
-        const Float4 depth = Float4::load_aligned (q.depth + o), mc = Float4::load_aligned (q.mc + o);
-        Float4 cur = Float4::load_aligned (q.current + o), sd = Float4::load_aligned (q.smoothedDepth + o);
-        Float4 countdown = Float4::load_aligned (q.countdown + o), randomTarget = Float4::load_aligned (q.randomTarget + o);
-        Float4 s1 = Float4::load_aligned (q.s1 + o), m = Float4::load_aligned (q.m + o);
-        Float4 fourDelays[4];
-        for (int i = 0; i < n; ++i)
+        ModulationGroup g[2];
+        for (int h = 0; h < 2; ++h)
         {
-            cur = cur - (cur - target) * coef;
-            sd = sd - (sd - depth) * coef;
-            const auto due = countdown < zero;
-            countdown = countdown - one;
-            if (drawable != 0 && xsimd::any (due))
+            const int at = o + 4 * h;
+            // The pre-delay lines only glide: their delay is the glide's value.
+            g[h] = { Float4::load_aligned (q.coefficient + at), Float4::load_aligned (q.target + at),
+                     Float4::load_aligned (q.depth + at), Float4::load_aligned (q.mc + at),
+                     Float4::load_aligned (q.current + at), Float4::load_aligned (q.smoothedDepth + at),
+                     Float4::load_aligned (q.countdown + at), Float4::load_aligned (q.randomTarget + at),
+                     Float4::load_aligned (q.s1 + at), Float4::load_aligned (q.m + at),
+                     Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + Float4 ((float) at) >= Float4 ((float) firstPreDelay) };
+        }
+        const uint32_t drawable = o >= numModulated ? 0u : ((1u << std::min (8, numModulated - o)) - 1u);
+        ModulationGroup a = g[0], b = g[1];
+        for (int i = 0; i < n;)
+        {
+            const int quiet = i + stepsUntilDue (q.countdown + o, drawable, n - i);
+            for (; i < quiet; ++i)
             {
-                cur.store_aligned (q.current + o);
-                countdown.store_aligned (q.countdown + o);
-                drawTargets ((simd::laneBits (due) & drawable) << o);
-                countdown = Float4::load_aligned (q.countdown + o);
-                randomTarget = Float4::load_aligned (q.randomTarget + o);
+                a.step().store_aligned (rows[0][i]);
+                b.step().store_aligned (rows[1][i]);
             }
-            s1 = s1 + (randomTarget - s1) * mc;
-            m = m + (s1 - m) * mc;
-            m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
-            const Float4 delay = xsimd::select (glideOnly, cur, cur + cur * m * sd);
-            fourDelays[i & 3] = delay;
-            if ((i & 3) == 3)
+            if (i == n)
+                break;
+            // Sample i draws: the due lanes' new targets and countdowns come from the state.
+            for (auto* h : { &a, &b })
             {
-                simd::transpose (fourDelays[0], fourDelays[1], fourDelays[2], fourDelays[3]);
+                const int at = o + (h == &a ? 0 : 4);
+                h->glide();
+                const auto due = h->countdown < Float4 (0.0f);
+                h->countdown = h->countdown - Float4 (1.0f);
+                h->cur.store_aligned (q.current + at);
+                h->countdown.store_aligned (q.countdown + at);
+                drawTargets ((simd::laneBits (due) & (drawable >> (at - o)) & 15u) << at);
+                h->countdown = Float4::load_aligned (q.countdown + at);
+                h->randomTarget = Float4::load_aligned (q.randomTarget + at);
+                h->smooth().store_aligned (rows[h == &a ? 0 : 1][i]);
+            }
+            ++i;
+        }
+        g[0] = a;
+        g[1] = b;
+        for (int h = 0; h < 2; ++h)
+        {
+            const int at = o + 4 * h;
+            g[h].cur.store_aligned (q.current + at);
+            g[h].sd.store_aligned (q.smoothedDepth + at);
+            g[h].countdown.store_aligned (q.countdown + at);
+            g[h].s1.store_aligned (q.s1 + at);
+            g[h].m.store_aligned (q.m + at);
+            // Lane-major rows to the lines' sample-major delays, four samples at a turn.
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                Float4 r0 = Float4::load_aligned (rows[h][i]), r1 = Float4::load_aligned (rows[h][i + 1]);
+                Float4 r2 = Float4::load_aligned (rows[h][i + 2]), r3 = Float4::load_aligned (rows[h][i + 3]);
+                simd::transpose (r0, r1, r2, r3);
+                r0.store_aligned (delays[at] + i);
+                r1.store_aligned (delays[at + 1] + i);
+                r2.store_aligned (delays[at + 2] + i);
+                r3.store_aligned (delays[at + 3] + i);
+            }
+            for (; i < n; ++i)
                 for (int k = 0; k < 4; ++k)
-                    fourDelays[k].store_aligned (delays[o + k] + (i - 3));
-            }
+                    delays[at + k][i] = rows[h][i][k];
         }
-        for (int i = n & ~3; i < n; ++i)
-        {
-            alignas (16) float delay[4];
-            fourDelays[i & 3].store_aligned (delay);
-            for (int k = 0; k < 4; ++k)
-                delays[o + k][i] = delay[k];
-        }
-        cur.store_aligned (q.current + o);
-        sd.store_aligned (q.smoothedDepth + o);
-        countdown.store_aligned (q.countdown + o);
-        s1.store_aligned (q.s1 + o);
-        m.store_aligned (q.m + o);
     }
 }
 
@@ -393,6 +468,16 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
 float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
 {
     return allpass (values[k][i], mod.g[k], x, minusForm, written[k][i]);
+}
+
+// The recirculation lines' allpass gain stays 0, so the step's output -(A + 0 x) is -A: a
+// line's read is never -0 (its sum starts from +0), and x is finite. Written so, the next
+// sample's late input waits on the read alone, not on this sample's chain.
+float InsertReverb::recirculate (int k, int i, float x) noexcept
+{
+    const float y = -values[k][i];
+    written[k][i] = x + mod.g[k] * y;
+    return y;
 }
 
 // Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
@@ -449,8 +534,8 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
         }
         colour (lateColor, current[1], lL, lR);
 
-        t0 = allpassLane (firstRecirculation, i, lL, true);
-        t1 = allpassLane (firstRecirculation + 1, i, lR, true);
+        t0 = recirculate (firstRecirculation, i, lL);
+        t1 = recirculate (firstRecirculation + 1, i, lR);
 
         mixOutput (eL, eR, lL, lR, left[i], right[i]);
     }
@@ -492,6 +577,8 @@ void InsertReverb::processNetwork (double* left, double* right, int numSamples) 
         for (int k = 0; k < numLanes; ++k)
             lanes[k]->readBlock (delays[k], values[k], n);
         runChains (left + start, right + start, n);
+        // Through a buffer, not straight into the rings: the rings' write fronts are seldom
+        // in cache, and whole-line copies wait on them less than one store per sample.
         for (int k = 0; k < numLanes; ++k)
             lanes[k]->writeBlock (written[k], n);
         start += n;

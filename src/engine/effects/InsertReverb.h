@@ -112,6 +112,7 @@ private:
     void processNetwork (double* left, double* right, int numSamples) noexcept;
     void idle (int numSamples) noexcept;
     float allpassLane (int k, int i, float x, bool minusForm) noexcept;
+    float recirculate (int k, int i, float x) noexcept;
 
     void updateEarlyLengths();
     void updateLateLengths();
