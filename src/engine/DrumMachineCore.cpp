@@ -1,5 +1,7 @@
 #include "engine/DrumMachineCore.h"
 
+#include "engine/MixSums.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -609,23 +611,33 @@ void DrumMachineCore::renderSources (int n) noexcept
 
 void DrumMachineCore::addSourcesToMaster (int n) noexcept
 {
-    masterBuffer.clear();
-    // Strip outputs of +0 are not added: the buffer, cleared to +0, cannot hold -0 here.
-    auto addMaster = [this, n] (DrumMachineInstrument& s)
+    // Strip outputs of +0 are not added; the first source is copied, the rest added in
+    // order (as adding each into a buffer flagged clear would).
+    const double* in[2][numInstruments + numTriggers];
+    int count = 0;
+    auto addMaster = [&] (const DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
         if (st.getRoute() == Route::Master && st.isMixEnabled() && st.mainZeroSamples < n)
-        {
-            const auto& from = masterFeed (s);
-            masterBuffer.addFrom (0, 0, from, 0, 0, n);
-            masterBuffer.addFrom (1, 0, from, 1, 0, n);
-        }
+            if (const auto& from = masterFeed (s); ! from.hasBeenCleared())
+            {
+                in[0][count] = from.getReadPointer (0);
+                in[1][count] = from.getReadPointer (1);
+                ++count;
+            }
     };
     for (auto* inst : instruments)
         if (inst != nullptr)
             addMaster (*inst);
     for (auto& t : triggers)
         addMaster (t);
+    if (count == 0)
+    {
+        masterBuffer.clear();
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        mix_sums::sum (mix_sums::Start::firstInput, masterBuffer.getWritePointer (ch), in[ch], count, n);
 }
 
 void DrumMachineCore::collectMixInputs (int n) noexcept

@@ -1,6 +1,7 @@
 #include "engine/InsertBus.h"
 
 #include "engine/MeterFeeding.h"
+#include "engine/MixSums.h"
 
 #include <algorithm>
 #include <iterator>
@@ -54,21 +55,32 @@ void InsertBus::addInput (int slot, const juce::AudioBuffer<double>& buffer, int
         inputs[slot - 1][count++] = { &buffer, zeroSamples };
 }
 
-void InsertBus::clearSum (int from, int to) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clear (sumBuffer.getWritePointer (ch) + from, to - from);
-}
-
 void InsertBus::addSlotInputs (int slot, bool effectRan, int from, int to) noexcept
 {
-    const int count = to - from;
+    // A buffer flagged clear holds +0 and adds nothing (as AudioBuffer::addFrom skips it).
+    const double* in[2][maxInputsPerSlot];
+    int count = 0;
     for (int k = 0; k < numInputs[slot - 1]; ++k)
-        if (const auto& in = inputs[slot - 1][k]; effectRan || in.zeroSamples < to)
+        if (const auto& input = inputs[slot - 1][k]; (effectRan || input.zeroSamples < to) && ! input.buffer->hasBeenCleared())
         {
-            sumBuffer.addFrom (0, from, *in.buffer, 0, from, count);
-            sumBuffer.addFrom (1, from, *in.buffer, 1, from, count);
+            in[0][count] = input.buffer->getReadPointer (0) + from;
+            in[1][count] = input.buffer->getReadPointer (1) + from;
+            ++count;
         }
+    // The first slot's sum starts at +0: its first pass writes it rather than reading it.
+    const bool fromZero = slot == 1;
+    const int n = to - from;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double* sum = sumBuffer.getWritePointer (ch) + from;
+        if (count == 0)
+        {
+            if (fromZero)
+                juce::FloatVectorOperations::clear (sum, n);
+            continue;
+        }
+        mix_sums::sum (fromZero ? mix_sums::Start::zero : mix_sums::Start::result, sum, in[ch], count, n);
+    }
 }
 
 void InsertBus::alignResults (int from, int to) noexcept

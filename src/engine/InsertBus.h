@@ -72,7 +72,6 @@ public:
     template <typename RunSlot>
     void process (int from, int to, RunSlot&& runSlot) noexcept
     {
-        clearSum (from, to);
         // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
         // give -0), so adding a block known to hold +0 would change nothing and is skipped.
         bool effectRan = false;
@@ -123,7 +122,7 @@ private:
     ValueSmoother smoother;
     LevelMeter meters[2];
 
-    void clearSum (int from, int to) noexcept;
+    // Adds the slot's inputs to the sum (slot 1: the sum starts at +0).
     void addSlotInputs (int slot, bool effectRan, int from, int to) noexcept;
     // Level, send and meters over samples [from, to) of the finished sum.
     void applyLevelAndSend (int from, int to) noexcept;
