@@ -32,7 +32,7 @@ public:
     {
         auto* c = core();
         return c != nullptr && juce::isPositiveAndBelow (bus, 2) && juce::isPositiveAndBelow (channel, 2)
-                   ? c->getBus (bus).meters[channel].getPublishedPeak() : 0.0;
+                   ? c->getBus (bus).getMeter (channel).getPublishedPeak() : 0.0;
     }
 
     double getStripLevel (int instrument) const noexcept override
@@ -50,7 +50,7 @@ public:
     double getMasterLevel (int meter) const noexcept override
     {
         auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->masterStage.getMeter (meter).getPublishedPeak() : 0.0;
+        return c != nullptr && juce::isPositiveAndBelow (meter, 5) ? c->getMasterStage().getMeter (meter).getPublishedPeak() : 0.0;
     }
 
 private:
@@ -64,7 +64,7 @@ private:
     DrumMachineInstrument* instrumentAt (int instrument) const noexcept
     {
         auto* c = core();
-        return c != nullptr && juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments) ? c->instruments[instrument] : nullptr;
+        return c != nullptr && juce::isPositiveAndBelow (instrument, BRUMVELT::numInstruments) ? c->getInstrument (instrument) : nullptr;
     }
 
     BasePlugin& engine;

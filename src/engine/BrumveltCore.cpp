@@ -14,7 +14,7 @@ BrumveltCore::BrumveltCore (const SampleRateConstants& constants, ParameterSourc
         if (s != nullptr)
         {
             s->prepare();
-            s->setBlockSize (blockSize);
+            s->setBlockSize (getBlockSize());
         }
     createInsertEffects();
 }
@@ -24,7 +24,7 @@ BrumveltCore::~BrumveltCore()
     // Voices first (cymbal first), then the sources they read.
     for (int i = numInstruments; --i >= 0;)
     {
-        instruments[i] = nullptr;
+        setInstrument (i, nullptr);
         voices[i].reset();
     }
     for (auto& s : sharedSources)
@@ -34,7 +34,7 @@ BrumveltCore::~BrumveltCore()
 void BrumveltCore::refreshInstrumentTable()
 {
     for (int i = 0; i < numInstruments; ++i)
-        instruments[i] = voices[i].get();
+        setInstrument (i, voices[i].get());
 }
 
 void BrumveltCore::setVoice (int index, std::unique_ptr<DrumMachineInstrument> voice)
@@ -44,13 +44,23 @@ void BrumveltCore::setVoice (int index, std::unique_ptr<DrumMachineInstrument> v
     if (voice != nullptr)
     {
         voice->prepare();
-        voice->setBlockSize (blockSize);
+        voice->setBlockSize (getBlockSize());
     }
     voices[index] = std::move (voice);
     refreshInstrumentTable();
-    updateSidechainTaps();
-    updateAllPathLatencies();
-    updateStripLookAhead();
+    instrumentsChanged();
+}
+
+void BrumveltCore::setSharedSource (int index, std::unique_ptr<SharedSoundSource> source)
+{
+    if (index < 0 || index >= numSharedSources)
+        return;
+    if (source != nullptr)
+    {
+        source->prepare();
+        source->setBlockSize (getBlockSize());
+    }
+    sharedSources[index] = std::move (source);
 }
 
 DrumMachineInstrument* BrumveltCore::getInstrument (int index)
@@ -67,7 +77,7 @@ void BrumveltCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
             if (sampleRateChanged)
                 s->prepare();
             if (blockSizeChanged)
-                s->setBlockSize (blockSize);
+                s->setBlockSize (getBlockSize());
         }
 }
 
@@ -105,7 +115,7 @@ bool BrumveltCore::anyMetalSounds() const noexcept
 
 void BrumveltCore::process (int numSamples, bool bypassed)
 {
-    const int n = juce::jmin (numSamples, blockSize);
+    const int n = juce::jmin (numSamples, getBlockSize());
     // Only the hats and the cymbal read the oscillator bank, and only while they sound.
     // Once none does, the bank goes back to its starting state and stays there: where in
     // its last block the sound ended can then never change their next hit.

@@ -44,7 +44,7 @@ const double* BrumveltEngineCore::getOutput (int source, int channel) const
     if (source == MasterSource)
         return c.getMasterBuffer().getReadPointer (channel);
     if (source == Bus1Source || source == Bus2Source)
-        return c.getBus (source - Bus1Source).sumBuffer.getReadPointer (channel);
+        return c.getBus (source - Bus1Source).getOutput().getReadPointer (channel);
     if (source >= Trigger1Source && source < Trigger1Source + numTriggers)
         return c.getTrigger (source - Trigger1Source).strip.directOutput.getReadPointer (channel);
     if (source >= FirstInstrumentSource && source < FirstInstrumentSource + numInstruments)
@@ -62,7 +62,7 @@ void BrumveltEngineCore::setInstrumentEnabled (int instrument, bool enabled)
 void BrumveltEngineCore::setRoutingEnabled (int source, bool enabled)
 {
     if (source == Bus1Source || source == Bus2Source)
-        core.getBus (source - Bus1Source).routingEnabled.exchange (enabled);
+        core.setBusRoutingEnabled (source - Bus1Source, enabled);
     else if (source >= Trigger1Source && source < Trigger1Source + numTriggers)
         core.getTrigger (source - Trigger1Source).strip.setMixEnabled (enabled);
     else if (source >= FirstInstrumentSource && source < FirstInstrumentSource + numInstruments)

@@ -25,7 +25,7 @@ public:
     void setInstrumentEnabled (int instrument, bool enabled) override;
     void setRoutingEnabled (int source, bool enabled) override;
 
-    int getBus2Latency() const override { return core.bus2.latency; }
+    int getBus2Latency() const override { return core.getBus (1).getLatency(); }
     // The strips' look-ahead alignment plus the fixed delay of their spread lines, so the
     // engine's sum of the three figures is the latency every path has.
     int getStripLatency() const override { return core.getStripLatency() + InstrumentStrip::spreadLatency; }

@@ -1,5 +1,7 @@
 #include "engine/DrumMachineCore.h"
 
+#include "engine/MixSums.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +38,7 @@ void BasePluginCore::updateAllParameters (const ParameterSource& source)
 DrumMachineCore::DrumMachineCore (const SampleRateConstants& constants, ParameterSource* parameterManager)
     : rateConstants (constants), manager (parameterManager),
       triggers { DrumMachineTrigger (constants), DrumMachineTrigger (constants), DrumMachineTrigger (constants) },
-      bus1 (constants, parameterManager, 668), bus2 (constants, parameterManager, 56789),
+      bus1 (constants, InsertBus::Role::sending, 668), bus2 (constants, InsertBus::Role::receiving, 56789),
       masterStage (constants),
       effectMeters { { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
                      { constants, meterScale }, { constants, meterScale }, { constants, meterScale }, { constants, meterScale },
@@ -138,8 +140,8 @@ int DrumMachineCore::getEffectLatency (int t) const noexcept
 int DrumMachineCore::getChainLatency (const InsertBus& bus, int slot) const noexcept
 {
     int sum = 0;
-    for (int i = juce::jlimit (1, 5, slot) - 1; i < 5; ++i)
-        sum += getEffectLatency (bus.chain[i]);
+    for (int i = juce::jlimit (1, InsertBus::numSlots, slot); i <= InsertBus::numSlots; ++i)
+        sum += getEffectLatency (bus.getSlotEffect (i));
     return sum;
 }
 
@@ -147,9 +149,9 @@ void DrumMachineCore::updateBusChainLatencies()
 {
     if (presetLoadInProgress)
         return;
-    bus1.ownLatency = bus1.latency = getChainLatency (bus1, 1);
-    bus2.ownLatency = getChainLatency (bus2, 1);
-    bus2.latency = bus2.ownLatency + bus1.latency;
+    const int own1 = getChainLatency (bus1, 1), own2 = getChainLatency (bus2, 1);
+    bus1.setLatencies (own1, own1);
+    bus2.setLatencies (own2, own2 + own1);
 }
 
 void DrumMachineCore::updateBusSendLatency()
@@ -158,9 +160,8 @@ void DrumMachineCore::updateBusSendLatency()
         return;
     // Bus 1's result waits for all of Bus 2's chain, and its send waits before entering
     // Bus 2 for the slots it skips, so neither leads what went through Bus 2.
-    const int fromSendSlot = getChainLatency (bus2, bus1.sendSlot);
-    applyAlignment (bus1.sendAlignDelay, bus2.ownLatency);
-    applyAlignment (bus1.sendInputAlignDelay, bus2.ownLatency - fromSendSlot);
+    const int fromSendSlot = getChainLatency (bus2, bus1.getSendSlot());
+    bus1.setSendAlignment (bus2.getOwnLatency(), bus2.getOwnLatency() - fromSendSlot);
 }
 
 void DrumMachineCore::updateMasterLatency()
@@ -168,8 +169,8 @@ void DrumMachineCore::updateMasterLatency()
     if (presetLoadInProgress)
         return;
     masterLatency = masterStage.getLatencySamples();
-    applyAlignment (bus1.outputAlignDelay, masterLatency);
-    applyAlignment (bus2.outputAlignDelay, masterLatency);
+    bus1.setOutputAlignment (masterLatency);
+    bus2.setOutputAlignment (masterLatency);
     updateInstrumentPathLatencies();
     updateTriggerPathLatencies();
 }
@@ -181,10 +182,10 @@ void DrumMachineCore::updateInstrumentPathLatency (DrumMachineInstrument* inst)
     const auto& s = inst->strip;
     const int a = getChainLatency (s.getRoute() == Route::Bus1 ? bus1 : bus2, s.getBusSlot());
     const int sl = getChainLatency (s.getSendRoute() == Route::Bus1 ? bus1 : bus2, s.getSendSlot());
-    applyAlignment (inst->busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - a);
-    applyAlignment (inst->sendAlignDelay, (s.getSendRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - sl);
-    applyAlignment (inst->masterAlignDelay, bus2.latency);
-    applyAlignment (inst->outputAlignDelay, masterLatency + bus2.latency);
+    applyAlignment (inst->busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.getLatency() : bus2.getLatency()) - a);
+    applyAlignment (inst->sendAlignDelay, (s.getSendRoute() == Route::Bus1 ? bus1.getLatency() : bus2.getLatency()) - sl);
+    applyAlignment (inst->masterAlignDelay, bus2.getLatency());
+    applyAlignment (inst->outputAlignDelay, masterLatency + bus2.getLatency());
 }
 
 void DrumMachineCore::updateInstrumentPathLatencies()
@@ -199,9 +200,9 @@ void DrumMachineCore::updateTriggerPathLatency (DrumMachineTrigger& t)
         return;
     const auto& s = t.strip;
     const int a = getChainLatency (s.getRoute() == Route::Bus1 ? bus1 : bus2, s.getBusSlot());
-    applyAlignment (t.busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.latency : bus2.latency) - a);
-    applyAlignment (t.masterAlignDelay, bus2.latency);
-    applyAlignment (t.outputAlignDelay, masterLatency + bus2.latency);
+    applyAlignment (t.busAlignDelay, (s.getRoute() == Route::Bus1 ? bus1.getLatency() : bus2.getLatency()) - a);
+    applyAlignment (t.masterAlignDelay, bus2.getLatency());
+    applyAlignment (t.outputAlignDelay, masterLatency + bus2.getLatency());
 }
 
 void DrumMachineCore::updateTriggerPathLatencies()
@@ -370,12 +371,12 @@ void DrumMachineCore::parameterChanged (const ParameterReading& p)
     switch (id)
     {
         case 120: bus1.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
-        case 121: bus1.sendPreLevel = p.boolValue; return;
-        case 122: bus1.smoother.setTarget (InsertBus::SendAmount, p.sendGain (p.squareLevel())); return;
-        case 123: bus1.sendSlot = juce::jlimit (1, 5, p.intValue); updateBusSendLatency(); return;
-        case 124: bus1.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
+        case 121: bus1.setSendPreLevel (p.boolValue); return;
+        case 122: bus1.setSendAmount (p.sendGain (p.squareLevel())); return;
+        case 123: bus1.setSendSlot (p.intValue); updateBusSendLatency(); return;
+        case 124: bus1.setLevel (p.squareLevel()); return;
         case 125: bus2.setChainOrder (p.intValue); updateAllPathLatencies(); updateBusSendLatency(); return;
-        case 126: bus2.smoother.setTarget (InsertBus::Level, p.squareLevel()); return;
+        case 126: bus2.setLevel (p.squareLevel()); return;
         default: break;
     }
     const int type = getInsertEffectForId (id);
@@ -421,15 +422,46 @@ void DrumMachineCore::dispatchEffect (int type, const ParameterReading& p)
         effects[type]->parameterChanged (r);
 
     const bool dynamics = type == InsertEffectType::InsertDynamics1 || type == InsertEffectType::InsertDynamics2;
-    if (r.row == 0 && (type == InsertEffectType::InsertReverb || type == InsertEffectType::InsertBitCrusher || dynamics))
-        updateAllPathLatencies();
+    if (r.row == 0)
+        effectSwitched (type);
     // Mode and look-ahead change the Dynamics latency either way (a switch to VCA drops it).
-    if (dynamics && (r.row == 1 || r.row == 2))
+    else if (dynamics && (r.row == 1 || r.row == 2))
         updateAllPathLatencies();
-    if (dynamics && (r.row == 0 || r.row == 5 || r.row == 6))
+    else if (dynamics && (r.row == 5 || r.row == 6))
         updateSidechainTaps();
-    if (r.row == 0 && (type == InsertEffectType::InsertReverb || type == InsertEffectType::InsertBitCrusher || dynamics))
+}
+
+void DrumMachineCore::effectSwitched (int type)
+{
+    const bool dynamics = type == InsertEffectType::InsertDynamics1 || type == InsertEffectType::InsertDynamics2;
+    const bool latent = dynamics || type == InsertEffectType::InsertReverb || type == InsertEffectType::InsertBitCrusher;
+    if (latent)
+        updateAllPathLatencies();
+    if (dynamics)
+        updateSidechainTaps();
+    if (latent)
         updateBusSendLatency();
+}
+
+void DrumMachineCore::setEffectEnabled (int type, bool enabled)
+{
+    if (type < 0 || type >= numInsertEffects)
+        return;
+    effectEnabled[type] = enabled;
+    effectSwitched (type);
+}
+
+void DrumMachineCore::snapBusSmoothing() noexcept
+{
+    bus1.snapSmoothing();
+    bus2.snapSmoothing();
+}
+
+void DrumMachineCore::instrumentsChanged()
+{
+    updateSidechainTaps();
+    updateAllPathLatencies();
+    updateStripLookAhead();
 }
 
 //==============================================================================
@@ -458,45 +490,35 @@ bool DrumMachineCore::isActiveForBuses() const noexcept
     return false;
 }
 
-void DrumMachineCore::addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int from, int to) noexcept
+void DrumMachineCore::collectBusInputs() noexcept
 {
-    auto& sum = bus.sumBuffer;
-    const Route routeHere = isBus1 ? Route::Bus1 : Route::Bus2;
-    const int count = to - from;
-    auto add = [&sum, from, count] (const juce::AudioBuffer<double>& b)
-    {
-        sum.addFrom (0, from, b, 0, from, count);
-        sum.addFrom (1, from, b, 1, from, count);
-    };
-    if (! isBus1 && bus1.sendSlot == slot)
-        add (bus1.sendBuffer);
+    bus1.clearInputs();
+    bus2.clearInputs();
+    auto busFor = [this] (Route route) -> InsertBus* { return route == Route::Bus1 ? &bus1 : (route == Route::Bus2 ? &bus2 : nullptr); };
+    // Bus 1's send always enters Bus 2, ahead of the strips at its slot.
+    bus2.addInput (bus1.getSendSlot(), bus1.getSend(), -1);
     for (auto* inst : instruments)
     {
         if (inst == nullptr || ! inst->strip.isMixEnabled())
             continue;
         const auto& s = inst->strip;
-        if (s.getRoute() == routeHere && s.getBusSlot() == slot && (effectRan || s.mainZeroSamples < to))
-            add (s.busOutput);
-        if (s.getSendRoute() == routeHere && s.getSendSlot() == slot && (effectRan || s.sendZeroSamples < to))
-            add (s.sendOutput);
+        if (auto* bus = busFor (s.getRoute()))
+            bus->addInput (s.getBusSlot(), s.busOutput, s.mainZeroSamples);
+        if (auto* bus = busFor (s.getSendRoute()))
+            bus->addInput (s.getSendSlot(), s.sendOutput, s.sendZeroSamples);
     }
     for (auto& t : triggers)
     {
         const auto& s = t.strip;
-        if (s.isMixEnabled() && s.getRoute() == routeHere && s.getBusSlot() == slot
-            && (effectRan || s.mainZeroSamples < to))
-            add (s.busOutput);
+        if (auto* bus = busFor (s.getRoute()); bus != nullptr && s.isMixEnabled())
+            bus->addInput (s.getBusSlot(), s.busOutput, s.mainZeroSamples);
     }
 }
 
-bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int from, int to) noexcept
+bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, int n) noexcept
 {
-    const int type = bus.chain[slot - 1];
     auto* effect = effects[type].get();
     const bool run = effectEnabled[type] && effect != nullptr;
-    const int n = to - from;
-    double* l = bus.sumBuffer.getWritePointer (0) + from;
-    double* r = bus.sumBuffer.getWritePointer (1) + from;
     if (run)
     {
         const int sc = effect->getSidechainInstrument();
@@ -524,22 +546,6 @@ bool DrumMachineCore::runSlotEffect (InsertBus& bus, int slot, int from, int to)
     ml.publish();
     mr.publish();
     return run;
-}
-
-void DrumMachineCore::runBus (InsertBus& bus, bool isBus1, int from, int to) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clear (bus.sumBuffer.getWritePointer (ch) + from, to - from);
-    // Until an effect has run, the sum holds no -0 (sums of values added to +0 never
-    // give -0), so adding a block of +0 would change nothing and is skipped.
-    bool effectRan = false;
-    for (int slot = 1; slot <= 5; ++slot)
-    {
-        addBusInputs (bus, isBus1, slot, effectRan, from, to);
-        if (runSlotEffect (bus, slot, from, to))
-            effectRan = true;
-    }
-    bus.applyLevelAndSend (from, to, isBus1);
 }
 
 void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
@@ -605,23 +611,33 @@ void DrumMachineCore::renderSources (int n) noexcept
 
 void DrumMachineCore::addSourcesToMaster (int n) noexcept
 {
-    masterBuffer.clear();
-    // Strip outputs of +0 are not added: the buffer, cleared to +0, cannot hold -0 here.
-    auto addMaster = [this, n] (DrumMachineInstrument& s)
+    // Strip outputs of +0 are not added; the first source is copied, the rest added in
+    // order (as adding each into a buffer flagged clear would).
+    const double* in[2][numInstruments + numTriggers];
+    int count = 0;
+    auto addMaster = [&] (const DrumMachineInstrument& s)
     {
         const auto& st = s.strip;
         if (st.getRoute() == Route::Master && st.isMixEnabled() && st.mainZeroSamples < n)
-        {
-            const auto& from = masterFeed (s);
-            masterBuffer.addFrom (0, 0, from, 0, 0, n);
-            masterBuffer.addFrom (1, 0, from, 1, 0, n);
-        }
+            if (const auto& from = masterFeed (s); ! from.hasBeenCleared())
+            {
+                in[0][count] = from.getReadPointer (0);
+                in[1][count] = from.getReadPointer (1);
+                ++count;
+            }
     };
     for (auto* inst : instruments)
         if (inst != nullptr)
             addMaster (*inst);
     for (auto& t : triggers)
         addMaster (t);
+    if (count == 0)
+    {
+        masterBuffer.clear();
+        return;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        mix_sums::sum (mix_sums::Start::firstInput, masterBuffer.getWritePointer (ch), in[ch], count, n);
 }
 
 void DrumMachineCore::collectMixInputs (int n) noexcept
@@ -688,32 +704,18 @@ int DrumMachineCore::lastFeedingSample (int to) const noexcept
 void DrumMachineCore::clearMixOutputs (int from, int to) noexcept
 {
     // A sleeping mix leaves silence on the bus outputs, never an earlier block.
-    for (auto* b : { &bus1.sumBuffer, &bus1.sendBuffer, &bus2.sumBuffer })
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::clear (b->getWritePointer (ch) + from, to - from);
+    bus1.clearOutputs (from, to);
+    bus2.clearOutputs (from, to);
 }
 
 void DrumMachineCore::runBuses (int from, int to) noexcept
 {
     const int n = to - from;
-    auto process = [from, n] (CompensationDelay& d, juce::AudioBuffer<double>& b)
-    {
-        d.process (b.getWritePointer (0) + from, b.getWritePointer (1) + from, n);
-    };
-    runBus (bus1, true, from, to);
-    process (bus1.sendInputAlignDelay, bus1.sendBuffer);
-    runBus (bus2, false, from, to);
-
-    process (bus1.sendAlignDelay, bus1.sumBuffer);
-    for (auto* bus : { &bus1, &bus2 })
-    {
-        if (bus->routingEnabled.load (std::memory_order_relaxed))
-        {
-            masterBuffer.addFrom (0, from, bus->sumBuffer, 0, from, n);
-            masterBuffer.addFrom (1, from, bus->sumBuffer, 1, from, n);
-        }
-        process (bus->outputAlignDelay, bus->sumBuffer);
-    }
+    auto runSlot = [this, from] (int type, double* l, double* r, int count) { return runSlotEffect (type, l, r, from, count); };
+    bus1.process (from, to, runSlot);
+    bus2.process (from, to, runSlot);
+    bus1.mixInto (masterBuffer, from, to);
+    bus2.mixInto (masterBuffer, from, to);
     masterStage.process (masterBuffer.getWritePointer (0) + from, masterBuffer.getWritePointer (1) + from, n);
 }
 
@@ -721,6 +723,7 @@ void DrumMachineCore::runMix (int n) noexcept
 {
     const long long start = samplesRendered;
     collectMixInputs (n);
+    collectBusInputs();
     for (int pos = 0; pos < n;)
     {
         if (mixAsleep)
@@ -759,7 +762,7 @@ void DrumMachineCore::process (int numSamples, bool)
 {
     juce::ScopedNoDenormals noDenormals;   // the engine sets this too; the core never relies on it
     const int n = std::min ({ numSamples, blockSize, masterBuffer.getNumSamples(),
-                              bus1.sumBuffer.getNumSamples(), bus2.sumBuffer.getNumSamples() });
+                              bus1.getNumSamples(), bus2.getNumSamples() });
     if (n <= 0)
         return;
 

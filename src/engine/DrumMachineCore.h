@@ -72,7 +72,7 @@ public:
     // Latency the engine reports: every path reaches its output this late.
     int getLatencySamples() const noexcept
     {
-        return bus2.latency + stripLatency + masterLatency + InstrumentStrip::spreadLatency;
+        return bus2.getLatency() + stripLatency + masterLatency + InstrumentStrip::spreadLatency;
     }
 
     // Installs the object of one effect slot (InsertEffectType); null empties it.
@@ -81,21 +81,56 @@ public:
     {
         return type >= 0 && type < numInsertEffects ? effects[type].get() : nullptr;
     }
+    // An effect's switch as its "Active" parameter sets it (the effect itself is not told).
+    void setEffectEnabled (int type, bool enabled);
+    bool isEffectEnabled (int type) const noexcept { return type >= 0 && type < numInsertEffects && effectEnabled[type]; }
 
     // Host tempo (bpm) for tempo-synced effects; under the engine lock.
     void setTempo (double bpm);
     void syncToPosition (double ppqPosition);
 
     DrumMachineTrigger& getTrigger (int i) noexcept { return triggers[i]; }
-    InsertBus& getBus (int i) noexcept { return i == 0 ? bus1 : bus2; }
+    const DrumMachineTrigger& getTrigger (int i) const noexcept { return triggers[i]; }
+    const InsertBus& getBus (int i) const noexcept { return i == 0 ? bus1 : bus2; }
+    // Whether a bus's result goes into the master sum (the engine's routing switch).
+    void setBusRoutingEnabled (int i, bool enabled) noexcept { (i == 0 ? bus1 : bus2).setRoutingEnabled (enabled); }
     const juce::AudioBuffer<double>& getMasterBuffer() const noexcept { return masterBuffer; }
-    bool isEffectEnabled (int type) const noexcept { return type >= 0 && type < numInsertEffects && effectEnabled[type]; }
+    const MasterOutputStage& getMasterStage() const noexcept { return masterStage; }
+    // Levels at their targets at once (tests and preset loads that must not glide).
+    void snapBusSmoothing() noexcept;
+    void snapMasterSmoothing() noexcept { masterStage.snapSmoothing(); }
 
     // Delay of the strips' alignment (the longest look-ahead) and of the master stage.
     int getStripLatency() const noexcept { return stripLatency; }
     int getMasterLatency() const noexcept { return masterLatency; }
     // The meter of one channel of an insert effect's output.
     const LevelMeter& getEffectMeter (int type, int channel) const noexcept { return effectMeters[2 * type + channel]; }
+
+protected:
+    // The instrument table the mixer runs (a subclass owns the instruments).
+    void setInstrument (int index, DrumMachineInstrument* instrument) noexcept { instruments[index] = instrument; }
+    // After instruments were replaced: side-chain taps, path latencies and look-ahead.
+    void instrumentsChanged();
+
+    const SampleRateConstants& rateConstants;
+
+private:
+    ParameterSource* manager;
+    MeterScale meterScale { 6.0 };
+    DrumMachineInstrument* instruments[BRUMVELT::numInstruments] {};
+    bool sidechainTap[BRUMVELT::numInstruments] {};
+    DrumMachineTrigger triggers[BRUMVELT::numTriggers];
+    bool effectEnabled[numInsertEffects] {};
+    bool presetLoadInProgress = false;
+    InsertBus bus1, bus2;
+    std::unique_ptr<InsertEffect> effects[numInsertEffects];
+    MasterOutputStage masterStage;
+    juce::AudioBuffer<double> masterBuffer { 2, 2048 };
+    int blockSize = 2048;
+    double tempo = 120.0;
+    int masterLatency = 0;
+    int stripLatency = 0;
+    LevelMeter effectMeters[2 * numInsertEffects];
 
     // Latency bookkeeping.
     int getEffectLatency (int type) const noexcept;
@@ -112,29 +147,11 @@ public:
     void updateSidechainTaps();
     void resetVoices();
 
-    bool sidechainTap[BRUMVELT::numInstruments] {};
-    const SampleRateConstants& rateConstants;
-    ParameterSource* manager;
-    MeterScale meterScale { 6.0 };
-    DrumMachineInstrument* instruments[BRUMVELT::numInstruments] {};
-    DrumMachineTrigger triggers[BRUMVELT::numTriggers];
-    bool effectEnabled[numInsertEffects] {};
-    bool presetLoadInProgress = false;
-    InsertBus bus1, bus2;
-    std::unique_ptr<InsertEffect> effects[numInsertEffects];
-    MasterOutputStage masterStage;
-    juce::AudioBuffer<double> masterBuffer { 2, 2048 };
-    int blockSize = 2048;
-    double tempo = 120.0;
-
-private:
-    int masterLatency = 0;
-    int stripLatency = 0;
-    LevelMeter effectMeters[2 * numInsertEffects];
-
     void dispatchStrip (int k, int m, const ParameterReading& p);
     void dispatchTrigger (int t, int row, const ParameterReading& p);
     void dispatchEffect (int type, const ParameterReading& p);
+    // After an effect's switch: the latencies and side-chain taps it takes part in.
+    void effectSwitched (int type);
     bool isActiveForBuses() const noexcept;
     // The block's steps: sources through their strips and alignment delays, the master sum,
     // then the buses and the master stage over the samples the mix is awake for.
@@ -156,11 +173,10 @@ private:
     void addSourcesToMaster (int n) noexcept;
     void runMix (int n) noexcept;
     void runBuses (int from, int to) noexcept;
-    void runBus (InsertBus& bus, bool isBus1, int from, int to) noexcept;
-    // The strip and send outputs routed into one slot of a bus, added to its sum.
-    void addBusInputs (InsertBus& bus, bool isBus1, int slot, bool effectRan, int from, int to) noexcept;
-    // The slot's effect on the sum when it runs (returns whether it ran), then its meters.
-    bool runSlotEffect (InsertBus& bus, int slot, int from, int to) noexcept;
+    // Names the strip and send outputs routed into each slot of both buses for this block.
+    void collectBusInputs() noexcept;
+    // The effect of type `type` on a bus sum when it runs (returns whether it ran), then its meters.
+    bool runSlotEffect (int type, double* left, double* right, int from, int n) noexcept;
     // Samples [from, to) of a sleeping mix: silence on the bus outputs and the send.
     void clearMixOutputs (int from, int to) noexcept;
 

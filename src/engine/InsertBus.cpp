@@ -1,20 +1,21 @@
 #include "engine/InsertBus.h"
 
 #include "engine/MeterFeeding.h"
+#include "engine/MixSums.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
-InsertBus::InsertBus (const SampleRateConstants& constants, ParameterSource* parameterManager, int chainOrderNumber)
-    : rateConstants (&constants), manager (parameterManager), smoother (constants, 2),
-      meters { { constants, meterScale }, { constants, meterScale } }
+InsertBus::InsertBus (const SampleRateConstants& constants, Role busRole, int chainOrderNumber)
+    : role (busRole), smoother (constants, 2), meters { { constants, meterScale }, { constants, meterScale } }
 {
     sumBuffer.clear();
     sendBuffer.clear();
     setChainOrder (chainOrderNumber);
 }
 
-void InsertBus::decodeChain (int v, int c[5]) noexcept
+void InsertBus::decodeChain (int v, int c[numSlots]) noexcept
 {
     v = std::clamp (v, 0, 99999);
     c[0] = (v / 10000) % 10;
@@ -41,6 +42,74 @@ void InsertBus::setBlockSize (int n)
         }
 }
 
+void InsertBus::clearInputs() noexcept
+{
+    std::fill (std::begin (numInputs), std::end (numInputs), 0);
+}
+
+void InsertBus::addInput (int slot, const juce::AudioBuffer<double>& buffer, int zeroSamples) noexcept
+{
+    auto& count = numInputs[slot - 1];
+    jassert (count < maxInputsPerSlot);
+    if (count < maxInputsPerSlot)
+        inputs[slot - 1][count++] = { &buffer, zeroSamples };
+}
+
+void InsertBus::addSlotInputs (int slot, bool effectRan, int from, int to) noexcept
+{
+    // A buffer flagged clear holds +0 and adds nothing (as AudioBuffer::addFrom skips it).
+    const double* in[2][maxInputsPerSlot];
+    int count = 0;
+    for (int k = 0; k < numInputs[slot - 1]; ++k)
+        if (const auto& input = inputs[slot - 1][k]; (effectRan || input.zeroSamples < to) && ! input.buffer->hasBeenCleared())
+        {
+            in[0][count] = input.buffer->getReadPointer (0) + from;
+            in[1][count] = input.buffer->getReadPointer (1) + from;
+            ++count;
+        }
+    // The first slot's sum starts at +0: its first pass writes it rather than reading it.
+    const bool fromZero = slot == 1;
+    const int n = to - from;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        double* sum = sumBuffer.getWritePointer (ch) + from;
+        if (count == 0)
+        {
+            if (fromZero)
+                juce::FloatVectorOperations::clear (sum, n);
+            continue;
+        }
+        mix_sums::sum (fromZero ? mix_sums::Start::zero : mix_sums::Start::result, sum, in[ch], count, n);
+    }
+}
+
+void InsertBus::alignResults (int from, int to) noexcept
+{
+    if (role != Role::sending)
+        return;
+    const int n = to - from;
+    sendInputAlignDelay.process (sendBuffer.getWritePointer (0) + from, sendBuffer.getWritePointer (1) + from, n);
+    resultAlignDelay.process (sumBuffer.getWritePointer (0) + from, sumBuffer.getWritePointer (1) + from, n);
+}
+
+void InsertBus::mixInto (juce::AudioBuffer<double>& master, int from, int to) noexcept
+{
+    const int n = to - from;
+    if (isRoutingEnabled())
+    {
+        master.addFrom (0, from, sumBuffer, 0, from, n);
+        master.addFrom (1, from, sumBuffer, 1, from, n);
+    }
+    outputAlignDelay.process (sumBuffer.getWritePointer (0) + from, sumBuffer.getWritePointer (1) + from, n);
+}
+
+void InsertBus::clearOutputs (int from, int to) noexcept
+{
+    for (auto* b : { &sumBuffer, &sendBuffer })
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (b->getWritePointer (ch) + from, to - from);
+}
+
 namespace
 {
 bool sameBits (double a, double b) noexcept
@@ -49,8 +118,9 @@ bool sameBits (double a, double b) noexcept
 }
 } // namespace
 
-void InsertBus::applyLevelAndSend (int from, int to, bool isBus1) noexcept
+void InsertBus::applyLevelAndSend (int from, int to) noexcept
 {
+    const bool isBus1 = role == Role::sending;
     const int n = to - from;
     double* l = sumBuffer.getWritePointer (0) + from;
     double* r = sumBuffer.getWritePointer (1) + from;

@@ -48,12 +48,12 @@ CoreRender renderInBlocks (const Scene& scene, int block)
     auto& core = rig.getCore();
     for (int t = 0; t < numInsertEffects; ++t)
         if (scene.effects == Effects::None || (scene.effects == Effects::AllButDelay && t == InsertDelay))
-            core.effectEnabled[t] = false;
+            core.setEffectEnabled (t, false);
 
     auto output = [&core] (int o) -> const juce::AudioBuffer<double>&
     {
         if (o == 0) return core.getMasterBuffer();
-        if (o <= 2) return core.getBus (o - 1).sumBuffer;
+        if (o <= 2) return core.getBus (o - 1).getOutput();
         if (o < 3 + numInstruments) return core.getInstrument (o - 3)->strip.directOutput;
         return core.getTrigger (o - 3 - numInstruments).strip.directOutput;
     };
@@ -75,7 +75,7 @@ CoreRender renderInBlocks (const Scene& scene, int block)
             for (int k = 0; k < numInstruments; ++k)
                 r.meterPeaks.push_back (core.getInstrument (k)->strip.getMainMeter().getPublishedPeak());
             for (int m = 0; m < MasterOutputStage::numMeters; ++m)
-                r.meterPeaks.push_back (core.masterStage.getMeter (m).getPublishedPeak());
+                r.meterPeaks.push_back (core.getMasterStage().getMeter (m).getPublishedPeak());
         }
         if (done == volumeMove)
             rig.setValue (87, -6.0f);   // master volume glides from here

@@ -45,16 +45,21 @@ struct DispatchRig
         };
         for (auto* v : voices)
             strip (v->strip);
-        for (auto& t : core.triggers)
+        for (int i = 0; i < numTriggers; ++i)
         {
+            const auto& t = core.getTrigger (i);
             strip (t.strip);
             s << t.source << t.enabled;
         }
-        for (auto* b : { &core.bus1, &core.bus2 })
-            s << b->chainOrder << b->sendSlot << b->sendPreLevel << b->latency << b->smoother.getTarget (0) << b->smoother.getTarget (1);
-        for (bool e : core.effectEnabled)
-            s << e;
-        s << core.getLatencySamples() << (int) core.masterStage.getQuality() << core.masterStage.isLimiterActive() << core.masterStage.isMultibandActive();
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& b = core.getBus (i);
+            s << b.getChainOrder() << b.getSendSlot() << b.isSendPreLevel() << b.getLatency() << b.getSmoother().getTarget (0) << b.getSmoother().getTarget (1);
+        }
+        for (int t = 0; t < numInsertEffects; ++t)
+            s << core.isEffectEnabled (t);
+        const auto& master = core.getMasterStage();
+        s << core.getLatencySamples() << (int) master.getQuality() << master.isLimiterActive() << master.isMultibandActive();
         for (auto* e : effects)
             s << e->parameterCalls;
         return s.str();
@@ -86,16 +91,16 @@ TEST (CoreDispatch, TriggerIdsReachTheirOutputs)
 {
     DispatchRig rig;
     rig.core.parameterChanged (intReading (46, 1));   // "Trigger 2 Route"
-    EXPECT_EQ (rig.core.triggers[1].strip.getRoute(), InstrumentStrip::Route::Bus1);
-    EXPECT_EQ (rig.core.triggers[0].strip.getRoute(), InstrumentStrip::Route::Master);
+    EXPECT_EQ (rig.core.getTrigger (1).strip.getRoute(), InstrumentStrip::Route::Bus1);
+    EXPECT_EQ (rig.core.getTrigger (0).strip.getRoute(), InstrumentStrip::Route::Master);
     rig.core.parameterChanged (normReading (56, 0.5));   // "Trigger 3 Level": strip law
-    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.getSmoother().getTarget (InstrumentStrip::Level), 1.0);
+    EXPECT_DOUBLE_EQ (rig.core.getTrigger (2).strip.getSmoother().getTarget (InstrumentStrip::Level), 1.0);
     rig.core.parameterChanged (normReading (56, 1.0));
-    EXPECT_DOUBLE_EQ (rig.core.triggers[2].strip.getSmoother().getTarget (InstrumentStrip::Level), 16.0);
+    EXPECT_DOUBLE_EQ (rig.core.getTrigger (2).strip.getSmoother().getTarget (InstrumentStrip::Level), 16.0);
     rig.core.parameterChanged (intReading (48, CY));   // "Trigger 2 Source"
-    EXPECT_EQ (rig.core.triggers[1].source, CY);
+    EXPECT_EQ (rig.core.getTrigger (1).source, CY);
     rig.core.parameterChanged (boolReading (51, true));   // "Trigger 3 Active"
-    EXPECT_TRUE (rig.core.triggers[2].enabled);
+    EXPECT_TRUE (rig.core.getTrigger (2).enabled);
 }
 
 TEST (CoreDispatch, ChainOrderCodes)
@@ -107,14 +112,14 @@ TEST (CoreDispatch, ChainOrderCodes)
     {
         rig.core.parameterChanged (intReading (120, c.code));
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ (rig.core.bus1.chain[i], c.chain[i]) << c.code;
+            EXPECT_EQ (rig.core.getBus (0).getSlotEffect (i + 1), c.chain[i]) << c.code;
     }
     BrumveltCore fresh (rig.constants);
     const int bus1[5] { 0, 0, 6, 6, 8 }, bus2[5] { 5, 6, 7, 8, 9 };
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (fresh.bus1.chain[i], bus1[i]);
-        EXPECT_EQ (fresh.bus2.chain[i], bus2[i]);
+        EXPECT_EQ (fresh.getBus (0).getSlotEffect (i + 1), bus1[i]);
+        EXPECT_EQ (fresh.getBus (1).getSlotEffect (i + 1), bus2[i]);
     }
 }
 
@@ -126,7 +131,7 @@ TEST (CoreDispatch, ReverbOnBusOneCountsWithoutARoutedInstrument)
     const int base = rig.core.getLatencySamples();
     rig.core.parameterChanged (boolReading (179, true));
     EXPECT_EQ (rig.core.getLatencySamples(), base + 13);
-    EXPECT_EQ (rig.core.bus2.latency, 13);
+    EXPECT_EQ (rig.core.getBus (1).getLatency(), 13);
 }
 
 TEST (CoreDispatch, StripLookAheadOffGivesNoStripLatency)
@@ -174,10 +179,10 @@ TEST (CoreDispatch, TriggerFollowsOnlyAnEnabledSource)
     rig.core.parameterChanged (intReading (42, LT));
     rig.voices[LT]->setEnabled (false);
     rig.core.triggerInstrument (LT, 1.0);
-    EXPECT_FALSE (rig.core.triggers[0].active);
+    EXPECT_FALSE (rig.core.getTrigger (0).active);
     rig.voices[LT]->setEnabled (true);
     rig.core.triggerInstrument (LT, 1.0);
-    EXPECT_TRUE (rig.core.triggers[0].active);
+    EXPECT_TRUE (rig.core.getTrigger (0).active);
     EXPECT_DOUBLE_EQ (rig.voices[LT]->lastVelocity, 1.377);
     EXPECT_EQ (rig.effects[InsertFilter]->lastTriggered, LT);
 }
@@ -242,8 +247,8 @@ TEST (CoreDispatch, UpdateAllParametersPassesEveryParameterOnce)
     } source;
     DispatchRig rig;
     rig.core.updateAllParameters (source);
-    EXPECT_EQ (rig.core.bus1.chainOrder, 1234);
-    EXPECT_EQ (rig.core.bus2.chainOrder, 98765);
+    EXPECT_EQ (rig.core.getBus (0).getChainOrder(), 1234);
+    EXPECT_EQ (rig.core.getBus (1).getChainOrder(), 98765);
 }
 
 TEST (CoreDispatch, Conversions)

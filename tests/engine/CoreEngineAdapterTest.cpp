@@ -28,8 +28,8 @@ TEST (CoreEngineAdapter, DefaultParametersPlayEveryInstrumentAtThreeRates)
         auto& core = engineCore.getCore();
         EXPECT_EQ (engineCore.getBus2Latency() + engineCore.getStripLatency() + engineCore.getMasterLatency(),
                    core.getLatencySamples());
-        EXPECT_EQ (core.bus1.chainOrder, 1234);
-        EXPECT_EQ (core.bus2.chainOrder, 56789);
+        EXPECT_EQ (core.getBus (0).getChainOrder(), 1234);
+        EXPECT_EQ (core.getBus (1).getChainOrder(), 56789);
 
         for (int k = 0; k < numInstruments; ++k)
         {

@@ -124,13 +124,13 @@ void fuzz (double rate, unsigned seed, double seconds, bool doubles)
                 }
         };
         check (core.getMasterBuffer());
-        check (core.bus1.sumBuffer);
-        check (core.bus2.sumBuffer);
+        check (core.getBus (0).getOutput());
+        check (core.getBus (1).getOutput());
         for (auto* v : voices)
             if (v != nullptr)
                 check (v->strip.directOutput);
-        for (auto& t : core.triggers)
-            check (t.strip.directOutput);
+        for (int t = 0; t < numTriggers; ++t)
+            check (core.getTrigger (t).strip.directOutput);
         if (testing::Test::HasFatalFailure())
             return;
         done += m;

@@ -65,7 +65,7 @@ TEST (CoreIdleFallback, OscillatorBankRestsWhileNoMetalVoiceSounds)
 {
     Rig rig (48000.0, 512, 0, Setup::Idle);
     auto& core = rig.getCore();
-    auto* bank = dynamic_cast<OscillatorBank*> (core.sharedSources[BrumveltCore::oscillatorBankSlot].get());
+    auto* bank = dynamic_cast<OscillatorBank*> (core.getSharedSource (BrumveltCore::oscillatorBankSlot));
     ASSERT_NE (bank, nullptr);
     auto phase = [bank] { return bank->oscillators[0].phase; };
 

@@ -50,9 +50,8 @@ struct Rig
         }
         core->beginPresetLoad (1);
         core->endPresetLoad (1);
-        for (auto* b : { &core->bus1, &core->bus2 })
-            b->smoother.snap();
-        core->masterStage.snapSmoothing();
+        core->snapBusSmoothing();
+        core->snapMasterSmoothing();
     }
 
     void set (const ParameterReading& r) { core->parameterChanged (r); }
@@ -93,8 +92,8 @@ TEST_P (CoreRouting, EveryRouteArrivesAtTheReportedLatency)
 
     auto direct = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.voices[BD]->strip.directOutput; };
     auto master = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.core->getMasterBuffer(); };
-    auto bus1 = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.core->bus1.sumBuffer; };
-    auto bus2 = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.core->bus2.sumBuffer; };
+    auto bus1 = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.core->getBus (0).getOutput(); };
+    auto bus2 = [] (Rig& r) -> const juce::AudioBuffer<double>& { return r.core->getBus (1).getOutput(); };
 
     cases.push_back ({ "direct", [] (Rig&) {}, direct });
     cases.push_back ({ "master route", [] (Rig&) {}, master });
@@ -118,7 +117,7 @@ TEST_P (CoreRouting, EveryRouteArrivesAtTheReportedLatency)
             r.set (intReading (stripId (BD, 27), slot));
             r.set (normReading (122, 0.5));
             r.set (intReading (123, 6 - slot));
-            r.core->bus1.smoother.snap();
+            r.core->snapBusSmoothing();
             r.core->beginPresetLoad (1);
             r.core->endPresetLoad (1);
         };
@@ -193,7 +192,7 @@ TEST_P (CoreRouting, TriggerOutputDoesNotLeadItsInstrument)
         rig.core->process (4096, false);
         const auto& out = rig.core->getTrigger (0).strip.directOutput;
         EXPECT_EQ (steepest (out.getReadPointer (0), 4096), edge + rig.core->getLatencySamples()) << route;
-        const auto& m = route == 2 ? rig.core->getMasterBuffer() : (route == 1 ? rig.core->bus1.sumBuffer : rig.core->bus2.sumBuffer);
+        const auto& m = route == 2 ? rig.core->getMasterBuffer() : rig.core->getBus (route == 1 ? 0 : 1).getOutput();
         EXPECT_EQ (steepest (m.getReadPointer (0), 4096), edge + rig.core->getLatencySamples()) << route;
     }
 }
@@ -206,15 +205,15 @@ TEST (CoreRouting, SilentBlockLeavesSilenceOnBusOutputs)
     rig.set (intReading (stripId (SD, 21), 1));
     rig.core->triggerInstrument (SD, 1.0);
     rig.core->process (512, false);
-    bool sawSignal = rig.core->bus1.sumBuffer.getMagnitude (0, 512) > 0.1;
+    bool sawSignal = rig.core->getBus (0).getOutput().getMagnitude (0, 512) > 0.1;
     EXPECT_TRUE (sawSignal);
     // Let every voice go idle (about 0.63 s), then look at one more block.
     for (int i = 0; i < 80; ++i)
         rig.core->process (512, false);
     ASSERT_FALSE (rig.voices[SD]->active);
     rig.core->process (512, false);
-    EXPECT_EQ (rig.core->bus1.sumBuffer.getMagnitude (0, 512), 0.0);
-    EXPECT_EQ (rig.core->bus2.sumBuffer.getMagnitude (0, 512), 0.0);
+    EXPECT_EQ (rig.core->getBus (0).getOutput().getMagnitude (0, 512), 0.0);
+    EXPECT_EQ (rig.core->getBus (1).getOutput().getMagnitude (0, 512), 0.0);
     EXPECT_EQ (rig.core->getMasterBuffer().getMagnitude (0, 512), 0.0);
 }
 
@@ -230,7 +229,7 @@ TEST (CoreRouting, EntrySlotDecidesWhichEffectsRun)
     for (int i = 0; i < 8; ++i)
     {
         rig.core->process (256, false);
-        peak = std::max (peak, rig.core->bus1.sumBuffer.getMagnitude (0, 256));
+        peak = std::max (peak, rig.core->getBus (0).getOutput().getMagnitude (0, 256));
     }
     // Bus 1 slots 3, 4 and 5 only; the spread line's centre tap costs 0.14 %.
     EXPECT_NEAR (peak, 0.125, 0.001);

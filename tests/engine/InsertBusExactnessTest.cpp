@@ -21,12 +21,17 @@ struct Case
 RecordedOutput render (const Case& c)
 {
     SampleRateConstants k (c.rate);
-    InsertBus bus (k, nullptr, 12345);
+    InsertBus bus (k, c.isBus1 ? InsertBus::Role::sending : InsertBus::Role::receiving, 12345);
     bus.setBlockSize (2048);
-    bus.sendPreLevel = c.preLevel;
-    bus.smoother.setTarget (InsertBus::Level, 0.8);
-    bus.smoother.setTarget (InsertBus::SendAmount, 0.5);
-    bus.smoother.snap();
+    bus.setSendPreLevel (c.preLevel);
+    bus.setLevel (0.8);
+    bus.setSendAmount (0.5);
+    bus.snapSmoothing();
+    // The signal enters slot 1 of a bus whose slots run no effect.
+    juce::AudioBuffer<double> input (2, 2048);
+    bus.clearInputs();
+    bus.addInput (1, input, -1);
+    auto noEffect = [] (int, double*, double*, int) { return false; };
 
     TestSignal left (3), right (11);
     RecordedOutput output;
@@ -37,44 +42,45 @@ RecordedOutput render (const Case& c)
     {
         switch (block++)
         {
-            case 2: bus.smoother.setTarget (InsertBus::Level, 0.25); break;
-            case 4: bus.smoother.setTarget (InsertBus::SendAmount, 1.0); break;
-            case 12: bus.smoother.setTarget (InsertBus::Level, 0.25); break;   // where it already rests
-            case 15: bus.smoother.setTarget (InsertBus::Level, -0.0); bus.smoother.setTarget (InsertBus::SendAmount, 0.0); break;
-            case 17: bus.smoother.setTarget (InsertBus::Level, 1.0); break;
-            case 20: bus.smoother.snap(); break;
-            case 22: bus.smoother.setTarget (InsertBus::SendAmount, 0.125); bus.sendPreLevel = ! c.preLevel; break;
-            case 27: bus.smoother.setTarget (InsertBus::Level, 0.0); bus.smoother.snap(); break;
+            case 2: bus.setLevel (0.25); break;
+            case 4: bus.setSendAmount (1.0); break;
+            case 12: bus.setLevel (0.25); break;   // where it already rests
+            case 15: bus.setLevel (-0.0); bus.setSendAmount (0.0); break;
+            case 17: bus.setLevel (1.0); break;
+            case 20: bus.snapSmoothing(); break;
+            case 22: bus.setSendAmount (0.125); bus.setSendPreLevel (! c.preLevel); break;
+            case 27: bus.setLevel (0.0); bus.snapSmoothing(); break;
             default: break;
         }
-        double* l = bus.sumBuffer.getWritePointer (0);
-        double* r = bus.sumBuffer.getWritePointer (1);
+        double* l = input.getWritePointer (0);
+        double* r = input.getWritePointer (1);
         for (int i = 0; i < n; ++i)
         {
             l[i] = left.next();
             r[i] = right.next();
         }
-        bus.applyLevelAndSend (n, c.isBus1);
-        output.add (l, n);
-        output.add (r, n);
+        bus.process (0, n, noEffect);
+        output.add (bus.getOutput().getReadPointer (0), n);
+        output.add (bus.getOutput().getReadPointer (1), n);
         if (c.isBus1)
         {
-            output.add (bus.sendBuffer.getReadPointer (0), n);
-            output.add (bus.sendBuffer.getReadPointer (1), n);
+            output.add (bus.getSend().getReadPointer (0), n);
+            output.add (bus.getSend().getReadPointer (1), n);
         }
-        for (auto& m : bus.meters)
+        for (int ch = 0; ch < 2; ++ch)
         {
+            const auto& m = bus.getMeter (ch);
             output.add (m.getValue());
             output.add (m.getPeak());
             output.add (m.getPublishedPeak());
         }
         for (int v : { (int) InsertBus::SendAmount, (int) InsertBus::Level })
         {
-            output.add (bus.smoother.get (v));
-            output.add (bus.smoother.getTarget (v));
+            output.add (bus.getSmoother().get (v));
+            output.add (bus.getSmoother().getTarget (v));
         }
-        output.addExact (bus.smoother.isSettled());
-        output.addExact (bus.smoother.movedMask());
+        output.addExact (bus.getSmoother().isSettled());
+        output.addExact (bus.getSmoother().movedMask());
     }
     return output;
 }

@@ -86,7 +86,7 @@ Render renderScene (const SceneSettings& scene)
     auto outputBuffer = [&core] (int o) -> const juce::AudioBuffer<double>&
     {
         if (o == 0) return core.getMasterBuffer();
-        if (o <= 2) return core.getBus (o - 1).sumBuffer;
+        if (o <= 2) return core.getBus (o - 1).getOutput();
         if (o < 3 + numInstruments) return core.getInstrument (o - 3)->strip.directOutput;
         return core.getTrigger (o - 3 - numInstruments).strip.directOutput;
     };

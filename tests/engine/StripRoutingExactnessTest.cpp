@@ -83,8 +83,8 @@ RecordedOutput renderWithMoves (const RoutingCase& c)
         for (int ch = 0; ch < 2; ++ch)
         {
             d.add (core.getMasterBuffer().getReadPointer (ch), n);
-            d.add (core.getBus (0).sumBuffer.getReadPointer (ch), n);
-            d.add (core.getBus (1).sumBuffer.getReadPointer (ch), n);
+            d.add (core.getBus (0).getOutput().getReadPointer (ch), n);
+            d.add (core.getBus (1).getOutput().getReadPointer (ch), n);
             for (int k = 0; k < numInstruments; ++k)
                 d.add (core.getInstrument (k)->strip.directOutput.getReadPointer (ch), n);
             for (int t = 0; t < numTriggers; ++t)

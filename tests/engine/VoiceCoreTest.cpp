@@ -14,10 +14,13 @@ struct CoreWithVoices
     explicit CoreWithVoices (double rate = 44100.0, int block = 256)
         : constants (44100.0), core (constants)
     {
+        std::unique_ptr<SharedSoundSource> sources[BrumveltCore::numSharedSources];
         std::unique_ptr<DrumMachineInstrument> voices[BRUMVELT::numInstruments];
-        createBrumveltVoices (constants, core.sharedSources, voices);
+        createBrumveltVoices (constants, sources, voices);
         for (int k = 0; k < BRUMVELT::numInstruments; ++k)
             core.setVoice (k, std::move (voices[k]));
+        for (int i = 0; i < BrumveltCore::numSharedSources; ++i)
+            core.setSharedSource (i, std::move (sources[i]));
 
         constants.setSampleRate (rate);
         core.setBlockSize (block);
@@ -68,8 +71,8 @@ TEST (VoiceCore, SlotsHoldTheVoicesInInstrumentOrder)
     EXPECT_NE (dynamic_cast<BrumveltClosedHiHat*> (c.core.getInstrument (BRUMVELT::CH)), nullptr);
     EXPECT_NE (dynamic_cast<BrumveltOpenHiHat*> (c.core.getInstrument (BRUMVELT::OH)), nullptr);
     EXPECT_NE (dynamic_cast<BrumveltCymbal*> (c.core.getInstrument (BRUMVELT::CY)), nullptr);
-    EXPECT_NE (dynamic_cast<NoiseSource*> (c.core.sharedSources[0].get()), nullptr);
-    EXPECT_NE (dynamic_cast<OscillatorBank*> (c.core.sharedSources[1].get()), nullptr);
+    EXPECT_NE (dynamic_cast<NoiseSource*> (c.core.getSharedSource (0)), nullptr);
+    EXPECT_NE (dynamic_cast<OscillatorBank*> (c.core.getSharedSource (1)), nullptr);
     EXPECT_EQ (c.core.getInstrument (7), nullptr);
     EXPECT_EQ (c.core.getInstrument (-1), nullptr);
 }

@@ -133,7 +133,7 @@ public:
     // Every random source of the core starts again from words derived from one seed.
     void reseed (std::uint32_t seed)
     {
-        if (auto* noise = dynamic_cast<NoiseSource*> (core.sharedSources[0].get()))
+        if (auto* noise = dynamic_cast<NoiseSource*> (core.getSharedSource (0)))
             noise->setSeed (seed, seed * 2654435761u + 1u);
         if (auto* reverb = dynamic_cast<effects::InsertReverb*> (core.getInsertEffect (InsertEffectType::InsertReverb)))
             reverb->setSeed (seed ^ 0x5bd1e995u);
