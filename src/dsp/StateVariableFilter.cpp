@@ -185,33 +185,8 @@ OutputWeights outputWeights (Mode mode, double twoR, double A) noexcept
     return w;
 }
 
-// tanh (x) lane by lane, within 5 ulp (4.4 measured against a long double tanh), with one
-// division and a short chain, for the saturating form's feedback. 2x = k ln 2 + 2w with
-// |w| <= ln 2 / 4; e^2w is the [6/6] Pade quotient (e + o) / (e - o) of its even and odd
-// parts (relative error below 1e-18 there), so with s = 2^k
-// tanh x = (s e^2w - 1) / (s e^2w + 1) = ((s - 1) e + (s + 1) o) / ((s + 1) e + (s - 1) o),
-// which has no cancellation near 0 (s = 1: o / e, the [5/6] Pade form of tanh w). Beyond
-// |x| = 20 tanh rounds to +-1, so x is clamped there and 2^k stays finite.
-inline simd::Double2 saturate (simd::Double2 x) noexcept
-{
-    using simd::Double2;
-    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-20.0)), Double2 (20.0));
-    const Double2 roundingShift (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
-    const Double2 shifted = clamped * Double2 (2.8853900817779268) + roundingShift; // 2 / ln 2
-    const Double2 k = shifted - roundingShift;
-    const Double2 w = clamped - k * Double2 (0.34657359027997264); // ln 2 / 2
-    const Double2 w2 = w * w;
-    const Double2 e = ((w2 + Double2 (210.0)) * w2 + Double2 (4725.0)) * w2 + Double2 (10395.0);
-    const Double2 o = ((Double2 (21.0) * w2 + Double2 (1260.0)) * w2 + Double2 (10395.0)) * w;
-    // k sits in the low bits of shifted's mantissa; moved into the exponent of 1.0 it gives 2^k.
-    const simd::UInt64x2 kBits = xsimd::bitwise_cast<simd::UInt64x2> (shifted) << 52;
-    const Double2 s = xsimd::bitwise_cast<Double2> (kBits + simd::UInt64x2 (0x3ff0000000000000ull));
-    const Double2 below = s - Double2 (1.0), above = s + Double2 (1.0);
-    return (below * e + above * o) / (above * e + below * o);
-}
-
-inline double tanhOf (double x) noexcept { return saturate (simd::Double2 (x)).get (0); } // the bits of a lane
-inline StereoPair tanhOf (StereoPair x) noexcept { return { saturate (x.v) }; }
+inline double tanhOf (double x) noexcept { return simd::tanhPade (simd::Double2 (x)).get (0); } // the bits of a lane
+inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanhPade (x.v) }; }
 
 // One stage of the linear form in state-space form: the trapezoidal update and the mode's
 // output multiplied out into weights of x and the two states. A state's next value is then

@@ -43,6 +43,9 @@ const Range ranges[] = {
     { "expm1 of the metallic curve", [] (Double2 x) { return simd::expm1 (x); }, [] (long double x) { return expm1l (x); }, -300.0, 300.0, 3.0 },
     { "tanh of a saturating filter", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 4.0 },
     { "tanh near zero", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 4.0 },
+    { "Pade tanh of a saturating filter", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 5.0 },
+    { "Pade tanh near zero", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 5.0 },
+    { "Pade tanh up to where it rounds to 1", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -24.0, 24.0, 5.0 },
 };
 } // namespace
 
@@ -113,6 +116,10 @@ TEST (VectorMath, EdgesOfTheRanges)
         { "tanh saturates high", simd::tanh (1000.0), 1.0 },
         { "tanh saturates low", simd::tanh (-1000.0), -1.0 },
         { "tanh of 0", simd::tanh (0.0), 0.0 },
+        { "Pade tanh saturates high", simd::tanhPade (Double2 (1e300)).get (0), 1.0 },
+        { "Pade tanh saturates low", simd::tanhPade (Double2 (-inf)).get (0), -1.0 },
+        { "Pade tanh of 0", simd::tanhPade (Double2 (0.0)).get (0), 0.0 },
+        { "Pade tanh of the smallest subnormal", simd::tanhPade (Double2 (4.9e-324)).get (0), 4.9e-324 },
         { "sin of 0", simd::sinOfModerate (Double2 (0.0)).get (0), 0.0 },
     };
     for (const auto& c : cases)
@@ -134,9 +141,11 @@ TEST (VectorMath, AValueGivesTheSameBitsInEitherLaneAndAlone)
             { simd::expm1 (ab), simd::expm1 (ba) },
             { simd::tanh (ab), simd::tanh (ba) },
             { simd::sinOfModerate (ab), simd::sinOfModerate (ba) },
+            { simd::tanhPade (ab), simd::tanhPade (ba) },
         };
-        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::tanh (a), simd::sinOfModerate (Double2 (a)).get (0) };
-        for (int f = 0; f < 4; ++f)
+        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::tanh (a), simd::sinOfModerate (Double2 (a)).get (0),
+                                 simd::tanhPade (Double2 (a)).get (0) };
+        for (int f = 0; f < 5; ++f)
         {
             const double first = results[f][0].get (0), second = results[f][1].get (1);
             ASSERT_EQ (std::memcmp (&first, &second, sizeof (double)), 0) << "function " << f << " at " << a;
