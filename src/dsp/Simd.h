@@ -107,22 +107,38 @@ inline Double2 tanh (const Double2& x) noexcept
     return xsimd::select (x > twenty, Double2 (1.0), t);
 }
 
+namespace detail
+{
+// The even and odd parts of the [6/6] Pade form of e^2w, times 10395.
+inline void padeParts (const Double2& w, Double2& e, Double2& o) noexcept
+{
+    const Double2 w2 = w * w;
+    e = ((w2 + Double2 (210.0)) * w2 + Double2 (4725.0)) * w2 + Double2 (10395.0);
+    o = ((Double2 (21.0) * w2 + Double2 (1260.0)) * w2 + Double2 (10395.0)) * w;
+}
+} // namespace detail
+
 // tanh (x) lane by lane, within 5 ulp, with one division and a shorter chain than tanh's
 // (for feedback that waits on it). 2x = k ln 2 + 2w with |w| <= ln 2 / 4; e^2w is the
 // [6/6] Pade quotient (e + o) / (e - o) of its even and odd parts (relative error below
 // 1e-18 there), so with s = 2^k, tanh x = ((s - 1) e + (s + 1) o) / ((s + 1) e + (s - 1) o),
-// which has no cancellation near 0 (s = 1 leaves o / e). Beyond |x| = 20 tanh rounds to
-// +-1, so x is clamped there and 2^k stays finite.
+// which has no cancellation near 0. Beyond |x| = 20 tanh rounds to +-1, so x is clamped
+// there and 2^k stays finite.
 inline Double2 tanhPade (const Double2& x) noexcept
 {
+    Double2 e, o;
+    // Below ln 2 / 4 in both lanes k is 0 and the quotient is o / e (2 o / 2 e, with +0 for
+    // -0 as 0 e + 2 o gives): the same bits without the reduction.
+    if (xsimd::all (xsimd::abs (x) < Double2 (0.17)))
+    {
+        detail::padeParts (x, e, o);
+        return (o + Double2 (0.0)) / e;
+    }
     const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-20.0)), Double2 (20.0));
     const Double2 roundingShift (6755399441055744.0);
     const Double2 shifted = clamped * Double2 (2.8853900817779268) + roundingShift; // 2 / ln 2
     const Double2 k = shifted - roundingShift;
-    const Double2 w = clamped - k * Double2 (0.34657359027997264); // ln 2 / 2
-    const Double2 w2 = w * w;
-    const Double2 e = ((w2 + Double2 (210.0)) * w2 + Double2 (4725.0)) * w2 + Double2 (10395.0);
-    const Double2 o = ((Double2 (21.0) * w2 + Double2 (1260.0)) * w2 + Double2 (10395.0)) * w;
+    detail::padeParts (clamped - k * Double2 (0.34657359027997264), e, o); // ln 2 / 2
     // k sits in the low bits of shifted's mantissa; moved into the exponent of 1.0 it gives 2^k.
     const UInt64x2 kBits = xsimd::bitwise_cast<UInt64x2> (shifted) << 52;
     const Double2 s = xsimd::bitwise_cast<Double2> (kBits + UInt64x2 (0x3ff0000000000000ull));
