@@ -127,12 +127,12 @@ inline void padeParts (const Double2& w, Double2& e, Double2& o) noexcept
 inline Double2 tanhPade (const Double2& x) noexcept
 {
     Double2 e, o;
-    // Below ln 2 / 4 in both lanes k is 0 and the quotient is o / e (2 o / 2 e, with +0 for
-    // -0 as 0 e + 2 o gives): the same bits without the reduction.
+    // Below ln 2 / 4 in both lanes k is 0 and the quotient is o / e, as 2 o / 2 e below:
+    // the same bits without the reduction.
     if (xsimd::all (xsimd::abs (x) < Double2 (0.17)))
     {
         detail::padeParts (x, e, o);
-        return (o + Double2 (0.0)) / e;
+        return o / e;
     }
     const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-20.0)), Double2 (20.0));
     const Double2 roundingShift (6755399441055744.0);
@@ -142,7 +142,8 @@ inline Double2 tanhPade (const Double2& x) noexcept
     // k sits in the low bits of shifted's mantissa; moved into the exponent of 1.0 it gives 2^k.
     const UInt64x2 kBits = xsimd::bitwise_cast<UInt64x2> (shifted) << 52;
     const Double2 s = xsimd::bitwise_cast<Double2> (kBits + UInt64x2 (0x3ff0000000000000ull));
-    const Double2 below = s - Double2 (1.0), above = s + Double2 (1.0);
+    // below is -0 where s is 1, so that 0 e + 2 o keeps the sign of o as o / e does.
+    const Double2 below = -(Double2 (1.0) - s), above = s + Double2 (1.0);
     return (below * e + above * o) / (above * e + below * o);
 }
 
