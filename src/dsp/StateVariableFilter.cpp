@@ -194,7 +194,7 @@ inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanhPade (x.v)
 template <typename V>
 struct LinearStep
 {
-    V a11, a12, b1, a21, a22, b2, d, c1, c2;
+    V a11, b1, a21, a22, b2, d, c1, c2; // z1's weight of z2 is -b1
 
     static LinearStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
@@ -202,7 +202,7 @@ struct LinearStep
         const double g = c.g, h = c.h, k = c.g + c.twoR;
         const double gh = g * h, keep = 1.0 - gh * k;
         // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
-        return { 1.0 - 2.0 * gh * k, -2.0 * gh, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
+        return { 1.0 - 2.0 * gh * k, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
                  w.x + w.hp * h + w.bp * gh + w.lp * g * gh, -w.hp * h * k + w.bp * keep + w.lp * g * keep,
                  -w.hp * h - w.bp * gh + w.lp * (1.0 - g * gh) };
     }
@@ -210,14 +210,15 @@ struct LinearStep
     static LinearStep<StereoPair> pair (const LinearStep<double>& l, const LinearStep<double>& r) noexcept
     {
         auto p = [] (double a, double b) { return StereoPair::of (a, b); };
-        return { p (l.a11, r.a11), p (l.a12, r.a12), p (l.b1, r.b1), p (l.a21, r.a21), p (l.a22, r.a22),
-                 p (l.b2, r.b2),   p (l.d, r.d),     p (l.c1, r.c1), p (l.c2, r.c2) };
+        return { p (l.a11, r.a11), p (l.b1, r.b1), p (l.a21, r.a21), p (l.a22, r.a22),
+                 p (l.b2, r.b2),   p (l.d, r.d),   p (l.c1, r.c1),   p (l.c2, r.c2) };
     }
 
     V stage (V x, V& z1, V& z2) const noexcept
     {
-        const V y = (d * x + c1 * z1) + c2 * z2;
-        const V next1 = (a11 * z1 + a12 * z2) + b1 * x;
+        // x last: in a series it is the value that comes latest.
+        const V y = d * x + (c1 * z1 + c2 * z2);
+        const V next1 = a11 * z1 + b1 * (x - z2);
         const V next2 = (a21 * z1 + a22 * z2) + b2 * x;
         z1 = next1;
         z2 = next2;
@@ -454,9 +455,9 @@ struct FilterLanes
             if (cache.mode != f.mode || std::memcmp (&cache.from, &c, sizeof c) != 0)
             {
                 const LinearStep<double> s = LinearStep<double>::design (f.mode, c);
-                cache = { s.a11, s.a12, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
+                cache = { s.a11, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
             }
-            return { cache.a11, cache.a12, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
+            return { cache.a11, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
         }
         else
             return StepOf<double, form>::design (f.mode, c);
