@@ -147,6 +147,33 @@ inline Double2 tanhPade (const Double2& x) noexcept
     return (below * e + above * o) / (above * e + below * o);
 }
 
+// tan (x) lane by lane for 0 <= x < pi / 2 (a filter's prewarped frequency), within 3 ulp,
+// with one division. Above pi / 4 it is 1 / tan (pi / 2 - x), pi / 2 - x worked out with
+// pi / 2 in two parts (x is within a factor 2 of the first, so their difference is exact).
+// tan y on [0, pi / 4] is the [9/8] Pade quotient p / q (relative error below 1e-18).
+inline Double2 tanBelowHalfPi (const Double2& x) noexcept
+{
+    auto parts = [] (const Double2& y, Double2& p, Double2& q)
+    {
+        const Double2 y2 = y * y;
+        p = y + (y * y2) * (((Double2 (1.0 / 34459425.0) * y2 - Double2 (2.0 / 69615.0)) * y2 + Double2 (1.0 / 255.0)) * y2
+                            - Double2 (7.0 / 51.0));
+        q = Double2 (1.0)
+          + y2 * (((Double2 (1.0 / 765765.0) * y2 - Double2 (4.0 / 9945.0)) * y2 + Double2 (7.0 / 255.0)) * y2 - Double2 (8.0 / 17.0));
+    };
+    Double2 p, q;
+    const Double2 quarterPi (0.78539816339744828);
+    // Both lanes at most pi / 4 (the usual case): p / q alone, the same bits as below.
+    if (xsimd::all (x <= quarterPi))
+    {
+        parts (x, p, q);
+        return p / q;
+    }
+    const auto upper = x > quarterPi;
+    parts (xsimd::select (upper, (Double2 (1.5707963267948966) - x) + Double2 (6.123233995736766e-17), x), p, q);
+    return xsimd::select (upper, q, p) / xsimd::select (upper, p, q);
+}
+
 // One value through the lanes' functions: the same bits as in a batch.
 inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
 inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }

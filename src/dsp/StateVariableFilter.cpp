@@ -108,12 +108,12 @@ void StateVariableFilter::finishFrequency (double tangent, double damping) noexc
     memo.h = h;
 }
 
-// xsimd's tan, within 2 ulp. The arguments stay in [0, pi/2) (the frequency stays below
-// the Nyquist frequency), where each lane's result does not depend on the other's.
+// The arguments stay in [0, pi/2) (the frequency stays below the Nyquist frequency), where
+// each lane's tangent does not depend on the other's.
 void StateVariableFilter::setFrequency (double f, double damping) noexcept
 {
     if (frequencyInputsChanged (f, damping))
-        finishFrequency (xsimd::tan (simd::Double2 (prewarpArgument (f))).get (0), damping);
+        finishFrequency (simd::tanBelowHalfPi (simd::Double2 (prewarpArgument (f))).get (0), damping);
 }
 
 void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, StateVariableFilter& b, double fb,
@@ -123,7 +123,7 @@ void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, Sta
     if (! changedA && ! changedB)
         return;
     const simd::Double2 x { changedA ? a.prewarpArgument (fa) : 0.0, changedB ? b.prewarpArgument (fb) : 0.0 };
-    const simd::Double2 tangents = xsimd::tan (x);
+    const simd::Double2 tangents = simd::tanBelowHalfPi (x);
     if (changedA)
         a.finishFrequency (tangents.get (0), damping);
     if (changedB)
