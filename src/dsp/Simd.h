@@ -107,6 +107,73 @@ inline Double2 tanh (const Double2& x) noexcept
     return xsimd::select (x > twenty, Double2 (1.0), t);
 }
 
+namespace detail
+{
+// The even and odd parts of the [6/6] Pade form of e^2w, times 10395.
+inline void padeParts (const Double2& w, Double2& e, Double2& o) noexcept
+{
+    const Double2 w2 = w * w;
+    e = ((w2 + Double2 (210.0)) * w2 + Double2 (4725.0)) * w2 + Double2 (10395.0);
+    o = ((Double2 (21.0) * w2 + Double2 (1260.0)) * w2 + Double2 (10395.0)) * w;
+}
+} // namespace detail
+
+// tanh (x) lane by lane, within 5 ulp, with one division and a shorter chain than tanh's
+// (for feedback that waits on it). 2x = k ln 2 + 2w with |w| <= ln 2 / 4; e^2w is the
+// [6/6] Pade quotient (e + o) / (e - o) of its even and odd parts (relative error below
+// 1e-18 there), so with s = 2^k, tanh x = ((s - 1) e + (s + 1) o) / ((s + 1) e + (s - 1) o),
+// which has no cancellation near 0. Beyond |x| = 20 tanh rounds to +-1, so x is clamped
+// there and 2^k stays finite.
+inline Double2 tanhPade (const Double2& x) noexcept
+{
+    Double2 e, o;
+    // Below ln 2 / 4 in both lanes k is 0 and the quotient is o / e, as 2 o / 2 e below:
+    // the same bits without the reduction.
+    if (xsimd::all (xsimd::abs (x) < Double2 (0.17)))
+    {
+        detail::padeParts (x, e, o);
+        return o / e;
+    }
+    const Double2 clamped = xsimd::min (xsimd::max (x, Double2 (-20.0)), Double2 (20.0));
+    const Double2 roundingShift (6755399441055744.0);
+    const Double2 shifted = clamped * Double2 (2.8853900817779268) + roundingShift; // 2 / ln 2
+    const Double2 k = shifted - roundingShift;
+    detail::padeParts (clamped - k * Double2 (0.34657359027997264), e, o); // ln 2 / 2
+    // k sits in the low bits of shifted's mantissa; moved into the exponent of 1.0 it gives 2^k.
+    const UInt64x2 kBits = xsimd::bitwise_cast<UInt64x2> (shifted) << 52;
+    const Double2 s = xsimd::bitwise_cast<Double2> (kBits + UInt64x2 (0x3ff0000000000000ull));
+    // below is -0 where s is 1, so that 0 e + 2 o keeps the sign of o as o / e does.
+    const Double2 below = -(Double2 (1.0) - s), above = s + Double2 (1.0);
+    return (below * e + above * o) / (above * e + below * o);
+}
+
+// tan (x) lane by lane for 0 <= x < pi / 2 (a filter's prewarped frequency), within 3 ulp,
+// with one division. Above pi / 4 it is 1 / tan (pi / 2 - x), pi / 2 - x worked out with
+// pi / 2 in two parts (x is within a factor 2 of the first, so their difference is exact).
+// tan y on [0, pi / 4] is the [9/8] Pade quotient p / q (relative error below 1e-18).
+inline Double2 tanBelowHalfPi (const Double2& x) noexcept
+{
+    auto parts = [] (const Double2& y, Double2& p, Double2& q)
+    {
+        const Double2 y2 = y * y;
+        p = y + (y * y2) * (((Double2 (1.0 / 34459425.0) * y2 - Double2 (2.0 / 69615.0)) * y2 + Double2 (1.0 / 255.0)) * y2
+                            - Double2 (7.0 / 51.0));
+        q = Double2 (1.0)
+          + y2 * (((Double2 (1.0 / 765765.0) * y2 - Double2 (4.0 / 9945.0)) * y2 + Double2 (7.0 / 255.0)) * y2 - Double2 (8.0 / 17.0));
+    };
+    Double2 p, q;
+    const Double2 quarterPi (0.78539816339744828);
+    // Both lanes at most pi / 4 (the usual case): p / q alone, the same bits as below.
+    if (xsimd::all (x <= quarterPi))
+    {
+        parts (x, p, q);
+        return p / q;
+    }
+    const auto upper = x > quarterPi;
+    parts (xsimd::select (upper, (Double2 (1.5707963267948966) - x) + Double2 (6.123233995736766e-17), x), p, q);
+    return xsimd::select (upper, q, p) / xsimd::select (upper, p, q);
+}
+
 // One value through the lanes' functions: the same bits as in a batch.
 inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
 inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }

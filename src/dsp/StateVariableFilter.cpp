@@ -108,12 +108,12 @@ void StateVariableFilter::finishFrequency (double tangent, double damping) noexc
     memo.h = h;
 }
 
-// xsimd's tan, within 2 ulp. The arguments stay in [0, pi/2) (the frequency stays below
-// the Nyquist frequency), where each lane's result does not depend on the other's.
+// The arguments stay in [0, pi/2) (the frequency stays below the Nyquist frequency), where
+// each lane's tangent does not depend on the other's.
 void StateVariableFilter::setFrequency (double f, double damping) noexcept
 {
     if (frequencyInputsChanged (f, damping))
-        finishFrequency (xsimd::tan (simd::Double2 (prewarpArgument (f))).get (0), damping);
+        finishFrequency (simd::tanBelowHalfPi (simd::Double2 (prewarpArgument (f))).get (0), damping);
 }
 
 void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, StateVariableFilter& b, double fb,
@@ -123,7 +123,7 @@ void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, Sta
     if (! changedA && ! changedB)
         return;
     const simd::Double2 x { changedA ? a.prewarpArgument (fa) : 0.0, changedB ? b.prewarpArgument (fb) : 0.0 };
-    const simd::Double2 tangents = xsimd::tan (x);
+    const simd::Double2 tangents = simd::tanBelowHalfPi (x);
     if (changedA)
         a.finishFrequency (tangents.get (0), damping);
     if (changedB)
@@ -185,8 +185,8 @@ OutputWeights outputWeights (Mode mode, double twoR, double A) noexcept
     return w;
 }
 
-inline double tanhOf (double x) noexcept { return simd::tanh (x); } // within 4 ulp, the bits of a lane
-inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; }
+inline double tanhOf (double x) noexcept { return simd::tanhPade (simd::Double2 (x)).get (0); } // the bits of a lane
+inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanhPade (x.v) }; }
 
 // One stage of the linear form in state-space form: the trapezoidal update and the mode's
 // output multiplied out into weights of x and the two states. A state's next value is then
@@ -194,7 +194,7 @@ inline StereoPair tanhOf (StereoPair x) noexcept { return { simd::tanh (x.v) }; 
 template <typename V>
 struct LinearStep
 {
-    V a11, a12, b1, a21, a22, b2, d, c1, c2;
+    V a11, b1, a21, a22, b2, d, c1, c2; // z1's weight of z2 is -b1
 
     static LinearStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
@@ -202,7 +202,7 @@ struct LinearStep
         const double g = c.g, h = c.h, k = c.g + c.twoR;
         const double gh = g * h, keep = 1.0 - gh * k;
         // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
-        return { 1.0 - 2.0 * gh * k, -2.0 * gh, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
+        return { 1.0 - 2.0 * gh * k, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
                  w.x + w.hp * h + w.bp * gh + w.lp * g * gh, -w.hp * h * k + w.bp * keep + w.lp * g * keep,
                  -w.hp * h - w.bp * gh + w.lp * (1.0 - g * gh) };
     }
@@ -210,14 +210,15 @@ struct LinearStep
     static LinearStep<StereoPair> pair (const LinearStep<double>& l, const LinearStep<double>& r) noexcept
     {
         auto p = [] (double a, double b) { return StereoPair::of (a, b); };
-        return { p (l.a11, r.a11), p (l.a12, r.a12), p (l.b1, r.b1), p (l.a21, r.a21), p (l.a22, r.a22),
-                 p (l.b2, r.b2),   p (l.d, r.d),     p (l.c1, r.c1), p (l.c2, r.c2) };
+        return { p (l.a11, r.a11), p (l.b1, r.b1), p (l.a21, r.a21), p (l.a22, r.a22),
+                 p (l.b2, r.b2),   p (l.d, r.d),   p (l.c1, r.c1),   p (l.c2, r.c2) };
     }
 
     V stage (V x, V& z1, V& z2) const noexcept
     {
-        const V y = (d * x + c1 * z1) + c2 * z2;
-        const V next1 = (a11 * z1 + a12 * z2) + b1 * x;
+        // x last: in a series it is the value that comes latest.
+        const V y = d * x + (c1 * z1 + c2 * z2);
+        const V next1 = a11 * z1 + b1 * (x - z2);
         const V next2 = (a21 * z1 + a22 * z2) + b2 * x;
         z1 = next1;
         z2 = next2;
@@ -226,35 +227,35 @@ struct LinearStep
 };
 
 // One stage of the saturating form: the trapezoidal update with tanh on the band-pass
-// state (the outputs use the unsaturated values).
+// state (the output uses the unsaturated values, so it is linear in x and the states). The
+// band-pass value is one product and sum away from z1 and the remaining updates hang off
+// it, so the recursion through tanh is as short as it can be.
 template <typename V>
 struct SaturatingStep
 {
-    V g, h, gPlusTwoR, cx, chp, cbp, clp;
+    V gh, keep, twoG, d, c1, c2;
 
     static SaturatingStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
-        const OutputWeights w = outputWeights (mode, c.twoR, c.A);
-        return { c.g, c.h, c.g + c.twoR, w.x, w.hp, w.bp, w.lp };
+        const LinearStep<double> out = LinearStep<double>::design (mode, c);
+        const double gh = c.g * c.h;
+        return { gh, 1.0 - gh * (c.g + c.twoR), 2.0 * c.g, out.d, out.c1, out.c2 };
     }
 
     static SaturatingStep<StereoPair> pair (const SaturatingStep<double>& l, const SaturatingStep<double>& r) noexcept
     {
         auto p = [] (double a, double b) { return StereoPair::of (a, b); };
-        return { p (l.g, r.g), p (l.h, r.h), p (l.gPlusTwoR, r.gPlusTwoR), p (l.cx, r.cx),
-                 p (l.chp, r.chp), p (l.cbp, r.cbp), p (l.clp, r.clp) };
+        return { p (l.gh, r.gh), p (l.keep, r.keep), p (l.twoG, r.twoG), p (l.d, r.d), p (l.c1, r.c1), p (l.c2, r.c2) };
     }
 
     V stage (V x, V& z1, V& z2) const noexcept
     {
-        const V hp = (x - gPlusTwoR * z1 - z2) * h;
-        const V gHp = g * hp;
-        const V bp = gHp + z1;
-        const V gBp = g * bp;
-        const V lp = gBp + z2;
-        z1 = tanhOf (bp) + gHp;
-        z2 = gBp + lp;
-        return ((cx * x + chp * hp) + cbp * bp) + clp * lp;
+        // bp = g hp + z1 with hp = h (x - (g + 2R) z1 - z2); the next z1 is tanh (bp) + g hp.
+        const V bp = keep * z1 + gh * (x - z2);
+        const V y = (d * x + c1 * z1) + c2 * z2;
+        z1 = tanhOf (bp) + (bp - z1);
+        z2 = twoG * bp + z2;
+        return y;
     }
 };
 
@@ -454,9 +455,9 @@ struct FilterLanes
             if (cache.mode != f.mode || std::memcmp (&cache.from, &c, sizeof c) != 0)
             {
                 const LinearStep<double> s = LinearStep<double>::design (f.mode, c);
-                cache = { s.a11, s.a12, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
+                cache = { s.a11, s.b1, s.a21, s.a22, s.b2, s.d, s.c1, s.c2, f.mode, c };
             }
-            return { cache.a11, cache.a12, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
+            return { cache.a11, cache.b1, cache.a21, cache.a22, cache.b2, cache.d, cache.c1, cache.c2 };
         }
         else
             return StepOf<double, form>::design (f.mode, c);

@@ -119,7 +119,7 @@ private:
     // came from: per-sample calls at fixed settings work them out once.
     struct LinearDesign
     {
-        double a11, a12, b1, a21, a22, b2, d, c1, c2;
+        double a11, b1, a21, a22, b2, d, c1, c2;
         Mode mode = Mode::bypass;
         Coefficients from { -1.0, 0.0, 0.0, 0.0 };
     } linearDesign {};

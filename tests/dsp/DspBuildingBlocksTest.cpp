@@ -571,3 +571,87 @@ TEST (DspStateVariableFilter, SaturatingStereoSeriesMatchesEachFilterInTurn)
         }
     }
 }
+
+// Both forms against the trapezoidal state-variable equations worked in long double (hp,
+// bp and lp from the two states, tanh on the band-pass state in the saturating form, the
+// mode's mix of x, hp, bp and lp as output): quiet, loud enough to saturate and beyond
+// where tanh is flat, one and two stages, over the block and the per-sample calls.
+TEST (DspStateVariableFilter, FormsFollowTheTrapezoidalEquations)
+{
+    using M = StateVariableFilter;
+    using Mode = M::Mode;
+    using Form = M::Form;
+    struct Case
+    {
+        Form form;
+        Mode mode;
+        bool cascaded;
+        double level;
+    };
+    const Case cases[] = {
+        { Form::linear, Mode::lowPass, false, 1.0 },     { Form::linear, Mode::highPass, true, 1.0 },
+        { Form::linear, Mode::notch, false, 1.0 },       { Form::linear, Mode::lowShelf, false, 1.0 },
+        { Form::saturating, Mode::bandPass, false, 1e-6 }, { Form::saturating, Mode::bell, false, 0.5 },
+        { Form::saturating, Mode::lowPass, true, 4.0 },  { Form::saturating, Mode::highShelf, false, 4.0 },
+        { Form::saturating, Mode::allPass, false, 4.0 }, { Form::saturating, Mode::peak, true, 60.0 },
+    };
+    SampleRateConstants c (48000.0);
+    for (const auto& tc : cases)
+    {
+        M blockwise (c, 48.0, -48.0), perSample (c, 48.0, -48.0);
+        for (M* f : { &blockwise, &perSample })
+        {
+            f->setDoubleRate (true);
+            f->setMode (tc.mode);
+            f->settleMode();
+            f->setCascaded (tc.cascaded);
+            f->reset();
+            f->setAmplitude (1.8, std::sqrt (1.8));
+            f->setFrequency (700.0, 0.3);
+        }
+        const auto k = blockwise.getCoefficients();
+        const long double g = k.g, twoR = k.twoR, h = k.h, A = k.A;
+        const bool saturating = tc.form == Form::saturating;
+        long double z[2][2] {};
+        auto stage = [&] (long double x, long double (&s)[2])
+        {
+            const long double hp = (x - (g + twoR) * s[0] - s[1]) * h, bp = g * hp + s[0], lp = g * bp + s[1];
+            s[0] = (saturating ? tanhl (bp) : bp) + g * hp;
+            s[1] = g * bp + lp;
+            switch (tc.mode)
+            {
+                case Mode::lowPass:   return lp;
+                case Mode::bandPass:  return bp;
+                case Mode::highPass:  return hp;
+                case Mode::notch:     return x - twoR * bp;
+                case Mode::peak:      return lp - hp;
+                case Mode::bell:      return x + (A * A - 1) * twoR * bp;
+                case Mode::lowShelf:  return x + (A * A - 1) * lp + (A - 1) * twoR * bp;
+                case Mode::highShelf: return A * A * x + (1 - A * A) * lp + (1 - A) * A * twoR * bp;
+                case Mode::allPass:   return x - 2 * twoR * bp;
+                default:              return x;
+            }
+        };
+        std::vector<double> x (3000), a, b;
+        for (int i = 0; i < 3000; ++i)
+            x[(size_t) i] = tc.level * (std::sin (0.051 * i) + 0.4 * std::sin (0.73 * i));
+        a = b = x;
+        if (saturating)
+            blockwise.process<Form::saturating> (a.data(), 3000);
+        else
+            blockwise.process<Form::linear> (a.data(), 3000);
+        double worst = 0.0, peak = 0.0;
+        for (int i = 0; i < 3000; ++i)
+        {
+            b[(size_t) i] = saturating ? perSample.processSample<Form::saturating> (b[(size_t) i])
+                                       : perSample.processSample<Form::linear> (b[(size_t) i]);
+            long double y = stage (x[(size_t) i], z[0]);
+            if (tc.cascaded)
+                y = stage (y, z[1]);
+            worst = std::max ({ worst, std::abs ((double) (a[(size_t) i] - y)), std::abs ((double) (b[(size_t) i] - y)) });
+            peak = std::max (peak, std::abs ((double) y));
+        }
+        EXPECT_LE (worst, 1e-12 * peak) << (int) tc.mode << (saturating ? " saturating" : " linear") << " at " << tc.level;
+        EXPECT_GT (peak, 0.1 * tc.level) << (int) tc.mode;
+    }
+}

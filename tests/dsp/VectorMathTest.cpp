@@ -43,6 +43,12 @@ const Range ranges[] = {
     { "expm1 of the metallic curve", [] (Double2 x) { return simd::expm1 (x); }, [] (long double x) { return expm1l (x); }, -300.0, 300.0, 3.0 },
     { "tanh of a saturating filter", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 4.0 },
     { "tanh near zero", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 4.0 },
+    { "Pade tanh of a saturating filter", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 5.0 },
+    { "Pade tanh near zero", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 5.0 },
+    { "tan of a low frequency", [] (Double2 x) { return simd::tanBelowHalfPi (x); }, [] (long double x) { return tanl (x); }, 0.0, 1e-3, 3.0 },
+    { "tan up to a quarter turn", [] (Double2 x) { return simd::tanBelowHalfPi (x); }, [] (long double x) { return tanl (x); }, 0.0, 0.7853981633974483, 3.0 },
+    { "tan next to the Nyquist frequency", [] (Double2 x) { return simd::tanBelowHalfPi (x); }, [] (long double x) { return tanl (x); }, 0.7853981633974483, 1.5707963267948966, 3.0 },
+    { "Pade tanh up to where it rounds to 1", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -24.0, 24.0, 5.0 },
 };
 } // namespace
 
@@ -113,6 +119,17 @@ TEST (VectorMath, EdgesOfTheRanges)
         { "tanh saturates high", simd::tanh (1000.0), 1.0 },
         { "tanh saturates low", simd::tanh (-1000.0), -1.0 },
         { "tanh of 0", simd::tanh (0.0), 0.0 },
+        { "Pade tanh saturates high", simd::tanhPade (Double2 (1e300)).get (0), 1.0 },
+        { "Pade tanh saturates low", simd::tanhPade (Double2 (-inf)).get (0), -1.0 },
+        { "Pade tanh of 0", simd::tanhPade (Double2 (0.0)).get (0), 0.0 },
+        { "tan of 0", simd::tanBelowHalfPi (Double2 (0.0)).get (0), 0.0 },
+        { "tan just below pi / 2 is large and finite",
+          std::isfinite (simd::tanBelowHalfPi (Double2 (std::nextafter (1.5707963267948966, 0.0))).get (0))
+                  && simd::tanBelowHalfPi (Double2 (std::nextafter (1.5707963267948966, 0.0))).get (0) > 1e15
+              ? 1.0
+              : 0.0,
+          1.0 },
+        { "Pade tanh of the smallest subnormal", simd::tanhPade (Double2 (4.9e-324)).get (0), 4.9e-324 },
         { "sin of 0", simd::sinOfModerate (Double2 (0.0)).get (0), 0.0 },
     };
     for (const auto& c : cases)
@@ -134,9 +151,12 @@ TEST (VectorMath, AValueGivesTheSameBitsInEitherLaneAndAlone)
             { simd::expm1 (ab), simd::expm1 (ba) },
             { simd::tanh (ab), simd::tanh (ba) },
             { simd::sinOfModerate (ab), simd::sinOfModerate (ba) },
+            { simd::tanhPade (ab), simd::tanhPade (ba) },
+            { simd::tanBelowHalfPi (xsimd::abs (ab) * Double2 (0.03)), simd::tanBelowHalfPi (xsimd::abs (ba) * Double2 (0.03)) },
         };
-        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::tanh (a), simd::sinOfModerate (Double2 (a)).get (0) };
-        for (int f = 0; f < 4; ++f)
+        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::tanh (a), simd::sinOfModerate (Double2 (a)).get (0),
+                                 simd::tanhPade (Double2 (a)).get (0), simd::tanBelowHalfPi (Double2 (std::abs (a) * 0.03)).get (0) };
+        for (int f = 0; f < 6; ++f)
         {
             const double first = results[f][0].get (0), second = results[f][1].get (1);
             ASSERT_EQ (std::memcmp (&first, &second, sizeof (double)), 0) << "function " << f << " at " << a;
