@@ -161,6 +161,41 @@ inline StereoPair notBelowZero (StereoPair x) noexcept
     return { xsimd::select (x.v < simd::Double2 (0.0), simd::Double2 (0.0), x.v) };
 }
 
+// TempoModulator::SinePair::tick's steps, rounding to single precision in registers
+// (simd::roundToFloat): the same bits without the round trip through memory.
+inline StereoPair tickSines (TempoModulator::SinePair& pair) noexcept
+{
+    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    const simd::Double2 period (twoPi), zero (0.0);
+    alignas (16) double lane[2];
+    simd::Double2 p = pair.phase.v;
+    // The rare wraps lane by lane, as tick() takes them.
+    if (xsimd::any (p >= period))
+    {
+        p.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi)
+                x = std::fmod (x, twoPi);
+        p = simd::Double2::load_aligned (lane);
+    }
+    simd::Double2 w = p + pair.phaseOffset.v;
+    w = xsimd::select (w >= period, w - period, w);
+    w = xsimd::select (w < zero, w + period, w);
+    if (xsimd::any ((w >= period) | (w < zero)))
+    {
+        w.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi || x < 0.0)
+                x = std::fmod (x + 2.0 * twoPi, twoPi);
+        w = simd::Double2::load_aligned (lane);
+    }
+    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
+    pair.phase.v = p + pair.increment.v;
+    pair.output.v = pair.output.v - (pair.output.v - v) * pair.outputCoefficient.v;
+    pair.phaseOffset.v = pair.phaseOffset.v - (pair.phaseOffset.v - pair.phaseOffsetTarget.v) * pair.offsetCoefficient.v;
+    return { simd::roundToFloat (pair.output.v) };
+}
+
 // OnePoleFilter's trapezoidal low-pass step on both channels at once.
 inline StereoPair lowPass (StereoPair x, StereoPair& state, StereoPair g) noexcept
 {
@@ -218,8 +253,8 @@ inline void InsertChorus::tickDelays (const Settings& s, TempoModulator::SinePai
                                       double (&at)[4]) const noexcept
 {
     const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
-    const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
-    const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
+    const StereoPair uA = nonNegative ((tickSines (rateA) + one) * half);
+    const StereoPair uB = nonNegative ((tickSines (rateB) + one) * half);
     const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
     const StereoPair dA = notBelowZero (half * (StereoPair::both (s.depthA) * uA + StereoPair::both (s.offsetA)) * delay + k);
     const StereoPair dB = notBelowZero (half * (StereoPair::both (s.depthB) * uB + StereoPair::both (s.offsetB)) * delay + k);
@@ -340,7 +375,7 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
         rateA.load (modulators[0], modulators[1]);
         rateB.load (modulators[2], modulators[3]);
     }
-    Settings s;
+    Settings s {};
     int i = 0;
     for (bool running = true; i < n && running; ++i)
     {
@@ -379,23 +414,30 @@ bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, i
     TempoModulator::SinePair rateA {}, rateB {};
     rateA.load (modulators[0], modulators[1]);
     rateB.load (modulators[2], modulators[3]);
-    // The smoother first: its values for each sample.
-    Settings settings[chunkSize];
+    // The smoother first: each sample's depths and offsets, and its levels.
+    alignas (16) double reach[4][chunkSize];
     bool levelsMove = false;
-    Settings s;
+    Settings s {};
     for (int i = 0; i < n; ++i)
     {
         smoother.step();
         const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
         takeSettings (s, moved, true, rateA, rateB);
         levelsMove = levelsMove || (i > 0 && (moved & 0x1f00u) != 0);
-        settings[i] = s;
+        reach[0][i] = s.depthA;
+        reach[1][i] = s.depthB;
+        reach[2][i] = s.offsetA;
+        reach[3][i] = s.offsetB;
         levels[i] = s.levels;
     }
     for (int i = 0; i < n; ++i)
     {
+        s.depthA = reach[0][i];
+        s.depthB = reach[1][i];
+        s.offsetA = reach[2][i];
+        s.offsetB = reach[3][i];
         double at[4];
-        tickDelays (settings[i], rateA, rateB, at);
+        tickDelays (s, rateA, rateB, at);
         for (int k = 0; k < 4; ++k)
             delays[k][i] = at[k];
     }

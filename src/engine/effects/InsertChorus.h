@@ -49,11 +49,11 @@ private:
     // The smoothed values one sample uses: those of the reads' delays, and the levels.
     struct Levels
     {
-        double feedback = 0.0, first = 0.0, second = 0.0, mix = 0.0, gain = 0.0;
+        double feedback, first, second, mix, gain;
     };
     struct Settings
     {
-        double depthA = 0.0, depthB = 0.0, offsetA = 0.0, offsetB = 0.0;
+        double depthA, depthB, offsetA, offsetB;
         Levels levels;
     };
     // Samples a run works on at once: the delays and reads of a chunk stay on the stack.
