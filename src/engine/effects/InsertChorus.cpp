@@ -414,22 +414,27 @@ bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, i
     TempoModulator::SinePair rateA {}, rateB {};
     rateA.load (modulators[0], modulators[1]);
     rateB.load (modulators[2], modulators[3]);
-    // The smoother first: each sample's depths and offsets, and its levels.
+    // The smoother first: each sample's depths and offsets, and its levels. The rates and
+    // phase offsets rest (see processActive): after the first sample they are not taken again.
     alignas (16) double reach[4][chunkSize];
-    bool levelsMove = false;
+    uint64_t movedAfterFirst = 0;
     Settings s {};
+    smoother.step();
+    takeSettings (s, ~uint64_t { 0 }, true, rateA, rateB);
     for (int i = 0; i < n; ++i)
     {
-        smoother.step();
-        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : smoother.movedMask();
-        takeSettings (s, moved, true, rateA, rateB);
-        levelsMove = levelsMove || (i > 0 && (moved & 0x1f00u) != 0);
-        reach[0][i] = s.depthA;
-        reach[1][i] = s.depthB;
-        reach[2][i] = s.offsetA;
-        reach[3][i] = s.offsetB;
-        levels[i] = s.levels;
+        if (i > 0)
+        {
+            smoother.step();
+            movedAfterFirst |= smoother.movedMask();
+        }
+        reach[0][i] = smoother.get (4);
+        reach[1][i] = smoother.get (5);
+        reach[2][i] = smoother.get (6);
+        reach[3][i] = smoother.get (7);
+        levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
     }
+    const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
     for (int i = 0; i < n; ++i)
     {
         s.depthA = reach[0][i];
