@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -313,7 +314,7 @@ void BasicInterpolatedDelayLine<double>::readAfterWritesWith (const double* dela
 }
 
 template <>
-bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, double* out, int n) const noexcept
+bool BasicInterpolatedDelayLine<double>::readsBehindWrites (const double* delays, int n) const noexcept
 {
     if (n < 1 || length >= (1 << 23) || taps != 4 * groups)
         return false;
@@ -323,12 +324,25 @@ bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, 
     for (int i = 0; i < n; ++i)
         if (! (delays[i] >= lowest && delays[i] <= highest))
             return false;
-    const bool alignedRows = reinterpret_cast<std::uintptr_t> (table) % 16 == 0;
-    if (taps == 32 && alignedRows)
+    return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, double* out, int n) const noexcept
+{
+    if (! readsBehindWrites (delays, n))
+        return false;
+    if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
         readAfterWritesWith<32, true> (delays, out, n);
     else
         readAfterWritesWith<0, false> (delays, out, n);
     return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<float>::readsBehindWrites (const float*, int) const noexcept
+{
+    return false;
 }
 
 template <>
@@ -377,8 +391,14 @@ void BasicInterpolatedDelayLine<double>::runFeedbackLoop (const double* x, const
     if (n <= 0)
         return;
     constexpr int maxBlock = 64;
-    if (n <= maxBlock && readAfterWrites (firstDelays, firstOut, n) && readAfterWrites (secondDelays, secondOut, n))
+    const bool fixedShape = taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0;
+    if (n <= maxBlock && readsBehindWrites (firstDelays, n) && readsBehindWrites (secondDelays, n))
     {
+        for (auto [delays, out] : { std::pair { firstDelays, firstOut }, std::pair { secondDelays, secondOut } })
+            if (fixedShape)
+                readAfterWritesWith<32, true> (delays, out, n);
+            else
+                readAfterWritesWith<0, false> (delays, out, n);
         alignas (16) double v[maxBlock];
         v[0] = x[0] + feedback[0] * last;
         for (int i = 1; i < n; ++i)
@@ -387,7 +407,7 @@ void BasicInterpolatedDelayLine<double>::runFeedbackLoop (const double* x, const
         last = firstOut[n - 1];
         return;
     }
-    if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
+    if (fixedShape)
         runFeedbackWith<32, true> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);
     else
         runFeedbackWith<0, false> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);

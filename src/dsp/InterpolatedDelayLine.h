@@ -184,6 +184,8 @@ private:
     void writeRuns (int n, Fill fill) noexcept;
     template <int fixedTaps>
     void readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    // Whether every delay lies where readAfterWrites reads them (double lines).
+    bool readsBehindWrites (const SampleType* delays, int n) const noexcept;
     template <int fixedTaps, bool alignedRow>
     void readAfterWritesWith (const SampleType* delays, SampleType* out, int n) const noexcept;
     template <int fixedTaps, bool alignedRow>
