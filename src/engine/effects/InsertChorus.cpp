@@ -391,7 +391,7 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
             double u[4];
             for (int k = 0; k < 4; ++k)
                 u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-            const int order[4] { 0, 2, 1, 3 };   // reads 1 and 2 from rate A's modulators, 3 and 4 from rate B's
+            const int order[4] { 0, 2, 1, 3 };   // reads 1 and 3: rate A, reads 2 and 4: rate B
             for (int k = 0; k < 4; ++k)
             {
                 const bool rateOfA = k % 2 == 0;

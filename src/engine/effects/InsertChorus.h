@@ -60,7 +60,7 @@ private:
     static constexpr int chunkSize = 64;
 
     bool active[2] { false, false };
-    simd::Double2 follower { 0.0 };
+    simd::Double2 follower = simd::Double2 (0.0);
     double followerDecayTime = 0.0004;
     double followerDecay = 1.0;
     // A follower at or above this stays above the threshold for a whole chunk, even unfed.
