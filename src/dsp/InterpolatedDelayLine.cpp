@@ -6,16 +6,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
 // A double window's sum: pairs of products go to four running sums in turn, added up at the
-// end, so the chain of dependent additions is short.
-inline double dotInPairs (const double* src, const double* row, int taps) noexcept
+// end, so the chain of dependent additions is short (fixedTaps: the taps known when
+// compiling, 0 for any; alignedRow: the row may be loaded as aligned pairs).
+template <int fixedTaps = 0, bool alignedRow = false>
+inline double dotInPairs (const double* src, const double* row, int anyTaps) noexcept
 {
     using simd::Double2;
-    auto product = [src, row] (int t) { return Double2::load_unaligned (src + t) * Double2::load_unaligned (row + t); };
+    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
+    auto product = [src, row] (int t)
+    {
+        const Double2 r = alignedRow ? Double2::load_aligned (row + t) : Double2::load_unaligned (row + t);
+        return Double2::load_unaligned (src + t) * r;
+    };
     Double2 a0 (0.0), a1 (0.0), a2 (0.0), a3 (0.0);
     int t = 0;
     for (; t + 8 <= taps; t += 8)
@@ -331,6 +340,145 @@ void BasicInterpolatedDelayLine<double>::readEach (const double* delays, double*
     }
     for (; k < count; ++k)
         out[k] = interpolate (place (delays[k], writeIndex));
+}
+
+// The windows of n write-then-read steps, placed as place() does for delays of at least one
+// sample: the start is an integer minus ceil(d), the row (ceil(d) - d) * phases.
+template <>
+template <int fixedTaps, bool alignedRow>
+void BasicInterpolatedDelayLine<double>::readAfterWritesWith (const double* delays, double* out, int n) const noexcept
+{
+    const double* b = buffer.data();
+    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
+    int position = writeIndex + 1 >= length ? 0 : writeIndex + 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = delays[i];
+        const int whole = (int) d;
+        const double fraction = d - (double) whole;
+        int start = length + position - taps - whole, phase = 0;
+        if (fraction > 0.0)
+        {
+            --start;
+            phase = std::min ((int) ((1.0 - fraction) * phases), phases - 1);
+        }
+        start = start >= length ? start - length : start;   // within [0, 2 length) for these delays
+        out[i] = dotInPairs<fixedTaps, alignedRow> (b + start, table + taps * phase, taps);
+        position = position + 1 == length ? 0 : position + 1;
+    }
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readsBehindWrites (const double* delays, int n) const noexcept
+{
+    if (n < 1 || length >= (1 << 23) || taps != 4 * groups)
+        return false;
+    // Step i's window ends ceil(d) samples behind its write: behind the block's first write
+    // for d >= n, and short of the ring's oldest sample the block overwrites for d <= length - taps.
+    const double lowest = n, highest = length - taps;
+    for (int i = 0; i < n; ++i)
+        if (! (delays[i] >= lowest && delays[i] <= highest))
+            return false;
+    return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, double* out, int n) const noexcept
+{
+    if (! readsBehindWrites (delays, n))
+        return false;
+    if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
+        readAfterWritesWith<32, true> (delays, out, n);
+    else
+        readAfterWritesWith<0, false> (delays, out, n);
+    return true;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<float>::readsBehindWrites (const float*, int) const noexcept
+{
+    return false;
+}
+
+template <>
+bool BasicInterpolatedDelayLine<float>::readAfterWrites (const float*, float*, int) const noexcept
+{
+    return false;
+}
+
+template <>
+template <int fixedTaps, bool alignedRow>
+void BasicInterpolatedDelayLine<double>::runFeedbackWith (const double* x, const double* feedback, const double* firstDelays,
+                                                          const double* secondDelays, double* firstOut, double* secondOut,
+                                                          int n, double& last) noexcept
+{
+    double* b = buffer.data();
+    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
+    auto readAt = [this, b, taps] (double d, int position)
+    {
+        const Place at = place (d, position);
+        return dotInPairs<fixedTaps, alignedRow> (b + ringIndex (at.start), table + taps * at.phase, taps);
+    };
+    int w = writeIndex;
+    double previous = last;
+    for (int i = 0; i < n; ++i)
+    {
+        const double v = x[i] + feedback[i] * previous;
+        b[w] = v;
+        if (w < taps)
+            b[w + length] = v;
+        w = w + 1 == length ? 0 : w + 1;
+        previous = readAt (firstDelays[i], w);
+        firstOut[i] = previous;
+        secondOut[i] = readAt (secondDelays[i], w);
+    }
+    writeIndex = w;
+    last = previous;
+}
+
+// Where every read lies behind the block's writes, the reads come first and the writes
+// follow from them; elsewhere step by step.
+template <>
+void BasicInterpolatedDelayLine<double>::runFeedbackLoop (const double* x, const double* feedback, const double* firstDelays,
+                                                          const double* secondDelays, double* firstOut, double* secondOut,
+                                                          int n, double& last) noexcept
+{
+    if (n <= 0)
+        return;
+    constexpr int maxBlock = 64;
+    const bool fixedShape = taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0;
+    if (n <= maxBlock && readsBehindWrites (firstDelays, n) && readsBehindWrites (secondDelays, n))
+    {
+        for (auto [delays, out] : { std::pair { firstDelays, firstOut }, std::pair { secondDelays, secondOut } })
+            if (fixedShape)
+                readAfterWritesWith<32, true> (delays, out, n);
+            else
+                readAfterWritesWith<0, false> (delays, out, n);
+        alignas (16) double v[maxBlock];
+        v[0] = x[0] + feedback[0] * last;
+        for (int i = 1; i < n; ++i)
+            v[i] = x[i] + feedback[i] * firstOut[i - 1];
+        writeBlock (v, n);
+        last = firstOut[n - 1];
+        return;
+    }
+    if (fixedShape)
+        runFeedbackWith<32, true> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);
+    else
+        runFeedbackWith<0, false> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);
+}
+
+template <>
+void BasicInterpolatedDelayLine<float>::runFeedbackLoop (const float* x, const float* feedback, const float* firstDelays,
+                                                         const float* secondDelays, float* firstOut, float* secondOut, int n,
+                                                         float& last) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        write (x[i] + feedback[i] * last);
+        last = firstOut[i] = interpolate (place (firstDelays[i], writeIndex));
+        secondOut[i] = interpolate (place (secondDelays[i], writeIndex));
+    }
 }
 
 // The same sums for four windows: each window's lanes, then a four-by-four turn puts the

@@ -54,6 +54,20 @@ public:
     // What read gives at each of count delays, for reads that seldom repeat a delay.
     void readEach (const SampleType* delays, SampleType* out, int count) const noexcept;
 
+    // What n write-then-read steps would read at delays[i] (read, after step i's write,
+    // as read gives), taken before the block's writes: follow it with writeBlock of the n
+    // samples. Double lines only; false, leaving out alone, unless every delay lies within
+    // [n, length - taps], where no window reaches a sample the block writes.
+    bool readAfterWrites (const SampleType* delays, SampleType* out, int n) const noexcept;
+
+    // n steps of a loop fed back through the line: step i writes x[i] + feedback[i] times
+    // the step before's first read (`last` before the first step), then reads at
+    // firstDelays[i] and secondDelays[i] as read gives; `last` ends as the last first read.
+    // Double lines only.
+    void runFeedbackLoop (const SampleType* x, const SampleType* feedback, const SampleType* firstDelays,
+                          const SampleType* secondDelays, SampleType* firstOut, SampleType* secondOut, int n,
+                          SampleType& last) noexcept;
+
     // What n read-then-write steps would read at delays[i], taken before the block's writes:
     // follow it with writeBlock of the n samples. Exact when readsAhead says so.
     void readBlock (const SampleType* delays, SampleType* out, int n) const noexcept;
@@ -169,6 +183,14 @@ private:
     void writeRuns (int n, Fill fill) noexcept;
     template <int fixedTaps>
     void readBlockWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    // Whether every delay lies where readAfterWrites reads them (double lines).
+    bool readsBehindWrites (const SampleType* delays, int n) const noexcept;
+    template <int fixedTaps, bool alignedRow>
+    void readAfterWritesWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    template <int fixedTaps, bool alignedRow>
+    void runFeedbackWith (const SampleType* x, const SampleType* feedback, const SampleType* firstDelays,
+                          const SampleType* secondDelays, SampleType* firstOut, SampleType* secondOut, int n,
+                          SampleType& last) noexcept;
     // readBlock for n equal delays; false, leaving out alone, for any others.
     bool readSteady (const SampleType* delays, SampleType* out, int n) const noexcept;
 

@@ -215,4 +215,17 @@ inline Double2 throughFloat (Double2 x) noexcept
     lanes[1] = narrow[1];
     return Double2::load_aligned (lanes);
 }
+
+// What throughFloat gives, in registers: each magnitude is rounded to the nearest multiple (ties
+// to even) of its single-precision spacing, 2^(e - 23) for 2^e <= |x| < 2^(e + 1) and 2^-149
+// below 2^-126, by adding and taking off 1.5 * 2^(e + 29), whose spacing that is. Exact for
+// finite |x| up to the largest float, and NaN stays NaN; only where the processor flushes
+// single-precision subnormals (|x| below 2^-126) does throughFloat give zero instead.
+inline Double2 roundToFloat (Double2 x) noexcept
+{
+    const Double2 magnitude = xsimd::abs (x);
+    const Double2 power = magnitude & xsimd::bitwise_cast<Double2> (UInt64x2 (0x7ff0000000000000ull));
+    const Double2 shift = xsimd::max (power, Double2 (1.1754943508222875e-38)) * Double2 (805306368.0);
+    return ((magnitude + shift) - shift) | (x & Double2 (-0.0));
+}
 } // namespace simd

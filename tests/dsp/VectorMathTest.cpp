@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -163,4 +164,32 @@ TEST (VectorMath, AValueGivesTheSameBitsInEitherLaneAndAlone)
             ASSERT_EQ (std::memcmp (&first, &alone[f], sizeof (double)), 0) << "function " << f << " at " << a;
         }
     }
+}
+
+// Rounding to single precision in registers gives the bits of the cast for every kind of
+// value the modulators can meet: random magnitudes, exact halfway cases (ties to even),
+// values that round up to the next power of two, single-precision subnormals, the extremes.
+TEST (VectorMath, RoundingToFloatMatchesTheCast)
+{
+    std::vector<double> values { 0.0, -0.0, 1.0, -1.0, 0.5, 3.0e-39, -1.0e-44, 1.4e-45, 3.4028234663852886e38,
+                                 1.0 + 0x1p-24, 1.0 + 0x1p-23 + 0x1p-24, 1.0 - 0x1p-25, 2.0 - 0x1p-25, -(2.0 - 0x1p-26),
+                                 0x1p-126 - 0x1p-150, 0x1p-149 * 2.5, 0x1p-149 * 3.5 };
+    std::mt19937_64 rng (5);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    std::uniform_int_distribution<int> exponent (-150, 127);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double m = mantissa (rng), sign = (i & 1) != 0 ? -1.0 : 1.0;
+        values.push_back (sign * std::ldexp (m, exponent (rng)));
+        // A float's value plus half its spacing: a tie.
+        const float f = (float) std::ldexp (m, i % 40 - 20);
+        values.push_back (sign * ((double) f + 0.5 * ((double) std::nextafter (f, 4.0f) - (double) f)));
+    }
+    for (double x : values)
+    {
+        const double expected = (double) (float) x;
+        const double got = simd::roundToFloat (Double2 (x)).get (0);
+        ASSERT_EQ (std::memcmp (&got, &expected, sizeof got), 0) << std::hexfloat << x << " gives " << got << ", not " << expected;
+    }
+    EXPECT_TRUE (std::isnan (simd::roundToFloat (Double2 (std::numeric_limits<double>::quiet_NaN())).get (1)));
 }

@@ -134,3 +134,57 @@ TEST (EffectChorus, RandomSettingsStayFiniteAndBounded)
         }
     }
 }
+
+// The tail flag holds exactly while a line keeps a sample above the silence threshold: set by a
+// burst into ringing feedback (or by a plain run through the lines), cleared once silence has
+// flushed them, and never while the feedback still rings, whatever the block size.
+TEST (EffectChorus, TailLastsWhileTheLinesHoldSignal)
+{
+    struct TailCase
+    {
+        const char* name;
+        double feedback, mix;
+        int block;
+    };
+    const TailCase cases[] {
+        { "ringing feedback, wet", 1.0, 1.0, 64 },
+        { "ringing feedback, dry", 1.0, 0.0, 512 },
+        { "no feedback, odd blocks", 0.0, 0.5, 7 },
+    };
+    constexpr double threshold = 1.5258699932019226e-05;
+    for (const auto& tc : cases)
+    {
+        SampleRateConstants rc (48000.0);
+        ChorusEffect c (rc);
+        c.parameterChanged (reading (5, 0, tc.feedback));
+        c.parameterChanged (reading (10, 0, tc.mix));
+        c.reset();
+        EXPECT_FALSE (c.hasTail()) << tc.name;
+        auto linesHoldSignal = [&c]
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (double v : c.getLine (channel).getStorage())
+                    if (std::abs (v) > threshold)
+                        return true;
+            return false;
+        };
+        std::vector<double> l ((size_t) tc.block), r ((size_t) tc.block);
+        bool ended = false;
+        long samples = 0;
+        for (int b = 0; samples < 48000 * 20 && ! ended; ++b)
+        {
+            for (int i = 0; i < tc.block; ++i, ++samples)
+            {
+                const double burst = samples < 2000 ? 0.5 * std::sin (0.03 * (double) samples) : 0.0;
+                l[(size_t) i] = burst;
+                r[(size_t) i] = -burst;
+            }
+            c.process (l.data(), r.data(), tc.block);
+            ASSERT_EQ (c.hasTail(), linesHoldSignal()) << tc.name << " after " << samples;
+            if (samples > 4000 && samples < 8000)
+                EXPECT_EQ (c.hasTail(), tc.feedback > 0.0) << tc.name << " after " << samples;
+            ended = samples > 2000 && ! c.hasTail();
+        }
+        EXPECT_TRUE (ended) << tc.name;
+    }
+}

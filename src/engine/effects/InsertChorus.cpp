@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace effects
 {
@@ -52,6 +53,10 @@ InsertChorus::InsertChorus (const SampleRateConstants& constants)
 void InsertChorus::prepare (const SampleRateConstants&, int)
 {
     followerDecay = 1.0 - rateConstants.slowCoefficientScale * followerDecayTime;
+    // chunkSize decays, each rounded, stay well within the margin of 1e-9.
+    safeLevel = followerDecay >= 1.0 ? activityThreshold
+              : followerDecay > 0.0 ? activityThreshold * std::pow (followerDecay, -(double) chunkSize) * (1.0 + 1e-9)
+                                    : std::numeric_limits<double>::infinity();
     const double fs = rateConstants.sampleRate > 0.0 ? rateConstants.sampleRate : 44100.0;
     maxDelay = (int) (fs * 0.03 - rateConstants.rateRatio * 32.0);
     kernelOffset = fs * (16.0 / 44100.0) - 16.0;
@@ -66,12 +71,12 @@ void InsertChorus::prepare (const SampleRateConstants&, int)
         m.randomStep();
     }
     y[0] = y[1] = y[2] = y[3] = 0.0;
-    for (auto* f : { &lowCut, &highCut })
-    {
-        const double hz = f->getFrequency();
-        f->setNominalFrequency (-1.0);
-        setCut (*f, hz < 0.0 ? (f == &lowCut ? 0.001 : rateConstants.nyquistFrequency) : hz);
-    }
+    const double lowHz = lowCut.getFrequency(), highHz = highCut.getFrequency();
+    lowCut.setNominalFrequency (-1.0);
+    highCut.setNominalFrequency (-1.0);
+    setCut (lowCut, lowState, lowHz < 0.0 ? 0.001 : lowHz);
+    setCut (highCut, highState, highHz < 0.0 ? rateConstants.nyquistFrequency : highHz);
+    writesSinceLoud = lines[0].getLength();
 }
 
 void InsertChorus::reset()
@@ -79,18 +84,20 @@ void InsertChorus::reset()
     for (auto& line : lines)
         line.clear();
     y[0] = y[1] = y[2] = y[3] = 0.0;
-    lowCut.reset();
-    highCut.reset();
+    lowState = highState = StereoPair::zero();
+    writesSinceLoud = lines[0].getLength();
     smoother.snap();
 }
 
-void InsertChorus::setCut (OnePoleFilter& f, double hz)
+// A new design starts from cleared states, as OnePoleFilter::setFrequency does.
+void InsertChorus::setCut (OnePoleFilter& f, StereoPair& state, double hz)
 {
     if (hz == f.getFrequency())
         return;
     const double limited = hz < 0.001 ? 0.001 : std::min (hz, rateConstants.nyquistFrequency);
     f.setFrequency (limited);
     f.setNominalFrequency (hz);
+    state = StereoPair::zero();
 }
 
 void InsertChorus::setRate (double n)
@@ -147,29 +154,160 @@ inline StereoPair nonNegative (StereoPair x) noexcept
 {
     return { xsimd::max (x.v, simd::Double2 (0.0)) };
 }
-} // namespace
 
-void InsertChorus::readFour (const double (&delays)[4]) noexcept
+// std::max (x, 0.0) in each lane: 0 only below 0 (NaN and -0 stay).
+inline StereoPair notBelowZero (StereoPair x) noexcept
 {
-    // Below 44.1 kHz the kernel offset is negative: the window never reads ahead of the
-    // newest sample.
-    const double at[4] { std::max (delays[0], 0.0), std::max (delays[1], 0.0), std::max (delays[2], 0.0), std::max (delays[3], 0.0) };
-    lines[0].readEach (at, y, 2);
-    lines[1].readEach (at + 2, y + 2, 2);
+    return { xsimd::select (x.v < simd::Double2 (0.0), simd::Double2 (0.0), x.v) };
 }
 
-// The output keeps a channel active; both followers decaying below the threshold end it.
-void InsertChorus::trackActivity (double outL, double outR) noexcept
+// TempoModulator::SinePair::tick's steps, rounding to single precision in registers
+// (simd::roundToFloat): the same bits without the round trip through memory.
+inline StereoPair tickSines (TempoModulator::SinePair& pair) noexcept
 {
-    if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-    if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-    follower[0] *= followerDecay;
-    follower[1] *= followerDecay;
-    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    const simd::Double2 period (twoPi), zero (0.0);
+    alignas (16) double lane[2];
+    simd::Double2 p = pair.phase.v;
+    // The rare wraps lane by lane, as tick() takes them.
+    if (xsimd::any (p >= period))
     {
-        silentTime += rateConstants.sampleTime;
-        active[0] = active[1] = false;
+        p.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi)
+                x = std::fmod (x, twoPi);
+        p = simd::Double2::load_aligned (lane);
     }
+    simd::Double2 w = p + pair.phaseOffset.v;
+    w = xsimd::select (w >= period, w - period, w);
+    w = xsimd::select (w < zero, w + period, w);
+    if (xsimd::any ((w >= period) | (w < zero)))
+    {
+        w.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi || x < 0.0)
+                x = std::fmod (x + 2.0 * twoPi, twoPi);
+        w = simd::Double2::load_aligned (lane);
+    }
+    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
+    pair.phase.v = p + pair.increment.v;
+    pair.output.v = pair.output.v - (pair.output.v - v) * pair.outputCoefficient.v;
+    pair.phaseOffset.v = pair.phaseOffset.v - (pair.phaseOffset.v - pair.phaseOffsetTarget.v) * pair.offsetCoefficient.v;
+    return { simd::roundToFloat (pair.output.v) };
+}
+
+// OnePoleFilter's trapezoidal low-pass step on both channels at once.
+inline StereoPair lowPass (StereoPair x, StereoPair& state, StereoPair g) noexcept
+{
+    const StereoPair v = (x - state) * g;
+    const StereoPair out = v + state;
+    state = out + v;
+    return out;
+}
+
+// A loud input or output sets its channel's follower to 1, then both decay; returns true
+// once both have fallen below the threshold. loudBits collects the loud channels.
+inline bool fallsQuiet (StereoPair in, StereoPair out, simd::Double2& follower, simd::Double2 decay, std::uint32_t& loudBits) noexcept
+{
+    const simd::Double2 threshold (activityThreshold);
+    const auto loud = (xsimd::abs (in.v) > threshold) | (xsimd::abs (out.v) > threshold);
+    follower = xsimd::select (loud, simd::Double2 (1.0), follower) * decay;
+    loudBits |= simd::laneBits (loud);
+    return xsimd::all (follower < threshold);
+}
+} // namespace
+
+void InsertChorus::takeSettings (Settings& st, uint64_t moved, bool paired, TempoModulator::SinePair& rateA,
+                                 TempoModulator::SinePair& rateB) noexcept
+{
+    if (moved == 0)
+        return;
+    const auto& s = smoother;
+    if ((moved & 0x3u) != 0)
+    {
+        modulators[0].setFreeFrequency (s.get (0));
+        modulators[1].setFreeFrequency (s.get (0));
+        modulators[2].setFreeFrequency (s.get (1));
+        modulators[3].setFreeFrequency (s.get (1));
+    }
+    if ((moved & 0xcu) != 0)
+    {
+        modulators[1].setPhaseOffsetTarget (s.get (2) * pi);
+        modulators[3].setPhaseOffsetTarget (s.get (3) * pi);
+    }
+    if (paired && (moved & 0xfu) != 0)
+    {
+        rateA.loadRates (modulators[0], modulators[1]);
+        rateB.loadRates (modulators[2], modulators[3]);
+    }
+    st.depthA = s.get (4);
+    st.depthB = s.get (5);
+    st.offsetA = s.get (6);
+    st.offsetB = s.get (7);
+    st.levels = { s.get (10), s.get (8), s.get (9), s.get (11), s.get (12) };
+}
+
+// Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B. Below 44.1 kHz the
+// kernel offset is negative: the window never reads ahead of the newest sample.
+inline void InsertChorus::tickDelays (const Settings& s, TempoModulator::SinePair& rateA, TempoModulator::SinePair& rateB,
+                                      double (&at)[4]) const noexcept
+{
+    const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
+    const StereoPair uA = nonNegative ((tickSines (rateA) + one) * half);
+    const StereoPair uB = nonNegative ((tickSines (rateB) + one) * half);
+    const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
+    const StereoPair dA = notBelowZero (half * (StereoPair::both (s.depthA) * uA + StereoPair::both (s.offsetA)) * delay + k);
+    const StereoPair dB = notBelowZero (half * (StereoPair::both (s.depthB) * uB + StereoPair::both (s.offsetB)) * delay + k);
+    at[0] = dA.left();
+    at[1] = dB.left();
+    at[2] = dA.right();
+    at[3] = dB.right();
+}
+
+StereoPair InsertChorus::filterInput (StereoPair x) noexcept
+{
+    const StereoPair low = lowPass (x, lowState, StereoPair::both (lowCut.getCoefficient()));
+    return lowPass (x - low, highState, StereoPair::both (highCut.getCoefficient()));
+}
+
+bool InsertChorus::finishSample (StereoPair in, const Levels& l, double& left, double& right) noexcept
+{
+    const StereoPair yA = StereoPair::of (y[0], y[2]), yB = StereoPair::of (y[1], y[3]);
+    const StereoPair wet = (StereoPair::both (l.first) * yA + StereoPair::both (l.second) * yB) * StereoPair::both (l.gain);
+    const StereoPair out = in + (wet - in) * StereoPair::both (l.mix);
+    left = out.left();
+    right = out.right();
+    std::uint32_t loud = 0;
+    const bool quiet = fallsQuiet (in, out, follower, simd::Double2 (followerDecay), loud);
+    active[0] = active[0] || (loud & 1u) != 0;
+    active[1] = active[1] || (loud & 2u) != 0;
+    if (quiet)
+        active[0] = active[1] = false;
+    return ! quiet;
+}
+
+bool InsertChorus::stepSample (double& left, double& right, const double (&at)[4], const Levels& l) noexcept
+{
+    const StereoPair in = StereoPair::of (left, right);
+    const StereoPair w = filterInput (in) + StereoPair::both (l.feedback) * StereoPair::of (y[0], y[2]);
+    const double written[2] { w.left(), w.right() };
+    lines[0].write (written[0]);
+    lines[1].write (written[1]);
+    noteWrites (written, written + 1, 1);
+    lines[0].readEach (at, y, 2);
+    lines[1].readEach (at + 2, y + 2, 2);
+    return finishSample (in, l, left, right);
+}
+
+void InsertChorus::noteWrites (const double* writtenLeft, const double* writtenRight, int n) noexcept
+{
+    for (int i = n - 1; i >= 0; --i)
+        if (std::abs (writtenLeft[i]) > activityThreshold || std::abs (writtenRight[i]) > activityThreshold)
+        {
+            writesSinceLoud = n - 1 - i;
+            return;
+        }
+    writesSinceLoud += std::min (n, lines[0].getLength() - writesSinceLoud);
 }
 
 // Whether the chorus works is decided sample by sample, so the result does not depend on
@@ -197,110 +335,71 @@ void InsertChorus::process (double* left, double* right, int numSamples)
 void InsertChorus::idle (int numSamples) noexcept
 {
     y[0] = y[1] = y[2] = y[3] = 0.0;
-    lowCut.reset();
-    highCut.reset();
+    lowState = highState = StereoPair::zero();
     for (auto& line : lines)
         line.writeZeros (numSamples);
+    writesSinceLoud += std::min (numSamples, lines[0].getLength() - writesSinceLoud);
 }
 
 int InsertChorus::processActive (double* left, double* right, int numSamples) noexcept
 {
-    auto& s = smoother;
-    double feedback = 0.0, depthA = 0.0, depthB = 0.0, offsetA = 0.0, offsetB = 0.0;
-    double gain = 0.0, first = 0.0, second = 0.0, mix = 0.0;
-    // Modulators 1 and 2 (rate A) tick side by side, as do 3 and 4 (rate B); their running
-    // state stays in the pairs for the block.
+    // Modulators 1 and 2 (rate A) tick side by side, as do 3 and 4 (rate B).
     const bool paired = TempoModulator::SinePair::fits (modulators[0], modulators[1])
                      && TempoModulator::SinePair::fits (modulators[2], modulators[3]);
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min (chunkSize, numSamples - done);
+        // The rates and phase offsets (values 0 to 3) at rest, and a follower high enough
+        // that the run goes on to the chunk's end.
+        if (paired && (smoother.movedMask() & 0xfu) == 0 && xsimd::any (follower >= simd::Double2 (safeLevel)))
+        {
+            runSteady (left + done, right + done, n);
+            done += n;
+        }
+        else
+            done += runGliding (left + done, right + done, n);
+        if (! active[0] && ! active[1])
+            return done;
+    }
+    return numSamples;
+}
+
+int InsertChorus::runGliding (double* left, double* right, int n) noexcept
+{
+    const bool paired = TempoModulator::SinePair::fits (modulators[0], modulators[1])
+                     && TempoModulator::SinePair::fits (modulators[2], modulators[3]);
+    // The pairs hold the running state for the chunk.
     TempoModulator::SinePair rateA {}, rateB {};
     if (paired)
     {
         rateA.load (modulators[0], modulators[1]);
         rateB.load (modulators[2], modulators[3]);
     }
+    Settings s {};
     int i = 0;
-    while (i < numSamples)
+    for (bool running = true; i < n && running; ++i)
     {
-        const double inL = left[i], inR = right[i];
-        if (std::abs (inL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-        if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
-        s.step();
-        // Within a run only the smoother moves these: after the run's first sample
-        // only what moved in this step is taken again.
-        const uint64_t moved = i == 0 ? ~uint64_t { 0 } : s.movedMask();
-        if (moved != 0)
-        {
-            if ((moved & 0x3u) != 0)
-            {
-                modulators[0].setFreeFrequency (s.get (0));
-                modulators[1].setFreeFrequency (s.get (0));
-                modulators[2].setFreeFrequency (s.get (1));
-                modulators[3].setFreeFrequency (s.get (1));
-            }
-            if ((moved & 0xcu) != 0)
-            {
-                modulators[1].setPhaseOffsetTarget (s.get (2) * pi);
-                modulators[3].setPhaseOffsetTarget (s.get (3) * pi);
-            }
-            if (paired && (moved & 0xfu) != 0)
-            {
-                rateA.loadRates (modulators[0], modulators[1]);
-                rateB.loadRates (modulators[2], modulators[3]);
-            }
-            depthA = s.get (4);
-            depthB = s.get (5);
-            offsetA = s.get (6);
-            offsetB = s.get (7);
-            first = s.get (8);
-            second = s.get (9);
-            feedback = s.get (10);
-            mix = s.get (11);
-            gain = s.get (12);
-        }
-
-        const double lowL = lowCut.processLowPass (0, inL);
-        const double zL = highCut.processLowPass (0, inL - lowL);
-        const double lowR = lowCut.processLowPass (1, inR);
-        const double zR = highCut.processLowPass (1, inR - lowR);
-
-        lines[0].write (zL + feedback * y[0]);
-        lines[1].write (zR + feedback * y[2]);
-
+        smoother.step();
+        // Within a chunk only the smoother moves these: after its first sample only what
+        // moved in this step is taken again.
+        takeSettings (s, i == 0 ? ~uint64_t { 0 } : smoother.movedMask(), paired, rateA, rateB);
+        double at[4];
         if (paired)
-        {
-            // Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B.
-            const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
-            const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
-            const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
-            const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
-            const StereoPair dA = half * (StereoPair::both (depthA) * uA + StereoPair::both (offsetA)) * delay + k;
-            const StereoPair dB = half * (StereoPair::both (depthB) * uB + StereoPair::both (offsetB)) * delay + k;
-            readFour ({ dA.left(), dB.left(), dA.right(), dB.right() });
-        }
+            tickDelays (s, rateA, rateB, at);
         else
         {
             double u[4];
             for (int k = 0; k < 4; ++k)
                 u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-            const double d1 = 0.5 * (depthA * u[0] + offsetA) * maxDelay + kernelOffset;
-            const double d3 = 0.5 * (depthA * u[1] + offsetA) * maxDelay + kernelOffset;
-            const double d2 = 0.5 * (depthB * u[2] + offsetB) * maxDelay + kernelOffset;
-            const double d4 = 0.5 * (depthB * u[3] + offsetB) * maxDelay + kernelOffset;
-            readFour ({ d1, d2, d3, d4 });
+            const int order[4] { 0, 2, 1, 3 };   // reads 1 and 3: rate A, reads 2 and 4: rate B
+            for (int k = 0; k < 4; ++k)
+            {
+                const bool rateOfA = k % 2 == 0;
+                const double depth = rateOfA ? s.depthA : s.depthB, offset = rateOfA ? s.offsetA : s.offsetB;
+                at[k] = std::max (0.5 * (depth * u[order[k]] + offset) * maxDelay + kernelOffset, 0.0);
+            }
         }
-
-        const double wetL = (first * y[0] + second * y[1]) * gain;
-        const double wetR = (first * y[2] + second * y[3]) * gain;
-        const double outL = inL + (wetL - inL) * mix;
-        const double outR = inR + (wetR - inR) * mix;
-
-        trackActivity (outL, outR);
-
-        left[i] = outL;
-        right[i] = outR;
-        ++i;
-        if (! active[0] && ! active[1])
-            break;
+        running = stepSample (left[i], right[i], at, s.levels);
     }
     if (paired)
     {
@@ -308,5 +407,117 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
         rateB.store (modulators[2], modulators[3]);
     }
     return i;
+}
+
+bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, int n) noexcept
+{
+    TempoModulator::SinePair rateA {}, rateB {};
+    rateA.load (modulators[0], modulators[1]);
+    rateB.load (modulators[2], modulators[3]);
+    // The smoother first: each sample's depths and offsets, and its levels. The rates and
+    // phase offsets rest (see processActive): after the first sample they are not taken again.
+    alignas (16) double reach[4][chunkSize];
+    uint64_t movedAfterFirst = 0;
+    Settings s {};
+    smoother.step();
+    takeSettings (s, ~uint64_t { 0 }, true, rateA, rateB);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i > 0)
+        {
+            smoother.step();
+            movedAfterFirst |= smoother.movedMask();
+        }
+        reach[0][i] = smoother.get (4);
+        reach[1][i] = smoother.get (5);
+        reach[2][i] = smoother.get (6);
+        reach[3][i] = smoother.get (7);
+        levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
+    }
+    const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
+    for (int i = 0; i < n; ++i)
+    {
+        s.depthA = reach[0][i];
+        s.depthB = reach[1][i];
+        s.offsetA = reach[2][i];
+        s.offsetB = reach[3][i];
+        double at[4];
+        tickDelays (s, rateA, rateB, at);
+        for (int k = 0; k < 4; ++k)
+            delays[k][i] = at[k];
+    }
+    rateA.store (modulators[0], modulators[1]);
+    rateB.store (modulators[2], modulators[3]);
+    return levelsMove;
+}
+
+void InsertChorus::runSteady (double* left, double* right, int n) noexcept
+{
+    alignas (16) double delays[4][chunkSize];
+    Levels levels[chunkSize];
+    const bool levelsMove = fillDelays (delays, levels, n);
+    alignas (16) double feedback[chunkSize];
+    for (int i = 0; i < n; ++i)
+        feedback[i] = levels[levelsMove ? i : 0].feedback;
+
+    alignas (16) double cut[2][chunkSize];
+    {
+        StereoPair low = lowState, high = highState;
+        const StereoPair lowG = StereoPair::both (lowCut.getCoefficient()), highG = StereoPair::both (highCut.getCoefficient());
+        for (int i = 0; i < n; ++i)
+        {
+            const StereoPair in = StereoPair::of (left[i], right[i]);
+            const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
+            cut[0][i] = z.left();
+            cut[1][i] = z.right();
+        }
+        lowState = low;
+        highState = high;
+    }
+
+    const StereoPair lastReads = StereoPair::of (y[0], y[2]);
+    alignas (16) double reads[4][chunkSize];
+    lines[0].runFeedbackLoop (cut[0], feedback, delays[0], delays[1], reads[0], reads[1], n, y[0]);
+    lines[1].runFeedbackLoop (cut[1], feedback, delays[2], delays[3], reads[2], reads[3], n, y[2]);
+    y[1] = reads[1][n - 1];
+    y[3] = reads[3][n - 1];
+    if (levelsMove)
+        mixChunk<true> (left, right, n, cut, reads, levels, lastReads);
+    else
+        mixChunk<false> (left, right, n, cut, reads, levels, lastReads);
+}
+
+template <bool levelsMove>
+void InsertChorus::mixChunk (double* left, double* right, int n, const double (&cut)[2][chunkSize],
+                             const double (&reads)[4][chunkSize], const Levels* levels, StereoPair lastReads) noexcept
+{
+    simd::Double2 level = follower;
+    const simd::Double2 decay (followerDecay), threshold (activityThreshold);
+    StereoPair voice1 = lastReads;
+    std::uint32_t loud = 0;
+    bool quiet = false;
+    int lastLoudWrite = -1;
+    for (int i = 0; i < n; ++i)
+    {
+        const Levels& l = levels[levelsMove ? i : 0];
+        // What the loop wrote, for the tail flag.
+        const StereoPair written = StereoPair::of (cut[0][i], cut[1][i]) + StereoPair::both (l.feedback) * voice1;
+        lastLoudWrite = xsimd::any (xsimd::abs (written.v) > threshold) ? i : lastLoudWrite;
+        const StereoPair in = StereoPair::of (left[i], right[i]);
+        voice1 = StereoPair::of (reads[0][i], reads[2][i]);
+        const StereoPair voice2 = StereoPair::of (reads[1][i], reads[3][i]);
+        const StereoPair wet = (StereoPair::both (l.first) * voice1 + StereoPair::both (l.second) * voice2) * StereoPair::both (l.gain);
+        const StereoPair out = in + (wet - in) * StereoPair::both (l.mix);
+        left[i] = out.left();
+        right[i] = out.right();
+        quiet = fallsQuiet (in, out, level, decay, loud);   // never true here: see safeLevel
+    }
+    follower = level;
+    active[0] = (active[0] || (loud & 1u) != 0) && ! quiet;
+    active[1] = (active[1] || (loud & 2u) != 0) && ! quiet;
+    if (lastLoudWrite >= 0)
+        writesSinceLoud = n - 1 - lastLoudWrite;
+    else
+        writesSinceLoud += std::min (n, lines[0].getLength() - writesSinceLoud);
 }
 } // namespace effects
