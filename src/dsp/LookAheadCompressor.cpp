@@ -215,16 +215,61 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    stepsThenRests (s, n, [&] (int i, auto smooth)
+    auto store = [&] (int i, double gain)
     {
-        const double in = x[i];
-        ring[w] = ring[w + half] = in;
-        const double a = std::abs (in);
-        const double gain = s.template next<decltype (smooth)::value> (a == a ? a : 0.0);
         x[i] = gain * ring[w + half - delay] * s.makeUp;
         if (++w >= half)
             w = 0;
-    });
+    };
+    // While threshold and make-up still glide, one sample at a time.
+    int i = 0;
+    while (i < n)
+    {
+        const double threshold = s.threshold, makeUp = s.makeUp;
+        const double in = x[i];
+        ring[w] = ring[w + half] = in;
+        const double a = std::abs (in);
+        store (i++, s.next (a == a ? a : 0.0));
+        if (sameBits (threshold, s.threshold) && sameBits (makeUp, s.makeUp))
+            break;
+    }
+    // Then in runs of three passes, so that only the envelope's own steps wait on each
+    // other: the levels over the threshold, the envelope, and the gains and outputs.
+    constexpr int run = 64;
+    double over[run], env[run];
+    for (; i < n; i += run)
+    {
+        const int m = std::min (run, n - i);
+        for (int k = 0; k < m; ++k)
+        {
+            const double a = std::abs (x[i + k]);
+            const double level = std::min (a == a ? a : 0.0, 1.0);
+            over[k] = maxOf (s.levels[(size_t) (int) (level * 32767.0)] - s.threshold, 0.0);
+        }
+        double e = s.env;
+        for (int k = 0; k < m; ++k)
+        {
+            // The envelope is never negative: with nothing over the threshold its step
+            // is e * release to the bit, one multiply instead of three steps in a chain.
+            if (over[k] == 0.0)
+                e *= s.release;
+            else
+            {
+                const double c = over[k] > e ? s.attack : s.release;
+                e = over[k] + (e - over[k]) * c;
+            }
+            env[k] = e;
+        }
+        s.env = e;
+        for (int k = 0; k < m; ++k)
+        {
+            const double in = x[i + k];
+            ring[w] = ring[w + half] = in;
+            const int index = std::clamp ((int) (s.ratioTerm * env[k] * -(double) 819.2f), 0, 32767);
+            s.gain = s.gains[(size_t) index];
+            store (i + k, s.gain);
+        }
+    }
     keep (s);
     writePosition = w;
 }
