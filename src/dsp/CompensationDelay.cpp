@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
-CompensationDelay::CompensationDelay (int len)
-    : left ((size_t) std::max (1, len), 0.0), right ((size_t) std::max (1, len), 0.0), length (std::max (1, len))
+CompensationDelay::CompensationDelay (int len, Feed howFed)
+    : left ((size_t) std::max (1, len), 0.0), right ((size_t) std::max (1, len), 0.0), length (std::max (1, len)),
+      feed (howFed), ringSize (feed == Feed::mixed ? length : 1)
 {
 }
 
@@ -15,6 +15,7 @@ bool CompensationDelay::setDelay (int d) noexcept
     if (d < 0 || d >= length || d == delay)
         return false;
     delay = d;
+    ringSize = feed == Feed::mixed ? length : std::max (1, d);
     writePosition = 0;
     clear();   // never replay what the ring held under the old delay
     return true;
@@ -22,17 +23,20 @@ bool CompensationDelay::setDelay (int d) noexcept
 
 void CompensationDelay::clearDelay() noexcept
 {
-    if (length > 0 && delay != 0)
+    if (delay != 0)
     {
         delay = 0;
         writePosition = 0;
+        if (feed == Feed::uniform)
+            ringSize = 1;
     }
 }
 
 void CompensationDelay::clear() noexcept
 {
-    std::fill (left.begin(), left.end(), 0.0);
-    std::fill (right.begin(), right.end(), 0.0);
+    // Nothing past the period is ever read; a new delay clears again.
+    std::fill (left.begin(), left.begin() + ringSize, 0.0);
+    std::fill (right.begin(), right.begin() + ringSize, 0.0);
     zerosInRing = length;
 }
 
@@ -54,41 +58,102 @@ void CompensationDelay::process (double* l, double* r, int count) noexcept
     processInto (l, r, l, r, count);
 }
 
-void CompensationDelay::passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
+namespace
 {
-    // The block's writes land after the samples it reads back (count + delay <= length: the
-    // two ranges never meet): the last `kept` inputs into the ring, the inputs moved by the
-    // delay, the ring's older samples in front. out may be in itself: the move runs backwards.
-    const int head = std::min (delay, count);
-    int readFrom = writePosition - delay;
-    if (readFrom < 0)
-        readFrom += length;
-    const int writeFrom = (writePosition + count - kept) % length;
-    const int first = std::min (kept, length - writeFrom);
-    const double* tail = in + (count - kept);
-    std::copy (tail, tail + first, ring + writeFrom);
-    std::copy (tail + first, tail + kept, ring);
-    std::copy_backward (in, in + (count - head), out + count);
-    const int older = std::min (head, length - readFrom);
-    std::copy (ring + readFrom, ring + readFrom + older, out);
-    std::copy (ring, ring + (head - older), out + older);
+// n samples of a ring of `size` from `start` on, wrapping once at most (n <= size).
+void copyFromRing (const double* ring, int size, int start, int n, double* out) noexcept
+{
+    const int first = std::min (n, size - start);
+    std::copy (ring + start, ring + start + first, out);
+    std::copy (ring, ring + (n - first), out + first);
 }
 
-// One sample at a time; in and out may be the same.
-void CompensationDelay::stepThroughRing (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
+void copyToRing (const double* in, double* ring, int size, int start, int n) noexcept
 {
+    const int first = std::min (n, size - start);
+    std::copy (in, in + first, ring + start);
+    std::copy (in + first, in + n, ring);
+}
+
+// Each sample in turn exchanged with the ring's oldest: a delay as long as the ring, in
+// place, for any n.
+void swapThroughRing (double* x, double* ring, int size, int start, int n) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        const int run = std::min (n - i, size - start);
+        std::swap_ranges (x + i, x + i + run, ring + start);
+        i += run;
+        start += run;
+        if (start == size)
+            start = 0;
+    }
+}
+
+// Room for the inputs an in-place block keeps while its samples move up by the delay.
+constexpr int keptOnStack = 512;
+} // namespace
+
+void CompensationDelay::passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
+{
+    // The ring's samples the block reads come out in front, the inputs follow moved by the
+    // delay, and the last `kept` inputs go into the ring after the samples read.
+    const int d = delay, size = ringSize;
+    const int head = std::min (d, count);
+    int readFrom = writePosition - d;
+    if (readFrom < 0)
+        readFrom += size;
+    const int writeFrom = (int) (((long long) writePosition + count - kept) % size);
+    const double* tail = in + (count - kept);
+    if (in != out)
+    {
+        copyFromRing (ring, size, readFrom, head, out);
+        std::copy (in, in + (count - head), out + head);
+        copyToRing (tail, ring, size, writeFrom, kept);
+        return;
+    }
+    if (count + d <= size)
+    {
+        // The writes land after the samples read back: they go in first, then the inputs
+        // move up (backwards, in place) and the ring's samples fill the front.
+        copyToRing (tail, ring, size, writeFrom, kept);
+        std::copy_backward (out, out + (count - head), out + count);
+        copyFromRing (ring, size, readFrom, head, out);
+        return;
+    }
+    if (size == d && (d > keptOnStack || 2 * d > count))
+    {
+        // Few samples move past the ring: exchanging each is less traffic than keeping a copy.
+        swapThroughRing (out, ring, size, readFrom, count);
+        return;
+    }
+    if (kept <= keptOnStack)
+    {
+        double keptInputs[keptOnStack];
+        std::copy (tail, tail + kept, keptInputs);
+        std::copy_backward (out, out + (count - head), out + count);
+        copyFromRing (ring, size, readFrom, head, out);
+        copyToRing (keptInputs, ring, size, writeFrom, kept);
+        return;
+    }
+    // One sample at a time: read the oldest, then write.
+    int w = writePosition;
     for (int i = 0; i < count; ++i)
     {
-        left[(size_t) writePosition] = inL[i];
-        right[(size_t) writePosition] = inR[i];
-        int rp = writePosition - delay;
-        if (rp < 0)
-            rp += length;
-        outL[i] = left[(size_t) rp];
-        outR[i] = right[(size_t) rp];
-        if (++writePosition >= length)
-            writePosition = 0;
+        int r = w - d;
+        if (r < 0)
+            r += size;
+        const double y = ring[r];
+        ring[w] = out[i];
+        out[i] = y;
+        if (++w >= size)
+            w = 0;
     }
+}
+
+void CompensationDelay::moveWritePosition (int count) noexcept
+{
+    writePosition = (int) (((long long) writePosition + count) % ringSize);
 }
 
 void CompensationDelay::processInto (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept
@@ -116,42 +181,19 @@ void CompensationDelay::processInto (const double* inL, const double* inR, doubl
         return;
     }
     zerosInRing = silentIn ? (int) std::min ((long long) length, (long long) zerosInRing + count) : 0;
-    if (count + delay <= length)
-    {
-        // Every read of the left ring, here or in the mono calls, lies within its latest
-        // `delay` writes, so only those go in; the right ring, which the mono calls skip,
-        // takes every sample.
-        passThroughRing (inL, outL, left.data(), count, std::min (delay, count));
-        passThroughRing (inR, outR, right.data(), count, count);
-        writePosition = (writePosition + count) % length;
-        return;
-    }
-    stepThroughRing (inL, inR, outL, outR, count);
+    // Reads only reach the latest `delay` writes, so only those go into the left ring; a
+    // mixed feed's right ring, which mono calls skip, takes every sample.
+    const int head = std::min (delay, count);
+    passThroughRing (inL, outL, left.data(), count, head);
+    passThroughRing (inR, outR, right.data(), count, feed == Feed::mixed ? std::min (count, ringSize) : head);
+    moveWritePosition (count);
 }
 
 void CompensationDelay::processMono (double* x, int count) noexcept
 {
-    if (count <= 0)
+    if (count <= 0 || delay == 0)
         return;
     zerosInRing = 0;
-    if (count + delay <= length)
-    {
-        passThroughRing (x, x, left.data(), count, std::min (delay, count));
-        writePosition = (writePosition + count) % length;
-        return;
-    }
-    double* ring = left.data();
-    const int len = length, d = delay;
-    int w = writePosition;
-    for (int i = 0; i < count; ++i)
-    {
-        ring[w] = x[i];
-        int r = w - d;
-        if (r < 0)
-            r += len;
-        x[i] = ring[r];
-        if (++w >= len)
-            w = 0;
-    }
-    writePosition = w;
+    passThroughRing (x, x, left.data(), count, std::min (delay, count));
+    moveWritePosition (count);
 }

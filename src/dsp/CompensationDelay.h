@@ -7,9 +7,15 @@
 class CompensationDelay
 {
 public:
-    explicit CompensationDelay (int length);
+    // How the delay is fed. Mono calls between stereo ones skip the right ring, which then
+    // gives back what it last took at each place of a ring as long as the capacity (mixed).
+    // A delay fed in one form only keeps just its delay's worth of samples, at the same
+    // places every block, so they stay in cache (uniform).
+    enum class Feed { mixed, uniform };
 
-    // Takes d only when 0 <= d < length and d differs; then the write index restarts.
+    explicit CompensationDelay (int length, Feed feed = Feed::mixed);
+
+    // Takes d only when 0 <= d < length and d differs; then the ring restarts empty.
     // Returns whether the delay was taken.
     bool setDelay (int d) noexcept;
     int getDelay() const noexcept { return delay; }
@@ -28,13 +34,16 @@ public:
     // The left ring alone (mono users).
     double processSample (double x) noexcept
     {
-        left[(size_t) writePosition] = x;
-        zerosInRing = 0;
+        if (delay == 0)
+            return x;
+        double* ring = left.data();
         int r = writePosition - delay;
         if (r < 0)
-            r += length;
-        const double y = left[(size_t) r];
-        if (++writePosition >= length)
+            r += ringSize;
+        const double y = ring[(size_t) r];
+        ring[(size_t) writePosition] = x;
+        zerosInRing = 0;
+        if (++writePosition >= ringSize)
             writePosition = 0;
         return y;
     }
@@ -45,15 +54,19 @@ public:
 private:
     std::vector<double> left, right;
     int length;
-    int writePosition = 0;
+    Feed feed;
     int delay = 0;
+    // The rings' period: the capacity when mixed, the delay when uniform (the place the
+    // next input goes is then the place of the oldest sample, read first).
+    int ringSize;
+    int writePosition = 0;
     // How many of the latest writes were +0.0 on both rings (up to length): from `delay`
     // on, a block of +0.0 comes back out unchanged.
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
-    // One ring's share of a block delayed (count + delay <= length), in place or from in to
-    // out; the write index moves afterwards.
+    // One ring's share of a block delayed, in place or from in to out, the last `kept`
+    // inputs going into the ring; the write index moves afterwards.
     void passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
-    void stepThroughRing (const double* inL, const double* inR, double* outL, double* outR, int count) noexcept;
+    void moveWritePosition (int count) noexcept;
 };

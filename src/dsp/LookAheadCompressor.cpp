@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 namespace
 {
@@ -138,24 +137,64 @@ struct LookAheadCompressor::GainState
     double smoothing, thresholdGoal, makeUpGoal, attack, release, ratioTerm;
     double threshold, makeUp, env, gain;
 
-    // Without the smoothing step once threshold and make-up rest (see stepsThenRests).
-    template <bool smooth = true>
+    // One sample: the smoothing step, the envelope and the gain.
     double next (double sideLevel) noexcept
     {
-        if constexpr (smooth)
-        {
-            threshold -= (threshold - thresholdGoal) * smoothing;
-            makeUp -= (makeUp - makeUpGoal) * smoothing;
-        }
+        threshold -= (threshold - thresholdGoal) * smoothing;
+        makeUp -= (makeUp - makeUpGoal) * smoothing;
+        env = envelopeStep (env, overThreshold (sideLevel));
+        gain = gainAt (env);
+        return gain;
+    }
+
+    double overThreshold (double sideLevel) const noexcept
+    {
         const double level = std::min (sideLevel, 1.0);
         const double levelDb = levels[(size_t) (int) (level * 32767.0)];
-        const double over = maxOf (levelDb - threshold, 0.0);
-        const double c = over > env ? attack : release;
-        env = over + (env - over) * c;
-        int index = (int) (ratioTerm * env * -(double) 819.2f);
+        return maxOf (levelDb - threshold, 0.0);
+    }
+
+    double envelopeStep (double e, double over) const noexcept
+    {
+        const double c = over > e ? attack : release;
+        return over + (e - over) * c;
+    }
+
+    double gainAt (double e) const noexcept
+    {
+        int index = (int) (ratioTerm * e * -(double) 819.2f);
         index = std::clamp (index, 0, 32767);
-        gain = gains[(size_t) index];
-        return gain;
+        return gains[(size_t) index];
+    }
+
+    // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in runs of three passes, so that only the envelope's
+    // own steps wait on each other: the levels over the threshold, the envelope, then the
+    // gains, each handed to out (sample, gain) in turn.
+    template <class Side, class Out>
+    void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
+    {
+        constexpr int run = 64;
+        double over[run], envs[run];
+        for (; i < n; i += run)
+        {
+            const int m = std::min (run, n - i);
+            for (int k = 0; k < m; ++k)
+                over[k] = overThreshold (sideLevel (i + k));
+            double e = env;
+            for (int k = 0; k < m; ++k)
+            {
+                // The envelope is never negative: with nothing over the threshold its
+                // step is e * release to the bit, one multiply instead of a chain of three.
+                e = over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
+                envs[k] = e;
+            }
+            env = e;
+            for (int k = 0; k < m; ++k)
+            {
+                gain = gainAt (envs[k]);
+                out (i + k, gain);
+            }
+        }
     }
 };
 
@@ -181,22 +220,21 @@ bool sameBits (double a, double b) noexcept
     return std::memcmp (&a, &b, sizeof a) == 0;
 }
 
-// body (i, smooth) for i = 0 .. n-1. Once a smoothing step leaves threshold and make-up
-// bits unchanged, every later step has the same inputs and would too: the remaining
-// samples run without it (smooth is std::false_type there).
+// body (i) for i = 0, 1 ... with the smoothing step, until a step leaves threshold and
+// make-up bits unchanged: every later step then has the same inputs and would too, so the
+// samples from the one returned on run without it.
 template <class State, class Body>
-void stepsThenRests (State& s, int n, Body&& body) noexcept
+int smoothingSteps (State& s, int n, Body&& body) noexcept
 {
     int i = 0;
     while (i < n)
     {
         const double threshold = s.threshold, makeUp = s.makeUp;
-        body (i++, std::true_type {});
+        body (i++);
         if (sameBits (threshold, s.threshold) && sameBits (makeUp, s.makeUp))
             break;
     }
-    for (; i < n; ++i)
-        body (i, std::false_type {});
+    return i;
 }
 } // namespace
 
@@ -215,16 +253,21 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    stepsThenRests (s, n, [&] (int i, auto smooth)
+    auto level = [x] (int k)
     {
-        const double in = x[i];
-        ring[w] = ring[w + half] = in;
-        const double a = std::abs (in);
-        const double gain = s.template next<decltype (smooth)::value> (a == a ? a : 0.0);
+        const double a = std::abs (x[k]);
+        return a == a ? a : 0.0;
+    };
+    auto store = [&] (int i, double gain)
+    {
+        ring[w] = ring[w + half] = x[i];
         x[i] = gain * ring[w + half - delay] * s.makeUp;
         if (++w >= half)
             w = 0;
-    });
+    };
+    // The level is taken before the sample is stored over it.
+    const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
+    s.restingRuns (resting, n, level, store);
     keep (s);
     writePosition = w;
 }
@@ -238,12 +281,15 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    stepsThenRests (s, n, [&] (int i, auto smooth)
+    auto level = [sideLeft, sideRight] (int k)
     {
-        const double side = maxOf (std::abs (sideLeft[i]), std::abs (sideRight[i]));
+        const double side = maxOf (std::abs (sideLeft[k]), std::abs (sideRight[k]));
+        return side == side ? side : 0.0;
+    };
+    auto store = [&] (int i, double gain)
+    {
         ringL[w] = ringL[w + half] = left[i];
         ringR[w] = ringR[w + half] = right[i];
-        const double gain = s.template next<decltype (smooth)::value> (side == side ? side : 0.0);
         if constexpr (recordGains)
             gains[i] = gain;
         const int r = w + half - delay;
@@ -251,7 +297,10 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
         right[i] = gain * ringR[r] * s.makeUp;
         if (++w >= half)
             w = 0;
-    });
+    };
+    // The side level is taken before the sample is stored (the side may be the input).
+    const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
+    s.restingRuns (resting, n, level, store);
     keep (s);
     writePosition = w;
 }

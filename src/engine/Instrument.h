@@ -168,8 +168,10 @@ public:
 
     GainFade fade;
     std::atomic<int> triggeredFlag { 0 };
-    CompensationDelay sendAlignDelay { alignCapacity }, busAlignDelay { alignCapacity },
-                      masterAlignDelay { alignCapacity }, outputAlignDelay { alignCapacity };
+    CompensationDelay sendAlignDelay { alignCapacity, CompensationDelay::Feed::uniform },
+                      busAlignDelay { alignCapacity, CompensationDelay::Feed::uniform },
+                      masterAlignDelay { alignCapacity, CompensationDelay::Feed::uniform },
+                      outputAlignDelay { alignCapacity, CompensationDelay::Feed::uniform };
 
     JUCE_DECLARE_NON_COPYABLE (DrumMachineInstrument)
 };

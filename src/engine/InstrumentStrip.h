@@ -118,7 +118,7 @@ private:
     Route sendRoute = Route::Bus1;
     int busSlot = 1, sendSlot = 1;
     std::atomic<bool> mixEnabled { true };
-    CompensationDelay alignDelay { alignCapacity };
+    CompensationDelay alignDelay { alignCapacity, CompensationDelay::Feed::uniform };
     LookAhead lookAheadMode = LookAhead::Off;
     DrumMachineInstrument* owner;
     const SampleRateConstants* rateConstants;

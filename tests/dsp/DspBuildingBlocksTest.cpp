@@ -218,65 +218,128 @@ TEST (DspCompensationDelay, AlignmentRule)
 // Block processing against a plain per-sample delay, through stretches of signal, of +0.0
 // (long enough for the ring to fall silent) and of -0.0, whose sign must come through. A
 // second delay writes its blocks to other buffers; a third takes the left signal alone, in
-// mono blocks and, every third block, sample by sample.
+// mono blocks and, every third block, sample by sample. Both feeds give the same delay.
 TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
 {
     struct Case { int length, delay, block; };
     const Case cases[] { { 979, 1, 64 }, { 979, 7, 257 }, { 979, 300, 64 }, { 979, 300, 512 },
-                         { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 } };
-    for (const auto& c : cases)
-    {
-        CompensationDelay d (c.length), into (c.length), mono (c.length);
-        ASSERT_TRUE (d.setDelay (c.delay));
-        ASSERT_TRUE (into.setDelay (c.delay));
-        ASSERT_TRUE (mono.setDelay (c.delay));
-        std::vector<double> historyL ((size_t) c.delay, 0.0), historyR ((size_t) c.delay, 0.0);
-        uint32_t seed = 12345u + (uint32_t) c.delay;
-        auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
-        std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
-        for (int start = 0; start < 12000; start += c.block)
+                         { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 },
+                         { 4608, 200, 1000 }, { 4608, 600, 1500 } };
+    const auto feeds = { CompensationDelay::Feed::mixed, CompensationDelay::Feed::uniform };
+    for (auto feed : feeds)
+        for (const auto& c : cases)
         {
-            for (int i = 0; i < c.block; ++i)
+            SCOPED_TRACE (feed == CompensationDelay::Feed::mixed ? "mixed feed" : "uniform feed");
+            CompensationDelay d (c.length, feed), into (c.length, feed), mono (c.length, feed);
+            ASSERT_TRUE (d.setDelay (c.delay));
+            ASSERT_TRUE (into.setDelay (c.delay));
+            ASSERT_TRUE (mono.setDelay (c.delay));
+            std::vector<double> historyL ((size_t) c.delay, 0.0), historyR ((size_t) c.delay, 0.0);
+            uint32_t seed = 12345u + (uint32_t) c.delay;
+            auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
+            std::vector<double> l ((size_t) c.block), r ((size_t) c.block);
+            for (int start = 0; start < 12000; start += c.block)
             {
-                const int t = start + i;
-                const int stretch = (t / 1500) % 4;   // signal, +0.0, signal on the left only, -0.0
-                l[(size_t) i] = stretch == 0 || stretch == 2 ? noise() : (stretch == 3 ? -0.0 : 0.0);
-                r[(size_t) i] = stretch == 0 ? noise() : (stretch == 3 ? -0.0 : 0.0);
-            }
-            std::vector<double> wantL (l), wantR (r);
-            for (size_t i = 0; i < wantL.size(); ++i)
-            {
-                historyL.push_back (wantL[i]);
-                historyR.push_back (wantR[i]);
-                wantL[i] = historyL.front();
-                wantR[i] = historyR.front();
-                historyL.erase (historyL.begin());
-                historyR.erase (historyR.begin());
-            }
-            std::vector<double> monoL (l);
-            if ((start / c.block) % 3 == 2)
-                for (auto& x : monoL)
-                    x = mono.processSample (x);
-            else
-                mono.processMono (monoL.data(), c.block);
-            std::vector<double> intoL ((size_t) c.block, 1.0), intoR ((size_t) c.block, 1.0);
-            into.processInto (l.data(), r.data(), intoL.data(), intoR.data(), c.block);
-            d.process (l.data(), r.data(), c.block);
-            for (int i = 0; i < c.block; ++i)
-            {
-                ASSERT_EQ (std::memcmp (&intoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
-                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
-                ASSERT_EQ (std::memcmp (&intoR[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
-                    << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
-                ASSERT_EQ (std::memcmp (&monoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
-                    << "mono: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
-                ASSERT_EQ (std::memcmp (&l[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
-                    << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
-                ASSERT_EQ (std::memcmp (&r[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
-                    << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                for (int i = 0; i < c.block; ++i)
+                {
+                    const int t = start + i;
+                    const int stretch = (t / 1500) % 4;   // signal, +0.0, signal on the left only, -0.0
+                    l[(size_t) i] = stretch == 0 || stretch == 2 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+                    r[(size_t) i] = stretch == 0 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+                }
+                std::vector<double> wantL (l), wantR (r);
+                for (size_t i = 0; i < wantL.size(); ++i)
+                {
+                    historyL.push_back (wantL[i]);
+                    historyR.push_back (wantR[i]);
+                    wantL[i] = historyL.front();
+                    wantR[i] = historyR.front();
+                    historyL.erase (historyL.begin());
+                    historyR.erase (historyR.begin());
+                }
+                std::vector<double> monoL (l);
+                if ((start / c.block) % 3 == 2)
+                    for (auto& x : monoL)
+                        x = mono.processSample (x);
+                else
+                    mono.processMono (monoL.data(), c.block);
+                std::vector<double> intoL ((size_t) c.block, 1.0), intoR ((size_t) c.block, 1.0);
+                into.processInto (l.data(), r.data(), intoL.data(), intoR.data(), c.block);
+                d.process (l.data(), r.data(), c.block);
+                for (int i = 0; i < c.block; ++i)
+                {
+                    ASSERT_EQ (std::memcmp (&intoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                        << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                    ASSERT_EQ (std::memcmp (&intoR[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
+                        << "into: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                    ASSERT_EQ (std::memcmp (&monoL[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                        << "mono: length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                    ASSERT_EQ (std::memcmp (&l[(size_t) i], &wantL[(size_t) i], sizeof (double)), 0)
+                        << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                    ASSERT_EQ (std::memcmp (&r[(size_t) i], &wantR[(size_t) i], sizeof (double)), 0)
+                        << "length " << c.length << " delay " << c.delay << " block " << c.block << " at " << start + i;
+                }
             }
         }
-    }
+}
+
+// Blocks of changing size, as bursts split at notes give them, against a per-sample delay,
+// for either feed; each new delay starts from an empty ring, and a cleared delay passes
+// samples unchanged.
+TEST (DspCompensationDelay, BlocksOfChangingSizeAcrossDelayChanges)
+{
+    struct Case { int length; int delays[3]; };
+    const Case cases[] { { 979, { 13, 551, 0 } }, { 4608, { 700, 0, 40 } }, { 64, { 63, 1, 31 } } };
+    const int blocks[] { 1, 37, 512, 5, 300, 64, 129, 2 };
+    const auto feeds = { CompensationDelay::Feed::mixed, CompensationDelay::Feed::uniform };
+    for (auto feed : feeds)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (feed == CompensationDelay::Feed::mixed ? "mixed feed" : "uniform feed");
+            CompensationDelay inPlace (c.length, feed), into (c.length, feed);
+            uint32_t seed = 777u;
+            auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
+            for (int delay : c.delays)
+            {
+                if (delay == 0)
+                {
+                    inPlace.clearDelay();
+                    into.clearDelay();
+                }
+                else
+                {
+                    ASSERT_TRUE (inPlace.setDelay (delay));
+                    ASSERT_TRUE (into.setDelay (delay));
+                }
+                std::vector<double> history ((size_t) (2 * delay), 0.0);   // left then right, oldest first
+                for (int done = 0, b = 0; done < 5000; done += blocks[b % 8], ++b)
+                {
+                    const int n = blocks[b % 8];
+                    std::vector<double> l ((size_t) n), r ((size_t) n), wantL ((size_t) n), wantR ((size_t) n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        l[(size_t) i] = noise();
+                        r[(size_t) i] = -l[(size_t) i];
+                        wantL[(size_t) i] = delay == 0 ? l[(size_t) i] : history[0];
+                        wantR[(size_t) i] = delay == 0 ? r[(size_t) i] : history[(size_t) delay];
+                        if (delay > 0)
+                        {
+                            history.erase (history.begin() + delay);
+                            history.erase (history.begin());
+                            history.insert (history.begin() + (delay - 1), l[(size_t) i]);
+                            history.push_back (r[(size_t) i]);
+                        }
+                    }
+                    std::vector<double> intoL ((size_t) n), intoR ((size_t) n);
+                    into.processInto (l.data(), r.data(), intoL.data(), intoR.data(), n);
+                    inPlace.process (l.data(), r.data(), n);
+                    ASSERT_EQ (l, wantL) << "length " << c.length << " delay " << delay << " at " << done;
+                    ASSERT_EQ (r, wantR) << "length " << c.length << " delay " << delay << " at " << done;
+                    ASSERT_EQ (intoL, wantL) << "length " << c.length << " delay " << delay << " at " << done;
+                    ASSERT_EQ (intoR, wantR) << "length " << c.length << " delay " << delay << " at " << done;
+                }
+            }
+        }
 }
 
 TEST (DspGainFade, FadesOutHoldsAndFadesIn)
