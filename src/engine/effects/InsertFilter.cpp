@@ -197,11 +197,16 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
         amounts[k] = smoother.get (3);
     }
     if (modulationType == Lfo)
+    {
+        lfoLeft.tickBlock (modLeft, n);
+        if (! twins.lfos)
+            lfoRight.tickBlock (modRight, n);
         for (int k = 0; k < n; ++k)
         {
-            modLeft[k] = (lfoLeft.tick() + 1.0) * 0.5;
-            modRight[k] = twins.lfos ? modLeft[k] : (lfoRight.tick() + 1.0) * 0.5;
+            modLeft[k] = (modLeft[k] + 1.0) * 0.5;
+            modRight[k] = twins.lfos ? modLeft[k] : (modRight[k] + 1.0) * 0.5;
         }
+    }
     else
         for (int k = 0; k < n; ++k)
         {

@@ -1,5 +1,6 @@
 #include "engine/effects/TempoModulator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -25,6 +26,50 @@ void TempoModulator::prepare()
     syncOffsetCycles = 0.0;
     offsetCoefficient = rateConstants->smoothingCoefficient;
     inFirstHalf = true;
+}
+
+void TempoModulator::tickBlock (double* out, int n) noexcept
+{
+    if (waveform != Waveform::Sine)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = tick();
+        return;
+    }
+    // The sine of two ticks at once (each lane's result is its own), the rest as tick()
+    // takes it, on locals that stay in registers.
+    constexpr double quarterPi = 0.7853981633974483;
+    double p = phase, offset = phaseOffset, smoothed = output;
+    const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
+                 outputStep = outputCoefficient;
+    for (int k = 0; k < n; k += 2)
+    {
+        const int m = std::min (2, n - k);
+        alignas (16) double w[2] { quarterPi, quarterPi };
+        for (int j = 0; j < m; ++j)
+        {
+            if (p >= twoPi)
+                p = std::fmod (p, twoPi);
+            double x = p + offset;
+            if (x >= twoPi) x -= twoPi;
+            if (x < 0.0) x += twoPi;
+            if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
+            w[j] = x;
+            p += step;
+            offset = offset - (offset - target) * offsetStep;
+        }
+        alignas (16) double sines[2];
+        simd::sinOfModerate (simd::Double2::load_aligned (w) - simd::Double2 (quarterPi)).store_aligned (sines);
+        for (int j = 0; j < m; ++j)
+        {
+            const double v = (double) (float) sines[j];
+            smoothed = smoothed - (smoothed - (inverted ? -v : v)) * outputStep;
+            out[k + j] = (double) (float) smoothed;
+        }
+    }
+    phase = p;
+    phaseOffset = offset;
+    output = smoothed;
 }
 
 void TempoModulator::updateRate()
