@@ -36,16 +36,18 @@ void TempoModulator::tickBlock (double* out, int n) noexcept
             out[k] = tick();
         return;
     }
-    // The sine of two ticks at once (each lane's result is its own), the rest as tick()
-    // takes it, on locals that stay in registers.
+    // The read phases of a stretch first, then their sines two to a register (each lane's
+    // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
+    // locals that stay in registers.
     constexpr double quarterPi = 0.7853981633974483;
+    constexpr int stretch = 64;
     double p = phase, offset = phaseOffset, smoothed = output;
     const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
                  outputStep = outputCoefficient;
-    for (int k = 0; k < n; k += 2)
+    alignas (16) double w[stretch], sines[stretch];
+    for (int from = 0; from < n; from += stretch)
     {
-        const int m = std::min (2, n - k);
-        alignas (16) double w[2] { quarterPi, quarterPi };
+        const int m = std::min (stretch, n - from);
         for (int j = 0; j < m; ++j)
         {
             if (p >= twoPi)
@@ -54,17 +56,19 @@ void TempoModulator::tickBlock (double* out, int n) noexcept
             if (x >= twoPi) x -= twoPi;
             if (x < 0.0) x += twoPi;
             if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
-            w[j] = x;
+            w[j] = x - quarterPi;
             p += step;
             offset = offset - (offset - target) * offsetStep;
         }
-        alignas (16) double sines[2];
-        simd::sinOfModerate (simd::Double2::load_aligned (w) - simd::Double2 (quarterPi)).store_aligned (sines);
+        if (m % 2 != 0)
+            w[m] = 0.0;
+        for (int j = 0; j < m; j += 2)
+            simd::sinOfModerate (simd::Double2::load_aligned (w + j)).store_aligned (sines + j);
         for (int j = 0; j < m; ++j)
         {
             const double v = (double) (float) sines[j];
             smoothed = smoothed - (smoothed - (inverted ? -v : v)) * outputStep;
-            out[k + j] = (double) (float) smoothed;
+            out[from + j] = (double) (float) smoothed;
         }
     }
     phase = p;
