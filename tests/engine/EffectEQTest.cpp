@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -145,5 +146,67 @@ TEST (EffectEQ, RandomSettingsStayFiniteAndBounded)
             for (int i = 0; i < n; ++i)
                 ASSERT_TRUE (std::abs (l[(size_t) i]) < 1000.0 && std::abs (r[(size_t) i]) < 1000.0) << rate << " " << trial;
         }
+    }
+}
+
+// The EQ reports a tail while its bands ring: the bus keeps running until the ringing has
+// stayed below the silence threshold for the gate's hold (about 0.6 s), and no longer;
+// a reset clears the tail with the filters.
+TEST (EffectEQ, TailLastsWhileTheBandsRing)
+{
+    struct Case
+    {
+        double rate;
+        double gains[4], freqs[4], widths[4];
+        double shortestSeconds;   // the hold at least, longer while the bands ring
+    };
+    const Case cases[] {
+        { 44100.0, { 24, 24, 24, 24 }, { 60, 1000, 1010, 9000 }, { 0.5, 0.2, 0.2, 0.5 }, 0.8 },   // long ringing
+        { 48000.0, { -6, 3, 0, 2 }, { 100, 500, 3000, 8000 }, { 2, 2, 2, 2 }, 0.6 },               // short
+        { 96000.0, { 0, 0, 0, 0 }, { 100, 500, 3000, 8000 }, { 1, 1, 1, 1 }, 0.6 },                // transparent
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        SampleRateConstants rc (c.rate);
+        InsertEQ eq (rc, InsertEQ1);
+        eq.prepare (rc, 512);
+        configure (eq, c.gains, c.freqs, c.widths);
+        EXPECT_FALSE (eq.hasTail());
+
+        std::vector<double> l (512, 0.0), r (512, 0.0);
+        l[0] = 0.9;
+        r[3] = -0.5;
+        eq.process (l.data(), r.data(), 512);
+        EXPECT_TRUE (eq.hasTail());
+
+        const int block = 512, hold = (int) (0.7 * c.rate);
+        long sinceLoud = 0, done = 512;
+        while (eq.hasTail() && done < (long) (10.0 * c.rate))
+        {
+            std::fill (l.begin(), l.end(), 0.0);
+            std::fill (r.begin(), r.end(), 0.0);
+            eq.process (l.data(), r.data(), block);
+            done += block;
+            bool loud = false;
+            for (int i = 0; i < block; ++i)
+                loud = loud || std::abs (l[(size_t) i]) > SignalActivityGate::threshold
+                       || std::abs (r[(size_t) i]) > SignalActivityGate::threshold;
+            sinceLoud = loud ? 0 : sinceLoud + block;
+            if (loud)
+                ASSERT_TRUE (eq.hasTail()) << "ringing above the threshold at " << done;
+        }
+        EXPECT_FALSE (eq.hasTail());
+        EXPECT_LE (sinceLoud, hold + block);
+        EXPECT_GE (done, (long) (c.shortestSeconds * c.rate));
+        // Shut: silence stays exact zeros.
+        eq.process (l.data(), r.data(), block);
+        EXPECT_EQ (*std::max_element (l.begin(), l.end()), 0.0);
+
+        l[0] = 0.9;
+        eq.process (l.data(), r.data(), 64);
+        EXPECT_TRUE (eq.hasTail());
+        eq.reset();
+        EXPECT_FALSE (eq.hasTail());
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using effects::TempoModulator;
 
@@ -88,4 +89,43 @@ TEST (TempoModulatorExactness, SinePairTicksLikeTwoSingleModulators)
         }
         ++caseIndex;
     }
+}
+
+// Ticking a block at once gives the bits of tick() tick for tick, for every waveform, block
+// lengths odd and even, through phase wraps and a gliding offset, and leaves the same state.
+TEST (TempoModulatorExactness, BlockTicksLikeSingleTicks)
+{
+    using Waveform = TempoModulator::Waveform;
+    SampleRateConstants rc (44100.0);
+    const Lane lanes[] {
+        { 0.0, 0.001, 0.0, 0.0 },
+        { 6.2, 0.003, 5.9, -6.0 },
+        { 40.0, 0.3, -12.0, 13.0 },
+        { -0.0, 0.0, -0.0, -0.0 },
+    };
+    for (const Waveform w : { Waveform::Sine, Waveform::Triangle, Waveform::Square, Waveform::RampDown,
+                              Waveform::SampleHold, Waveform::HyperTriangle })
+        for (const Lane& lane : lanes)
+            for (const int block : { 1, 2, 3, 64, 511 })
+            {
+                TempoModulator blocked (rc), single (rc);
+                for (TempoModulator* m : { &blocked, &single })
+                {
+                    setUp (*m, lane, 0.01, 0.05);
+                    m->setWaveform (w);
+                }
+                std::vector<double> got ((size_t) block);
+                for (int done = 0; done < 3000; done += block)
+                {
+                    blocked.tickBlock (got.data(), block);
+                    for (int k = 0; k < block; ++k)
+                    {
+                        const double want = single.tick();
+                        ASSERT_TRUE (sameBits (got[(size_t) k], want))
+                            << "waveform " << (int) w << " phase " << lane.phase << " block " << block << " tick "
+                            << done + k << ": " << got[(size_t) k] << " " << want;
+                    }
+                }
+                EXPECT_TRUE (blocked.ticksLike (single)) << "waveform " << (int) w << " block " << block;
+            }
 }

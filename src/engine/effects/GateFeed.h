@@ -3,7 +3,6 @@
 #include "dsp/SignalActivityGate.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace effects
 {
@@ -11,36 +10,29 @@ namespace effects
 // that the result never depends on how the host splits the audio into blocks.
 namespace gatefeed
 {
-inline bool loud (double x) noexcept
-{
-    return x > SignalActivityGate::threshold || x < -SignalActivityGate::threshold;
-}
+inline bool loud (double x) noexcept { return SignalActivityGate::isLoud (x); }
 
-// How many samples the gate stays open from here when nothing loud arrives after the
-// first sample's input (at least 1, at most limit): the gate cannot shut before the last
-// of them, since anything loud only keeps it open longer.
-inline int openSamples (const SignalActivityGate& gate, double firstLeft, double firstRight, int limit) noexcept
+// The last of x[0, n) that the gate takes as loud (level (x) is what it sees), or -1.
+template <typename Level>
+int lastLoud (const double* x, int n, Level level) noexcept
 {
-    SignalActivityGate g = gate;
-    g.detect (0, firstLeft);
-    g.detect (1, firstRight);
-    for (int k = 1; k < limit; ++k)
-    {
-        g.advance();
-        if (! g.isActive())
-            return k;
-    }
-    return limit;
+    int k = n - 1;
+    while (k >= 0 && ! loud (level (x[k])))
+        --k;
+    return k;
 }
 
 // For every sample in turn: the input is offered to the gate (level (x) is what the gate
 // sees of it); while the gate is shut the sample goes to idle (start, count), else to
-// work (start, count), and its output is offered to the gate, which then advances.
-// Runs of shut samples and of open ones are handed over whole.
-template <typename Level, typename Idle, typename Work>
+// work (start, count), and its output is offered to the gate, which then advances (or
+// first advances, for the afterDecay offer). Runs of shut samples and of open ones are
+// handed over whole: an open run is as long as the gate stays open with nothing loud
+// after its first input, and the gate takes the run's steps at its end from where the
+// last loud input and output were.
+template <SignalActivityGate::OutputOffer offer = SignalActivityGate::OutputOffer::beforeDecay, typename Level,
+          typename Idle, typename Work>
 void process (SignalActivityGate& gate, double* left, double* right, int numSamples, Level level, Idle&& idle, Work&& work)
 {
-    constexpr int piece = 64;   // the input flags of a piece fit in one word per channel
     for (int i = 0; i < numSamples;)
     {
         if (! gate.isActive())
@@ -54,25 +46,15 @@ void process (SignalActivityGate& gate, double* left, double* right, int numSamp
             if (i == numSamples)
                 return;
         }
-        const int n = openSamples (gate, level (left[i]), level (right[i]), std::min (piece, numSamples - i));
-        uint64_t loudIn[2] {};
-        for (int k = 0; k < n; ++k)
-        {
-            loudIn[0] |= (uint64_t) loud (level (left[i + k])) << k;
-            loudIn[1] |= (uint64_t) loud (level (right[i + k])) << k;
-        }
+        const int n = gate.openRun (level (left[i]), level (right[i]), numSamples - i);
+        const int lastInput[2] { lastLoud (left + i, n, level), lastLoud (right + i, n, level) };
         work (i, n);
-        for (int k = 0; k < n; ++k)
-        {
-            // detect only asks whether the value is past the threshold.
-            if ((loudIn[0] >> k) & 1u)
-                gate.detect (0, 1.0);
-            if ((loudIn[1] >> k) & 1u)
-                gate.detect (1, 1.0);
-            gate.detect (0, left[i + k]);
-            gate.detect (1, right[i + k]);
-            gate.advance();
-        }
+        // Outputs before the last loud input change nothing (that input sets the level to 1
+        // later), nor does its own sample's output when offered before the decay.
+        constexpr int sameSample = offer == SignalActivityGate::OutputOffer::beforeDecay ? 0 : 1;
+        const int lastOutput[2] { SignalActivityGate::lastLoud (left + i, n, std::max (-1, lastInput[0] - sameSample)),
+                                  SignalActivityGate::lastLoud (right + i, n, std::max (-1, lastInput[1] - sameSample)) };
+        gate.finishOpenRun (lastInput, lastOutput, n, offer);
         i += n;
     }
 }

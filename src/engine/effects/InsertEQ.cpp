@@ -44,6 +44,8 @@ void InsertEQ::prepare (const SampleRateConstants&, int)
 
 void InsertEQ::reset()
 {
+    // Cleared filters ring no more.
+    gate.reset();
     smoother.snap();
     for (auto& b : bands)
     {

@@ -23,6 +23,9 @@ public:
     void reset() override;
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
+    // The bands ring on after the input stops: the gate stays open while their output is
+    // above its silence threshold, and the bus keeps running until it shuts.
+    bool hasTail() const override { return gate.isActive(); }
 
     enum Band { Low = 0, Bell1, Bell2, High };
     void setLowMode (int item) { bands[Low].setMode (item == 1 ? StateVariableFilter::Mode::highPass : StateVariableFilter::Mode::lowShelf); }

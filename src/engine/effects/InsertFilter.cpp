@@ -164,37 +164,20 @@ void InsertFilter::process (double* left, double* right, int numSamples)
                         // equal modulation the right one takes the left one's.
                         filterLeft.designsLike (filterRight) };
 
-    for (int i = 0; i < numSamples;)
-    {
-        // A shut gate leaves the quiet input as it is.
-        if (! gate.isActive() && ! gatefeed::loud (left[i]) && ! gatefeed::loud (right[i]))
+    // A shut gate leaves the quiet input as it is; each sample's output is offered to the
+    // gate after its decay.
+    gatefeed::process<SignalActivityGate::OutputOffer::afterDecay> (
+        gate, left, right, numSamples, [] (double x) { return x; },
+        [this] (int, int count)
         {
-            smoother.step();
-            ++i;
-            continue;
-        }
-        // The gate stays open over these whatever the filter puts out.
-        const int n = gatefeed::openSamples (gate, left[i], right[i], std::min (chunkSize, numSamples - i));
-        uint64_t loudIn[2] {};
-        for (int k = 0; k < n; ++k)
+            for (int k = 0; k < count; ++k)
+                smoother.step();
+        },
+        [this, left, right, &twins] (int start, int count)
         {
-            loudIn[0] |= (uint64_t) gatefeed::loud (left[i + k]) << k;
-            loudIn[1] |= (uint64_t) gatefeed::loud (right[i + k]) << k;
-        }
-        processOpen (left + i, right + i, n, twins);
-        // Each sample's input, the decay, then its output, as the gate takes them sample by sample.
-        for (int k = 0; k < n; ++k)
-        {
-            if ((loudIn[0] >> k) & 1u)
-                gate.detect (0, 1.0);
-            if ((loudIn[1] >> k) & 1u)
-                gate.detect (1, 1.0);
-            gate.advance();
-            gate.detect (0, left[i + k]);
-            gate.detect (1, right[i + k]);
-        }
-        i += n;
-    }
+            for (int k = start; k < start + count; k += chunkSize)
+                processOpen (left + k, right + k, std::min (chunkSize, start + count - k), twins);
+        });
 
     if (twins.lfos)
         lfoRight.copyTickState (lfoLeft);
@@ -214,11 +197,16 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
         amounts[k] = smoother.get (3);
     }
     if (modulationType == Lfo)
+    {
+        lfoLeft.tickBlock (modLeft, n);
+        if (! twins.lfos)
+            lfoRight.tickBlock (modRight, n);
         for (int k = 0; k < n; ++k)
         {
-            modLeft[k] = (lfoLeft.tick() + 1.0) * 0.5;
-            modRight[k] = twins.lfos ? modLeft[k] : (lfoRight.tick() + 1.0) * 0.5;
+            modLeft[k] = (modLeft[k] + 1.0) * 0.5;
+            modRight[k] = twins.lfos ? modLeft[k] : (modRight[k] + 1.0) * 0.5;
         }
+    }
     else
         for (int k = 0; k < n; ++k)
         {

@@ -61,7 +61,7 @@ private:
     {
         bool lfos, filters;
     };
-    static constexpr int chunkSize = 64;   // a stretch's input flags fit in one word
+    static constexpr int chunkSize = 64;   // samples of settings and modulation worked out ahead
     // n samples over which the gate stays open.
     void processOpen (double* left, double* right, int n, const Twins& twins) noexcept;
     // exp2 of the last argument, kept for the next sample.

@@ -85,6 +85,9 @@ public:
         return (double) (float) output;
     }
 
+    // n ticks into out: the bits of tick() n times.
+    void tickBlock (double* out, int n) noexcept;
+
     // Everything tick reads or writes is bit for bit the same as in o: ticking this one
     // would give o's results.
     bool ticksLike (const TempoModulator& o) const noexcept
