@@ -158,6 +158,29 @@ void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
     *this = o;
 }
 
+void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& a, PulseOscillator& b, double* sum, int n) noexcept
+{
+    PulseOscillator x = a, y = b;
+    for (int i = 0; i < n;)
+    {
+        if (x.untilAnchor == 0)
+            x.anchor();
+        if (y.untilAnchor == 0)
+            y.anchor();
+        const int run = juce::jmin (n - i, x.untilAnchor, y.untilAnchor);
+        for (const int end = i + run; i < end; ++i)
+        {
+            const double first = x.next();
+            const double second = y.next();
+            sum[i] = (sum[i] + first) + second;
+        }
+        x.untilAnchor -= run;
+        y.untilAnchor -= run;
+    }
+    a = x;
+    b = y;
+}
+
 void OscillatorBank::render (int numSamples)
 {
     const int n = juce::jmin (numSamples, upperBand.getNumSamples(), lowerBand.getNumSamples());
@@ -169,13 +192,14 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, one oscillator at a time (the same
-    // order of additions as a sample-by-sample sum; one oscillator's state fits in the
-    // registers, two do not), then both filters read it.
+    // The oscillators' sum gathers in the upper band, two oscillators at a time (the same
+    // order of additions as a sample-by-sample sum; two independent rotation chains fill
+    // each other's waits), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (auto& o : oscillators)
-        o.renderInto (upper, n);
+    static_assert (numOscillators % 2 == 0, "the oscillators render in pairs");
+    for (size_t k = 0; k < oscillators.size(); k += 2)
+        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order (the

@@ -43,6 +43,10 @@ public:
         void restart() noexcept;
         // Adds this oscillator's integrator of the next n samples to sum[0, n).
         void renderInto (double* sum, int n) noexcept;
+        // Adds a's integrator, then b's, of the next n samples to sum[0, n): the same additions
+        // in the same order as a.renderInto then b.renderInto, with the two oscillators' chains
+        // interleaved in one loop.
+        static void renderPairInto (PulseOscillator& a, PulseOscillator& b, double* sum, int n) noexcept;
 
     private:
         void anchor() noexcept;
