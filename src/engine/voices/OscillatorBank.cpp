@@ -91,11 +91,10 @@ void OscillatorBank::setBlockSize (int numSamples)
 
 void OscillatorBank::PulseOscillator::restart() noexcept
 {
-    const double stepDenominator = 3.141592653589793 / period, stepNumerator = stepDenominator * harmonics;
-    stepSinDenominator = simd::Double2 (std::sin (stepDenominator));
-    stepCosDenominator = simd::Double2 (std::cos (stepDenominator));
-    stepSinNumerator = simd::Double2 (std::sin (stepNumerator));
-    stepCosNumerator = simd::Double2 (std::cos (stepNumerator));
+    stepDenominator = 3.141592653589793 / period;
+    stepNumerator = stepDenominator * harmonics;
+    twiceCosStepDenominator = simd::Double2 (2.0 * std::cos (stepDenominator));
+    twiceCosStepNumerator = simd::Double2 (2.0 * std::cos (stepNumerator));
     untilAnchor = 0;
 }
 
@@ -107,9 +106,9 @@ inline void OscillatorBank::PulseOscillator::anchor() noexcept
     const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
     const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
     sinDenominator = simd::sinOfModerate (argDenominator);
-    cosDenominator = brumvelt_voices::cosOfModerate (argDenominator);
+    previousSinDenominator = simd::sinOfModerate (argDenominator - Double2 (stepDenominator));
     sinNumerator = simd::sinOfModerate (argNumerator);
-    cosNumerator = brumvelt_voices::cosOfModerate (argNumerator);
+    previousSinNumerator = simd::sinOfModerate (argNumerator - Double2 (stepNumerator));
     untilAnchor = anchorInterval;
 }
 
@@ -117,9 +116,11 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
 {
     using simd::Double2;
 
-    // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
-    // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
-    // there are evaluated (each impulse within 1e-10 of exact, its peak being 1).
+    // Within 128 steps the recurrence keeps the denominator sines within 1e-12 and the
+    // numerator sines (steps near a multiple of pi) within 2e-11 of exact ones, at 44.1 to
+    // 192 kHz; where a denominator is smaller than 1e-3 that would show in the quotient, so
+    // the impulses there are evaluated (each impulse within 1e-9 of exact, its peak being 1,
+    // as h is at least 31).
     Double2 value = sinNumerator / (Double2 (harmonics) * sinDenominator);
     if (xsimd::any (xsimd::abs (sinDenominator) < Double2 (1.0e-3)))
         value = brumvelt_voices::bandLimitedImpulse (Double2 { phase + widthOffset, phase + 1.0 }, harmonics, period);
@@ -128,10 +129,10 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
     integrator += value.get (1) - value.get (0);
 
     const Double2 sd = sinDenominator, sn = sinNumerator;
-    sinDenominator = sd * stepCosDenominator + cosDenominator * stepSinDenominator;
-    cosDenominator = cosDenominator * stepCosDenominator - sd * stepSinDenominator;
-    sinNumerator = sn * stepCosNumerator + cosNumerator * stepSinNumerator;
-    cosNumerator = cosNumerator * stepCosNumerator - sn * stepSinNumerator;
+    sinDenominator = twiceCosStepDenominator * sd - previousSinDenominator;
+    previousSinDenominator = sd;
+    sinNumerator = twiceCosStepNumerator * sn - previousSinNumerator;
+    previousSinNumerator = sn;
 
     const double previous = phase;
     phase = previous + 1.0;
