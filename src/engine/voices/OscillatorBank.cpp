@@ -119,7 +119,7 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
     // Within 128 steps the recurrence keeps the denominator sines within 1e-12 and the
     // numerator sines (steps near a multiple of pi) within 2e-11 of exact ones, at 44.1 to
     // 192 kHz; where a denominator is smaller than 1e-3 that would show in the quotient, so
-    // the impulses there are evaluated (each impulse within 1e-9 of exact, its peak being 1,
+    // the impulses there are evaluated (each impulse within 2e-9 of exact, its peak being 1,
     // as h is at least 31).
     Double2 value = sinNumerator / (Double2 (harmonics) * sinDenominator);
     if (xsimd::any (xsimd::abs (sinDenominator) < Double2 (1.0e-3)))
