@@ -321,6 +321,34 @@ TEST (VoiceSharedMath, ImpulseNextToItsPeaksFollowsExactSinesOfItsArguments)
     EXPECT_LT (worst, 1e-12);
 }
 
+// Two oscillators rendered as a pair add the same bits as one after the other, also when
+// their rotations restart from exact sines at different samples and whatever the split.
+TEST (VoiceOscillatorBank, PairedOscillatorsAddWhatEachAddsAlone)
+{
+    using Osc = OscillatorBank::PulseOscillator;
+    SampleRateConstants constants (48000.0);
+    constexpr int total = 2000;
+    struct Case { size_t first, second; int lead, chunk; };
+    for (const Case c : { Case { 0, 1, 0, total }, Case { 2, 3, 1, 7 }, Case { 4, 5, 37, 64 },
+                          Case { 1, 4, 127, 1 }, Case { 5, 0, 200, 512 } })
+    {
+        OscillatorBank bank (constants);
+        Osc a = bank.oscillators[c.first], b = bank.oscillators[c.second];
+        std::vector<double> lead ((size_t) std::max (c.lead, 1), 0.0);
+        b.renderInto (lead.data(), c.lead); // b's restarts fall elsewhere than a's
+
+        Osc aloneA = a, aloneB = b;
+        std::vector<double> alone ((size_t) total, 0.25), paired ((size_t) total, 0.25);
+        aloneA.renderInto (alone.data(), total);
+        aloneB.renderInto (alone.data(), total);
+        for (int done = 0; done < total; done += c.chunk)
+            Osc::renderPairInto (a, b, paired.data() + done, std::min (c.chunk, total - done));
+
+        EXPECT_EQ (std::memcmp (alone.data(), paired.data(), sizeof (double) * (size_t) total), 0)
+            << c.first << "+" << c.second << " lead " << c.lead << " chunk " << c.chunk;
+    }
+}
+
 // The bank's pulse oscillators render in stretches whatever the host's block size: any
 // split of the same samples gives the same bits.
 TEST (VoiceOscillatorBank, AnySplitOfTheSamplesGivesTheSameBits)

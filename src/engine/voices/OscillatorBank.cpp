@@ -91,11 +91,10 @@ void OscillatorBank::setBlockSize (int numSamples)
 
 void OscillatorBank::PulseOscillator::restart() noexcept
 {
-    const double stepDenominator = 3.141592653589793 / period, stepNumerator = stepDenominator * harmonics;
-    stepSinDenominator = simd::Double2 (std::sin (stepDenominator));
-    stepCosDenominator = simd::Double2 (std::cos (stepDenominator));
-    stepSinNumerator = simd::Double2 (std::sin (stepNumerator));
-    stepCosNumerator = simd::Double2 (std::cos (stepNumerator));
+    stepDenominator = 3.141592653589793 / period;
+    stepNumerator = stepDenominator * harmonics;
+    twiceCosStepDenominator = simd::Double2 (2.0 * std::cos (stepDenominator));
+    twiceCosStepNumerator = simd::Double2 (2.0 * std::cos (stepNumerator));
     untilAnchor = 0;
 }
 
@@ -107,9 +106,9 @@ inline void OscillatorBank::PulseOscillator::anchor() noexcept
     const Double2 piX = Double2 (3.141592653589793) * Double2 { phase + widthOffset, phase + 1.0 };
     const Double2 p (period), argDenominator = piX / p, argNumerator = piX * Double2 (harmonics) / p;
     sinDenominator = simd::sinOfModerate (argDenominator);
-    cosDenominator = brumvelt_voices::cosOfModerate (argDenominator);
+    previousSinDenominator = simd::sinOfModerate (argDenominator - Double2 (stepDenominator));
     sinNumerator = simd::sinOfModerate (argNumerator);
-    cosNumerator = brumvelt_voices::cosOfModerate (argNumerator);
+    previousSinNumerator = simd::sinOfModerate (argNumerator - Double2 (stepNumerator));
     untilAnchor = anchorInterval;
 }
 
@@ -117,9 +116,11 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
 {
     using simd::Double2;
 
-    // Within 128 turns the rotated sines stay within about 1e-13 of exact ones; where a
-    // denominator is smaller than 1e-3 that would show in the quotient, so the impulses
-    // there are evaluated (each impulse within 1e-10 of exact, its peak being 1).
+    // Within 128 steps the recurrence keeps the denominator sines within 1e-12 and the
+    // numerator sines (steps near a multiple of pi) within 2e-11 of exact ones, at 44.1 to
+    // 192 kHz; where a denominator is smaller than 1e-3 that would show in the quotient, so
+    // the impulses there are evaluated (each impulse within 2e-9 of exact, its peak being 1,
+    // as h is at least 31).
     Double2 value = sinNumerator / (Double2 (harmonics) * sinDenominator);
     if (xsimd::any (xsimd::abs (sinDenominator) < Double2 (1.0e-3)))
         value = brumvelt_voices::bandLimitedImpulse (Double2 { phase + widthOffset, phase + 1.0 }, harmonics, period);
@@ -128,10 +129,10 @@ inline double OscillatorBank::PulseOscillator::next() noexcept
     integrator += value.get (1) - value.get (0);
 
     const Double2 sd = sinDenominator, sn = sinNumerator;
-    sinDenominator = sd * stepCosDenominator + cosDenominator * stepSinDenominator;
-    cosDenominator = cosDenominator * stepCosDenominator - sd * stepSinDenominator;
-    sinNumerator = sn * stepCosNumerator + cosNumerator * stepSinNumerator;
-    cosNumerator = cosNumerator * stepCosNumerator - sn * stepSinNumerator;
+    sinDenominator = twiceCosStepDenominator * sd - previousSinDenominator;
+    previousSinDenominator = sd;
+    sinNumerator = twiceCosStepNumerator * sn - previousSinNumerator;
+    previousSinNumerator = sn;
 
     const double previous = phase;
     phase = previous + 1.0;
@@ -158,6 +159,29 @@ void OscillatorBank::PulseOscillator::renderInto (double* sum, int n) noexcept
     *this = o;
 }
 
+void OscillatorBank::PulseOscillator::renderPairInto (PulseOscillator& a, PulseOscillator& b, double* sum, int n) noexcept
+{
+    PulseOscillator x = a, y = b;
+    for (int i = 0; i < n;)
+    {
+        if (x.untilAnchor == 0)
+            x.anchor();
+        if (y.untilAnchor == 0)
+            y.anchor();
+        const int run = juce::jmin (n - i, x.untilAnchor, y.untilAnchor);
+        for (const int end = i + run; i < end; ++i)
+        {
+            const double first = x.next();
+            const double second = y.next();
+            sum[i] = (sum[i] + first) + second;
+        }
+        x.untilAnchor -= run;
+        y.untilAnchor -= run;
+    }
+    a = x;
+    b = y;
+}
+
 void OscillatorBank::render (int numSamples)
 {
     const int n = juce::jmin (numSamples, upperBand.getNumSamples(), lowerBand.getNumSamples());
@@ -169,13 +193,14 @@ void OscillatorBank::render (int numSamples)
     auto* upper = upperBand.getWritePointer (0);
     auto* lower = lowerBand.getWritePointer (0);
 
-    // The oscillators' sum gathers in the upper band, one oscillator at a time (the same
-    // order of additions as a sample-by-sample sum; one oscillator's state fits in the
-    // registers, two do not), then both filters read it.
+    // The oscillators' sum gathers in the upper band, two oscillators at a time (the same
+    // order of additions as a sample-by-sample sum; two independent rotation chains fill
+    // each other's waits), then both filters read it.
     std::fill (upper, upper + n, 0.0);
 
-    for (auto& o : oscillators)
-        o.renderInto (upper, n);
+    static_assert (numOscillators % 2 == 0, "the oscillators render in pairs");
+    for (size_t k = 0; k < oscillators.size(); k += 2)
+        PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
     // the low lane), each lane doing the operations of BandPass::process in its order (the

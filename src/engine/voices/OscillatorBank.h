@@ -26,9 +26,10 @@ public:
 
     // A band-limited pulse: the impulse of its rising edge minus that of its falling edge,
     // integrated. Both impulses are sin (h a) / (h sin a) of phases that move by a fixed step
-    // each sample, so their four sines turn by a rotation instead of being evaluated; the
-    // rotation restarts from exact sines every anchorInterval samples of the oscillator's own
-    // count (not the block's), so any split of the samples gives the same bits.
+    // w each sample, so their four sines follow sin (a + w) = 2 cos w sin a - sin (a - w)
+    // instead of being evaluated; the recurrence restarts from exact sines every
+    // anchorInterval samples of the oscillator's own count (not the block's), so any split of
+    // the samples gives the same bits.
     struct PulseOscillator
     {
         double period = 0.0;
@@ -43,6 +44,10 @@ public:
         void restart() noexcept;
         // Adds this oscillator's integrator of the next n samples to sum[0, n).
         void renderInto (double* sum, int n) noexcept;
+        // Adds a's integrator, then b's, of the next n samples to sum[0, n): the same additions
+        // in the same order as a.renderInto then b.renderInto, with the two oscillators' chains
+        // interleaved in one loop.
+        static void renderPairInto (PulseOscillator& a, PulseOscillator& b, double* sum, int n) noexcept;
 
     private:
         void anchor() noexcept;
@@ -50,9 +55,10 @@ public:
         double next() noexcept;
 
         // Lanes: falling edge, rising edge. Denominator sines (argument pi x / period) and
-        // numerator sines (h times that), with their cosines, and the rotation per sample.
-        simd::Double2 sinDenominator, cosDenominator, sinNumerator, cosNumerator;
-        simd::Double2 stepSinDenominator, stepCosDenominator, stepSinNumerator, stepCosNumerator;
+        // numerator sines (h times that), with the sines one step back, and 2 cos of the steps.
+        simd::Double2 sinDenominator, previousSinDenominator, sinNumerator, previousSinNumerator;
+        simd::Double2 twiceCosStepDenominator, twiceCosStepNumerator;
+        double stepDenominator = 0.0, stepNumerator = 0.0;
         int untilAnchor = 0;
     };
 
