@@ -199,8 +199,8 @@ TEST (DspStateVariableFilter, TuningTwoAtOnceMatchesEachAlone)
 
 // A pair tuned and run step by step over a stretch gives the bits of setFrequencies and
 // processPair per step: outputs, coefficients left in place and the state (the samples after
-// the stretch). Sweeps cross a quarter of the rate and the limits; the pairs that cannot share
-// a register (modes differ, a switch is pending) take the same path as the calls.
+// the stretch). Sweeps cross a quarter of the rate and the limits, or hold still; the pairs
+// that cannot share a register (modes differ, a switch is pending) take the calls' path.
 TEST (DspStateVariableFilter, GlidingPairMatchesStepByStepCalls)
 {
     using Mode = StateVariableFilter::Mode;
@@ -242,7 +242,7 @@ TEST (DspStateVariableFilter, GlidingPairMatchesStepByStepCalls)
             const double t = i / (steps - 1.0);
             hzLeft[i] = c.from + (c.to - c.from) * t;
             hzRight[i] = i % 5 == 0 ? hzLeft[i] : c.from + (c.to - c.from) * t * t;
-            damping[i] = 0.2 + 1.5 * t;
+            damping[i] = 0.2 + 0.4 * (i / 10); // held over runs of steps
         }
         for (size_t j = 0; j < x.size(); ++j)
             x[j] = StereoPair::of (std::sin (0.37 * j) * 1.7, std::cos (0.11 * j) * 2.3);
