@@ -646,14 +646,6 @@ struct FilterLanes
         lane.twoStages = cascaded;
         for (int i = 0; i < n; ++i)
         {
-            // A settled cutoff repeats the last step's arguments: the same coefficients (either
-            // zero frequency is clamped alike; a NaN is never equal and is worked out).
-            if (i > 0 && hzLeft[i] == hzLeft[i - 1] && hzRight[i] == hzRight[i - 1] && sameBits (damping[i], damping[i - 1]))
-            {
-                for (int j = i * perStep; j < (i + 1) * perStep; ++j)
-                    x[j] = lane.previous = lane.run (x[j]);
-                continue;
-            }
             // prewarpArgument, finishFrequency and setDamping, lane by lane.
             simd::Double2 f = both (hzLeft[i], hzRight[i]).v;
             f = xsimd::select (f < simd::Double2 (1e-4), simd::Double2 (1e-5), f);
