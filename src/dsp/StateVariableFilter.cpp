@@ -158,29 +158,44 @@ using Mode = StateVariableFilter::Mode;
 using Form = StateVariableFilter::Form;
 using Coefficients = StateVariableFilter::Coefficients;
 
+// A constant in every channel of T (double or StereoPair), and -x lane by lane.
+template <typename T>
+T constant (double v) noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+        return v;
+    else
+        return StereoPair::both (v);
+}
+inline double negate (double x) noexcept { return -x; }
+inline StereoPair negate (StereoPair x) noexcept { return { -x.v }; }
+
 // The mode folded into the weights of the output y = x x + hp hp + bp bp + lp lp, so
 // every mode runs the same code.
+template <typename T>
 struct OutputWeights
 {
-    double x = 0.0, hp = 0.0, bp = 0.0, lp = 0.0;
+    T x = constant<T> (0.0), hp = constant<T> (0.0), bp = constant<T> (0.0), lp = constant<T> (0.0);
 };
 
-OutputWeights outputWeights (Mode mode, double twoR, double A) noexcept
+template <typename T>
+OutputWeights<T> outputWeights (Mode mode, T twoR, T A) noexcept
 {
-    OutputWeights w;
+    auto c = [] (double v) { return constant<T> (v); };
+    OutputWeights<T> w;
     switch (mode)
     {
-        case Mode::bypass:    w.x = 1.0; break;
+        case Mode::bypass:    w.x = c (1.0); break;
         case Mode::lowPass:
-        case Mode::lowPass2:  w.lp = 1.0; break;
-        case Mode::bandPass:  w.bp = 1.0; break;
-        case Mode::highPass:  w.hp = 1.0; break;
-        case Mode::notch:     w.x = 1.0; w.bp = -twoR; break;
-        case Mode::peak:      w.lp = 1.0; w.hp = -1.0; break;
-        case Mode::bell:      w.x = 1.0; w.bp = (A * A - 1.0) * twoR; break;
-        case Mode::lowShelf:  w.x = 1.0; w.lp = A * A - 1.0; w.bp = (A - 1.0) * twoR; break;
-        case Mode::highShelf: w.x = A * A; w.lp = 1.0 - A * A; w.bp = (1.0 - A) * A * twoR; break;
-        case Mode::allPass:   w.x = 1.0; w.bp = -2.0 * twoR; break;
+        case Mode::lowPass2:  w.lp = c (1.0); break;
+        case Mode::bandPass:  w.bp = c (1.0); break;
+        case Mode::highPass:  w.hp = c (1.0); break;
+        case Mode::notch:     w.x = c (1.0); w.bp = negate (twoR); break;
+        case Mode::peak:      w.lp = c (1.0); w.hp = c (-1.0); break;
+        case Mode::bell:      w.x = c (1.0); w.bp = (A * A - c (1.0)) * twoR; break;
+        case Mode::lowShelf:  w.x = c (1.0); w.lp = A * A - c (1.0); w.bp = (A - c (1.0)) * twoR; break;
+        case Mode::highShelf: w.x = A * A; w.lp = c (1.0) - A * A; w.bp = (c (1.0) - A) * A * twoR; break;
+        case Mode::allPass:   w.x = c (1.0); w.bp = c (-2.0) * twoR; break;
     }
     return w;
 }
@@ -196,15 +211,23 @@ struct LinearStep
 {
     V a11, b1, a21, a22, b2, d, c1, c2; // z1's weight of z2 is -b1
 
+    // The weights of the coefficients g, 2R, h and A (in every channel of V).
+    static LinearStep<V> design (Mode mode, V g, V twoR, V h, V A) noexcept
+    {
+        auto c = [] (double v) { return constant<V> (v); };
+        const OutputWeights<V> w = outputWeights (mode, twoR, A);
+        const V k = g + twoR;
+        const V gh = g * h, keep = c (1.0) - gh * k;
+        // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
+        return { c (1.0) - c (2.0) * gh * k, c (2.0) * gh, c (2.0) * g * keep, c (1.0) - c (2.0) * g * gh,
+                 c (2.0) * g * gh, w.x + w.hp * h + w.bp * gh + w.lp * g * gh,
+                 negate (w.hp) * h * k + w.bp * keep + w.lp * g * keep,
+                 negate (w.hp) * h - w.bp * gh + w.lp * (c (1.0) - g * gh) };
+    }
+
     static LinearStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
-        const OutputWeights w = outputWeights (mode, c.twoR, c.A);
-        const double g = c.g, h = c.h, k = c.g + c.twoR;
-        const double gh = g * h, keep = 1.0 - gh * k;
-        // hp = h x - hk z1 - h z2, bp = gh x + (1 - ghk) z1 - gh z2, lp = g bp + z2.
-        return { 1.0 - 2.0 * gh * k, 2.0 * gh, 2.0 * g * keep, 1.0 - 2.0 * g * gh, 2.0 * g * gh,
-                 w.x + w.hp * h + w.bp * gh + w.lp * g * gh, -w.hp * h * k + w.bp * keep + w.lp * g * keep,
-                 -w.hp * h - w.bp * gh + w.lp * (1.0 - g * gh) };
+        return LinearStep<double>::design (mode, c.g, c.twoR, c.h, c.A);
     }
 
     static LinearStep<StereoPair> pair (const LinearStep<double>& l, const LinearStep<double>& r) noexcept
@@ -235,11 +258,17 @@ struct SaturatingStep
 {
     V gh, keep, twoG, d, c1, c2;
 
+    static SaturatingStep<V> design (Mode mode, V g, V twoR, V h, V A) noexcept
+    {
+        auto c = [] (double v) { return constant<V> (v); };
+        const LinearStep<V> out = LinearStep<V>::design (mode, g, twoR, h, A);
+        const V gh = g * h;
+        return { gh, c (1.0) - gh * (g + twoR), c (2.0) * g, out.d, out.c1, out.c2 };
+    }
+
     static SaturatingStep<double> design (Mode mode, const Coefficients& c) noexcept
     {
-        const LinearStep<double> out = LinearStep<double>::design (mode, c);
-        const double gh = c.g * c.h;
-        return { gh, 1.0 - gh * (c.g + c.twoR), 2.0 * c.g, out.d, out.c1, out.c2 };
+        return SaturatingStep<double>::design (mode, c.g, c.twoR, c.h, c.A);
     }
 
     static SaturatingStep<StereoPair> pair (const SaturatingStep<double>& l, const SaturatingStep<double>& r) noexcept
@@ -578,6 +607,84 @@ struct FilterLanes
     }
 
     template <Form form>
+    static void pairGliding (Filter& fl, Filter& fr, const double* hzLeft, const double* hzRight,
+                             const double* damping, StereoPair* x, int n, int perStep) noexcept
+    {
+        if (n <= 0)
+            return;
+        if (fl.mode != fr.mode || fl.cascaded != fr.cascaded || switchPending (fl) || switchPending (fr)
+            || ! isPlusZero (fl.switchOffset.left()) || ! isPlusZero (fr.switchOffset.left()))
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                Filter::setFrequencies (fl, hzLeft[i], fr, hzRight[i], damping[i]);
+                for (int j = i * perStep; j < (i + 1) * perStep; ++j)
+                {
+                    double l = x[j].left(), r = x[j].right();
+                    pair<form> (fl, fr, &l, &r, 1);
+                    x[j] = StereoPair::of (l, r);
+                }
+            }
+            return;
+        }
+        auto both = [] (double a, double b) { return StereoPair::of (a, b); };
+        auto c = [] (double v) { return StereoPair::both (v); };
+        const StereoPair T = both (fl.T, fr.T), rate = both (fl.rateMultiplier, fr.rateMultiplier);
+        const StereoPair fs = both (fl.rateConstants->sampleRate, fr.rateConstants->sampleRate);
+        const StereoPair top = (fs / c (2.0)) * rate - c (1.0);
+        const StereoPair A = both (fl.A, fr.A), m = both (fl.m, fr.m), qOffset = both (fl.qOffset, fr.qOffset);
+        const Mode mode = fl.mode;
+        const bool cascaded = fl.cascaded;
+        // No switch fade under way: y - 0 is y and the offset stays 0.
+        Lane<StereoPair, form> lane {};
+        lane.s1 = both (fl.s1.left(), fr.s1.left());
+        lane.s2 = both (fl.s2.left(), fr.s2.left());
+        lane.s1b = both (fl.s1b.left(), fr.s1b.left());
+        lane.s2b = both (fl.s2b.left(), fr.s2b.left());
+        lane.previous = both (fl.previousOutput.left(), fr.previousOutput.left());
+        lane.filters = mode != Mode::bypass;
+        lane.twoStages = cascaded;
+        for (int i = 0; i < n; ++i)
+        {
+            // prewarpArgument, finishFrequency and setDamping, lane by lane.
+            simd::Double2 f = both (hzLeft[i], hzRight[i]).v;
+            f = xsimd::select (f < simd::Double2 (1e-4), simd::Double2 (1e-5), f);
+            f = xsimd::select (top.v < f, top.v, f);
+            const StereoPair argument = T * (StereoPair { f } * c (6.2831854820251465)) / c (2.0);
+            StereoPair analog = StereoPair { simd::tanBelowHalfPi (argument.v) } * c (2.0) * fs * rate;
+            if (mode == Mode::highShelf)
+                analog = analog * m;
+            else if (mode == Mode::lowShelf)
+                analog = analog / m;
+            const StereoPair g = analog * T / c (2.0);
+            StereoPair b = c (damping[i]);
+            if (mode == Mode::bell)
+                b = b * A;
+            if (cascaded)
+                b = b / c (4.0);
+            const StereoPair R = c (1.0) / (c (2.0) * b + c (2.0) * qOffset);
+            const StereoPair twoR = c (2.0) * R;
+            const StereoPair h = c (1.0) / (c (1.0) + twoR * g + g * g);
+            lane.step = StepOf<StereoPair, form>::design (mode, g, twoR, h, A);
+            for (int j = i * perStep; j < (i + 1) * perStep; ++j)
+                x[j] = lane.previous = lane.run (x[j]);
+        }
+        auto keepLeft = [] (StereoPair& p, double v) { p = StereoPair::of (v, p.right()); };
+        keepLeft (fl.s1, lane.s1.left());
+        keepLeft (fl.s2, lane.s2.left());
+        keepLeft (fl.s1b, lane.s1b.left());
+        keepLeft (fl.s2b, lane.s2b.left());
+        keepLeft (fl.previousOutput, lane.previous.left());
+        keepLeft (fr.s1, lane.s1.right());
+        keepLeft (fr.s2, lane.s2.right());
+        keepLeft (fr.s1b, lane.s1b.right());
+        keepLeft (fr.s2b, lane.s2b.right());
+        keepLeft (fr.previousOutput, lane.previous.right());
+        // The coefficients in place are those of the last step.
+        Filter::setFrequencies (fl, hzLeft[n - 1], fr, hzRight[n - 1], damping[n - 1]);
+    }
+
+    template <Form form>
     static void gliding (Filter& f, double* left, double* right, int n, const Coefficients* perSample) noexcept
     {
         if (n <= 0)
@@ -649,6 +756,14 @@ void StateVariableFilter::processPair (StateVariableFilter& leftFilter, StateVar
     FilterLanes::pair<form> (leftFilter, rightFilter, left, right, n);
 }
 
+template <StateVariableFilter::Form form>
+void StateVariableFilter::processPairGliding (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
+                                              const double* hzLeft, const double* hzRight, const double* damping,
+                                              StereoPair* x, int n, int perStep) noexcept
+{
+    FilterLanes::pairGliding<form> (leftFilter, rightFilter, hzLeft, hzRight, damping, x, n, perStep);
+}
+
 #define BRUMVELT_SVF_FORM(F)                                                                                      \
     template double StateVariableFilter::processSample<F> (double) noexcept;                                       \
     template void StateVariableFilter::processSample<F> (double&, double&) noexcept;                              \
@@ -659,7 +774,10 @@ void StateVariableFilter::processPair (StateVariableFilter& leftFilter, StateVar
     template void StateVariableFilter::processSeries<F> (StateVariableFilter* const*, int, double*, double*,      \
                                                          int) noexcept;                                            \
     template void StateVariableFilter::processPair<F> (StateVariableFilter&, StateVariableFilter&, double*,        \
-                                                       double*, int) noexcept;
+                                                       double*, int) noexcept;                         \
+    template void StateVariableFilter::processPairGliding<F> (StateVariableFilter&, StateVariableFilter&,         \
+                                                              const double*, const double*, const double*,        \
+                                                              StereoPair*, int, int) noexcept;
 
 BRUMVELT_SVF_FORM (StateVariableFilter::Form::linear)
 BRUMVELT_SVF_FORM (StateVariableFilter::Form::saturating)

@@ -85,6 +85,16 @@ public:
     static void processPair (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter, double* left,
                              double* right, int n) noexcept;
 
+    // A stretch of n settings with perStep samples each: before step i, leftFilter is set to
+    // hzLeft[i] and rightFilter to hzRight[i] at damping[i] (as setFrequencies), then the
+    // pairs x[i * perStep + j] run through them (left channel, right channel) as processPair
+    // does. The bits of those calls, with the coefficients of both worked out in the lanes of
+    // one register and kept there.
+    template <Form form>
+    static void processPairGliding (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
+                                    const double* hzLeft, const double* hzRight, const double* damping,
+                                    StereoPair* x, int n, int perStep) noexcept;
+
 private:
     friend struct FilterLanes;
 

@@ -197,6 +197,86 @@ TEST (DspStateVariableFilter, TuningTwoAtOnceMatchesEachAlone)
     }
 }
 
+// A pair tuned and run step by step over a stretch gives the bits of setFrequencies and
+// processPair per step: outputs, coefficients left in place and the state (the samples after
+// the stretch). Sweeps cross a quarter of the rate and the limits, or hold still; the pairs
+// that cannot share a register (modes differ, a switch is pending) take the calls' path.
+TEST (DspStateVariableFilter, GlidingPairMatchesStepByStepCalls)
+{
+    using Mode = StateVariableFilter::Mode;
+    using Form = StateVariableFilter::Form;
+    struct Case { double rate; bool doubled, cascaded, fades; Mode left, right, before; Form form; int perStep; double from, to; };
+    const Case cases[] {
+        { 44100.0, true, false, false, Mode::lowPass, Mode::lowPass, Mode::lowPass, Form::saturating, 2, 20.0, 40000.0 },
+        { 48000.0, true, false, false, Mode::highPass, Mode::highPass, Mode::highPass, Form::saturating, 2, 0.0, 1e9 },
+        { 96000.0, false, true, false, Mode::bandPass, Mode::bandPass, Mode::bandPass, Form::saturating, 1, 9000.0, 30000.0 },
+        { 44100.0, false, false, false, Mode::bell, Mode::bell, Mode::bell, Form::linear, 3, 100.0, 20000.0 },
+        { 48000.0, true, true, false, Mode::highShelf, Mode::highShelf, Mode::highShelf, Form::linear, 2, 50.0, 5000.0 },
+        { 48000.0, true, false, false, Mode::lowShelf, Mode::lowShelf, Mode::lowShelf, Form::saturating, 2, 300.0, 300.0 },
+        { 44100.0, true, false, false, Mode::bypass, Mode::bypass, Mode::bypass, Form::saturating, 2, 100.0, 8000.0 },
+        { 44100.0, true, false, false, Mode::lowPass, Mode::bandPass, Mode::lowPass, Form::saturating, 2, 200.0, 12000.0 },
+        { 48000.0, true, false, true, Mode::highPass, Mode::highPass, Mode::lowPass, Form::saturating, 2, 500.0, 2000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SampleRateConstants rc (c.rate);
+        std::vector<StateVariableFilter> f (4, StateVariableFilter (rc, 48.0, -48.0));
+        for (int k = 0; k < 4; ++k)
+        {
+            f[k].setDoubleRate (c.doubled);
+            f[k].setCascaded (c.cascaded);
+            f[k].setSwitchFades (c.fades);
+            f[k].setAmplitude (1.4, std::sqrt (1.4));
+            f[k].reset();
+            f[k].setMode (c.before);
+            f[k].setFrequency (1000.0, 0.5);
+            double warm[8] { 0.9, -0.4, 0.7, 0.1, -0.8, 0.3, 0.5, -0.2 };
+            f[k].process<StateVariableFilter::Form::saturating> (warm, 8);
+            f[k].setMode (k % 2 == 0 ? c.left : c.right);
+        }
+        constexpr int steps = 40;
+        double hzLeft[steps], hzRight[steps], damping[steps];
+        std::vector<StereoPair> x (steps * c.perStep), expected (x.size());
+        for (int i = 0; i < steps; ++i)
+        {
+            const double t = i / (steps - 1.0);
+            hzLeft[i] = c.from + (c.to - c.from) * t;
+            hzRight[i] = i % 5 == 0 ? hzLeft[i] : c.from + (c.to - c.from) * t * t;
+            damping[i] = 0.2 + 0.4 * (i / 10); // held over runs of steps
+        }
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = StereoPair::of (std::sin (0.37 * j) * 1.7, std::cos (0.11 * j) * 2.3);
+        for (int i = 0; i < steps; ++i)
+        {
+            StateVariableFilter::setFrequencies (f[2], hzLeft[i], f[3], hzRight[i], damping[i]);
+            for (int j = i * c.perStep; j < (i + 1) * c.perStep; ++j)
+            {
+                double l = x[j].left(), r = x[j].right();
+                if (c.form == Form::linear)
+                    StateVariableFilter::processPair<Form::linear> (f[2], f[3], &l, &r, 1);
+                else
+                    StateVariableFilter::processPair<Form::saturating> (f[2], f[3], &l, &r, 1);
+                expected[j] = StereoPair::of (l, r);
+            }
+        }
+        if (c.form == Form::linear)
+            StateVariableFilter::processPairGliding<Form::linear> (f[0], f[1], hzLeft, hzRight, damping, x.data(), steps, c.perStep);
+        else
+            StateVariableFilter::processPairGliding<Form::saturating> (f[0], f[1], hzLeft, hzRight, damping, x.data(), steps, c.perStep);
+        for (size_t j = 0; j < x.size(); ++j)
+            ASSERT_TRUE (std::memcmp (&x[j], &expected[j], sizeof x[j]) == 0) << c.rate << " Hz, sample " << j;
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto gliding = f[k].getCoefficients(), stepped = f[k + 2].getCoefficients();
+            EXPECT_EQ (std::memcmp (&gliding, &stepped, sizeof gliding), 0) << c.rate << " Hz, filter " << k;
+            double a[4] { 0.5, -0.25, 0.125, 0.0 }, b[4] { 0.5, -0.25, 0.125, 0.0 };
+            f[k].process<StateVariableFilter::Form::saturating> (a, 4);
+            f[k + 2].process<StateVariableFilter::Form::saturating> (b, 4);
+            EXPECT_EQ (std::memcmp (a, b, sizeof a), 0) << c.rate << " Hz, filter " << k;
+        }
+    }
+}
+
 TEST (DspCompensationDelay, AlignmentRule)
 {
     CompensationDelay d (4608);

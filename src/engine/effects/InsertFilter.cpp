@@ -159,10 +159,7 @@ void InsertFilter::process (double* left, double* right, int numSamples)
 {
     // LFOs without a stereo offset tick alike: within the block only the left one runs,
     // and the right one takes its state at the end.
-    const Twins twins { modulationType == Lfo && lfoRight.ticksLike (lfoLeft),
-                        // Both filters turn the same arguments into the same coefficients: with
-                        // equal modulation the right one takes the left one's.
-                        filterLeft.designsLike (filterRight) };
+    const Twins twins { modulationType == Lfo && lfoRight.ticksLike (lfoLeft) };
 
     // A shut gate leaves the quiet input as it is; each sample's output is offered to the
     // gate after its decay.
@@ -183,8 +180,8 @@ void InsertFilter::process (double* left, double* right, int numSamples)
         lfoRight.copyTickState (lfoLeft);
 }
 
-// The settings and the modulation of every sample first, then the way up, the filters and
-// the way down, each over the whole stretch: each keeps its own order of steps.
+// The settings and the modulation of every sample first, then the cutoffs, the way up, the
+// filters and the way down, each over the whole stretch: each keeps its own order of steps.
 void InsertFilter::processOpen (double* left, double* right, int n, const Twins& twins) noexcept
 {
     alignas (16) double cutoffs[chunkSize], dampings[chunkSize], amounts[chunkSize];
@@ -215,39 +212,33 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
             modLeft[k] = modRight[k] = e;
         }
 
-    // The stages run on local copies: their state stays in registers instead of going through
-    // memory that the stores to the arrays might alias.
-    StereoPair first[chunkSize], second[chunkSize];
-    StereoHalfBandStage stage = up;
-    for (int k = 0; k < n; ++k)
-        stage.up (StereoPair::of (left[k], right[k]), first[k], second[k]);
-    up = stage;
-
+    // Each sample's cutoffs first (exp2 kept for repeated arguments), then the filters tuned
+    // and run over the stretch in one pass.
+    alignas (16) double hzLeft[chunkSize], hzRight[chunkSize];
     for (int k = 0; k < n; ++k)
     {
-        const double cutoff = cutoffs[k], damping = dampings[k], amount = amounts[k];
-        const double ul = modLeft[k], ur = modRight[k];
-        const double cutoffLeft = cutoff * octaveFactor (ul * amount);
+        const double amount = amounts[k];
+        hzLeft[k] = cutoffs[k] * octaveFactor (modLeft[k] * amount);
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
-        if (twins.filters && ur == ul)
-        {
-            filterLeft.setFrequency (cutoffLeft, damping);
-            filterRight.copyCoefficients (filterLeft);
-        }
-        else
-            StateVariableFilter::setFrequencies (filterLeft, cutoffLeft, filterRight, cutoff * octaveFactor (ur * amount),
-                                                 damping);
-
-        double l2[2] { first[k].left(), second[k].left() }, r2[2] { first[k].right(), second[k].right() };
-        StateVariableFilter::processPair<StateVariableFilter::Form::saturating> (filterLeft, filterRight, l2, r2, 2);
-        first[k] = StereoPair::of (l2[0], r2[0]);
-        second[k] = StereoPair::of (l2[1], r2[1]);
+        hzRight[k] = modRight[k] == modLeft[k] ? hzLeft[k] : cutoffs[k] * octaveFactor (modRight[k] * amount);
     }
+
+    // The stages run on local copies: their state stays in registers instead of going through
+    // memory that the stores to the arrays might alias. Both samples at twice the rate of
+    // sample k are twice[2k] and twice[2k + 1].
+    StereoPair twice[2 * chunkSize];
+    StereoHalfBandStage stage = up;
+    for (int k = 0; k < n; ++k)
+        stage.up (StereoPair::of (left[k], right[k]), twice[2 * k], twice[2 * k + 1]);
+    up = stage;
+
+    StateVariableFilter::processPairGliding<StateVariableFilter::Form::saturating> (filterLeft, filterRight, hzLeft,
+                                                                                   hzRight, dampings, twice, n, 2);
 
     stage = down;
     for (int k = 0; k < n; ++k)
     {
-        const StereoPair out = stage.down (first[k], second[k]);
+        const StereoPair out = stage.down (twice[2 * k], twice[2 * k + 1]);
         left[k] = out.left();
         right[k] = out.right();
     }

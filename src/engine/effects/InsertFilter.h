@@ -55,11 +55,10 @@ private:
     StereoHalfBandStage up, down;
     int envelopeTriggers[3] { -1, -1, -1 };
 
-    // What holds for a whole block: the right LFO ticks like the left one, both filters turn
-    // the same arguments into the same coefficients, both run in one mode (lanes of a pair).
+    // What holds for a whole block: the right LFO ticks like the left one.
     struct Twins
     {
-        bool lfos, filters;
+        bool lfos;
     };
     static constexpr int chunkSize = 64;   // samples of settings and modulation worked out ahead
     // n samples over which the gate stays open.
