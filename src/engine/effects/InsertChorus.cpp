@@ -161,41 +161,6 @@ inline StereoPair notBelowZero (StereoPair x) noexcept
     return { xsimd::select (x.v < simd::Double2 (0.0), simd::Double2 (0.0), x.v) };
 }
 
-// TempoModulator::SinePair::tick's steps, rounding to single precision in registers
-// (simd::roundToFloat): the same bits without the round trip through memory.
-inline StereoPair tickSines (TempoModulator::SinePair& pair) noexcept
-{
-    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
-    const simd::Double2 period (twoPi), zero (0.0);
-    alignas (16) double lane[2];
-    simd::Double2 p = pair.phase.v;
-    // The rare wraps lane by lane, as tick() takes them.
-    if (xsimd::any (p >= period))
-    {
-        p.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi)
-                x = std::fmod (x, twoPi);
-        p = simd::Double2::load_aligned (lane);
-    }
-    simd::Double2 w = p + pair.phaseOffset.v;
-    w = xsimd::select (w >= period, w - period, w);
-    w = xsimd::select (w < zero, w + period, w);
-    if (xsimd::any ((w >= period) | (w < zero)))
-    {
-        w.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi || x < 0.0)
-                x = std::fmod (x + 2.0 * twoPi, twoPi);
-        w = simd::Double2::load_aligned (lane);
-    }
-    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
-    pair.phase.v = p + pair.increment.v;
-    pair.output.v = pair.output.v - (pair.output.v - v) * pair.outputCoefficient.v;
-    pair.phaseOffset.v = pair.phaseOffset.v - (pair.phaseOffset.v - pair.phaseOffsetTarget.v) * pair.offsetCoefficient.v;
-    return { simd::roundToFloat (pair.output.v) };
-}
-
 // OnePoleFilter's trapezoidal low-pass step on both channels at once.
 inline StereoPair lowPass (StereoPair x, StereoPair& state, StereoPair g) noexcept
 {
@@ -253,8 +218,8 @@ inline void InsertChorus::tickDelays (const Settings& s, TempoModulator::SinePai
                                       double (&at)[4]) const noexcept
 {
     const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
-    const StereoPair uA = nonNegative ((tickSines (rateA) + one) * half);
-    const StereoPair uB = nonNegative ((tickSines (rateB) + one) * half);
+    const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
+    const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
     const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
     const StereoPair dA = notBelowZero (half * (StereoPair::both (s.depthA) * uA + StereoPair::both (s.offsetA)) * delay + k);
     const StereoPair dB = notBelowZero (half * (StereoPair::both (s.depthB) * uB + StereoPair::both (s.offsetB)) * delay + k);

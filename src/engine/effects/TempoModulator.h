@@ -233,10 +233,10 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
                 x = std::fmod (x + 2.0 * twoPi, twoPi);
         w = simd::Double2::load_aligned (lane);
     }
-    const simd::Double2 v = simd::throughFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
+    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
     phase.v = p + increment.v;
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
-    return { simd::throughFloat (output.v) };
+    return { simd::roundToFloat (output.v) };
 }
 } // namespace effects
