@@ -211,14 +211,14 @@ private:
     {
         int i = 0;
         // The same product, quotient and sum per lane; NaN fails the comparison with 0 and
-        // goes to 0, then truncation as the cast.
+        // goes to 0, then truncation as the cast. Past that select p is never NaN, so min
+        // is "p < 255 ? p : 255" on every target, in one instruction.
         const simd::Double2 centre (scale.getCentre()), gain (scale.getMaximumGain());
         const simd::Double2 zero (0.0), top (255.0);
         for (; i + 2 <= count; i += 2)
         {
             simd::Double2 p = simd::Double2::load_unaligned (x + i) * centre / gain + centre;
-            p = xsimd::select (p > zero, p, zero);
-            p = xsimd::select (p < top, p, top);
+            p = xsimd::min (xsimd::select (p > zero, p, zero), top);
             index[i] = (int) p.get (0);
             index[i + 1] = (int) p.get (1);
         }
