@@ -52,13 +52,9 @@ public:
                     p *= decay;
                 continue;
             }
-            for (int i = 0; i < count; ++i)
-            {
-                const double v = table[index[i]];
-                p = (p > v ? p : v) * decay;
-                if (p < floor)
-                    p = 0.0;
-            }
+            p = followRun (p, decay, count, [table, &index] (int i) { return table[index[i]]; });
+            if (p < floor)
+                p = 0.0;
         }
         value = table[index[count - 1]];
         peak = p;
@@ -90,15 +86,10 @@ public:
                     p = p * decay;
                 continue;
             }
-            for (int i = 0; i < count; ++i)
-            {
-                // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
-                const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
-                p = xsimd::max (p, v) * decay;
-                const auto low = p < floor;
-                if (xsimd::any (low))
-                    p = xsimd::select (low, zero, p);
-            }
+            // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
+            p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB] (int i)
+                           { return simd::Double2 { tableA[indexA[i]], tableB[indexB[i]] }; });
+            p = xsimd::select (p < floor, zero, p);
         }
         a.value = tableA[indexA[count - 1]];
         b.value = tableB[indexB[count - 1]];
@@ -167,6 +158,34 @@ private:
         return cachedRunDecay;
     }
 
+    static double maxOf (double p, double v) noexcept { return p > v ? p : v; }
+    static simd::Double2 maxOf (simd::Double2 p, simd::Double2 v) noexcept { return xsimd::max (p, v); }
+
+    // p = max (p, v[i]) * decay for each step of a run, leaving the floor to the caller.
+    // Rounding is monotonic, so max (p, v) * decay == max (p * decay, v * decay) bit for
+    // bit (decay > 0), and four steps give max (p d d d d, v0 d d d d, v1 d d d, v2 d d, v3 d)
+    // with every product rounded in the same order. The chain through p is then four
+    // multiplies and one max, while the values' part runs beside it. Testing the floor
+    // only at the end gives the same peak: a peak the floor would have zeroed stays below
+    // it until a value takes over, and a value that does takes over from 0 alike (values
+    // are never negative, decay <= 1).
+    template <typename T, typename ValueAt>
+    static T followRun (T p, T decay, int count, ValueAt valueAt) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            T m = valueAt (i) * decay;
+            m = maxOf (m, valueAt (i + 1)) * decay;
+            m = maxOf (m, valueAt (i + 2)) * decay;
+            m = maxOf (m, valueAt (i + 3)) * decay;
+            p = maxOf (p * decay * decay * decay * decay, m);
+        }
+        for (; i < count; ++i)
+            p = maxOf (p, valueAt (i)) * decay;
+        return p;
+    }
+
     // Whether a run of steps from peak p would only multiply it by the decay: no table
     // value of the run reaches the least the decayed peak can be, and that stays above the
     // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
@@ -192,14 +211,14 @@ private:
     {
         int i = 0;
         // The same product, quotient and sum per lane; NaN fails the comparison with 0 and
-        // goes to 0, then truncation as the cast.
+        // goes to 0, then truncation as the cast. Past that select p is never NaN, so min
+        // is "p < 255 ? p : 255" on every target, in one instruction.
         const simd::Double2 centre (scale.getCentre()), gain (scale.getMaximumGain());
         const simd::Double2 zero (0.0), top (255.0);
         for (; i + 2 <= count; i += 2)
         {
             simd::Double2 p = simd::Double2::load_unaligned (x + i) * centre / gain + centre;
-            p = xsimd::select (p > zero, p, zero);
-            p = xsimd::select (p < top, p, top);
+            p = xsimd::min (xsimd::select (p > zero, p, zero), top);
             index[i] = (int) p.get (0);
             index[i + 1] = (int) p.get (1);
         }

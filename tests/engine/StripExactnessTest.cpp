@@ -684,3 +684,50 @@ TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
         }
     }
 }
+
+// Levels hovering about the floor: a peak sinks below it inside a run while small values
+// arrive, some below the floor and some above, and the block feeds (single and paired)
+// must still zero the peak or hand it to a value at exactly the step one feed per sample does.
+TEST (StripExactness, LevelMeterFeedsAroundTheFloor)
+{
+    SampleRateConstants constants (48000.0);
+    MeterScale scale (6.0);
+    const double step = scale.getMaximumGain() / scale.getCentre();   // one index step
+    Signal sig (33);
+    std::vector<double> a, b;
+    // A hit just above the floor, then noise within five index steps (positions of 0
+    // and just under the floor) while the peak decays through it, then noise reaching six
+    // and seven steps (just over it).
+    auto level = [&sig, step] (int i)
+    {
+        const int phase = i % 10000;
+        return phase == 0 ? 6.5 * step : sig.noise() * (phase < 9000 ? 4.9 : 6.9) * step;
+    };
+    for (int i = 0; i < 60000; ++i)
+    {
+        a.push_back (level (i));
+        b.push_back (level (i + 3000));
+    }
+    auto same = [] (const LevelMeter& x, const LevelMeter& y)
+    {
+        const double u[2] { x.getValue(), x.getPeak() }, v[2] { y.getValue(), y.getPeak() };
+        return std::memcmp (u, v, sizeof u) == 0;
+    };
+    for (int length : { 3, 16, 37, 512 })
+    {
+        LevelMeter sampleA (constants, scale), sampleB (constants, scale), blockA (constants, scale);
+        LevelMeter pairA (constants, scale), pairB (constants, scale);
+        for (size_t start = 0; start + (size_t) length <= a.size(); start += (size_t) length)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                sampleA.feed (a[start + (size_t) i]);
+                sampleB.feed (b[start + (size_t) i]);
+            }
+            blockA.feed (a.data() + start, length);
+            LevelMeter::feedPair (pairA, a.data() + start, pairB, b.data() + start, length);
+            ASSERT_TRUE (same (sampleA, blockA) && same (sampleA, pairA) && same (sampleB, pairB))
+                << length << " at " << start;
+        }
+    }
+}
