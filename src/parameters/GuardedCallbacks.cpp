@@ -9,7 +9,8 @@ namespace guarded_detail
 // The callback lock is held while the owner's callback runs: stop() takes it to wait for a
 // running callback. It is re-entrant, so the callback may stop its own timer.
 // due: when the next call is wanted; ownCallAt: when the JUCE timer fires next (both in
-// juce::Time::getMillisecondCounterHiRes time, under the callback lock).
+// juce::Time::getMillisecondCounterHiRes time); runningMs: the interval it was last started
+// with. All under the callback lock.
 struct TimerCore : juce::Timer
 {
     void timerCallback() override
@@ -19,9 +20,13 @@ struct TimerCore : juce::Timer
         if (! enabled || ! callback)
             return;
 
-        // No frame carried this call: back to the timer's own period.
-        if (getTimerInterval() != periodMs)
+        // No frame carried this call: back to the timer's own period. The interval is our own
+        // record: juce::Timer's may be written meanwhile by a stop() on another thread.
+        if (runningMs != periodMs)
+        {
             startTimer (periodMs);
+            runningMs = periodMs;
+        }
 
         const double now = juce::Time::getMillisecondCounterHiRes();
         due = now + periodMs;
@@ -32,6 +37,7 @@ struct TimerCore : juce::Timer
     void arm (int intervalMs)
     {
         periodMs = juce::jmax (1, intervalMs);
+        runningMs = periodMs;
         due = juce::Time::getMillisecondCounterHiRes() + periodMs;
         ownCallAt = due;
         enabled = true;
@@ -56,8 +62,9 @@ struct TimerCore : juce::Timer
         // timer thread.
         if (ownCallAt < due + 1.5 * frameMs)
         {
-            const int interval = (int) std::ceil (due - now + 4.0 * frameMs) + 1;
+            const int interval = juce::jmax (1, (int) std::ceil (due - now + 4.0 * frameMs) + 1);
             startTimer (interval);
+            runningMs = interval;
             ownCallAt = now + interval;
         }
 
@@ -67,7 +74,7 @@ struct TimerCore : juce::Timer
     juce::CriticalSection callbackLock;
     bool enabled = false;
     std::function<void()> callback;
-    int periodMs = 1;
+    int periodMs = 1, runningMs = 1;
     double due = 0.0, ownCallAt = 0.0;
 };
 
