@@ -98,15 +98,6 @@ inline Double2 expm1 (const Double2& x) noexcept
     return xsimd::select (x > Double2 (709.782712893384), Double2 (std::numeric_limits<double>::infinity()), e);
 }
 
-// tanh (x) lane by lane as expm1 (2x) / (expm1 (2x) + 2), within 4 ulp; +-1 beyond |x| = 20,
-// where the quotient rounds to it anyway.
-inline Double2 tanh (const Double2& x) noexcept
-{
-    const Double2 twenty (20.0), m = expm1 (x + x);
-    const Double2 t = m / (m + Double2 (2.0));
-    return xsimd::select (x > twenty, Double2 (1.0), t);
-}
-
 namespace detail
 {
 // The even and odd parts of the [6/6] Pade form of e^2w, times 10395.
@@ -118,8 +109,8 @@ inline void padeParts (const Double2& w, Double2& e, Double2& o) noexcept
 }
 } // namespace detail
 
-// tanh (x) lane by lane, within 5 ulp, with one division and a shorter chain than tanh's
-// (for feedback that waits on it). 2x = k ln 2 + 2w with |w| <= ln 2 / 4; e^2w is the
+// tanh (x) lane by lane, within 5 ulp, with one division and a short chain (for feedback that
+// waits on it). 2x = k ln 2 + 2w with |w| <= ln 2 / 4; e^2w is the
 // [6/6] Pade quotient (e + o) / (e - o) of its even and odd parts (relative error below
 // 1e-18 there), so with s = 2^k, tanh x = ((s - 1) e + (s + 1) o) / ((s + 1) e + (s - 1) o),
 // which has no cancellation near 0. Beyond |x| = 20 tanh rounds to +-1, so x is clamped
@@ -177,7 +168,6 @@ inline Double2 tanBelowHalfPi (const Double2& x) noexcept
 // One value through the lanes' functions: the same bits as in a batch.
 inline double exp (double x) noexcept { return exp (Double2 (x)).get (0); }
 inline double expm1 (double x) noexcept { return expm1 (Double2 (x)).get (0); }
-inline double tanh (double x) noexcept { return tanh (Double2 (x)).get (0); }
 
 // Turns four rows into four columns: afterwards a holds the first values of a, b, c and d,
 // b the second ones, and so on.

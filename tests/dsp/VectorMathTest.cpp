@@ -42,8 +42,6 @@ const Range ranges[] = {
     { "exp over its whole range", [] (Double2 x) { return simd::exp (x); }, [] (long double x) { return expl (x); }, -707.0, 709.0, 3.0 },
     { "expm1 near zero", [] (Double2 x) { return simd::expm1 (x); }, [] (long double x) { return expm1l (x); }, -0.5, 0.5, 3.0 },
     { "expm1 of the metallic curve", [] (Double2 x) { return simd::expm1 (x); }, [] (long double x) { return expm1l (x); }, -300.0, 300.0, 3.0 },
-    { "tanh of a saturating filter", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 4.0 },
-    { "tanh near zero", [] (Double2 x) { return simd::tanh (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 4.0 },
     { "Pade tanh of a saturating filter", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -4.0, 4.0, 5.0 },
     { "Pade tanh near zero", [] (Double2 x) { return simd::tanhPade (x); }, [] (long double x) { return tanhl (x); }, -1e-3, 1e-3, 5.0 },
     { "tan of a low frequency", [] (Double2 x) { return simd::tanBelowHalfPi (x); }, [] (long double x) { return tanl (x); }, 0.0, 1e-3, 3.0 },
@@ -117,9 +115,6 @@ TEST (VectorMath, EdgesOfTheRanges)
         { "expm1 of 0", simd::expm1 (0.0), 0.0 },
         { "expm1 of a large negative is -1", simd::expm1 (-1000.0), -1.0 },
         { "expm1 overflows to +inf", simd::expm1 (1000.0), inf },
-        { "tanh saturates high", simd::tanh (1000.0), 1.0 },
-        { "tanh saturates low", simd::tanh (-1000.0), -1.0 },
-        { "tanh of 0", simd::tanh (0.0), 0.0 },
         { "Pade tanh saturates high", simd::tanhPade (Double2 (1e300)).get (0), 1.0 },
         { "Pade tanh saturates low", simd::tanhPade (Double2 (-inf)).get (0), -1.0 },
         { "Pade tanh of 0", simd::tanhPade (Double2 (0.0)).get (0), 0.0 },
@@ -150,14 +145,13 @@ TEST (VectorMath, AValueGivesTheSameBitsInEitherLaneAndAlone)
         const Double2 results[][2] = {
             { simd::exp (ab), simd::exp (ba) },
             { simd::expm1 (ab), simd::expm1 (ba) },
-            { simd::tanh (ab), simd::tanh (ba) },
             { simd::sinOfModerate (ab), simd::sinOfModerate (ba) },
             { simd::tanhPade (ab), simd::tanhPade (ba) },
             { simd::tanBelowHalfPi (xsimd::abs (ab) * Double2 (0.03)), simd::tanBelowHalfPi (xsimd::abs (ba) * Double2 (0.03)) },
         };
-        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::tanh (a), simd::sinOfModerate (Double2 (a)).get (0),
+        const double alone[] = { simd::exp (a), simd::expm1 (a), simd::sinOfModerate (Double2 (a)).get (0),
                                  simd::tanhPade (Double2 (a)).get (0), simd::tanBelowHalfPi (Double2 (std::abs (a) * 0.03)).get (0) };
-        for (int f = 0; f < 6; ++f)
+        for (int f = 0; f < 5; ++f)
         {
             const double first = results[f][0].get (0), second = results[f][1].get (1);
             ASSERT_EQ (std::memcmp (&first, &second, sizeof (double)), 0) << "function " << f << " at " << a;
