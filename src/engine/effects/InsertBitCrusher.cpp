@@ -128,7 +128,7 @@ inline simd::Double2 lowPassSection (simd::Double2 x, simd::Double2& z1, simd::D
 // coefficients of each frame. Section j works on frame t - j while section 0 takes frame t:
 // the sections' chains run side by side instead of one after another, each frame's section
 // computing exactly what it computes one frame at a time.
-template <int count, class Coefficients>
+template <int count, bool uniform, class Coefficients>
 void runSectionsSkewed (double (*state)[2][2], const double (*in)[2], double (*out)[2], const Coefficients* k, int n) noexcept
 {
     using simd::Double2;
@@ -148,7 +148,7 @@ void runSectionsSkewed (double (*state)[2][2], const double (*in)[2], double (*o
             if (checked && (frame < 0 || frame >= n))
                 continue;
             const Double2 x = j == 0 ? Double2::load_aligned (in[frame]) : carry[j - 1];
-            carry[j] = lowPassSection (x, z1[j], z2[j], k[frame]);
+            carry[j] = lowPassSection (x, z1[j], z2[j], k[uniform ? 0 : frame]);
         }
         const int last = t - (count - 1);
         if (! checked || (last >= 0 && last < n))
@@ -670,6 +670,14 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
     right = outs[1];
 }
 
+template <bool uniform>
+void InsertBitCrusher::runAntiAlias (int frames) noexcept
+{
+    runSectionsSkewed<8, uniform> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
+    runSectionsSkewed<8, uniform> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+    runSectionsSkewed<8, uniform> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+}
+
 // Returns the samples done, 0 when the gate might close within the next one (the caller then
 // goes sample by sample). The louder follower, left to decay without any new activity, bounds
 // both from below: while it stays above the threshold the gate stays open.
@@ -703,18 +711,23 @@ int InsertBitCrusher::processChunk (double* left, double* right, int numSamples)
     if (count == 0)
         return 0;
 
-    for (int f = 0; f < frames; ++f)
+    // Once the input smoother rests, every further step gives the settings (and the anti-alias
+    // design) of the one before: the first frame's then hold for the whole chunk.
+    bool uniform = false;
+    for (int f = 0; f < frames && ! uniform; ++f)
     {
         chunkSettings[f] = stepInputSettings();
         if (afActive)
             chunkCoefficients[f] = antiAliasCoefficients();
+        uniform = f == 0 && inputSmoother.isSettled();
     }
     const double (*filtered)[2] = chunkInput;
     if (afActive)
     {
-        runSectionsSkewed<8> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
-        runSectionsSkewed<8> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
-        runSectionsSkewed<8> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+        if (uniform)
+            runAntiAlias<true> (frames);
+        else
+            runAntiAlias<false> (frames);
         filtered = chunkFiltered;
     }
 
@@ -727,7 +740,8 @@ int InsertBitCrusher::processChunk (double* left, double* right, int numSamples)
         for (int s = 0; s < chunkCounts[i]; ++s, ++f)
         {
             ditherStep();
-            const StereoPair y = crushSample (StereoPair::load (chunkInput[f]), StereoPair::load (filtered[f]), chunkSettings[f]);
+            const StereoPair y = crushSample (StereoPair::load (chunkInput[f]), StereoPair::load (filtered[f]),
+                                              chunkSettings[uniform ? 0 : f]);
             ringPosition = (ringPosition + 1) & 127;
             if (resampling)
                 pushResampled (y);

@@ -158,6 +158,11 @@ private:
     InputSettings chunkSettings[chunkFrames] {};
     int chunkCounts[chunkFrames] {};
 
+    // The anti-alias sections over chunkInput[0 .. frames) into chunkFiltered; uniform: every
+    // frame with chunkCoefficients[0].
+    template <bool uniform>
+    void runAntiAlias (int frames) noexcept;
+
     struct RegularSteps
     {
         double before[36], after[36];              // read position at the sum, and after it
