@@ -29,8 +29,9 @@ public:
             peak = 0.0;
     }
 
-    // feed (x[i]) for each sample in turn. The table indices do not depend on the peak,
-    // so they are found a run at a time (two lanes at once), then the peak follows them.
+    // feed (x[i]) for each sample in turn. A run whose highest position (found from its
+    // extreme samples) cannot reach the decayed peak only decays it; the table indices of
+    // other runs are found a run at a time (two lanes at once), then the peak follows them.
     void feed (const double* x, int n) noexcept
     {
         if (n <= 0)
@@ -41,22 +42,21 @@ public:
         const double decayOfRun = runDecay (decay);
         double p = peak;
         int index[run];
-        int count = 0;
         for (int start = 0; start < n; start += run)
         {
-            count = n - start < run ? n - start : run;
-            indicesOf (scale, x + start, count, index);
-            if (onlyDecays (p, table, index, count, decayOfRun, floor))
+            const int count = n - start < run ? n - start : run;
+            if (onlyDecays (p, highestPosition (scale, x + start, count), decayOfRun, floor))
             {
                 for (int i = 0; i < count; ++i)
                     p *= decay;
                 continue;
             }
+            indicesOf (scale, x + start, count, index);
             p = followRun (p, decay, count, [table, &index] (int i) { return table[index[i]]; });
             if (p < floor)
                 p = 0.0;
         }
-        value = table[index[count - 1]];
+        value = scale.position (x[n - 1]);
         peak = p;
     }
 
@@ -73,26 +73,25 @@ public:
         const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
         simd::Double2 p { a.peak, b.peak };
         int indexA[run], indexB[run];
-        int count = 0;
         for (int start = 0; start < n; start += run)
         {
-            count = n - start < run ? n - start : run;
-            indicesOf (*a.meterScale, xa + start, count, indexA);
-            indicesOf (*b.meterScale, xb + start, count, indexB);
-            if (onlyDecays (p.get (0), tableA, indexA, count, decayOfRunA, a.meterScale->getFloor())
-                && onlyDecays (p.get (1), tableB, indexB, count, decayOfRunB, b.meterScale->getFloor()))
+            const int count = n - start < run ? n - start : run;
+            if (onlyDecays (p.get (0), highestPosition (*a.meterScale, xa + start, count), decayOfRunA, a.meterScale->getFloor())
+                && onlyDecays (p.get (1), highestPosition (*b.meterScale, xb + start, count), decayOfRunB, b.meterScale->getFloor()))
             {
                 for (int i = 0; i < count; ++i)
                     p = p * decay;
                 continue;
             }
+            indicesOf (*a.meterScale, xa + start, count, indexA);
+            indicesOf (*b.meterScale, xb + start, count, indexB);
             // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
             p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB] (int i)
                            { return simd::Double2 { tableA[indexA[i]], tableB[indexB[i]] }; });
             p = xsimd::select (p < floor, zero, p);
         }
-        a.value = tableA[indexA[count - 1]];
-        b.value = tableB[indexB[count - 1]];
+        a.value = a.meterScale->position (xa[n - 1]);
+        b.value = b.meterScale->position (xb[n - 1]);
         a.peak = p.get (0);
         b.peak = p.get (1);
     }
@@ -187,23 +186,50 @@ private:
     }
 
     // Whether a run of steps from peak p would only multiply it by the decay: no table
-    // value of the run reaches the least the decayed peak can be, and that stays above the
-    // floor. Each rounded step keeps at least p decay (1 - 2^-53), so a margin far wider
-    // than a run of such roundings makes the bound safe; max (p, v) is then p at every step.
-    static bool onlyDecays (double p, const double* table, const int* index, int count, double decayOfRun, double floor) noexcept
+    // value of the run (the highest is given) reaches the least the decayed peak can be,
+    // and that stays above the floor. Each rounded step keeps at least p decay (1 - 2^-53),
+    // so a margin far wider than a run of such roundings makes the bound safe; max (p, v)
+    // is then p at every step.
+    static bool onlyDecays (double p, double highest, double decayOfRun, double floor) noexcept
     {
         const double least = p * decayOfRun * (1.0 - 1e-9);
-        if (! (least >= floor))
-            return false;
-        // Four running maxima: no chain of dependent steps through the run.
-        double highest[4] { table[index[0]], table[index[0]], table[index[0]], table[index[0]] };
-        int i = 1;
-        for (; i + 4 <= count; i += 4)
-            for (int k = 0; k < 4; ++k)
-                highest[k] = std::max (highest[k], table[index[i + k]]);
+        return least >= floor && highest <= least;
+    }
+
+    // The highest table position of x[0..count) without an index per sample. Indices never
+    // fall as the sample grows (every rounded step is monotonic) and positions never fall
+    // with the distance from the centre index, so the smallest and the largest sample hold
+    // the highest; a NaN goes to index 0, the end of the table.
+    static double highestPosition (const MeterScale& scale, const double* x, int count) noexcept
+    {
+        int i = 0;
+        double low = x[0], high = x[0];
+        bool nan = x[0] != x[0];
+        if (count >= 4)
+        {
+            // Two lanes of running extremes; a NaN lane only decides the flag.
+            simd::Double2 lo = simd::Double2::load_unaligned (x), hi = lo;
+            auto unordered = lo != lo;
+            for (i = 2; i + 2 <= count; i += 2)
+            {
+                const auto v = simd::Double2::load_unaligned (x + i);
+                lo = xsimd::min (lo, v);
+                hi = xsimd::max (hi, v);
+                unordered = unordered | (v != v);
+            }
+            nan = xsimd::any (unordered);
+            low = std::min (lo.get (0), lo.get (1));
+            high = std::max (hi.get (0), hi.get (1));
+        }
         for (; i < count; ++i)
-            highest[0] = std::max (highest[0], table[index[i]]);
-        return std::max (std::max (highest[0], highest[1]), std::max (highest[2], highest[3])) <= least;
+        {
+            low = std::min (low, x[i]);
+            high = std::max (high, x[i]);
+            nan = nan || x[i] != x[i];
+        }
+        const double* table = scale.getTable();
+        const double ends = std::max (table[scale.indexOf (low)], table[scale.indexOf (high)]);
+        return nan ? std::max (ends, table[0]) : ends;
     }
 
     // MeterScale::indexOf for each of x[0..count).

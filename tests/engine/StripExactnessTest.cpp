@@ -618,6 +618,20 @@ TEST (StripExactness, LevelMeterFeeds)
     }
 }
 
+// The block feeds judge a run by its smallest and largest samples: that holds only while
+// the positions never fall as the index moves away from the centre, on either side.
+TEST (StripExactness, LevelMeterPositionsGrowFromTheCentre)
+{
+    for (double maxDb : { 6.0, 0.0, -6.0, 12.0 })
+    {
+        MeterScale scale (maxDb);
+        for (int i = 129; i < 256; ++i)
+            ASSERT_GE (scale.getEntry (i), scale.getEntry (i - 1)) << maxDb << " dB, index " << i;
+        for (int i = 127; i >= 0; --i)
+            ASSERT_GE (scale.getEntry (i), scale.getEntry (i + 1)) << maxDb << " dB, index " << i;
+    }
+}
+
 // A full-scale hit, then a level held until the decaying peak comes down to it: at some
 // step the held value takes over from the peak, and the block feed must find that step
 // exactly, for every level the scale can show and at any alignment of its runs.

@@ -116,14 +116,23 @@ void InsertDynamics::process (double* left, double* right, int numSamples)
                 compressor.processStereo (l, r, side + start, side + start, n);
             else
                 compressor.processStereo (l, r, l, r, n);
-            for (int i = 0; i < n; ++i)
+            auto mix = [&] (int i, double wet)
             {
-                smoother.step();
                 const double dl = dryLeft[i], dr = dryRight[i];
-                const double wet = smoother.get (0);
                 l[i] = dl + (l[i] - dl) * wet;
                 r[i] = dr + (r[i] - dr) * wet;
+            };
+            // Once the smoother rests its steps change nothing: the rest of the chunk
+            // mixes with one amount, in a loop free of the per-sample step.
+            int i = 0;
+            for (; i < n && ! smoother.isSettled(); ++i)
+            {
+                smoother.step();
+                mix (i, smoother.get (0));
             }
+            const double wet = smoother.get (0);
+            for (; i < n; ++i)
+                mix (i, wet);
         }
     }
     else
