@@ -87,8 +87,13 @@ protected:
 
                     MetallicShaper s = shaper;
                     const MetallicShaper::Factors factors = shaperFactors;
+                    // The integrator's inputs two at a time in their own pass, then the chain.
+                    for (int j = 0; j < count; j += 2) // count is even
+                        MetallicShaper::integratorInput (simd::Double2::load_unaligned (ratio + j),
+                                                         simd::Double2::load_unaligned (drive + j), 0.002)
+                            .store_unaligned (L + j);
                     for (int j = 0; j < count; ++j)
-                        L[j] = s.integrateRatio (ratio[j], drive[j], 0.002, factors);
+                        L[j] = s.integrateInput (L[j], factors);
                     shaper = s;
 
                     for (int j = 0; j < count; j += 2) // count is even

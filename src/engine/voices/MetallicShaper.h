@@ -86,10 +86,24 @@ struct MetallicShaper
     // The same with the curve's ratio r already known.
     double integrateRatio (double r, double drive, double depth, Factors k) noexcept
     {
-        const double f = curveOfRatio (r, drive, depth);
-        const double d2 = drive * drive;
+        return integrateInput (integratorInput (r, drive, depth), k);
+    }
+
+    // What a step adds to the kept integrator, from the curve's ratio r and the drive; lane by
+    // lane for two steps at once, off the integrator's chain.
+    template <typename T>
+    static T integratorInput (T r, T drive, double depth) noexcept
+    {
+        const T f = T (-depth) * drive * (r - T (1.0)); // curveOfRatio
+        const T d2 = drive * drive;
+        return T (0.01) * d2 * d2 + T (0.05) * drive + T (0.7) * f;
+    }
+
+    // Steps 2-3 from integratorInput's term: returns the high-passed integrator L.
+    double integrateInput (double input, Factors k) noexcept
+    {
         // The kept integrator is added last: the chain from one step to the next is short.
-        integrator = k.keep * integrator + (0.01 * d2 * d2 + 0.05 * drive + 0.7 * f);
+        integrator = k.keep * integrator + input;
 
         if (integrator < 0.0)
             integrator *= 0.1;
@@ -113,8 +127,9 @@ struct MetallicShaper
     static simd::Double2 reciprocalOfExpPlusOne (simd::Double2 a) noexcept
     {
         using simd::Double2;
-        const brumvelt_voices::ExpParts x = brumvelt_voices::expParts (xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0)));
-        const Double2 e = (Double2 (1.0) + (x.r + x.r2 * x.p)) * x.scale;
+        Double2 r, r2, p;
+        const Double2 scale = brumvelt_voices::expParts (xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0)), r, r2, p);
+        const Double2 e = (Double2 (1.0) + (r + r2 * p)) * scale;
         return Double2 (1.0) / (e + Double2 (1.0));
     }
     // The emphasis from r = 1 / (exp (30 L) + 1).
