@@ -233,6 +233,39 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
     }
 }
 
+// The hats work out their shaper's inputs two sub-samples at a time before the
+// integrator's chain runs; that must give the bits of stepping one sub-sample at a time.
+TEST (VoiceExactness, HatShaperInputsInPairsMatchStepsOneAtATime)
+{
+    using simd::Double2;
+    for (const double rate : { 88200.0, 192000.0 })
+    {
+        MetallicShaper single, paired;
+        single.highPass.design (8200.0, 0.5555555555555556, rate);
+        paired.highPass = single.highPass;
+        const auto factors = MetallicShaper::factorsFor (0.5, rate);
+        Dice dice { 7 };
+
+        for (int i = 0; i < 20000; i += 2)
+        {
+            // Drives of 0 and past 1, inputs of either sign up to where the curve saturates.
+            double ratio[2], drive[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                drive[k] = dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit();
+                ratio[k] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (dice.unit() - 0.5));
+            }
+            const double expected[2] = { single.integrateRatio (ratio[0], drive[0], 0.002, factors),
+                                         single.integrateRatio (ratio[1], drive[1], 0.002, factors) };
+            double input[2];
+            MetallicShaper::integratorInput (Double2::load_unaligned (ratio), Double2::load_unaligned (drive), 0.002).store_unaligned (input);
+            const double got[2] = { paired.integrateInput (input[0], factors), paired.integrateInput (input[1], factors) };
+
+            ASSERT_EQ (std::memcmp (got, expected, sizeof got), 0) << "sub-sample " << i << " at " << rate;
+        }
+    }
+}
+
 // A metal voice takes the curve ratios another one kept for a stretch only when its
 // half-band stage holds the same bits and the stretch's input is the same; then they and
 // the stage's state after the stretch are those it would have found itself.
