@@ -266,6 +266,48 @@ TEST (VoiceExactness, HatShaperInputsInPairsMatchStepsOneAtATime)
     }
 }
 
+// A voice that cannot fall silent within a stretch renders it in passes (envelopes, shapers,
+// exps, mix and the way down each over the whole stretch); otherwise it goes sample by sample.
+// With a silence detector that decays at once and never stops the voice, every stretch takes
+// the sample-by-sample path: each voice must give the bits of the passes.
+TEST (VoiceExactness, StretchesRenderTheBitsOfSampleBySample)
+{
+    struct Strike
+    {
+        double seconds;
+        int voice;
+        double velocity;
+    };
+    const Strike strikes[] = { { 0.0, 6, 1.0 }, { 0.0, 4, 0.8 }, { 0.01, 5, 0.6 }, { 0.02, 0, 0.9 },
+                               { 0.03, 1, 0.7 }, { 0.05, 2, 1.0 }, { 0.07, 3, 0.4 }, { 0.2, 4, 0.3 },
+                               { 0.31, 6, 0.2 }, { 0.4, 5, 1.0 }, { 0.5, 1, 0.2 }, { 0.62, 4, 1.0 } };
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    VoiceRig passes (rate, block), sampleBySample (rate, block);
+    for (int v = 0; v < 7; ++v)
+    {
+        passes.voice (v).silenceHoldSeconds = sampleBySample.voice (v).silenceHoldSeconds = 1.0e9;
+        sampleBySample.voice (v).silenceFollowerFactor = 0.5;
+    }
+
+    const int numBlocks = (int) (1.5 * rate) / block;
+    size_t next = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (; next < std::size (strikes) && strikes[next].seconds * rate < (b + 1) * block; ++next)
+        {
+            passes.strike (strikes[next].voice, strikes[next].velocity);
+            sampleBySample.strike (strikes[next].voice, strikes[next].velocity);
+        }
+        passes.renderBlock (block);
+        sampleBySample.renderBlock (block);
+        for (int v = 0; v < 7; ++v)
+            ASSERT_EQ (std::memcmp (passes.voice (v).voiceBuffer.getReadPointer (0),
+                                    sampleBySample.voice (v).voiceBuffer.getReadPointer (0), block * sizeof (double)), 0)
+                << "voice " << v << ", block " << b;
+    }
+}
+
 // A metal voice takes the curve ratios another one kept for a stretch only when its
 // half-band stage holds the same bits and the stretch's input is the same; then they and
 // the stage's state after the stretch are those it would have found itself.
