@@ -133,5 +133,7 @@ struct MetallicShaper
         return Double2 (1.0) / (e + Double2 (1.0));
     }
     // The emphasis from r = 1 / (exp (30 L) + 1).
-    static double emphasisOfReciprocal (double r, double drive) noexcept { return (0.25 - 0.5 * r) * drive; }
+    // With T a Double2, lane by lane with each lane's own bits.
+    template <typename T>
+    static T emphasisOfReciprocal (T r, T drive) noexcept { return (T (0.25) - T (0.5) * r) * drive; }
 };
