@@ -308,6 +308,28 @@ TEST (VoiceExactness, StretchesRenderTheBitsOfSampleBySample)
     }
 }
 
+// The hats raise the upper band and find its curve ratios in passes of their own; a cymbal
+// that takes a stretch a hat kept must render the bits of one that raised the band itself.
+TEST (VoiceExactness, CymbalOnAHatsKeptStretchRendersItsOwnBits)
+{
+    for (const int block : { 512, 100 })
+    {
+        VoiceRig withHats (48000.0, block), alone (48000.0, block);
+        withHats.strike (4, 0.9);
+        withHats.strike (5, 0.7);
+        withHats.strike (6, 1.0);
+        alone.strike (6, 1.0);
+        for (int b = 0; b < 24000 / block; ++b)
+        {
+            withHats.renderBlock (block);
+            alone.renderBlock (block);
+            ASSERT_EQ (std::memcmp (withHats.voice (6).voiceBuffer.getReadPointer (0),
+                                    alone.voice (6).voiceBuffer.getReadPointer (0), (size_t) block * sizeof (double)), 0)
+                << "block " << b << " of " << block;
+        }
+    }
+}
+
 // A metal voice takes the curve ratios another one kept for a stretch only when its
 // half-band stage holds the same bits and the stretch's input is the same; then they and
 // the stage's state after the stretch are those it would have found itself.

@@ -61,17 +61,25 @@ protected:
                 {
                     // The curve ratios of a sample's two sub-samples together, beside the
                     // upsampler's chain; the stretch is kept for the other voices.
+                    // The upsampler's two branches in the lanes of one register (A gives the
+                    // first sub-sample), each lane doing its own scalar steps: the bits of up ().
                     double* own = curveRatios.data();
-                    HalfBandStage up = upsampler;
+                    HalfBandStage::State up = upsampler.getState();
+                    const simd::Double2 a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
+                    simd::Double2 xPrev { up.aX, up.bX }, yPrev { up.aY, up.bY };
                     for (int k = start; k < end; ++k)
                     {
-                        double u0 = 0.0, u1 = 0.0;
-                        up.up (in[k], u0, u1);
-                        brumvelt_voices::ratioOverExpm1 (simd::Double2 { MetallicShaper::curveArgument (u0),
-                                                                         MetallicShaper::curveArgument (u1) })
-                            .store_unaligned (own + 2 * (k - start));
+                        const simd::Double2 x (in[k]);
+                        const simd::Double2 u = (a * x + xPrev) - a * yPrev;
+                        xPrev = x;
+                        yPrev = u;
+                        brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u)).store_unaligned (own + 2 * (k - start));
                     }
-                    upsampler = up;
+                    up.aX = xPrev.get (0);
+                    up.bX = xPrev.get (1);
+                    up.aY = yPrev.get (0);
+                    up.bY = yPrev.get (1);
+                    upsampler.setState (up);
                     oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
                     ratio = own;
                 }

@@ -54,7 +54,8 @@ struct MetallicShaper
     }
 
     // Argument t of the curve for an input u.
-    static double curveArgument (double u) noexcept { return 300.0 * u; }
+    template <typename T>
+    static T curveArgument (T u) noexcept { return T (300.0) * u; }
 
     // Curve term from r = t / (exp(t) - 1) (see ratioOverExpm1).
     static double curveOfRatio (double r, double drive, double depth) noexcept
