@@ -308,6 +308,32 @@ TEST (VoiceExactness, StretchesRenderTheBitsOfSampleBySample)
     }
 }
 
+// The metal voices raise their bands with the half-band's branches in two lanes; that must
+// give the bits and leave the state of HalfBandStage::up, from any state.
+TEST (VoiceExactness, UpsamplerLanesGiveTheBitsOfTheStage)
+{
+    Dice dice { 3 };
+    HalfBandStage stage, laneStage;
+    for (int run = 0; run < 50; ++run)
+    {
+        UpsamplerLanes lanes (laneStage);
+        const int length = dice.below (300);
+        for (int i = 0; i < length; ++i)
+        {
+            // Band-limited levels, with now and then a jump to full scale or a denormal.
+            const double u = dice.unit() < 0.05 ? (dice.unit() < 0.5 ? 1.0 : 1.0e-310) : 0.6 * (dice.unit() - 0.5);
+            double first = 0.0, second = 0.0;
+            stage.up (u, first, second);
+            const double expected[2] = { first, second };
+            double got[2];
+            lanes.up (u).store_unaligned (got);
+            ASSERT_EQ (std::memcmp (got, expected, sizeof got), 0) << "run " << run << ", input " << i;
+        }
+        lanes.putBack (laneStage);
+        ASSERT_TRUE (laneStage.holdsTheSameAs (stage)) << "run " << run;
+    }
+}
+
 // The hats raise the upper band and find its curve ratios in passes of their own; a cymbal
 // that takes a stretch a hat kept must render the bits of one that raised the band itself.
 TEST (VoiceExactness, CymbalOnAHatsKeptStretchRendersItsOwnBits)

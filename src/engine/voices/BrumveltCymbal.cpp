@@ -178,38 +178,34 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
     using brumvelt_voices::ratioOverExpm1;
     double* ratios = curveRatios.data();
 
+    // A sample's two sub-samples come out of an upsampler side by side; the pairs of both paths
+    // are interleaved by lane (upper, lower) per sub-sample.
+    UpsamplerLanes lowerUp (lowerUpsampler);
     if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
     {
-        HalfBandStage lowerUp = lowerUpsampler;
         for (int k = start; k < end; ++k)
         {
-            double ul0 = 0.0, ul1 = 0.0;
-            lowerUp.up (lowerIn[k], ul0, ul1);
+            const Double2 upper = Double2::load_unaligned (shared + 2 * (k - start));
+            const Double2 lower = ratioOverExpm1 (MetallicShaper::curveArgument (lowerUp.up (lowerIn[k])));
             double* r = ratios + 4 * (k - start);
-            const double* u = shared + 2 * (k - start);
-            const Double2 lower = ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (ul0), MetallicShaper::curveArgument (ul1) });
-            r[0] = u[0];
-            r[1] = lower.get (0);
-            r[2] = u[1];
-            r[3] = lower.get (1);
+            xsimd::zip_lo (upper, lower).store_unaligned (r);
+            xsimd::zip_hi (upper, lower).store_unaligned (r + 2);
         }
-        lowerUpsampler = lowerUp;
     }
     else
     {
-        HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
+        UpsamplerLanes upperUp (upperUpsampler);
         for (int k = start; k < end; ++k)
         {
-            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-            upperUp.up (upperIn[k], uu0, uu1);
-            lowerUp.up (lowerIn[k], ul0, ul1);
+            const Double2 upper = MetallicShaper::curveArgument (upperUp.up (upperIn[k]));
+            const Double2 lower = MetallicShaper::curveArgument (lowerUp.up (lowerIn[k]));
             double* r = ratios + 4 * (k - start);
-            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu0), MetallicShaper::curveArgument (ul0) }).store_unaligned (r);
-            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu1), MetallicShaper::curveArgument (ul1) }).store_unaligned (r + 2);
+            ratioOverExpm1 (xsimd::zip_lo (upper, lower)).store_unaligned (r);
+            ratioOverExpm1 (xsimd::zip_hi (upper, lower)).store_unaligned (r + 2);
         }
-        upperUpsampler = upperUp;
-        lowerUpsampler = lowerUp;
+        upperUp.putBack (upperUpsampler);
     }
+    lowerUp.putBack (lowerUpsampler);
 }
 
 // A stretch no sample of which can stop the voice: the envelopes run first, then both

@@ -61,25 +61,11 @@ protected:
                 {
                     // The curve ratios of a sample's two sub-samples together, beside the
                     // upsampler's chain; the stretch is kept for the other voices.
-                    // The upsampler's two branches in the lanes of one register (A gives the
-                    // first sub-sample), each lane doing its own scalar steps: the bits of up ().
                     double* own = curveRatios.data();
-                    HalfBandStage::State up = upsampler.getState();
-                    const simd::Double2 a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
-                    simd::Double2 xPrev { up.aX, up.bX }, yPrev { up.aY, up.bY };
+                    UpsamplerLanes up (upsampler);
                     for (int k = start; k < end; ++k)
-                    {
-                        const simd::Double2 x (in[k]);
-                        const simd::Double2 u = (a * x + xPrev) - a * yPrev;
-                        xPrev = x;
-                        yPrev = u;
-                        brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (u)).store_unaligned (own + 2 * (k - start));
-                    }
-                    up.aX = xPrev.get (0);
-                    up.bX = xPrev.get (1);
-                    up.aY = yPrev.get (0);
-                    up.bY = yPrev.get (1);
-                    upsampler.setState (up);
+                        brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (up.up (in[k]))).store_unaligned (own + 2 * (k - start));
+                    up.putBack (upsampler);
                     oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
                     ratio = own;
                 }

@@ -1,9 +1,44 @@
 #pragma once
 
 #include "engine/voices/BandLimitedPulse.h"
+#include "dsp/HalfBandStage.h"
 #include "dsp/Simd.h"
 
 #include <cmath>
+
+// A HalfBandStage raising a band to twice the rate with its two branches in the lanes of one
+// register (A gives the first sub-sample, in lane 0), each lane doing its own branch's scalar
+// steps in their order: the bits of HalfBandStage::up. Taken from a stage and put back.
+class UpsamplerLanes
+{
+public:
+    explicit UpsamplerLanes (const HalfBandStage& stage) noexcept
+    {
+        const HalfBandStage::State s = stage.getState();
+        xPrev = simd::Double2 { s.aX, s.bX };
+        yPrev = simd::Double2 { s.aY, s.bY };
+        phase = s.phase;
+    }
+
+    // One input into its two sub-samples.
+    simd::Double2 up (double u) noexcept
+    {
+        const simd::Double2 x (u), a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
+        const simd::Double2 y = (a * x + xPrev) - a * yPrev;
+        xPrev = x;
+        yPrev = y;
+        return y;
+    }
+
+    void putBack (HalfBandStage& stage) const noexcept
+    {
+        stage.setState ({ xPrev.get (0), yPrev.get (0), xPrev.get (1), yPrev.get (1), phase });
+    }
+
+private:
+    simd::Double2 xPrev, yPrev;
+    int phase = 0;
+};
 
 // The metallic shaper of the hi-hats and the cymbal's upper path: an exponential
 // transistor-like curve feeding a leaky integrator, a high-pass biquad and a
