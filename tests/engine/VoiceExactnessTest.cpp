@@ -233,6 +233,129 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
     }
 }
 
+// The hats work out their shaper's inputs two sub-samples at a time before the
+// integrator's chain runs; that must give the bits of stepping one sub-sample at a time.
+TEST (VoiceExactness, HatShaperInputsInPairsMatchStepsOneAtATime)
+{
+    using simd::Double2;
+    for (const double rate : { 88200.0, 192000.0 })
+    {
+        MetallicShaper single, paired;
+        single.highPass.design (8200.0, 0.5555555555555556, rate);
+        paired.highPass = single.highPass;
+        const auto factors = MetallicShaper::factorsFor (0.5, rate);
+        Dice dice { 7 };
+
+        for (int i = 0; i < 20000; i += 2)
+        {
+            // Drives of 0 and past 1, inputs of either sign up to where the curve saturates.
+            double ratio[2], drive[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                drive[k] = dice.unit() < 0.1 ? 0.0 : 1.5 * dice.unit();
+                ratio[k] = brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (dice.unit() - 0.5));
+            }
+            const double expected[2] = { single.integrateRatio (ratio[0], drive[0], 0.002, factors),
+                                         single.integrateRatio (ratio[1], drive[1], 0.002, factors) };
+            double input[2];
+            MetallicShaper::integratorInput (Double2::load_unaligned (ratio), Double2::load_unaligned (drive), 0.002).store_unaligned (input);
+            const double got[2] = { paired.integrateInput (input[0], factors), paired.integrateInput (input[1], factors) };
+
+            ASSERT_EQ (std::memcmp (got, expected, sizeof got), 0) << "sub-sample " << i << " at " << rate;
+        }
+    }
+}
+
+// A voice that cannot fall silent within a stretch renders it in passes (envelopes, shapers,
+// exps, mix and the way down each over the whole stretch); otherwise it goes sample by sample.
+// With a silence detector that decays at once and never stops the voice, every stretch takes
+// the sample-by-sample path: each voice must give the bits of the passes.
+TEST (VoiceExactness, StretchesRenderTheBitsOfSampleBySample)
+{
+    struct Strike
+    {
+        double seconds;
+        int voice;
+        double velocity;
+    };
+    const Strike strikes[] = { { 0.0, 6, 1.0 }, { 0.0, 4, 0.8 }, { 0.01, 5, 0.6 }, { 0.02, 0, 0.9 },
+                               { 0.03, 1, 0.7 }, { 0.05, 2, 1.0 }, { 0.07, 3, 0.4 }, { 0.2, 4, 0.3 },
+                               { 0.31, 6, 0.2 }, { 0.4, 5, 1.0 }, { 0.5, 1, 0.2 }, { 0.62, 4, 1.0 } };
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    VoiceRig passes (rate, block), sampleBySample (rate, block);
+    for (int v = 0; v < 7; ++v)
+    {
+        passes.voice (v).silenceHoldSeconds = sampleBySample.voice (v).silenceHoldSeconds = 1.0e9;
+        sampleBySample.voice (v).silenceFollowerFactor = 0.5;
+    }
+
+    const int numBlocks = (int) (1.5 * rate) / block;
+    size_t next = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (; next < std::size (strikes) && strikes[next].seconds * rate < (b + 1) * block; ++next)
+        {
+            passes.strike (strikes[next].voice, strikes[next].velocity);
+            sampleBySample.strike (strikes[next].voice, strikes[next].velocity);
+        }
+        passes.renderBlock (block);
+        sampleBySample.renderBlock (block);
+        for (int v = 0; v < 7; ++v)
+            ASSERT_EQ (std::memcmp (passes.voice (v).voiceBuffer.getReadPointer (0),
+                                    sampleBySample.voice (v).voiceBuffer.getReadPointer (0), block * sizeof (double)), 0)
+                << "voice " << v << ", block " << b;
+    }
+}
+
+// The metal voices raise their bands with the half-band's branches in two lanes; that must
+// give the bits and leave the state of HalfBandStage::up, from any state.
+TEST (VoiceExactness, UpsamplerLanesGiveTheBitsOfTheStage)
+{
+    Dice dice { 3 };
+    HalfBandStage stage, laneStage;
+    for (int run = 0; run < 50; ++run)
+    {
+        UpsamplerLanes lanes (laneStage);
+        const int length = dice.below (300);
+        for (int i = 0; i < length; ++i)
+        {
+            // Band-limited levels, with now and then a jump to full scale or a denormal.
+            const double u = dice.unit() < 0.05 ? (dice.unit() < 0.5 ? 1.0 : 1.0e-310) : 0.6 * (dice.unit() - 0.5);
+            double first = 0.0, second = 0.0;
+            stage.up (u, first, second);
+            const double expected[2] = { first, second };
+            double got[2];
+            lanes.up (u).store_unaligned (got);
+            ASSERT_EQ (std::memcmp (got, expected, sizeof got), 0) << "run " << run << ", input " << i;
+        }
+        lanes.putBack (laneStage);
+        ASSERT_TRUE (laneStage.holdsTheSameAs (stage)) << "run " << run;
+    }
+}
+
+// The hats raise the upper band and find its curve ratios in passes of their own; a cymbal
+// that takes a stretch a hat kept must render the bits of one that raised the band itself.
+TEST (VoiceExactness, CymbalOnAHatsKeptStretchRendersItsOwnBits)
+{
+    for (const int block : { 512, 100 })
+    {
+        VoiceRig withHats (48000.0, block), alone (48000.0, block);
+        withHats.strike (4, 0.9);
+        withHats.strike (5, 0.7);
+        withHats.strike (6, 1.0);
+        alone.strike (6, 1.0);
+        for (int b = 0; b < 24000 / block; ++b)
+        {
+            withHats.renderBlock (block);
+            alone.renderBlock (block);
+            ASSERT_EQ (std::memcmp (withHats.voice (6).voiceBuffer.getReadPointer (0),
+                                    alone.voice (6).voiceBuffer.getReadPointer (0), (size_t) block * sizeof (double)), 0)
+                << "block " << b << " of " << block;
+        }
+    }
+}
+
 // A metal voice takes the curve ratios another one kept for a stretch only when its
 // half-band stage holds the same bits and the stretch's input is the same; then they and
 // the stage's state after the stretch are those it would have found itself.

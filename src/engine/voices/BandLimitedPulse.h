@@ -125,13 +125,10 @@ inline bool truncatesToZero (double c) noexcept
 
 // exp (x) in parts for |x| <= 709: x = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts,
 // the first with 33 bits, so k times it is exact), exp (r) - 1 = r + r^2 p with p the Taylor
-// series 1/2 + ... + r^7 / 9! (the rest is below 7e-12 of it), and scale = 2^k.
-struct ExpParts
-{
-    simd::Double2 r, r2, p, scale;
-};
-
-inline ExpParts expParts (simd::Double2 x) noexcept
+// series 1/2 + ... + r^7 / 9! (the rest is below 7e-12 of it), and scale = 2^k. Returns scale
+// and writes r, r2 and p: as a returned struct the compiler left them stored in memory
+// inside the voices' loops.
+inline simd::Double2 expParts (simd::Double2 x, simd::Double2& rOut, simd::Double2& r2Out, simd::Double2& pOut) noexcept
 {
     using simd::Double2;
     const Double2 roundingShift (6755399441055744.0);
@@ -146,7 +143,10 @@ inline ExpParts expParts (simd::Double2 x) noexcept
     const Double2 p = (a0 + a1 * r2) + (a2 + a3 * r2) * r4;
     // k sits in the low bits of shifted's mantissa, 1.5 * 2^52's bits beside it.
     const simd::UInt64x2 kBits = xsimd::bitwise_cast<simd::UInt64x2> (shifted) - xsimd::bitwise_cast<simd::UInt64x2> (roundingShift);
-    return { r, r2, p, xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52) };
+    rOut = r;
+    r2Out = r2;
+    pOut = p;
+    return xsimd::bitwise_cast<Double2> ((kBits + simd::UInt64x2 (1023)) << 52);
 }
 
 // exp(t) - 1 divided into t, exact for tiny t and 1 at t = 0 (its limit), in two lanes,
@@ -155,8 +155,9 @@ inline ExpParts expParts (simd::Double2 x) noexcept
 inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
 {
     using simd::Double2;
-    const ExpParts e = expParts (xsimd::min (xsimd::max (t, Double2 (-40.0)), Double2 (709.0)));
-    const Double2 m = e.r + e.r2 * e.p, scale = e.scale;
+    Double2 r, r2, p;
+    const Double2 scale = expParts (xsimd::min (xsimd::max (t, Double2 (-40.0)), Double2 (709.0)), r, r2, p);
+    const Double2 m = r + r2 * p;
     const Double2 denominator = scale * m + (scale - Double2 (1.0)), zero (0.0);
     const Double2 ratio = xsimd::select ((t == zero) || (denominator == zero), Double2 (1.0), t / denominator);
     return xsimd::select (t > Double2 (709.0), zero, ratio);

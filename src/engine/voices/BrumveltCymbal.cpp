@@ -178,38 +178,34 @@ void BrumveltCymbal::findCurveRatios (int start, int end, const double* upperIn,
     using brumvelt_voices::ratioOverExpm1;
     double* ratios = curveRatios.data();
 
+    // A sample's two sub-samples come out of an upsampler side by side; the pairs of both paths
+    // are interleaved by lane (upper, lower) per sub-sample.
+    UpsamplerLanes lowerUp (lowerUpsampler);
     if (const double* shared = oscillators.sharedUpperRatios (start, end - start, upperIn + start, upperUpsampler))
     {
-        HalfBandStage lowerUp = lowerUpsampler;
         for (int k = start; k < end; ++k)
         {
-            double ul0 = 0.0, ul1 = 0.0;
-            lowerUp.up (lowerIn[k], ul0, ul1);
+            const Double2 upper = Double2::load_unaligned (shared + 2 * (k - start));
+            const Double2 lower = ratioOverExpm1 (MetallicShaper::curveArgument (lowerUp.up (lowerIn[k])));
             double* r = ratios + 4 * (k - start);
-            const double* u = shared + 2 * (k - start);
-            const Double2 lower = ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (ul0), MetallicShaper::curveArgument (ul1) });
-            r[0] = u[0];
-            r[1] = lower.get (0);
-            r[2] = u[1];
-            r[3] = lower.get (1);
+            xsimd::zip_lo (upper, lower).store_unaligned (r);
+            xsimd::zip_hi (upper, lower).store_unaligned (r + 2);
         }
-        lowerUpsampler = lowerUp;
     }
     else
     {
-        HalfBandStage upperUp = upperUpsampler, lowerUp = lowerUpsampler;
+        UpsamplerLanes upperUp (upperUpsampler);
         for (int k = start; k < end; ++k)
         {
-            double uu0 = 0.0, uu1 = 0.0, ul0 = 0.0, ul1 = 0.0;
-            upperUp.up (upperIn[k], uu0, uu1);
-            lowerUp.up (lowerIn[k], ul0, ul1);
+            const Double2 upper = MetallicShaper::curveArgument (upperUp.up (upperIn[k]));
+            const Double2 lower = MetallicShaper::curveArgument (lowerUp.up (lowerIn[k]));
             double* r = ratios + 4 * (k - start);
-            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu0), MetallicShaper::curveArgument (ul0) }).store_unaligned (r);
-            ratioOverExpm1 (Double2 { MetallicShaper::curveArgument (uu1), MetallicShaper::curveArgument (ul1) }).store_unaligned (r + 2);
+            ratioOverExpm1 (xsimd::zip_lo (upper, lower)).store_unaligned (r);
+            ratioOverExpm1 (xsimd::zip_hi (upper, lower)).store_unaligned (r + 2);
         }
-        upperUpsampler = upperUp;
-        lowerUpsampler = lowerUp;
+        upperUp.putBack (upperUpsampler);
     }
+    lowerUp.putBack (lowerUpsampler);
 }
 
 // A stretch no sample of which can stop the voice: the envelopes run first, then both
@@ -230,16 +226,35 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
                                                                 lowerEmphasisArgument (integrated[k + 1]) })
             .store_unaligned (e + k);
 
-    HalfBandStage down = downsampler;
+    // A sample's two sub-samples mixed side by side (the first in lane 0), then taken down with
+    // the half-band's two branches in the lanes of one register (B takes the first, A the
+    // second), each lane doing its own scalar steps in their order: the bits of down ().
+    using simd::Double2;
+    HalfBandStage::State down = downsampler.getState();
+    jassert (down.phase == 0); // fed only whole samples' pairs
+    const Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
+    Double2 xPrev { down.bX, down.aX }, yPrev { down.bY, down.aY };
     double toneNow = smoothedTone;
     for (int i = start, k = 0; i < end; ++i, k += 4)
     {
         toneNow = nextTone (toneNow);
-        const double z0 = mixed (toneNow, integrated[k], drives[k], e[k], integrated[k + 1], e[k + 1]);
-        const double z1 = mixed (toneNow, integrated[k + 2], drives[k + 2], e[k + 2], integrated[k + 3], e[k + 3]);
-        out[i] = down.down (z0, z1);
+        auto firstAndSecond = [k] (const double* p, int lane)
+        {
+            const Double2 first = Double2::load_unaligned (p + k), second = Double2::load_unaligned (p + k + 2);
+            return lane == 0 ? xsimd::zip_lo (first, second) : xsimd::zip_hi (first, second);
+        };
+        const Double2 z = mixed (toneNow, firstAndSecond (integrated, 0), firstAndSecond (drives, 0), firstAndSecond (e, 0),
+                                 firstAndSecond (integrated, 1), firstAndSecond (e, 1));
+        const Double2 y = (a * z + xPrev) - a * yPrev;
+        xPrev = z;
+        yPrev = y;
+        out[i] = (y.get (1) + y.get (0)) * 0.5;
     }
-    downsampler = down;
+    down.bX = xPrev.get (0);
+    down.aX = xPrev.get (1);
+    down.bY = yPrev.get (0);
+    down.aY = yPrev.get (1);
+    downsampler.setState (down);
     smoothedTone = toneNow;
     trackSilenceBlock (out + start, end - start);
 }

@@ -70,13 +70,15 @@ private:
     // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
     static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }
 
-    // One sub-sample's output from both paths' integrators and 1 / (exp + 1) of their emphases.
-    double mixed (double toneValue, double L1, double drive, double r1, double W, double r2) const noexcept
+    // One sub-sample's output from both paths' integrators and 1 / (exp + 1) of their emphases;
+    // with T a Double2, several sub-samples' side by side, each lane with the bits of its own.
+    template <typename T>
+    T mixed (double toneValue, T L1, T drive, T r1, T W, T r2) const noexcept
     {
-        const double q1 = 3.0 * MetallicShaper::emphasisOfReciprocal (r1, drive) + L1;
-        const double X = 1.0 - 2.0 * r2;
-        const double q2 = W + 0.125 * X * X * X;
-        return (lowerPathWeight (toneValue) * q2 + upperPathWeight (toneValue) * q1) * outputGain;
+        const T q1 = T (3.0) * ((T (0.25) - T (0.5) * r1) * drive) + L1; // emphasisOfReciprocal
+        const T X = T (1.0) - T (2.0) * r2;
+        const T q2 = W + T (0.125) * X * X * X;
+        return (T (lowerPathWeight (toneValue)) * q2 + T (upperPathWeight (toneValue)) * q1) * T (outputGain);
     }
 
     static constexpr int stretchLength = OscillatorBank::sharedStretchLength;

@@ -27,8 +27,9 @@ protected:
     // One sub-sample of the shaper at the doubled rate, from the curve ratio of its input: returns z.
     double shape (double curveRatio, double drive) noexcept;
 
-    // z from the shaper's high-passed integrator L and the emphasis M.
-    double shaped (double L, double M) const noexcept { return (3.0 * M + L) * 0.4374 * outputGain; }
+    // z from the shaper's high-passed integrator L and the emphasis M (lane by lane for a Double2).
+    template <typename T>
+    T shaped (T L, T M) const noexcept { return (T (3.0) * M + L) * T (0.4374) * T (outputGain); }
 
     // Upper band up to twice the rate, two sub-samples of the hat's own shaping, back down.
     // A stretch's input is raised and its curve ratios found first (looked up in or added to
@@ -61,16 +62,10 @@ protected:
                     // The curve ratios of a sample's two sub-samples together, beside the
                     // upsampler's chain; the stretch is kept for the other voices.
                     double* own = curveRatios.data();
-                    HalfBandStage up = upsampler;
+                    UpsamplerLanes up (upsampler);
                     for (int k = start; k < end; ++k)
-                    {
-                        double u0 = 0.0, u1 = 0.0;
-                        up.up (in[k], u0, u1);
-                        brumvelt_voices::ratioOverExpm1 (simd::Double2 { MetallicShaper::curveArgument (u0),
-                                                                         MetallicShaper::curveArgument (u1) })
-                            .store_unaligned (own + 2 * (k - start));
-                    }
-                    upsampler = up;
+                        brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (up.up (in[k]))).store_unaligned (own + 2 * (k - start));
+                    up.putBack (upsampler);
                     oscillators.keepUpperStretch (start, end - start, in + start, upsamplerAtStart, upsampler, own);
                     ratio = own;
                 }
@@ -87,8 +82,13 @@ protected:
 
                     MetallicShaper s = shaper;
                     const MetallicShaper::Factors factors = shaperFactors;
+                    // The integrator's inputs two at a time in their own pass, then the chain.
+                    for (int j = 0; j < count; j += 2) // count is even
+                        MetallicShaper::integratorInput (simd::Double2::load_unaligned (ratio + j),
+                                                         simd::Double2::load_unaligned (drive + j), 0.002)
+                            .store_unaligned (L + j);
                     for (int j = 0; j < count; ++j)
-                        L[j] = s.integrateRatio (ratio[j], drive[j], 0.002, factors);
+                        L[j] = s.integrateInput (L[j], factors);
                     shaper = s;
 
                     for (int j = 0; j < count; j += 2) // count is even
@@ -96,14 +96,29 @@ protected:
                                                                                 MetallicShaper::emphasisArgument (L[j + 1]) })
                             .store_unaligned (e + j);
 
-                    HalfBandStage down = downsampler;
+                    // A sample's two sub-samples side by side, then down with the half-band's
+                    // two branches in the lanes of one register (B takes the first, A the
+                    // second), each lane doing its own scalar steps in their order: the bits of down ().
+                    using simd::Double2;
+                    HalfBandStage::State down = downsampler.getState();
+                    jassert (down.phase == 0); // fed only whole samples' pairs
+                    const Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
+                    Double2 xPrev { down.bX, down.aX }, yPrev { down.bY, down.aY };
                     for (int j = 0; i < end; ++i, j += 2)
                     {
-                        const double z0 = shaped (L[j], MetallicShaper::emphasisOfReciprocal (e[j], drive[j]));
-                        const double z1 = shaped (L[j + 1], MetallicShaper::emphasisOfReciprocal (e[j + 1], drive[j + 1]));
-                        out[i] = down.down (z0, z1);
+                        const Double2 z = shaped (Double2::load_unaligned (L + j),
+                                                  MetallicShaper::emphasisOfReciprocal (Double2::load_unaligned (e + j),
+                                                                                        Double2::load_unaligned (drive + j)));
+                        const Double2 y = (a * z + xPrev) - a * yPrev;
+                        xPrev = z;
+                        yPrev = y;
+                        out[i] = (y.get (1) + y.get (0)) * 0.5;
                     }
-                    downsampler = down;
+                    down.bX = xPrev.get (0);
+                    down.aX = xPrev.get (1);
+                    down.bY = yPrev.get (0);
+                    down.aY = yPrev.get (1);
+                    downsampler.setState (down);
                     trackSilenceBlock (out + start, end - start);
                 }
                 for (; i < end && active; ++i)

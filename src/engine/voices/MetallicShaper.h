@@ -1,9 +1,44 @@
 #pragma once
 
 #include "engine/voices/BandLimitedPulse.h"
+#include "dsp/HalfBandStage.h"
 #include "dsp/Simd.h"
 
 #include <cmath>
+
+// A HalfBandStage raising a band to twice the rate with its two branches in the lanes of one
+// register (A gives the first sub-sample, in lane 0), each lane doing its own branch's scalar
+// steps in their order: the bits of HalfBandStage::up. Taken from a stage and put back.
+class UpsamplerLanes
+{
+public:
+    explicit UpsamplerLanes (const HalfBandStage& stage) noexcept
+    {
+        const HalfBandStage::State s = stage.getState();
+        xPrev = simd::Double2 { s.aX, s.bX };
+        yPrev = simd::Double2 { s.aY, s.bY };
+        phase = s.phase;
+    }
+
+    // One input into its two sub-samples.
+    simd::Double2 up (double u) noexcept
+    {
+        const simd::Double2 x (u), a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
+        const simd::Double2 y = (a * x + xPrev) - a * yPrev;
+        xPrev = x;
+        yPrev = y;
+        return y;
+    }
+
+    void putBack (HalfBandStage& stage) const noexcept
+    {
+        stage.setState ({ xPrev.get (0), yPrev.get (0), xPrev.get (1), yPrev.get (1), phase });
+    }
+
+private:
+    simd::Double2 xPrev, yPrev;
+    int phase = 0;
+};
 
 // The metallic shaper of the hi-hats and the cymbal's upper path: an exponential
 // transistor-like curve feeding a leaky integrator, a high-pass biquad and a
@@ -54,7 +89,8 @@ struct MetallicShaper
     }
 
     // Argument t of the curve for an input u.
-    static double curveArgument (double u) noexcept { return 300.0 * u; }
+    template <typename T>
+    static T curveArgument (T u) noexcept { return T (300.0) * u; }
 
     // Curve term from r = t / (exp(t) - 1) (see ratioOverExpm1).
     static double curveOfRatio (double r, double drive, double depth) noexcept
@@ -86,10 +122,24 @@ struct MetallicShaper
     // The same with the curve's ratio r already known.
     double integrateRatio (double r, double drive, double depth, Factors k) noexcept
     {
-        const double f = curveOfRatio (r, drive, depth);
-        const double d2 = drive * drive;
+        return integrateInput (integratorInput (r, drive, depth), k);
+    }
+
+    // What a step adds to the kept integrator, from the curve's ratio r and the drive; lane by
+    // lane for two steps at once, off the integrator's chain.
+    template <typename T>
+    static T integratorInput (T r, T drive, double depth) noexcept
+    {
+        const T f = T (-depth) * drive * (r - T (1.0)); // curveOfRatio
+        const T d2 = drive * drive;
+        return T (0.01) * d2 * d2 + T (0.05) * drive + T (0.7) * f;
+    }
+
+    // Steps 2-3 from integratorInput's term: returns the high-passed integrator L.
+    double integrateInput (double input, Factors k) noexcept
+    {
         // The kept integrator is added last: the chain from one step to the next is short.
-        integrator = k.keep * integrator + (0.01 * d2 * d2 + 0.05 * drive + 0.7 * f);
+        integrator = k.keep * integrator + input;
 
         if (integrator < 0.0)
             integrator *= 0.1;
@@ -113,10 +163,13 @@ struct MetallicShaper
     static simd::Double2 reciprocalOfExpPlusOne (simd::Double2 a) noexcept
     {
         using simd::Double2;
-        const brumvelt_voices::ExpParts x = brumvelt_voices::expParts (xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0)));
-        const Double2 e = (Double2 (1.0) + (x.r + x.r2 * x.p)) * x.scale;
+        Double2 r, r2, p;
+        const Double2 scale = brumvelt_voices::expParts (xsimd::min (xsimd::max (a, Double2 (-40.0)), Double2 (40.0)), r, r2, p);
+        const Double2 e = (Double2 (1.0) + (r + r2 * p)) * scale;
         return Double2 (1.0) / (e + Double2 (1.0));
     }
     // The emphasis from r = 1 / (exp (30 L) + 1).
-    static double emphasisOfReciprocal (double r, double drive) noexcept { return (0.25 - 0.5 * r) * drive; }
+    // With T a Double2, lane by lane with each lane's own bits.
+    template <typename T>
+    static T emphasisOfReciprocal (T r, T drive) noexcept { return (T (0.25) - T (0.5) * r) * drive; }
 };
