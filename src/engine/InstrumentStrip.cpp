@@ -552,12 +552,21 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
 {
     const int m = to - from;
     const double* in = owner->voiceBuffer.getReadPointer (0) + from;
-    double* input = blockInput.data();
     double* t = blockSignal.data();
+    bool allFinite = true;
     for (int i = 0; i < m; ++i)
     {
         const double x = in[i];
-        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
+        const bool finite = std::isfinite (x);
+        allFinite &= finite;
+        t[i] = finite ? x : 0.0;
+    }
+    // The gate reads the sanitised input: the voice's own samples when nothing was replaced.
+    const double* input = in;
+    if (! allFinite)
+    {
+        std::copy (t, t + m, blockInput.data());
+        input = blockInput.data();
     }
 
     processChainBlock (t, m);
