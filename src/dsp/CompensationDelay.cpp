@@ -105,6 +105,11 @@ void CompensationDelay::passThroughRing (const double* in, double* out, double* 
         readFrom += size;
     const int writeFrom = (int) (((long long) writePosition + count - kept) % size);
     const double* tail = in + (count - kept);
+    if (out == nullptr)
+    {
+        copyToRing (tail, ring, size, writeFrom, kept);
+        return;
+    }
     if (in != out)
     {
         copyFromRing (ring, size, readFrom, head, out);
@@ -162,6 +167,8 @@ void CompensationDelay::processInto (const double* inL, const double* inR, doubl
         return;
     auto passUnchanged = [&]
     {
+        if (outL == nullptr)
+            return;
         if (outL != inL)
             std::copy (inL, inL + count, outL);
         if (outR != inR)

@@ -30,6 +30,11 @@ public:
     void process (double* left, double* right, int count) noexcept;
     // in[0, count) delayed into out; out is either in itself or does not overlap it.
     void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
+    // The rings as processInto leaves them, for an output nobody reads this block.
+    void record (const double* inLeft, const double* inRight, int count) noexcept
+    {
+        processInto (inLeft, inRight, nullptr, nullptr, count);
+    }
 
     // The left ring alone (mono users).
     double processSample (double x) noexcept
@@ -65,8 +70,9 @@ private:
     int zerosInRing = length;
 
     static bool allPositiveZero (const double* x, int count) noexcept;
-    // One ring's share of a block delayed, in place or from in to out, the last `kept`
-    // inputs going into the ring; the write index moves afterwards.
+    // One ring's share of a block delayed, in place or from in to out (or only into the
+    // ring when out is null), the last `kept` inputs going into the ring; the write index
+    // moves afterwards.
     void passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
     void moveWritePosition (int count) noexcept;
 };

@@ -569,24 +569,32 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
     // of 0 leaves the samples as they are anyway).
     const bool mainSilent = st.mainZeroSamples >= n, sendSilent = st.sendZeroSamples >= n;
     bool mainMoved = false;
-    auto derive = [&] (CompensationDelay& d, juce::AudioBuffer<double>& out, bool& silent)
+    // The output of the route not taken is read by no one: its ring alone moves on.
+    auto derive = [&] (CompensationDelay& d, juce::AudioBuffer<double>& out, bool& silent, bool read)
     {
         if (mainSilent && d.holdsOnlyZeros())
         {
-            if (! silent)
+            if (! silent && read)
+            {
                 out.clear();
-            silent = true;
+                silent = true;
+            }
             return;
+        }
+        mainMoved = true;
+        if (! read)
+        {
+            d.record (st.directOutput.getReadPointer (0), st.directOutput.getReadPointer (1), n);
+            return;   // out keeps what it held, so does its flag
         }
         d.processInto (st.directOutput.getReadPointer (0), st.directOutput.getReadPointer (1),
                        out.getWritePointer (0), out.getWritePointer (1), n);
         silent = false;
-        mainMoved = true;
     };
     if (masterDelayed)
-        derive (s.masterAlignDelay, st.masterOutput, derivedSilent[0]);
+        derive (s.masterAlignDelay, st.masterOutput, derivedSilent[0], toMaster);
     if (busDelayed)
-        derive (s.busAlignDelay, st.busOutput, derivedSilent[1]);
+        derive (s.busAlignDelay, st.busOutput, derivedSilent[1], ! toMaster);
     auto align = [n] (CompensationDelay& d, juce::AudioBuffer<double>& b, bool silent)
     {
         if (d.getDelay() == 0 || (silent && d.holdsOnlyZeros()))

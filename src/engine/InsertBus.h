@@ -111,9 +111,10 @@ private:
     int chain[numSlots] {};
     Input inputs[numSlots][maxInputsPerSlot] {};
     int numInputs[numSlots] {};
-    CompensationDelay resultAlignDelay { alignCapacity };
-    CompensationDelay sendInputAlignDelay { alignCapacity };
-    CompensationDelay outputAlignDelay { alignCapacity };
+    // Stereo blocks only: each ring keeps just its delay's worth of samples.
+    CompensationDelay resultAlignDelay { alignCapacity, CompensationDelay::Feed::uniform };
+    CompensationDelay sendInputAlignDelay { alignCapacity, CompensationDelay::Feed::uniform };
+    CompensationDelay outputAlignDelay { alignCapacity, CompensationDelay::Feed::uniform };
     std::atomic<bool> routingEnabled { true };
     int latency = 0;
     int ownLatency = 0;

@@ -514,6 +514,39 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     return limit;
 }
 
+void InstrumentStrip::upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
+                                    HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept
+{
+    HalfBandStage::State u = upStage.getState(), d = downStage.getState();
+    if (d.phase != 0)
+    {
+        upStage.up (upIn, upOut, n);
+        downStage.down (downIn, downOut, n);
+        return;
+    }
+    // Lanes as in HalfBandStage: up has branch A in lane 0, down takes a pair's first
+    // input into branch B (lane 0) and its second into A (lane 1).
+    const simd::Double2 upA { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
+    const simd::Double2 downA { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
+    simd::Double2 upX { u.aX, u.bX }, upY { u.aY, u.bY }, downX { d.bX, d.aX }, downY { d.bY, d.aY };
+    for (int i = 0; i < n; ++i)
+    {
+        const simd::Double2 x (upIn[i]);
+        const simd::Double2 y = (upA * x + upX) - upA * upY;
+        upX = x;
+        upY = y;
+        y.store_unaligned (upOut + 2 * i);
+
+        const simd::Double2 v = simd::Double2::load_unaligned (downIn + 2 * i);
+        const simd::Double2 w = (downA * v + downX) - downA * downY;
+        downX = v;
+        downY = w;
+        downOut[i] = (w.get (1) + w.get (0)) * 0.5;
+    }
+    upStage.setState ({ upX.get (0), upY.get (0), upX.get (1), upY.get (1), u.phase });
+    downStage.setState ({ downX.get (1), downY.get (1), downX.get (0), downY.get (0), 0 });
+}
+
 void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
     const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
@@ -526,11 +559,25 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
         compressor.processMonoSelfKeyed (t, m);
     if (anyBand)
     {
+        // Chunk by chunk: the up stage of the next chunk runs beside the down stage of the one
+        // just filtered, so their chains overlap; every stage still takes its samples in order.
+        constexpr int chunk = 64;
         double* u = blockDoubled.data();
-        upSampler.up (t, u, m);
         StateVariableFilter* bands[4];
-        StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, activeBands (bands), u, 2 * m);
-        downSampler.down (u, t, m);
+        const int count = activeBands (bands);
+        int from = 0, length = std::min (m, chunk);
+        upSampler.up (t, u, length);
+        for (;;)
+        {
+            StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, count, u + 2 * from, 2 * length);
+            const int next = from + length, nextLength = std::min (m - next, chunk);   // nextLength <= length
+            upBesideDown (upSampler, t + next, u + 2 * next, downSampler, u + 2 * from, t + from, nextLength);
+            downSampler.down (u + 2 * (from + nextLength), t + from + nextLength, length - nextLength);
+            if (nextLength == 0)
+                break;
+            from = next;
+            length = nextLength;
+        }
     }
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
@@ -552,12 +599,31 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
 {
     const int m = to - from;
     const double* in = owner->voiceBuffer.getReadPointer (0) + from;
-    double* input = blockInput.data();
     double* t = blockSignal.data();
-    for (int i = 0; i < m; ++i)
+    // Non-finite samples become +0 (|x| < inf fails for NaN too).
+    const simd::Double2 infinity (std::numeric_limits<double>::infinity()), zero (0.0);
+    auto allFiniteMask = infinity == infinity;
+    int i = 0;
+    for (; i + 2 <= m; i += 2)
     {
-        const double x = in[i];
-        input[i] = t[i] = std::isfinite (x) ? x : 0.0;
+        const auto x = simd::Double2::load_unaligned (in + i);
+        const auto finite = xsimd::abs (x) < infinity;
+        allFiniteMask = allFiniteMask && finite;
+        xsimd::select (finite, x, zero).store_unaligned (t + i);
+    }
+    bool allFinite = xsimd::all (allFiniteMask);
+    for (; i < m; ++i)
+    {
+        const bool finite = std::isfinite (in[i]);
+        allFinite &= finite;
+        t[i] = finite ? in[i] : 0.0;
+    }
+    // The gate reads the sanitised input: the voice's own samples when nothing was replaced.
+    const double* input = in;
+    if (! allFinite)
+    {
+        std::copy (t, t + m, blockInput.data());
+        input = blockInput.data();
     }
 
     processChainBlock (t, m);

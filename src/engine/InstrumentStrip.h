@@ -113,6 +113,12 @@ public:
     const LookAheadCompressor& getCompressor() const noexcept { return compressor; }
     const ValueSmoother& getSmoother() const noexcept { return smoother; }
 
+    // upStage.up (upIn, upOut, n) beside downStage.down (downIn, downOut, n): two independent
+    // chains in one loop, each stage taking its own steps in order, so the bits are those of
+    // the two calls. The ranges must not overlap.
+    static void upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
+                              HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept;
+
 private:
     Route route = Route::Master;
     Route sendRoute = Route::Bus1;

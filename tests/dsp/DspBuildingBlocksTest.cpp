@@ -422,6 +422,51 @@ TEST (DspCompensationDelay, BlocksOfChangingSizeAcrossDelayChanges)
         }
 }
 
+// Blocks only recorded (an output nobody reads) leave the rings as delaying them would:
+// the blocks read afterwards match a delay that delayed every block, through signal, +0.0
+// long enough for the rings to fall silent, and -0.0.
+TEST (DspCompensationDelay, RecordedBlocksLeaveTheRingsAsDelayedOnes)
+{
+    struct Case { int length, delay; };
+    const Case cases[] { { 979, 13 }, { 979, 152 }, { 979, 551 }, { 4608, 600 }, { 64, 63 } };
+    const int blocks[] { 512, 1, 37, 300, 64, 129, 2, 700 };
+    const auto feeds = { CompensationDelay::Feed::mixed, CompensationDelay::Feed::uniform };
+    for (auto feed : feeds)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (feed == CompensationDelay::Feed::mixed ? "mixed feed" : "uniform feed");
+            CompensationDelay every (c.length, feed), recording (c.length, feed);
+            ASSERT_TRUE (every.setDelay (c.delay));
+            ASSERT_TRUE (recording.setDelay (c.delay));
+            uint32_t seed = 4242u;
+            auto noise = [&seed] { seed = seed * 1664525u + 1013904223u; return (double) (seed >> 8) / 8388608.0 - 1.0; };
+            for (int done = 0, b = 0; done < 9000; done += blocks[b % 8], ++b)
+            {
+                const int n = blocks[b % 8];
+                std::vector<double> l ((size_t) n), r ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const int stretch = ((done + i) / 1300) % 4;   // signal, +0.0, signal, -0.0
+                    l[(size_t) i] = stretch % 2 == 0 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+                    r[(size_t) i] = stretch % 2 == 0 ? noise() : (stretch == 3 ? -0.0 : 0.0);
+                }
+                ASSERT_EQ (recording.holdsOnlyZeros(), every.holdsOnlyZeros()) << "delay " << c.delay << " at " << done;
+                std::vector<double> wantL ((size_t) n), wantR ((size_t) n), gotL ((size_t) n, 9.0), gotR ((size_t) n, 9.0);
+                every.processInto (l.data(), r.data(), wantL.data(), wantR.data(), n);
+                if (b % 3 != 2)
+                {
+                    recording.record (l.data(), r.data(), n);
+                    continue;
+                }
+                recording.processInto (l.data(), r.data(), gotL.data(), gotR.data(), n);
+                ASSERT_EQ (std::memcmp (gotL.data(), wantL.data(), sizeof (double) * (size_t) n), 0)
+                    << "length " << c.length << " delay " << c.delay << " block " << n << " at " << done;
+                ASSERT_EQ (std::memcmp (gotR.data(), wantR.data(), sizeof (double) * (size_t) n), 0)
+                    << "length " << c.length << " delay " << c.delay << " block " << n << " at " << done;
+            }
+        }
+}
+
 TEST (DspGainFade, FadesOutHoldsAndFadesIn)
 {
     SampleRateConstants c (44100.0);

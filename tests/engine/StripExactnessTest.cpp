@@ -273,6 +273,57 @@ TEST (StripExactness, HalfBandStageBlocks)
     }
 }
 
+// The strip's up stage of one chunk beside the down stage of another against the two
+// block calls, over the same signal (NaNs, infinities, signed zeros, denormals), with the
+// state carried from call to call, for a down stage in step and one half a pair behind.
+TEST (StripExactness, HalfBandUpBesideDown)
+{
+    auto sameBits = [] (const std::vector<double>& a, const std::vector<double>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! (std::isnan (a[i]) && std::isnan (b[i])) && std::memcmp (&a[i], &b[i], sizeof (double)) != 0)
+                return false;
+        return true;
+    };
+    Signal sig (22);
+    std::vector<double> x;
+    for (int i = 0; i < 6000; ++i)
+        x.push_back (sig.at (i, 1.0));
+    x[300] = -0.0;
+    x[301] = 1e-310;
+    x[1500] = std::numeric_limits<double>::infinity();
+    x[2601] = -std::numeric_limits<double>::infinity();
+    x[1200] = std::numeric_limits<double>::quiet_NaN();
+    x[3300] = 1e308;
+    for (bool halfPair : { false, true })
+        for (int length : { 0, 1, 5, 64, 333 })
+        {
+            SCOPED_TRACE (testing::Message() << "length " << length << (halfPair ? ", down half a pair behind" : ""));
+            HalfBandStage up, upRef, down, downRef;
+            if (halfPair)
+                for (auto* d : { &down, &downRef })
+                {
+                    double unused = 0.0;
+                    d->push (0.25, unused);
+                }
+            const size_t n = (size_t) length;
+            std::vector<double> doubled (2 * n), doubledRef (2 * n), y (n), yRef (n);
+            for (size_t start = 0; start + 3 * n <= x.size() && start < 5000; start += std::max<size_t> (n, 1))
+            {
+                // Up on x[start, start + n), down on the raw signal after it read as doubled samples.
+                const double* upIn = x.data() + start;
+                const double* downIn = x.data() + start + n;
+                upRef.up (upIn, doubledRef.data(), length);
+                downRef.down (downIn, yRef.data(), length);
+                InstrumentStrip::upBesideDown (up, upIn, doubled.data(), down, downIn, y.data(), length);
+                ASSERT_TRUE (sameBits (doubled, doubledRef)) << start;
+                ASSERT_TRUE (sameBits (y, yRef)) << start;
+                ASSERT_TRUE (up.holdsTheSameAs (upRef)) << start;
+                ASSERT_TRUE (down.holdsTheSameAs (downRef)) << start;
+            }
+        }
+}
+
 //==============================================================================
 TEST (StripExactness, CompensationDelay)
 {

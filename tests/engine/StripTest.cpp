@@ -144,3 +144,67 @@ TEST (StripFilterEq, CutsShapeTheSpectrumAndStayFinite)
     EXPECT_LT (peak, 0.01);
     EXPECT_GT (peak, 0.0);
 }
+
+namespace
+{
+// Plays a fixed list of samples, then zeros.
+class ScriptedVoice : public DrumMachineInstrument
+{
+public:
+    using DrumMachineInstrument::DrumMachineInstrument;
+
+    void render (int n) override
+    {
+        double* x = voiceBuffer.getWritePointer (0);
+        for (int i = 0; i < n; ++i, ++position)
+            x[i] = position < script.size() ? script[position] : 0.0;
+        DrumMachineInstrument::render (n);
+    }
+
+    std::vector<double> script;
+    size_t position = 0;
+};
+} // namespace
+
+// A non-finite input sample counts as zero, for the gate as for the signal: a burst ending
+// in one closes the gate at the same sample, with the same outputs, as one ending in 0.
+TEST (StripGate, NonFiniteInputCountsAsZero)
+{
+    const double specials[] { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN() };
+    for (int block : { 1, 7, 512 })
+        for (double special : specials)
+        {
+            SampleRateConstants constants (48000.0);
+            ScriptedVoice plain (constants), odd (constants);
+            for (auto* v : { &plain, &odd })
+            {
+                v->prepare();
+                v->setBlockSize (512);
+                v->strip.setParameter (25, normReading (0, 0.5));
+                v->strip.snapSmoothedValues();
+                uint32_t seed = 99u;
+                for (int i = 0; i < 600; ++i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    v->script.push_back (0.5 * ((double) (seed >> 8) / 8388608.0 - 1.0));
+                }
+                v->script.push_back (0.0);
+            }
+            odd.script.back() = special;
+            // The gate falls silent tens of thousands of samples after the burst.
+            bool closed = false;
+            for (int done = 0; done < 80000 && ! closed; done += block)
+            {
+                plain.render (block);
+                odd.render (block);
+                ASSERT_EQ (odd.strip.isGateActive(), plain.strip.isGateActive()) << "block " << block << " at " << done;
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (odd.strip.directOutput.getReadPointer (ch), plain.strip.directOutput.getReadPointer (ch),
+                                            sizeof (double) * (size_t) block), 0)
+                        << "block " << block << " at " << done;
+                closed = done > 1000 && ! plain.strip.isGateActive();
+            }
+            EXPECT_TRUE (closed) << "block " << block;
+        }
+}
