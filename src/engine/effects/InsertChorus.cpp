@@ -214,12 +214,11 @@ void InsertChorus::takeSettings (Settings& st, uint64_t moved, bool paired, Temp
 
 // Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B. Below 44.1 kHz the
 // kernel offset is negative: the window never reads ahead of the newest sample.
-inline void InsertChorus::tickDelays (const Settings& s, TempoModulator::SinePair& rateA, TempoModulator::SinePair& rateB,
-                                      double (&at)[4]) const noexcept
+inline void InsertChorus::placeReads (const Settings& s, StereoPair tickA, StereoPair tickB, double (&at)[4]) const noexcept
 {
     const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
-    const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
-    const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
+    const StereoPair uA = nonNegative ((tickA + one) * half);
+    const StereoPair uB = nonNegative ((tickB + one) * half);
     const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
     const StereoPair dA = notBelowZero (half * (StereoPair::both (s.depthA) * uA + StereoPair::both (s.offsetA)) * delay + k);
     const StereoPair dB = notBelowZero (half * (StereoPair::both (s.depthB) * uB + StereoPair::both (s.offsetB)) * delay + k);
@@ -350,7 +349,10 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
         takeSettings (s, i == 0 ? ~uint64_t { 0 } : smoother.movedMask(), paired, rateA, rateB);
         double at[4];
         if (paired)
-            tickDelays (s, rateA, rateB, at);
+        {
+            const StereoPair tickA = rateA.tick();
+            placeReads (s, tickA, rateB.tick(), at);
+        }
         else
         {
             double u[4];
@@ -400,6 +402,8 @@ bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, i
         levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
     }
     const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
+    StereoPair ticksA[chunkSize], ticksB[chunkSize];
+    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n);
     for (int i = 0; i < n; ++i)
     {
         s.depthA = reach[0][i];
@@ -407,7 +411,7 @@ bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, i
         s.offsetA = reach[2][i];
         s.offsetB = reach[3][i];
         double at[4];
-        tickDelays (s, rateA, rateB, at);
+        placeReads (s, ticksA[i], ticksB[i], at);
         for (int k = 0; k < 4; ++k)
             delays[k][i] = at[k];
     }

@@ -88,8 +88,8 @@ private:
     // offsets and, when paired, the pairs' copies of them.
     void takeSettings (Settings& s, uint64_t moved, bool paired, TempoModulator::SinePair& rateA,
                        TempoModulator::SinePair& rateB) noexcept;
-    // The four read delays of the pairs' next tick: 1 and 2 of the left line, 3 and 4 of the right.
-    void tickDelays (const Settings& s, TempoModulator::SinePair& rateA, TempoModulator::SinePair& rateB, double (&at)[4]) const noexcept;
+    // The four read delays for the pairs' ticks: 1 and 2 of the left line, 3 and 4 of the right.
+    void placeReads (const Settings& s, StereoPair tickA, StereoPair tickB, double (&at)[4]) const noexcept;
     StereoPair filterInput (StereoPair x) noexcept;
     // The output's mix, and the activity: false once both channels have gone quiet.
     bool finishSample (StereoPair in, const Levels& l, double& left, double& right) noexcept;
