@@ -14,7 +14,12 @@ namespace
 {
 // A double window's sum: pairs of products go to four running sums in turn, added up at the
 // end, so the chain of dependent additions is short (fixedTaps: the taps known when
-// compiling, 0 for any; alignedRow: the row may be loaded as aligned pairs).
+// compiling, 0 for any; alignedRow: the row may be loaded as aligned pairs). Taps come in
+// eights, or four at the end.
+//
+// The sums start at their first products, not at +0 plus them: that differs only where a
+// sum is a zero, by its sign, and never past the final +0 added (a sum started at +0 is
+// never -0; x + 0 is x for every other x).
 template <int fixedTaps = 0, bool alignedRow = false>
 inline double dotInPairs (const double* src, const double* row, int anyTaps) noexcept
 {
@@ -25,8 +30,13 @@ inline double dotInPairs (const double* src, const double* row, int anyTaps) noe
         const Double2 r = alignedRow ? Double2::load_aligned (row + t) : Double2::load_unaligned (row + t);
         return Double2::load_unaligned (src + t) * r;
     };
-    Double2 a0 (0.0), a1 (0.0), a2 (0.0), a3 (0.0);
-    int t = 0;
+    if (taps < 8)
+    {
+        const Double2 sum = product (0) + product (2);
+        return (sum.get (0) + sum.get (1)) + 0.0;
+    }
+    Double2 a0 = product (0), a1 = product (2), a2 = product (4), a3 = product (6);
+    int t = 8;
     for (; t + 8 <= taps; t += 8)
     {
         a0 = a0 + product (t);
@@ -40,7 +50,7 @@ inline double dotInPairs (const double* src, const double* row, int anyTaps) noe
         a1 = a1 + product (t + 2);
     }
     const Double2 sum = (a0 + a1) + (a2 + a3);
-    return sum.get (0) + sum.get (1);
+    return (sum.get (0) + sum.get (1)) + 0.0;
 }
 
 void readWindows (const double* row, int groups, const double* hist, int count, double* out) noexcept
