@@ -51,6 +51,10 @@ const FeedbackCase feedbackCases[] = {
     { "up to the ring's end", 32, 512, 60.0, 96.0 - 32.0, false, 37 },
     { "single steps", 32, 512, 0.5, 40.0, false, 1 },
     { "the line's own table", 0, 0, 0.0, 60.0, true, 16 },
+    { "slow glide: most rows read twice in a row", 32, 512, 70.0, 70.05, true, 63 },
+    { "one delay: every row read twice in a row", 32, 512, 80.25, 80.25, true, 64 },
+    { "slow glide, 12 taps", 12, 64, 50.0, 50.2, true, 33 },
+    { "slow glide, 4 taps", 4, 64, 50.0, 50.2, true, 33 },
 };
 } // namespace
 
