@@ -237,26 +237,28 @@ inline bool offsetRests (const TempoModulator::SinePair& s) noexcept
 
 void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n) noexcept
 {
+    using simd::Double2;
     constexpr int stretch = 64;
-    alignas (16) simd::Double2 argA[stretch], argB[stretch];
+    // Lanes of tick j at 2 j, 2 j + 1: the sines' arguments, then the sines.
+    alignas (16) double laneA[2 * stretch], laneB[2 * stretch];
     const bool offsetsRest = offsetRests (a) && offsetRests (b);
     for (int from = 0; from < n; from += stretch)
     {
         const int m = std::min (stretch, n - from);
-        simd::Double2 pA = a.phase.v, pB = b.phase.v, oA = a.phaseOffset.v, oB = b.phaseOffset.v;
+        Double2 pA = a.phase.v, pB = b.phase.v, oA = a.phaseOffset.v, oB = b.phaseOffset.v;
         if (offsetsRest)
             for (int j = 0; j < m; ++j)
             {
-                argA[j] = sineArgument (pA, oA);
-                argB[j] = sineArgument (pB, oB);
+                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
                 pA = pA + a.increment.v;
                 pB = pB + b.increment.v;
             }
         else
             for (int j = 0; j < m; ++j)
             {
-                argA[j] = sineArgument (pA, oA);
-                argB[j] = sineArgument (pB, oB);
+                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
                 pA = pA + a.increment.v;
                 pB = pB + b.increment.v;
                 oA = oA - (oA - a.phaseOffsetTarget.v) * a.offsetCoefficient.v;
@@ -267,16 +269,24 @@ void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* o
         a.phaseOffset.v = oA;
         b.phaseOffset.v = oB;
         // Each sine stands alone: these overlap freely.
-        for (int j = 0; j < m; ++j)
+        for (int j = 0; j < 2 * m; j += 2)
         {
-            argA[j] = simd::roundToFloat (simd::sinOfModerate (argA[j]));
-            argB[j] = simd::roundToFloat (simd::sinOfModerate (argB[j]));
+            simd::sinOfModerate (Double2::load_aligned (laneA + j)).store_aligned (laneA + j);
+            simd::sinOfModerate (Double2::load_aligned (laneB + j)).store_aligned (laneB + j);
         }
-        simd::Double2 yA = a.output.v, yB = b.output.v;
+        // A sine is 0 or at least 2^-55 in size (its argument is 0 or a double's distance from a
+        // multiple of pi), so rounding it through single precision gives roundToFloat's bits,
+        // whether the processor flushes subnormals or not.
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            laneA[k] = (double) (float) laneA[k];
+            laneB[k] = (double) (float) laneB[k];
+        }
+        Double2 yA = a.output.v, yB = b.output.v;
         for (int j = 0; j < m; ++j)
         {
-            yA = yA - (yA - argA[j]) * a.outputCoefficient.v;
-            yB = yB - (yB - argB[j]) * b.outputCoefficient.v;
+            yA = yA - (yA - Double2::load_aligned (laneA + 2 * j)) * a.outputCoefficient.v;
+            yB = yB - (yB - Double2::load_aligned (laneB + 2 * j)) * b.outputCoefficient.v;
             outA[from + j] = { simd::roundToFloat (yA) };
             outB[from + j] = { simd::roundToFloat (yB) };
         }
