@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -50,6 +51,10 @@ const FeedbackCase feedbackCases[] = {
     { "up to the ring's end", 32, 512, 60.0, 96.0 - 32.0, false, 37 },
     { "single steps", 32, 512, 0.5, 40.0, false, 1 },
     { "the line's own table", 0, 0, 0.0, 60.0, true, 16 },
+    { "slow glide: most rows read twice in a row", 32, 512, 70.0, 70.05, true, 63 },
+    { "one delay: every row read twice in a row", 32, 512, 80.25, 80.25, true, 64 },
+    { "slow glide, 12 taps", 12, 64, 50.0, 50.2, true, 33 },
+    { "slow glide, 4 taps", 4, 64, 50.0, 50.2, true, 33 },
 };
 } // namespace
 
@@ -126,4 +131,52 @@ TEST (DspDelayLineFeedback, BlockReadRefusesWindowsThatReachTheBlocksWrites)
         if (! r.reads)
             EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (double v) { return v == -7.0; })) << r.name;
     }
+}
+
+// Windows of zeros read +0, never -0, whatever the signs of the zeros and of the
+// coefficients (a -0 would reach the outputs through the mix), in every way a double line
+// reads: with the built tables and with a table of averages, where -0 samples give only -0
+// products.
+TEST (DspDelayLineFeedback, ZeroWindowsReadPositiveZero)
+{
+    SampleRateConstants c (48000.0);
+    struct Shape
+    {
+        int taps, phases;
+        bool averages;
+    };
+    for (const Shape shape : { Shape { 32, 512, false }, Shape { 12, 64, false }, Shape { 0, 0, false }, Shape { 32, 4, true },
+                               Shape { 12, 4, true }, Shape { 4, 4, true } })
+        for (const double zero : { 0.0, -0.0 })
+        {
+            Line line (c, 0.002f, false);
+            std::vector<double> table;
+            if (shape.phases > 0)
+            {
+                table = shape.averages ? std::vector<double> ((size_t) (shape.taps * shape.phases), 1.0 / shape.taps)
+                                       : Line::buildTable (shape.phases, shape.taps);
+                line.setTable (table.data(), shape.taps, shape.phases);
+            }
+            for (int i = 0; i < 2 * line.getLength(); ++i)
+                line.write (zero);
+            const int n = 8;
+            std::vector<double> delays ((size_t) n), x ((size_t) n, zero), feedback ((size_t) n, 0.5), out ((size_t) n, 1.0),
+                second ((size_t) n, 1.0);
+            for (int i = 0; i < n; ++i)
+                delays[(size_t) i] = 20.0 + 0.37 * i;
+            const std::string name = std::to_string (shape.taps) + " taps" + (shape.averages ? " averaging" : "")
+                                   + (std::signbit (zero) ? ", -0" : ", +0");
+            ASSERT_TRUE (line.readAfterWrites (delays.data(), out.data(), n));
+            for (double v : out)
+                EXPECT_TRUE (sameBits (v, 0.0)) << name << ": block read " << v;
+            line.readEach (delays.data(), out.data(), n);
+            for (double v : out)
+                EXPECT_TRUE (sameBits (v, 0.0)) << name << ": read each " << v;
+            EXPECT_TRUE (sameBits (line.read (33.3), 0.0)) << name;
+            double last = zero;
+            line.runFeedbackLoop (x.data(), feedback.data(), delays.data(), delays.data(), out.data(), second.data(), n, last);
+            for (int i = 0; i < n; ++i)
+                EXPECT_TRUE (sameBits (out[(size_t) i], 0.0) && sameBits (second[(size_t) i], 0.0))
+                    << name << ": feedback loop " << out[(size_t) i] << " " << second[(size_t) i];
+        }
 }

@@ -613,7 +613,7 @@ TEST (DspInterpolatedDelayLine, ReadsMatchADirectSumOverTheHistory)
     struct Shape { int phases, taps; };   // 0 phases: the line's own table
     for (auto s : { Shape { 0, 16 }, Shape { 512, 8 }, Shape { 64, 12 } })
         checkReadsAgainstHistory<float> (s.phases, s.taps, 3);
-    for (auto s : { Shape { 0, 16 }, Shape { 512, 32 }, Shape { 512, 8 } })
+    for (auto s : { Shape { 0, 16 }, Shape { 512, 32 }, Shape { 512, 8 }, Shape { 64, 12 }, Shape { 64, 4 } })
         checkReadsAgainstHistory<double> (s.phases, s.taps, 5);
 }
 

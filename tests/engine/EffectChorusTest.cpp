@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -186,5 +187,75 @@ TEST (EffectChorus, TailLastsWhileTheLinesHoldSignal)
             ended = samples > 2000 && ! c.hasTail();
         }
         EXPECT_TRUE (ended) << tc.name;
+    }
+}
+
+// The chunk path (smoother, modulators and cuts over a chunk, then the lines' loops, then the
+// mix) gives the bits of the sample-by-sample path. A rate set again to the value it has
+// sends every chunk of the second chorus down the sample-by-sample path without changing a
+// value; both take the same glides of the depths, offsets and levels, their rests, and a
+// quiet stretch that ends the run.
+TEST (EffectChorus, ChunksRenderTheBitsOfSingleSamples)
+{
+    struct Change
+    {
+        int atBlock, row;
+        double value, normalised;
+    };
+    struct ChunkCase
+    {
+        const char* name;
+        double rate;
+        std::vector<Change> changes;
+    };
+    const ChunkCase cases[] {
+        { "settled throughout", 48000.0, {} },
+        { "depth and offset glide", 48000.0, { { 40, 2, 0, 0.9 }, { 40, 1, 0, 0.05 }, { 300, 1, 0, 0.0 } } },
+        { "offset alone glides", 48000.0, { { 40, 1, 0, 0.9 } } },
+        { "levels glide", 44100.0, { { 40, 5, 0, 0.8 }, { 200, 10, 0, 0.3 }, { 200, 9, 6.0, 0 }, { 500, 4, 0, 0.2 } } },
+        { "everything at once", 96000.0, { { 10, 2, 0, 0.1 }, { 10, 5, 0, 0.9 }, { 10, 4, 0, 0.7 }, { 10, 9, -12.0, 0 } } },
+    };
+    for (const auto& cc : cases)
+    {
+        SampleRateConstants rc (cc.rate);
+        ChorusEffect chunked (rc), single (rc);
+        for (ChorusEffect* c : { &chunked, &single })
+        {
+            c->parameterChanged (reading (1, 0, 0.4));
+            c->parameterChanged (reading (2, 0, 0.6));
+            c->parameterChanged (reading (3, 0, 0.7));
+            c->parameterChanged (reading (4, 0, 1.0));
+            c->parameterChanged (reading (5, 0, 0.5));
+            c->parameterChanged (reading (6, 0, 0.5));
+            c->parameterChanged (reading (7, 40.0));
+            c->parameterChanged (reading (8, 9000.0));
+            c->parameterChanged (reading (9, -3.0));
+            c->parameterChanged (reading (10, 0, 0.5));
+            c->reset();
+        }
+        std::mt19937 rng (23);
+        std::uniform_real_distribution<double> u (-0.5, 0.5);
+        constexpr int block = 64;
+        std::vector<double> l (block), r (block), l2 (block), r2 (block);
+        for (int b = 0; b < 1200; ++b)
+        {
+            for (const auto& change : cc.changes)
+                if (change.atBlock == b)
+                    for (ChorusEffect* c : { &chunked, &single })
+                        c->parameterChanged (reading (change.row, change.value, change.normalised));
+            const bool quiet = b >= 800 && b < 1000;
+            for (int i = 0; i < block; ++i)
+            {
+                l[(size_t) i] = l2[(size_t) i] = quiet ? 0.0 : u (rng);
+                r[(size_t) i] = r2[(size_t) i] = quiet ? 0.0 : u (rng);
+            }
+            single.setRate (0.7);
+            chunked.process (l.data(), r.data(), block);
+            single.process (l2.data(), r2.data(), block);
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (std::memcmp (&l[(size_t) i], &l2[(size_t) i], sizeof (double)) == 0
+                             && std::memcmp (&r[(size_t) i], &r2[(size_t) i], sizeof (double)) == 0)
+                    << cc.name << " block " << b << " sample " << i << ": " << l[(size_t) i] << " " << l2[(size_t) i];
+        }
     }
 }

@@ -129,3 +129,57 @@ TEST (TempoModulatorExactness, BlockTicksLikeSingleTicks)
                 EXPECT_TRUE (blocked.ticksLike (single)) << "waveform " << (int) w << " block " << block;
             }
 }
+
+// Two pairs ticked a block at once give, tick for tick, the bits of each pair's own ticks:
+// with gliding and resting offsets, through the wraps, for blocks shorter and longer than
+// the stretch the phases are gathered in.
+TEST (TempoModulatorExactness, TwoPairsTickedByBlocksTickLikeTheirOwnTicks)
+{
+    SampleRateConstants rc (48000.0);
+    const Lane resting { 1.0, 0.002, 0.5, 0.5 };
+    const Lane cases[][4] {
+        { resting, resting, resting, resting },
+        { resting, { 0.3, 0.02, 1.5707963267948966, 3.141592653589793 }, resting, resting },
+        { { 6.2, 0.003, 5.9, -6.0 }, { 0.1, 0.05, -5.0, 5.0 }, { 7.0, 0.01, 0.0, 0.0 }, { 6.27, 0.004, 0.0, 0.0 } },
+        { { 40.0, 0.3, -12.0, 13.0 }, { 3.0, 1.7, 6.283185307179586, -6.283185307179586 }, resting, resting },
+        { { -0.0, 0.0, -0.0, 0.0 }, { 0.0, 0.0, -0.0, -0.0 }, { 1.0, 0.01, 20.0, 20.0 }, { 2.0, 0.01, -20.0, -19.0 } },
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases)
+    {
+        for (const int block : { 1, 7, 64, 150 })
+        {
+            TempoModulator mb[4] { TempoModulator (rc), TempoModulator (rc), TempoModulator (rc), TempoModulator (rc) };
+            TempoModulator ms[4] { TempoModulator (rc), TempoModulator (rc), TempoModulator (rc), TempoModulator (rc) };
+            for (int k = 0; k < 4; ++k)
+                for (TempoModulator* m : { &mb[k], &ms[k] })
+                    setUp (*m, c[k], k % 2 == 0 ? 1.0 : 0.01, k < 2 ? 0.05 : 0.002);
+            TempoModulator::SinePair blockA {}, blockB {}, singleA {}, singleB {};
+            blockA.load (mb[0], mb[1]);
+            blockB.load (mb[2], mb[3]);
+            singleA.load (ms[0], ms[1]);
+            singleB.load (ms[2], ms[3]);
+            std::vector<StereoPair> gotA ((size_t) block), gotB ((size_t) block);
+            for (int done = 0; done < 1200; done += block)
+            {
+                TempoModulator::SinePair::tickBoth (blockA, blockB, gotA.data(), gotB.data(), block);
+                for (int k = 0; k < block; ++k)
+                {
+                    const StereoPair wantA = singleA.tick(), wantB = singleB.tick();
+                    const StereoPair& a = gotA[(size_t) k];
+                    const StereoPair& b = gotB[(size_t) k];
+                    ASSERT_TRUE (sameBits (a.left(), wantA.left()) && sameBits (a.right(), wantA.right())
+                                 && sameBits (b.left(), wantB.left()) && sameBits (b.right(), wantB.right()))
+                        << "case " << caseIndex << " block " << block << " tick " << done + k;
+                }
+            }
+            blockA.store (mb[0], mb[1]);
+            blockB.store (mb[2], mb[3]);
+            singleA.store (ms[0], ms[1]);
+            singleB.store (ms[2], ms[3]);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE (mb[k].ticksLike (ms[k])) << "state after case " << caseIndex << " block " << block;
+        }
+        ++caseIndex;
+    }
+}

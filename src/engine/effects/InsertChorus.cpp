@@ -214,12 +214,11 @@ void InsertChorus::takeSettings (Settings& st, uint64_t moved, bool paired, Temp
 
 // Lanes: (read 1, read 3) from rate A, (read 2, read 4) from rate B. Below 44.1 kHz the
 // kernel offset is negative: the window never reads ahead of the newest sample.
-inline void InsertChorus::tickDelays (const Settings& s, TempoModulator::SinePair& rateA, TempoModulator::SinePair& rateB,
-                                      double (&at)[4]) const noexcept
+inline void InsertChorus::placeReads (const Settings& s, StereoPair tickA, StereoPair tickB, double (&at)[4]) const noexcept
 {
     const StereoPair half = StereoPair::both (0.5), one = StereoPair::both (1.0);
-    const StereoPair uA = nonNegative ((rateA.tick() + one) * half);
-    const StereoPair uB = nonNegative ((rateB.tick() + one) * half);
+    const StereoPair uA = nonNegative ((tickA + one) * half);
+    const StereoPair uB = nonNegative ((tickB + one) * half);
     const StereoPair delay = StereoPair::both ((double) maxDelay), k = StereoPair::both (kernelOffset);
     const StereoPair dA = notBelowZero (half * (StereoPair::both (s.depthA) * uA + StereoPair::both (s.offsetA)) * delay + k);
     const StereoPair dB = notBelowZero (half * (StereoPair::both (s.depthB) * uB + StereoPair::both (s.offsetB)) * delay + k);
@@ -350,7 +349,10 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
         takeSettings (s, i == 0 ? ~uint64_t { 0 } : smoother.movedMask(), paired, rateA, rateB);
         double at[4];
         if (paired)
-            tickDelays (s, rateA, rateB, at);
+        {
+            const StereoPair tickA = rateA.tick();
+            placeReads (s, tickA, rateB.tick(), at);
+        }
         else
         {
             double u[4];
@@ -374,43 +376,62 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
     return i;
 }
 
-bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, int n) noexcept
+bool InsertChorus::prepareChunk (const double* left, const double* right, double (&cut)[2][chunkSize],
+                                 double (&delays)[4][chunkSize], Levels* levels, int n) noexcept
 {
     TempoModulator::SinePair rateA {}, rateB {};
     rateA.load (modulators[0], modulators[1]);
     rateB.load (modulators[2], modulators[3]);
     // The smoother first: each sample's depths and offsets, and its levels. The rates and
     // phase offsets rest (see processActive): after the first sample they are not taken again.
-    alignas (16) double reach[4][chunkSize];
-    uint64_t movedAfterFirst = 0;
     Settings s {};
     smoother.step();
     takeSettings (s, ~uint64_t { 0 }, true, rateA, rateB);
-    for (int i = 0; i < n; ++i)
+    levels[0] = s.levels;
+    // Only values that moved in a step may move in the next ones: those after the first
+    // step are the most that can still move in this chunk.
+    const uint64_t mayMove = smoother.movedMask();
+    const bool reachMoves = (mayMove & 0xf0u) != 0;
+    alignas (16) double reach[4][chunkSize];
+    reach[0][0] = s.depthA;
+    reach[1][0] = s.depthB;
+    reach[2][0] = s.offsetA;
+    reach[3][0] = s.offsetB;
+    uint64_t movedAfterFirst = 0;
+    for (int i = 1; i < n && mayMove != 0; ++i)
     {
-        if (i > 0)
-        {
-            smoother.step();
-            movedAfterFirst |= smoother.movedMask();
-        }
-        reach[0][i] = smoother.get (4);
-        reach[1][i] = smoother.get (5);
-        reach[2][i] = smoother.get (6);
-        reach[3][i] = smoother.get (7);
+        smoother.step();
+        movedAfterFirst |= smoother.movedMask();
+        if (reachMoves)
+            for (int k = 0; k < 4; ++k)
+                reach[k][i] = smoother.get (4 + k);
         levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
     }
     const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
+    StereoPair ticksA[chunkSize], ticksB[chunkSize];
+    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n);
+
+    // The delays, and the cuts: their chains of dependent steps run beside the delays' work.
+    StereoPair low = lowState, high = highState;
+    const StereoPair lowG = StereoPair::both (lowCut.getCoefficient()), highG = StereoPair::both (highCut.getCoefficient());
     for (int i = 0; i < n; ++i)
     {
-        s.depthA = reach[0][i];
-        s.depthB = reach[1][i];
-        s.offsetA = reach[2][i];
-        s.offsetB = reach[3][i];
+        const int r = reachMoves ? i : 0;
+        s.depthA = reach[0][r];
+        s.depthB = reach[1][r];
+        s.offsetA = reach[2][r];
+        s.offsetB = reach[3][r];
         double at[4];
-        tickDelays (s, rateA, rateB, at);
+        placeReads (s, ticksA[i], ticksB[i], at);
         for (int k = 0; k < 4; ++k)
             delays[k][i] = at[k];
+        const StereoPair in = StereoPair::of (left[i], right[i]);
+        const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
+        cut[0][i] = z.left();
+        cut[1][i] = z.right();
     }
+    lowState = low;
+    highState = high;
     rateA.store (modulators[0], modulators[1]);
     rateB.store (modulators[2], modulators[3]);
     return levelsMove;
@@ -419,26 +440,12 @@ bool InsertChorus::fillDelays (double (&delays)[4][chunkSize], Levels* levels, i
 void InsertChorus::runSteady (double* left, double* right, int n) noexcept
 {
     alignas (16) double delays[4][chunkSize];
+    alignas (16) double cut[2][chunkSize];
     Levels levels[chunkSize];
-    const bool levelsMove = fillDelays (delays, levels, n);
+    const bool levelsMove = prepareChunk (left, right, cut, delays, levels, n);
     alignas (16) double feedback[chunkSize];
     for (int i = 0; i < n; ++i)
         feedback[i] = levels[levelsMove ? i : 0].feedback;
-
-    alignas (16) double cut[2][chunkSize];
-    {
-        StereoPair low = lowState, high = highState;
-        const StereoPair lowG = StereoPair::both (lowCut.getCoefficient()), highG = StereoPair::both (highCut.getCoefficient());
-        for (int i = 0; i < n; ++i)
-        {
-            const StereoPair in = StereoPair::of (left[i], right[i]);
-            const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
-            cut[0][i] = z.left();
-            cut[1][i] = z.right();
-        }
-        lowState = low;
-        highState = high;
-    }
 
     const StereoPair lastReads = StereoPair::of (y[0], y[2]);
     alignas (16) double reads[4][chunkSize];

@@ -88,8 +88,8 @@ private:
     // offsets and, when paired, the pairs' copies of them.
     void takeSettings (Settings& s, uint64_t moved, bool paired, TempoModulator::SinePair& rateA,
                        TempoModulator::SinePair& rateB) noexcept;
-    // The four read delays of the pairs' next tick: 1 and 2 of the left line, 3 and 4 of the right.
-    void tickDelays (const Settings& s, TempoModulator::SinePair& rateA, TempoModulator::SinePair& rateB, double (&at)[4]) const noexcept;
+    // The four read delays for the pairs' ticks: 1 and 2 of the left line, 3 and 4 of the right.
+    void placeReads (const Settings& s, StereoPair tickA, StereoPair tickB, double (&at)[4]) const noexcept;
     StereoPair filterInput (StereoPair x) noexcept;
     // The output's mix, and the activity: false once both channels have gone quiet.
     bool finishSample (StereoPair in, const Levels& l, double& left, double& right) noexcept;
@@ -105,9 +105,11 @@ private:
     // rates at rest: the smoother and the modulators, the cuts, each line's loop and the mix
     // run over the chunk one after another.
     void runSteady (double* left, double* right, int n) noexcept;
-    // The smoother's steps and the modulators' ticks over n samples of runSteady; returns
-    // whether the levels moved after the first sample.
-    bool fillDelays (double (&delays)[4][chunkSize], Levels* levels, int n) noexcept;
+    // The smoother's steps, the modulators' ticks and the cuts of the input over n samples of
+    // runSteady; returns whether the levels moved after the first sample (levels[0] holds
+    // them for all samples otherwise).
+    bool prepareChunk (const double* left, const double* right, double (&cut)[2][chunkSize], double (&delays)[4][chunkSize],
+                       Levels* levels, int n) noexcept;
     // runSteady's mix of the lines' reads into the buffers (levels: one per sample, or one for all).
     template <bool levelsMove>
     void mixChunk (double* left, double* right, int n, const double (&cut)[2][chunkSize], const double (&reads)[4][chunkSize],

@@ -49,7 +49,7 @@ void InsertDelay::sizeSpreadRing()
     const auto needed = (size_t) ((float) rate * 12.0f) + 1;
     if (spreadRing.size() != needed)
         spreadRing.assign (needed, 0.0);
-    spreadWrite = 0;
+    tail.spreadWrite = 0;
 }
 
 void InsertDelay::prepare (const SampleRateConstants&, int)
@@ -74,7 +74,7 @@ void InsertDelay::reset()
     lineLeft.clear();
     lineRight.clear();
     std::fill (spreadRing.begin(), spreadRing.end(), 0.0);
-    spreadWrite = 0;
+    tail.spreadWrite = 0;
     smoother.snap();
     feedbackFilter.reset();
     feedbackLeft = feedbackRight = 0.0;
@@ -229,45 +229,45 @@ void InsertDelay::setFilterCutoffNow (double cutoff) noexcept
     }
 }
 
-void InsertDelay::detectInput (double inL, double inR) noexcept
+inline void InsertDelay::detectInput (Tail& t, double inL, double inR) noexcept
 {
-    if (std::abs (inL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-    if (std::abs (inR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+    if (std::abs (inL) > activityThreshold) { t.active[0] = true; t.follower[0] = 1.0; t.silentTime = 0.0; }
+    if (std::abs (inR) > activityThreshold) { t.active[1] = true; t.follower[1] = 1.0; t.silentTime = 0.0; }
 }
 
-void InsertDelay::finishSample (double inL, double inR, double yL, double yR, const SampleSettings& s, double& outL,
-                                double& outR) noexcept
+inline void InsertDelay::finishSample (Tail& t, double inL, double inR, double yL, double yR, const SampleSettings& s,
+                                       double& outL, double& outR) noexcept
 {
     const int ringSize = blockSettings.ringSize;
     double& spreadSide = spreadRight ? yR : yL;
-    spreadRing[(size_t) spreadWrite] = spreadSide;
-    int readIndex = spreadWrite - s.spreadOffset;
+    spreadRing[(size_t) t.spreadWrite] = spreadSide;
+    int readIndex = t.spreadWrite - s.spreadOffset;
     if (readIndex < 0)
         readIndex += ringSize;
     spreadSide = spreadRing[(size_t) readIndex];
-    if (++spreadWrite >= ringSize)
-        spreadWrite = 0;
+    if (++t.spreadWrite >= ringSize)
+        t.spreadWrite = 0;
 
     outL = s.dryGain * inL + s.wetGain * yL;
     outR = s.dryGain * inR + s.wetGain * yR;
 
-    follower[0] *= followerDecay;
-    follower[1] *= followerDecay;
-    if (follower[0] < activityThreshold && follower[1] < activityThreshold)
+    t.follower[0] *= followerDecay;
+    t.follower[1] *= followerDecay;
+    if (t.follower[0] < activityThreshold && t.follower[1] < activityThreshold)
     {
-        silentTime += rateConstants.sampleTime;
-        if (silentTime >= silenceHold)
-            active[0] = active[1] = false;
+        t.silentTime += rateConstants.sampleTime;
+        if (t.silentTime >= silenceHold)
+            t.active[0] = t.active[1] = false;
     }
-    if (std::abs (outL) > activityThreshold) { active[0] = true; follower[0] = 1.0; silentTime = 0.0; }
-    if (std::abs (outR) > activityThreshold) { active[1] = true; follower[1] = 1.0; silentTime = 0.0; }
+    if (std::abs (outL) > activityThreshold) { t.active[0] = true; t.follower[0] = 1.0; t.silentTime = 0.0; }
+    if (std::abs (outR) > activityThreshold) { t.active[1] = true; t.follower[1] = 1.0; t.silentTime = 0.0; }
 }
 
 void InsertDelay::processSample (double& left, double& right, const SampleSettings& s) noexcept
 {
     const double inL = left, inR = right;
-    detectInput (inL, inR);
-    if (! active[0] && ! active[1])
+    detectInput (tail, inL, inR);
+    if (! tail.active[0] && ! tail.active[1])
     {
         left = right = 0.0;
         return;
@@ -285,7 +285,7 @@ void InsertDelay::processSample (double& left, double& right, const SampleSettin
     const double yR = lineRight.tick ((float) eR);
     feedbackLeft = yL;
     feedbackRight = yR;
-    finishSample (inL, inR, yL, yR, s, left, right);
+    finishSample (tail, inL, inR, yL, yR, s, left, right);
 }
 
 namespace
@@ -306,7 +306,7 @@ bool tickDelays (const InterpolatedDelayLine& line, float* delays, int n) noexce
 bool InsertDelay::processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept
 {
     // Input only opens the tail detector; it closes only after silenceHold of quiet.
-    if (! (active[0] || active[1]) || ! (silentTime + (n + 1) * rateConstants.sampleTime < silenceHold))
+    if (! (tail.active[0] || tail.active[1]) || ! (tail.silentTime + (n + 1) * rateConstants.sampleTime < silenceHold))
         return false;
     alignas (16) float delaysLeft[chunkSize], delaysRight[chunkSize];
     if (! tickDelays (lineLeft, delaysLeft, n) || ! tickDelays (lineRight, delaysRight, n))
@@ -357,11 +357,13 @@ bool InsertDelay::processChunk (double* left, double* right, int n, const Sample
     lineLeft.setCurrentDelay (delaysLeft[n - 1]);
     lineRight.setCurrentDelay (delaysRight[n - 1]);
 
+    Tail t = tail;
     for (int k = 0; k < n; ++k)
     {
-        detectInput (left[k], right[k]);
-        finishSample (left[k], right[k], readLeft[k], readRight[k], settings[k], left[k], right[k]);
+        detectInput (t, left[k], right[k]);
+        finishSample (t, left[k], right[k], readLeft[k], readRight[k], settings[k], left[k], right[k]);
     }
+    tail = t;
     return true;
 }
 } // namespace effects

@@ -31,7 +31,7 @@ public:
     void reset() override;
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
-    bool hasTail() const override { return active[0] || active[1]; }
+    bool hasTail() const override { return tail.active[0] || tail.active[1]; }
     void setTempo (double bpm) override;
 
     // Setters in the parameters' converted units.
@@ -85,9 +85,18 @@ private:
     // The smoother's steps over a chunk, into settings[0 .. n).
     void stepSettings (SampleSettings* settings, int n, bool blockStart) noexcept;
     void setFilterCutoffNow (double cutoff) noexcept;
-    void detectInput (double inL, double inR) noexcept;
+    // The tail detector's state and the spread ring's write position: what finishing a sample
+    // changes. A chunk works on a copy that stays in registers.
+    struct Tail
+    {
+        bool active[2] { false, false };
+        double follower[2] { 0.0, 0.0 };
+        double silentTime = 0.0;
+        int spreadWrite = 0;
+    };
+    static void detectInput (Tail& t, double inL, double inR) noexcept;
     // The spread, the mix and the tail detector for one sample of line outputs yL, yR.
-    void finishSample (double inL, double inR, double yL, double yR, const SampleSettings& s, double& outL,
+    void finishSample (Tail& t, double inL, double inR, double yL, double yR, const SampleSettings& s, double& outL,
                        double& outR) noexcept;
     // One sample: the lines read, filtered feedback written.
     void processSample (double& left, double& right, const SampleSettings& s) noexcept;
@@ -96,10 +105,8 @@ private:
     // Returns false, having changed nothing, where that does not hold.
     bool processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept;
 
-    bool active[2] { false, false };
-    double follower[2] { 0.0, 0.0 };
+    Tail tail;
     double followerDecay = 1.0;
-    double silentTime = 0.0;
     ValueSmoother smoother;   // 0 feedback, 1 mix, 2 spread amount, 3 filter cutoff (Hz)
     StateVariableFilter feedbackFilter;
     FeedbackFilter filterType = FeedbackFilter::Off;
@@ -120,7 +127,6 @@ private:
     bool spreadRight = false;
     InterpolatedDelayLine lineLeft, lineRight;
     std::vector<double> spreadRing;
-    int spreadWrite = 0;
     int spreadOffset = 0;
     double feedbackLeft = 0.0, feedbackRight = 0.0;
     double interpolatorPeakGain = 1.0;

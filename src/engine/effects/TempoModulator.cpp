@@ -194,3 +194,104 @@ double TempoModulator::waveValue (double w)
     return (double) (float) v;
 }
 } // namespace effects
+
+namespace effects
+{
+namespace
+{
+// tick()'s read phase of a pair at phase p (wrapped back below 2 pi first, as tick wraps it),
+// a quarter turn back: the sine's argument.
+inline simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept
+{
+    const simd::Double2 period (twoPi), zero (0.0);
+    alignas (16) double lane[2];
+    if (xsimd::any (p >= period))
+    {
+        p.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi)
+                x = std::fmod (x, twoPi);
+        p = simd::Double2::load_aligned (lane);
+    }
+    simd::Double2 w = p + offset;
+    w = xsimd::select (w >= period, w - period, w);
+    w = xsimd::select (w < zero, w + period, w);
+    if (xsimd::any ((w >= period) | (w < zero)))
+    {
+        w.store_aligned (lane);
+        for (double& x : lane)
+            if (x >= twoPi || x < 0.0)
+                x = std::fmod (x + 2.0 * twoPi, twoPi);
+        w = simd::Double2::load_aligned (lane);
+    }
+    return w - simd::Double2 (0.7853981633974483);
+}
+
+// An offset that one more glide step would leave with the same bits rests for good.
+inline bool offsetRests (const TempoModulator::SinePair& s) noexcept
+{
+    const simd::Double2 next = s.phaseOffset.v - (s.phaseOffset.v - s.phaseOffsetTarget.v) * s.offsetCoefficient.v;
+    return xsimd::all (xsimd::bitwise_cast<simd::UInt64x2> (next) == xsimd::bitwise_cast<simd::UInt64x2> (s.phaseOffset.v));
+}
+} // namespace
+
+void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n) noexcept
+{
+    using simd::Double2;
+    constexpr int stretch = 64;
+    // Lanes of tick j at 2 j, 2 j + 1: the sines' arguments, then the sines.
+    alignas (16) double laneA[2 * stretch], laneB[2 * stretch];
+    const bool offsetsRest = offsetRests (a) && offsetRests (b);
+    for (int from = 0; from < n; from += stretch)
+    {
+        const int m = std::min (stretch, n - from);
+        Double2 pA = a.phase.v, pB = b.phase.v, oA = a.phaseOffset.v, oB = b.phaseOffset.v;
+        if (offsetsRest)
+            for (int j = 0; j < m; ++j)
+            {
+                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+                pA = pA + a.increment.v;
+                pB = pB + b.increment.v;
+            }
+        else
+            for (int j = 0; j < m; ++j)
+            {
+                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+                pA = pA + a.increment.v;
+                pB = pB + b.increment.v;
+                oA = oA - (oA - a.phaseOffsetTarget.v) * a.offsetCoefficient.v;
+                oB = oB - (oB - b.phaseOffsetTarget.v) * b.offsetCoefficient.v;
+            }
+        a.phase.v = pA;
+        b.phase.v = pB;
+        a.phaseOffset.v = oA;
+        b.phaseOffset.v = oB;
+        // Each sine stands alone: these overlap freely.
+        for (int j = 0; j < 2 * m; j += 2)
+        {
+            simd::sinOfModerate (Double2::load_aligned (laneA + j)).store_aligned (laneA + j);
+            simd::sinOfModerate (Double2::load_aligned (laneB + j)).store_aligned (laneB + j);
+        }
+        // A sine is 0 or at least 2^-55 in size (its argument is 0 or a double's distance from a
+        // multiple of pi), so rounding it through single precision gives roundToFloat's bits,
+        // whether the processor flushes subnormals or not.
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            laneA[k] = (double) (float) laneA[k];
+            laneB[k] = (double) (float) laneB[k];
+        }
+        Double2 yA = a.output.v, yB = b.output.v;
+        for (int j = 0; j < m; ++j)
+        {
+            yA = yA - (yA - Double2::load_aligned (laneA + 2 * j)) * a.outputCoefficient.v;
+            yB = yB - (yB - Double2::load_aligned (laneB + 2 * j)) * b.outputCoefficient.v;
+            outA[from + j] = { simd::roundToFloat (yA) };
+            outB[from + j] = { simd::roundToFloat (yB) };
+        }
+        a.output.v = yA;
+        b.output.v = yB;
+    }
+}
+} // namespace effects

@@ -149,6 +149,10 @@ public:
             b.output = output.right();
         }
         StereoPair tick() noexcept;
+        // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
+        // then the sines, then the smoothing, the pairs side by side so that their chains of
+        // dependent steps overlap.
+        static void tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n) noexcept;
     };
 
     // Seeds of the sample-and-hold generator; the owner decides them.
