@@ -147,14 +147,14 @@ public:
     template <class Shape>
     static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
     {
-        const simd::Double2 upper (bound), lower (-bound);
-        simd::Double2::batch_bool_type beyond (false);
+        // The largest magnitude, two running maxima side by side. max (a, m) keeps m where a
+        // is NaN on x86 and gives NaN on other targets: a NaN can only send the pairs to the
+        // lane by lane test below (which never shapes it), never hide a lane beyond.
+        using simd::Double2;
+        Double2 largest[2] { Double2 (0.0), Double2 (0.0) };
         for (int k = 0; k < numSubSamples; ++k)
-        {
-            const auto x = simd::Double2::load_unaligned (pairs + 2 * k);
-            beyond = beyond | (x > upper) | (x < lower);
-        }
-        if (! xsimd::any (beyond))
+            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_unaligned (pairs + 2 * k)), largest[k & 1]);
+        if (xsimd::all (xsimd::max (largest[0], largest[1]) <= Double2 (bound)))
             return;
         for (int k = 0; k < numSubSamples; ++k)
         {
