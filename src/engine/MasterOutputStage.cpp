@@ -176,7 +176,7 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
         const bool pair = i + 1 < n;
         const Double2 l = pair ? Double2::load_unaligned (left + i) : Double2 (left[i]);
         const Double2 r = pair ? Double2::load_unaligned (right + i) : Double2 (right[i]);
-        const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) / Double2 (2.0);
+        const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) * Double2 (0.5);   // the bits of / 2, without the division
         const Double2 dB = xsimd::select (level > Double2 (1e-16), gain_math::decibelsOfNormal (level), Double2 (-320.0));
         const Double2 over = dB - Double2::load_aligned (thresholds + i);
         xsimd::select ((over - over == Double2 (0.0)) & (level != infinity), over, Double2 (0.0)).store_aligned (overs + i);
