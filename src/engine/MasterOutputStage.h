@@ -102,7 +102,6 @@ private:
     void processChunk (double* left, double* right, int n) noexcept;
     bool advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept;
     void runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept;
-
     void runEnvelope (const double* overs, double* averages, int n) noexcept;
     void updateWindow() noexcept;
 };
