@@ -88,7 +88,8 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
         delayedLeft[n] = delayedLeft[n - 1];
         delayedRight[n] = delayedRight[n - 1];
     }
-    findOvershoots (left, right, thresholds, overs, n);
+    findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n), kneeWidth, kneeSharpness),
+                    kneeWidth, kneeSharpness, overs, n);
     runEnvelope (overs, averages, n);
     if ((n & 1) != 0)
         averages[n] = averages[n - 1];
@@ -165,9 +166,20 @@ void LookAheadLimiter::runDelay (const double* left, const double* right, double
     writePosition = w;
 }
 
-// Each sample's level over the threshold in dB, through the soft knee (0 where the level
-// is not finite).
-void LookAheadLimiter::findOvershoots (const double* left, const double* right, const double* thresholds, double* overs, int n) const noexcept
+// The knee gives exactly 0 where 2 sharpness (over - knee) < -40 (see below), that is for
+// levels below threshold + knee - 20 / sharpness dB; 0.01 dB lower leaves room for the
+// rounding of the decibels (a few ulp) and of this power. Levels at or below 1e-16 count
+// as -320 dB, which is far below the knee only for thresholds above -300.
+double LookAheadLimiter::quietLevelFor (double threshold, double kneeDb, double sharpness) noexcept
+{
+    if (! (threshold > -300.0))
+        return 0.0;
+    return std::pow (10.0, (threshold + kneeDb - 20.0 / sharpness - 0.01) / 20.0);
+}
+
+// 0 where the level is not finite.
+void LookAheadLimiter::findOvershoots (const double* left, const double* right, const double* thresholds, double quiet,
+                                       double kneeDb, double sharpness, double* overs, int n) noexcept
 {
     using simd::Double2;
     const Double2 infinity (std::numeric_limits<double>::infinity());
@@ -176,7 +188,12 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
         const bool pair = i + 1 < n;
         const Double2 l = pair ? Double2::load_unaligned (left + i) : Double2 (left[i]);
         const Double2 r = pair ? Double2::load_unaligned (right + i) : Double2 (right[i]);
-        const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) / Double2 (2.0);
+        const Double2 level = (xsimd::abs (l) + xsimd::abs (r)) * Double2 (0.5);   // the bits of / 2, without the division
+        if (xsimd::all (level < Double2 (quiet)))
+        {
+            Double2 (-1000.0).store_aligned (overs + i);   // far below the knee: 0 in the loop below
+            continue;
+        }
         const Double2 dB = xsimd::select (level > Double2 (1e-16), gain_math::decibelsOfNormal (level), Double2 (-320.0));
         const Double2 over = dB - Double2::load_aligned (thresholds + i);
         xsimd::select ((over - over == Double2 (0.0)) & (level != infinity), over, Double2 (0.0)).store_aligned (overs + i);
@@ -184,7 +201,7 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
 
     // Below -40 exp stays under 4.3e-18, far below half an ulp of 1 (2^-54 = 5.6e-17): the
     // knee gives exactly 0 there, and exp is needed only for pairs with a lane nearer.
-    const Double2 knee (kneeWidth), twiceSharpness (2.0 * kneeSharpness);
+    const Double2 knee (kneeDb), twiceSharpness (2.0 * sharpness);
     for (int i = 0; i < n; i += 2)
     {
         const Double2 over = Double2::load_aligned (overs + i);

@@ -35,6 +35,16 @@ public:
     int getWindow() const noexcept { return window; }
     int getHalfWindow() const noexcept { return halfWindow; }
 
+    // Each sample's level over its threshold in dB through the soft knee, for n samples (an
+    // odd n reads one padding entry of left, right and thresholds). Pairs of levels below
+    // quiet skip the decibels: quiet = 0 computes every pair. thresholds and overs are
+    // 16-byte aligned.
+    static void findOvershoots (const double* left, const double* right, const double* thresholds, double quiet,
+                                double kneeDb, double sharpness, double* overs, int n) noexcept;
+    // A level below which every threshold from this one up leaves the knee at exactly 0 (0
+    // for thresholds below -300 dB, where that would not hold for the quietest levels).
+    static double quietLevelFor (double threshold, double kneeDb, double sharpness) noexcept;
+
 private:
     const SampleRateConstants& rateConstants;
     int capacity = 2000, ringLength = 1000;
@@ -72,11 +82,26 @@ private:
     };
     PowerOfTen makeUpPower;
 
+    // quietLevelFor () of the lowest threshold of a chunk, redone when that moves.
+    struct QuietLevel
+    {
+        double threshold = std::numeric_limits<double>::quiet_NaN(), level = 0.0;
+        double operator() (double lowestThreshold, double kneeDb, double sharpness) noexcept
+        {
+            if (! (lowestThreshold == threshold))
+            {
+                threshold = lowestThreshold;
+                level = quietLevelFor (lowestThreshold, kneeDb, sharpness);
+            }
+            return level;
+        }
+    };
+    QuietLevel quietLevel;
+
     static constexpr int chunkSize = 64;
     void processChunk (double* left, double* right, int n) noexcept;
     bool advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept;
     void runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept;
-    void findOvershoots (const double* left, const double* right, const double* thresholds, double* overs, int n) const noexcept;
     void runEnvelope (const double* overs, double* averages, int n) noexcept;
     void updateWindow() noexcept;
 };

@@ -112,25 +112,32 @@ public:
     void process (double* left, double* right, int numSamples, ShapeChunk&& shapeChunk) noexcept
     {
         static_assert (std::is_same<T, double>::value && C == 2, "stereo double only");
-        constexpr int pairsPerInput = 2 * numSubSamples;
-        for (int first = 0; first < numSamples; first += chunkSize)
+        if (numSamples <= 0)
+            return;
+        // The up stages' chains and the down stages' chains do not wait on each other, but each
+        // waits on itself from one input to the next: a chunk goes up beside the previous
+        // chunk going down, so that both chains run at once (two scratches, used in turn).
+        int first = 0, count = numSamples < chunkSize ? numSamples : chunkSize;
+        for (int j = 0; j < count; ++j)
+            upInput (left[j], right[j], chunkLeaves[0] + pairsPerInput * j);
+        shapeChunk (static_cast<double*> (chunkLeaves[0]), 0, count);
+        for (int c = 1;; ++c)
         {
-            const int count = numSamples - first < chunkSize ? numSamples - first : chunkSize;
+            const int next = first + count;
+            const int nextCount = numSamples - next < chunkSize ? numSamples - next : chunkSize;
+            const double* shaped = chunkLeaves[(c - 1) & 1];
+            double* const rising = chunkLeaves[c & 1];
             for (int j = 0; j < count; ++j)
             {
-                const StereoPair in[1] { StereoPair::of (left[first + j], right[first + j]) };
-                upLevels<0> (in, chunkLeaves + pairsPerInput * j);
+                if (j < nextCount)
+                    upInput (left[next + j], right[next + j], rising + pairsPerInput * j);
+                downInput (shaped + pairsPerInput * j, left[first + j], right[first + j]);
             }
-            shapeChunk (static_cast<double*> (chunkLeaves), first, count);
-            for (int j = 0; j < count; ++j)
-            {
-                StereoPair out[1];
-                downLevels<S - 1> (chunkLeaves + pairsPerInput * j, out);
-                // As in runStereoWith: the halving of every stage at once, exactly.
-                const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
-                left[first + j] = y.left();
-                right[first + j] = y.right();
-            }
+            if (nextCount <= 0)
+                break;
+            shapeChunk (rising, next, nextCount);
+            first = next;
+            count = nextCount;
         }
     }
 
@@ -140,14 +147,14 @@ public:
     template <class Shape>
     static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
     {
-        const simd::Double2 upper (bound), lower (-bound);
-        simd::Double2::batch_bool_type beyond (false);
+        // The largest magnitude, two running maxima side by side. max (a, m) keeps m where a
+        // is NaN on x86 and gives NaN on other targets: a NaN can only send the pairs to the
+        // lane by lane test below (which never shapes it), never hide a lane beyond.
+        using simd::Double2;
+        Double2 largest[2] { Double2 (0.0), Double2 (0.0) };
         for (int k = 0; k < numSubSamples; ++k)
-        {
-            const auto x = simd::Double2::load_unaligned (pairs + 2 * k);
-            beyond = beyond | (x > upper) | (x < lower);
-        }
-        if (! xsimd::any (beyond))
+            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_unaligned (pairs + 2 * k)), largest[k & 1]);
+        if (xsimd::all (xsimd::max (largest[0], largest[1]) <= Double2 (bound)))
             return;
         for (int k = 0; k < numSubSamples; ++k)
         {
@@ -159,7 +166,24 @@ public:
     }
 
 private:
-    alignas (16) double chunkLeaves[chunkSize * 2 * numSubSamples];
+    static constexpr int pairsPerInput = 2 * numSubSamples;
+    alignas (16) double chunkLeaves[2][chunkSize * pairsPerInput];
+
+    void upInput (double left, double right, double* leaves) noexcept
+    {
+        const StereoPair in[1] { StereoPair::of (left, right) };
+        upLevels<0> (in, leaves);
+    }
+
+    void downInput (const double* leaves, double& left, double& right) noexcept
+    {
+        StereoPair out[1];
+        downLevels<S - 1> (leaves, out);
+        // As in runStereoWith: the halving of every stage at once, exactly.
+        const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
+        left = y.left();
+        right = y.right();
+    }
     HalfBandStage upStages[C][S];
     HalfBandStage downStages[C][S];
     // The stereo double path keeps both channels of each stage in one pair instead.

@@ -73,7 +73,9 @@ public:
         for (int i = 0; i < summedTaps; i += 8)
             for (int k = 0; k < 4; ++k)
             {
-                const Double2 t = Double2::load_aligned (taps + i + 2 * k);
+                // An unaligned load cannot be folded into the multiplies: the tap is loaded
+                // once for both channels instead of once for each.
+                const Double2 t = Double2::load_unaligned (taps + i + 2 * k);
                 l[k] = l[k] + Double2::load_unaligned (left + i + 2 * k) * t;
                 r[k] = r[k] + Double2::load_unaligned (right + i + 2 * k) * t;
             }

@@ -8,6 +8,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -121,5 +123,52 @@ TEST (MasterOutputExactness, KneeExpBelowMinusFortyLeavesOneUnchanged)
     {
         const double below = std::nextafter (x, -2000.0);
         ASSERT_EQ (1.0 + std::exp (below), 1.0) << below;
+    }
+}
+
+// The limiter's skip of the decibels for quiet levels gives the bits of computing them: levels
+// swept across the quiet bound (closely around it, and far on both sides), each threshold
+// of the table and thresholds up to 12 dB above it in the same chunk, silence, the -320 dB
+// floor at 1e-16, NaN and infinity, odd and even lengths.
+TEST (MasterOutputExactness, LimiterQuietLevelsSkipTheirDecibelsWithTheSameBits)
+{
+    constexpr double knee = 1.0 / 10.5, sharpness = 10.5;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (double threshold : { -400.0, -300.0, -299.0, -120.0, -60.0, -20.0, -6.0, -0.1, 0.0, 6.0 })
+    {
+        const double quiet = LookAheadLimiter::quietLevelFor (threshold, knee, sharpness);
+        if (threshold > -300.0)
+            EXPECT_GT (quiet, 0.0) << threshold;
+        std::vector<double> left, right;
+        const double centre = quiet > 0.0 ? quiet : std::pow (10.0, threshold / 20.0);
+        for (int k = -400; k <= 400; ++k)
+        {
+            const double level = centre * std::pow (10.0, k * (std::abs (k) < 100 ? 1e-6 : 1e-2));
+            left.push_back (level);
+            right.push_back ((k % 3 == 0 ? -1.0 : 1.0) * level * (k % 5 == 0 ? 1.0 : 0.999));
+        }
+        for (double special : { 0.0, -0.0, 1e-16, 2e-16, 1e-300, nan, inf, -inf })
+        {
+            left.push_back (special);
+            right.push_back (0.0);
+            left.push_back (centre * 0.5);
+            right.push_back (special);
+        }
+        left.push_back (centre);
+        right.push_back (centre);   // a padding entry for odd lengths
+
+        for (int n : { (int) left.size() - 1, (int) left.size() - 2 })
+        {
+            const size_t padded = (size_t) n + 1;
+            alignas (16) static double thresholds[2048], skipped[2048], computed[2048];
+            ASSERT_LE (padded, sizeof thresholds / sizeof thresholds[0]);
+            for (size_t i = 0; i < padded; ++i)
+                thresholds[i] = threshold + (double) (i % 13);
+            LookAheadLimiter::findOvershoots (left.data(), right.data(), thresholds, quiet, knee, sharpness, skipped, n);
+            LookAheadLimiter::findOvershoots (left.data(), right.data(), thresholds, 0.0, knee, sharpness, computed, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (&skipped[i], &computed[i], sizeof (double)), 0)
+                    << "threshold " << threshold << ", sample " << i << ": " << skipped[i] << " against " << computed[i];
+        }
     }
 }

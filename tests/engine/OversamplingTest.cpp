@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace
@@ -128,4 +129,45 @@ TEST (SoftClipKnee, CurveFollowsTheTanhTable)
             EXPECT_EQ (y, x);
         EXPECT_NEAR (y, SoftClip<double>::clip (table, x), 2.2e-9) << x;
     }
+}
+
+// Which sub-sample pairs of one input get shaped: exactly those with a lane beyond +-bound,
+// wherever in the input that lane sits, whatever NaN or infinity sits before or after it,
+// and every pair when the bound is negative (everything is beyond it).
+TEST (OversamplingShapeBeyond, ShapesExactlyThePairsWithALaneBeyondTheBound)
+{
+    using Cascade = OversampleIIR::x16Stereo<double>;
+    constexpr int pairs = Cascade::numSubSamples;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case { double bound; double special; double beyond; };
+    const Case cases[] {
+        { 0.8, nan, 0.9 }, { 0.8, nan, -0.9 }, { 0.8, inf, 0.5 }, { 0.8, -inf, 0.5 },
+        { 0.8, 0.8, -0.8 },          // on the bound is within it
+        { 0.8, -0.0, 0.8000000000000002 },
+        { 0.0, nan, 1e-300 }, { -1.0, 0.0, 0.0 }, { 0.8, nan, nan },
+    };
+    for (const auto& c : cases)
+        for (int at = 0; at < 2 * pairs; ++at)
+            for (int other = -1; other < 2 * pairs; ++other)
+            {
+                double values[2 * pairs];
+                for (int i = 0; i < 2 * pairs; ++i)
+                    values[i] = 0.25 * std::sin (i * 0.7) * (c.bound > 0.0 ? c.bound : 1e-3);
+                if (other >= 0)
+                    values[other] = c.special;
+                values[at] = c.beyond;
+
+                bool expected[pairs], shaped[pairs] {};
+                for (int k = 0; k < pairs; ++k)
+                {
+                    const double l = values[2 * k], r = values[2 * k + 1];
+                    expected[k] = l > c.bound || l < -c.bound || r > c.bound || r < -c.bound;
+                }
+                Cascade::shapePairsBeyond (values, c.bound, [&] (double& l, double&)
+                {
+                    shaped[(&l - values) / 2] = true;
+                });
+                for (int k = 0; k < pairs; ++k)
+                    EXPECT_EQ (shaped[k], expected[k]) << "bound " << c.bound << ", lane " << at << ", other " << other << ", pair " << k;
+            }
 }
