@@ -132,9 +132,39 @@ int readFarFours (const float* base, const float* table, int length, int anyTaps
         Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
         start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
         start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
+        const Int4 phases4 = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero));
+        const Int4 first = simd::laneToAll<0> (start);
+        if (xsimd::all (start == first + Int4 { 0, 1, 2, 3 } && phases4 == simd::laneToAll<0> (phases4)))
+        {
+            // The usual case with a slowly moving delay: one row and four windows in a row,
+            // read as readWindows reads them.
+            const float* src = base + first.get (0);
+            const float* row = table + taps * phases4.get (0);
+            auto products = [src, row] (int t, Float4* to)
+            {
+                const Float4 c = Float4::load_unaligned (row + t);
+                to[0] = simd::laneToAll<0> (c) * Float4::load_unaligned (src + t);
+                to[1] = simd::laneToAll<1> (c) * Float4::load_unaligned (src + t + 1);
+                to[2] = simd::laneToAll<2> (c) * Float4::load_unaligned (src + t + 2);
+                to[3] = simd::laneToAll<3> (c) * Float4::load_unaligned (src + t + 3);
+            };
+            Float4 lane[4], more[4];
+            products (0, lane);
+            for (int t = 4; t < taps; t += 4)
+            {
+                products (t, more);
+                for (int j = 0; j < 4; ++j)
+                    lane[j] = lane[j] + more[j];
+            }
+            ((((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3]).store_unaligned (out + i);
+            position += 4;
+            if (position >= length)
+                position -= length;
+            continue;
+        }
         alignas (16) int starts[4], phase[4];
         start.store_aligned (starts);
-        xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)).store_aligned (phase);
+        phases4.store_aligned (phase);
         Float4 p[4];
         for (int k = 0; k < 4; ++k)
         {
@@ -730,6 +760,32 @@ void BasicInterpolatedDelayLine<SampleType>::writeRuns (int n, Fill fill) noexce
         writeIndex = i + run >= length ? 0 : i + run;
         done += run;
     }
+}
+
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::prefetchBlock (SampleType delay, int ahead, int n) const noexcept
+{
+    constexpr int perLine = 64 / (int) sizeof (SampleType);
+    const SampleType* b = buffer.data();
+    auto ask = [this, b] (int from, int count, bool forWrite)
+    {
+        // Every cache line from the first sample to the last, wrapped into the ring.
+        from = ((from % length) + length) % length;
+        const int end = from + std::min (count, length);
+        for (int i = from; i < end + perLine - 1; i += perLine)
+        {
+            const int at = std::min (i, end - 1);
+            const SampleType* p = b + (at >= length ? at - length : at);
+            if (forWrite)
+                simd::prefetchForWrite (const_cast<SampleType*> (p));
+            else
+                simd::prefetch (p);
+        }
+    };
+    const int w = writeIndex + ahead;
+    if (delay >= 0 && delay < (SampleType) length)
+        ask (w - taps - (int) delay - 1, n + taps + 1, false);
+    ask (w, n, true);
 }
 
 template <typename SampleType>

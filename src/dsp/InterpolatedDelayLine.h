@@ -99,6 +99,10 @@ public:
     // alone, when a window would reach past the ring's last length samples or the scratch
     // is too small.
     bool readTicks (const SampleType* x, const SampleType* delays, int n, double* out, const TickScratch& scratch) const noexcept;
+    // Asks the caches for what readBlock of up to n samples at delays about `delay` and
+    // writeBlock of n samples will touch once the line has moved `ahead` samples on: a hint
+    // that changes no value (delays outside [0, length) ask for nothing to be read).
+    void prefetchBlock (SampleType delay, int ahead, int n) const noexcept;
     // n writes in a row.
     void writeBlock (const SampleType* x, int n) noexcept;
     void writeZeros (int n) noexcept;
