@@ -328,21 +328,60 @@ int InsertReverb::chunkLength (int remaining) const noexcept
 // Four lanes to a group. A group's steps wait on its previous sample, so two groups run side
 // by side to fill those waits; their state stays in registers between the samples where a
 // random target falls due, found ahead from the countdowns (one step takes exactly one off).
+// The recirculation lines have no depth and the pre-delay lines no modulation: their delay
+// is the glide's value (cur + cur m 0 is cur), and their modulation state is never read.
 namespace
 {
 using simd::Float4;
+using simd::Int4;
 
 struct ModulationGroup
 {
     Float4 coef, target, depth, mc, cur, sd, countdown, randomTarget, s1, m;
-    xsimd::batch_bool<float, Float4::arch_type> glideOnly;
+
+    template <typename State>
+    static ModulationGroup load (const State& q, int at) noexcept
+    {
+        return { Float4::load_aligned (q.coefficient + at), Float4::load_aligned (q.target + at),
+                 Float4::load_aligned (q.depth + at),       Float4::load_aligned (q.mc + at),
+                 Float4::load_aligned (q.current + at),     Float4::load_aligned (q.smoothedDepth + at),
+                 Float4::load_aligned (q.countdown + at),   Float4::load_aligned (q.randomTarget + at),
+                 Float4::load_aligned (q.s1 + at),          Float4::load_aligned (q.m + at) };
+    }
+
+    template <typename State>
+    void store (State& q, int at) const noexcept
+    {
+        cur.store_aligned (q.current + at);
+        sd.store_aligned (q.smoothedDepth + at);
+        countdown.store_aligned (q.countdown + at);
+        s1.store_aligned (q.s1 + at);
+        m.store_aligned (q.m + at);
+    }
+
+    // Whether a glide step leaves the delays and the depths as they are, bit for bit: then
+    // every step does, and the steps may leave the glides out.
+    bool rests() const noexcept
+    {
+        auto same = [] (Float4 a, Float4 b) { return xsimd::all (xsimd::bitwise_cast<Int4> (a) == xsimd::bitwise_cast<Int4> (b)); };
+        return same (cur - (cur - target) * coef, cur) && same (sd - (sd - depth) * coef, sd);
+    }
 
     // One sample in which no target falls due: returns the delays.
+    template <bool glides>
     Float4 step() noexcept
     {
-        glide();
+        if (glides)
+            glide();
         countdown = countdown - Float4 (1.0f);
         return smooth();
+    }
+
+    // A line without modulation: the glide alone.
+    Float4 glideOnly() noexcept
+    {
+        cur = cur - (cur - target) * coef;
+        return cur;
     }
 
     void glide() noexcept
@@ -357,7 +396,7 @@ struct ModulationGroup
         s1 = s1 + (randomTarget - s1) * mc;
         m = m + (s1 - m) * mc;
         m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
-        return xsimd::select (glideOnly, cur, cur + cur * m * sd);
+        return cur + cur * m * sd;
     }
 };
 
@@ -377,6 +416,27 @@ int stepsUntilDue (const float* countdown, uint32_t drawable, int n) noexcept
         }
     return steps;
 }
+
+// n samples of two groups (the second without modulation when secondGlidesOnly) into their
+// rows; draw (i) steps both groups through sample i, where a target falls due.
+template <bool glides, bool secondGlidesOnly, typename Draw>
+void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, uint32_t drawable, int n,
+               float (*rowsA)[4], float (*rowsB)[4], Draw&& draw) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        const int quiet = i + stepsUntilDue (countdowns, drawable, n - i);
+        for (; i < quiet; ++i)
+        {
+            a.step<glides>().store_aligned (rowsA[i]);
+            (secondGlidesOnly ? b.glideOnly() : b.template step<glides>()).store_aligned (rowsB[i]);
+        }
+        if (i == n)
+            break;
+        draw (i);
+        ++i;
+    }
+}
 } // namespace
 
 void InsertReverb::advanceModulation (int n) noexcept
@@ -385,34 +445,20 @@ void InsertReverb::advanceModulation (int n) noexcept
     alignas (16) float rows[2][maxChunk][4];
     for (int o = 0; o < numLanes; o += 8)
     {
-        ModulationGroup g[2];
-        for (int h = 0; h < 2; ++h)
+        ModulationGroup a = ModulationGroup::load (q, o), b = ModulationGroup::load (q, o + 4);
+        const bool secondGlidesOnly = o + 4 >= firstRecirculation;
+        const uint32_t drawable = secondGlidesOnly ? 15u : 255u;
+        auto draw = [&] (int i)
         {
-            const int at = o + 4 * h;
-            // The pre-delay lines only glide: their delay is the glide's value.
-            g[h] = { Float4::load_aligned (q.coefficient + at), Float4::load_aligned (q.target + at),
-                     Float4::load_aligned (q.depth + at), Float4::load_aligned (q.mc + at),
-                     Float4::load_aligned (q.current + at), Float4::load_aligned (q.smoothedDepth + at),
-                     Float4::load_aligned (q.countdown + at), Float4::load_aligned (q.randomTarget + at),
-                     Float4::load_aligned (q.s1 + at), Float4::load_aligned (q.m + at),
-                     Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + Float4 ((float) at) >= Float4 ((float) firstPreDelay) };
-        }
-        const uint32_t drawable = o >= numModulated ? 0u : ((1u << std::min (8, numModulated - o)) - 1u);
-        ModulationGroup a = g[0], b = g[1];
-        for (int i = 0; i < n;)
-        {
-            const int quiet = i + stepsUntilDue (q.countdown + o, drawable, n - i);
-            for (; i < quiet; ++i)
-            {
-                a.step().store_aligned (rows[0][i]);
-                b.step().store_aligned (rows[1][i]);
-            }
-            if (i == n)
-                break;
             // Sample i draws: the due lanes' new targets and countdowns come from the state.
             for (auto* h : { &a, &b })
             {
                 const int at = o + (h == &a ? 0 : 4);
+                if (h == &b && secondGlidesOnly)
+                {
+                    h->glideOnly().store_aligned (rows[1][i]);
+                    continue;
+                }
                 h->glide();
                 const auto due = h->countdown < Float4 (0.0f);
                 h->countdown = h->countdown - Float4 (1.0f);
@@ -423,34 +469,40 @@ void InsertReverb::advanceModulation (int n) noexcept
                 h->randomTarget = Float4::load_aligned (q.randomTarget + at);
                 h->smooth().store_aligned (rows[h == &a ? 0 : 1][i]);
             }
-            ++i;
-        }
-        g[0] = a;
-        g[1] = b;
-        for (int h = 0; h < 2; ++h)
+        };
+        const bool glides = ! (a.rests() && (secondGlidesOnly || b.rests()));
+        if (secondGlidesOnly)
+            glides ? stepPair<true, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
+                   : stepPair<false, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        else
+            glides ? stepPair<true, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
+                   : stepPair<false, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        a.store (q, o);
+        b.store (q, o + 4);
+        storeDelays (rows, o, n);
+    }
+}
+
+// Lane-major rows to the lines' sample-major delays, four samples at a turn.
+void InsertReverb::storeDelays (const float (*rows)[maxChunk][4], int o, int n) noexcept
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const int at = o + 4 * h;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            const int at = o + 4 * h;
-            g[h].cur.store_aligned (q.current + at);
-            g[h].sd.store_aligned (q.smoothedDepth + at);
-            g[h].countdown.store_aligned (q.countdown + at);
-            g[h].s1.store_aligned (q.s1 + at);
-            g[h].m.store_aligned (q.m + at);
-            // Lane-major rows to the lines' sample-major delays, four samples at a turn.
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                Float4 r0 = Float4::load_aligned (rows[h][i]), r1 = Float4::load_aligned (rows[h][i + 1]);
-                Float4 r2 = Float4::load_aligned (rows[h][i + 2]), r3 = Float4::load_aligned (rows[h][i + 3]);
-                simd::transpose (r0, r1, r2, r3);
-                r0.store_aligned (delays[at] + i);
-                r1.store_aligned (delays[at + 1] + i);
-                r2.store_aligned (delays[at + 2] + i);
-                r3.store_aligned (delays[at + 3] + i);
-            }
-            for (; i < n; ++i)
-                for (int k = 0; k < 4; ++k)
-                    delays[at + k][i] = rows[h][i][k];
+            Float4 r0 = Float4::load_aligned (rows[h][i]), r1 = Float4::load_aligned (rows[h][i + 1]);
+            Float4 r2 = Float4::load_aligned (rows[h][i + 2]), r3 = Float4::load_aligned (rows[h][i + 3]);
+            simd::transpose (r0, r1, r2, r3);
+            r0.store_aligned (delays[at] + i);
+            r1.store_aligned (delays[at + 1] + i);
+            r2.store_aligned (delays[at + 2] + i);
+            r3.store_aligned (delays[at + 3] + i);
         }
+        for (; i < n; ++i)
+            for (int k = 0; k < 4; ++k)
+                delays[at + k][i] = rows[h][i][k];
     }
 }
 

@@ -112,6 +112,7 @@ private:
     int chunkLength (int remaining) const noexcept;
     void advanceModulation (int n) noexcept;
     void drawTargets (uint32_t due) noexcept;
+    void storeDelays (const float (*rows)[maxChunk][4], int firstLane, int n) noexcept;
     void runChains (double* left, double* right, int n) noexcept;
     void takeInput (const double* left, const double* right, int n) noexcept;
     void glideParameters (int n) noexcept;
