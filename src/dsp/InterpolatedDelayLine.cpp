@@ -101,6 +101,31 @@ void readWindows (const float* row, int groups, const float* hist, int count, Ou
 
 namespace
 {
+// Four windows in a row read with one row, as readWindows reads them.
+template <int fixedTaps>
+inline void readRowFour (const float* src, const float* row, int anyTaps, float* out) noexcept
+{
+    using simd::Float4;
+    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
+    auto products = [src, row] (int t, Float4* to)
+    {
+        const Float4 c = Float4::load_unaligned (row + t);
+        to[0] = simd::laneToAll<0> (c) * Float4::load_unaligned (src + t);
+        to[1] = simd::laneToAll<1> (c) * Float4::load_unaligned (src + t + 1);
+        to[2] = simd::laneToAll<2> (c) * Float4::load_unaligned (src + t + 2);
+        to[3] = simd::laneToAll<3> (c) * Float4::load_unaligned (src + t + 3);
+    };
+    Float4 lane[4], more[4];
+    products (0, lane);
+    for (int t = 4; t < taps; t += 4)
+    {
+        products (t, more);
+        for (int j = 0; j < 4; ++j)
+            lane[j] = lane[j] + more[j];
+    }
+    ((((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3]).store_unaligned (out);
+}
+
 // Four reads at a time at write positions p, p + 1, ... (wrapped), from the first of `count`
 // (a multiple of four) until a group holds a delay below one sample: returns how many were
 // read. With every delay of at least a sample and the phases a power of two, the start is an
@@ -118,10 +143,39 @@ int readFarFours (const float* base, const float* table, int length, int anyTaps
     const Float4 highest ((float) (length - 1)), lowest (BasicInterpolatedDelayLine<float>::minimumRawDelay);
     const Float4 one (1.0f), zero (0.0f), rows ((float) phases);
     const Int4 ringLength (length);
+    // With d * phases exact and below 2^31, k = ceil (d * phases) gives both: ceil (d) is
+    // ceil (k / phases) and the phase ceil (d) * phases - k. Four delays of one k read one
+    // row from four windows in a row, the usual case for a slowly moving delay.
+    int shift = 0;
+    while ((1 << shift) < phases)
+        ++shift;
+    const bool byKey = (double) length * phases < 1073741824.0;
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        const Float4 d = xsimd::min (highest, xsimd::max (lowest, Float4::load_unaligned (delays + i)));
+        const Float4 raw = Float4::load_unaligned (delays + i);
+        if (byKey && xsimd::all (raw >= one && raw <= highest))
+        {
+            const Float4 u = raw * rows;
+            const Int4 truncated = xsimd::batch_cast<std::int32_t> (u);
+            const Int4 key = truncated + xsimd::batch_cast<std::int32_t> (xsimd::select (xsimd::batch_cast<float> (truncated) < u, one, zero));
+            if (xsimd::all (key == simd::laneToAll<0> (key)))
+            {
+                const int k = key.get (0);
+                const int whole = (k + phases - 1) >> shift;
+                int start = length - taps + position - whole;
+                start = start >= length ? start - length : start < 0 ? start + length : start;
+                if (start <= length - 4)
+                {
+                    readRowFour<fixedTaps> (base + start, table + taps * ((whole << shift) - k), taps, out + i);
+                    position += 4;
+                    if (position >= length)
+                        position -= length;
+                    continue;
+                }
+            }
+        }
+        const Float4 d = xsimd::min (highest, xsimd::max (lowest, raw));
         if (! xsimd::all (d >= one))
             break;
         const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
@@ -132,39 +186,9 @@ int readFarFours (const float* base, const float* table, int length, int anyTaps
         Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
         start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
         start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
-        const Int4 phases4 = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero));
-        const Int4 first = simd::laneToAll<0> (start);
-        if (xsimd::all (start == first + Int4 { 0, 1, 2, 3 } && phases4 == simd::laneToAll<0> (phases4)))
-        {
-            // The usual case with a slowly moving delay: one row and four windows in a row,
-            // read as readWindows reads them.
-            const float* src = base + first.get (0);
-            const float* row = table + taps * phases4.get (0);
-            auto products = [src, row] (int t, Float4* to)
-            {
-                const Float4 c = Float4::load_unaligned (row + t);
-                to[0] = simd::laneToAll<0> (c) * Float4::load_unaligned (src + t);
-                to[1] = simd::laneToAll<1> (c) * Float4::load_unaligned (src + t + 1);
-                to[2] = simd::laneToAll<2> (c) * Float4::load_unaligned (src + t + 2);
-                to[3] = simd::laneToAll<3> (c) * Float4::load_unaligned (src + t + 3);
-            };
-            Float4 lane[4], more[4];
-            products (0, lane);
-            for (int t = 4; t < taps; t += 4)
-            {
-                products (t, more);
-                for (int j = 0; j < 4; ++j)
-                    lane[j] = lane[j] + more[j];
-            }
-            ((((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3]).store_unaligned (out + i);
-            position += 4;
-            if (position >= length)
-                position -= length;
-            continue;
-        }
         alignas (16) int starts[4], phase[4];
         start.store_aligned (starts);
-        phases4.store_aligned (phase);
+        xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)).store_aligned (phase);
         Float4 p[4];
         for (int k = 0; k < 4; ++k)
         {
