@@ -103,6 +103,13 @@ public:
     // writeBlock of n samples will touch once the line has moved `ahead` samples on: a hint
     // that changes no value (delays outside [0, length) ask for nothing to be read).
     void prefetchBlock (SampleType delay, int ahead, int n) const noexcept;
+    // Where the next n writes may go straight into the ring: one piece that needs no copy in
+    // the guard (null: use writeBlock). wroteFront (n) then moves the write position on.
+    SampleType* writeFront (int n) noexcept
+    {
+        return writeIndex >= taps && writeIndex + n <= length ? buffer.data() + writeIndex : nullptr;
+    }
+    void wroteFront (int n) noexcept { writeIndex = writeIndex + n >= length ? 0 : writeIndex + n; }
     // n writes in a row.
     void writeBlock (const SampleType* x, int n) noexcept;
     void writeZeros (int n) noexcept;

@@ -403,6 +403,37 @@ TEST (ReverbExactness, SlowlyGlidingBlockReadsMatchSingleSteps)
     }
 }
 
+TEST (ReverbExactness, WritesStraightIntoTheRingMatchWriteBlock)
+{
+    // Blocks written where writeFront allows, the rest through writeBlock, leave the ring and
+    // its guard as writeBlock alone does, through every wrap of the ring.
+    SampleRateConstants rc (48000.0);
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (int block : { 1, 5, 8, 64 })
+    {
+        InterpolatedDelayLine a (rc, 0.002f, false), b (rc, 0.002f, false);   // 96 samples, 16 taps
+        std::vector<float> x ((size_t) block);
+        int straight = 0;
+        for (int start = 0; start < 20 * a.getLength(); start += block)
+        {
+            for (auto& v : x)
+                v = u (rng);
+            if (float* front = a.writeFront (block))
+            {
+                std::copy (x.begin(), x.end(), front);
+                a.wroteFront (block);
+                ++straight;
+            }
+            else
+                a.writeBlock (x.data(), block);
+            b.writeBlock (x.data(), block);
+            ASSERT_TRUE (a.holdsTheSameAs (b)) << "block " << block << " at " << start;
+        }
+        EXPECT_GT (straight, 0) << "block " << block;
+    }
+}
+
 TEST (ReverbExactness, ReadingAheadNeedsTheDelaysToCoverTheBlock)
 {
     SampleRateConstants rc (48000.0);

@@ -26,7 +26,7 @@ constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
 constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.01f;
 
 inline void store (float x, float* to) noexcept { *to = x; }
-inline void store (simd::Float4 x, float* to) noexcept { x.store_aligned (to); }
+inline void store (simd::Float4 x, float* to) noexcept { x.store_unaligned (to); }
 
 // One allpass step around a line's output A (a float, or four samples' in a Float4):
 // returns the output and stores w, what goes back into the line.
@@ -536,10 +536,10 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
         Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
         for (int k = first; k < first + count; k += 4)
         {
-            l = allpass (Float4::load_aligned (values[k] + i), Float4 (mod.g[k]), l, true, written[k] + i);
-            r = allpass (Float4::load_aligned (values[k + 1] + i), Float4 (mod.g[k + 1]), r, false, written[k + 1] + i);
-            l = allpass (Float4::load_aligned (values[k + 2] + i), Float4 (mod.g[k + 2]), l, false, written[k + 2] + i);
-            r = allpass (Float4::load_aligned (values[k + 3] + i), Float4 (mod.g[k + 3]), r, true, written[k + 3] + i);
+            l = allpass (Float4::load_aligned (values[k] + i), Float4 (mod.g[k]), l, true, to[k] + i);
+            r = allpass (Float4::load_aligned (values[k + 1] + i), Float4 (mod.g[k + 1]), r, false, to[k + 1] + i);
+            l = allpass (Float4::load_aligned (values[k + 2] + i), Float4 (mod.g[k + 2]), l, false, to[k + 2] + i);
+            r = allpass (Float4::load_aligned (values[k + 3] + i), Float4 (mod.g[k + 3]), r, true, to[k + 3] + i);
         }
         l.store_aligned (outL + i);
         r.store_aligned (outR + i);
@@ -549,10 +549,10 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
         float l = inL[i], r = inR[i];
         for (int k = first; k < first + count; k += 4)
         {
-            l = allpass (values[k][i], mod.g[k], l, true, written[k] + i);
-            r = allpass (values[k + 1][i], mod.g[k + 1], r, false, written[k + 1] + i);
-            l = allpass (values[k + 2][i], mod.g[k + 2], l, false, written[k + 2] + i);
-            r = allpass (values[k + 3][i], mod.g[k + 3], r, true, written[k + 3] + i);
+            l = allpass (values[k][i], mod.g[k], l, true, to[k] + i);
+            r = allpass (values[k + 1][i], mod.g[k + 1], r, false, to[k + 1] + i);
+            l = allpass (values[k + 2][i], mod.g[k + 2], l, false, to[k + 2] + i);
+            r = allpass (values[k + 3][i], mod.g[k + 3], r, true, to[k + 3] + i);
         }
         outL[i] = l;
         outR[i] = r;
@@ -598,8 +598,8 @@ void InsertReverb::takeInput (const double* left, const double* right, int n) no
         const float xL = (float) left[i], xR = (float) right[i];
         dryL[at] = dryL[at + 128] = xL;
         dryR[at] = dryR[at + 128] = xR;
-        written[firstPreDelay][i] = xL;
-        written[firstPreDelay + 1][i] = xR;
+        to[firstPreDelay][i] = xL;
+        to[firstPreDelay + 1][i] = xR;
         at = at + 1 >= 128 ? 0 : at + 1;
     }
 }
@@ -644,7 +644,7 @@ void InsertReverb::mixOutput (const float* eL, const float* eR, const float* lL,
 }
 
 // The chunk's samples through the diffusers, the figure-eight loop and the mix, from the
-// lines' reads; what each line is to be written goes to `written`. Stage by stage over the
+// lines' reads; what each line is to be written goes where `to` points. Stage by stage over the
 // chunk, each sample's operations as one sample at a time would do them.
 void InsertReverb::runChains (double* left, double* right, int n) noexcept
 {
@@ -683,7 +683,7 @@ void InsertReverb::runChains (double* left, double* right, int n) noexcept
         const float* x = k == firstRecirculation ? lL : lR;
         const float* before = k == firstRecirculation ? before0 : before1;
         for (int i = 0; i < n; ++i)
-            written[k][i] = x[i] + mod.g[k] * before[i + 1];
+            to[k][i] = x[i] + mod.g[k] * before[i + 1];
     }
     t0 = before0[n];
     t1 = before1[n];
@@ -730,11 +730,19 @@ void InsertReverb::processNetwork (double* left, double* right, int numSamples) 
             // The next chunk's windows and write front, while this one runs.
             lanes[k]->prefetchBlock (delays[k][n - 1], n, maxChunk);
         }
-        runChains (left + start, right + start, n);
-        // Through a buffer, not straight into the rings: the rings' write fronts are seldom
-        // in cache, and whole-line copies wait on them less than one store per sample.
+        // Straight into the rings where the chunk's writes lie in one piece (their write
+        // fronts asked for ahead), otherwise through a buffer.
         for (int k = 0; k < numLanes; ++k)
-            lanes[k]->writeBlock (written[k], n);
+        {
+            float* front = lanes[k]->writeFront (n);
+            to[k] = front != nullptr ? front : written[k];
+        }
+        runChains (left + start, right + start, n);
+        for (int k = 0; k < numLanes; ++k)
+            if (to[k] == written[k])
+                lanes[k]->writeBlock (written[k], n);
+            else
+                lanes[k]->wroteFront (n);
         start += n;
     }
     storeGlides();

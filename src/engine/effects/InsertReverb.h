@@ -102,6 +102,7 @@ private:
     alignas (16) float delays[numLanes][maxChunk] {};
     alignas (16) float values[numLanes][maxChunk] {};
     alignas (16) float written[numLanes][maxChunk] {};
+    float* to[numLanes] {};   // where each line's chunk goes: its ring, or `written`
     // Per sample of a chunk: the early and late colours' cutoffs, the mix and the dry/wet.
     alignas (16) float glided[4][maxChunk] {};
     // The chains' outputs over a chunk, left and right.
