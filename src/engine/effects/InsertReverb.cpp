@@ -720,6 +720,10 @@ void InsertReverb::idle (int numSamples) noexcept
 void InsertReverb::processNetwork (double* left, double* right, int numSamples) noexcept
 {
     loadGlides();
+    // The rest of the engine has run since the last chunk: ask for the first chunk's windows
+    // and write fronts while the modulation is worked out.
+    for (int k = 0; k < numLanes; ++k)
+        lanes[k]->prefetchBlock (mod.current[k], 0, std::min (numSamples, (int) maxChunk));
     for (int start = 0; start < numSamples;)
     {
         const int n = chunkLength (numSamples - start);
