@@ -226,10 +226,7 @@ namespace simd
 // a hint, with no effect on any value.
 inline void prefetch (const void* p) noexcept { __builtin_prefetch (p, 0, 3); }
 inline void prefetchForWrite (void* p) noexcept { __builtin_prefetch (p, 1, 3); }
-} // namespace simd
 
-namespace simd
-{
 // Lane k of x in every lane.
 template <int k>
 inline Float4 laneToAll (const Float4& x) noexcept

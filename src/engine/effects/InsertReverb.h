@@ -94,8 +94,8 @@ private:
     float t0 = 0.0f, t1 = 0.0f;
 
     // The network runs in chunks short enough that no line reads what the chunk writes:
-    // every line reads the whole chunk first, then the allpass chains run sample by sample,
-    // then every line writes the chunk.
+    // every line reads the whole chunk first, then the allpass chains run over the chunk,
+    // four samples side by side, and their outputs go into the lines.
     static constexpr int maxChunk = 64;
     InterpolatedDelayLine* lanes[numLanes] {};
     Modulation mod;
