@@ -166,6 +166,60 @@ void readWindows (const float* row, int groups, const float* hist, int count, Ou
 
 namespace
 {
+// Four windows in a row read with one row, as readWindows reads them.
+template <int fixedTaps>
+inline void readRowFour (const float* src, const float* row, int anyTaps, float* out) noexcept
+{
+    using simd::Float4;
+    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
+    auto products = [src, row] (int t, Float4* to)
+    {
+        const Float4 c = Float4::load_unaligned (row + t);
+        to[0] = simd::laneToAll<0> (c) * Float4::load_unaligned (src + t);
+        to[1] = simd::laneToAll<1> (c) * Float4::load_unaligned (src + t + 1);
+        to[2] = simd::laneToAll<2> (c) * Float4::load_unaligned (src + t + 2);
+        to[3] = simd::laneToAll<3> (c) * Float4::load_unaligned (src + t + 3);
+    };
+    Float4 lane[4], more[4];
+    products (0, lane);
+    for (int t = 4; t < taps; t += 4)
+    {
+        products (t, more);
+        for (int j = 0; j < 4; ++j)
+            lane[j] = lane[j] + more[j];
+    }
+    ((((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3]).store_unaligned (out);
+}
+
+// Four windows, from unwrapped starts (position < length, so they lie within
+// [1 - taps, 2 length - taps + 2)) and rows: each window's lanes as interpolate sums them,
+// then a four-by-four turn puts the windows in the lanes.
+template <int fixedTaps>
+inline void readFourAt (const float* base, const float* table, int length, int anyTaps, simd::Int4 start,
+                        simd::Int4 phase, float* out) noexcept
+{
+    using simd::Float4;
+    using simd::Int4;
+    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
+    const Int4 ringLength (length);
+    start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
+    start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
+    alignas (16) int starts[4], rows[4];
+    start.store_aligned (starts);
+    phase.store_aligned (rows);
+    Float4 p[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const float* src = base + starts[k];
+        const float* row = table + taps * rows[k];
+        p[k] = Float4::load_unaligned (src) * Float4::load_unaligned (row);
+        for (int t = 4; t < taps; t += 4)
+            p[k] = p[k] + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
+    }
+    simd::transpose (p[0], p[1], p[2], p[3]);
+    ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
+}
+
 // Four reads at a time at write positions p, p + 1, ... (wrapped), from the first of `count`
 // (a multiple of four) until a group holds a delay below one sample: returns how many were
 // read. With every delay of at least a sample and the phases a power of two, the start is an
@@ -182,35 +236,52 @@ int readFarFours (const float* base, const float* table, int length, int anyTaps
     const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
     const Float4 highest ((float) (length - 1)), lowest (BasicInterpolatedDelayLine<float>::minimumRawDelay);
     const Float4 one (1.0f), zero (0.0f), rows ((float) phases);
-    const Int4 ringLength (length);
+    // With d * phases exact and below 2^31, k = ceil (d * phases) gives both: ceil (d) is
+    // ceil (k / phases) and the phase ceil (d) * phases - k. Four delays of one k read one
+    // row from four windows in a row, the usual case for a slowly moving delay.
+    int shift = 0;
+    while ((1 << shift) < phases)
+        ++shift;
+    const bool byKey = (double) length * phases < 1073741824.0;
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        const Float4 d = xsimd::min (highest, xsimd::max (lowest, Float4::load_unaligned (delays + i)));
-        if (! xsimd::all (d >= one))
-            break;
-        const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
-        const Float4 fraction = d - xsimd::batch_cast<float> (whole);
-        const auto rounds = fraction > zero;
-        const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, one, zero));
-        // position < length, so the starts of the unwrapped positions stay below 2 length - taps + 2.
-        Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up;
-        start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
-        start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
-        alignas (16) int starts[4], phase[4];
-        start.store_aligned (starts);
-        xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)).store_aligned (phase);
-        Float4 p[4];
-        for (int k = 0; k < 4; ++k)
+        const Float4 raw = Float4::load_unaligned (delays + i);
+        if (byKey && xsimd::all (raw >= one && raw <= highest))
         {
-            const float* src = base + starts[k];
-            const float* row = table + taps * phase[k];
-            p[k] = Float4::load_unaligned (src) * Float4::load_unaligned (row);
-            for (int t = 4; t < taps; t += 4)
-                p[k] = p[k] + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
+            const Float4 u = raw * rows;
+            const Int4 truncated = xsimd::batch_cast<std::int32_t> (u);
+            const Int4 key = truncated + xsimd::batch_cast<std::int32_t> (xsimd::select (xsimd::batch_cast<float> (truncated) < u, one, zero));
+            const Int4 whole = (key + Int4 (phases - 1)) >> shift;
+            if (xsimd::all (key == simd::laneToAll<0> (key)))
+            {
+                const int k = key.get (0), w = whole.get (0);
+                int start = length - taps + position - w;
+                start = start >= length ? start - length : start < 0 ? start + length : start;
+                if (start <= length - 4)
+                {
+                    readRowFour<fixedTaps> (base + start, table + taps * ((w << shift) - k), taps, out + i);
+                    position += 4;
+                    if (position >= length)
+                        position -= length;
+                    continue;
+                }
+            }
+            readFourAt<fixedTaps> (base, table, length, taps, Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole,
+                                   (whole << shift) - key, out + i);
         }
-        simd::transpose (p[0], p[1], p[2], p[3]);
-        ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out + i);
+        else
+        {
+            const Float4 d = xsimd::min (highest, xsimd::max (lowest, raw));
+            if (! xsimd::all (d >= one))
+                break;
+            const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
+            const Float4 fraction = d - xsimd::batch_cast<float> (whole);
+            const auto rounds = fraction > zero;
+            const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, one, zero));
+            readFourAt<fixedTaps> (base, table, length, taps, Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up,
+                                   xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)), out + i);
+        }
         position += 4;
         if (position >= length)
             position -= length;
@@ -816,6 +887,32 @@ void BasicInterpolatedDelayLine<SampleType>::writeRuns (int n, Fill fill) noexce
         writeIndex = i + run >= length ? 0 : i + run;
         done += run;
     }
+}
+
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::prefetchBlock (SampleType delay, int ahead, int n) const noexcept
+{
+    constexpr int perLine = 64 / (int) sizeof (SampleType);
+    const SampleType* b = buffer.data();
+    auto ask = [this, b] (int from, int count, bool forWrite)
+    {
+        // Every cache line from the first sample to the last, wrapped into the ring.
+        from = ((from % length) + length) % length;
+        const int end = from + std::min (count, length);
+        for (int i = from; i < end + perLine - 1; i += perLine)
+        {
+            const int at = std::min (i, end - 1);
+            const SampleType* p = b + (at >= length ? at - length : at);
+            if (forWrite)
+                simd::prefetchForWrite (const_cast<SampleType*> (p));
+            else
+                simd::prefetch (p);
+        }
+    };
+    const int w = writeIndex + ahead;
+    if (delay >= 0 && delay < (SampleType) length)
+        ask (w - taps - (int) delay - 1, n + taps + 1, false);
+    ask (w, n, true);
 }
 
 template <typename SampleType>

@@ -99,6 +99,17 @@ public:
     // alone, when a window would reach past the ring's last length samples or the scratch
     // is too small.
     bool readTicks (const SampleType* x, const SampleType* delays, int n, double* out, const TickScratch& scratch) const noexcept;
+    // Asks the caches for what readBlock of up to n samples at delays about `delay` and
+    // writeBlock of n samples will touch once the line has moved `ahead` samples on: a hint
+    // that changes no value (delays outside [0, length) ask for nothing to be read).
+    void prefetchBlock (SampleType delay, int ahead, int n) const noexcept;
+    // Where the next n writes may go straight into the ring: one piece that needs no copy in
+    // the guard (null: use writeBlock). wroteFront (n) then moves the write position on.
+    SampleType* writeFront (int n) noexcept
+    {
+        return writeIndex >= taps && writeIndex + n <= length ? buffer.data() + writeIndex : nullptr;
+    }
+    void wroteFront (int n) noexcept { writeIndex = writeIndex + n >= length ? 0 : writeIndex + n; }
     // n writes in a row.
     void writeBlock (const SampleType* x, int n) noexcept;
     void writeZeros (int n) noexcept;

@@ -219,3 +219,24 @@ inline Double2 roundToFloat (Double2 x) noexcept
     return ((magnitude + shift) - shift) | (x & Double2 (-0.0));
 }
 } // namespace simd
+
+namespace simd
+{
+// Asks the caches for the line holding p, ahead of reads (or writes) that would wait on it:
+// a hint, with no effect on any value.
+inline void prefetch (const void* p) noexcept { __builtin_prefetch (p, 0, 3); }
+inline void prefetchForWrite (void* p) noexcept { __builtin_prefetch (p, 1, 3); }
+
+// Lane k of x in every lane.
+template <int k>
+inline Float4 laneToAll (const Float4& x) noexcept
+{
+    return xsimd::swizzle (x, xsimd::batch_constant<xsimd::batch<std::uint32_t, Float4::arch_type>, k, k, k, k>());
+}
+
+template <int k>
+inline Int4 laneToAll (const Int4& x) noexcept
+{
+    return xsimd::swizzle (x, xsimd::batch_constant<xsimd::batch<std::uint32_t, Int4::arch_type>, k, k, k, k>());
+}
+} // namespace simd

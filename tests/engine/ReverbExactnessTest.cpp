@@ -353,6 +353,87 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
         }
 }
 
+TEST (ReverbExactness, SlowlyGlidingBlockReadsMatchSingleSteps)
+{
+    // Delays that move by less than a table row per sample, as the reverb's modulation moves
+    // them, give groups of four reads that share one row and windows in a row: read so, they
+    // match read-then-write sample by sample bit for bit, also where a group crosses a whole
+    // sample (the windows jump) or the ring's wrap, and where the glide turns.
+    SampleRateConstants rc (48000.0);
+    struct Case { int phases, taps; float slope; };   // 0 phases: the line's own table
+    const Case cases[] { { 512, 8, 3e-4f }, { 512, 8, -7e-4f }, { 512, 8, 2e-3f }, { 512, 8, 0.05f },
+                         { 0, 16, 1e-3f }, { 64, 12, -4e-3f }, { 32, 16, 9e-3f } };
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (const auto& c : cases)
+    {
+        InterpolatedDelayLine a (rc, 0.02f, false), b (rc, 0.02f, false);   // 960 samples
+        std::vector<float> table;
+        if (c.phases > 0)
+        {
+            table = InterpolatedDelayLine::buildTable (c.phases, c.taps);
+            a.setTable (table.data(), c.taps, c.phases);
+            b.setTable (table.data(), c.taps, c.phases);
+        }
+        const int length = a.getLength(), n = 64;
+        const float lowest = (float) (n - 1), highest = (float) (length - c.taps);
+        std::vector<float> x ((size_t) n), delays ((size_t) n), got ((size_t) n);
+        float delay = lowest + 0.5f * (highest - lowest), slope = c.slope;
+        for (int start = 0; start < 30 * length; start += n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                x[(size_t) i] = 2.0f * u (rng) - 1.0f;
+                if ((delay + slope < lowest || delay + slope > highest) || u (rng) < 0.002f)
+                    slope = -slope;
+                delays[(size_t) i] = delay += slope;
+            }
+            ASSERT_TRUE (a.readsAhead (lowest, highest, n));
+            a.readBlock (delays.data(), got.data(), n);
+            a.writeBlock (x.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float expected = b.readAndWrite (x[(size_t) i], delays[(size_t) i]);
+                ASSERT_EQ (std::memcmp (&got[(size_t) i], &expected, sizeof (float)), 0)
+                    << c.phases << "x" << c.taps << " slope " << c.slope << " at " << start + i << " delay "
+                    << delays[(size_t) i];
+            }
+        }
+        EXPECT_TRUE (a.holdsTheSameAs (b));
+    }
+}
+
+TEST (ReverbExactness, WritesStraightIntoTheRingMatchWriteBlock)
+{
+    // Blocks written where writeFront allows, the rest through writeBlock, leave the ring and
+    // its guard as writeBlock alone does, through every wrap of the ring.
+    SampleRateConstants rc (48000.0);
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (int block : { 1, 5, 8, 64 })
+    {
+        InterpolatedDelayLine a (rc, 0.002f, false), b (rc, 0.002f, false);   // 96 samples, 16 taps
+        std::vector<float> x ((size_t) block);
+        int straight = 0;
+        for (int start = 0; start < 20 * a.getLength(); start += block)
+        {
+            for (auto& v : x)
+                v = u (rng);
+            if (float* front = a.writeFront (block))
+            {
+                std::copy (x.begin(), x.end(), front);
+                a.wroteFront (block);
+                ++straight;
+            }
+            else
+                a.writeBlock (x.data(), block);
+            b.writeBlock (x.data(), block);
+            ASSERT_TRUE (a.holdsTheSameAs (b)) << "block " << block << " at " << start;
+        }
+        EXPECT_GT (straight, 0) << "block " << block;
+    }
+}
+
 TEST (ReverbExactness, ReadingAheadNeedsTheDelaysToCoverTheBlock)
 {
     SampleRateConstants rc (48000.0);

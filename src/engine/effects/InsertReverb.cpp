@@ -25,18 +25,22 @@ constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e
 // modulated) and the longest pre-delay (1 s), with room for the window and a chunk.
 constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.01f;
 
-// One allpass step around a line's output A: returns the output and sets w, what goes
-// back into the line.
-inline float allpass (float A, float g, float x, bool minusForm, float& w) noexcept
+inline void store (float x, float* to) noexcept { *to = x; }
+inline void store (simd::Float4 x, float* to) noexcept { x.store_unaligned (to); }
+
+// One allpass step around a line's output A (a float, or four samples' in a Float4):
+// returns the output and stores w, what goes back into the line.
+template <typename Value>
+inline Value allpass (Value A, Value g, Value x, bool minusForm, float* w) noexcept
 {
     if (minusForm)
     {
-        const float y = -(A + g * x);
-        w = x + g * y;
+        const Value y = -(A + g * x);
+        store (x + g * y, w);
         return y;
     }
-    const float y = g * x - A;
-    w = x - g * y;
+    const Value y = g * x - A;
+    store (x - g * y, w);
     return y;
 }
 } // namespace
@@ -324,21 +328,60 @@ int InsertReverb::chunkLength (int remaining) const noexcept
 // Four lanes to a group. A group's steps wait on its previous sample, so two groups run side
 // by side to fill those waits; their state stays in registers between the samples where a
 // random target falls due, found ahead from the countdowns (one step takes exactly one off).
+// The recirculation lines have no depth and the pre-delay lines no modulation: their delay
+// is the glide's value (cur + cur m 0 is cur), and their modulation state is never read.
 namespace
 {
 using simd::Float4;
+using simd::Int4;
 
 struct ModulationGroup
 {
     Float4 coef, target, depth, mc, cur, sd, countdown, randomTarget, s1, m;
-    xsimd::batch_bool<float, Float4::arch_type> glideOnly;
+
+    template <typename State>
+    static ModulationGroup load (const State& q, int at) noexcept
+    {
+        return { Float4::load_aligned (q.coefficient + at), Float4::load_aligned (q.target + at),
+                 Float4::load_aligned (q.depth + at),       Float4::load_aligned (q.mc + at),
+                 Float4::load_aligned (q.current + at),     Float4::load_aligned (q.smoothedDepth + at),
+                 Float4::load_aligned (q.countdown + at),   Float4::load_aligned (q.randomTarget + at),
+                 Float4::load_aligned (q.s1 + at),          Float4::load_aligned (q.m + at) };
+    }
+
+    template <typename State>
+    void store (State& q, int at) const noexcept
+    {
+        cur.store_aligned (q.current + at);
+        sd.store_aligned (q.smoothedDepth + at);
+        countdown.store_aligned (q.countdown + at);
+        s1.store_aligned (q.s1 + at);
+        m.store_aligned (q.m + at);
+    }
+
+    // Whether a glide step leaves the delays and the depths as they are, bit for bit: then
+    // every step does, and the steps may leave the glides out.
+    bool rests() const noexcept
+    {
+        auto same = [] (Float4 a, Float4 b) { return xsimd::all (xsimd::bitwise_cast<Int4> (a) == xsimd::bitwise_cast<Int4> (b)); };
+        return same (cur - (cur - target) * coef, cur) && same (sd - (sd - depth) * coef, sd);
+    }
 
     // One sample in which no target falls due: returns the delays.
+    template <bool glides>
     Float4 step() noexcept
     {
-        glide();
+        if (glides)
+            glide();
         countdown = countdown - Float4 (1.0f);
         return smooth();
+    }
+
+    // A line without modulation: the glide alone.
+    Float4 glideOnly() noexcept
+    {
+        cur = cur - (cur - target) * coef;
+        return cur;
     }
 
     void glide() noexcept
@@ -353,7 +396,7 @@ struct ModulationGroup
         s1 = s1 + (randomTarget - s1) * mc;
         m = m + (s1 - m) * mc;
         m = xsimd::min (one, xsimd::max (zero, m));   // std::clamp's choices, NaN and -0 included
-        return xsimd::select (glideOnly, cur, cur + cur * m * sd);
+        return cur + cur * m * sd;
     }
 };
 
@@ -373,6 +416,27 @@ int stepsUntilDue (const float* countdown, uint32_t drawable, int n) noexcept
         }
     return steps;
 }
+
+// n samples of two groups (the second without modulation when secondGlidesOnly) into their
+// rows; draw (i) steps both groups through sample i, where a target falls due.
+template <bool glides, bool secondGlidesOnly, typename Draw>
+void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, uint32_t drawable, int n,
+               float (*rowsA)[4], float (*rowsB)[4], Draw&& draw) noexcept
+{
+    for (int i = 0; i < n;)
+    {
+        const int quiet = i + stepsUntilDue (countdowns, drawable, n - i);
+        for (; i < quiet; ++i)
+        {
+            a.step<glides>().store_aligned (rowsA[i]);
+            (secondGlidesOnly ? b.glideOnly() : b.template step<glides>()).store_aligned (rowsB[i]);
+        }
+        if (i == n)
+            break;
+        draw (i);
+        ++i;
+    }
+}
 } // namespace
 
 void InsertReverb::advanceModulation (int n) noexcept
@@ -381,34 +445,20 @@ void InsertReverb::advanceModulation (int n) noexcept
     alignas (16) float rows[2][maxChunk][4];
     for (int o = 0; o < numLanes; o += 8)
     {
-        ModulationGroup g[2];
-        for (int h = 0; h < 2; ++h)
+        ModulationGroup a = ModulationGroup::load (q, o), b = ModulationGroup::load (q, o + 4);
+        const bool secondGlidesOnly = o + 4 >= firstRecirculation;
+        const uint32_t drawable = secondGlidesOnly ? 15u : 255u;
+        auto draw = [&] (int i)
         {
-            const int at = o + 4 * h;
-            // The pre-delay lines only glide: their delay is the glide's value.
-            g[h] = { Float4::load_aligned (q.coefficient + at), Float4::load_aligned (q.target + at),
-                     Float4::load_aligned (q.depth + at), Float4::load_aligned (q.mc + at),
-                     Float4::load_aligned (q.current + at), Float4::load_aligned (q.smoothedDepth + at),
-                     Float4::load_aligned (q.countdown + at), Float4::load_aligned (q.randomTarget + at),
-                     Float4::load_aligned (q.s1 + at), Float4::load_aligned (q.m + at),
-                     Float4 { 0.0f, 1.0f, 2.0f, 3.0f } + Float4 ((float) at) >= Float4 ((float) firstPreDelay) };
-        }
-        const uint32_t drawable = o >= numModulated ? 0u : ((1u << std::min (8, numModulated - o)) - 1u);
-        ModulationGroup a = g[0], b = g[1];
-        for (int i = 0; i < n;)
-        {
-            const int quiet = i + stepsUntilDue (q.countdown + o, drawable, n - i);
-            for (; i < quiet; ++i)
-            {
-                a.step().store_aligned (rows[0][i]);
-                b.step().store_aligned (rows[1][i]);
-            }
-            if (i == n)
-                break;
             // Sample i draws: the due lanes' new targets and countdowns come from the state.
             for (auto* h : { &a, &b })
             {
                 const int at = o + (h == &a ? 0 : 4);
+                if (h == &b && secondGlidesOnly)
+                {
+                    h->glideOnly().store_aligned (rows[1][i]);
+                    continue;
+                }
                 h->glide();
                 const auto due = h->countdown < Float4 (0.0f);
                 h->countdown = h->countdown - Float4 (1.0f);
@@ -419,34 +469,40 @@ void InsertReverb::advanceModulation (int n) noexcept
                 h->randomTarget = Float4::load_aligned (q.randomTarget + at);
                 h->smooth().store_aligned (rows[h == &a ? 0 : 1][i]);
             }
-            ++i;
-        }
-        g[0] = a;
-        g[1] = b;
-        for (int h = 0; h < 2; ++h)
+        };
+        const bool glides = ! (a.rests() && (secondGlidesOnly || b.rests()));
+        if (secondGlidesOnly)
+            glides ? stepPair<true, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
+                   : stepPair<false, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        else
+            glides ? stepPair<true, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
+                   : stepPair<false, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        a.store (q, o);
+        b.store (q, o + 4);
+        storeDelays (rows, o, n);
+    }
+}
+
+// Lane-major rows to the lines' sample-major delays, four samples at a turn.
+void InsertReverb::storeDelays (const float (*rows)[maxChunk][4], int o, int n) noexcept
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const int at = o + 4 * h;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            const int at = o + 4 * h;
-            g[h].cur.store_aligned (q.current + at);
-            g[h].sd.store_aligned (q.smoothedDepth + at);
-            g[h].countdown.store_aligned (q.countdown + at);
-            g[h].s1.store_aligned (q.s1 + at);
-            g[h].m.store_aligned (q.m + at);
-            // Lane-major rows to the lines' sample-major delays, four samples at a turn.
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                Float4 r0 = Float4::load_aligned (rows[h][i]), r1 = Float4::load_aligned (rows[h][i + 1]);
-                Float4 r2 = Float4::load_aligned (rows[h][i + 2]), r3 = Float4::load_aligned (rows[h][i + 3]);
-                simd::transpose (r0, r1, r2, r3);
-                r0.store_aligned (delays[at] + i);
-                r1.store_aligned (delays[at + 1] + i);
-                r2.store_aligned (delays[at + 2] + i);
-                r3.store_aligned (delays[at + 3] + i);
-            }
-            for (; i < n; ++i)
-                for (int k = 0; k < 4; ++k)
-                    delays[at + k][i] = rows[h][i][k];
+            Float4 r0 = Float4::load_aligned (rows[h][i]), r1 = Float4::load_aligned (rows[h][i + 1]);
+            Float4 r2 = Float4::load_aligned (rows[h][i + 2]), r3 = Float4::load_aligned (rows[h][i + 3]);
+            simd::transpose (r0, r1, r2, r3);
+            r0.store_aligned (delays[at] + i);
+            r1.store_aligned (delays[at + 1] + i);
+            r2.store_aligned (delays[at + 2] + i);
+            r3.store_aligned (delays[at + 3] + i);
         }
+        for (; i < n; ++i)
+            for (int k = 0; k < 4; ++k)
+                delays[at + k][i] = rows[h][i][k];
     }
 }
 
@@ -465,80 +521,174 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
     }
 }
 
-float InsertReverb::allpassLane (int k, int i, float x, bool minusForm) noexcept
+// The chains of lanes first .. first + count - 1 (a multiple of four) for n samples, four
+// samples side by side: the samples wait on each other only through the colour filters
+// and the parameter glides, which run after and before. The left input goes through lanes
+// first, first + 2 ..., the right one through first + 1, first + 3 ...; the lanes 4j and
+// 4j + 3 take the minus form.
+void InsertReverb::runDiffusers (int first, int count, const float* inL, const float* inR, float* outL, float* outR,
+                                 int n) noexcept
 {
-    return allpass (values[k][i], mod.g[k], x, minusForm, written[k][i]);
+    using simd::Float4;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
+        for (int k = first; k < first + count; k += 4)
+        {
+            l = allpass (Float4::load_aligned (values[k] + i), Float4 (mod.g[k]), l, true, to[k] + i);
+            r = allpass (Float4::load_aligned (values[k + 1] + i), Float4 (mod.g[k + 1]), r, false, to[k + 1] + i);
+            l = allpass (Float4::load_aligned (values[k + 2] + i), Float4 (mod.g[k + 2]), l, false, to[k + 2] + i);
+            r = allpass (Float4::load_aligned (values[k + 3] + i), Float4 (mod.g[k + 3]), r, true, to[k + 3] + i);
+        }
+        l.store_aligned (outL + i);
+        r.store_aligned (outR + i);
+    }
+    for (; i < n; ++i)
+    {
+        float l = inL[i], r = inR[i];
+        for (int k = first; k < first + count; k += 4)
+        {
+            l = allpass (values[k][i], mod.g[k], l, true, to[k] + i);
+            r = allpass (values[k + 1][i], mod.g[k + 1], r, false, to[k + 1] + i);
+            l = allpass (values[k + 2][i], mod.g[k + 2], l, false, to[k + 2] + i);
+            r = allpass (values[k + 3][i], mod.g[k + 3], r, true, to[k + 3] + i);
+        }
+        outL[i] = l;
+        outR[i] = r;
+    }
 }
 
-// The recirculation lines' allpass gain stays 0, so the step's output -(A + 0 x) is -A: a
-// line's read is never -0 (its sum starts from +0), and x is finite. Written so, the next
-// sample's late input waits on the read alone, not on this sample's chain.
-float InsertReverb::recirculate (int k, int i, float x) noexcept
+// The parameters each of n samples sees (colours, mix, dry/wet), gliding after every
+// sample; a glide that has come to rest (a step leaves every value as it is) stays so.
+void InsertReverb::glideParameters (int n) noexcept
 {
-    const float y = -values[k][i];
-    written[k][i] = x + mod.g[k] * y;
-    return y;
-}
-
-// Early/late crossfade, latency-aligned dry/wet and the parameter glides (the output feeds
-// the idle gate after the block).
-void InsertReverb::mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept
-{
-    const float mix = current[4], fx = current[5];
-    const float wetGain = std::min (2.0f * fx, 1.0f);
-    const float dryGain = std::min (2.0f * (1.0f - fx), 1.0f);
-    const int delayed = dryIndex + 128 - latencySamples;
-    const float outL = (eL + (lL - eL) * mix) * wetGain + dryGain * dryL[delayed];
-    const float outR = (eR + (lR - eR) * mix) * wetGain + dryGain * dryR[delayed];
-    if (++dryIndex >= 128)
-        dryIndex = 0;
-
-    left = outL;
-    right = outR;
-
+    bool resting = true;
     for (int k = 0; k < 6; ++k)
-        current[k] += (pending[k] - current[k]) * parameterSmoothing;
+        resting = resting && current[k] + (pending[k] - current[k]) * parameterSmoothing == current[k];
+    if (resting)
+    {
+        // Bit for bit: -0 + 0 would be +0, so a resting -0 glides on.
+        for (int k = 0; k < 6; ++k)
+            resting = resting && ! (current[k] == 0.0f && std::signbit (current[k]));
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        glided[0][i] = current[0];
+        glided[1][i] = current[1];
+        glided[2][i] = current[4];
+        glided[3][i] = current[5];
+        if (! resting)
+            for (int k = 0; k < 6; ++k)
+                current[k] += (pending[k] - current[k]) * parameterSmoothing;
+    }
+}
+
+void InsertReverb::colourRun (ColourFilter& f, const float* cutoffs, float* l, float* r, int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+        colour (f, cutoffs[i], l[i], r[i]);
+}
+
+// The input in single precision into the pre-delay lines and the dry line.
+void InsertReverb::takeInput (const double* left, const double* right, int n) noexcept
+{
+    for (int i = 0, at = dryIndex; i < n; ++i)
+    {
+        const float xL = (float) left[i], xR = (float) right[i];
+        dryL[at] = dryL[at + 128] = xL;
+        dryR[at] = dryR[at + 128] = xR;
+        to[firstPreDelay][i] = xL;
+        to[firstPreDelay + 1][i] = xR;
+        at = at + 1 >= 128 ? 0 : at + 1;
+    }
+}
+
+// Early/late crossfade and the latency-aligned dry/wet (the output feeds the idle gate after
+// the block). The dry line holds 128 samples twice over, so that four in a row lie in one
+// piece; a chunk (at most 64) overwrites none of the 13 before it.
+void InsertReverb::mixOutput (const float* eL, const float* eR, const float* lL, const float* lR, double* left,
+                              double* right, int n) noexcept
+{
+    using simd::Float4;
+    const float* mix = glided[2];
+    const float* fx = glided[3];
+    alignas (16) float outL[maxChunk], outR[maxChunk];
+    const Float4 one (1.0f), two (2.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const int delayed = (dryIndex + i) % 128 + 128 - latencySamples;
+        const Float4 m = Float4::load_aligned (mix + i), f = Float4::load_aligned (fx + i);
+        const Float4 wetGain = xsimd::min (two * f, one), dryGain = xsimd::min (two * (one - f), one);
+        const Float4 el = Float4::load_aligned (eL + i), er = Float4::load_aligned (eR + i);
+        ((el + (Float4::load_aligned (lL + i) - el) * m) * wetGain + dryGain * Float4::load_unaligned (dryL + delayed))
+            .store_aligned (outL + i);
+        ((er + (Float4::load_aligned (lR + i) - er) * m) * wetGain + dryGain * Float4::load_unaligned (dryR + delayed))
+            .store_aligned (outR + i);
+    }
+    for (; i < n; ++i)
+    {
+        const int delayed = (dryIndex + i) % 128 + 128 - latencySamples;
+        const float wetGain = std::min (2.0f * fx[i], 1.0f);
+        const float dryGain = std::min (2.0f * (1.0f - fx[i]), 1.0f);
+        outL[i] = (eL[i] + (lL[i] - eL[i]) * mix[i]) * wetGain + dryGain * dryL[delayed];
+        outR[i] = (eR[i] + (lR[i] - eR[i]) * mix[i]) * wetGain + dryGain * dryR[delayed];
+    }
+    for (int j = 0; j < n; ++j)
+    {
+        left[j] = outL[j];
+        right[j] = outR[j];
+    }
+    dryIndex = (dryIndex + n) % 128;
 }
 
 // The chunk's samples through the diffusers, the figure-eight loop and the mix, from the
-// lines' reads; what each line is to be written goes to `written`.
+// lines' reads; what each line is to be written goes where `to` points. Stage by stage over the
+// chunk, each sample's operations as one sample at a time would do them.
 void InsertReverb::runChains (double* left, double* right, int n) noexcept
 {
+    using simd::Float4;
+    float* eL = early[0];
+    float* eR = early[1];
+    float* lL = late[0];
+    float* lR = late[1];
+    takeInput (left, right, n);
+    glideParameters (n);
+
+    runDiffusers (0, firstLate, values[firstPreDelay], values[firstPreDelay + 1], eL, eR, n);
+    colourRun (earlyColor, glided[0], eL, eR, n);
+
+    // t0 and t1: the recirculation delays' outputs of the sample before (figure eight).
+    alignas (16) float before0[maxChunk + 4], before1[maxChunk + 4];
+    before0[0] = t0;
+    before1[0] = t1;
     for (int i = 0; i < n; ++i)
     {
-        const float xL = (float) left[i], xR = (float) right[i];
-        dryL[dryIndex] = dryL[dryIndex + 128] = xL;
-        dryR[dryIndex] = dryR[dryIndex + 128] = xR;
-        written[firstPreDelay][i] = xL;
-        written[firstPreDelay + 1][i] = xR;
-
-        float eL = values[firstPreDelay][i], eR = values[firstPreDelay + 1][i];
-        for (int k = 0; k < firstLate; k += 4)
-        {
-            eL = allpassLane (k, i, eL, true);
-            eR = allpassLane (k + 1, i, eR, false);
-            eL = allpassLane (k + 2, i, eL, false);
-            eR = allpassLane (k + 3, i, eR, true);
-        }
-        colour (earlyColor, current[0], eL, eR);
-
-        // t0 and t1: the recirculation delays' outputs of the previous sample (figure eight).
-        float lL = lateFeedback * t1 + eL;
-        float lR = lateFeedback * t0 + eR;
-        for (int k = firstLate; k < firstRecirculation; k += 4)
-        {
-            lL = allpassLane (k, i, lL, true);
-            lR = allpassLane (k + 1, i, lR, false);
-            lL = allpassLane (k + 2, i, lL, false);
-            lR = allpassLane (k + 3, i, lR, true);
-        }
-        colour (lateColor, current[1], lL, lR);
-
-        t0 = recirculate (firstRecirculation, i, lL);
-        t1 = recirculate (firstRecirculation + 1, i, lR);
-
-        mixOutput (eL, eR, lL, lR, left[i], right[i]);
+        before0[i + 1] = -values[firstRecirculation][i];
+        before1[i + 1] = -values[firstRecirculation + 1][i];
     }
+    for (int i = 0; i < n; ++i)
+    {
+        lL[i] = lateFeedback * before1[i] + eL[i];
+        lR[i] = lateFeedback * before0[i] + eR[i];
+    }
+    runDiffusers (firstLate, numLate, lL, lR, lL, lR, n);
+    colourRun (lateColor, glided[1], lL, lR, n);
+
+    // The recirculation lines' allpass gain stays 0, so the step's output -(A + 0 x) is -A:
+    // a line's read is never -0 (its sum starts from +0), and x is finite.
+    for (int k : { firstRecirculation, firstRecirculation + 1 })
+    {
+        const float* x = k == firstRecirculation ? lL : lR;
+        const float* before = k == firstRecirculation ? before0 : before1;
+        for (int i = 0; i < n; ++i)
+            to[k][i] = x[i] + mod.g[k] * before[i + 1];
+    }
+    t0 = before0[n];
+    t1 = before1[n];
+
+    mixOutput (eL, eR, lL, lR, left, right, n);
 }
 
 void InsertReverb::process (double* left, double* right, int numSamples)
@@ -570,17 +720,33 @@ void InsertReverb::idle (int numSamples) noexcept
 void InsertReverb::processNetwork (double* left, double* right, int numSamples) noexcept
 {
     loadGlides();
+    // The rest of the engine has run since the last chunk: ask for the first chunk's windows
+    // and write fronts while the modulation is worked out.
+    for (int k = 0; k < numLanes; ++k)
+        lanes[k]->prefetchBlock (mod.current[k], 0, std::min (numSamples, (int) maxChunk));
     for (int start = 0; start < numSamples;)
     {
         const int n = chunkLength (numSamples - start);
         advanceModulation (n);
         for (int k = 0; k < numLanes; ++k)
+        {
             lanes[k]->readBlock (delays[k], values[k], n);
-        runChains (left + start, right + start, n);
-        // Through a buffer, not straight into the rings: the rings' write fronts are seldom
-        // in cache, and whole-line copies wait on them less than one store per sample.
+            // The next chunk's windows and write front, while this one runs.
+            lanes[k]->prefetchBlock (delays[k][n - 1], n, maxChunk);
+        }
+        // Straight into the rings where the chunk's writes lie in one piece (their write
+        // fronts asked for ahead), otherwise through a buffer.
         for (int k = 0; k < numLanes; ++k)
-            lanes[k]->writeBlock (written[k], n);
+        {
+            float* front = lanes[k]->writeFront (n);
+            to[k] = front != nullptr ? front : written[k];
+        }
+        runChains (left + start, right + start, n);
+        for (int k = 0; k < numLanes; ++k)
+            if (to[k] == written[k])
+                lanes[k]->writeBlock (written[k], n);
+            else
+                lanes[k]->wroteFront (n);
         start += n;
     }
     storeGlides();

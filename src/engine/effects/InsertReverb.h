@@ -94,32 +94,41 @@ private:
     float t0 = 0.0f, t1 = 0.0f;
 
     // The network runs in chunks short enough that no line reads what the chunk writes:
-    // every line reads the whole chunk first, then the allpass chains run sample by sample,
-    // then every line writes the chunk.
+    // every line reads the whole chunk first, then the allpass chains run over the chunk,
+    // four samples side by side, and their outputs go into the lines.
     static constexpr int maxChunk = 64;
     InterpolatedDelayLine* lanes[numLanes] {};
     Modulation mod;
     alignas (16) float delays[numLanes][maxChunk] {};
     alignas (16) float values[numLanes][maxChunk] {};
     alignas (16) float written[numLanes][maxChunk] {};
+    float* to[numLanes] {};   // where each line's chunk goes: its ring, or `written`
+    // Per sample of a chunk: the early and late colours' cutoffs, the mix and the dry/wet.
+    alignas (16) float glided[4][maxChunk] {};
+    // The chains' outputs over a chunk, left and right.
+    alignas (16) float early[2][maxChunk] {}, late[2][maxChunk] {};
 
     void loadGlides() noexcept;
     void storeGlides() noexcept;
     int chunkLength (int remaining) const noexcept;
     void advanceModulation (int n) noexcept;
     void drawTargets (uint32_t due) noexcept;
+    void storeDelays (const float (*rows)[maxChunk][4], int firstLane, int n) noexcept;
     void runChains (double* left, double* right, int n) noexcept;
+    void takeInput (const double* left, const double* right, int n) noexcept;
+    void glideParameters (int n) noexcept;
+    void runDiffusers (int first, int count, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    void colourRun (ColourFilter& f, const float* cutoffs, float* l, float* r, int n) const noexcept;
     void processNetwork (double* left, double* right, int numSamples) noexcept;
     void idle (int numSamples) noexcept;
-    float allpassLane (int k, int i, float x, bool minusForm) noexcept;
-    float recirculate (int k, int i, float x) noexcept;
 
     void updateEarlyLengths();
     void updateLateLengths();
     void updatePreDelayLength();
     void updateRecirculationLengths();
     void setLineDelay (int lane, float d);
-    void mixOutput (float eL, float eR, float lL, float lR, double& left, double& right) noexcept;
+    void mixOutput (const float* eL, const float* eR, const float* lL, const float* lR, double* left, double* right,
+                    int n) noexcept;
     void colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept;
     void prepareModulation (int lane);
 };
