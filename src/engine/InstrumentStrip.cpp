@@ -742,7 +742,7 @@ bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, cons
     // Each window sums its main product P = c * h with partial sums of the other products
     // (lanes of four, then the lanes from +0). An addend below 2^-26 |P| cannot move a
     // normal P, even at a power of two: every sum is then P exactly. The other products'
-    // sums are at most leak times the largest magnitude in reach (plus their rounding).
+    // sums are at most leak times the largest magnitude in reach, plus their rounding.
     const float* ring = line.getStorage().data();
     float largest = 0.0f, smallest = std::numeric_limits<float>::max();
     bool finite = true;
@@ -761,8 +761,10 @@ bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, cons
         magnitudes (v, count, high, low);
         smallest = std::min (smallest, low);
     });
-    const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-20);
-    if (! (least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-20) < least * 0x1p-26))
+    // Margins: up to taps + 1 roundings of 2^-24 each in the other sums, 2^-149 each where
+    // a product or sum falls below the normal range.
+    const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-16);
+    if (! (least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26))
         return false;
     visitStream (ring, length, w, x, start + main, n, [out, c] (const float* v, int count, int offset)
     {
