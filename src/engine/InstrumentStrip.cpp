@@ -644,6 +644,136 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     spreadAndStore (from, mainIn, sendIn, m, pans, 0);
 }
 
+namespace
+{
+// Calls visit (source, count, offset) for the pieces of `count` stream positions from `from`,
+// counted as the line places its windows: position p < length + writeIndex is ring sample
+// p mod length, later ones are the block's inputs.
+template <typename Visit>
+void visitStream (const float* ring, int length, int writeIndex, const float* x, int from, int count, Visit visit) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const int p = from + done;
+        int piece = count - done;
+        const float* source = x + (p - length - writeIndex);
+        if (p < length + writeIndex)
+        {
+            const int index = p >= length ? p - length : p;
+            piece = std::min ({ piece, length + writeIndex - p, length - index });
+            source = ring + index;
+        }
+        visit (source, piece, done);
+        done += piece;
+    }
+}
+
+// The largest and smallest magnitude among n values; NaN for the largest when one of them
+// is not finite (v - v is 0 for a finite value and NaN otherwise, and NaN survives the sums).
+void magnitudes (const float* v, int n, float& largest, float& smallest) noexcept
+{
+    using simd::Float4;
+    Float4 high (0.0f), low (std::numeric_limits<float>::max()), check (0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto a = Float4::load_unaligned (v + i);
+        high = xsimd::max (high, xsimd::abs (a));
+        low = xsimd::min (low, xsimd::abs (a));
+        check = check + (a - a);
+    }
+    alignas (16) float h[4], l[4], k[4];
+    high.store_aligned (h);
+    low.store_aligned (l);
+    check.store_aligned (k);
+    largest = std::max (std::max (h[0], h[1]), std::max (h[2], h[3]));
+    smallest = std::min (std::min (l[0], l[1]), std::min (l[2], l[3]));
+    float rest = (k[0] + k[1]) + (k[2] + k[3]);
+    for (; i < n; ++i)
+    {
+        largest = std::max (largest, std::abs (v[i]));
+        smallest = std::min (smallest, std::abs (v[i]));
+        rest = rest + (v[i] - v[i]);
+    }
+    if (rest != 0.0f)
+        largest = std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, const float* x, int n, double* out) noexcept
+{
+    const int length = line.getLength(), taps = line.getTaps(), phases = line.getPhases(), w = line.getWriteIndex();
+    if (! line.isResting() || taps % 4 != 0 || length >= (1 << 23))
+        return false;
+    // The window's first position and table row, found as the line finds them.
+    const float d = std::clamp (line.getCurrentDelay(), InterpolatedDelayLine::minimumRawDelay, (float) (length - 1));
+    int start, phase;
+    if (d >= 1.0f)
+    {
+        const int whole = (int) d;
+        const float fraction = d - (float) whole;
+        start = length + w - taps - whole - (fraction > 0.0f ? 1 : 0);
+        phase = fraction > 0.0f ? std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) : 0;
+    }
+    else
+    {
+        const double pos = (double) (length + w) - (double) d - taps;
+        start = (int) pos;
+        if ((double) start > pos)
+            --start;
+        phase = std::min ((int) ((pos - start) * phases), phases - 1);
+    }
+    const int newest = length + w - taps - start + 1;
+    if (newest < 1 || newest - 1 + taps > length)
+        return false;
+
+    // The row's largest coefficient and the sum of the others' magnitudes.
+    const float* row = line.getTable() + taps * phase;
+    int main = 0;
+    for (int t = 1; t < taps; ++t)
+        if (std::abs (row[t]) > std::abs (row[main]))
+            main = t;
+    double leak = 0.0;
+    for (int t = 0; t < taps; ++t)
+        if (t != main)
+            leak += std::abs ((double) row[t]);
+    const float c = row[main];
+
+    // Each window sums its main product P = c * h with partial sums of the other products
+    // (lanes of four, then the lanes from +0). An addend below 2^-26 |P| cannot move a
+    // normal P, even at a power of two: every sum is then P exactly. The other products'
+    // sums are at most leak times the largest magnitude in reach, plus their rounding.
+    const float* ring = line.getStorage().data();
+    float largest = 0.0f, smallest = std::numeric_limits<float>::max();
+    bool finite = true;
+    visitStream (ring, length, w, x, start, n + taps - 1, [&largest, &finite] (const float* v, int count, int)
+    {
+        float high, low;
+        magnitudes (v, count, high, low);
+        finite = finite && ! std::isnan (high);
+        largest = std::max (largest, high);
+    });
+    if (! finite)
+        return false;
+    visitStream (ring, length, w, x, start + main, n, [&smallest] (const float* v, int count, int)
+    {
+        float high, low;
+        magnitudes (v, count, high, low);
+        smallest = std::min (smallest, low);
+    });
+    // Margins: up to taps + 1 roundings of 2^-24 each in the other sums, 2^-149 each where
+    // a product or sum falls below the normal range.
+    const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-16);
+    if (! (least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26))
+        return false;
+    visitStream (ring, length, w, x, start + main, n, [out, c] (const float* v, int count, int offset)
+    {
+        for (int i = 0; i < count; ++i)
+            out[offset + i] = (double) (c * v[i]);
+    });
+    return true;
+}
+
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept
 {
     // Zero inputs after a ring full of zeros are not written (tickLine); a block mixing
@@ -702,7 +832,8 @@ bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, co
             line.glideDelays (spreadDelays.data(), m);
         const InterpolatedDelayLine::TickScratch scratch { spreadHistory.data(), (int) spreadHistory.size(),
                                                            spreadPlaces.data(), (int) spreadPlaces.size() };
-        if (! line.readTicks (x, resting ? nullptr : spreadDelays.data(), m, out, scratch))
+        if (! (resting && 3 * m <= (int) spreadPlaces.size() && readRestingAsCopy (line, x, m, out))
+            && ! line.readTicks (x, resting ? nullptr : spreadDelays.data(), m, out, scratch))
             return false;
     }
     run = runAfter;

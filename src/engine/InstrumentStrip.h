@@ -37,6 +37,14 @@ public:
     static constexpr int spreadLatency = InterpolatedDelayLine::windowCentre;
     static constexpr float spreadLineSeconds = 0.0055f;   // +-5 ms spread with room for the window
 
+    // What readTicks gives for a resting line whose table row at its delay is one large
+    // coefficient among others that are negligible for the block's samples: each output is
+    // that coefficient times the delayed sample, which is exactly the window's sum when the
+    // others' products are too small to round it. Returns false, leaving out alone, when
+    // that cannot be shown (zeros, a wide range of levels, a value that is not finite) or
+    // for a window readTicks would refuse.
+    static bool readRestingAsCopy (const InterpolatedDelayLine& line, const float* x, int n, double* out) noexcept;
+
     explicit InstrumentStrip (DrumMachineInstrument& owner, const SampleRateConstants& constants);
 
     void setBlockSize (int n);

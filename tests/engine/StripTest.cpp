@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
 namespace
 {
 struct StripRig
@@ -206,5 +211,71 @@ TEST (StripGate, NonFiniteInputCountsAsZero)
                 closed = done > 1000 && ! plain.strip.isGateActive();
             }
             EXPECT_TRUE (closed) << "block " << block;
+        }
+}
+
+TEST (StripSpread, RestingCopyGivesTheBitsOfTheSummingRead)
+{
+    // Where the short way takes a block it gives readTicks' bits, through zeros of either
+    // sign, subnormals, values that are not finite, wide ranges of levels, the ring's wrap,
+    // delays whose row holds one large coefficient or not, the line's own table and a shared one.
+    SampleRateConstants rc (48000.0);
+    auto shared = InterpolatedDelayLine::buildTable (512, 8);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case { float delay; bool sharedTable; bool copies; };
+    const Case cases[] {
+        { -0.75f, false, true }, { -0.75f + 24.0f, false, true }, { -0.75f + 240.0f, false, true },
+        { 3.0f, false, false }, { 10.5f, false, false }, { -0.75f + 96.0f, true, false },
+        { 7.0f, true, false }, { 7.0f + 0x1p-10f, true, true }, { 12.3f, true, false },
+    };
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    for (const auto& c : cases)
+        for (int block : { 1, 7, 64, 300 })
+        {
+            InterpolatedDelayLine line (rc, InstrumentStrip::spreadLineSeconds, false);
+            if (c.sharedTable)
+                line.setTable (shared.data(), 8, 512);
+            line.setRawDelay (c.delay);
+            line.snapDelay();
+            std::vector<float> history ((size_t) (line.getLength() + 2 * block + 8)), x ((size_t) block);
+            std::vector<int> runs ((size_t) (3 * block));
+            const InterpolatedDelayLine::TickScratch scratch { history.data(), (int) history.size(), runs.data(), (int) runs.size() };
+            std::vector<double> copied ((size_t) block), summed ((size_t) block);
+            int copiedBlocks = 0;
+            for (int b = 0; b < 8000 / block + 8; ++b)
+            {
+                // Every 600 samples or so: noise, +0 and -0 runs, subnormals, a NaN or an inf,
+                // levels from 1e-12 to 1e3 side by side.
+                const int kind = (b * block / 600) % 6;
+                for (int i = 0; i < block; ++i)
+                {
+                    float v = u (rng);
+                    if (kind == 1 || (kind == 2 && i % 3 != 0))
+                        v = (i + b) % 2 == 0 ? 0.0f : -0.0f;
+                    else if (kind == 3)
+                        v = v * 1e-39f;
+                    else if (kind == 5)
+                        v = v * (i % 2 == 0 ? 1e-12f : 1e3f);
+                    x[(size_t) i] = v;
+                }
+                if (kind == 4 && b % 12 == 4)
+                    x[(size_t) (b % block)] = b % 24 == 4 ? nan : -inf;
+                const bool copies = InstrumentStrip::readRestingAsCopy (line, x.data(), block, copied.data());
+                ASSERT_TRUE (line.readTicks (x.data(), nullptr, block, summed.data(), scratch));
+                if (copies)
+                {
+                    ++copiedBlocks;
+                    ASSERT_EQ (std::memcmp (copied.data(), summed.data(), sizeof (double) * (size_t) block), 0)
+                        << c.delay << " block " << block << " at " << b;
+                }
+                line.glide (block);
+                line.writeBlock (x.data(), block);
+            }
+            // Rows of one coefficient among negligible ones take the short way for plain noise.
+            if (c.copies)
+                EXPECT_GT (copiedBlocks, 0) << c.delay << " block " << block;
+            else
+                EXPECT_EQ (copiedBlocks, 0) << c.delay << " block " << block;
         }
 }
