@@ -199,33 +199,6 @@ namespace effects
 {
 namespace
 {
-// tick()'s read phase of a pair at phase p (wrapped back below 2 pi first, as tick wraps it),
-// a quarter turn back: the sine's argument.
-inline simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept
-{
-    const simd::Double2 period (twoPi), zero (0.0);
-    alignas (16) double lane[2];
-    if (xsimd::any (p >= period))
-    {
-        p.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi)
-                x = std::fmod (x, twoPi);
-        p = simd::Double2::load_aligned (lane);
-    }
-    simd::Double2 w = p + offset;
-    w = xsimd::select (w >= period, w - period, w);
-    w = xsimd::select (w < zero, w + period, w);
-    if (xsimd::any ((w >= period) | (w < zero)))
-    {
-        w.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi || x < 0.0)
-                x = std::fmod (x + 2.0 * twoPi, twoPi);
-        w = simd::Double2::load_aligned (lane);
-    }
-    return w - simd::Double2 (0.7853981633974483);
-}
 
 // An offset that one more glide step would leave with the same bits rests for good.
 inline bool offsetRests (const TempoModulator::SinePair& s) noexcept
@@ -249,16 +222,16 @@ void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* o
         if (offsetsRest)
             for (int j = 0; j < m; ++j)
             {
-                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
-                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+                SinePair::sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                SinePair::sineArgument (pB, oB).store_aligned (laneB + 2 * j);
                 pA = pA + a.increment.v;
                 pB = pB + b.increment.v;
             }
         else
             for (int j = 0; j < m; ++j)
             {
-                sineArgument (pA, oA).store_aligned (laneA + 2 * j);
-                sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+                SinePair::sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+                SinePair::sineArgument (pB, oB).store_aligned (laneB + 2 * j);
                 pA = pA + a.increment.v;
                 pB = pB + b.increment.v;
                 oA = oA - (oA - a.phaseOffsetTarget.v) * a.offsetCoefficient.v;

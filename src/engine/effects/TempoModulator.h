@@ -149,6 +149,7 @@ public:
             b.output = output.right();
         }
         StereoPair tick() noexcept;
+        static simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept;
         // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
         // then the sines, then the smoothing, the pairs side by side so that their chains of
         // dependent steps overlap.
@@ -210,14 +211,13 @@ private:
     Clock clock;
     bool positionKnown = false;
 };
-// Inline: the chorus calls it twice a sample.
-inline StereoPair TempoModulator::SinePair::tick() noexcept
+// tick()'s read phase of a pair at phase p (p wrapped back below 2 pi first, lane by lane,
+// as the single modulator wraps it), a quarter turn back: the sine's argument.
+inline simd::Double2 TempoModulator::SinePair::sineArgument (simd::Double2& p, simd::Double2 offset) noexcept
 {
     constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
     const simd::Double2 period (twoPi), zero (0.0);
     alignas (16) double lane[2];
-    simd::Double2 p = phase.v;
-    // The rare wraps lane by lane, as tick() takes them.
     if (xsimd::any (p >= period))
     {
         p.store_aligned (lane);
@@ -226,7 +226,7 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
                 x = std::fmod (x, twoPi);
         p = simd::Double2::load_aligned (lane);
     }
-    simd::Double2 w = p + phaseOffset.v;
+    simd::Double2 w = p + offset;
     w = xsimd::select (w >= period, w - period, w);
     w = xsimd::select (w < zero, w + period, w);
     if (xsimd::any ((w >= period) | (w < zero)))
@@ -237,7 +237,14 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
                 x = std::fmod (x + 2.0 * twoPi, twoPi);
         w = simd::Double2::load_aligned (lane);
     }
-    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (w - simd::Double2 (quarterPi)));
+    return w - simd::Double2 (quarterPi);
+}
+
+// Inline: the chorus calls it twice a sample.
+inline StereoPair TempoModulator::SinePair::tick() noexcept
+{
+    simd::Double2 p = phase.v;
+    const simd::Double2 v = simd::roundToFloat (simd::sinOfModerate (sineArgument (p, phaseOffset.v)));
     phase.v = p + increment.v;
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;

@@ -227,13 +227,9 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
             .store_unaligned (e + k);
 
     // A sample's two sub-samples mixed side by side (the first in lane 0), then taken down with
-    // the half-band's two branches in the lanes of one register (B takes the first, A the
-    // second), each lane doing its own scalar steps in their order: the bits of down ().
+    // the half-band's two branches in the lanes of one register.
     using simd::Double2;
-    HalfBandStage::State down = downsampler.getState();
-    jassert (down.phase == 0); // fed only whole samples' pairs
-    const Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
-    Double2 xPrev { down.bX, down.aX }, yPrev { down.bY, down.aY };
+    DownsamplerLanes down (downsampler);
     double toneNow = smoothedTone;
     for (int i = start, k = 0; i < end; ++i, k += 4)
     {
@@ -243,18 +239,10 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
             const Double2 first = Double2::load_unaligned (p + k), second = Double2::load_unaligned (p + k + 2);
             return lane == 0 ? xsimd::zip_lo (first, second) : xsimd::zip_hi (first, second);
         };
-        const Double2 z = mixed (toneNow, firstAndSecond (integrated, 0), firstAndSecond (drives, 0), firstAndSecond (e, 0),
-                                 firstAndSecond (integrated, 1), firstAndSecond (e, 1));
-        const Double2 y = (a * z + xPrev) - a * yPrev;
-        xPrev = z;
-        yPrev = y;
-        out[i] = (y.get (1) + y.get (0)) * 0.5;
+        out[i] = down.down (mixed (toneNow, firstAndSecond (integrated, 0), firstAndSecond (drives, 0), firstAndSecond (e, 0),
+                                   firstAndSecond (integrated, 1), firstAndSecond (e, 1)));
     }
-    down.bX = xPrev.get (0);
-    down.aX = xPrev.get (1);
-    down.bY = yPrev.get (0);
-    down.aY = yPrev.get (1);
-    downsampler.setState (down);
+    down.putBack (downsampler);
     smoothedTone = toneNow;
     trackSilenceBlock (out + start, end - start);
 }

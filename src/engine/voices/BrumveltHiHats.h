@@ -97,28 +97,14 @@ protected:
                             .store_unaligned (e + j);
 
                     // A sample's two sub-samples side by side, then down with the half-band's
-                    // two branches in the lanes of one register (B takes the first, A the
-                    // second), each lane doing its own scalar steps in their order: the bits of down ().
+                    // two branches in the lanes of one register.
                     using simd::Double2;
-                    HalfBandStage::State down = downsampler.getState();
-                    jassert (down.phase == 0); // fed only whole samples' pairs
-                    const Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
-                    Double2 xPrev { down.bX, down.aX }, yPrev { down.bY, down.aY };
+                    DownsamplerLanes down (downsampler);
                     for (int j = 0; i < end; ++i, j += 2)
-                    {
-                        const Double2 z = shaped (Double2::load_unaligned (L + j),
-                                                  MetallicShaper::emphasisOfReciprocal (Double2::load_unaligned (e + j),
-                                                                                        Double2::load_unaligned (drive + j)));
-                        const Double2 y = (a * z + xPrev) - a * yPrev;
-                        xPrev = z;
-                        yPrev = y;
-                        out[i] = (y.get (1) + y.get (0)) * 0.5;
-                    }
-                    down.bX = xPrev.get (0);
-                    down.aX = xPrev.get (1);
-                    down.bY = yPrev.get (0);
-                    down.aY = yPrev.get (1);
-                    downsampler.setState (down);
+                        out[i] = down.down (shaped (Double2::load_unaligned (L + j),
+                                                    MetallicShaper::emphasisOfReciprocal (Double2::load_unaligned (e + j),
+                                                                                          Double2::load_unaligned (drive + j))));
+                    down.putBack (downsampler);
                     trackSilenceBlock (out + start, end - start);
                 }
                 for (; i < end && active; ++i)

@@ -40,6 +40,45 @@ private:
     int phase = 0;
 };
 
+// The other way: a HalfBandStage taking a sample's two sub-samples (the first in lane 0) down
+// with its branches in the lanes of one register (B takes the first, A the second), each lane
+// doing its own scalar steps in their order: the bits of HalfBandStage::down. The stage must
+// stand between pairs.
+class DownsamplerLanes
+{
+public:
+    explicit DownsamplerLanes (const HalfBandStage& stage) noexcept
+        : state (stage.getState())
+    {
+        jassert (state.phase == 0);
+        xPrev = simd::Double2 { state.bX, state.aX };
+        yPrev = simd::Double2 { state.bY, state.aY };
+    }
+
+    double down (simd::Double2 z) noexcept
+    {
+        const simd::Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
+        const simd::Double2 y = (a * z + xPrev) - a * yPrev;
+        xPrev = z;
+        yPrev = y;
+        // (A + B) * 0.5 with A first, as the stage adds them.
+        return (y.get (1) + y.get (0)) * 0.5;
+    }
+
+    void putBack (HalfBandStage& stage) noexcept
+    {
+        state.bX = xPrev.get (0);
+        state.aX = xPrev.get (1);
+        state.bY = yPrev.get (0);
+        state.aY = yPrev.get (1);
+        stage.setState (state);
+    }
+
+private:
+    HalfBandStage::State state;
+    simd::Double2 xPrev, yPrev;
+};
+
 // The metallic shaper of the hi-hats and the cymbal's upper path: an exponential
 // transistor-like curve feeding a leaky integrator, a high-pass biquad and a
 // tanh-shaped emphasis. Runs at twice the host rate.
