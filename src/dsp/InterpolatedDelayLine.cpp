@@ -385,7 +385,7 @@ void BasicInterpolatedDelayLine<SampleType>::setRawDelay (SampleType d) noexcept
 }
 
 template <typename SampleType>
-inline typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
+typename BasicInterpolatedDelayLine<SampleType>::Place BasicInterpolatedDelayLine<SampleType>::place (SampleType delaySamples, int position) const noexcept
 {
     // A delay up to length - 1 keeps the window within the last length samples.
     const SampleType d = std::clamp (delaySamples, minimumRawDelay, (SampleType) (length - 1));

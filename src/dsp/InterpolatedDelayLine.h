@@ -161,6 +161,14 @@ public:
     static constexpr SampleType minimumRawDelay = -0.75f;
     static constexpr int windowCentre = 8;
 
+    // Where a read finds its window: the first tap's index, counted so that it moves with the
+    // write position (from -taps up to twice the length: see ringIndex), and the table row.
+    struct Place
+    {
+        int start, phase;
+    };
+    Place place (SampleType delaySamples, int position) const noexcept;
+
 private:
     static constexpr float smoothTime = 1e-4f;
     const SampleRateConstants* rateConstants;
@@ -176,13 +184,6 @@ private:
     int writeIndex = 0;
     SampleType targetDelay = 1, currentDelay = 1, delayCoefficient = (SampleType) 1e-4f;
 
-    // Where a read finds its window: the first tap's index, counted so that it moves with the
-    // write position (from -taps up to twice the length: see ringIndex), and the table row.
-    struct Place
-    {
-        int start, phase;
-    };
-    Place place (SampleType delaySamples, int position) const noexcept;
     // A window start's index in the ring.
     int ringIndex (int start) const noexcept { return start < 0 ? start + length : start >= length ? start - length : start; }
     void allocate (int newLength);

@@ -702,27 +702,11 @@ void magnitudes (const float* v, int n, float& largest, float& smallest) noexcep
 
 bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, const float* x, int n, double* out) noexcept
 {
-    const int length = line.getLength(), taps = line.getTaps(), phases = line.getPhases(), w = line.getWriteIndex();
+    const int length = line.getLength(), taps = line.getTaps(), w = line.getWriteIndex();
     if (! line.isResting() || taps % 4 != 0 || length >= (1 << 23))
         return false;
-    // The window's first position and table row, found as the line finds them.
-    const float d = std::clamp (line.getCurrentDelay(), InterpolatedDelayLine::minimumRawDelay, (float) (length - 1));
-    int start, phase;
-    if (d >= 1.0f)
-    {
-        const int whole = (int) d;
-        const float fraction = d - (float) whole;
-        start = length + w - taps - whole - (fraction > 0.0f ? 1 : 0);
-        phase = fraction > 0.0f ? std::min ((int) ((double) (1.0f - fraction) * phases), phases - 1) : 0;
-    }
-    else
-    {
-        const double pos = (double) (length + w) - (double) d - taps;
-        start = (int) pos;
-        if ((double) start > pos)
-            --start;
-        phase = std::min ((int) ((pos - start) * phases), phases - 1);
-    }
+    // The window's first position and table row.
+    const auto [start, phase] = line.place (line.getCurrentDelay(), w);
     const int newest = length + w - taps - start + 1;
     if (newest < 1 || newest - 1 + taps > length)
         return false;
