@@ -88,7 +88,7 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
         delayedLeft[n] = delayedLeft[n - 1];
         delayedRight[n] = delayedRight[n - 1];
     }
-    findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n), kneeWidth, kneeSharpness),
+    findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n)),
                     kneeWidth, kneeSharpness, overs, n);
     runEnvelope (overs, averages, n);
     if ((n & 1) != 0)

@@ -58,7 +58,7 @@ private:
     int historyPosition = 0;
     int halfWindow = 10, window = 20;
     double windowScale = 0.05;
-    double kneeSharpness = 10.5, kneeWidth = 1.0 / 10.5;
+    static constexpr double kneeSharpness = 10.5, kneeWidth = 1.0 / 10.5;
     double inverseRatio = 0.0;
     double attackMs = 1.0, releaseMs = 100.0;
     double attackCoefficient = 0.0, releaseCoefficient = 0.0;
@@ -82,16 +82,17 @@ private:
     };
     PowerOfTen makeUpPower;
 
-    // quietLevelFor () of the lowest threshold of a chunk, redone when that moves.
+    // quietLevelFor () of the lowest threshold of a chunk, redone when that moves (the knee
+    // is fixed, so the threshold alone decides it).
     struct QuietLevel
     {
         double threshold = std::numeric_limits<double>::quiet_NaN(), level = 0.0;
-        double operator() (double lowestThreshold, double kneeDb, double sharpness) noexcept
+        double operator() (double lowestThreshold) noexcept
         {
             if (! (lowestThreshold == threshold))
             {
                 threshold = lowestThreshold;
-                level = quietLevelFor (lowestThreshold, kneeDb, sharpness);
+                level = quietLevelFor (lowestThreshold, kneeWidth, kneeSharpness);
             }
             return level;
         }
