@@ -117,7 +117,7 @@ AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& 
     addAndMakeVisible (component);
 
     editor.windowSizeChanged = [this] { followEditorSize(); };
-    followEditorSize();
+    applyEditorSize();
 }
 
 AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
@@ -131,6 +131,27 @@ AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 }
 
 void AudioProcessorEditorWrapper::followEditorSize()
+{
+    // Until the host puts the window on screen, a plug-in wrapper may run the editor's messages
+    // on a thread of its own (VST3 on Linux), and a size change from there would reach into the
+    // host's window on the wrong thread. The new size waits for the window to be shown.
+    if (getPeer() == nullptr)
+    {
+        sizeWaiting = true;
+        return;
+    }
+
+    sizeWaiting = false;
+    applyEditorSize();
+}
+
+void AudioProcessorEditorWrapper::parentHierarchyChanged()
+{
+    if (sizeWaiting && getPeer() != nullptr)
+        followEditorSize();
+}
+
+void AudioProcessorEditorWrapper::applyEditorSize()
 {
     auto& component = editor.getEditorComponent();
     const float scale = editor.ignoresSystemScaleForWindow() ? 1.0f : juce::jmax (1.0f, editor.getSystemScale());

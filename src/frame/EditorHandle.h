@@ -61,12 +61,15 @@ public:
     ~AudioProcessorEditorWrapper() override;
 
     void resized() override {}
+    void parentHierarchyChanged() override;
     void followEditorSize();
 
 private:
+    void applyEditorSize();
     void handleAsyncUpdate() override;
 
     EditorHandle& editor;
+    bool sizeWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditorWrapper)
 };
