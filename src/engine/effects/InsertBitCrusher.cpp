@@ -673,9 +673,9 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
 template <bool uniform>
 void InsertBitCrusher::runAntiAlias (int frames) noexcept
 {
-    runSectionsSkewed<8, uniform> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, uniform> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, uniform> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+    // Twelve chains side by side hide each section's latency better than eight, despite spills.
+    runSectionsSkewed<12, uniform> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
+    runSectionsSkewed<12, uniform> (antiAliasState + 12, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
 }
 
 // Returns the samples done, 0 when the gate might close within the next one (the caller then
