@@ -93,20 +93,20 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     return sum;
 }
 
-// std::clamp in both lanes: a NaN stays NaN.
+// std::clamp in both lanes: min and max return their second operand for a NaN, so a NaN
+// stays NaN.
 inline simd::Double2 clampLanes (simd::Double2 v, double lowest, double highest) noexcept
 {
-    const simd::Double2 lo (lowest), hi (highest);
-    return xsimd::select (v < lo, lo, xsimd::select (hi < v, hi, v));
+    return xsimd::max (simd::Double2 (lowest), xsimd::min (simd::Double2 (highest), v));
 }
 
 // floor, exact for |x| < 2^51 and NaN: adding and taking away 1.5 * 2^52 rounds to an integer,
-// one less where that went up.
+// one less where that went up (taking away +0 elsewhere keeps every value, -0 included).
 inline simd::Double2 floorOfSmall (simd::Double2 x) noexcept
 {
     const simd::Double2 magic (6755399441055744.0);
     const simd::Double2 rounded = (x + magic) - magic;
-    return xsimd::select (rounded > x, rounded - simd::Double2 (1.0), rounded);
+    return rounded - xsimd::select (rounded > x, simd::Double2 (1.0), simd::Double2 (0.0));
 }
 
 // One trapezoidal low-pass section, both channels in lanes: hp = (x - (g + 2R) z1 - z2) h,
