@@ -15,8 +15,8 @@ ResamplerCore::ResamplerCore (int from, int to) : history ((size_t) (2 * length)
     const int g = std::gcd (from, to);
     M = from / g;
     L = to / g;
-    step = (double) M / (double) L;
-    cutoff = std::min ((double) to / (double) from, 1.0);
+    const double step = (double) M / (double) L;
+    const double cutoff = std::min ((double) to / (double) from, 1.0);
 
     const double pi = 3.141592653589793;
     coefficients.assign ((size_t) L * length, 0.0);

@@ -40,9 +40,7 @@ public:
     // The phase of the next output; outputs of one input take the phases after it in turn.
     int getPhase() const noexcept { return phase; }
     int followingPhase (int p) const noexcept { return p + 1 < L ? p + 1 : 0; }
-    int getDecimation() const noexcept { return M; }
     const double* getCoefficients (int phaseIndex) const noexcept { return coefficients.data() + (size_t) phaseIndex * length; }
-    int getAdvance (int phaseIndex) const noexcept { return advance[(size_t) phaseIndex]; }
 
 protected:
     void write (double x) noexcept
@@ -107,8 +105,6 @@ protected:
     std::vector<int> advance;
     int phase = 0;
     int counter = 0;
-    double cutoff = 1.0;
-    double step = 1.0;
     int L = 1, M = 1;
 };
 
