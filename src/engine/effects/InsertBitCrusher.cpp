@@ -310,8 +310,7 @@ void InsertBitCrusher::setFrequency (double n)
 
 void InsertBitCrusher::setShift (double n)
 {
-    ifShift = std::exp2 (7.0 * n);
-    inputSmoother.setTarget (3, ifShift);
+    inputSmoother.setTarget (3, std::exp2 (7.0 * n));
 }
 
 void InsertBitCrusher::parameterChanged (const ParameterReading& r)
@@ -492,15 +491,14 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
         quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
 
     holdCounter -= 1.0;
-    jitterSpan = ratio * 0.9 * jitter;
-    if (holdCounter <= 0.0)
+    const bool newInstant = holdCounter <= 0.0;
+    if (newInstant)
     {
         holdFraction = -holdCounter;
-        newInstant = true;
+        const double jitterSpan = ratio * 0.9 * jitter;
         const int draw = nextJitterDraw();
         holdCounter += 1.0 / (ratio - (draw % 10000) * jitterSpan * 0.0001);
     }
-    holdPhase = (int) (holdFraction * phases);
 
     // A new step each sample at fraction 1 with the full step size: see RegularSteps.
     const bool regular = newInstant && holdFraction == 1.0 && interpolationStep == 128.0;
@@ -509,10 +507,9 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
 
     if (newInstant)
     {
-        newInstant = false;
         // A fraction of 1 is phase 0 of a window one sample older; the table has
         // phases 0..16383 only.
-        int phase = holdPhase;
+        int phase = (int) (holdFraction * phases);
         int newest = ringPosition + 128;
         if (phase >= phases)
         {
@@ -587,7 +584,6 @@ void InsertBitCrusher::noteActivity (const double* values) noexcept
         {
             channelActive[c] = true;
             follower[c] = 1.0;
-            silentTime = 0.0;
         }
 }
 
@@ -596,10 +592,7 @@ void InsertBitCrusher::decayFollowers() noexcept
     follower[0] *= followerDecay;
     follower[1] *= followerDecay;
     if (follower[0] < activityThreshold && follower[1] < activityThreshold)
-    {
-        silentTime += ownConstants.sampleTime;
         channelActive[0] = channelActive[1] = false;
-    }
 }
 
 void InsertBitCrusher::pushResampled (StereoPair y) noexcept
