@@ -15,8 +15,8 @@ ResamplerCore::ResamplerCore (int from, int to) : history ((size_t) (2 * length)
     const int g = std::gcd (from, to);
     M = from / g;
     L = to / g;
-    step = (double) M / (double) L;
-    cutoff = std::min ((double) to / (double) from, 1.0);
+    const double step = (double) M / (double) L;
+    const double cutoff = std::min ((double) to / (double) from, 1.0);
 
     const double pi = 3.141592653589793;
     coefficients.assign ((size_t) L * length, 0.0);
@@ -48,56 +48,14 @@ void ResamplerCore::reset() noexcept
     std::fill (history.begin(), history.end(), 0.0);
 }
 
-int Upsampler::process (double input, double* outputs) noexcept
+int ResamplerCore::process (double input, double* outputs) noexcept
 {
     write (input);
-    int count = 0;
-    outputs[count++] = output();
-    nextPhase();
-    while (advance[(size_t) phase] == 0)
-    {
-        outputs[count++] = output();
-        nextPhase();
-    }
-    counter = advance[(size_t) phase];
+    int p = phase;
+    const int count = skip();
+    for (int o = 0; o < count; ++o, p = followingPhase (p))
+        outputs[o] = output (p);
     return count;
-}
-
-int Upsampler::skip() noexcept
-{
-    int count = 1;
-    nextPhase();
-    while (advance[(size_t) phase] == 0)
-    {
-        ++count;
-        nextPhase();
-    }
-    counter = advance[(size_t) phase];
-    return count;
-}
-
-int Downsampler::process (double input, double* outputs) noexcept
-{
-    const int c = counter;
-    counter = c - 1;
-    write (input);
-    if (c >= 2)
-        return 0;
-    outputs[0] = output();
-    nextPhase();
-    counter = advance[(size_t) phase];
-    return 1;
-}
-
-int Downsampler::skip() noexcept
-{
-    const int c = counter;
-    counter = c - 1;
-    if (c >= 2)
-        return 0;
-    nextPhase();
-    counter = advance[(size_t) phase];
-    return 1;
 }
 
 std::unique_ptr<ResamplerCore> create (int from, int to)
@@ -108,17 +66,14 @@ std::unique_ptr<ResamplerCore> create (int from, int to)
 }
 
 StereoResampler::StereoResampler (int from, int to)
-    : design (create (from, to)), historyLeft ((size_t) (2 * ResamplerCore::length), 0.0),
+    : design (from, to), historyLeft ((size_t) (2 * ResamplerCore::length), 0.0),
       historyRight ((size_t) (2 * ResamplerCore::length), 0.0)
 {
-    L = design->getPhaseCount();
-    up = dynamic_cast<Upsampler*> (design.get()) != nullptr;
 }
 
 void StereoResampler::reset() noexcept
 {
-    phase = 0;
-    counter = 0;
+    design.reset();
     writePosition = 0;
     std::fill (historyLeft.begin(), historyLeft.end(), 0.0);
     std::fill (historyRight.begin(), historyRight.end(), 0.0);
@@ -134,37 +89,20 @@ void StereoResampler::write (double left, double right) noexcept
 }
 
 // Each channel's sum as the mono one forms it.
-void StereoResampler::output (double* frame) const noexcept
+void StereoResampler::output (int phase, double* frame) const noexcept
 {
-    const double* taps = design->getSummedTaps (phase);
+    const double* taps = design.getSummedTaps (phase);
     const int start = writePosition + 1;
     ResamplerCore::sumPairs (historyLeft.data() + start, historyRight.data() + start, taps, frame[0], frame[1]);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept
 {
-    if (up)
-    {
-        write (left, right);
-        int count = 0;
-        output (frames + 2 * count++);
-        nextPhase();
-        while (design->getAdvance (phase) == 0)
-        {
-            output (frames + 2 * count++);
-            nextPhase();
-        }
-        counter = design->getAdvance (phase);
-        return count;
-    }
-    const int c = counter;
-    counter = c - 1;
     write (left, right);
-    if (c >= 2)
-        return 0;
-    output (frames);
-    nextPhase();
-    counter = design->getAdvance (phase);
-    return 1;
+    int p = design.getPhase();
+    const int count = design.skip();
+    for (int o = 0; o < count; ++o, p = design.followingPhase (p))
+        output (p, frames + 2 * o);
+    return count;
 }
 } // namespace Resampler

@@ -18,18 +18,29 @@ public:
     virtual ~ResamplerCore() = default;
 
     // Pushes x and writes the outputs it completes; returns their number.
-    virtual int process (double input, double* outputs) noexcept = 0;
-    // The same bookkeeping without touching the history.
-    virtual int skip() noexcept = 0;
+    int process (double input, double* outputs) noexcept;
+    // The same bookkeeping without touching the history. An input completes outputs once the
+    // advance is used up; an upsampler's advances are 0 or 1, so each input completes one or more.
+    int skip() noexcept
+    {
+        if (--counter >= 1)
+            return 0;
+        int count = 1;
+        for (nextPhase(); advance[(size_t) phase] == 0; nextPhase())
+            ++count;
+        counter = advance[(size_t) phase];
+        return count;
+    }
 
     void reset() noexcept;
     // Most outputs one process call can write.
     int getMaxOutputsPerInput() const noexcept { return (L + M - 1) / M; }
 
     int getPhaseCount() const noexcept { return L; }
-    int getDecimation() const noexcept { return M; }
+    // The phase of the next output; outputs of one input take the phases after it in turn.
+    int getPhase() const noexcept { return phase; }
+    int followingPhase (int p) const noexcept { return p + 1 < L ? p + 1 : 0; }
     const double* getCoefficients (int phaseIndex) const noexcept { return coefficients.data() + (size_t) phaseIndex * length; }
-    int getAdvance (int phaseIndex) const noexcept { return advance[(size_t) phaseIndex]; }
 
 protected:
     void write (double x) noexcept
@@ -39,9 +50,9 @@ protected:
             writePosition = 0;
     }
 
-    double output() const noexcept
+    double output (int p) const noexcept
     {
-        return sumPairs (history.data() + writePosition + 1, getSummedTaps (phase)).get (0);
+        return sumPairs (history.data() + writePosition + 1, getSummedTaps (p)).get (0);
     }
 
 public:
@@ -94,32 +105,27 @@ protected:
     std::vector<int> advance;
     int phase = 0;
     int counter = 0;
-    double cutoff = 1.0;
-    double step = 1.0;
     int L = 1, M = 1;
 };
 
+// The two directions differ in their tables only.
 class Upsampler : public ResamplerCore
 {
 public:
     using ResamplerCore::ResamplerCore;
-    int process (double input, double* outputs) noexcept override;
-    int skip() noexcept override;
 };
 
 class Downsampler : public ResamplerCore
 {
 public:
     using ResamplerCore::ResamplerCore;
-    int process (double input, double* outputs) noexcept override;
-    int skip() noexcept override;
 };
 
 // An upsampler when from < to, otherwise a downsampler (also for equal rates).
 // Rates at or below zero are treated as 44100.
 std::unique_ptr<ResamplerCore> create (int from, int to);
 
-// Two channels through the same conversion in step: one set of tables and one bookkeeping,
+// Two channels through the same conversion in step: the design's tables and bookkeeping,
 // the two sums side by side. Each channel's outputs are exactly those of its own
 // create (from, to) object fed the same inputs.
 class StereoResampler
@@ -131,7 +137,7 @@ public:
     // returns their number.
     int process (double left, double right, double* frames) noexcept;
     void reset() noexcept;
-    int getMaxOutputsPerInput() const noexcept { return design->getMaxOutputsPerInput(); }
+    int getMaxOutputsPerInput() const noexcept { return design.getMaxOutputsPerInput(); }
 
 private:
     void write (double left, double right) noexcept;
@@ -140,15 +146,10 @@ private:
 #if defined(__GNUC__)
     __attribute__ ((noinline))
 #endif
-    void output (double* frame) const noexcept;
-    void nextPhase() noexcept { if (++phase >= L) phase = 0; }
+    void output (int phase, double* frame) const noexcept;
 
-    std::unique_ptr<ResamplerCore> design;
+    ResamplerCore design;
     std::vector<double> historyLeft, historyRight;   // 2 * length each, written twice like the mono one
     int writePosition = 0;
-    int phase = 0;
-    int counter = 0;
-    int L = 1;
-    bool up = false;
 };
 } // namespace Resampler

@@ -93,20 +93,20 @@ StereoPair sumAllSteps (double* positions, const double (*heights)[2], const dou
     return sum;
 }
 
-// std::clamp in both lanes: a NaN stays NaN.
+// std::clamp in both lanes: min and max return their second operand for a NaN, so a NaN
+// stays NaN.
 inline simd::Double2 clampLanes (simd::Double2 v, double lowest, double highest) noexcept
 {
-    const simd::Double2 lo (lowest), hi (highest);
-    return xsimd::select (v < lo, lo, xsimd::select (hi < v, hi, v));
+    return xsimd::max (simd::Double2 (lowest), xsimd::min (simd::Double2 (highest), v));
 }
 
 // floor, exact for |x| < 2^51 and NaN: adding and taking away 1.5 * 2^52 rounds to an integer,
-// one less where that went up.
+// one less where that went up (taking away +0 elsewhere keeps every value, -0 included).
 inline simd::Double2 floorOfSmall (simd::Double2 x) noexcept
 {
     const simd::Double2 magic (6755399441055744.0);
     const simd::Double2 rounded = (x + magic) - magic;
-    return xsimd::select (rounded > x, rounded - simd::Double2 (1.0), rounded);
+    return rounded - xsimd::select (rounded > x, simd::Double2 (1.0), simd::Double2 (0.0));
 }
 
 // One trapezoidal low-pass section, both channels in lanes: hp = (x - (g + 2R) z1 - z2) h,
@@ -310,8 +310,7 @@ void InsertBitCrusher::setFrequency (double n)
 
 void InsertBitCrusher::setShift (double n)
 {
-    ifShift = std::exp2 (7.0 * n);
-    inputSmoother.setTarget (3, ifShift);
+    inputSmoother.setTarget (3, std::exp2 (7.0 * n));
 }
 
 void InsertBitCrusher::parameterChanged (const ParameterReading& r)
@@ -492,15 +491,14 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
         quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
 
     holdCounter -= 1.0;
-    jitterSpan = ratio * 0.9 * jitter;
-    if (holdCounter <= 0.0)
+    const bool newInstant = holdCounter <= 0.0;
+    if (newInstant)
     {
         holdFraction = -holdCounter;
-        newInstant = true;
+        const double jitterSpan = ratio * 0.9 * jitter;
         const int draw = nextJitterDraw();
         holdCounter += 1.0 / (ratio - (draw % 10000) * jitterSpan * 0.0001);
     }
-    holdPhase = (int) (holdFraction * phases);
 
     // A new step each sample at fraction 1 with the full step size: see RegularSteps.
     const bool regular = newInstant && holdFraction == 1.0 && interpolationStep == 128.0;
@@ -509,10 +507,9 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
 
     if (newInstant)
     {
-        newInstant = false;
         // A fraction of 1 is phase 0 of a window one sample older; the table has
         // phases 0..16383 only.
-        int phase = holdPhase;
+        int phase = (int) (holdFraction * phases);
         int newest = ringPosition + 128;
         if (phase >= phases)
         {
@@ -587,7 +584,6 @@ void InsertBitCrusher::noteActivity (const double* values) noexcept
         {
             channelActive[c] = true;
             follower[c] = 1.0;
-            silentTime = 0.0;
         }
 }
 
@@ -596,10 +592,7 @@ void InsertBitCrusher::decayFollowers() noexcept
     follower[0] *= followerDecay;
     follower[1] *= followerDecay;
     if (follower[0] < activityThreshold && follower[1] < activityThreshold)
-    {
-        silentTime += ownConstants.sampleTime;
         channelActive[0] = channelActive[1] = false;
-    }
 }
 
 void InsertBitCrusher::pushResampled (StereoPair y) noexcept
@@ -673,9 +666,9 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
 template <bool uniform>
 void InsertBitCrusher::runAntiAlias (int frames) noexcept
 {
-    runSectionsSkewed<8, uniform> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, uniform> (antiAliasState + 8, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
-    runSectionsSkewed<8, uniform> (antiAliasState + 16, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
+    // Twelve chains side by side hide each section's latency better than eight, despite spills.
+    runSectionsSkewed<12, uniform> (antiAliasState, chunkInput, chunkFiltered, chunkCoefficients, frames);
+    runSectionsSkewed<12, uniform> (antiAliasState + 12, chunkFiltered, chunkFiltered, chunkCoefficients, frames);
 }
 
 // Returns the samples done, 0 when the gate might close within the next one (the caller then

@@ -75,7 +75,6 @@ private:
     bool channelActive[2] { false, false };
     double follower[2] { 0.0, 0.0 };
     double followerDecay = 1.0;
-    double silentTime = 0.0;
     ValueSmoother inputSmoother;    // 0 input gain, 1 rate ratio, 2 deviation, 3 shift
     ValueSmoother outputSmoother;   // 0 output gain, 2 wet amount
     // Twenty-four identical low-pass sections in series (twelve two-stage filters); one filter
@@ -99,12 +98,8 @@ private:
     double holdRatio = 1.0;
     double jitter = 0.0;
     bool ifActive = false;
-    double ifShift = 1.0;
 
     double holdCounter = 0.0, holdFraction = 0.0;
-    int holdPhase = 0;
-    bool newInstant = false;
-    double jitterSpan = 0.0;
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
     double quantisedRing[2][256] {};
