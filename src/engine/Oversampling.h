@@ -143,7 +143,8 @@ public:
 
     // shape (l, r) on the left/right pairs of one input's sub-samples that have a lane
     // beyond +-bound (the shaper must leave values within the bound unchanged). A NaN lane
-    // compares false: it is never shaped.
+    // compares false: it is never shaped. pairs is 16-byte aligned (each load then folds
+    // into the instruction that takes the magnitude).
     template <class Shape>
     static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
     {
@@ -153,7 +154,7 @@ public:
         using simd::Double2;
         Double2 largest[2] { Double2 (0.0), Double2 (0.0) };
         for (int k = 0; k < numSubSamples; ++k)
-            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_unaligned (pairs + 2 * k)), largest[k & 1]);
+            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_aligned (pairs + 2 * k)), largest[k & 1]);
         if (xsimd::all (xsimd::max (largest[0], largest[1]) <= Double2 (bound)))
             return;
         for (int k = 0; k < numSubSamples; ++k)
@@ -233,7 +234,7 @@ private:
                 StereoPair level[1 << s];
                 StereoHalfBandStage stage = downPairs[s];
                 for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.downUnscaled (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                    level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
                 downPairs[s] = stage;
                 downFrom<s - 1> (level, out);
             }
