@@ -335,9 +335,6 @@ MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
 {
     for (auto& c : bandCompressors)
         c.setLookAhead (0.0);
-    clip4x.setTable (&clipTable);
-    clip8x.setTable (&clipTable);
-    clip16x.setTable (&clipTable);
     smoother.setTarget (OutputGain, 1.0);
     smoother.setTarget (Split1, 200.0);
     smoother.setTarget (Split2, 2000.0);

@@ -56,16 +56,9 @@ protected:
         return in[0];
     }
 
-    // One input pair through the stages, shape (l, r) on every sub-sample pair.
-    template <class Shape>
-    void runStereoWith (T& left, T& right, Shape&& shape) noexcept
-    {
-        runStereoWith (left, right, shape, -1.0);
-    }
-
-    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound:
-    // sub-sample pairs with neither lane beyond the bound skip it (a negative bound means
-    // no such range: every pair is shaped).
+    // One input pair through the stages, shape (l, r) on the sub-sample pairs, for a
+    // waveshaper that returns x unchanged unless x > bound or x < -bound: pairs with
+    // neither lane beyond the bound skip it.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
     {
@@ -76,16 +69,9 @@ protected:
             // sub-samples in time order, and each node is the down stage's output of its two
             // children on the way back. Each stage sees its inputs in the original order.
             alignas (16) double leaves[2 * numSubSamples];
-            const StereoPair in[1] { StereoPair::of (left, right) };
-            upLevels<0> (in, leaves);
-            shapeLeaves (leaves, shape, bound);
-            StereoPair out[1];
-            downLevels<S - 1> (leaves, out);
-            // The down stages leave out their halving: scaling by a power of two is exact
-            // (above the subnormal range), so these are the bits of halving at every stage.
-            const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
-            left = y.left();
-            right = y.right();
+            upInput (left, right, leaves);
+            shapePairsBeyond (leaves, bound, shape);
+            downInput (leaves, left, right);
         }
         else
         {
@@ -180,7 +166,8 @@ private:
     {
         StereoPair out[1];
         downLevels<S - 1> (leaves, out);
-        // As in runStereoWith: the halving of every stage at once, exactly.
+        // The down stages leave out their halving: scaling by a power of two is exact
+        // (above the subnormal range), so these are the bits of halving at every stage.
         const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
         left = y.left();
         right = y.right();
@@ -256,18 +243,6 @@ private:
             downPairs[s] = stage;
             downFrom<s - 1> (level, out);
         }
-    }
-
-    template <class Shape>
-    static void shapeLeaves (double* leaves, Shape& shape, double bound) noexcept
-    {
-        if (bound < 0.0)
-        {
-            for (int k = 0; k < numSubSamples; ++k)
-                shape (leaves[2 * k], leaves[2 * k + 1]);
-        }
-        else
-            shapePairsBeyond (leaves, bound, shape);
     }
 
 protected:
@@ -362,15 +337,12 @@ public:
         return x;
     }
 
-    // The oversampled clippers shape through the knee curve; the table is kept for callers
-    // that hand one over.
+    // The oversampled clippers shape through the knee curve (a table handed over is not used).
     template <class Oversampler>
     class StereoClipper : public Oversampler
     {
     public:
-        explicit StereoClipper (const LookupTable* t = nullptr) : table (t), curve (kneeCurve()) {}
-        void setTable (const LookupTable* t) noexcept { table = t; }
-        // Shapes through the knee curve, not the table.
+        explicit StereoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
         void processStereo (T& l, T& r) noexcept
         {
             const KneeCurve& c = curve;
@@ -390,7 +362,6 @@ public:
         }
 
     private:
-        const LookupTable* table;
         const KneeCurve& curve;
     };
 
@@ -398,8 +369,7 @@ public:
     class MonoClipper : public Oversampler
     {
     public:
-        explicit MonoClipper (const LookupTable* t = nullptr) : table (t), curve (kneeCurve()) {}
-        void setTable (const LookupTable* t) noexcept { table = t; }
+        explicit MonoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
         void processMono (T& x) noexcept
         {
             const KneeCurve& c = curve;
@@ -407,7 +377,6 @@ public:
         }
 
     private:
-        const LookupTable* table;
         const KneeCurve& curve;
     };
 
