@@ -488,9 +488,17 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
                     l[i] *= makeUp;
                     r[i] *= makeUp;
                 }
-                for (i = 0; i < n; ++i)
-                    gains[i] = 1.0 - gains[i];
-                meter.feed (gains, n);
+                // The gains come from a table and repeat: so does their meter index, and
+                // a run of one index is fed at once.
+                for (i = 0; i < n;)
+                {
+                    const double gain = gains[i];
+                    int end = i + 1;
+                    while (end < n && sameBits (gains[end], gain))
+                        ++end;
+                    meter.feedIndexRepeated (reductionScale.indexOf (1.0 - gain), end - i);
+                    i = end;
+                }
             }
             else
             {
