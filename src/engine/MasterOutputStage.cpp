@@ -335,9 +335,6 @@ MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
 {
     for (auto& c : bandCompressors)
         c.setLookAhead (0.0);
-    clip4x.setTable (&clipTable);
-    clip8x.setTable (&clipTable);
-    clip16x.setTable (&clipTable);
     smoother.setTarget (OutputGain, 1.0);
     smoother.setTarget (Split1, 200.0);
     smoother.setTarget (Split2, 2000.0);
@@ -476,24 +473,10 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
             if (bandEnabled[b])
             {
                 bandCompressors[b].processStereoSelfKeyed (l, r, gains, n);
-                int i = 0;
-                for (; i < n && ! makeUpRests[b]; ++i)
-                {
-                    const double before = makeUps[b];
-                    makeUps[b] = smoother.stepValue (MakeUp1 + b);
-                    makeUpRests[b] = sameBits (before, makeUps[b]);
-                    l[i] *= makeUps[b];
-                    r[i] *= makeUps[b];
-                }
-                const double makeUp = makeUps[b];
-                for (; i < n; ++i)
-                {
-                    l[i] *= makeUp;
-                    r[i] *= makeUp;
-                }
+                makeUpRests[b] = applySmoothed (MakeUp1 + b, makeUps[b], makeUpRests[b], l, r, n);
                 // The gains come from a table and repeat: so does their meter index, and
                 // a run of one index is fed at once.
-                for (i = 0; i < n;)
+                for (int i = 0; i < n;)
                 {
                     const double gain = gains[i];
                     int end = i + 1;
@@ -526,6 +509,28 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     }
 }
 
+// A step that leaves the value's bits unchanged has the same inputs at every later step:
+// from then on (or from the start when it rests already) the samples are scaled by the value
+// without stepping it. Returns whether it rests.
+bool MasterOutputStage::applySmoothed (int id, double& value, bool rests, double* left, double* right, int n) noexcept
+{
+    int i = 0;
+    for (; i < n && ! rests; ++i)
+    {
+        const double before = value;
+        value = smoother.stepValue (id);
+        rests = sameBits (before, value);
+        left[i] *= value;
+        right[i] *= value;
+    }
+    for (const double v = value; i < n; ++i)
+    {
+        left[i] *= v;
+        right[i] *= v;
+    }
+    return rests;
+}
+
 template <class Clip>
 void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
 {
@@ -533,26 +538,8 @@ void MasterOutputStage::processOutput (double* left, double* right, int numSampl
     if (limiterActive)
         limiter.process (left, right, numSamples);
 
-    // Once a step leaves the volume's bits unchanged, every later step would too.
-    int i = 0;
     double gain = smoother.get (OutputGain);
-    for (; i < numSamples; ++i)
-    {
-        const double before = gain;
-        gain = smoother.stepValue (OutputGain);
-        left[i] *= gain;
-        right[i] *= gain;
-        if (sameBits (before, gain))
-        {
-            ++i;
-            break;
-        }
-    }
-    for (; i < numSamples; ++i)
-    {
-        left[i] *= gain;
-        right[i] *= gain;
-    }
+    applySmoothed (OutputGain, gain, false, left, right, numSamples);
 
     clip (left, right, numSamples);
 }

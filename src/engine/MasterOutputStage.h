@@ -66,38 +66,27 @@ private:
     double thresholdTarget = 0.0, thresholdCurrent = 0.0;
     double makeUpTarget = 0.0, makeUpCurrent = 0.0;
 
-    // 10^x for a settled argument: the last argument and its power, reused while it repeats.
-    struct PowerOfTen
+    // f (x) for a settled argument: the last argument and its value, reused while it repeats.
+    template <double (*f) (double)>
+    struct LastValue
     {
-        double x = std::numeric_limits<double>::quiet_NaN(), y = 1.0;
+        double x = std::numeric_limits<double>::quiet_NaN(), y = 0.0;
         double operator() (double newX) noexcept
         {
             if (! (newX == x))
             {
                 x = newX;
-                y = gain_math::powerOfTen (simd::Double2 (newX)).get (0);
+                y = f (newX);
             }
             return y;
         }
     };
-    PowerOfTen makeUpPower;
-
-    // quietLevelFor () of the lowest threshold of a chunk, redone when that moves (the knee
-    // is fixed, so the threshold alone decides it).
-    struct QuietLevel
-    {
-        double threshold = std::numeric_limits<double>::quiet_NaN(), level = 0.0;
-        double operator() (double lowestThreshold) noexcept
-        {
-            if (! (lowestThreshold == threshold))
-            {
-                threshold = lowestThreshold;
-                level = quietLevelFor (lowestThreshold, kneeWidth, kneeSharpness);
-            }
-            return level;
-        }
-    };
-    QuietLevel quietLevel;
+    static double powerOfTen (double x) noexcept { return gain_math::powerOfTen (simd::Double2 (x)).get (0); }
+    // The knee is fixed, so the threshold alone decides the quiet level.
+    static double quietLevelOf (double threshold) noexcept { return quietLevelFor (threshold, kneeWidth, kneeSharpness); }
+    LastValue<powerOfTen> makeUpPower;
+    // quietLevelFor () of the lowest threshold of a chunk.
+    LastValue<quietLevelOf> quietLevel;
 
     static constexpr int chunkSize = 64;
     void processChunk (double* left, double* right, int n) noexcept;
@@ -190,6 +179,7 @@ private:
     LevelMeter meters[numMeters];
 
     void processBands (double* left, double* right, int numSamples, bool anySolo) noexcept;
+    bool applySmoothed (int id, double& value, bool rests, double* left, double* right, int n) noexcept;
     template <class Clip>
     void processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept;
     double bandLookAheadSeconds = 0.0;

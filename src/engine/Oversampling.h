@@ -56,16 +56,9 @@ protected:
         return in[0];
     }
 
-    // One input pair through the stages, shape (l, r) on every sub-sample pair.
-    template <class Shape>
-    void runStereoWith (T& left, T& right, Shape&& shape) noexcept
-    {
-        runStereoWith (left, right, shape, -1.0);
-    }
-
-    // The same for a waveshaper that returns x unchanged unless x > bound or x < -bound:
-    // sub-sample pairs with neither lane beyond the bound skip it (a negative bound means
-    // no such range: every pair is shaped).
+    // One input pair through the stages, shape (l, r) on the sub-sample pairs, for a
+    // waveshaper that returns x unchanged unless x > bound or x < -bound: pairs with
+    // neither lane beyond the bound skip it.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
     {
@@ -76,16 +69,9 @@ protected:
             // sub-samples in time order, and each node is the down stage's output of its two
             // children on the way back. Each stage sees its inputs in the original order.
             alignas (16) double leaves[2 * numSubSamples];
-            const StereoPair in[1] { StereoPair::of (left, right) };
-            upLevels<0> (in, leaves);
-            shapeLeaves (leaves, shape, bound);
-            StereoPair out[1];
-            downLevels<S - 1> (leaves, out);
-            // The down stages leave out their halving: scaling by a power of two is exact
-            // (above the subnormal range), so these are the bits of halving at every stage.
-            const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
-            left = y.left();
-            right = y.right();
+            upInput (left, right, leaves);
+            shapePairsBeyond (leaves, bound, shape);
+            downInput (leaves, left, right);
         }
         else
         {
@@ -143,7 +129,8 @@ public:
 
     // shape (l, r) on the left/right pairs of one input's sub-samples that have a lane
     // beyond +-bound (the shaper must leave values within the bound unchanged). A NaN lane
-    // compares false: it is never shaped.
+    // compares false: it is never shaped. pairs is 16-byte aligned (each load then folds
+    // into the instruction that takes the magnitude).
     template <class Shape>
     static void shapePairsBeyond (double* pairs, double bound, Shape&& shape) noexcept
     {
@@ -153,7 +140,7 @@ public:
         using simd::Double2;
         Double2 largest[2] { Double2 (0.0), Double2 (0.0) };
         for (int k = 0; k < numSubSamples; ++k)
-            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_unaligned (pairs + 2 * k)), largest[k & 1]);
+            largest[k & 1] = xsimd::max (xsimd::abs (Double2::load_aligned (pairs + 2 * k)), largest[k & 1]);
         if (xsimd::all (xsimd::max (largest[0], largest[1]) <= Double2 (bound)))
             return;
         for (int k = 0; k < numSubSamples; ++k)
@@ -179,7 +166,8 @@ private:
     {
         StereoPair out[1];
         downLevels<S - 1> (leaves, out);
-        // As in runStereoWith: the halving of every stage at once, exactly.
+        // The down stages leave out their halving: scaling by a power of two is exact
+        // (above the subnormal range), so these are the bits of halving at every stage.
         const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
         left = y.left();
         right = y.right();
@@ -233,7 +221,7 @@ private:
                 StereoPair level[1 << s];
                 StereoHalfBandStage stage = downPairs[s];
                 for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.downUnscaled (StereoPair::load (leaves + 4 * k), StereoPair::load (leaves + 4 * k + 2));
+                    level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
                 downPairs[s] = stage;
                 downFrom<s - 1> (level, out);
             }
@@ -255,18 +243,6 @@ private:
             downPairs[s] = stage;
             downFrom<s - 1> (level, out);
         }
-    }
-
-    template <class Shape>
-    static void shapeLeaves (double* leaves, Shape& shape, double bound) noexcept
-    {
-        if (bound < 0.0)
-        {
-            for (int k = 0; k < numSubSamples; ++k)
-                shape (leaves[2 * k], leaves[2 * k + 1]);
-        }
-        else
-            shapePairsBeyond (leaves, bound, shape);
     }
 
 protected:
@@ -361,15 +337,12 @@ public:
         return x;
     }
 
-    // The oversampled clippers shape through the knee curve; the table is kept for callers
-    // that hand one over.
+    // The oversampled clippers shape through the knee curve (a table handed over is not used).
     template <class Oversampler>
     class StereoClipper : public Oversampler
     {
     public:
-        explicit StereoClipper (const LookupTable* t = nullptr) : table (t), curve (kneeCurve()) {}
-        void setTable (const LookupTable* t) noexcept { table = t; }
-        // Shapes through the knee curve, not the table.
+        explicit StereoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
         void processStereo (T& l, T& r) noexcept
         {
             const KneeCurve& c = curve;
@@ -389,7 +362,6 @@ public:
         }
 
     private:
-        const LookupTable* table;
         const KneeCurve& curve;
     };
 
@@ -397,8 +369,7 @@ public:
     class MonoClipper : public Oversampler
     {
     public:
-        explicit MonoClipper (const LookupTable* t = nullptr) : table (t), curve (kneeCurve()) {}
-        void setTable (const LookupTable* t) noexcept { table = t; }
+        explicit MonoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
         void processMono (T& x) noexcept
         {
             const KneeCurve& c = curve;
@@ -406,7 +377,6 @@ public:
         }
 
     private:
-        const LookupTable* table;
         const KneeCurve& curve;
     };
 

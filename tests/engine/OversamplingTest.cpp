@@ -150,7 +150,7 @@ TEST (OversamplingShapeBeyond, ShapesExactlyThePairsWithALaneBeyondTheBound)
         for (int at = 0; at < 2 * pairs; ++at)
             for (int other = -1; other < 2 * pairs; ++other)
             {
-                double values[2 * pairs];
+                alignas (16) double values[2 * pairs];
                 for (int i = 0; i < 2 * pairs; ++i)
                     values[i] = 0.25 * std::sin (i * 0.7) * (c.bound > 0.0 ? c.bound : 1e-3);
                 if (other >= 0)
