@@ -452,29 +452,10 @@ double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
     return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
 }
 
-template <>
-void BasicInterpolatedDelayLine<float>::readEach (const float* delays, float* out, int count) const noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::readEach (const SampleType* delays, SampleType* out, int count) const noexcept
 {
     for (int k = 0; k < count; ++k)
-        out[k] = interpolate (place (delays[k], writeIndex));
-}
-
-// Two windows at a time, their sums side by side.
-template <>
-void BasicInterpolatedDelayLine<double>::readEach (const double* delays, double* out, int count) const noexcept
-{
-    int k = 0;
-    for (; k + 2 <= count; k += 2)
-    {
-        const Place a = place (delays[k], writeIndex), b = place (delays[k + 1], writeIndex);
-        const double* srcA = buffer.data() + ringIndex (a.start);
-        const double* srcB = buffer.data() + ringIndex (b.start);
-        const double* rowA = table + taps * a.phase;
-        const double* rowB = table + taps * b.phase;
-        out[k] = dotInPairs (srcA, rowA, taps);
-        out[k + 1] = dotInPairs (srcB, rowB, taps);
-    }
-    for (; k < count; ++k)
         out[k] = interpolate (place (delays[k], writeIndex));
 }
 
