@@ -452,29 +452,10 @@ double BasicInterpolatedDelayLine<double>::interpolate (Place at) const noexcept
     return dotInPairs (buffer.data() + ringIndex (at.start), table + taps * at.phase, taps);
 }
 
-template <>
-void BasicInterpolatedDelayLine<float>::readEach (const float* delays, float* out, int count) const noexcept
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::readEach (const SampleType* delays, SampleType* out, int count) const noexcept
 {
     for (int k = 0; k < count; ++k)
-        out[k] = interpolate (place (delays[k], writeIndex));
-}
-
-// Two windows at a time, their sums side by side.
-template <>
-void BasicInterpolatedDelayLine<double>::readEach (const double* delays, double* out, int count) const noexcept
-{
-    int k = 0;
-    for (; k + 2 <= count; k += 2)
-    {
-        const Place a = place (delays[k], writeIndex), b = place (delays[k + 1], writeIndex);
-        const double* srcA = buffer.data() + ringIndex (a.start);
-        const double* srcB = buffer.data() + ringIndex (b.start);
-        const double* rowA = table + taps * a.phase;
-        const double* rowB = table + taps * b.phase;
-        out[k] = dotInPairs (srcA, rowA, taps);
-        out[k + 1] = dotInPairs (srcB, rowB, taps);
-    }
-    for (; k < count; ++k)
         out[k] = interpolate (place (delays[k], writeIndex));
 }
 
@@ -563,78 +544,49 @@ bool BasicInterpolatedDelayLine<float>::readAfterWrites (const float*, float*, i
     return false;
 }
 
-template <>
-template <int fixedTaps, bool alignedRow>
-void BasicInterpolatedDelayLine<double>::runFeedbackWith (const double* x, const double* feedback, const double* firstDelays,
-                                                          const double* secondDelays, double* firstOut, double* secondOut,
-                                                          int n, double& last) noexcept
+// Step i reads nothing newer than ceil(d) steps back: from step s on, the steps whose delays
+// exceed their distance from s (and lie where readAfterWrites reads) read nothing written
+// since s, so their reads come first and their writes follow from them. Other steps go one
+// at a time. Either way each window is summed as read sums it.
+template <typename SampleType>
+void BasicInterpolatedDelayLine<SampleType>::runFeedbackLoop (const SampleType* x, const SampleType* feedback,
+                                                              const SampleType* firstDelays, const SampleType* secondDelays,
+                                                              SampleType* firstOut, SampleType* secondOut, int n,
+                                                              SampleType& last) noexcept
 {
-    double* b = buffer.data();
-    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
-    auto readAt = [this, b, taps] (double d, int position)
+    constexpr int maxRun = 64;
+    constexpr bool isDouble = std::is_same<SampleType, double>::value;
+    const bool runs = isDouble && length < (1 << 23) && taps == 4 * groups;
+    const SampleType highest = (SampleType) (length - taps);
+    auto readsBeforeRun = [highest] (SampleType d, int distance) { return d >= 1 && d > distance && d <= highest; };
+    for (int s = 0; s < n;)
     {
-        const Place at = place (d, position);
-        return dotInPairs<fixedTaps, alignedRow> (b + ringIndex (at.start), table + taps * at.phase, taps);
-    };
-    int w = writeIndex;
-    double previous = last;
-    for (int i = 0; i < n; ++i)
-    {
-        const double v = x[i] + feedback[i] * previous;
-        b[w] = v;
-        if (w < taps)
-            b[w + length] = v;
-        w = w + 1 == length ? 0 : w + 1;
-        previous = readAt (firstDelays[i], w);
-        firstOut[i] = previous;
-        secondOut[i] = readAt (secondDelays[i], w);
-    }
-    writeIndex = w;
-    last = previous;
-}
-
-// Where every read lies behind the block's writes, the reads come first and the writes
-// follow from them; elsewhere step by step.
-template <>
-void BasicInterpolatedDelayLine<double>::runFeedbackLoop (const double* x, const double* feedback, const double* firstDelays,
-                                                          const double* secondDelays, double* firstOut, double* secondOut,
-                                                          int n, double& last) noexcept
-{
-    if (n <= 0)
-        return;
-    constexpr int maxBlock = 64;
-    const bool fixedShape = taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0;
-    if (n <= maxBlock && readsBehindWrites (firstDelays, n) && readsBehindWrites (secondDelays, n))
-    {
-        for (auto [delays, out] : { std::pair { firstDelays, firstOut }, std::pair { secondDelays, secondOut } })
-            if (fixedShape)
-                readAfterWritesWith<32, true> (delays, out, n);
-            else
-                readAfterWritesWith<0, false> (delays, out, n);
-        alignas (16) double v[maxBlock];
-        v[0] = x[0] + feedback[0] * last;
-        for (int i = 1; i < n; ++i)
-            v[i] = x[i] + feedback[i] * firstOut[i - 1];
-        writeBlock (v, n);
-        last = firstOut[n - 1];
-        return;
-    }
-    if (fixedShape)
-        runFeedbackWith<32, true> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);
-    else
-        runFeedbackWith<0, false> (x, feedback, firstDelays, secondDelays, firstOut, secondOut, n, last);
-}
-
-template <>
-void BasicInterpolatedDelayLine<float>::runFeedbackLoop (const float* x, const float* feedback, const float* firstDelays,
-                                                         const float* secondDelays, float* firstOut, float* secondOut, int n,
-                                                         float& last) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        write (x[i] + feedback[i] * last);
-        last = firstOut[i] = interpolate (place (firstDelays[i], writeIndex));
-        secondOut[i] = interpolate (place (secondDelays[i], writeIndex));
+        int e = s;
+        while (runs && e < n && e - s < maxRun && readsBeforeRun (firstDelays[e], e - s) && readsBeforeRun (secondDelays[e], e - s))
+            ++e;
+        if (e == s)
+        {
+            write (x[s] + feedback[s] * last);
+            last = firstOut[s] = interpolate (place (firstDelays[s], writeIndex));
+            secondOut[s] = interpolate (place (secondDelays[s], writeIndex));
+            ++s;
+            continue;
+        }
+        if constexpr (isDouble)
+        {
+            for (auto [delays, out] : { std::pair { firstDelays, firstOut }, std::pair { secondDelays, secondOut } })
+                if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
+                    readAfterWritesWith<32, true> (delays + s, out + s, e - s);
+                else
+                    readAfterWritesWith<0, false> (delays + s, out + s, e - s);
+        }
+        alignas (16) SampleType v[maxRun];
+        v[0] = x[s] + feedback[s] * last;
+        for (int i = s + 1; i < e; ++i)
+            v[i - s] = x[i] + feedback[i] * firstOut[i - 1];
+        writeBlock (v, e - s);
+        last = firstOut[e - 1];
+        s = e;
     }
 }
 

@@ -63,7 +63,6 @@ public:
     // n steps of a loop fed back through the line: step i writes x[i] + feedback[i] times
     // the step before's first read (`last` before the first step), then reads at
     // firstDelays[i] and secondDelays[i] as read gives; `last` ends as the last first read.
-    // Double lines only.
     void runFeedbackLoop (const SampleType* x, const SampleType* feedback, const SampleType* firstDelays,
                           const SampleType* secondDelays, SampleType* firstOut, SampleType* secondOut, int n,
                           SampleType& last) noexcept;
@@ -199,10 +198,6 @@ private:
     bool readsBehindWrites (const SampleType* delays, int n) const noexcept;
     template <int fixedTaps, bool alignedRow>
     void readAfterWritesWith (const SampleType* delays, SampleType* out, int n) const noexcept;
-    template <int fixedTaps, bool alignedRow>
-    void runFeedbackWith (const SampleType* x, const SampleType* feedback, const SampleType* firstDelays,
-                          const SampleType* secondDelays, SampleType* firstOut, SampleType* secondOut, int n,
-                          SampleType& last) noexcept;
     // readBlock for n equal delays; false, leaving out alone, for any others.
     bool readSteady (const SampleType* delays, SampleType* out, int n) const noexcept;
 

@@ -48,6 +48,8 @@ const FeedbackCase feedbackCases[] = {
     { "long delays, block reads", 32, 512, 70.0, 90.0, true, 64 },
     { "short delays, step by step", 32, 512, 0.0, 3.0, false, 64 },
     { "delays crossing the block length", 32, 512, 1.0, 130.0, true, 48 },
+    { "delays under the block: runs of reads first", 32, 512, 1.0, 40.0, false, 64 },
+    { "a whole delay under the block: a run ends where it would read its own first write", 32, 512, 5.0, 5.0, true, 64 },
     { "up to the ring's end", 32, 512, 60.0, 96.0 - 32.0, false, 37 },
     { "single steps", 32, 512, 0.5, 40.0, false, 1 },
     { "the line's own table", 0, 0, 0.0, 60.0, true, 16 },
