@@ -44,16 +44,6 @@ inline double bandLimitedImpulse (double x, double harmonics, double period) noe
     return bandLimitedImpulse (simd::Double2 (x), harmonics, period).get (0);
 }
 
-// bandLimitedImpulse of x[0, n) into value[0, n).
-inline void bandLimitedImpulses (const double* x, double* value, int n, double harmonics, double period) noexcept
-{
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        bandLimitedImpulse (simd::Double2::load_unaligned (x + i), harmonics, period).store_unaligned (value + i);
-    if (i < n)
-        value[i] = bandLimitedImpulse (x[i], harmonics, period);
-}
-
 // 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled
 // pitch gives the same x, so the same result).
 struct TwiceSineMemo
@@ -90,16 +80,6 @@ inline simd::Double2 twiceSines (simd::Double2 x) noexcept
     if (xsimd::any (large))
         sine = xsimd::select (large, simd::sinOfModerate (x), sine);
     return Double2 (2.0) * sine;
-}
-
-// twiceSines of x[i] for i in [0, n), in place, two at a time.
-inline void twiceSines (double* x, int n) noexcept
-{
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        twiceSines (simd::Double2::load_unaligned (x + i)).store_unaligned (x + i);
-    if (i < n)
-        x[i] = twiceSines (simd::Double2 (x[i])).get (0);
 }
 
 // twiceSines of n values that next() yields in order, two at a time, into out.
@@ -166,19 +146,5 @@ inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
 inline double ratioOverExpm1 (double t) noexcept
 {
     return ratioOverExpm1 (simd::Double2 (t)).get (0);
-}
-
-// ratioOverExpm1 of t[j * stride], j in [0, n), in place.
-inline void ratiosOverExpm1 (double* t, int n, int stride) noexcept
-{
-    int j = 0;
-    for (; j + 2 <= n; j += 2)
-    {
-        const auto r = ratioOverExpm1 (simd::Double2 { t[j * stride], t[(j + 1) * stride] });
-        t[j * stride] = r.get (0);
-        t[(j + 1) * stride] = r.get (1);
-    }
-    if (j < n)
-        t[j * stride] = ratioOverExpm1 (t[j * stride]);
 }
 } // namespace brumvelt_voices
