@@ -25,17 +25,6 @@ void OscillatorBank::BandPass::design (double frequency, double alphaPerSine, do
     x1 = x2 = y1 = y2 = 0.0;
 }
 
-double OscillatorBank::BandPass::process (double x) noexcept
-{
-    // The last output enters last: one multiply and one subtraction from one output to the next.
-    const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-}
-
 OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
       lowerBand (1, initialBufferSize),
@@ -203,8 +192,7 @@ void OscillatorBank::render (int numSamples)
         PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
-    // the low lane), each lane doing the operations of BandPass::process in its order (the
-    // last output entering last, a short chain).
+    // the low lane), each lane a biquad whose last output enters last (a short chain).
     using simd::Double2;
     const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
                   b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },

@@ -68,7 +68,6 @@ public:
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
         void design (double frequency, double alphaPerSine, double rate) noexcept;
-        double process (double x) noexcept;
     };
 
     explicit OscillatorBank (const SampleRateConstants& constants);
