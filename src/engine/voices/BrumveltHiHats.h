@@ -93,8 +93,7 @@ protected:
                     shaper = s;
 
                     for (int j = 0; j < count; j += 2) // count is even
-                        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L[j]),
-                                                                                MetallicShaper::emphasisArgument (L[j + 1]) })
+                        MetallicShaper::reciprocalOfExpPlusOne (MetallicShaper::emphasisArgument (simd::Double2::load_unaligned (L + j)))
                             .store_unaligned (e + j);
 
                     // A sample's two sub-samples side by side, then down with the half-band's

@@ -181,7 +181,8 @@ struct MetallicShaper
         return emphasisOfReciprocal (reciprocalOfExpPlusOne (simd::Double2 (emphasisArgument (L))).get (0), drive);
     }
 
-    static double emphasisArgument (double L) noexcept { return 30.0 * L; }
+    template <typename T>
+    static T emphasisArgument (T L) noexcept { return T (30.0) * L; }
 
     // 1 / (exp (a) + 1) lane by lane, within 1e-11 relative. a is held to [-40, 40] (beyond,
     // the result moves by less than 5e-18), so no lane overflows or underflows; exp (a) from
