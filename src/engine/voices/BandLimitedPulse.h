@@ -44,6 +44,28 @@ inline double bandLimitedImpulse (double x, double harmonics, double period) noe
     return bandLimitedImpulse (simd::Double2 (x), harmonics, period).get (0);
 }
 
+// Band-pass biquad (RBJ form, constant peak gain) with its histories.
+struct BandPass
+{
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    void design (double frequency, double alphaPerSine, double rate) noexcept
+    {
+        const double w0 = 6.283185307179586 * frequency / rate;
+        const double alpha = std::sin (w0) * alphaPerSine;
+        const double a0 = 1.0 + alpha;
+        b0 = alpha / a0;
+        b1 = 0.0;
+        b2 = -alpha / a0;
+        a1 = -2.0 * std::cos (w0) / a0;
+        a2 = (1.0 - alpha) / a0;
+        clear();
+    }
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+};
+
 // 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled
 // pitch gives the same x, so the same result).
 struct TwiceSineMemo

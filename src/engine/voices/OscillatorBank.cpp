@@ -8,22 +8,8 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr int initialBufferSize = 2048;
 } // namespace
-
-void OscillatorBank::BandPass::design (double frequency, double alphaPerSine, double rate) noexcept
-{
-    const double w0 = twoPi * frequency / rate;
-    const double alpha = std::sin (w0) * alphaPerSine;
-    const double a0 = 1.0 + alpha;
-    b0 = alpha / a0;
-    b1 = 0.0;
-    b2 = -alpha / a0;
-    a1 = -2.0 * std::cos (w0) / a0;
-    a2 = (1.0 - alpha) / a0;
-    x1 = x2 = y1 = y2 = 0.0;
-}
 
 OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
@@ -64,8 +50,8 @@ void OscillatorBank::rest() noexcept
         osc.integrator = 0.5;
         osc.restart();
     }
-    for (auto* f : { &upperFilter, &lowerFilter })
-        f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
+    upperFilter.clear();
+    lowerFilter.clear();
 }
 
 void OscillatorBank::setBlockSize (int numSamples)
