@@ -44,15 +44,27 @@ inline double bandLimitedImpulse (double x, double harmonics, double period) noe
     return bandLimitedImpulse (simd::Double2 (x), harmonics, period).get (0);
 }
 
-// bandLimitedImpulse of x[0, n) into value[0, n).
-inline void bandLimitedImpulses (const double* x, double* value, int n, double harmonics, double period) noexcept
+// Band-pass biquad (RBJ form, constant peak gain) with its histories.
+struct BandPass
 {
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        bandLimitedImpulse (simd::Double2::load_unaligned (x + i), harmonics, period).store_unaligned (value + i);
-    if (i < n)
-        value[i] = bandLimitedImpulse (x[i], harmonics, period);
-}
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    void design (double frequency, double alphaPerSine, double rate) noexcept
+    {
+        const double w0 = 6.283185307179586 * frequency / rate;
+        const double alpha = std::sin (w0) * alphaPerSine;
+        const double a0 = 1.0 + alpha;
+        b0 = alpha / a0;
+        b1 = 0.0;
+        b2 = -alpha / a0;
+        a1 = -2.0 * std::cos (w0) / a0;
+        a2 = (1.0 - alpha) / a0;
+        clear();
+    }
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+};
 
 // 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled
 // pitch gives the same x, so the same result).
@@ -90,16 +102,6 @@ inline simd::Double2 twiceSines (simd::Double2 x) noexcept
     if (xsimd::any (large))
         sine = xsimd::select (large, simd::sinOfModerate (x), sine);
     return Double2 (2.0) * sine;
-}
-
-// twiceSines of x[i] for i in [0, n), in place, two at a time.
-inline void twiceSines (double* x, int n) noexcept
-{
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        twiceSines (simd::Double2::load_unaligned (x + i)).store_unaligned (x + i);
-    if (i < n)
-        x[i] = twiceSines (simd::Double2 (x[i])).get (0);
 }
 
 // twiceSines of n values that next() yields in order, two at a time, into out.
@@ -166,19 +168,5 @@ inline simd::Double2 ratioOverExpm1 (simd::Double2 t) noexcept
 inline double ratioOverExpm1 (double t) noexcept
 {
     return ratioOverExpm1 (simd::Double2 (t)).get (0);
-}
-
-// ratioOverExpm1 of t[j * stride], j in [0, n), in place.
-inline void ratiosOverExpm1 (double* t, int n, int stride) noexcept
-{
-    int j = 0;
-    for (; j + 2 <= n; j += 2)
-    {
-        const auto r = ratioOverExpm1 (simd::Double2 { t[j * stride], t[(j + 1) * stride] });
-        t[j * stride] = r.get (0);
-        t[(j + 1) * stride] = r.get (1);
-    }
-    if (j < n)
-        t[j * stride] = ratioOverExpm1 (t[j * stride]);
 }
 } // namespace brumvelt_voices

@@ -90,7 +90,7 @@ forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, doub
 
     const double L1 = integrated[0];
     const double W = integrated[1];
-    const auto r = MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L1), lowerEmphasisArgument (W) });
+    const auto r = MetallicShaper::reciprocalOfExpPlusOne (emphasisArguments (simd::Double2 { L1, W }));
     return mixed (smoothedTone, L1, drive[0], r.get (0), W, r.get (1));
 }
 
@@ -222,9 +222,7 @@ void BrumveltCymbal::renderStretchAtOnce (int start, int end, double* out) noexc
     shapers.integrateStretch (ratios, drives, integrated, count);
 
     for (int k = 0; k < 2 * count; k += 2)
-        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (integrated[k]),
-                                                                lowerEmphasisArgument (integrated[k + 1]) })
-            .store_unaligned (e + k);
+        MetallicShaper::reciprocalOfExpPlusOne (emphasisArguments (simd::Double2::load_unaligned (integrated + k))).store_unaligned (e + k);
 
     // A sample's two sub-samples mixed side by side (the first in lane 0), then taken down with
     // the half-band's two branches in the lanes of one register.

@@ -67,8 +67,9 @@ private:
         return current * (1.0 - s) + tone * s;
     }
 
-    // The lower path's emphasis is a cubic tanh(6W), taken from exp (12 W).
-    static double lowerEmphasisArgument (double W) noexcept { return 12.0 * W; }
+    // The emphases' exp arguments of a sub-sample's pair (upper L, lower W): the upper path's
+    // the hat's, the lower path's a cubic tanh(6W), taken from exp (12 W).
+    static simd::Double2 emphasisArguments (simd::Double2 pair) noexcept { return simd::Double2 { 30.0, 12.0 } * pair; }
 
     // One sub-sample's output from both paths' integrators and 1 / (exp + 1) of their emphases;
     // with T a Double2, several sub-samples' side by side, each lane with the bits of its own.

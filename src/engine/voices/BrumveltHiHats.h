@@ -82,18 +82,18 @@ protected:
 
                     MetallicShaper s = shaper;
                     const MetallicShaper::Factors factors = shaperFactors;
-                    // The integrator's inputs two at a time in their own pass, then the chain.
+                    // The integrator's inputs two at a time beside the chain.
                     for (int j = 0; j < count; j += 2) // count is even
-                        MetallicShaper::integratorInput (simd::Double2::load_unaligned (ratio + j),
-                                                         simd::Double2::load_unaligned (drive + j), 0.002)
-                            .store_unaligned (L + j);
-                    for (int j = 0; j < count; ++j)
-                        L[j] = s.integrateInput (L[j], factors);
+                    {
+                        const auto input = MetallicShaper::integratorInput (simd::Double2::load_unaligned (ratio + j),
+                                                                            simd::Double2::load_unaligned (drive + j), 0.002);
+                        L[j] = s.integrateInput (input.get (0), factors);
+                        L[j + 1] = s.integrateInput (input.get (1), factors);
+                    }
                     shaper = s;
 
                     for (int j = 0; j < count; j += 2) // count is even
-                        MetallicShaper::reciprocalOfExpPlusOne (simd::Double2 { MetallicShaper::emphasisArgument (L[j]),
-                                                                                MetallicShaper::emphasisArgument (L[j + 1]) })
+                        MetallicShaper::reciprocalOfExpPlusOne (MetallicShaper::emphasisArgument (simd::Double2::load_unaligned (L + j)))
                             .store_unaligned (e + j);
 
                     // A sample's two sub-samples side by side, then down with the half-band's

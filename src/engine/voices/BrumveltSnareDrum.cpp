@@ -51,7 +51,7 @@ void BrumveltSnareDrum::resetVoice()
     noiseEnvelope = pitchEnvelope = noiseGate = 0.0;
     edgeOutput = edgePreviousInput = 0.0;
     snareOutput = snarePreviousInput = 0.0;
-    bpX1 = bpX2 = bpY1 = bpY2 = 0.0;
+    snareFilter.clear();
     low = band = 0.0;
 }
 
@@ -78,15 +78,7 @@ void BrumveltSnareDrum::prepare()
     snareGain = edgeGain;
     snareOutput = snarePreviousInput = 0.0;
 
-    const double w0 = twoPi * 4100.0 / rate;
-    const double alpha = std::sin (w0); // Q 0.5
-    const double a0 = 1.0 + alpha;
-    bpB0 = alpha / a0;
-    bpB1 = 0.0;
-    bpB2 = -alpha / a0;
-    bpA1 = -2.0 * std::cos (w0) / a0;
-    bpA2 = (1.0 - alpha) / a0;
-    bpX1 = bpX2 = bpY1 = bpY2 = 0.0;
+    snareFilter.design (4100.0, 1.0, rate); // Q 0.5
 
     setTone (tone);
     setSnappy (snappy);
@@ -119,7 +111,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
     const double gateEndCoefficient = e * 8e-4, releaseCoefficient = (noiseDecayBase + 8e-4) * e;
     const double tuning0 = tuneOffset * pi, pitchCoefficient = pitchEnvelopeCoefficient, lev = level;
     const double edgeG = edgeGain, edgeP = edgePole, snareG = snareGain, snareP = snarePole;
-    const double b0 = bpB0, b1 = bpB1, b2 = bpB2, a1 = bpA1, a2 = bpA2;
+    const double b0 = snareFilter.b0, b1 = snareFilter.b1, b2 = snareFilter.b2, a1 = snareFilter.a1, a2 = snareFilter.a2;
     const double snap = snappyLevel, outGain = outputGain;
     const double chopPull = e * 0.2, chopKeep = 1.0 - chopPull;
     const double samplePeriod = 1.0 / rate, perLevel = 1.0 / lev; // multiplies rather than divisions per sample
@@ -156,7 +148,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         double g = gate, noiseCoefficient = noiseEnvelopeCoefficient, noiseLevel = noiseEnvelope, chop = noiseGate;
         double edge = edgeOutput, edgeIn = edgePreviousInput, lo = low, bd = band;
         double snare = snareOutput, snareIn = snarePreviousInput;
-        double x1 = bpX1, x2 = bpX2, y1 = bpY1, y2 = bpY2;
+        double x1 = snareFilter.x1, x2 = snareFilter.x2, y1 = snareFilter.y1, y2 = snareFilter.y2;
         const double* noiseAt = noiseIn + start;
         double* outAt = out + start;
 
@@ -227,10 +219,10 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         band = bd;
         snareOutput = snare;
         snarePreviousInput = snareIn;
-        bpX1 = x1;
-        bpX2 = x2;
-        bpY1 = y1;
-        bpY2 = y2;
+        snareFilter.x1 = x1;
+        snareFilter.x2 = x2;
+        snareFilter.y1 = y1;
+        snareFilter.y2 = y2;
     }
 }
 

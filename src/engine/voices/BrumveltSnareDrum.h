@@ -43,8 +43,7 @@ public:
     double noiseGate = 0.0;
     double edgeOutput = 0.0, edgePreviousInput = 0.0, edgePole = 0.0, edgeGain = 0.0;
     double snareOutput = 0.0, snarePreviousInput = 0.0, snarePole = 0.0, snareGain = 0.0;
-    double bpB0 = 0.0, bpB1 = 0.0, bpB2 = 0.0, bpA1 = 0.0, bpA2 = 0.0;
-    double bpX1 = 0.0, bpX2 = 0.0, bpY1 = 0.0, bpY2 = 0.0;
+    brumvelt_voices::BandPass snareFilter;
     double F = 0.0, damping = 0.07, low = 0.0, band = 0.0;
 
 private:

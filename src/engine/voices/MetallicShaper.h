@@ -131,16 +131,10 @@ struct MetallicShaper
     template <typename T>
     static T curveArgument (T u) noexcept { return T (300.0) * u; }
 
-    // Curve term from r = t / (exp(t) - 1) (see ratioOverExpm1).
-    static double curveOfRatio (double r, double drive, double depth) noexcept
-    {
-        return -depth * drive * (r - 1.0);
-    }
-
     // Curve term: -k d (t / (exp(t) - 1) - 1), t = 300 u; exact for tiny t, 0 at t = 0.
     static double curve (double u, double drive, double depth) noexcept
     {
-        return curveOfRatio (brumvelt_voices::ratioOverExpm1 (curveArgument (u)), drive, depth);
+        return -depth * drive * (brumvelt_voices::ratioOverExpm1 (curveArgument (u)) - 1.0);
     }
 
     // Factors of the integrator for a leak and a rate, the same for a whole block.
@@ -152,13 +146,7 @@ struct MetallicShaper
 
     static Factors factorsFor (double leak, double rate) noexcept { return { 1.0 - leak, 192000.0 / rate }; }
 
-    // Steps 1-3 of the hat shaper: returns the high-passed integrator L.
-    double integrate (double u, double drive, double depth, double leak, double rate) noexcept
-    {
-        return integrateRatio (brumvelt_voices::ratioOverExpm1 (curveArgument (u)), drive, depth, factorsFor (leak, rate));
-    }
-
-    // The same with the curve's ratio r already known.
+    // Steps 1-3 of the hat shaper from the curve's ratio r: returns the high-passed integrator L.
     double integrateRatio (double r, double drive, double depth, Factors k) noexcept
     {
         return integrateInput (integratorInput (r, drive, depth), k);
@@ -169,7 +157,7 @@ struct MetallicShaper
     template <typename T>
     static T integratorInput (T r, T drive, double depth) noexcept
     {
-        const T f = T (-depth) * drive * (r - T (1.0)); // curveOfRatio
+        const T f = T (-depth) * drive * (r - T (1.0)); // the curve term
         const T d2 = drive * drive;
         return T (0.01) * d2 * d2 + T (0.05) * drive + T (0.7) * f;
     }
@@ -193,7 +181,8 @@ struct MetallicShaper
         return emphasisOfReciprocal (reciprocalOfExpPlusOne (simd::Double2 (emphasisArgument (L))).get (0), drive);
     }
 
-    static double emphasisArgument (double L) noexcept { return 30.0 * L; }
+    template <typename T>
+    static T emphasisArgument (T L) noexcept { return T (30.0) * L; }
 
     // 1 / (exp (a) + 1) lane by lane, within 1e-11 relative. a is held to [-40, 40] (beyond,
     // the result moves by less than 5e-18), so no lane overflows or underflows; exp (a) from

@@ -8,33 +8,8 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr int initialBufferSize = 2048;
 } // namespace
-
-void OscillatorBank::BandPass::design (double frequency, double alphaPerSine, double rate) noexcept
-{
-    const double w0 = twoPi * frequency / rate;
-    const double alpha = std::sin (w0) * alphaPerSine;
-    const double a0 = 1.0 + alpha;
-    b0 = alpha / a0;
-    b1 = 0.0;
-    b2 = -alpha / a0;
-    a1 = -2.0 * std::cos (w0) / a0;
-    a2 = (1.0 - alpha) / a0;
-    x1 = x2 = y1 = y2 = 0.0;
-}
-
-double OscillatorBank::BandPass::process (double x) noexcept
-{
-    // The last output enters last: one multiply and one subtraction from one output to the next.
-    const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-}
 
 OscillatorBank::OscillatorBank (const SampleRateConstants& constants)
     : upperBand (1, initialBufferSize),
@@ -75,8 +50,8 @@ void OscillatorBank::rest() noexcept
         osc.integrator = 0.5;
         osc.restart();
     }
-    for (auto* f : { &upperFilter, &lowerFilter })
-        f->x1 = f->x2 = f->y1 = f->y2 = 0.0;
+    upperFilter.clear();
+    lowerFilter.clear();
 }
 
 void OscillatorBank::setBlockSize (int numSamples)
@@ -203,8 +178,7 @@ void OscillatorBank::render (int numSamples)
         PulseOscillator::renderPairInto (oscillators[k], oscillators[k + 1], upper, n);
 
     // Both band-passes read the same input: they run side by side in two lanes (upper in
-    // the low lane), each lane doing the operations of BandPass::process in its order (the
-    // last output entering last, a short chain).
+    // the low lane), each lane a biquad whose last output enters last (a short chain).
     using simd::Double2;
     const Double2 b0 { upperFilter.b0, lowerFilter.b0 }, b1 { upperFilter.b1, lowerFilter.b1 },
                   b2 { upperFilter.b2, lowerFilter.b2 }, a1 { upperFilter.a1, lowerFilter.a1 },

@@ -62,14 +62,7 @@ public:
         int untilAnchor = 0;
     };
 
-    struct BandPass
-    {
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-        void design (double frequency, double alphaPerSine, double rate) noexcept;
-        double process (double x) noexcept;
-    };
+    using BandPass = brumvelt_voices::BandPass;
 
     explicit OscillatorBank (const SampleRateConstants& constants);
 
