@@ -133,9 +133,10 @@ AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 void AudioProcessorEditorWrapper::followEditorSize()
 {
     // Until the host puts the window on screen, a plug-in wrapper may run the editor's messages
-    // on a thread of its own (VST3 on Linux), and a size change from there would reach into the
-    // host's window on the wrong thread. The new size waits for the window to be shown.
-    if (getPeer() == nullptr)
+    // on a thread of its own (VST3 on Linux), and its content component passes a size change on
+    // to the host's window from there, on the wrong thread. Inside such a parent the new size
+    // waits for the window to be shown.
+    if (getParentComponent() != nullptr && getPeer() == nullptr)
     {
         sizeWaiting = true;
         return;

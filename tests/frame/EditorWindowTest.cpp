@@ -51,6 +51,11 @@ TEST (EditorWindow, SizeChangesReachTheHostOnlyOnceTheWindowIsOnScreen)
         // Hosts ask for the size before they show the window.
         EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
 
+        // Alone, with nobody to pass a change on, the window follows at once.
+        editor.resizeTo (320, 210);
+        EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (0, 0, 320, 210));
+        editor.resizeTo (300, 200);
+
         host.addAndMakeVisible (window);
         host.sizes.clear();
 
