@@ -205,13 +205,17 @@ int placeFours (int length, int taps, int phases, int position, const float* del
     int shift = 0;
     while ((1 << shift) < phases)
         ++shift;
-    const bool byKey = (double) length * phases < 1073741824.0;
+    const Float4 keyHighest = (double) length * phases < 1073741824.0 ? highest : Float4 (-1.0f);
+    // The unwrapped start of the group's first window before ceil (d) is taken off, in every lane
+    // plus the lane's place in the group; it moves on and wraps with the write position.
+    Int4 here = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 };
+    const Int4 lastBeforeWrap (2 * length - taps - 1);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const Float4 raw = Float4::load_unaligned (delays + i);
         Int4 back, row;   // ceil (d) and the phase
-        if (byKey && xsimd::all (raw >= one && raw <= highest))
+        if (xsimd::all (raw >= one && raw <= keyHighest))
         {
             const Float4 u = raw * phasesF;
             const Int4 truncated = xsimd::batch_cast<std::int32_t> (u);
@@ -231,14 +235,13 @@ int placeFours (int length, int taps, int phases, int position, const float* del
             row = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * phasesF, zero));
         }
         // Unwrapped (position < length) within [1 - taps, 2 length - taps + 2): ringIndex.
-        Int4 start = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - back;
+        Int4 start = here - back;
         start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));
         start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
         start.store_aligned (starts + i);
         row.store_aligned (rows + i);
-        position += 4;
-        if (position >= length)
-            position -= length;
+        here = here + Int4 (4);
+        here = here - xsimd::select (simd::laneToAll<0> (here) > lastBeforeWrap, ringLength, Int4 (0));
     }
     return i;
 }
