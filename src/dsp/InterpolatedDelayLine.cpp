@@ -166,52 +166,19 @@ void readWindows (const float* row, int groups, const float* hist, int count, Ou
 
 namespace
 {
-// Four windows in a row read with one row, as readWindows reads them.
+// Four windows at ring indices starts[k] read with table rows rows[k]: each window's lanes
+// as interpolate sums them, then a four-by-four turn puts the windows in the lanes.
 template <int fixedTaps>
-inline void readRowFour (const float* src, const float* row, int anyTaps, float* out) noexcept
+inline void readFour (const float* base, const float* table, int anyTaps, const int* starts, const int* rows, float* out) noexcept
 {
     using simd::Float4;
     const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
-    auto products = [src, row] (int t, Float4* to)
-    {
-        const Float4 c = Float4::load_unaligned (row + t);
-        to[0] = simd::laneToAll<0> (c) * Float4::load_unaligned (src + t);
-        to[1] = simd::laneToAll<1> (c) * Float4::load_unaligned (src + t + 1);
-        to[2] = simd::laneToAll<2> (c) * Float4::load_unaligned (src + t + 2);
-        to[3] = simd::laneToAll<3> (c) * Float4::load_unaligned (src + t + 3);
-    };
-    Float4 lane[4], more[4];
-    products (0, lane);
-    for (int t = 4; t < taps; t += 4)
-    {
-        products (t, more);
-        for (int j = 0; j < 4; ++j)
-            lane[j] = lane[j] + more[j];
-    }
-    ((((Float4 (0.0f) + lane[0]) + lane[1]) + lane[2]) + lane[3]).store_unaligned (out);
-}
-
-// Four windows, from unwrapped starts (position < length, so they lie within
-// [1 - taps, 2 length - taps + 2)) and rows: each window's lanes as interpolate sums them,
-// then a four-by-four turn puts the windows in the lanes.
-template <int fixedTaps>
-inline void readFourAt (const float* base, const float* table, int length, int anyTaps, simd::Int4 start,
-                        simd::Int4 phase, float* out) noexcept
-{
-    using simd::Float4;
-    using simd::Int4;
-    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
-    const Int4 ringLength (length);
-    start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));   // ringIndex
-    start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
-    alignas (16) int starts[4], rows[4];
-    start.store_aligned (starts);
-    phase.store_aligned (rows);
     Float4 p[4];
     for (int k = 0; k < 4; ++k)
     {
-        const float* src = base + starts[k];
-        const float* row = table + taps * rows[k];
+        // Both indices are never negative: as unsigned they need no widening.
+        const float* src = base + (unsigned) starts[k];
+        const float* row = table + (unsigned) (taps * rows[k]);
         p[k] = Float4::load_unaligned (src) * Float4::load_unaligned (row);
         for (int t = 4; t < taps; t += 4)
             p[k] = p[k] + Float4::load_unaligned (src + t) * Float4::load_unaligned (row + t);
@@ -220,55 +187,41 @@ inline void readFourAt (const float* base, const float* table, int length, int a
     ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
 }
 
-// Four reads at a time at write positions p, p + 1, ... (wrapped), from the first of `count`
-// (a multiple of four) until a group holds a delay below one sample: returns how many were
-// read. With every delay of at least a sample and the phases a power of two, the start is an
-// integer minus ceil(d) and the phase (ceil(d) - d) * phases, both exact in single precision,
-// as place() finds them. Each window's lanes are summed as interpolate sums them, then a
-// four-by-four turn puts the windows in the lanes. The line's fields come in as locals so
-// that they stay in registers over the loop (fixedTaps: the taps known when compiling, 0 for any).
-template <int fixedTaps>
-int readFarFours (const float* base, const float* table, int length, int anyTaps, int phases, int position,
-                  const float* delays, float* out, int count) noexcept
+// Where reads at write positions p, p + 1, ... (wrapped) find their windows, four at a time,
+// from the first of `count` (a multiple of four) until a group holds a delay below one sample:
+// returns how many were placed. With every delay of at least a sample and the phases a power
+// of two, the start is an integer minus ceil(d) and the phase (ceil(d) - d) * phases, both
+// exact in single precision, as place() finds them. The starts come out as ring indices.
+int placeFours (int length, int taps, int phases, int position, const float* delays, int count, int* starts,
+                int* rows) noexcept
 {
     using simd::Float4;
     using simd::Int4;
-    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
     const Float4 highest ((float) (length - 1)), lowest (BasicInterpolatedDelayLine<float>::minimumRawDelay);
-    const Float4 one (1.0f), zero (0.0f), rows ((float) phases);
+    const Float4 one (1.0f), zero (0.0f), phasesF ((float) phases);
+    const Int4 ringLength (length);
     // With d * phases exact and below 2^31, k = ceil (d * phases) gives both: ceil (d) is
-    // ceil (k / phases) and the phase ceil (d) * phases - k. Four delays of one k read one
-    // row from four windows in a row, the usual case for a slowly moving delay.
+    // ceil (k / phases) and the phase ceil (d) * phases - k.
     int shift = 0;
     while ((1 << shift) < phases)
         ++shift;
-    const bool byKey = (double) length * phases < 1073741824.0;
+    const Float4 keyHighest = (double) length * phases < 1073741824.0 ? highest : Float4 (-1.0f);
+    // The unwrapped start of the group's first window before ceil (d) is taken off, in every lane
+    // plus the lane's place in the group; it moves on and wraps with the write position.
+    Int4 here = Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 };
+    const Int4 lastBeforeWrap (2 * length - taps - 1);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
         const Float4 raw = Float4::load_unaligned (delays + i);
-        if (byKey && xsimd::all (raw >= one && raw <= highest))
+        Int4 back, row;   // ceil (d) and the phase
+        if (xsimd::all (raw >= one && raw <= keyHighest))
         {
-            const Float4 u = raw * rows;
+            const Float4 u = raw * phasesF;
             const Int4 truncated = xsimd::batch_cast<std::int32_t> (u);
             const Int4 key = truncated + xsimd::batch_cast<std::int32_t> (xsimd::select (xsimd::batch_cast<float> (truncated) < u, one, zero));
-            const Int4 whole = (key + Int4 (phases - 1)) >> shift;
-            if (xsimd::all (key == simd::laneToAll<0> (key)))
-            {
-                const int k = key.get (0), w = whole.get (0);
-                int start = length - taps + position - w;
-                start = start >= length ? start - length : start < 0 ? start + length : start;
-                if (start <= length - 4)
-                {
-                    readRowFour<fixedTaps> (base + start, table + taps * ((w << shift) - k), taps, out + i);
-                    position += 4;
-                    if (position >= length)
-                        position -= length;
-                    continue;
-                }
-            }
-            readFourAt<fixedTaps> (base, table, length, taps, Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole,
-                                   (whole << shift) - key, out + i);
+            back = (key + Int4 (phases - 1)) >> shift;
+            row = (back << shift) - key;
         }
         else
         {
@@ -278,13 +231,17 @@ int readFarFours (const float* base, const float* table, int length, int anyTaps
             const Int4 whole = xsimd::batch_cast<std::int32_t> (d);
             const Float4 fraction = d - xsimd::batch_cast<float> (whole);
             const auto rounds = fraction > zero;
-            const Int4 up = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, one, zero));
-            readFourAt<fixedTaps> (base, table, length, taps, Int4 (length - taps + position) + Int4 { 0, 1, 2, 3 } - whole - up,
-                                   xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * rows, zero)), out + i);
+            back = whole + xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, one, zero));
+            row = xsimd::batch_cast<std::int32_t> (xsimd::select (rounds, (one - fraction) * phasesF, zero));
         }
-        position += 4;
-        if (position >= length)
-            position -= length;
+        // Unwrapped (position < length) within [1 - taps, 2 length - taps + 2): ringIndex.
+        Int4 start = here - back;
+        start = start - xsimd::select (start > ringLength - Int4 (1), ringLength, Int4 (0));
+        start = start + xsimd::select (start < Int4 (0), ringLength, Int4 (0));
+        start.store_aligned (starts + i);
+        row.store_aligned (rows + i);
+        here = here + Int4 (4);
+        here = here - xsimd::select (simd::laneToAll<0> (here) > lastBeforeWrap, ringLength, Int4 (0));
     }
     return i;
 }
@@ -590,28 +547,6 @@ void BasicInterpolatedDelayLine<SampleType>::runFeedbackLoop (const SampleType* 
     }
 }
 
-// The same sums for four windows: each window's lanes, then a four-by-four turn puts the
-// windows in the lanes (fixedTaps: the taps known when compiling, 0 for any).
-template <typename SampleType>
-template <int fixedTaps>
-inline void BasicInterpolatedDelayLine<SampleType>::interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept
-{
-    using simd::Float4;
-    const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
-    const SampleType* base = buffer.data();   // the starts are ring indices
-    const SampleType* src[4] { base + starts[0], base + starts[1], base + starts[2], base + starts[3] };
-    const SampleType* row[4] { table + taps * rows[0], table + taps * rows[1], table + taps * rows[2], table + taps * rows[3] };
-    Float4 p[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        p[k] = Float4::load_unaligned (src[k]) * Float4::load_unaligned (row[k]);
-        for (int t = 4; t < taps; t += 4)
-            p[k] = p[k] + Float4::load_unaligned (src[k] + t) * Float4::load_unaligned (row[k] + t);
-    }
-    simd::transpose (p[0], p[1], p[2], p[3]);
-    ((((Float4 (0.0f) + p[0]) + p[1]) + p[2]) + p[3]).store_unaligned (out);
-}
-
 template <typename SampleType>
 void BasicInterpolatedDelayLine<SampleType>::readBlock (const SampleType* delays, SampleType* out, int n) const noexcept
 {
@@ -633,36 +568,34 @@ void BasicInterpolatedDelayLine<SampleType>::readBlockWith (const SampleType* de
     if constexpr (fixedTaps >= 0)
         if (readSteady (delays, out, n))
             return;
-    alignas (16) int starts[4], rows[4];
-    // Four at a time in single precision (fixedTaps -1: one at a time).
+    // Four at a time in single precision (fixedTaps -1: one at a time): where the windows lie
+    // for a batch of groups, then their reads.
+    constexpr int batch = 64;
+    alignas (16) int starts[batch], rows[batch];
     const bool fourAtOnce = length < (1 << 23) && (phases & (phases - 1)) == 0 && length >= 4;
+    const SampleType* base = buffer.data();   // in registers over the loop
+    const SampleType* rowsFrom = table;
     int position = writeIndex;
     int i = 0;
     if constexpr (fixedTaps >= 0)
         while (i + 4 <= n)
         {
-            if (fourAtOnce)
+            int placed = fourAtOnce ? placeFours (length, taps, phases, position, delays + i, std::min (n - i, batch) & ~3, starts, rows) : 0;
+            if (placed == 0)   // a group with a delay below one sample
             {
-                const int done = readFarFours<fixedTaps> (buffer.data(), table, length, taps, phases, position, delays + i,
-                                                          out + i, (n - i) & ~3);
-                i += done;
-                for (position += done; position >= length;)
-                    position -= length;
-                if (i + 4 > n)
-                    break;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
+                    starts[k] = ringIndex (at.start);
+                    rows[k] = at.phase;
+                }
+                placed = 4;
             }
-            // A group with a delay below one sample.
-            for (int k = 0; k < 4; ++k)
-            {
-                const Place at = place (delays[i + k], position + k >= length ? position + k - length : position + k);
-                starts[k] = ringIndex (at.start);
-                rows[k] = at.phase;
-            }
-            position += 4;
-            if (position >= length)
+            for (int q = 0; q < placed; q += 4)
+                readFour<fixedTaps> (base, rowsFrom, taps, starts + q, rows + q, out + i + q);
+            i += placed;
+            for (position += placed; position >= length;)
                 position -= length;
-            interpolateFour<fixedTaps> (starts, rows, out + i);
-            i += 4;
         }
     for (; i < n; ++i)
     {

@@ -187,9 +187,6 @@ private:
     int ringIndex (int start) const noexcept { return start < 0 ? start + length : start >= length ? start - length : start; }
     void allocate (int newLength);
     SampleType interpolate (Place at) const noexcept;
-    // Four reads at once, each summed in interpolate's order.
-    template <int fixedTaps>
-    void interpolateFour (const int* starts, const int* rows, SampleType* out) const noexcept;
     template <typename Fill>
     void writeRuns (int n, Fill fill) noexcept;
     template <int fixedTaps>

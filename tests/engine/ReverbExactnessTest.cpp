@@ -356,13 +356,15 @@ TEST (ReverbExactness, BlockReadsMatchSingleSteps)
 TEST (ReverbExactness, SlowlyGlidingBlockReadsMatchSingleSteps)
 {
     // Delays that move by less than a table row per sample, as the reverb's modulation moves
-    // them, give groups of four reads that share one row and windows in a row: read so, they
-    // match read-then-write sample by sample bit for bit, also where a group crosses a whole
-    // sample (the windows jump) or the ring's wrap, and where the glide turns.
+    // them, give groups of four reads that share one row and windows in a row: they match
+    // read-then-write sample by sample bit for bit, also where a group crosses a whole sample
+    // (the windows jump) or the ring's wrap, where the glide turns, and over blocks longer
+    // than the reads place their windows at a time.
     SampleRateConstants rc (48000.0);
-    struct Case { int phases, taps; float slope; };   // 0 phases: the line's own table
-    const Case cases[] { { 512, 8, 3e-4f }, { 512, 8, -7e-4f }, { 512, 8, 2e-3f }, { 512, 8, 0.05f },
-                         { 0, 16, 1e-3f }, { 64, 12, -4e-3f }, { 32, 16, 9e-3f } };
+    struct Case { int phases, taps; float slope; int n; };   // 0 phases: the line's own table
+    const Case cases[] { { 512, 8, 3e-4f, 64 },  { 512, 8, -7e-4f, 64 }, { 512, 8, 2e-3f, 64 }, { 512, 8, 0.05f, 64 },
+                         { 0, 16, 1e-3f, 64 },   { 64, 12, -4e-3f, 64 }, { 32, 16, 9e-3f, 64 }, { 512, 8, 2e-3f, 150 },
+                         { 0, 16, -0.3f, 71 } };
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
     for (const auto& c : cases)
@@ -375,7 +377,7 @@ TEST (ReverbExactness, SlowlyGlidingBlockReadsMatchSingleSteps)
             a.setTable (table.data(), c.taps, c.phases);
             b.setTable (table.data(), c.taps, c.phases);
         }
-        const int length = a.getLength(), n = 64;
+        const int length = a.getLength(), n = c.n;
         const float lowest = (float) (n - 1), highest = (float) (length - c.taps);
         std::vector<float> x ((size_t) n), delays ((size_t) n), got ((size_t) n);
         float delay = lowest + 0.5f * (highest - lowest), slope = c.slope;

@@ -267,25 +267,6 @@ void InsertReverb::parameterChanged (const ParameterReading& r)
     }
 }
 
-void InsertReverb::colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept
-{
-    if (cutoff != f.cutoff)
-    {
-        f.cutoff = cutoff;
-        const double limited = std::clamp ((double) cutoff, 0.001, rateConstants.nyquistFrequency);
-        const double g = std::tan (pi * limited / rateConstants.sampleRate);
-        f.G = (float) (g / (1.0 + g));
-    }
-    const float vl = (l - f.state[0]) * f.G;
-    const float yl = f.state[0] + vl;
-    f.state[0] = yl + vl;
-    const float vr = (r - f.state[1]) * f.G;
-    const float yr = f.state[1] + vr;
-    f.state[1] = yr + vr;
-    l = yl;
-    r = yr;
-}
-
 void InsertReverb::loadGlides() noexcept
 {
     for (int k = 0; k < numLanes; ++k)
@@ -584,10 +565,30 @@ void InsertReverb::glideParameters (int n) noexcept
     }
 }
 
+// One-pole low-passes on both channels; the states stay in registers over the run, out of
+// the chain's way through memory.
 void InsertReverb::colourRun (ColourFilter& f, const float* cutoffs, float* l, float* r, int n) const noexcept
 {
+    float sl = f.state[0], sr = f.state[1];
     for (int i = 0; i < n; ++i)
-        colour (f, cutoffs[i], l[i], r[i]);
+    {
+        if (cutoffs[i] != f.cutoff)
+        {
+            f.cutoff = cutoffs[i];
+            const double limited = std::clamp ((double) f.cutoff, 0.001, rateConstants.nyquistFrequency);
+            const double g = std::tan (pi * limited / rateConstants.sampleRate);
+            f.G = (float) (g / (1.0 + g));
+        }
+        const float G = f.G;
+        const float vl = (l[i] - sl) * G, vr = (r[i] - sr) * G;
+        const float yl = sl + vl, yr = sr + vr;
+        sl = yl + vl;
+        sr = yr + vr;
+        l[i] = yl;
+        r[i] = yr;
+    }
+    f.state[0] = sl;
+    f.state[1] = sr;
 }
 
 // The input in single precision into the pre-delay lines and the dry line.

@@ -129,7 +129,6 @@ private:
     void setLineDelay (int lane, float d);
     void mixOutput (const float* eL, const float* eR, const float* lL, const float* lR, double* left, double* right,
                     int n) noexcept;
-    void colour (ColourFilter& f, float cutoff, float& l, float& r) const noexcept;
     void prepareModulation (int lane);
 };
 } // namespace effects
