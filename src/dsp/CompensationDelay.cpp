@@ -90,8 +90,9 @@ void swapThroughRing (double* x, double* ring, int size, int start, int n) noexc
     }
 }
 
-// Room for the inputs an in-place block keeps while its samples move up by the delay.
-constexpr int keptOnStack = 512;
+// Room for the inputs an in-place block keeps while its samples move up by the delay (a
+// copy and three block moves take less time than exchanging each sample with the ring).
+constexpr int keptOnStack = 1024;
 } // namespace
 
 void CompensationDelay::passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
@@ -126,9 +127,9 @@ void CompensationDelay::passThroughRing (const double* in, double* out, double* 
         copyFromRing (ring, size, readFrom, head, out);
         return;
     }
-    if (size == d && (d > keptOnStack || 2 * d > count))
+    if (size == d && d > keptOnStack)
     {
-        // Few samples move past the ring: exchanging each is less traffic than keeping a copy.
+        // Too long a ring for a copy of the kept inputs: each sample exchanged with the oldest.
         swapThroughRing (out, ring, size, readFrom, count);
         return;
     }
