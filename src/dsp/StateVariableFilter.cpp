@@ -570,6 +570,32 @@ struct FilterLanes
         }
     }
 
+    // The left channel's state of fl and of fr in the lanes of one register, and back.
+    template <Form form>
+    static Lane<StereoPair, form> joined (const Filter& fl, const Filter& fr) noexcept
+    {
+        auto both = [] (StereoPair l, StereoPair r) { return StereoPair::of (l.left(), r.left()); };
+        return { {}, both (fl.s1, fr.s1), both (fl.s2, fr.s2), both (fl.s1b, fr.s1b), both (fl.s2b, fr.s2b),
+                 both (fl.switchOffset, fr.switchOffset), both (fl.previousOutput, fr.previousOutput),
+                 StereoPair::of (fl.offsetDecay, fr.offsetDecay), fl.mode != Mode::bypass, fl.cascaded };
+    }
+
+    template <Form form>
+    static void split (const Lane<StereoPair, form>& lane, Filter& fl, Filter& fr) noexcept
+    {
+        auto keep = [] (StereoPair& l, StereoPair& r, StereoPair v)
+        {
+            l = withChannels (l, v.left());
+            r = withChannels (r, v.right());
+        };
+        keep (fl.s1, fr.s1, lane.s1);
+        keep (fl.s2, fr.s2, lane.s2);
+        keep (fl.s1b, fr.s1b, lane.s1b);
+        keep (fl.s2b, fr.s2b, lane.s2b);
+        keep (fl.switchOffset, fr.switchOffset, lane.offset);
+        keep (fl.previousOutput, fr.previousOutput, lane.previous);
+    }
+
     template <Form form>
     static void pair (Filter& fl, Filter& fr, double* left, double* right, int n) noexcept
     {
@@ -581,15 +607,8 @@ struct FilterLanes
             fr.process<form> (right, n);
             return;
         }
-        const Lane<double, form> l = laneOf<double, form> (fl, ownStep<form> (fl));
-        const Lane<double, form> r = laneOf<double, form> (fr, ownStep<form> (fr));
-        auto both = [] (double a, double b) { return StereoPair::of (a, b); };
-        Lane<StereoPair, form> lane { StepOf<double, form>::pair (l.step, r.step),
-                                      both (l.s1, r.s1),         both (l.s2, r.s2),
-                                      both (l.s1b, r.s1b),       both (l.s2b, r.s2b),
-                                      both (l.offset, r.offset), both (l.previous, r.previous),
-                                      both (l.decay, r.decay),   l.filters,
-                                      l.twoStages };
+        Lane<StereoPair, form> lane = joined<form> (fl, fr);
+        lane.step = StepOf<double, form>::pair (ownStep<form> (fl), ownStep<form> (fr));
         // The lane is local here: its state stays in registers without a copy.
         const StereoBlock block { left, right };
         if (isPlusZero (lane.offset))
@@ -598,12 +617,7 @@ struct FilterLanes
         else
             for (int i = 0; i < n; ++i)
                 block.store (i, lane.fade (lane.run (block.load (i))));
-        store (Lane<double, form> { l.step, lane.s1.left(), lane.s2.left(), lane.s1b.left(), lane.s2b.left(),
-                                    lane.offset.left(), lane.previous.left(), l.decay, l.filters, l.twoStages },
-               fl);
-        store (Lane<double, form> { r.step, lane.s1.right(), lane.s2.right(), lane.s1b.right(), lane.s2b.right(),
-                                    lane.offset.right(), lane.previous.right(), r.decay, r.filters, r.twoStages },
-               fr);
+        split (lane, fl, fr);
     }
 
     template <Form form>
@@ -636,14 +650,7 @@ struct FilterLanes
         const Mode mode = fl.mode;
         const bool cascaded = fl.cascaded;
         // No switch fade under way: y - 0 is y and the offset stays 0.
-        Lane<StereoPair, form> lane {};
-        lane.s1 = both (fl.s1.left(), fr.s1.left());
-        lane.s2 = both (fl.s2.left(), fr.s2.left());
-        lane.s1b = both (fl.s1b.left(), fr.s1b.left());
-        lane.s2b = both (fl.s2b.left(), fr.s2b.left());
-        lane.previous = both (fl.previousOutput.left(), fr.previousOutput.left());
-        lane.filters = mode != Mode::bypass;
-        lane.twoStages = cascaded;
+        Lane<StereoPair, form> lane = joined<form> (fl, fr);
         for (int i = 0; i < n; ++i)
         {
             // prewarpArgument, finishFrequency and setDamping, lane by lane.
@@ -669,17 +676,7 @@ struct FilterLanes
             for (int j = i * perStep; j < (i + 1) * perStep; ++j)
                 x[j] = lane.previous = lane.run (x[j]);
         }
-        auto keepLeft = [] (StereoPair& p, double v) { p = StereoPair::of (v, p.right()); };
-        keepLeft (fl.s1, lane.s1.left());
-        keepLeft (fl.s2, lane.s2.left());
-        keepLeft (fl.s1b, lane.s1b.left());
-        keepLeft (fl.s2b, lane.s2b.left());
-        keepLeft (fl.previousOutput, lane.previous.left());
-        keepLeft (fr.s1, lane.s1.right());
-        keepLeft (fr.s2, lane.s2.right());
-        keepLeft (fr.s1b, lane.s1b.right());
-        keepLeft (fr.s2b, lane.s2b.right());
-        keepLeft (fr.previousOutput, lane.previous.right());
+        split (lane, fl, fr);
         // The coefficients in place are those of the last step.
         Filter::setFrequencies (fl, hzLeft[n - 1], fr, hzRight[n - 1], damping[n - 1]);
     }
