@@ -41,7 +41,7 @@ public:
     {
         if (delay == 0)
             return x;
-        double* ring = left.data();
+        double* ring = ringOf (0);
         int r = writePosition - delay;
         if (r < 0)
             r += ringSize;
@@ -58,6 +58,11 @@ public:
 
 private:
     std::vector<double> left, right;
+    // Where each ring starts: a uniform feed's delay of at most half the capacity has a
+    // second place beside its ring, and an in-place block that keeps a whole ring's worth of
+    // inputs writes them there and takes that place as the ring (one copy fewer).
+    int ringStart[2] {};
+    double* ringOf (int channel) noexcept { return (channel == 0 ? left : right).data() + ringStart[channel]; }
     int length;
     Feed feed;
     int delay = 0;
@@ -73,6 +78,6 @@ private:
     // One ring's share of a block delayed, in place or from in to out (or only into the
     // ring when out is null), the last `kept` inputs going into the ring; the write index
     // moves afterwards.
-    void passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
+    void passThroughRing (const double* in, double* out, int channel, int count, int kept) noexcept;
     void moveWritePosition (int count) noexcept;
 };
