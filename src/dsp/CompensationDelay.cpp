@@ -54,11 +54,6 @@ bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
     return bits == 0;
 }
 
-void CompensationDelay::process (double* l, double* r, int count) noexcept
-{
-    processInto (l, r, l, r, count);
-}
-
 namespace
 {
 // n samples of a ring of `size` from `start` on, wrapping once at most (n <= size).

@@ -27,7 +27,7 @@ public:
     void clearDelay() noexcept;
     void clear() noexcept;
 
-    void process (double* left, double* right, int count) noexcept;
+    void process (double* l, double* r, int count) noexcept { processInto (l, r, l, r, count); }
     // in[0, count) delayed into out; out is either in itself or does not overlap it.
     void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
     // The rings as processInto leaves them, for an output nobody reads this block.
@@ -58,9 +58,8 @@ public:
 
 private:
     std::vector<double> left, right;
-    // Where each ring starts: a uniform feed's delay of at most half the capacity has a
-    // second place beside its ring, and an in-place block that keeps a whole ring's worth of
-    // inputs writes them there and takes that place as the ring (one copy fewer).
+    // Where each ring starts: a uniform ring of at most half the capacity has a second place
+    // beside it, where an in-place block writes the whole next ring (one copy fewer).
     int ringStart[2] {};
     double* ringOf (int channel) noexcept { return (channel == 0 ? left : right).data() + ringStart[channel]; }
     int length;

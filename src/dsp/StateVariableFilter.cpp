@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
@@ -66,24 +67,17 @@ void StateVariableFilter::setAnalogCoefficient (double analog, double damping) n
 
 bool StateVariableFilter::frequencyInputsChanged (double f, double damping) noexcept
 {
-    const double fs = rateConstants->sampleRate;
     // Coefficients are a pure function of these inputs; a settled smoother repeats them.
-    if (f == memo.f && damping == memo.damping && fs == memo.fs && rateMultiplier == memo.rateMultiplier
-        && T == memo.T && A == memo.A && m == memo.m && qOffset == memo.qOffset && mode == memo.mode
-        && (int) cascaded == memo.cascaded && angularFrequency == memo.angularFrequency
-        && analogCoefficient == memo.analogCoefficient && g == memo.g && R == memo.R && twoR == memo.twoR
-        && h == memo.h)
+    const FrequencyMemo now { f, damping, rateConstants->sampleRate, rateMultiplier, T, A, m, qOffset,
+                              mode, (int) cascaded, angularFrequency, analogCoefficient, g, R, twoR, h };
+    auto fields = [] (const FrequencyMemo& x)
+    {
+        return std::tie (x.f, x.damping, x.fs, x.rateMultiplier, x.T, x.A, x.m, x.qOffset, x.mode, x.cascaded,
+                         x.angularFrequency, x.analogCoefficient, x.g, x.R, x.twoR, x.h);
+    };
+    if (fields (now) == fields (memo))
         return false;
-    memo.f = f;
-    memo.damping = damping;
-    memo.fs = fs;
-    memo.rateMultiplier = rateMultiplier;
-    memo.T = T;
-    memo.A = A;
-    memo.m = m;
-    memo.qOffset = qOffset;
-    memo.mode = mode;
-    memo.cascaded = (int) cascaded;
+    memo = now;   // the results follow in finishFrequency
     return true;
 }
 
@@ -386,14 +380,11 @@ void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int
         ySecond = second.stage (inSecond, z1Second, z2Second);
         block.store (i - 3, ySecond.left());
     }
-    f[0].s1 = z1First.left();
-    f[0].s2 = z2First.left();
-    f[1].s1 = z1First.right();
-    f[1].s2 = z2First.right();
-    f[3].s1 = z1Second.left();
-    f[3].s2 = z2Second.left();
-    f[2].s1 = z1Second.right();
-    f[2].s2 = z2Second.right();
+    auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
+    unpack (z1First, f[0].s1, f[1].s1);
+    unpack (z2First, f[0].s2, f[1].s2);
+    unpack (z1Second, f[3].s1, f[2].s1);
+    unpack (z2Second, f[3].s2, f[2].s2);
 
     // Lead-out: the later filters catch up.
     const double last1 = f[1].run (yFirst.left());
@@ -701,16 +692,14 @@ struct FilterLanes
 template <StateVariableFilter::Form form>
 double StateVariableFilter::processSample (double x) noexcept
 {
-    StateVariableFilter* self = this;
-    FilterLanes::series<form> (&self, 1, MonoBlock { &x }, 1);
+    process<form> (&x, 1);
     return x;
 }
 
 template <StateVariableFilter::Form form>
 void StateVariableFilter::processSample (double& left, double& right) noexcept
 {
-    StateVariableFilter* self = this;
-    FilterLanes::series<form> (&self, 1, StereoBlock { &left, &right }, 1);
+    process<form> (&left, &right, 1);
 }
 
 template <StateVariableFilter::Form form>
