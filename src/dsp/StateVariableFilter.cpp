@@ -356,13 +356,14 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // register. No switch fade may be under way.
 void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int n) noexcept
 {
-    // Lead-in: filter k runs 3 - k samples ahead of the last.
-    const double a0 = f[0].run (block.load (from));
-    const double a1 = f[1].run (a0);
-    const double b0 = f[0].run (block.load (from + 1));
-    const double a2 = f[2].run (a1);
-    const double b1 = f[1].run (b0);
-    const double c0 = f[0].run (block.load (from + 2));
+    // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
+    auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
+    const double a0 = run (0, block.load (from));
+    const double a1 = run (1, a0);
+    const double b0 = run (0, block.load (from + 1));
+    const double a2 = run (2, a1);
+    const double b1 = run (1, b0);
+    const double c0 = run (0, block.load (from + 2));
 
     using Step = LinearStep<StereoPair>;
     auto both = [] (double a, double b) { return StereoPair::of (a, b); };
@@ -387,12 +388,12 @@ void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int
     unpack (z2Second, f[3].s2, f[2].s2);
 
     // Lead-out: the later filters catch up.
-    const double last1 = f[1].run (yFirst.left());
-    const double before2 = f[2].run (yFirst.right());
-    const double last2 = f[2].run (last1);
-    block.store (n - 3, f[3].run (ySecond.right()));
-    block.store (n - 2, f[3].run (before2));
-    const double last3 = f[3].run (last2);
+    const double last1 = run (1, yFirst.left());
+    const double before2 = run (2, yFirst.right());
+    const double last2 = run (2, last1);
+    block.store (n - 3, run (3, ySecond.right()));
+    block.store (n - 2, run (3, before2));
+    const double last3 = run (3, last2);
     block.store (n - 1, last3);
     f[0].previous = yFirst.left();
     f[1].previous = last1;
