@@ -23,13 +23,12 @@ bool CompensationDelay::setDelay (int d) noexcept
 
 void CompensationDelay::clearDelay() noexcept
 {
-    if (delay != 0)
-    {
-        delay = 0;
-        writePosition = 0;
-        if (feed == Feed::uniform)
-            ringSize = 1;
-    }
+    if (delay == 0)
+        return;
+    delay = 0;
+    writePosition = 0;
+    if (feed == Feed::uniform)
+        ringSize = 1;
 }
 
 void CompensationDelay::clear() noexcept
