@@ -23,18 +23,18 @@ bool CompensationDelay::setDelay (int d) noexcept
 
 void CompensationDelay::clearDelay() noexcept
 {
-    if (delay != 0)
-    {
-        delay = 0;
-        writePosition = 0;
-        if (feed == Feed::uniform)
-            ringSize = 1;
-    }
+    if (delay == 0)
+        return;
+    delay = 0;
+    writePosition = 0;
+    if (feed == Feed::uniform)
+        ringSize = 1;
 }
 
 void CompensationDelay::clear() noexcept
 {
     // Nothing past the period is ever read; a new delay clears again.
+    ringStart[0] = ringStart[1] = 0;
     std::fill (left.begin(), left.begin() + ringSize, 0.0);
     std::fill (right.begin(), right.begin() + ringSize, 0.0);
     zerosInRing = length;
@@ -51,11 +51,6 @@ bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
         bits |= b;
     }
     return bits == 0;
-}
-
-void CompensationDelay::process (double* l, double* r, int count) noexcept
-{
-    processInto (l, r, l, r, count);
 }
 
 namespace
@@ -90,12 +85,14 @@ void swapThroughRing (double* x, double* ring, int size, int start, int n) noexc
     }
 }
 
-// Room for the inputs an in-place block keeps while its samples move up by the delay.
-constexpr int keptOnStack = 512;
+// Room for the inputs an in-place block keeps while its samples move up by the delay (a
+// copy and three block moves take less time than exchanging each sample with the ring).
+constexpr int keptOnStack = 1024;
 } // namespace
 
-void CompensationDelay::passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept
+void CompensationDelay::passThroughRing (const double* in, double* out, int channel, int count, int kept) noexcept
 {
+    double* ring = ringOf (channel);
     // The ring's samples the block reads come out in front, the inputs follow moved by the
     // delay, and the last `kept` inputs go into the ring after the samples read.
     const int d = delay, size = ringSize;
@@ -126,9 +123,18 @@ void CompensationDelay::passThroughRing (const double* in, double* out, double* 
         copyFromRing (ring, size, readFrom, head, out);
         return;
     }
-    if (size == d && (d > keptOnStack || 2 * d > count))
+    if (size == d && kept == d && 2 * d <= length)
     {
-        // Few samples move past the ring: exchanging each is less traffic than keeping a copy.
+        double* other = (channel == 0 ? left : right).data() + (ringStart[channel] == 0 ? d : 0);
+        copyToRing (tail, other, size, writeFrom, kept);
+        std::copy_backward (out, out + (count - head), out + count);
+        copyFromRing (ring, size, readFrom, head, out);
+        ringStart[channel] = ringStart[channel] == 0 ? d : 0;
+        return;
+    }
+    if (size == d && d > keptOnStack)
+    {
+        // Too long a ring for a copy of the kept inputs: each sample exchanged with the oldest.
         swapThroughRing (out, ring, size, readFrom, count);
         return;
     }
@@ -191,8 +197,8 @@ void CompensationDelay::processInto (const double* inL, const double* inR, doubl
     // Reads only reach the latest `delay` writes, so only those go into the left ring; a
     // mixed feed's right ring, which mono calls skip, takes every sample.
     const int head = std::min (delay, count);
-    passThroughRing (inL, outL, left.data(), count, head);
-    passThroughRing (inR, outR, right.data(), count, feed == Feed::mixed ? std::min (count, ringSize) : head);
+    passThroughRing (inL, outL, 0, count, head);
+    passThroughRing (inR, outR, 1, count, feed == Feed::mixed ? std::min (count, ringSize) : head);
     moveWritePosition (count);
 }
 
@@ -201,6 +207,6 @@ void CompensationDelay::processMono (double* x, int count) noexcept
     if (count <= 0 || delay == 0)
         return;
     zerosInRing = 0;
-    passThroughRing (x, x, left.data(), count, std::min (delay, count));
+    passThroughRing (x, x, 0, count, std::min (delay, count));
     moveWritePosition (count);
 }

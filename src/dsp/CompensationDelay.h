@@ -27,7 +27,7 @@ public:
     void clearDelay() noexcept;
     void clear() noexcept;
 
-    void process (double* left, double* right, int count) noexcept;
+    void process (double* l, double* r, int count) noexcept { processInto (l, r, l, r, count); }
     // in[0, count) delayed into out; out is either in itself or does not overlap it.
     void processInto (const double* inLeft, const double* inRight, double* outLeft, double* outRight, int count) noexcept;
     // The rings as processInto leaves them, for an output nobody reads this block.
@@ -41,7 +41,7 @@ public:
     {
         if (delay == 0)
             return x;
-        double* ring = left.data();
+        double* ring = ringOf (0);
         int r = writePosition - delay;
         if (r < 0)
             r += ringSize;
@@ -58,6 +58,10 @@ public:
 
 private:
     std::vector<double> left, right;
+    // Where each ring starts: a uniform ring of at most half the capacity has a second place
+    // beside it, where an in-place block writes the whole next ring (one copy fewer).
+    int ringStart[2] {};
+    double* ringOf (int channel) noexcept { return (channel == 0 ? left : right).data() + ringStart[channel]; }
     int length;
     Feed feed;
     int delay = 0;
@@ -73,6 +77,6 @@ private:
     // One ring's share of a block delayed, in place or from in to out (or only into the
     // ring when out is null), the last `kept` inputs going into the ring; the write index
     // moves afterwards.
-    void passThroughRing (const double* in, double* out, double* ring, int count, int kept) const noexcept;
+    void passThroughRing (const double* in, double* out, int channel, int count, int kept) noexcept;
     void moveWritePosition (int count) noexcept;
 };

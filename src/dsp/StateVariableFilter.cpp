@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 StateVariableFilter::StateVariableFilter (const SampleRateConstants& constants, double maxGainDb, double minGainDb)
@@ -66,24 +67,17 @@ void StateVariableFilter::setAnalogCoefficient (double analog, double damping) n
 
 bool StateVariableFilter::frequencyInputsChanged (double f, double damping) noexcept
 {
-    const double fs = rateConstants->sampleRate;
     // Coefficients are a pure function of these inputs; a settled smoother repeats them.
-    if (f == memo.f && damping == memo.damping && fs == memo.fs && rateMultiplier == memo.rateMultiplier
-        && T == memo.T && A == memo.A && m == memo.m && qOffset == memo.qOffset && mode == memo.mode
-        && (int) cascaded == memo.cascaded && angularFrequency == memo.angularFrequency
-        && analogCoefficient == memo.analogCoefficient && g == memo.g && R == memo.R && twoR == memo.twoR
-        && h == memo.h)
+    const FrequencyMemo now { f, damping, rateConstants->sampleRate, rateMultiplier, T, A, m, qOffset,
+                              mode, (int) cascaded, angularFrequency, analogCoefficient, g, R, twoR, h };
+    auto fields = [] (const FrequencyMemo& x)
+    {
+        return std::tie (x.f, x.damping, x.fs, x.rateMultiplier, x.T, x.A, x.m, x.qOffset, x.mode, x.cascaded,
+                         x.angularFrequency, x.analogCoefficient, x.g, x.R, x.twoR, x.h);
+    };
+    if (fields (now) == fields (memo))
         return false;
-    memo.f = f;
-    memo.damping = damping;
-    memo.fs = fs;
-    memo.rateMultiplier = rateMultiplier;
-    memo.T = T;
-    memo.A = A;
-    memo.m = m;
-    memo.qOffset = qOffset;
-    memo.mode = mode;
-    memo.cascaded = (int) cascaded;
+    memo = now;   // the results follow in finishFrequency
     return true;
 }
 
@@ -362,13 +356,14 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // register. No switch fade may be under way.
 void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int n) noexcept
 {
-    // Lead-in: filter k runs 3 - k samples ahead of the last.
-    const double a0 = f[0].run (block.load (from));
-    const double a1 = f[1].run (a0);
-    const double b0 = f[0].run (block.load (from + 1));
-    const double a2 = f[2].run (a1);
-    const double b1 = f[1].run (b0);
-    const double c0 = f[0].run (block.load (from + 2));
+    // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
+    auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
+    const double a0 = run (0, block.load (from));
+    const double a1 = run (1, a0);
+    const double b0 = run (0, block.load (from + 1));
+    const double a2 = run (2, a1);
+    const double b1 = run (1, b0);
+    const double c0 = run (0, block.load (from + 2));
 
     using Step = LinearStep<StereoPair>;
     auto both = [] (double a, double b) { return StereoPair::of (a, b); };
@@ -386,22 +381,19 @@ void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int
         ySecond = second.stage (inSecond, z1Second, z2Second);
         block.store (i - 3, ySecond.left());
     }
-    f[0].s1 = z1First.left();
-    f[0].s2 = z2First.left();
-    f[1].s1 = z1First.right();
-    f[1].s2 = z2First.right();
-    f[3].s1 = z1Second.left();
-    f[3].s2 = z2Second.left();
-    f[2].s1 = z1Second.right();
-    f[2].s2 = z2Second.right();
+    auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
+    unpack (z1First, f[0].s1, f[1].s1);
+    unpack (z2First, f[0].s2, f[1].s2);
+    unpack (z1Second, f[3].s1, f[2].s1);
+    unpack (z2Second, f[3].s2, f[2].s2);
 
     // Lead-out: the later filters catch up.
-    const double last1 = f[1].run (yFirst.left());
-    const double before2 = f[2].run (yFirst.right());
-    const double last2 = f[2].run (last1);
-    block.store (n - 3, f[3].run (ySecond.right()));
-    block.store (n - 2, f[3].run (before2));
-    const double last3 = f[3].run (last2);
+    const double last1 = run (1, yFirst.left());
+    const double before2 = run (2, yFirst.right());
+    const double last2 = run (2, last1);
+    block.store (n - 3, run (3, ySecond.right()));
+    block.store (n - 2, run (3, before2));
+    const double last3 = run (3, last2);
     block.store (n - 1, last3);
     f[0].previous = yFirst.left();
     f[1].previous = last1;
@@ -570,6 +562,32 @@ struct FilterLanes
         }
     }
 
+    // The left channel's state of fl and of fr in the lanes of one register, and back.
+    template <Form form>
+    static Lane<StereoPair, form> joined (const Filter& fl, const Filter& fr) noexcept
+    {
+        auto both = [] (StereoPair l, StereoPair r) { return StereoPair::of (l.left(), r.left()); };
+        return { {}, both (fl.s1, fr.s1), both (fl.s2, fr.s2), both (fl.s1b, fr.s1b), both (fl.s2b, fr.s2b),
+                 both (fl.switchOffset, fr.switchOffset), both (fl.previousOutput, fr.previousOutput),
+                 StereoPair::of (fl.offsetDecay, fr.offsetDecay), fl.mode != Mode::bypass, fl.cascaded };
+    }
+
+    template <Form form>
+    static void split (const Lane<StereoPair, form>& lane, Filter& fl, Filter& fr) noexcept
+    {
+        auto keep = [] (StereoPair& l, StereoPair& r, StereoPair v)
+        {
+            l = withChannels (l, v.left());
+            r = withChannels (r, v.right());
+        };
+        keep (fl.s1, fr.s1, lane.s1);
+        keep (fl.s2, fr.s2, lane.s2);
+        keep (fl.s1b, fr.s1b, lane.s1b);
+        keep (fl.s2b, fr.s2b, lane.s2b);
+        keep (fl.switchOffset, fr.switchOffset, lane.offset);
+        keep (fl.previousOutput, fr.previousOutput, lane.previous);
+    }
+
     template <Form form>
     static void pair (Filter& fl, Filter& fr, double* left, double* right, int n) noexcept
     {
@@ -581,15 +599,8 @@ struct FilterLanes
             fr.process<form> (right, n);
             return;
         }
-        const Lane<double, form> l = laneOf<double, form> (fl, ownStep<form> (fl));
-        const Lane<double, form> r = laneOf<double, form> (fr, ownStep<form> (fr));
-        auto both = [] (double a, double b) { return StereoPair::of (a, b); };
-        Lane<StereoPair, form> lane { StepOf<double, form>::pair (l.step, r.step),
-                                      both (l.s1, r.s1),         both (l.s2, r.s2),
-                                      both (l.s1b, r.s1b),       both (l.s2b, r.s2b),
-                                      both (l.offset, r.offset), both (l.previous, r.previous),
-                                      both (l.decay, r.decay),   l.filters,
-                                      l.twoStages };
+        Lane<StereoPair, form> lane = joined<form> (fl, fr);
+        lane.step = StepOf<double, form>::pair (ownStep<form> (fl), ownStep<form> (fr));
         // The lane is local here: its state stays in registers without a copy.
         const StereoBlock block { left, right };
         if (isPlusZero (lane.offset))
@@ -598,12 +609,7 @@ struct FilterLanes
         else
             for (int i = 0; i < n; ++i)
                 block.store (i, lane.fade (lane.run (block.load (i))));
-        store (Lane<double, form> { l.step, lane.s1.left(), lane.s2.left(), lane.s1b.left(), lane.s2b.left(),
-                                    lane.offset.left(), lane.previous.left(), l.decay, l.filters, l.twoStages },
-               fl);
-        store (Lane<double, form> { r.step, lane.s1.right(), lane.s2.right(), lane.s1b.right(), lane.s2b.right(),
-                                    lane.offset.right(), lane.previous.right(), r.decay, r.filters, r.twoStages },
-               fr);
+        split (lane, fl, fr);
     }
 
     template <Form form>
@@ -636,14 +642,7 @@ struct FilterLanes
         const Mode mode = fl.mode;
         const bool cascaded = fl.cascaded;
         // No switch fade under way: y - 0 is y and the offset stays 0.
-        Lane<StereoPair, form> lane {};
-        lane.s1 = both (fl.s1.left(), fr.s1.left());
-        lane.s2 = both (fl.s2.left(), fr.s2.left());
-        lane.s1b = both (fl.s1b.left(), fr.s1b.left());
-        lane.s2b = both (fl.s2b.left(), fr.s2b.left());
-        lane.previous = both (fl.previousOutput.left(), fr.previousOutput.left());
-        lane.filters = mode != Mode::bypass;
-        lane.twoStages = cascaded;
+        Lane<StereoPair, form> lane = joined<form> (fl, fr);
         for (int i = 0; i < n; ++i)
         {
             // prewarpArgument, finishFrequency and setDamping, lane by lane.
@@ -669,17 +668,7 @@ struct FilterLanes
             for (int j = i * perStep; j < (i + 1) * perStep; ++j)
                 x[j] = lane.previous = lane.run (x[j]);
         }
-        auto keepLeft = [] (StereoPair& p, double v) { p = StereoPair::of (v, p.right()); };
-        keepLeft (fl.s1, lane.s1.left());
-        keepLeft (fl.s2, lane.s2.left());
-        keepLeft (fl.s1b, lane.s1b.left());
-        keepLeft (fl.s2b, lane.s2b.left());
-        keepLeft (fl.previousOutput, lane.previous.left());
-        keepLeft (fr.s1, lane.s1.right());
-        keepLeft (fr.s2, lane.s2.right());
-        keepLeft (fr.s1b, lane.s1b.right());
-        keepLeft (fr.s2b, lane.s2b.right());
-        keepLeft (fr.previousOutput, lane.previous.right());
+        split (lane, fl, fr);
         // The coefficients in place are those of the last step.
         Filter::setFrequencies (fl, hzLeft[n - 1], fr, hzRight[n - 1], damping[n - 1]);
     }
@@ -704,16 +693,14 @@ struct FilterLanes
 template <StateVariableFilter::Form form>
 double StateVariableFilter::processSample (double x) noexcept
 {
-    StateVariableFilter* self = this;
-    FilterLanes::series<form> (&self, 1, MonoBlock { &x }, 1);
+    process<form> (&x, 1);
     return x;
 }
 
 template <StateVariableFilter::Form form>
 void StateVariableFilter::processSample (double& left, double& right) noexcept
 {
-    StateVariableFilter* self = this;
-    FilterLanes::series<form> (&self, 1, StereoBlock { &left, &right }, 1);
+    process<form> (&left, &right, 1);
 }
 
 template <StateVariableFilter::Form form>

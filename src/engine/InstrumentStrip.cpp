@@ -727,24 +727,27 @@ bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, cons
     // (lanes of four, then the lanes from +0). An addend below 2^-26 |P| cannot move a
     // normal P, even at a power of two: every sum is then P exactly. The other products'
     // sums are at most leak times the largest magnitude in reach, plus their rounding.
+    // The windows reach [start, start + n + taps - 1): the main products' samples, then
+    // the rest of that reach on either side of them, each sample looked at once.
     const float* ring = line.getStorage().data();
     float largest = 0.0f, smallest = std::numeric_limits<float>::max();
     bool finite = true;
-    visitStream (ring, length, w, x, start, n + taps - 1, [&largest, &finite] (const float* v, int count, int)
+    auto look = [&] (const float* v, int count, int)
     {
         float high, low;
         magnitudes (v, count, high, low);
         finite = finite && ! std::isnan (high);
         largest = std::max (largest, high);
+        return low;
+    };
+    visitStream (ring, length, w, x, start + main, n, [&] (const float* v, int count, int offset)
+    {
+        smallest = std::min (smallest, look (v, count, offset));
     });
+    visitStream (ring, length, w, x, start, main, look);
+    visitStream (ring, length, w, x, start + main + n, taps - 1 - main, look);
     if (! finite)
         return false;
-    visitStream (ring, length, w, x, start + main, n, [&smallest] (const float* v, int count, int)
-    {
-        float high, low;
-        magnitudes (v, count, high, low);
-        smallest = std::min (smallest, low);
-    });
     // Margins: up to taps + 1 roundings of 2^-24 each in the other sums, 2^-149 each where
     // a product or sum falls below the normal range.
     const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-16);

@@ -304,7 +304,7 @@ TEST (DspCompensationDelay, BlocksMatchSampleBySampleDelay)
     struct Case { int length, delay, block; };
     const Case cases[] { { 979, 1, 64 }, { 979, 7, 257 }, { 979, 300, 64 }, { 979, 300, 512 },
                          { 979, 700, 512 }, { 100, 99, 64 }, { 4608, 512, 512 }, { 4608, 3, 1 },
-                         { 4608, 200, 1000 }, { 4608, 600, 1500 } };
+                         { 4608, 200, 1000 }, { 4608, 600, 1500 }, { 4608, 1100, 512 } };
     const auto feeds = { CompensationDelay::Feed::mixed, CompensationDelay::Feed::uniform };
     for (auto feed : feeds)
         for (const auto& c : cases)
