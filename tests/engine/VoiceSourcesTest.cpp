@@ -46,7 +46,7 @@ TEST (VoiceNoiseSource, FirstOutputIsTheSinglePrecisionWhiteSampleLowPassed)
     const double x = 1.5 * (static_cast<double> (white) * (1.0 - k));
 
     EXPECT_DOUBLE_EQ (noise.lowNoise.getSample (0, 0), x);
-    EXPECT_DOUBLE_EQ (noise.bandNoise.getSample (0, 0), 0.15 * noise.b0 * x);
+    EXPECT_DOUBLE_EQ (noise.bandNoise.getSample (0, 0), 0.15 * noise.bandPass.b0 * x);
 }
 
 TEST (VoiceNoiseSource, SeedMakesRendersReproducible)
@@ -78,8 +78,8 @@ TEST (VoiceNoiseSource, WhiteNoiseStaysWithinHalfAndBandPassPeaksAtUnity)
     {
         SampleRateConstants constants (rate);
         NoiseSource noise (constants);
-        EXPECT_NEAR (biquadGain (noise.b0, noise.b1, noise.b2, noise.a1, noise.a2, 230.0, rate), 1.0, 1e-9) << rate;
-        EXPECT_LT (biquadGain (noise.b0, noise.b1, noise.b2, noise.a1, noise.a2, 460.0, rate), 0.2) << rate;
+        EXPECT_NEAR (biquadGain (noise.bandPass.b0, noise.bandPass.b1, noise.bandPass.b2, noise.bandPass.a1, noise.bandPass.a2, 230.0, rate), 1.0, 1e-9) << rate;
+        EXPECT_LT (biquadGain (noise.bandPass.b0, noise.bandPass.b1, noise.bandPass.b2, noise.bandPass.a1, noise.bandPass.a2, 460.0, rate), 0.2) << rate;
     }
 
     SampleRateConstants constants (44100.0);

@@ -41,17 +41,9 @@ void NoiseSource::prepare()
 
     // Band-pass of a quarter octave around 230 Hz, 0 dB at its peak.
     const double w0 = twoPi * 230.0 / rate;
-    const double sinW0 = std::sin (w0);
-    const double alpha = sinW0 * std::sinh (0.08664339756999316 * w0 / sinW0);
-    const double a0 = 1.0 + alpha;
-    b0 = alpha / a0;
-    b1 = 0.0;
-    b2 = -alpha / a0;
-    a1 = -2.0 * std::cos (w0) / a0;
-    a2 = (1.0 - alpha) / a0;
+    bandPass.design (230.0, std::sinh (0.08664339756999316 * w0 / std::sin (w0)), rate);
 
     lowPassState = 0.0;
-    x1 = x2 = y1 = y2 = 0.0;
     lastBandOutput = 0.0;
 }
 
@@ -75,11 +67,11 @@ void NoiseSource::render (int numSamples)
     auto* low = lowNoise.getWritePointer (0);
     auto* band = bandNoise.getWritePointer (0);
     const double k = lowPassCoefficient;
-    const double c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    const double c0 = bandPass.b0, c1 = bandPass.b1, c2 = bandPass.b2, d1 = bandPass.a1, d2 = bandPass.a2;
 
     // The generator and the filters run in locals (the output stores cannot touch them).
     std::uint32_t a = wordA, b = wordB;
-    double state = lowPassState, px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+    double state = lowPassState, px1 = bandPass.x1, px2 = bandPass.x2, py1 = bandPass.y1, py2 = bandPass.y2;
 
     for (int i = 0; i < n; ++i)
     {
@@ -107,9 +99,9 @@ void NoiseSource::render (int numSamples)
     wordA = a;
     wordB = b;
     lowPassState = state;
-    x1 = px1;
-    x2 = px2;
-    y1 = py1;
-    y2 = py2;
+    bandPass.x1 = px1;
+    bandPass.x2 = px2;
+    bandPass.y1 = py1;
+    bandPass.y2 = py2;
     lastBandOutput = py1;
 }

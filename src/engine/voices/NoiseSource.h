@@ -5,6 +5,7 @@
 
 #include "engine/Instrument.h"
 #include "dsp/SampleRateConstants.h"
+#include "engine/voices/BandLimitedPulse.h"
 
 // Shared noise of the snare and the toms: a two-word additive generator,
 // low-passed at 2 kHz (lowNoise) and band-passed around 230 Hz (bandNoise).
@@ -38,7 +39,6 @@ public:
     double lowPassState = 0.0;
     double lowPassCoefficient = 0.0;
 
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    brumvelt_voices::BandPass bandPass;
     double lastBandOutput = 0.0;
 };
