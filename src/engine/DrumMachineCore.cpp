@@ -532,16 +532,10 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     auto& mr = effectMeters[2 * type + 1];
     if (run)
         LevelMeter::feedPair (ml, l, mr, r, n);
-    else if (n > 0)
+    else
     {
-        // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
-        ml.feed (0.0);
-        mr.feed (0.0);
-        for (int i = 1; i < n && (ml.getPeak() != 0.0 || mr.getPeak() != 0.0); ++i)
-        {
-            ml.feed (0.0);
-            mr.feed (0.0);
-        }
+        ml.feedRepeated (0.0, n);
+        mr.feedRepeated (0.0, n);
     }
     ml.publish();
     mr.publish();

@@ -29,10 +29,11 @@ inline void feedSamples (LevelMeter& meter, const double* x, int n) noexcept
     else
         meter.feed (x, n);
 }
-// feedSamples for two meters; the pair runs side by side when both have signal.
-inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+// Two meters fed n samples each, side by side when both have signal; a silent one (every
+// sample zero) takes the repeated feed, which stops once the meter rests.
+inline void feedPairKnowingSilence (LevelMeter& a, const double* xa, bool silentA,
+                                    LevelMeter& b, const double* xb, bool silentB, int n) noexcept
 {
-    const bool silentA = allZero (xa, n), silentB = allZero (xb, n);
     if (! silentA && ! silentB)
     {
         LevelMeter::feedPair (a, xa, b, xb, n);
@@ -46,5 +47,11 @@ inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, con
         b.feedRepeated (0.0, n);
     else
         b.feed (xb, n);
+}
+
+// feedSamples for two meters.
+inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
+{
+    feedPairKnowingSilence (a, xa, allZero (xa, n), b, xb, allZero (xb, n), n);
 }
 } // namespace meter_feeding
