@@ -167,9 +167,12 @@ struct LookAheadCompressor::GainState
         return gains[(size_t) index];
     }
 
-    // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in runs of three passes, so that only the envelope's
-    // own steps wait on each other: the levels over the threshold, the envelope, then the
-    // gains, each handed to out (sample, gain) in turn.
+    // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in
+    // runs of three passes, so that only the envelope's own steps wait on each other: the
+    // levels over the threshold, the envelope, then the gains, each handed to out (sample,
+    // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
+    // whose loudest level is not over the threshold has nothing over it anywhere; its
+    // envelope then only falls, and when its first and last gains agree, so do all between.
     template <class Side, class Out>
     void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
     {
@@ -178,17 +181,32 @@ struct LookAheadCompressor::GainState
         for (; i < n; i += run)
         {
             const int m = std::min (run, n - i);
+            double loudest = 0.0;
             for (int k = 0; k < m; ++k)
-                over[k] = overThreshold (sideLevel (i + k));
+            {
+                over[k] = sideLevel (i + k);
+                loudest = std::max (loudest, over[k]);
+            }
+            const bool quiet = overThreshold (loudest) == 0.0;
+            if (! quiet)
+                for (int k = 0; k < m; ++k)
+                    over[k] = overThreshold (over[k]);
             double e = env;
             for (int k = 0; k < m; ++k)
             {
                 // The envelope is never negative: with nothing over the threshold its
                 // step is e * release to the bit, one multiply instead of a chain of three.
-                e = over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
+                e = quiet || over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
                 envs[k] = e;
             }
             env = e;
+            if (quiet && gainAt (envs[0]) == gainAt (e))
+            {
+                gain = gainAt (e);
+                for (int k = 0; k < m; ++k)
+                    out (i + k, gain);
+                continue;
+            }
             for (int k = 0; k < m; ++k)
             {
                 gain = gainAt (envs[k]);
