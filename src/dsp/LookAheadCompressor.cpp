@@ -53,6 +53,7 @@ void LookAheadCompressor::setRelease (double ms) noexcept
     releaseTime = ms;
     const double d = ms * rateConstants->sampleRate;
     releaseCoefficient = d > 0.0 ? std::exp (-1000.0 / d) : 0.0;
+    releaseOfRun = std::pow (releaseCoefficient, (double) restingRun);
 }
 
 void LookAheadCompressor::setLookAhead (double seconds)
@@ -134,7 +135,7 @@ struct LookAheadCompressor::GainState
 {
     const double* levels;
     const double* gains;
-    double smoothing, thresholdGoal, makeUpGoal, attack, release, ratioTerm;
+    double smoothing, thresholdGoal, makeUpGoal, attack, release, releaseOfRun, ratioTerm;
     double threshold, makeUp, env, gain;
 
     // One sample: the smoothing step, the envelope and the gain.
@@ -172,11 +173,13 @@ struct LookAheadCompressor::GainState
     // levels over the threshold, the envelope, then the gains, each handed to out (sample,
     // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
     // whose loudest level is not over the threshold has nothing over it anywhere; its
-    // envelope then only falls, and when its first and last gains agree, so do all between.
+    // envelope then only falls, by release^run at most (each rounding loses under 2^-53 of
+    // it while it stays normal), and when the gains at both ends of that span agree, the
+    // run has that one gain whatever its envelope steps give.
     template <class Side, class Out>
     void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
     {
-        constexpr int run = 64;
+        constexpr int run = restingRun;
         double over[run], envs[run];
         for (; i < n; i += run)
         {
@@ -188,6 +191,16 @@ struct LookAheadCompressor::GainState
                 loudest = std::max (loudest, over[k]);
             }
             const bool quiet = overThreshold (loudest) == 0.0;
+            const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
+            if (quiet && gainAt (lowest) == gainAt (env))
+            {
+                gain = gainAt (env);
+                for (int k = 0; k < m; ++k)
+                    env *= release;
+                for (int k = 0; k < m; ++k)
+                    out (i + k, gain);
+                continue;
+            }
             if (! quiet)
                 for (int k = 0; k < m; ++k)
                     over[k] = overThreshold (over[k]);
@@ -200,13 +213,6 @@ struct LookAheadCompressor::GainState
                 envs[k] = e;
             }
             env = e;
-            if (quiet && gainAt (envs[0]) == gainAt (e))
-            {
-                gain = gainAt (e);
-                for (int k = 0; k < m; ++k)
-                    out (i + k, gain);
-                continue;
-            }
             for (int k = 0; k < m; ++k)
             {
                 gain = gainAt (envs[k]);
@@ -219,7 +225,7 @@ struct LookAheadCompressor::GainState
 LookAheadCompressor::GainState LookAheadCompressor::gainState() const noexcept
 {
     return { levelTable, gainTable, smoothingCoefficient, thresholdTarget, makeUpTarget,
-             attackCoefficient, releaseCoefficient, inverseRatio - 1.0,
+             attackCoefficient, releaseCoefficient, releaseOfRun, inverseRatio - 1.0,
              thresholdCurrent, makeUpCurrent, envelope, currentGain };
 }
 
