@@ -96,28 +96,6 @@ void LookAheadCompressor::updateAutoMakeUp() noexcept
 }
 
 
-void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
-{
-    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = left;
-    ringRight[(size_t) writePosition] = ringRight[(size_t) (writePosition + halfLength)] = right;
-    const double side = std::max (std::abs (sideLeft), std::abs (sideRight));
-    const double gain = computeGain (side == side ? side : 0.0);
-    const int r = writePosition + halfLength - lookAheadSamples;
-    left = gain * ringLeft[(size_t) r] * makeUpCurrent;
-    right = gain * ringRight[(size_t) r] * makeUpCurrent;
-    advance();
-}
-
-double LookAheadCompressor::processMono (double x, double side) noexcept
-{
-    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
-    const double s = std::abs (side);
-    const double gain = computeGain (s == s ? s : 0.0);
-    const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
-    advance();
-    return y;
-}
-
 namespace
 {
 // std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
@@ -262,13 +240,21 @@ int smoothingSteps (State& s, int n, Body&& body) noexcept
 }
 } // namespace
 
-// One sample of the gain path: the same step the block loops take.
-double LookAheadCompressor::computeGain (double sideLevel) noexcept
+void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
 {
+    processStereo (&left, &right, &sideLeft, &sideRight, 1);
+}
+
+double LookAheadCompressor::processMono (double x, double side) noexcept
+{
+    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
+    const double level = std::abs (side);
     GainState s = gainState();
-    const double gain = s.next (sideLevel);
+    const double gain = s.next (level == level ? level : 0.0);
     keep (s);
-    return gain;
+    const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
+    advance();
+    return y;
 }
 
 void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept

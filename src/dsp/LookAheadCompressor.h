@@ -71,7 +71,6 @@ private:
     void keep (const GainState& s) noexcept;
     template <bool recordGains>
     void processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight, double* gains, int n) noexcept;
-    double computeGain (double sideLevel) noexcept;
     void advance() noexcept { if (++writePosition >= halfLength) writePosition = 0; }
     void updateAutoMakeUp() noexcept;
 };

@@ -1,6 +1,7 @@
 #include "engine/DrumMachineCore.h"
 
 #include "engine/MixSums.h"
+#include "engine/MeterFeeding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -530,13 +531,7 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     }
     auto& ml = effectMeters[2 * type];
     auto& mr = effectMeters[2 * type + 1];
-    if (run)
-        LevelMeter::feedPair (ml, l, mr, r, n);
-    else
-    {
-        ml.feedRepeated (0.0, n);
-        mr.feedRepeated (0.0, n);
-    }
+    meter_feeding::feedPairKnowingSilence (ml, l, ! run, mr, r, ! run, n);
     ml.publish();
     mr.publish();
     return run;
