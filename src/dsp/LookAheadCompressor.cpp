@@ -151,9 +151,9 @@ struct LookAheadCompressor::GainState
     // levels over the threshold, the envelope, then the gains, each handed to out (sample,
     // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
     // whose loudest level is not over the threshold has nothing over it anywhere; its
-    // envelope then only falls, by release^run at most (each rounding loses under 2^-53 of
-    // it while it stays normal), and when the gains at both ends of that span agree, the
-    // run has that one gain whatever its envelope steps give.
+    // envelope then only falls, to release^run of itself at least (less 64 roundings of
+    // 2^-53 while it stays normal, and pow's ulp: 1e-9 covers both), and when the gains at
+    // both ends of that span agree, the run has that one gain whatever its steps give.
     template <class Side, class Out>
     void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
     {
