@@ -53,6 +53,7 @@ void LookAheadCompressor::setRelease (double ms) noexcept
     releaseTime = ms;
     const double d = ms * rateConstants->sampleRate;
     releaseCoefficient = d > 0.0 ? std::exp (-1000.0 / d) : 0.0;
+    releaseOfRun = std::pow (releaseCoefficient, (double) restingRun);
 }
 
 void LookAheadCompressor::setLookAhead (double seconds)
@@ -95,28 +96,6 @@ void LookAheadCompressor::updateAutoMakeUp() noexcept
 }
 
 
-void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
-{
-    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = left;
-    ringRight[(size_t) writePosition] = ringRight[(size_t) (writePosition + halfLength)] = right;
-    const double side = std::max (std::abs (sideLeft), std::abs (sideRight));
-    const double gain = computeGain (side == side ? side : 0.0);
-    const int r = writePosition + halfLength - lookAheadSamples;
-    left = gain * ringLeft[(size_t) r] * makeUpCurrent;
-    right = gain * ringRight[(size_t) r] * makeUpCurrent;
-    advance();
-}
-
-double LookAheadCompressor::processMono (double x, double side) noexcept
-{
-    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
-    const double s = std::abs (side);
-    const double gain = computeGain (s == s ? s : 0.0);
-    const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
-    advance();
-    return y;
-}
-
 namespace
 {
 // std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
@@ -134,7 +113,7 @@ struct LookAheadCompressor::GainState
 {
     const double* levels;
     const double* gains;
-    double smoothing, thresholdGoal, makeUpGoal, attack, release, ratioTerm;
+    double smoothing, thresholdGoal, makeUpGoal, attack, release, releaseOfRun, ratioTerm;
     double threshold, makeUp, env, gain;
 
     // One sample: the smoothing step, the envelope and the gain.
@@ -167,25 +146,48 @@ struct LookAheadCompressor::GainState
         return gains[(size_t) index];
     }
 
-    // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in runs of three passes, so that only the envelope's
-    // own steps wait on each other: the levels over the threshold, the envelope, then the
-    // gains, each handed to out (sample, gain) in turn.
+    // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in
+    // runs of three passes, so that only the envelope's own steps wait on each other: the
+    // levels over the threshold, the envelope, then the gains, each handed to out (sample,
+    // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
+    // whose loudest level is not over the threshold has nothing over it anywhere; its
+    // envelope then only falls, to release^run of itself at least (less 64 roundings of
+    // 2^-53 while it stays normal, and pow's ulp: 1e-9 covers both), and when the gains at
+    // both ends of that span agree, the run has that one gain whatever its steps give.
     template <class Side, class Out>
     void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
     {
-        constexpr int run = 64;
+        constexpr int run = restingRun;
         double over[run], envs[run];
         for (; i < n; i += run)
         {
             const int m = std::min (run, n - i);
+            double loudest = 0.0;
             for (int k = 0; k < m; ++k)
-                over[k] = overThreshold (sideLevel (i + k));
+            {
+                over[k] = sideLevel (i + k);
+                loudest = std::max (loudest, over[k]);
+            }
+            const bool quiet = overThreshold (loudest) == 0.0;
+            const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
+            if (quiet && gainAt (lowest) == gainAt (env))
+            {
+                gain = gainAt (env);
+                for (int k = 0; k < m; ++k)
+                    env *= release;
+                for (int k = 0; k < m; ++k)
+                    out (i + k, gain);
+                continue;
+            }
+            if (! quiet)
+                for (int k = 0; k < m; ++k)
+                    over[k] = overThreshold (over[k]);
             double e = env;
             for (int k = 0; k < m; ++k)
             {
                 // The envelope is never negative: with nothing over the threshold its
                 // step is e * release to the bit, one multiply instead of a chain of three.
-                e = over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
+                e = quiet || over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
                 envs[k] = e;
             }
             env = e;
@@ -201,7 +203,7 @@ struct LookAheadCompressor::GainState
 LookAheadCompressor::GainState LookAheadCompressor::gainState() const noexcept
 {
     return { levelTable, gainTable, smoothingCoefficient, thresholdTarget, makeUpTarget,
-             attackCoefficient, releaseCoefficient, inverseRatio - 1.0,
+             attackCoefficient, releaseCoefficient, releaseOfRun, inverseRatio - 1.0,
              thresholdCurrent, makeUpCurrent, envelope, currentGain };
 }
 
@@ -238,13 +240,21 @@ int smoothingSteps (State& s, int n, Body&& body) noexcept
 }
 } // namespace
 
-// One sample of the gain path: the same step the block loops take.
-double LookAheadCompressor::computeGain (double sideLevel) noexcept
+void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
 {
+    processStereo (&left, &right, &sideLeft, &sideRight, 1);
+}
+
+double LookAheadCompressor::processMono (double x, double side) noexcept
+{
+    ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
+    const double level = std::abs (side);
     GainState s = gainState();
-    const double gain = s.next (sideLevel);
+    const double gain = s.next (level == level ? level : 0.0);
     keep (s);
-    return gain;
+    const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
+    advance();
+    return y;
 }
 
 void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept

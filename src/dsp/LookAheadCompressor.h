@@ -52,7 +52,8 @@ private:
     double thresholdTarget = -40.0, thresholdCurrent = -40.0;
     double smoothingCoefficient = 0.001;
     double attackCoefficient = 0.0, attackTime = 1.0;
-    double releaseCoefficient = 0.0, releaseTime = 50.0;
+    double releaseCoefficient = 0.0, releaseTime = 50.0, releaseOfRun = 0.0;   // release^restingRun
+    static constexpr int restingRun = 64;   // samples a block call settles at once
     double makeUpTarget = 1.0, makeUpCurrent = 1.0;
     double currentGain = 1.0;
     double lookAheadTime = 0.003319;
@@ -70,7 +71,6 @@ private:
     void keep (const GainState& s) noexcept;
     template <bool recordGains>
     void processStereoBlock (double* left, double* right, const double* sideLeft, const double* sideRight, double* gains, int n) noexcept;
-    double computeGain (double sideLevel) noexcept;
     void advance() noexcept { if (++writePosition >= halfLength) writePosition = 0; }
     void updateAutoMakeUp() noexcept;
 };

@@ -1,6 +1,7 @@
 #include "engine/DrumMachineCore.h"
 
 #include "engine/MixSums.h"
+#include "engine/MeterFeeding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -530,19 +531,7 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     }
     auto& ml = effectMeters[2 * type];
     auto& mr = effectMeters[2 * type + 1];
-    if (run)
-        LevelMeter::feedPair (ml, l, mr, r, n);
-    else if (n > 0)
-    {
-        // Fed zeros, a meter whose peak one zero leaves at nothing stays exactly there.
-        ml.feed (0.0);
-        mr.feed (0.0);
-        for (int i = 1; i < n && (ml.getPeak() != 0.0 || mr.getPeak() != 0.0); ++i)
-        {
-            ml.feed (0.0);
-            mr.feed (0.0);
-        }
-    }
+    meter_feeding::feedPairKnowingSilence (ml, l, ! run, mr, r, ! run, n);
     ml.publish();
     mr.publish();
     return run;

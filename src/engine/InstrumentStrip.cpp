@@ -1,6 +1,7 @@
 #include "engine/InstrumentStrip.h"
 
 #include "engine/Instrument.h"
+#include "engine/MeterFeeding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -391,19 +392,7 @@ void InstrumentStrip::spreadAndStore (int from, const float* mainIn, const float
     double* sendR = sendL + m;
     const bool mainSilent = spreadPairBlock (mainLeft, mainRight, zeroRun, mainIn, m, mainL, mainR);
     const bool sendSilent = spreadPairBlock (sendLeft, sendRight, zeroRun + 2, sendIn, m, sendL, sendR);
-    if (! mainSilent && ! sendSilent)
-        LevelMeter::feedPair (mainMeter, mainL, sendMeter, sendL, m);
-    else
-    {
-        if (mainSilent)
-            mainMeter.feedRepeated (0.0, m);
-        else
-            mainMeter.feed (mainL, m);
-        if (sendSilent)
-            sendMeter.feedRepeated (0.0, m);
-        else
-            sendMeter.feed (sendL, m);
-    }
+    meter_feeding::feedPairKnowingSilence (mainMeter, mainL, mainSilent, sendMeter, sendL, sendSilent, m);
 
     // +0 times a pan gain is +0 unless the gain has its sign bit set or is not finite.
     auto plainPans = [pans, panStride, m] (int first)

@@ -21,30 +21,21 @@ inline bool allZero (const double* x, int n) noexcept
     return true;
 }
 
-// meter.feed (x, n), taking the repeated feed, which stops once the meter rests, for silence.
-inline void feedSamples (LevelMeter& meter, const double* x, int n) noexcept
+// Two meters fed n samples each, side by side when both have signal; a silent one (every
+// sample zero) takes the repeated feed, which stops once the meter rests.
+inline void feedPairKnowingSilence (LevelMeter& a, const double* xa, bool silentA,
+                                    LevelMeter& b, const double* xb, bool silentB, int n) noexcept
 {
-    if (allZero (x, n))
-        meter.feedRepeated (0.0, n);
-    else
-        meter.feed (x, n);
+    if (! silentA && ! silentB)
+        return LevelMeter::feedPair (a, xa, b, xb, n);
+    auto feedOne = [n] (LevelMeter& m, const double* x, bool silent) { silent ? m.feedRepeated (0.0, n) : m.feed (x, n); };
+    feedOne (a, xa, silentA);
+    feedOne (b, xb, silentB);
 }
-// feedSamples for two meters; the pair runs side by side when both have signal.
+
+// feedPairKnowingSilence, finding which side is silent.
 inline void feedSamplesPair (LevelMeter& a, const double* xa, LevelMeter& b, const double* xb, int n) noexcept
 {
-    const bool silentA = allZero (xa, n), silentB = allZero (xb, n);
-    if (! silentA && ! silentB)
-    {
-        LevelMeter::feedPair (a, xa, b, xb, n);
-        return;
-    }
-    if (silentA)
-        a.feedRepeated (0.0, n);
-    else
-        a.feed (xa, n);
-    if (silentB)
-        b.feedRepeated (0.0, n);
-    else
-        b.feed (xb, n);
+    feedPairKnowingSilence (a, xa, allZero (xa, n), b, xb, allZero (xb, n), n);
 }
 } // namespace meter_feeding

@@ -217,6 +217,62 @@ TEST (StripExactness, LookAheadCompressorBlocks)
         }
 }
 
+// Hits that decay below the threshold and long quiet stretches between them, where the
+// block calls skip the level table and hand out one gain for a run: their output and state
+// must still match one call per sample, for releases from instant to slow and ratios that
+// cut and that expand.
+TEST (StripExactness, LookAheadCompressorQuietRuns)
+{
+    struct Case { double release, ratio, threshold; int block; };
+    for (const Case k : { Case { 80.0, 4.0, -18.0, 100 }, Case { 0.0, 4.0, -18.0, 64 }, Case { 0.01, 2.0, -6.0, 512 },
+                          Case { 3000.0, 20.0, -40.0, 37 }, Case { 40.0, 0.5, -24.0, 200 } })
+        for (int stereo = 0; stereo <= 1; ++stereo)
+        {
+            SampleRateConstants c (48000.0);
+            LookAheadCompressor bySample (c), byBlock (c);
+            for (auto* comp : { &bySample, &byBlock })
+            {
+                comp->setLookAhead (0.002);
+                comp->setAttack (1.0);
+                comp->setRelease (k.release);
+                comp->setThreshold (k.threshold);
+                comp->setRatio (k.ratio);
+                comp->reset();
+            }
+            Signal sig (11);
+            const int n = k.block;
+            std::vector<double> l ((size_t) n), r ((size_t) n), gains ((size_t) n);
+            for (int start = 0; start + n <= 60000; start += n)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    // A hit every 12000 samples, falling 60 dB over the first 6000, then silence.
+                    const int t = (start + i) % 12000;
+                    const double level = t < 6000 ? std::pow (10.0, -3.0 * t / 6000.0) : 0.0;
+                    l[(size_t) i] = sig.at (start + i, level);
+                    r[(size_t) i] = sig.at (start + i + 300, 0.5 * level);
+                }
+                auto bl = l, br = r;
+                for (int i = 0; i < n; ++i)
+                {
+                    if (stereo)
+                        bySample.processStereo (l[(size_t) i], r[(size_t) i], l[(size_t) i], r[(size_t) i]);
+                    else
+                        l[(size_t) i] = bySample.processMono (l[(size_t) i], l[(size_t) i]);
+                }
+                if (stereo)
+                    byBlock.processStereoSelfKeyed (bl.data(), br.data(), gains.data(), n);
+                else
+                    byBlock.processMonoSelfKeyed (bl.data(), n);
+                const double stateA[2] { bySample.getEnvelope(), bySample.getCurrentGain() };
+                const double stateB[2] { byBlock.getEnvelope(), byBlock.getCurrentGain() };
+                ASSERT_EQ (0, std::memcmp (l.data(), bl.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
+                ASSERT_EQ (0, std::memcmp (r.data(), br.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
+                ASSERT_EQ (0, std::memcmp (stateA, stateB, sizeof stateA)) << k.release << " at " << start;
+            }
+        }
+}
+
 //==============================================================================
 // The half-band stage's block calls against its sample calls, bit for bit, over signals
 // with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of

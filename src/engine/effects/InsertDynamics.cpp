@@ -112,10 +112,7 @@ void InsertDynamics::process (double* left, double* right, int numSamples)
             dryDelay.process (dryLeft, dryRight, n);
             // The compressor never looks at the mix amount: it runs over the chunk first,
             // keyed by the side chain or by its own input.
-            if (side != nullptr)
-                compressor.processStereo (l, r, side + start, side + start, n);
-            else
-                compressor.processStereo (l, r, l, r, n);
+            compressor.processStereo (l, r, side != nullptr ? side + start : l, side != nullptr ? side + start : r, n);
             auto mix = [&] (int i, double wet)
             {
                 const double dl = dryLeft[i], dr = dryRight[i];
