@@ -1,5 +1,7 @@
 #include "dsp/CompensationDelay.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -42,15 +44,21 @@ void CompensationDelay::clear() noexcept
 
 bool CompensationDelay::allPositiveZero (const double* x, int count) noexcept
 {
-    // By bits: -0.0 must go through the ring like any other value.
-    std::uint64_t bits = 0;
-    for (int i = 0; i < count; ++i)
+    // By bits: -0.0 must go through the ring like any other value. Runs of 16, so a block
+    // of signal is known after its first run.
+    for (int i = 0; i < count; i += 16)
     {
-        std::uint64_t b;
-        std::memcpy (&b, x + i, sizeof b);
-        bits |= b;
+        std::uint64_t bits = 0;
+        for (int j = i; j < std::min (count, i + 16); ++j)
+        {
+            std::uint64_t b;
+            std::memcpy (&b, x + j, sizeof b);
+            bits |= b;
+        }
+        if (bits != 0)
+            return false;
     }
-    return bits == 0;
+    return true;
 }
 
 namespace
@@ -71,13 +79,24 @@ void copyToRing (const double* in, double* ring, int size, int start, int n) noe
 }
 
 // Each sample in turn exchanged with the ring's oldest: a delay as long as the ring, in
-// place, for any n.
+// place, for any n, in one pass over both.
 void swapThroughRing (double* x, double* ring, int size, int start, int n) noexcept
 {
+    using simd::Double2;
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, size - start);
-        std::swap_ranges (x + i, x + i + run, ring + start);
+        double *a = x + i, *b = ring + start;
+        int j = 0;
+        for (; j + 4 <= run; j += 4)
+        {
+            const Double2 a0 = Double2::load_unaligned (a + j), a1 = Double2::load_unaligned (a + j + 2);
+            Double2::load_unaligned (b + j).store_unaligned (a + j);
+            Double2::load_unaligned (b + j + 2).store_unaligned (a + j + 2);
+            a0.store_unaligned (b + j);
+            a1.store_unaligned (b + j + 2);
+        }
+        std::swap_ranges (a + j, a + run, b + j);
         i += run;
         start += run;
         if (start == size)
@@ -132,9 +151,9 @@ void CompensationDelay::passThroughRing (const double* in, double* out, int chan
         ringStart[channel] = ringStart[channel] == 0 ? d : 0;
         return;
     }
-    if (size == d && d > keptOnStack)
+    if (size == d)
     {
-        // Too long a ring for a copy of the kept inputs: each sample exchanged with the oldest.
+        // Reads and writes meet at the same places: each sample exchanged with the oldest.
         swapThroughRing (out, ring, size, readFrom, count);
         return;
     }
