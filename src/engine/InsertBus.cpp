@@ -129,6 +129,22 @@ void InsertBus::applyLevelAndSend (int from, int to) noexcept
     // Both values step each sample until a step leaves both bits unchanged: from then on
     // every step has the same inputs and result, so the rest of the block uses them as
     // constants (the smoother ends where stepping would have left it).
+    const bool preLevel = sendPreLevel;
+    auto scale = [=] (int j, double level, double send) noexcept
+    {
+        if (isBus1 && preLevel)
+        {
+            sl[j] = l[j] * send;
+            sr[j] = r[j] * send;
+        }
+        l[j] *= level;
+        r[j] *= level;
+        if (isBus1 && ! preLevel)
+        {
+            sl[j] = l[j] * send;
+            sr[j] = r[j] * send;
+        }
+    };
     int i = 0;
     double level = smoother.get (Level), send = smoother.get (SendAmount);
     for (; i < n; ++i)
@@ -136,61 +152,15 @@ void InsertBus::applyLevelAndSend (int from, int to) noexcept
         const double lastLevel = level, lastSend = send;
         level = smoother.stepValue (Level);
         send = smoother.stepValue (SendAmount);
-        const bool rests = sameBits (level, lastLevel) && sameBits (send, lastSend);
-        if (isBus1)
-        {
-            if (sendPreLevel)
-            {
-                sl[i] = l[i] * send;
-                sr[i] = r[i] * send;
-                l[i] *= level;
-                r[i] *= level;
-            }
-            else
-            {
-                l[i] *= level;
-                r[i] *= level;
-                sl[i] = l[i] * send;
-                sr[i] = r[i] * send;
-            }
-        }
-        else
-        {
-            l[i] *= level;
-            r[i] *= level;
-        }
-        if (rests)
+        scale (i, level, send);
+        if (sameBits (level, lastLevel) && sameBits (send, lastSend))
         {
             ++i;
             break;
         }
     }
-    if (isBus1)
-    {
-        if (sendPreLevel)
-            for (int j = i; j < n; ++j)
-            {
-                sl[j] = l[j] * send;
-                sr[j] = r[j] * send;
-                l[j] *= level;
-                r[j] *= level;
-            }
-        else
-            for (int j = i; j < n; ++j)
-            {
-                l[j] *= level;
-                r[j] *= level;
-                sl[j] = l[j] * send;
-                sr[j] = r[j] * send;
-            }
-    }
-    else
-    {
-        for (int j = i; j < n; ++j)
-            l[j] *= level;
-        for (int j = i; j < n; ++j)
-            r[j] *= level;
-    }
+    for (; i < n; ++i)
+        scale (i, level, send);
     meter_feeding::feedSamplesPair (meters[0], l, meters[1], r, n);
     meters[0].publish();
     meters[1].publish();
