@@ -1,7 +1,5 @@
 #include "dsp/CompensationDelay.h"
 
-#include "dsp/Simd.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -79,24 +77,13 @@ void copyToRing (const double* in, double* ring, int size, int start, int n) noe
 }
 
 // Each sample in turn exchanged with the ring's oldest: a delay as long as the ring, in
-// place, for any n, in one pass over both.
+// place, for any n.
 void swapThroughRing (double* x, double* ring, int size, int start, int n) noexcept
 {
-    using simd::Double2;
     for (int i = 0; i < n;)
     {
         const int run = std::min (n - i, size - start);
-        double *a = x + i, *b = ring + start;
-        int j = 0;
-        for (; j + 4 <= run; j += 4)
-        {
-            const Double2 a0 = Double2::load_unaligned (a + j), a1 = Double2::load_unaligned (a + j + 2);
-            Double2::load_unaligned (b + j).store_unaligned (a + j);
-            Double2::load_unaligned (b + j + 2).store_unaligned (a + j + 2);
-            a0.store_unaligned (b + j);
-            a1.store_unaligned (b + j + 2);
-        }
-        std::swap_ranges (a + j, a + run, b + j);
+        std::swap_ranges (x + i, x + i + run, ring + start);
         i += run;
         start += run;
         if (start == size)
@@ -151,9 +138,9 @@ void CompensationDelay::passThroughRing (const double* in, double* out, int chan
         ringStart[channel] = ringStart[channel] == 0 ? d : 0;
         return;
     }
-    if (size == d)
+    if (size == d && d > keptOnStack)
     {
-        // Reads and writes meet at the same places: each sample exchanged with the oldest.
+        // Too long a ring for a copy of the kept inputs: each sample exchanged with the oldest.
         swapThroughRing (out, ring, size, readFrom, count);
         return;
     }
