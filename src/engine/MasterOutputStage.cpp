@@ -54,8 +54,8 @@ void LookAheadLimiter::prepare (int minimumCapacity)
     std::fill (delayLeft.begin(), delayLeft.end(), 0.0);
     std::fill (delayRight.begin(), delayRight.end(), 0.0);
     std::fill (std::begin (history), std::end (history), 0.0);
-    writePosition = historyPosition = 0;
-    envelope = 0.0;
+    writePosition = historyPosition = steadySteps = 0;
+    envelope = lastAverage = 0.0;
     thresholdCurrent = thresholdTarget;
     makeUpCurrent = makeUpTarget;
     setAttack (attackMs);
@@ -90,16 +90,18 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
     }
     findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n)),
                     kneeWidth, kneeSharpness, overs, n);
-    runEnvelope (overs, averages, n);
+    const bool settled = runEnvelope (overs, averages, n);
     if ((n & 1) != 0)
         averages[n] = averages[n - 1];
 
     using simd::Double2;
     const Double2 ratioTerm (inverseRatio - 1.0);
     const Double2 settledMakeUp (makeUpMoves ? 1.0 : makeUpPower (0.05 * makeUpDbs[n - 1]));
+    // A settled chunk repeats one average: its gain once, lane by lane as every pair's.
+    const Double2 settledGain (settled ? gain_math::powerOfTen (ratioTerm * Double2 (lastAverage) * Double2 (0.05)) : Double2 (1.0));
     for (int i = 0; i < n; i += 2)
     {
-        const Double2 gain = gain_math::powerOfTen (ratioTerm * Double2::load_aligned (averages + i) * Double2 (0.05));
+        const Double2 gain = settled ? settledGain : gain_math::powerOfTen (ratioTerm * Double2::load_aligned (averages + i) * Double2 (0.05));
         const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
         const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
         const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
@@ -118,6 +120,11 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
 
 namespace
 {
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
 // Steps a smoothed value n times towards its goal, recording each step's value. A step that
 // leaves the value's bits as they were leaves them so at every later step: then the rest is
 // a fill. Returns whether the value moved.
@@ -216,19 +223,29 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
     }
 }
 
-// The gain-reduction envelope and its second average, sample by sample.
-void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n) noexcept
+// Sample by sample. The window sums read entries written 64 - halfWindow to 64 + halfWindow
+// samples before (the averages also those of the raw entries before them): after three
+// turns of the history with the envelope unchanged, every entry and every sum is settled.
+bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n, bool skipSettled) noexcept
 {
     const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
     const int hw = halfWindow;
     double* const raw = history;
     double* const averaged = history + 1;
     double env = envelope;
-    int h = historyPosition;
-    for (int i = 0; i < n; ++i)
+    int h = historyPosition, settled = 0;
+    for (int i = 0; i < n; ++i, h = (h + 1) & 127)
     {
         const double over = overs[i];
-        env -= (env - over) * (over > env ? attack : release);
+        const double next = env - (env - over) * (over > env ? attack : release);
+        steadySteps = sameBits (next, env) ? std::min (steadySteps + 1, settleSteps) : 0;
+        env = next;
+        if (skipSettled && steadySteps == settleSteps)
+        {
+            averages[i] = lastAverage;
+            ++settled;
+            continue;
+        }
 
         raw[2 * h] = raw[2 * (h + 128)] = env;
         const int first = h - hw + 64, end = h + hw + 64;
@@ -258,22 +275,14 @@ void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
                 sum += averaged[2 * j];
             averages[i] = scale * sum;
         }
-        h = (h + 1) & 127;
+        lastAverage = averages[i];
     }
     envelope = env;
     historyPosition = h;
+    return settled == n;
 }
 
 //==============================================================================
-namespace
-{
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
-} // namespace
-
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
