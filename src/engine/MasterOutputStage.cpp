@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 LookAheadLimiter::LookAheadLimiter (const SampleRateConstants& constants)
     : rateConstants (constants), delayLeft (2000, 0.0), delayRight (2000, 0.0)
@@ -97,25 +98,35 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
     using simd::Double2;
     const Double2 ratioTerm (inverseRatio - 1.0);
     const Double2 settledMakeUp (makeUpMoves ? 1.0 : makeUpPower (0.05 * makeUpDbs[n - 1]));
-    // A settled chunk repeats one average: its gain once, lane by lane as every pair's.
-    const Double2 settledGain (settled ? gain_math::powerOfTen (ratioTerm * Double2 (lastAverage) * Double2 (0.05)) : Double2 (1.0));
-    for (int i = 0; i < n; i += 2)
+    auto applyGains = [&] (auto gainAt)
     {
-        const Double2 gain = settled ? settledGain : gain_math::powerOfTen (ratioTerm * Double2::load_aligned (averages + i) * Double2 (0.05));
-        const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
-        const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
-        const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
-        if (i + 1 < n)
+        for (int i = 0; i < n; i += 2)
         {
-            l.store_unaligned (left + i);
-            r.store_unaligned (right + i);
+            const Double2 gain = gainAt (i);
+            const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
+            const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
+            const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
+            if (i + 1 < n)
+            {
+                l.store_unaligned (left + i);
+                r.store_unaligned (right + i);
+            }
+            else
+            {
+                left[i] = l.get (0);
+                right[i] = r.get (0);
+            }
         }
-        else
-        {
-            left[i] = l.get (0);
-            right[i] = r.get (0);
-        }
+    };
+    auto gainOf = [ratioTerm] (Double2 average) { return gain_math::powerOfTen (ratioTerm * average * Double2 (0.05)); };
+    if (settled)
+    {
+        // A settled chunk repeats one average: its gain once, lane by lane as every pair's.
+        const Double2 gain = gainOf (Double2 (lastAverage));
+        applyGains ([gain] (int) { return gain; });
     }
+    else
+        applyGains ([&] (int i) { return gainOf (Double2::load_aligned (averages + i)); });
 }
 
 namespace
@@ -155,20 +166,23 @@ bool LookAheadLimiter::advanceSmoothing (double* thresholds, double* makeUpDbs, 
     return glide (makeUpCurrent, makeUpTarget, k, makeUpDbs, n);
 }
 
+// Runs that neither wrap nor reach an entry they still read (ring - delay >= run) are
+// written first and then read back delay entries behind.
 void LookAheadLimiter::runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept
 {
     const int ring = ringLength, delay = lookAhead;
-    double* const dl = delayLeft.data();
-    double* const dr = delayRight.data();
     int w = writePosition;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        dl[w] = dl[w + ring] = left[i];
-        dr[w] = dr[w + ring] = right[i];
-        delayedLeft[i] = dl[w + ring - delay];
-        delayedRight[i] = dr[w + ring - delay];
-        if (++w >= ring)
-            w = 0;
+        const int run = std::min ({ n - i, ring - w, ring - delay });
+        for (auto [in, line, out] : { std::tuple (left + i, delayLeft.data() + w, delayedLeft + i), std::tuple (right + i, delayRight.data() + w, delayedRight + i) })
+        {
+            std::copy (in, in + run, line);
+            std::copy (in, in + run, line + ring);
+            std::copy (line + ring - delay, line + ring - delay + run, out);
+        }
+        i += run;
+        w = w + run == ring ? 0 : w + run;
     }
     writePosition = w;
 }
@@ -232,17 +246,17 @@ bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
     const int hw = halfWindow;
     double* const raw = history;
     double* const averaged = history + 1;
-    double env = envelope;
-    int h = historyPosition, settled = 0;
+    double env = envelope, last = lastAverage;
+    int h = historyPosition, steady = steadySteps, settled = 0;
     for (int i = 0; i < n; ++i, h = (h + 1) & 127)
     {
         const double over = overs[i];
         const double next = env - (env - over) * (over > env ? attack : release);
-        steadySteps = sameBits (next, env) ? std::min (steadySteps + 1, settleSteps) : 0;
+        steady = sameBits (next, env) ? std::min (steady + 1, settleSteps) : 0;
         env = next;
-        if (skipSettled && steadySteps == settleSteps)
+        if (skipSettled && steady == settleSteps)
         {
-            averages[i] = lastAverage;
+            averages[i] = last;
             ++settled;
             continue;
         }
@@ -275,10 +289,12 @@ bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
                 sum += averaged[2 * j];
             averages[i] = scale * sum;
         }
-        lastAverage = averages[i];
+        last = averages[i];
     }
     envelope = env;
+    lastAverage = last;
     historyPosition = h;
+    steadySteps = steady;
     return settled == n;
 }
 
