@@ -556,19 +556,6 @@ bool MasterOutputStage::applySmoothed (int id, double& value, bool rests, double
     return rests;
 }
 
-template <class Clip>
-void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
-{
-    // Limiter, volume and clipper each keep their own state: one pass each over the block.
-    if (limiterActive)
-        limiter.process (left, right, numSamples);
-
-    double gain = smoother.get (OutputGain);
-    applySmoothed (OutputGain, gain, false, left, right, numSamples);
-
-    clip (left, right, numSamples);
-}
-
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
 {
     if (numSamples >= 1)
@@ -584,28 +571,25 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        if (! (limiterActive && softClip))
-            processOutput (left, right, numSamples, [] (double*, double*, int) {});
-        else
+        // Limiter, volume and clipper each keep their own state: one pass each over the block.
+        if (limiterActive)
+            limiter.process (left, right, numSamples);
+        double gain = smoother.get (OutputGain);
+        applySmoothed (OutputGain, gain, false, left, right, numSamples);
+        if (limiterActive && softClip)
         {
             switch (quality)
             {
                 case Quality::Draft:
-                {
-                    const LookupTable& table = clipTable;
-                    processOutput (left, right, numSamples, [&table] (double* l, double* r, int n)
+                    for (int i = 0; i < numSamples; ++i)
                     {
-                        for (int i = 0; i < n; ++i)
-                        {
-                            l[i] = SoftClip<double>::clip (table, l[i]);
-                            r[i] = SoftClip<double>::clip (table, r[i]);
-                        }
-                    });
+                        left[i] = SoftClip<double>::clip (clipTable, left[i]);
+                        right[i] = SoftClip<double>::clip (clipTable, right[i]);
+                    }
                     break;
-                }
-                case Quality::Normal: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip4x.process (l, r, n); }); break;
-                case Quality::High: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip8x.process (l, r, n); }); break;
-                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip16x.process (l, r, n); }); break;
+                case Quality::Normal: clip4x.process (left, right, numSamples); break;
+                case Quality::High: clip8x.process (left, right, numSamples); break;
+                case Quality::Ultra: clip16x.process (left, right, numSamples); break;
             }
         }
 

@@ -187,7 +187,5 @@ private:
 
     void processBands (double* left, double* right, int numSamples, bool anySolo) noexcept;
     bool applySmoothed (int id, double& value, bool rests, double* left, double* right, int n) noexcept;
-    template <class Clip>
-    void processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept;
     double bandLookAheadSeconds = 0.0;
 };

@@ -165,7 +165,7 @@ private:
     void downInput (const double* leaves, double& left, double& right) noexcept
     {
         StereoPair out[1];
-        downLevels<S - 1> (leaves, out);
+        downLeaves (leaves, out);
         // The down stages leave out their halving: scaling by a power of two is exact
         // (above the subnormal range), so these are the bits of halving at every stage.
         const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
@@ -211,21 +211,15 @@ private:
         }
     }
 
-    template <int s>
-    void downLevels (const double* leaves, StereoPair* out) noexcept
+    // The leaves through the highest down stage, then the levels below it.
+    void downLeaves (const double* leaves, StereoPair* out) noexcept
     {
-        if constexpr (s >= 0)
-        {
-            if constexpr (s == S - 1)
-            {
-                StereoPair level[1 << s];
-                StereoHalfBandStage stage = downPairs[s];
-                for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
-                downPairs[s] = stage;
-                downFrom<s - 1> (level, out);
-            }
-        }
+        StereoPair level[numSubSamples / 2];
+        StereoHalfBandStage stage = downPairs[S - 1];
+        for (int k = 0; k < numSubSamples / 2; ++k)
+            level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
+        downPairs[S - 1] = stage;
+        downFrom<S - 2> (level, out);
     }
 
     // The levels below the highest one, from the node values of level s + 1.
