@@ -268,15 +268,21 @@ bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
             // The window [h + 64 - hw, h + 64 + hw) misses entry h and its mirror h + 128, so
             // the second sum does not read the average written now: both sums run together,
             // each in its own lane, adding in the same order. The window is even: two entries
-            // a turn.
-            StereoPair sum = StereoPair::zero();
-            for (int j = first; j < end; j += 2)
+            // a turn, four while the window holds them.
+            auto at = [] (const double* entry) { return simd::Double2::load_aligned (entry); };
+            simd::Double2 sum (0.0);
+            const double* e = history + 2 * first;
+            for (const double* const stop = history + 2 * end; e < stop; e += 4)
             {
-                sum = sum + StereoPair::load (history + 2 * j);
-                sum = sum + StereoPair::load (history + 2 * j + 2);
+                if (e + 8 <= stop)
+                {
+                    sum = (sum + at (e)) + at (e + 2);
+                    e += 4;
+                }
+                sum = (sum + at (e)) + at (e + 2);
             }
-            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum.left();
-            averages[i] = scale * sum.right();
+            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum.get (0);
+            averages[i] = scale * sum.get (1);
         }
         else
         {
