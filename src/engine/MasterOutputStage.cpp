@@ -82,18 +82,12 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
     const bool makeUpMoves = advanceSmoothing (thresholds, makeUpDbs, n);
     runDelay (left, right, delayedLeft, delayedRight, n);
     // An odd last sample runs in both lanes of a pair: the padding entries repeat it.
-    if ((n & 1) != 0)
-    {
-        thresholds[n] = thresholds[n - 1];
-        makeUpDbs[n] = makeUpDbs[n - 1];
-        delayedLeft[n] = delayedLeft[n - 1];
-        delayedRight[n] = delayedRight[n - 1];
-    }
+    for (double* values : { thresholds, makeUpDbs, delayedLeft, delayedRight })
+        values[n] = values[n - 1];
     findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n)),
                     kneeWidth, kneeSharpness, overs, n);
     const bool settled = runEnvelope (overs, averages, n);
-    if ((n & 1) != 0)
-        averages[n] = averages[n - 1];
+    averages[n] = averages[n - 1];
 
     using simd::Double2;
     const Double2 ratioTerm (inverseRatio - 1.0);

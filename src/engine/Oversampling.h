@@ -56,33 +56,17 @@ protected:
         return in[0];
     }
 
-    // One input pair through the stages, shape (l, r) on the sub-sample pairs, for a
-    // waveshaper that returns x unchanged unless x > bound or x < -bound: pairs with
-    // neither lane beyond the bound skip it.
+    // One input pair through the stages (stereo double only), shape (l, r) on the sub-sample
+    // pairs, for a waveshaper that returns x unchanged unless x > bound or x < -bound: pairs
+    // with neither lane beyond the bound skip it.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
     {
-        if constexpr (std::is_same<T, double>::value && C == 2)
-        {
-            // A binary tree in heap order, each node a left/right pair: node k of level s
-            // (2^s <= k < 2^(s+1)) splits into 2k and 2k+1 on the way up; the leaves are the
-            // sub-samples in time order, and each node is the down stage's output of its two
-            // children on the way back. Each stage sees its inputs in the original order.
-            alignas (16) double leaves[2 * numSubSamples];
-            upInput (left, right, leaves);
-            shapePairsBeyond (leaves, bound, shape);
-            downInput (leaves, left, right);
-        }
-        else
-        {
-            T l[numSubSamples], r[numSubSamples];
-            upsample (0, left, l);
-            upsample (1, right, r);
-            for (int i = 0; i < numSubSamples; ++i)
-                shape (l[i], r[i]);
-            left = downsample (0, l);
-            right = downsample (1, r);
-        }
+        static_assert (std::is_same<T, double>::value && C == 2, "stereo double only");
+        alignas (16) double leaves[2 * numSubSamples];
+        upInput (left, right, leaves);
+        shapePairsBeyond (leaves, bound, shape);
+        downInput (leaves, left, right);
     }
 
 public:
