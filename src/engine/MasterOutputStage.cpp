@@ -459,8 +459,20 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        for (int i = 0; i < n; ++i)
+        // The middle band's low pass runs a sample behind its high pass (after the sample's
+        // design has been done for it), so that its sections need not wait on the high pass.
+        StereoPair mid[2];
+        for (int i = 0;; ++i)
         {
+            if (i > 0)
+            {
+                midBandLow.lowPass (mid[0], mid[1]);
+                const StereoPair out = downSamplers[1].down (mid[0], mid[1]);
+                bandLeft[1][i - 1] = out.left();
+                bandRight[1][i - 1] = out.right();
+            }
+            if (i == n)
+                break;
             if (! splitsRest)
             {
                 const double s1a = smoother.stepValue (Split1);
@@ -476,18 +488,17 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
-            StereoPair low0 = sub0, low1 = sub1, mid0 = sub0, mid1 = sub1, high0 = sub0, high1 = sub1;
+            StereoPair low0 = sub0, low1 = sub1, high0 = sub0, high1 = sub1;
+            mid[0] = sub0;
+            mid[1] = sub1;
             lowBandLow.lowPass (low0, low1);
-            midBandHigh.highPass (mid0, mid1);
-            midBandLow.lowPass (mid0, mid1);
+            midBandHigh.highPass (mid[0], mid[1]);
             highBandHigh.highPass (high0, high1);
-            const StereoPair bands[3] { downSamplers[0].down (low0, low1), downSamplers[1].down (mid0, mid1),
-                                        downSamplers[2].down (high0, high1) };
-            for (int b = 0; b < 3; ++b)
-            {
-                bandLeft[b][i] = bands[b].left();
-                bandRight[b][i] = bands[b].right();
-            }
+            const StereoPair low = downSamplers[0].down (low0, low1), high = downSamplers[2].down (high0, high1);
+            bandLeft[0][i] = low.left();
+            bandRight[0][i] = low.right();
+            bandLeft[2][i] = high.left();
+            bandRight[2][i] = high.right();
         }
 
         for (int b = 0; b < 3; ++b)
