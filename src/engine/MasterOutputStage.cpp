@@ -311,11 +311,12 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
 // pass x - y, found as (x - s) - v. Four operations a step: the four chains and their six
 // sections each keep their own state, so the steps of one sample overlap.
-void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
+void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second, int from, int to) noexcept
 {
     const StereoPair g = StereoPair::both (G);
-    for (auto& s : state)
+    for (int k = from; k < to; ++k)
     {
+        StereoPair& s = state[k];
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
@@ -328,11 +329,12 @@ void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) n
     }
 }
 
-void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
+void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second, int from, int to) noexcept
 {
     const StereoPair g = StereoPair::both (G);
-    for (auto& s : state)
+    for (int k = from; k < to; ++k)
     {
+        StereoPair& s = state[k];
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
@@ -459,17 +461,23 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        // The middle band's low pass runs a sample behind its high pass (after the sample's
-        // design has been done for it), so that its sections need not wait on the high pass.
-        StereoPair mid[2];
+        // The second half of each band's sections (and the middle band's low pass) runs a
+        // sample behind the first, before the next sample's design, so that the sections of
+        // one sample need not wait on each other all the way down.
+        StereoPair bands[3][2];   // each band's two sub-samples
         for (int i = 0;; ++i)
         {
             if (i > 0)
             {
-                midBandLow.lowPass (mid[0], mid[1]);
-                const StereoPair out = downSamplers[1].down (mid[0], mid[1]);
-                bandLeft[1][i - 1] = out.left();
-                bandRight[1][i - 1] = out.right();
+                lowBandLow.lowPass (bands[0][0], bands[0][1], 3, 6);
+                midBandLow.lowPass (bands[1][0], bands[1][1]);
+                highBandHigh.highPass (bands[2][0], bands[2][1], 3, 6);
+                for (int b = 0; b < 3; ++b)
+                {
+                    const StereoPair out = downSamplers[b].down (bands[b][0], bands[b][1]);
+                    bandLeft[b][i - 1] = out.left();
+                    bandRight[b][i - 1] = out.right();
+                }
             }
             if (i == n)
                 break;
@@ -488,17 +496,14 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
-            StereoPair low0 = sub0, low1 = sub1, high0 = sub0, high1 = sub1;
-            mid[0] = sub0;
-            mid[1] = sub1;
-            lowBandLow.lowPass (low0, low1);
-            midBandHigh.highPass (mid[0], mid[1]);
-            highBandHigh.highPass (high0, high1);
-            const StereoPair low = downSamplers[0].down (low0, low1), high = downSamplers[2].down (high0, high1);
-            bandLeft[0][i] = low.left();
-            bandRight[0][i] = low.right();
-            bandLeft[2][i] = high.left();
-            bandRight[2][i] = high.right();
+            for (auto& band : bands)
+            {
+                band[0] = sub0;
+                band[1] = sub1;
+            }
+            lowBandLow.lowPass (bands[0][0], bands[0][1], 0, 3);
+            midBandHigh.highPass (bands[1][0], bands[1][1]);
+            highBandHigh.highPass (bands[2][0], bands[2][1], 0, 3);
         }
 
         for (int b = 0; b < 3; ++b)

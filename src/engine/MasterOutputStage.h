@@ -158,9 +158,10 @@ private:
                 design (f, fs, T);
             }
         }
-        // Both sub-samples of one input, section by section (first before second).
-        void lowPass (StereoPair& first, StereoPair& second) noexcept;
-        void highPass (StereoPair& first, StereoPair& second) noexcept;
+        // Both sub-samples of one input through sections [from, to), section by section
+        // (first before second).
+        void lowPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
+        void highPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
         void clear() noexcept;
     };
 
