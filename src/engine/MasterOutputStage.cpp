@@ -347,12 +347,6 @@ void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second, 
     }
 }
 
-void MasterOutputStage::Chain::clear() noexcept
-{
-    for (auto& s : state)
-        s = StereoPair::zero();
-}
-
 MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
     : rateConstants (constants),
       bandCompressors { LookAheadCompressor (constants), LookAheadCompressor (constants), LookAheadCompressor (constants) },
@@ -383,10 +377,7 @@ void MasterOutputStage::prepare (int blockSize)
     for (auto& b : bypassDelays)
         b.setDelay (bandCompressors[0].getLookAheadSamples());
     for (auto* chain : { &lowBandLow, &midBandLow, &midBandHigh, &highBandHigh })
-    {
-        chain->clear();
-        chain->frequency = chain->requested = -1.0;
-    }
+        *chain = Chain {};   // cleared, and designed again at the next sample
     smoother.updateCoefficient();
     smoother.snap();
 }

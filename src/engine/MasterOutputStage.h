@@ -44,9 +44,8 @@ public:
     // A level below which every threshold from this one up leaves the knee at exactly 0 (0
     // for thresholds below -300 dB, where that would not hold for the quietest levels).
     static double quietLevelFor (double threshold, double kneeDb, double sharpness) noexcept;
-    // The gain-reduction envelope of n overshoots and its second average. Once the envelope
-    // has kept its bits for settleSteps samples every history entry holds its settled value,
-    // so each average is the last one again: skipSettled takes it without the sums. Returns
+    // The gain-reduction envelope of n overshoots and its second average; a settled envelope
+    // repeats the last average, taken without the sums unless skipSettled is false. Returns
     // whether all n were taken so.
     bool runEnvelope (const double* overs, double* averages, int n, bool skipSettled = true) noexcept;
     static constexpr int settleSteps = 3 * 128;
@@ -162,7 +161,6 @@ private:
         // (first before second).
         void lowPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
         void highPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
-        void clear() noexcept;
     };
 
     const SampleRateConstants& rateConstants;
