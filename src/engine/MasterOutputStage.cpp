@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 LookAheadLimiter::LookAheadLimiter (const SampleRateConstants& constants)
     : rateConstants (constants), delayLeft (2000, 0.0), delayRight (2000, 0.0)
@@ -54,8 +55,8 @@ void LookAheadLimiter::prepare (int minimumCapacity)
     std::fill (delayLeft.begin(), delayLeft.end(), 0.0);
     std::fill (delayRight.begin(), delayRight.end(), 0.0);
     std::fill (std::begin (history), std::end (history), 0.0);
-    writePosition = historyPosition = 0;
-    envelope = 0.0;
+    writePosition = historyPosition = steadySteps = 0;
+    envelope = lastAverage = 0.0;
     thresholdCurrent = thresholdTarget;
     makeUpCurrent = makeUpTarget;
     setAttack (attackMs);
@@ -81,43 +82,54 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
     const bool makeUpMoves = advanceSmoothing (thresholds, makeUpDbs, n);
     runDelay (left, right, delayedLeft, delayedRight, n);
     // An odd last sample runs in both lanes of a pair: the padding entries repeat it.
-    if ((n & 1) != 0)
-    {
-        thresholds[n] = thresholds[n - 1];
-        makeUpDbs[n] = makeUpDbs[n - 1];
-        delayedLeft[n] = delayedLeft[n - 1];
-        delayedRight[n] = delayedRight[n - 1];
-    }
+    for (double* values : { thresholds, makeUpDbs, delayedLeft, delayedRight })
+        values[n] = values[n - 1];
     findOvershoots (left, right, thresholds, quietLevel (*std::min_element (thresholds, thresholds + n)),
                     kneeWidth, kneeSharpness, overs, n);
-    runEnvelope (overs, averages, n);
-    if ((n & 1) != 0)
-        averages[n] = averages[n - 1];
+    const bool settled = runEnvelope (overs, averages, n);
+    averages[n] = averages[n - 1];
 
     using simd::Double2;
     const Double2 ratioTerm (inverseRatio - 1.0);
     const Double2 settledMakeUp (makeUpMoves ? 1.0 : makeUpPower (0.05 * makeUpDbs[n - 1]));
-    for (int i = 0; i < n; i += 2)
+    auto applyGains = [&] (auto gainAt)
     {
-        const Double2 gain = gain_math::powerOfTen (ratioTerm * Double2::load_aligned (averages + i) * Double2 (0.05));
-        const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
-        const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
-        const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
-        if (i + 1 < n)
+        for (int i = 0; i < n; i += 2)
         {
-            l.store_unaligned (left + i);
-            r.store_unaligned (right + i);
+            const Double2 gain = gainAt (i);
+            const Double2 makeUp = makeUpMoves ? gain_math::powerOfTen (Double2 (0.05) * Double2::load_aligned (makeUpDbs + i)) : settledMakeUp;
+            const Double2 l = Double2::load_aligned (delayedLeft + i) * gain * makeUp;
+            const Double2 r = Double2::load_aligned (delayedRight + i) * gain * makeUp;
+            if (i + 1 < n)
+            {
+                l.store_unaligned (left + i);
+                r.store_unaligned (right + i);
+            }
+            else
+            {
+                left[i] = l.get (0);
+                right[i] = r.get (0);
+            }
         }
-        else
-        {
-            left[i] = l.get (0);
-            right[i] = r.get (0);
-        }
+    };
+    auto gainOf = [ratioTerm] (Double2 average) { return gain_math::powerOfTen (ratioTerm * average * Double2 (0.05)); };
+    if (settled)
+    {
+        // A settled chunk repeats one average: its gain once, lane by lane as every pair's.
+        const Double2 gain = gainOf (Double2 (lastAverage));
+        applyGains ([gain] (int) { return gain; });
     }
+    else
+        applyGains ([&] (int i) { return gainOf (Double2::load_aligned (averages + i)); });
 }
 
 namespace
 {
+bool sameBits (double a, double b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
 // Steps a smoothed value n times towards its goal, recording each step's value. A step that
 // leaves the value's bits as they were leaves them so at every later step: then the rest is
 // a fill. Returns whether the value moved.
@@ -148,20 +160,23 @@ bool LookAheadLimiter::advanceSmoothing (double* thresholds, double* makeUpDbs, 
     return glide (makeUpCurrent, makeUpTarget, k, makeUpDbs, n);
 }
 
+// Runs that neither wrap nor reach an entry they still read (ring - delay >= run) are
+// written first and then read back delay entries behind.
 void LookAheadLimiter::runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept
 {
     const int ring = ringLength, delay = lookAhead;
-    double* const dl = delayLeft.data();
-    double* const dr = delayRight.data();
     int w = writePosition;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        dl[w] = dl[w + ring] = left[i];
-        dr[w] = dr[w + ring] = right[i];
-        delayedLeft[i] = dl[w + ring - delay];
-        delayedRight[i] = dr[w + ring - delay];
-        if (++w >= ring)
-            w = 0;
+        const int run = std::min ({ n - i, ring - w, ring - delay });
+        for (auto [in, line, out] : { std::tuple (left + i, delayLeft.data() + w, delayedLeft + i), std::tuple (right + i, delayRight.data() + w, delayedRight + i) })
+        {
+            std::copy (in, in + run, line);
+            std::copy (in, in + run, line + ring);
+            std::copy (line + ring - delay, line + ring - delay + run, out);
+        }
+        i += run;
+        w = w + run == ring ? 0 : w + run;
     }
     writePosition = w;
 }
@@ -216,19 +231,29 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
     }
 }
 
-// The gain-reduction envelope and its second average, sample by sample.
-void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n) noexcept
+// Sample by sample. The window sums read entries written 64 - halfWindow to 64 + halfWindow
+// samples before (the averages also those of the raw entries before them): after three
+// turns of the history with the envelope unchanged, every entry and every sum is settled.
+bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n, bool skipSettled) noexcept
 {
     const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
     const int hw = halfWindow;
     double* const raw = history;
     double* const averaged = history + 1;
-    double env = envelope;
-    int h = historyPosition;
-    for (int i = 0; i < n; ++i)
+    double env = envelope, last = lastAverage;
+    int h = historyPosition, steady = steadySteps, settled = 0;
+    for (int i = 0; i < n; ++i, h = (h + 1) & 127)
     {
         const double over = overs[i];
-        env -= (env - over) * (over > env ? attack : release);
+        const double next = env - (env - over) * (over > env ? attack : release);
+        steady = sameBits (next, env) ? std::min (steady + 1, settleSteps) : 0;
+        env = next;
+        if (skipSettled && steady == settleSteps)
+        {
+            averages[i] = last;
+            ++settled;
+            continue;
+        }
 
         raw[2 * h] = raw[2 * (h + 128)] = env;
         const int first = h - hw + 64, end = h + hw + 64;
@@ -237,15 +262,21 @@ void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
             // The window [h + 64 - hw, h + 64 + hw) misses entry h and its mirror h + 128, so
             // the second sum does not read the average written now: both sums run together,
             // each in its own lane, adding in the same order. The window is even: two entries
-            // a turn.
-            StereoPair sum = StereoPair::zero();
-            for (int j = first; j < end; j += 2)
+            // a turn, four while the window holds them.
+            auto at = [] (const double* entry) { return simd::Double2::load_aligned (entry); };
+            simd::Double2 sum (0.0);
+            const double* e = history + 2 * first;
+            for (const double* const stop = history + 2 * end; e < stop; e += 4)
             {
-                sum = sum + StereoPair::load (history + 2 * j);
-                sum = sum + StereoPair::load (history + 2 * j + 2);
+                if (e + 8 <= stop)
+                {
+                    sum = (sum + at (e)) + at (e + 2);
+                    e += 4;
+                }
+                sum = (sum + at (e)) + at (e + 2);
             }
-            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum.left();
-            averages[i] = scale * sum.right();
+            averaged[2 * h] = averaged[2 * (h + 128)] = scale * sum.get (0);
+            averages[i] = scale * sum.get (1);
         }
         else
         {
@@ -258,22 +289,16 @@ void LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
                 sum += averaged[2 * j];
             averages[i] = scale * sum;
         }
-        h = (h + 1) & 127;
+        last = averages[i];
     }
     envelope = env;
+    lastAverage = last;
     historyPosition = h;
+    steadySteps = steady;
+    return settled == n;
 }
 
 //==============================================================================
-namespace
-{
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
-} // namespace
-
 void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 {
     f = f < 0.001 ? 0.001 : std::min (f, fs / 2.0);
@@ -286,11 +311,12 @@ void MasterOutputStage::Chain::design (double f, double fs, double T) noexcept
 // Per section: v = (x - s) G, y = v + s, s = y + v; the low pass passes y on, the high
 // pass x - y, found as (x - s) - v. Four operations a step: the four chains and their six
 // sections each keep their own state, so the steps of one sample overlap.
-void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) noexcept
+void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second, int from, int to) noexcept
 {
     const StereoPair g = StereoPair::both (G);
-    for (auto& s : state)
+    for (int k = from; k < to; ++k)
     {
+        StereoPair& s = state[k];
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
@@ -303,11 +329,12 @@ void MasterOutputStage::Chain::lowPass (StereoPair& first, StereoPair& second) n
     }
 }
 
-void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) noexcept
+void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second, int from, int to) noexcept
 {
     const StereoPair g = StereoPair::both (G);
-    for (auto& s : state)
+    for (int k = from; k < to; ++k)
     {
+        StereoPair& s = state[k];
         StereoPair z = s;
         for (StereoPair* x : { &first, &second })
         {
@@ -318,12 +345,6 @@ void MasterOutputStage::Chain::highPass (StereoPair& first, StereoPair& second) 
         }
         s = z;
     }
-}
-
-void MasterOutputStage::Chain::clear() noexcept
-{
-    for (auto& s : state)
-        s = StereoPair::zero();
 }
 
 MasterOutputStage::MasterOutputStage (const SampleRateConstants& constants)
@@ -356,10 +377,7 @@ void MasterOutputStage::prepare (int blockSize)
     for (auto& b : bypassDelays)
         b.setDelay (bandCompressors[0].getLookAheadSamples());
     for (auto* chain : { &lowBandLow, &midBandLow, &midBandHigh, &highBandHigh })
-    {
-        chain->clear();
-        chain->frequency = chain->requested = -1.0;
-    }
+        *chain = Chain {};   // cleared, and designed again at the next sample
     smoother.updateCoefficient();
     smoother.snap();
 }
@@ -434,8 +452,26 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
-        for (int i = 0; i < n; ++i)
+        // The second half of each band's sections (and the middle band's low pass) runs a
+        // sample behind the first, before the next sample's design, so that the sections of
+        // one sample need not wait on each other all the way down.
+        StereoPair bands[3][2];   // each band's two sub-samples
+        for (int i = 0;; ++i)
         {
+            if (i > 0)
+            {
+                lowBandLow.lowPass (bands[0][0], bands[0][1], 3, 6);
+                midBandLow.lowPass (bands[1][0], bands[1][1]);
+                highBandHigh.highPass (bands[2][0], bands[2][1], 3, 6);
+                for (int b = 0; b < 3; ++b)
+                {
+                    const StereoPair out = downSamplers[b].down (bands[b][0], bands[b][1]);
+                    bandLeft[b][i - 1] = out.left();
+                    bandRight[b][i - 1] = out.right();
+                }
+            }
+            if (i == n)
+                break;
             if (! splitsRest)
             {
                 const double s1a = smoother.stepValue (Split1);
@@ -451,18 +487,14 @@ void MasterOutputStage::processBands (double* left, double* right, int numSample
 
             StereoPair sub0, sub1;
             upSampler.up (StereoPair::of (left[start + i], right[start + i]), sub0, sub1);
-            StereoPair low0 = sub0, low1 = sub1, mid0 = sub0, mid1 = sub1, high0 = sub0, high1 = sub1;
-            lowBandLow.lowPass (low0, low1);
-            midBandHigh.highPass (mid0, mid1);
-            midBandLow.lowPass (mid0, mid1);
-            highBandHigh.highPass (high0, high1);
-            const StereoPair bands[3] { downSamplers[0].down (low0, low1), downSamplers[1].down (mid0, mid1),
-                                        downSamplers[2].down (high0, high1) };
-            for (int b = 0; b < 3; ++b)
+            for (auto& band : bands)
             {
-                bandLeft[b][i] = bands[b].left();
-                bandRight[b][i] = bands[b].right();
+                band[0] = sub0;
+                band[1] = sub1;
             }
+            lowBandLow.lowPass (bands[0][0], bands[0][1], 0, 3);
+            midBandHigh.highPass (bands[1][0], bands[1][1]);
+            highBandHigh.highPass (bands[2][0], bands[2][1], 0, 3);
         }
 
         for (int b = 0; b < 3; ++b)
@@ -531,19 +563,6 @@ bool MasterOutputStage::applySmoothed (int id, double& value, bool rests, double
     return rests;
 }
 
-template <class Clip>
-void MasterOutputStage::processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept
-{
-    // Limiter, volume and clipper each keep their own state: one pass each over the block.
-    if (limiterActive)
-        limiter.process (left, right, numSamples);
-
-    double gain = smoother.get (OutputGain);
-    applySmoothed (OutputGain, gain, false, left, right, numSamples);
-
-    clip (left, right, numSamples);
-}
-
 void MasterOutputStage::process (double* left, double* right, int numSamples) noexcept
 {
     if (numSamples >= 1)
@@ -559,28 +578,25 @@ void MasterOutputStage::process (double* left, double* right, int numSamples) no
             }
         }
 
-        if (! (limiterActive && softClip))
-            processOutput (left, right, numSamples, [] (double*, double*, int) {});
-        else
+        // Limiter, volume and clipper each keep their own state: one pass each over the block.
+        if (limiterActive)
+            limiter.process (left, right, numSamples);
+        double gain = smoother.get (OutputGain);
+        applySmoothed (OutputGain, gain, false, left, right, numSamples);
+        if (limiterActive && softClip)
         {
             switch (quality)
             {
                 case Quality::Draft:
-                {
-                    const LookupTable& table = clipTable;
-                    processOutput (left, right, numSamples, [&table] (double* l, double* r, int n)
+                    for (int i = 0; i < numSamples; ++i)
                     {
-                        for (int i = 0; i < n; ++i)
-                        {
-                            l[i] = SoftClip<double>::clip (table, l[i]);
-                            r[i] = SoftClip<double>::clip (table, r[i]);
-                        }
-                    });
+                        left[i] = SoftClip<double>::clip (clipTable, left[i]);
+                        right[i] = SoftClip<double>::clip (clipTable, right[i]);
+                    }
                     break;
-                }
-                case Quality::Normal: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip4x.process (l, r, n); }); break;
-                case Quality::High: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip8x.process (l, r, n); }); break;
-                case Quality::Ultra: processOutput (left, right, numSamples, [this] (double* l, double* r, int n) { clip16x.process (l, r, n); }); break;
+                case Quality::Normal: clip4x.process (left, right, numSamples); break;
+                case Quality::High: clip8x.process (left, right, numSamples); break;
+                case Quality::Ultra: clip16x.process (left, right, numSamples); break;
             }
         }
 

@@ -44,6 +44,11 @@ public:
     // A level below which every threshold from this one up leaves the knee at exactly 0 (0
     // for thresholds below -300 dB, where that would not hold for the quietest levels).
     static double quietLevelFor (double threshold, double kneeDb, double sharpness) noexcept;
+    // The gain-reduction envelope of n overshoots and its second average; a settled envelope
+    // repeats the last average, taken without the sums unless skipSettled is false. Returns
+    // whether all n were taken so.
+    bool runEnvelope (const double* overs, double* averages, int n, bool skipSettled = true) noexcept;
+    static constexpr int settleSteps = 3 * 128;
 
 private:
     const SampleRateConstants& rateConstants;
@@ -63,6 +68,8 @@ private:
     double attackMs = 1.0, releaseMs = 100.0;
     double attackCoefficient = 0.0, releaseCoefficient = 0.0;
     double envelope = 0.0;
+    int steadySteps = 0;   // samples the envelope has kept its bits, up to settleSteps
+    double lastAverage = 0.0;
     double thresholdTarget = 0.0, thresholdCurrent = 0.0;
     double makeUpTarget = 0.0, makeUpCurrent = 0.0;
 
@@ -92,7 +99,6 @@ private:
     void processChunk (double* left, double* right, int n) noexcept;
     bool advanceSmoothing (double* thresholds, double* makeUpDbs, int n) noexcept;
     void runDelay (const double* left, const double* right, double* delayedLeft, double* delayedRight, int n) noexcept;
-    void runEnvelope (const double* overs, double* averages, int n) noexcept;
     void updateWindow() noexcept;
 };
 
@@ -151,10 +157,10 @@ private:
                 design (f, fs, T);
             }
         }
-        // Both sub-samples of one input, section by section (first before second).
-        void lowPass (StereoPair& first, StereoPair& second) noexcept;
-        void highPass (StereoPair& first, StereoPair& second) noexcept;
-        void clear() noexcept;
+        // Both sub-samples of one input through sections [from, to), section by section
+        // (first before second).
+        void lowPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
+        void highPass (StereoPair& first, StereoPair& second, int from = 0, int to = 6) noexcept;
     };
 
     const SampleRateConstants& rateConstants;
@@ -180,7 +186,5 @@ private:
 
     void processBands (double* left, double* right, int numSamples, bool anySolo) noexcept;
     bool applySmoothed (int id, double& value, bool rests, double* left, double* right, int n) noexcept;
-    template <class Clip>
-    void processOutput (double* left, double* right, int numSamples, Clip&& clip) noexcept;
     double bandLookAheadSeconds = 0.0;
 };

@@ -56,33 +56,17 @@ protected:
         return in[0];
     }
 
-    // One input pair through the stages, shape (l, r) on the sub-sample pairs, for a
-    // waveshaper that returns x unchanged unless x > bound or x < -bound: pairs with
-    // neither lane beyond the bound skip it.
+    // One input pair through the stages (stereo double only), shape (l, r) on the sub-sample
+    // pairs, for a waveshaper that returns x unchanged unless x > bound or x < -bound: pairs
+    // with neither lane beyond the bound skip it.
     template <class Shape>
     void runStereoWith (T& left, T& right, Shape&& shape, double bound) noexcept
     {
-        if constexpr (std::is_same<T, double>::value && C == 2)
-        {
-            // A binary tree in heap order, each node a left/right pair: node k of level s
-            // (2^s <= k < 2^(s+1)) splits into 2k and 2k+1 on the way up; the leaves are the
-            // sub-samples in time order, and each node is the down stage's output of its two
-            // children on the way back. Each stage sees its inputs in the original order.
-            alignas (16) double leaves[2 * numSubSamples];
-            upInput (left, right, leaves);
-            shapePairsBeyond (leaves, bound, shape);
-            downInput (leaves, left, right);
-        }
-        else
-        {
-            T l[numSubSamples], r[numSubSamples];
-            upsample (0, left, l);
-            upsample (1, right, r);
-            for (int i = 0; i < numSubSamples; ++i)
-                shape (l[i], r[i]);
-            left = downsample (0, l);
-            right = downsample (1, r);
-        }
+        static_assert (std::is_same<T, double>::value && C == 2, "stereo double only");
+        alignas (16) double leaves[2 * numSubSamples];
+        upInput (left, right, leaves);
+        shapePairsBeyond (leaves, bound, shape);
+        downInput (leaves, left, right);
     }
 
 public:
@@ -165,7 +149,7 @@ private:
     void downInput (const double* leaves, double& left, double& right) noexcept
     {
         StereoPair out[1];
-        downLevels<S - 1> (leaves, out);
+        downLeaves (leaves, out);
         // The down stages leave out their halving: scaling by a power of two is exact
         // (above the subnormal range), so these are the bits of halving at every stage.
         const StereoPair y = out[0] * StereoPair::both (1.0 / numSubSamples);
@@ -211,21 +195,15 @@ private:
         }
     }
 
-    template <int s>
-    void downLevels (const double* leaves, StereoPair* out) noexcept
+    // The leaves through the highest down stage, then the levels below it.
+    void downLeaves (const double* leaves, StereoPair* out) noexcept
     {
-        if constexpr (s >= 0)
-        {
-            if constexpr (s == S - 1)
-            {
-                StereoPair level[1 << s];
-                StereoHalfBandStage stage = downPairs[s];
-                for (int k = 0; k < (1 << s); ++k)
-                    level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
-                downPairs[s] = stage;
-                downFrom<s - 1> (level, out);
-            }
-        }
+        StereoPair level[numSubSamples / 2];
+        StereoHalfBandStage stage = downPairs[S - 1];
+        for (int k = 0; k < numSubSamples / 2; ++k)
+            level[k] = stage.downUnscaled ({ simd::Double2::load_aligned (leaves + 4 * k) }, { simd::Double2::load_aligned (leaves + 4 * k + 2) });
+        downPairs[S - 1] = stage;
+        downFrom<S - 2> (level, out);
     }
 
     // The levels below the highest one, from the node values of level s + 1.

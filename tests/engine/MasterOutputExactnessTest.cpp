@@ -172,3 +172,43 @@ TEST (MasterOutputExactness, LimiterQuietLevelsSkipTheirDecibelsWithTheSameBits)
         }
     }
 }
+
+// The limiter's envelope, once settled, repeats its last average without the window sums: the
+// bits of summing, for envelopes settling at 0, at a subnormal (no flush to zero here) and at
+// a level, at rates with the usual window and the widest one, fed in blocks of awkward sizes.
+TEST (MasterOutputExactness, LimiterSettledEnvelopeSkipsItsSumsWithTheSameBits)
+{
+    std::vector<double> overs (6000, 0.0);
+    for (int i = 0; i < 50; ++i)
+        overs[(size_t) (1000 + i)] = 3.0 * (i % 7) / 7.0;
+    overs.resize (13000, 0.0);
+    overs.resize (15000, 2.0);
+    overs.push_back (9.0);
+    overs.resize (17000, 2.0);
+    overs.resize (18500, 0.0);
+    for (double rate : { 48000.0, 6000.0 })
+    {
+        SampleRateConstants k (rate);
+        LookAheadLimiter skipping (k), summing (k);
+        for (auto* l : { &skipping, &summing })
+        {
+            l->prepare (1024);
+            l->setAttack (0.5);
+            l->setRelease (80.0);
+        }
+        const int sizes[] { 1, 64, 37, 500, 3, 64, 1000 };
+        int settledBlocks = 0;
+        for (size_t start = 0, b = 0; start < overs.size(); ++b)
+        {
+            const int n = (int) std::min<size_t> ((size_t) sizes[b % 7], overs.size() - start);
+            std::vector<double> fast ((size_t) n), full ((size_t) n);
+            settledBlocks += skipping.runEnvelope (overs.data() + start, fast.data(), n) ? 1 : 0;
+            EXPECT_FALSE (summing.runEnvelope (overs.data() + start, full.data(), n, false));
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (&fast[(size_t) i], &full[(size_t) i], sizeof (double)), 0)
+                    << "rate " << rate << ", sample " << start + (size_t) i << ": " << fast[(size_t) i] << " against " << full[(size_t) i];
+            start += (size_t) n;
+        }
+        EXPECT_GT (settledBlocks, 0) << rate;
+    }
+}

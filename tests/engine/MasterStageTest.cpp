@@ -158,9 +158,9 @@ namespace
 {
 // A limited signal through the master with the limiter on, in blocks of the given size;
 // the threshold and make-up glide during the render.
-std::vector<double> renderLimited (int blockSize, int length)
+std::vector<double> renderLimited (int blockSize, int length, double rate = 48000.0)
 {
-    SampleRateConstants k (48000.0);
+    SampleRateConstants k (rate);
     MasterOutputStage m (k);
     m.setParameter (boolReading (82, true));
     m.setParameter (reading (83, -6.0));
@@ -181,14 +181,19 @@ std::vector<double> renderLimited (int blockSize, int length)
 }
 } // namespace
 
+// At 384 kHz the look-ahead nearly fills the delay's ring for small blocks (and not for the
+// whole render at once).
 TEST (MasterLimiter, EveryBlockSizeGivesTheSameBits)
 {
     const int length = 4100;
-    const auto whole = renderLimited (length, length);
-    for (int size : { 1, 2, 7, 63, 64, 65, 512 })
+    for (double rate : { 48000.0, 384000.0 })
     {
-        const auto blocks = renderLimited (size, length);
-        ASSERT_EQ (std::memcmp (blocks.data(), whole.data(), whole.size() * sizeof (double)), 0) << size;
+        const auto whole = renderLimited (length, length, rate);
+        for (int size : { 1, 2, 7, 63, 64, 65, 512 })
+        {
+            const auto blocks = renderLimited (size, length, rate);
+            ASSERT_EQ (std::memcmp (blocks.data(), whole.data(), whole.size() * sizeof (double)), 0) << rate << " Hz, blocks of " << size;
+        }
     }
 }
 
