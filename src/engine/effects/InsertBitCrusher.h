@@ -67,7 +67,7 @@ public:
     // Read-only views of the running state for inspection.
     int getFifoUnderruns() const noexcept { return fifoUnderruns; }
     int getRingPosition() const noexcept { return ringPosition; }
-    double getQuantised (int channel, int index) const noexcept { return quantisedRing[channel][index]; }
+    double getQuantised (int channel, int index) const noexcept { return quantisedPairs[channel][index][1]; }
     double getHeld (int channel) const noexcept { return held[channel]; }
 
 private:
@@ -102,7 +102,10 @@ private:
     double holdCounter = 0.0, holdFraction = 0.0;
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
-    double quantisedRing[2][256] {};
+    // Each channel's quantised values as overlapping pairs (q[t - 1], q[t]), written twice: each
+    // pair the interpolation loads is what one store wrote (a load spanning two stores still in
+    // flight waits for them to reach the cache). Ring slots the gate skips keep their value.
+    alignas (16) double quantisedPairs[2][256][2] {};
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
