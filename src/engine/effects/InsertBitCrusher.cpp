@@ -650,19 +650,17 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
         ringPosition = (ringPosition + 1) & 127;
         return y;
     };
-    StereoPair out;
     if (! resampling)
-    {
-        out = crush (StereoPair::of (in[0], in[1]));
-    }
-    else
-    {
-        alignas (16) double internal[16][2];
-        const int k = toInternal->process (in[0], in[1], internal[0]);
-        for (int s = 0; s < k; ++s)
-            pushResampled (crush (StereoPair::load (internal[s])));
-        out = popResampled();
-    }
+        return finishSample (crush (StereoPair::of (in[0], in[1])), left, right);
+    alignas (16) double internal[16][2];
+    const int k = toInternal->process (in[0], in[1], internal[0]);
+    for (int s = 0; s < k; ++s)
+        pushResampled (crush (StereoPair::load (internal[s])));
+    finishSample (popResampled(), left, right);
+}
+
+void InsertBitCrusher::finishSample (StereoPair out, double& left, double& right) noexcept
+{
     const double outs[2] { out.left(), out.right() };
     noteActivity (outs);
     decayFollowers();
@@ -740,27 +738,13 @@ int InsertBitCrusher::processChunk (double* left, double* right, int numSamples)
             .store (chunkInput[f]);
         ringPosition = (ringPosition + 1) & 127;
     }
-    int f = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0, f = 0; i < count; ++i)
     {
         const double in[2] { left[i], right[i] };
         noteActivity (in);
-        StereoPair out = StereoPair::zero();
-        for (int s = 0; s < chunkCounts[i]; ++s, ++f)
-        {
-            const StereoPair y = loadFrame (chunkInput[f]);
-            if (resampling)
-                pushResampled (y);
-            else
-                out = y;
-        }
-        if (resampling)
-            out = popResampled();
-        const double outs[2] { out.left(), out.right() };
-        noteActivity (outs);
-        decayFollowers();
-        left[i] = outs[0];
-        right[i] = outs[1];
+        for (int s = 0; resampling && s < chunkCounts[i]; ++s)
+            pushResampled (loadFrame (chunkInput[f++]));
+        finishSample (resampling ? popResampled() : loadFrame (chunkInput[i]), left[i], right[i]);
     }
     return count;
 }
@@ -770,13 +754,9 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
     for (int i = 0; i < numSamples;)
     {
         const int done = processChunk (left + i, right + i, numSamples - i);
-        if (done > 0)
-        {
-            i += done;
-            continue;
-        }
-        processOneSample (left[i], right[i]);
-        ++i;
+        if (done == 0)
+            processOneSample (left[i], right[i]);
+        i += std::max (done, 1);
     }
 }
 } // namespace effects

@@ -146,6 +146,8 @@ private:
     // closes both once their followers are quiet.
     void noteActivity (const double* values) noexcept;
     void decayFollowers() noexcept;
+    // Notes the output's activity, moves the gate on and writes the output.
+    void finishSample (StereoPair out, double& left, double& right) noexcept;
 
     // A run of samples the gate is known to pass: the internal-rate inputs of all of it first,
     // then the anti-alias sections over the run, then the rest sample by sample.
