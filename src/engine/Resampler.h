@@ -75,9 +75,8 @@ public:
         return Double2 (sum.get (0) + sum.get (1));
     }
 
-    // sumPairs of two channels with the same taps, each tap pair loaded once. A window's pairs
-    // come from rings of overlapping pairs (see StereoResampler): the pair starting at tap
-    // offset j is at [2 j]; the result holds the left sum, then the right one.
+    // sumPairs of two channels' pair rings (the pair from tap j on at [2 j], see StereoResampler),
+    // each tap pair loaded once; the result holds the left sum, then the right one.
     static simd::Double2 sumPairs (const double* left, const double* right, const double* taps) noexcept
     {
         using simd::Double2;
@@ -148,9 +147,8 @@ private:
     void output (int phase, double* frame) const noexcept;
 
     ResamplerCore design;
-    // Each channel's history as overlapping pairs (x[t - 1], x[t]), in a ring written twice like
-    // the mono one: each pair the sums load is what one store wrote (a load spanning two
-    // stores still in flight waits for them to reach the cache).
+    // Each channel's history as pairs (x[t - 1], x[t]) in a ring written twice like the mono one:
+    // a pair load then reads one store (one spanning two stores in flight waits for the cache).
     alignas (16) double pairs[2][2 * ResamplerCore::length][2] {};
     simd::Double2 previous = simd::Double2 (0.0);
     int writePosition = 0;

@@ -102,9 +102,8 @@ private:
     double holdCounter = 0.0, holdFraction = 0.0;
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
-    // Each channel's quantised values as overlapping pairs (q[t - 1], q[t]), written twice: each
-    // pair the interpolation loads is what one store wrote (a load spanning two stores still in
-    // flight waits for them to reach the cache). Ring slots the gate skips keep their value.
+    // Each channel's quantised values as pairs (q[t - 1], q[t]), written twice, so that a pair
+    // load reads one store (see StereoResampler). Ring slots the gate skips keep their value.
     alignas (16) double quantisedPairs[2][256][2] {};
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
