@@ -65,35 +65,36 @@ std::unique_ptr<ResamplerCore> create (int from, int to)
     return std::make_unique<Downsampler> (from, to);
 }
 
-StereoResampler::StereoResampler (int from, int to)
-    : design (from, to), historyLeft ((size_t) (2 * ResamplerCore::length), 0.0),
-      historyRight ((size_t) (2 * ResamplerCore::length), 0.0)
-{
-}
+StereoResampler::StereoResampler (int from, int to) : design (from, to) {}
 
 void StereoResampler::reset() noexcept
 {
     design.reset();
     writePosition = 0;
-    std::fill (historyLeft.begin(), historyLeft.end(), 0.0);
-    std::fill (historyRight.begin(), historyRight.end(), 0.0);
+    previous = simd::Double2 (0.0);
+    std::fill (&pairs[0][0][0], &pairs[0][0][0] + sizeof (pairs) / sizeof (double), 0.0);
 }
 
 void StereoResampler::write (double left, double right) noexcept
 {
     constexpr int length = ResamplerCore::length;
-    historyLeft[(size_t) writePosition] = historyLeft[(size_t) (writePosition + length)] = left;
-    historyRight[(size_t) writePosition] = historyRight[(size_t) (writePosition + length)] = right;
+    const simd::Double2 frame { left, right };
+    const simd::Double2 pairLeft = xsimd::zip_lo (previous, frame), pairRight = xsimd::zip_hi (previous, frame);
+    for (int at : { writePosition, writePosition + length })
+    {
+        pairLeft.store_aligned (pairs[0][at]);
+        pairRight.store_aligned (pairs[1][at]);
+    }
+    previous = frame;
     if (++writePosition >= length)
         writePosition = 0;
 }
 
-// Each channel's sum as the mono one forms it.
+// Each channel's sum as the mono one forms it; the taps' window ends at the newest pair.
 void StereoResampler::output (int phase, double* frame) const noexcept
 {
-    const double* taps = design.getSummedTaps (phase);
-    const int start = writePosition + 1;
-    ResamplerCore::sumPairs (historyLeft.data() + start, historyRight.data() + start, taps, frame[0], frame[1]);
+    const int start = writePosition + 2;
+    ResamplerCore::sumPairs (pairs[0][start], pairs[1][start], design.getSummedTaps (phase)).store_unaligned (frame);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept

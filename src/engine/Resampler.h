@@ -75,8 +75,9 @@ public:
         return Double2 (sum.get (0) + sum.get (1));
     }
 
-    // sumPairs over two windows with the same taps, each tap pair loaded once.
-    static void sumPairs (const double* left, const double* right, const double* taps, double& sumLeft, double& sumRight) noexcept
+    // sumPairs of two channels' pair rings (the pair from tap j on at [2 j], see StereoResampler),
+    // each tap pair loaded once; the result holds the left sum, then the right one.
+    static simd::Double2 sumPairs (const double* left, const double* right, const double* taps) noexcept
     {
         using simd::Double2;
         Double2 l[4] { Double2 (0.0), Double2 (0.0), Double2 (0.0), Double2 (0.0) };
@@ -84,15 +85,12 @@ public:
         for (int i = 0; i < summedTaps; i += 8)
             for (int k = 0; k < 4; ++k)
             {
-                // An unaligned load cannot be folded into the multiplies: the tap is loaded
-                // once for both channels instead of once for each.
-                const Double2 t = Double2::load_unaligned (taps + i + 2 * k);
-                l[k] = l[k] + Double2::load_unaligned (left + i + 2 * k) * t;
-                r[k] = r[k] + Double2::load_unaligned (right + i + 2 * k) * t;
+                const Double2 t = Double2::load_aligned (taps + i + 2 * k);
+                l[k] = l[k] + Double2::load_aligned (left + 2 * (i + 2 * k)) * t;
+                r[k] = r[k] + Double2::load_aligned (right + 2 * (i + 2 * k)) * t;
             }
         const Double2 sl = (l[0] + l[1]) + (l[2] + l[3]), sr = (r[0] + r[1]) + (r[2] + r[3]);
-        sumLeft = sl.get (0) + sl.get (1);
-        sumRight = sr.get (0) + sr.get (1);
+        return xsimd::zip_lo (sl, sr) + xsimd::zip_hi (sl, sr);
     }
 
 protected:
@@ -149,7 +147,10 @@ private:
     void output (int phase, double* frame) const noexcept;
 
     ResamplerCore design;
-    std::vector<double> historyLeft, historyRight;   // 2 * length each, written twice like the mono one
+    // Each channel's history as pairs (x[t - 1], x[t]) in a ring written twice like the mono one:
+    // a pair load then reads one store (one spanning two stores in flight waits for the cache).
+    alignas (16) double pairs[2][2 * ResamplerCore::length][2] {};
+    simd::Double2 previous = simd::Double2 (0.0);
     int writePosition = 0;
 };
 } // namespace Resampler

@@ -283,3 +283,43 @@ TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
         EXPECT_EQ (firstDifference, single.size()) << rate;
     }
 }
+
+// A closed gate skips ring slots, which keep their values: the first step after it opens again
+// interpolates the ring as it is, wherever the gap ended.
+TEST (EffectBitCrusher, ReopenedGateInterpolatesTheRingAsItIs)
+{
+    SampleRateConstants rc (44100.0);
+    // A loud sample, then `quiet` samples below the gate's threshold.
+    auto afterQuiet = [&rc] (int quiet)
+    {
+        auto b = make (rc);
+        std::vector<double> l ((size_t) quiet + 1), r ((size_t) quiet + 1);
+        for (size_t i = 1; i < l.size(); ++i)
+        {
+            l[i] = 1.0e-6 * std::sin (0.2 * (double) i);
+            r[i] = -2.0e-6 * std::sin (0.13 * (double) i);
+        }
+        l[0] = 0.5;
+        r[0] = -0.5;
+        render (*b, l, r);
+        return std::make_pair (std::move (b), l.back() == 0.0 && r.back() == 0.0);
+    };
+    int open = 0, closed = 200000;   // the gate closes after `closed` quiet samples
+    while (closed - open > 1)
+        (afterQuiet ((open + closed) / 2).second ? closed : open) = (open + closed) / 2;
+    const double* phaseZero = Crusher::interpolationRows().data();   // a new step each sample at fraction 1
+    for (int skipped = 0; skipped < 34; ++skipped)
+    {
+        auto b = afterQuiet (closed + skipped).first;
+        double l = 0.3, r = -0.2;
+        b->process (&l, &r, 1);
+        const int newest = b->getRingPosition() + 126;   // the slot before the one just written
+        for (int c = 0; c < 2; ++c)
+        {
+            double expected = 0.0;
+            for (int j = 0; j < 32; ++j)
+                expected += phaseZero[j] * b->getQuantised (c, newest - 31 + j);
+            EXPECT_NEAR (b->getHeld (c), expected, 1.0e-18) << skipped << " channel " << c;
+        }
+    }
+}

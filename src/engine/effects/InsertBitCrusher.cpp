@@ -485,10 +485,12 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
         const double offset = s * dithering * (ditherValue * 0.5);
         quantised = floorOfSmall (clampLanes (x.v + Double2 (offset), -0.999, 0.999 - s) * Double2 (levels) + Double2 (0.5)) * Double2 (s);
     }
-    alignas (16) double q[2];
-    quantised.store_aligned (q);
-    for (int c = 0; c < 2; ++c)
-        quantisedRing[c][ringPosition] = quantisedRing[c][ringPosition + 128] = q[c];
+    const Double2 earlier { quantisedPairs[0][ringPosition + 127][1], quantisedPairs[1][ringPosition + 127][1] };
+    for (int at : { ringPosition, ringPosition + 128 })
+    {
+        xsimd::zip_lo (earlier, quantised).store_aligned (quantisedPairs[0][at]);
+        xsimd::zip_hi (earlier, quantised).store_aligned (quantisedPairs[1][at]);
+    }
 
     holdCounter -= 1.0;
     const bool newInstant = holdCounter <= 0.0;
@@ -521,16 +523,16 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
         // per channel (a few ulp from the serial order), the lanes of each added at the end.
         using simd::Double2;
         const double* T = rows + (size_t) phase * taps;
-        const double* windowLeft = quantisedRing[0] + newest - 31;
-        const double* windowRight = quantisedRing[1] + newest - 31;
+        const double (*windowLeft)[2] = quantisedPairs[0] + newest - 30;   // the pair of taps j, j + 1 at [j]
+        const double (*windowRight)[2] = quantisedPairs[1] + newest - 30;
         Double2 left0 (0.0), left1 (0.0), right0 (0.0), right1 (0.0);
         for (int j = 0; j < taps; j += 4)
         {
             const Double2 t0 = Double2::load_unaligned (T + j), t1 = Double2::load_unaligned (T + j + 2);
-            left0 = left0 + t0 * Double2::load_unaligned (windowLeft + j);
-            left1 = left1 + t1 * Double2::load_unaligned (windowLeft + j + 2);
-            right0 = right0 + t0 * Double2::load_unaligned (windowRight + j);
-            right1 = right1 + t1 * Double2::load_unaligned (windowRight + j + 2);
+            left0 = left0 + t0 * Double2::load_aligned (windowLeft[j]);
+            left1 = left1 + t1 * Double2::load_aligned (windowLeft[j + 2]);
+            right0 = right0 + t0 * Double2::load_aligned (windowRight[j]);
+            right1 = right1 + t1 * Double2::load_aligned (windowRight[j + 2]);
         }
         const Double2 left = left0 + left1, right = right0 + right1;
         const StereoPair v { xsimd::zip_lo (left, right) + xsimd::zip_hi (left, right) };
@@ -631,7 +633,12 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
     {
         left = right = 0.0;
         if (! resampling)
+        {
+            // The slot keeps its value; its pair takes the one before it.
+            for (auto& pairs : quantisedPairs)
+                pairs[ringPosition][0] = pairs[ringPosition + 128][0] = pairs[ringPosition + 127][1];
             ringPosition = (ringPosition + 1) & 127;
+        }
         return;
     }
 
@@ -643,19 +650,17 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
         ringPosition = (ringPosition + 1) & 127;
         return y;
     };
-    StereoPair out;
     if (! resampling)
-    {
-        out = crush (StereoPair::of (in[0], in[1]));
-    }
-    else
-    {
-        alignas (16) double internal[16][2];
-        const int k = toInternal->process (in[0], in[1], internal[0]);
-        for (int s = 0; s < k; ++s)
-            pushResampled (crush (StereoPair::load (internal[s])));
-        out = popResampled();
-    }
+        return finishSample (crush (StereoPair::of (in[0], in[1])), left, right);
+    alignas (16) double internal[16][2];
+    const int k = toInternal->process (in[0], in[1], internal[0]);
+    for (int s = 0; s < k; ++s)
+        pushResampled (crush (StereoPair::load (internal[s])));
+    finishSample (popResampled(), left, right);
+}
+
+void InsertBitCrusher::finishSample (StereoPair out, double& left, double& right) noexcept
+{
     const double outs[2] { out.left(), out.right() };
     noteActivity (outs);
     decayFollowers();
@@ -724,30 +729,22 @@ int InsertBitCrusher::processChunk (double* left, double* right, int numSamples)
         filtered = chunkFiltered;
     }
 
-    int f = 0;
-    for (int i = 0; i < count; ++i)
+    // All frames crushed first (into chunkInput), then resampled: two short loops whose
+    // iterations overlap where one long one's do not.
+    for (int f = 0; f < frames; ++f)
+    {
+        ditherStep();
+        crushSample (StereoPair::load (chunkInput[f]), StereoPair::load (filtered[f]), chunkSettings[uniform ? 0 : f])
+            .store (chunkInput[f]);
+        ringPosition = (ringPosition + 1) & 127;
+    }
+    for (int i = 0, f = 0; i < count; ++i)
     {
         const double in[2] { left[i], right[i] };
         noteActivity (in);
-        StereoPair out = StereoPair::zero();
-        for (int s = 0; s < chunkCounts[i]; ++s, ++f)
-        {
-            ditherStep();
-            const StereoPair y = crushSample (StereoPair::load (chunkInput[f]), StereoPair::load (filtered[f]),
-                                              chunkSettings[uniform ? 0 : f]);
-            ringPosition = (ringPosition + 1) & 127;
-            if (resampling)
-                pushResampled (y);
-            else
-                out = y;
-        }
-        if (resampling)
-            out = popResampled();
-        const double outs[2] { out.left(), out.right() };
-        noteActivity (outs);
-        decayFollowers();
-        left[i] = outs[0];
-        right[i] = outs[1];
+        for (int s = 0; resampling && s < chunkCounts[i]; ++s)
+            pushResampled (loadFrame (chunkInput[f++]));
+        finishSample (resampling ? popResampled() : loadFrame (chunkInput[i]), left[i], right[i]);
     }
     return count;
 }
@@ -757,13 +754,9 @@ void InsertBitCrusher::process (double* left, double* right, int numSamples)
     for (int i = 0; i < numSamples;)
     {
         const int done = processChunk (left + i, right + i, numSamples - i);
-        if (done > 0)
-        {
-            i += done;
-            continue;
-        }
-        processOneSample (left[i], right[i]);
-        ++i;
+        if (done == 0)
+            processOneSample (left[i], right[i]);
+        i += std::max (done, 1);
     }
 }
 } // namespace effects

@@ -67,7 +67,7 @@ public:
     // Read-only views of the running state for inspection.
     int getFifoUnderruns() const noexcept { return fifoUnderruns; }
     int getRingPosition() const noexcept { return ringPosition; }
-    double getQuantised (int channel, int index) const noexcept { return quantisedRing[channel][index]; }
+    double getQuantised (int channel, int index) const noexcept { return quantisedPairs[channel][index][1]; }
     double getHeld (int channel) const noexcept { return held[channel]; }
 
 private:
@@ -102,7 +102,9 @@ private:
     double holdCounter = 0.0, holdFraction = 0.0;
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
-    double quantisedRing[2][256] {};
+    // Each channel's quantised values as pairs (q[t - 1], q[t]), written twice, so that a pair
+    // load reads one store (see StereoResampler). Ring slots the gate skips keep their value.
+    alignas (16) double quantisedPairs[2][256][2] {};
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
@@ -143,6 +145,8 @@ private:
     // closes both once their followers are quiet.
     void noteActivity (const double* values) noexcept;
     void decayFollowers() noexcept;
+    // Notes the output's activity, moves the gate on and writes the output.
+    void finishSample (StereoPair out, double& left, double& right) noexcept;
 
     // A run of samples the gate is known to pass: the internal-rate inputs of all of it first,
     // then the anti-alias sections over the run, then the rest sample by sample.
