@@ -408,12 +408,19 @@ bool InsertChorus::prepareChunk (const double* left, const double* right, double
         levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
     }
     const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
-    StereoPair ticksA[chunkSize], ticksB[chunkSize];
-    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n);
-
-    // The delays, and the cuts: their chains of dependent steps run beside the delays' work.
+    // The cuts: their chains of dependent steps run beside the sines' work.
     StereoPair low = lowState, high = highState;
     const StereoPair lowG = StereoPair::both (lowCut.getCoefficient()), highG = StereoPair::both (highCut.getCoefficient());
+    StereoPair ticksA[chunkSize], ticksB[chunkSize];
+    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n, [&] (int i)
+    {
+        const StereoPair in = StereoPair::of (left[i], right[i]);
+        const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
+        cut[0][i] = z.left();
+        cut[1][i] = z.right();
+    });
+    lowState = low;
+    highState = high;
     for (int i = 0; i < n; ++i)
     {
         const int r = reachMoves ? i : 0;
@@ -425,13 +432,7 @@ bool InsertChorus::prepareChunk (const double* left, const double* right, double
         placeReads (s, ticksA[i], ticksB[i], at);
         for (int k = 0; k < 4; ++k)
             delays[k][i] = at[k];
-        const StereoPair in = StereoPair::of (left[i], right[i]);
-        const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
-        cut[0][i] = z.left();
-        cut[1][i] = z.right();
     }
-    lowState = low;
-    highState = high;
     rateA.store (modulators[0], modulators[1]);
     rateB.store (modulators[2], modulators[3]);
     return levelsMove;

@@ -3,6 +3,7 @@
 #include "dsp/SampleRateConstants.h"
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -150,10 +151,22 @@ public:
         }
         StereoPair tick() noexcept;
         static simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept;
+        // Whether one more glide step would leave the offsets with the same bits: they rest for good.
+        bool offsetsRest() const noexcept
+        {
+            const simd::Double2 next = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
+            return xsimd::all (xsimd::bitwise_cast<simd::UInt64x2> (next) == xsimd::bitwise_cast<simd::UInt64x2> (phaseOffset.v));
+        }
+        struct NothingBeside
+        {
+            void operator() (int) const noexcept {}
+        };
         // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
         // then the sines, then the smoothing, the pairs side by side so that their chains of
-        // dependent steps overlap.
-        static void tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n) noexcept;
+        // dependent steps overlap. beside (i) runs next to tick i's sines: the caller's own
+        // chain of dependent steps, hidden behind the sines' independent work.
+        template <typename Beside = NothingBeside>
+        static void tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n, Beside beside = {}) noexcept;
     };
 
     // Seeds of the sample-and-hold generator; the owner decides them.
@@ -249,5 +262,61 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
     return { simd::roundToFloat (output.v) };
+}
+
+template <typename Beside>
+void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n, Beside beside) noexcept
+{
+    using simd::Double2;
+    constexpr int stretch = 64;
+    // Lanes of tick j at 2 j, 2 j + 1: the sines' arguments, then the sines.
+    alignas (16) double laneA[2 * stretch], laneB[2 * stretch];
+    const bool offsetsRest = a.offsetsRest() && b.offsetsRest();
+    for (int from = 0; from < n; from += stretch)
+    {
+        const int m = std::min (stretch, n - from);
+        Double2 pA = a.phase.v, pB = b.phase.v, oA = a.phaseOffset.v, oB = b.phaseOffset.v;
+        for (int j = 0; j < m; ++j)
+        {
+            SinePair::sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+            SinePair::sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+            pA = pA + a.increment.v;
+            pB = pB + b.increment.v;
+            if (! offsetsRest)
+            {
+                oA = oA - (oA - a.phaseOffsetTarget.v) * a.offsetCoefficient.v;
+                oB = oB - (oB - b.phaseOffsetTarget.v) * b.offsetCoefficient.v;
+            }
+        }
+        a.phase.v = pA;
+        b.phase.v = pB;
+        a.phaseOffset.v = oA;
+        b.phaseOffset.v = oB;
+        // Each sine stands alone: these overlap freely, and with the work beside them.
+        for (int j = 0; j < m; ++j)
+        {
+            simd::sinOfModerate (Double2::load_aligned (laneA + 2 * j)).store_aligned (laneA + 2 * j);
+            simd::sinOfModerate (Double2::load_aligned (laneB + 2 * j)).store_aligned (laneB + 2 * j);
+            beside (from + j);
+        }
+        // A sine is 0 or at least 2^-55 in size (its argument is 0 or a double's distance from a
+        // multiple of pi), so rounding it through single precision gives roundToFloat's bits,
+        // whether the processor flushes subnormals or not.
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            laneA[k] = (double) (float) laneA[k];
+            laneB[k] = (double) (float) laneB[k];
+        }
+        Double2 yA = a.output.v, yB = b.output.v;
+        for (int j = 0; j < m; ++j)
+        {
+            yA = yA - (yA - Double2::load_aligned (laneA + 2 * j)) * a.outputCoefficient.v;
+            yB = yB - (yB - Double2::load_aligned (laneB + 2 * j)) * b.outputCoefficient.v;
+            outA[from + j] = { simd::roundToFloat (yA) };
+            outB[from + j] = { simd::roundToFloat (yB) };
+        }
+        a.output.v = yA;
+        b.output.v = yB;
+    }
 }
 } // namespace effects
