@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -45,6 +46,9 @@ void TempoModulator::tickBlock (double* out, int n) noexcept
     const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
                  outputStep = outputCoefficient;
     alignas (16) double w[stretch], sines[stretch];
+    // An offset that one more glide step leaves with the same bits rests for good.
+    const double glided = offset - (offset - target) * offsetStep;
+    const bool offsetRests = std::memcmp (&glided, &offset, sizeof offset) == 0;
     for (int from = 0; from < n; from += stretch)
     {
         const int m = std::min (stretch, n - from);
@@ -58,7 +62,8 @@ void TempoModulator::tickBlock (double* out, int n) noexcept
             if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
             w[j] = x - quarterPi;
             p += step;
-            offset = offset - (offset - target) * offsetStep;
+            if (! offsetRests)
+                offset = offset - (offset - target) * offsetStep;
         }
         if (m % 2 != 0)
             w[m] = 0.0;
