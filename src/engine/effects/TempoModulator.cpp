@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -27,58 +26,6 @@ void TempoModulator::prepare()
     syncOffsetCycles = 0.0;
     offsetCoefficient = rateConstants->smoothingCoefficient;
     inFirstHalf = true;
-}
-
-void TempoModulator::tickBlock (double* out, int n) noexcept
-{
-    if (waveform != Waveform::Sine)
-    {
-        for (int k = 0; k < n; ++k)
-            out[k] = tick();
-        return;
-    }
-    // The read phases of a stretch first, then their sines two to a register (each lane's
-    // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
-    // locals that stay in registers.
-    constexpr double quarterPi = 0.7853981633974483;
-    constexpr int stretch = 64;
-    double p = phase, offset = phaseOffset, smoothed = output;
-    const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
-                 outputStep = outputCoefficient;
-    alignas (16) double w[stretch], sines[stretch];
-    // An offset that one more glide step leaves with the same bits rests for good.
-    const double glided = offset - (offset - target) * offsetStep;
-    const bool offsetRests = std::memcmp (&glided, &offset, sizeof offset) == 0;
-    for (int from = 0; from < n; from += stretch)
-    {
-        const int m = std::min (stretch, n - from);
-        for (int j = 0; j < m; ++j)
-        {
-            if (p >= twoPi)
-                p = std::fmod (p, twoPi);
-            double x = p + offset;
-            if (x >= twoPi) x -= twoPi;
-            if (x < 0.0) x += twoPi;
-            if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
-            w[j] = x - quarterPi;
-            p += step;
-            if (! offsetRests)
-                offset = offset - (offset - target) * offsetStep;
-        }
-        if (m % 2 != 0)
-            w[m] = 0.0;
-        for (int j = 0; j < m; j += 2)
-            simd::sinOfModerate (simd::Double2::load_aligned (w + j)).store_aligned (sines + j);
-        for (int j = 0; j < m; ++j)
-        {
-            const double v = (double) (float) sines[j];
-            smoothed = smoothed - (smoothed - (inverted ? -v : v)) * outputStep;
-            out[from + j] = (double) (float) smoothed;
-        }
-    }
-    phase = p;
-    phaseOffset = offset;
-    output = smoothed;
 }
 
 void TempoModulator::updateRate()

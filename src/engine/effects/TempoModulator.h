@@ -86,8 +86,14 @@ public:
         return (double) (float) output;
     }
 
-    // n ticks into out: the bits of tick() n times.
-    void tickBlock (double* out, int n) noexcept;
+    struct NothingBeside
+    {
+        void operator() (int) const noexcept {}
+    };
+    // n ticks into out: the bits of tick() n times. beside (i) runs next to tick i's sine:
+    // the caller's own chain of dependent steps, hidden behind the sines' independent work.
+    template <typename Beside = NothingBeside>
+    void tickBlock (double* out, int n, Beside beside = {}) noexcept;
 
     // Everything tick reads or writes is bit for bit the same as in o: ticking this one
     // would give o's results.
@@ -157,10 +163,6 @@ public:
             const simd::Double2 next = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
             return xsimd::all (xsimd::bitwise_cast<simd::UInt64x2> (next) == xsimd::bitwise_cast<simd::UInt64x2> (phaseOffset.v));
         }
-        struct NothingBeside
-        {
-            void operator() (int) const noexcept {}
-        };
         // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
         // then the sines, then the smoothing, the pairs side by side so that their chains of
         // dependent steps overlap. beside (i) runs next to tick i's sines: the caller's own
@@ -318,5 +320,65 @@ void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* o
         a.output.v = yA;
         b.output.v = yB;
     }
+}
+
+template <typename Beside>
+void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
+{
+    if (waveform != Waveform::Sine)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = tick();
+            beside (k);
+        }
+        return;
+    }
+    // The read phases of a stretch first, then their sines two to a register (each lane's
+    // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
+    // locals that stay in registers.
+    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    constexpr int stretch = 64;
+    double p = phase, offset = phaseOffset, smoothed = output;
+    const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
+                 outputStep = outputCoefficient;
+    alignas (16) double w[stretch], sines[stretch];
+    // An offset that one more glide step leaves with the same bits rests for good.
+    const double glided = offset - (offset - target) * offsetStep;
+    const bool offsetRests = std::memcmp (&glided, &offset, sizeof offset) == 0;
+    for (int from = 0; from < n; from += stretch)
+    {
+        const int m = std::min (stretch, n - from);
+        for (int j = 0; j < m; ++j)
+        {
+            if (p >= twoPi)
+                p = std::fmod (p, twoPi);
+            double x = p + offset;
+            if (x >= twoPi) x -= twoPi;
+            if (x < 0.0) x += twoPi;
+            if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
+            w[j] = x - quarterPi;
+            p += step;
+            if (! offsetRests)
+                offset = offset - (offset - target) * offsetStep;
+        }
+        if (m % 2 != 0)
+            w[m] = 0.0;
+        for (int j = 0; j < m; ++j)
+        {
+            if (j % 2 == 0)
+                simd::sinOfModerate (simd::Double2::load_aligned (w + j)).store_aligned (sines + j);
+            beside (from + j);
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const double v = (double) (float) sines[j];
+            smoothed = smoothed - (smoothed - (inverted ? -v : v)) * outputStep;
+            out[from + j] = (double) (float) smoothed;
+        }
+    }
+    phase = p;
+    phaseOffset = offset;
+    output = smoothed;
 }
 } // namespace effects
