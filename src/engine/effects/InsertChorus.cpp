@@ -347,25 +347,10 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
         // Within a chunk only the smoother moves these: after its first sample only what
         // moved in this step is taken again.
         takeSettings (s, i == 0 ? ~uint64_t { 0 } : smoother.movedMask(), paired, rateA, rateB);
+        const StereoPair tickA = paired ? rateA.tick() : StereoPair::of (modulators[0].tick(), modulators[1].tick());
+        const StereoPair tickB = paired ? rateB.tick() : StereoPair::of (modulators[2].tick(), modulators[3].tick());
         double at[4];
-        if (paired)
-        {
-            const StereoPair tickA = rateA.tick();
-            placeReads (s, tickA, rateB.tick(), at);
-        }
-        else
-        {
-            double u[4];
-            for (int k = 0; k < 4; ++k)
-                u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-            const int order[4] { 0, 2, 1, 3 };   // reads 1 and 3: rate A, reads 2 and 4: rate B
-            for (int k = 0; k < 4; ++k)
-            {
-                const bool rateOfA = k % 2 == 0;
-                const double depth = rateOfA ? s.depthA : s.depthB, offset = rateOfA ? s.offsetA : s.offsetB;
-                at[k] = std::max (0.5 * (depth * u[order[k]] + offset) * maxDelay + kernelOffset, 0.0);
-            }
-        }
+        placeReads (s, tickA, tickB, at);
         running = stepSample (left[i], right[i], at, s.levels);
     }
     if (paired)

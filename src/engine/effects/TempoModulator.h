@@ -76,10 +76,7 @@ public:
         // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
         if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
 
-        double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
-        if (inverted)
-            v = -v;
-
+        const double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         phase += increment;
         output = output - (output - v) * outputCoefficient;
         phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
@@ -100,7 +97,7 @@ public:
     bool ticksLike (const TempoModulator& o) const noexcept
     {
         auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-        return waveform == o.waveform && inverted == o.inverted && same (phase, o.phase) && same (increment, o.increment)
+        return waveform == o.waveform && same (phase, o.phase) && same (increment, o.increment)
             && same (phaseOffset, o.phaseOffset) && same (phaseOffsetTarget, o.phaseOffsetTarget)
             && same (offsetCoefficient, o.offsetCoefficient) && same (outputCoefficient, o.outputCoefficient)
             && same (output, o.output) && std::memcmp (&heldValue, &o.heldValue, sizeof heldValue) == 0
@@ -119,7 +116,7 @@ public:
         inFirstHalf = o.inFirstHalf;
     }
 
-    // Two sine modulators (not inverted) ticking side by side in the lanes of StereoPairs:
+    // Two sine modulators ticking side by side in the lanes of StereoPairs:
     // each lane takes the steps of tick() in the same order, so a lane's results are the
     // bits its own tick() would give. Holds the running state between load() and store();
     // the rates and targets are taken again with loadRates() whenever they change.
@@ -130,7 +127,7 @@ public:
 
         static bool fits (const TempoModulator& a, const TempoModulator& b) noexcept
         {
-            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine && ! a.inverted && ! b.inverted;
+            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine;
         }
         void load (const TempoModulator& a, const TempoModulator& b) noexcept
         {
@@ -206,7 +203,6 @@ public:
 private:
     const SampleRateConstants* rateConstants;
     Waveform waveform = Waveform::Triangle;
-    bool inverted = false;
     double phase = 0.0;
     double increment = 0.0;
     double syncOffsetCycles = 0.0;
@@ -373,7 +369,7 @@ void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
         for (int j = 0; j < m; ++j)
         {
             const double v = (double) (float) sines[j];
-            smoothed = smoothed - (smoothed - (inverted ? -v : v)) * outputStep;
+            smoothed = smoothed - (smoothed - v) * outputStep;
             out[from + j] = (double) (float) smoothed;
         }
     }
