@@ -183,6 +183,48 @@ TEST (EffectDelay, TailFlagsHoldTenSecondsAfterTheLastOutput)
         ASSERT_EQ (v, 0.0);
 }
 
+// The hold counts from the last loud input or output: input after a quiet stretch restarts it,
+// and echoes that ring on after the input (about 1.05 s at 0.9 feedback, then 0.63 s of
+// follower decay) push its start back; in either channel, however the blocks split the audio.
+TEST (EffectDelay, TailHoldCountsFromTheLastLoudInputOrEcho)
+{
+    struct Case
+    {
+        int channel;
+        double feedback;
+        double secondImpulseAt, stillHeldAt, goneAt;   // seconds; no second impulse below 0
+    };
+    const Case cases[] { { 0, 0.0, 6.0, 15.0, 18.0 }, { 1, 0.0, 6.0, 15.0, 18.0 }, { 0, 1.0, -1.0, 11.3, 12.5 },
+                         { 1, 1.0, -1.0, 11.3, 12.5 } };
+    for (const Case& c : cases)
+        for (const int block : { 64, 441 })
+        {
+            DelayRig rig;
+            auto& d = rig.delay;
+            d.setFreeTime (10.0);
+            d.setMix (1.0);
+            d.setSpread (c.channel == 0 ? 0.2 : 0.8);
+            d.setFeedback (c.feedback);
+            d.reset();
+            long done = 0;
+            auto runUntil = [&] (double seconds)
+            {
+                const long end = std::lround (seconds * 44100.0);
+                std::vector<double> l ((size_t) (end - done), 0.0), r (l.size(), 0.0);
+                for (double at : { 0.0, c.secondImpulseAt })
+                    if (const long i = std::lround (at * 44100.0) - done; at >= 0.0 && i >= 0 && i < (long) l.size())
+                        (c.channel == 0 ? l : r)[(size_t) i] = 1.0;
+                for (size_t start = 0; start < l.size(); start += (size_t) block)
+                    d.process (l.data() + start, r.data() + start, (int) std::min<size_t> ((size_t) block, l.size() - start));
+                done = end;
+            };
+            runUntil (c.stillHeldAt);
+            EXPECT_TRUE (d.hasTail()) << "channel " << c.channel << " feedback " << c.feedback << " block " << block;
+            runUntil (c.goneAt);
+            EXPECT_FALSE (d.hasTail()) << "channel " << c.channel << " feedback " << c.feedback << " block " << block;
+        }
+}
+
 TEST (EffectDelay, ResonantFeedbackLoopStaysBounded)
 {
     // Band pass at the top resonance peaks at 1.43; with 90 % feedback the loop would grow.

@@ -132,7 +132,7 @@ TEST (TempoModulatorExactness, BlockTicksLikeSingleTicks)
 
 // Two pairs ticked a block at once give, tick for tick, the bits of each pair's own ticks:
 // with gliding and resting offsets, through the wraps, for blocks shorter and longer than
-// the stretch the phases are gathered in.
+// the stretch the phases are gathered in; the caller's work beside them sees each sample once.
 TEST (TempoModulatorExactness, TwoPairsTickedByBlocksTickLikeTheirOwnTicks)
 {
     SampleRateConstants rc (48000.0);
@@ -162,9 +162,15 @@ TEST (TempoModulatorExactness, TwoPairsTickedByBlocksTickLikeTheirOwnTicks)
             std::vector<StereoPair> gotA ((size_t) block), gotB ((size_t) block);
             for (int done = 0; done < 1200; done += block)
             {
-                TempoModulator::SinePair::tickBoth (blockA, blockB, gotA.data(), gotB.data(), block);
+                // The work beside the ticks sees every sample of the block once, in order.
+                std::vector<int> besides;
+                besides.reserve ((size_t) block);
+                TempoModulator::SinePair::tickBoth (blockA, blockB, gotA.data(), gotB.data(), block,
+                                                    [&besides] (int i) { besides.push_back (i); });
+                ASSERT_EQ ((int) besides.size(), block) << "case " << caseIndex << " block " << block;
                 for (int k = 0; k < block; ++k)
                 {
+                    ASSERT_EQ (besides[(size_t) k], k) << "case " << caseIndex << " block " << block;
                     const StereoPair wantA = singleA.tick(), wantB = singleB.tick();
                     const StereoPair& a = gotA[(size_t) k];
                     const StereoPair& b = gotB[(size_t) k];

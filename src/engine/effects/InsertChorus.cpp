@@ -347,25 +347,10 @@ int InsertChorus::runGliding (double* left, double* right, int n) noexcept
         // Within a chunk only the smoother moves these: after its first sample only what
         // moved in this step is taken again.
         takeSettings (s, i == 0 ? ~uint64_t { 0 } : smoother.movedMask(), paired, rateA, rateB);
+        const StereoPair tickA = paired ? rateA.tick() : StereoPair::of (modulators[0].tick(), modulators[1].tick());
+        const StereoPair tickB = paired ? rateB.tick() : StereoPair::of (modulators[2].tick(), modulators[3].tick());
         double at[4];
-        if (paired)
-        {
-            const StereoPair tickA = rateA.tick();
-            placeReads (s, tickA, rateB.tick(), at);
-        }
-        else
-        {
-            double u[4];
-            for (int k = 0; k < 4; ++k)
-                u[k] = std::max (0.0, (modulators[k].tick() + 1.0) * 0.5);
-            const int order[4] { 0, 2, 1, 3 };   // reads 1 and 3: rate A, reads 2 and 4: rate B
-            for (int k = 0; k < 4; ++k)
-            {
-                const bool rateOfA = k % 2 == 0;
-                const double depth = rateOfA ? s.depthA : s.depthB, offset = rateOfA ? s.offsetA : s.offsetB;
-                at[k] = std::max (0.5 * (depth * u[order[k]] + offset) * maxDelay + kernelOffset, 0.0);
-            }
-        }
+        placeReads (s, tickA, tickB, at);
         running = stepSample (left[i], right[i], at, s.levels);
     }
     if (paired)
@@ -408,12 +393,19 @@ bool InsertChorus::prepareChunk (const double* left, const double* right, double
         levels[i] = { smoother.get (10), smoother.get (8), smoother.get (9), smoother.get (11), smoother.get (12) };
     }
     const bool levelsMove = (movedAfterFirst & 0x1f00u) != 0;
-    StereoPair ticksA[chunkSize], ticksB[chunkSize];
-    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n);
-
-    // The delays, and the cuts: their chains of dependent steps run beside the delays' work.
+    // The cuts: their chains of dependent steps run beside the sines' work.
     StereoPair low = lowState, high = highState;
     const StereoPair lowG = StereoPair::both (lowCut.getCoefficient()), highG = StereoPair::both (highCut.getCoefficient());
+    StereoPair ticksA[chunkSize], ticksB[chunkSize];
+    TempoModulator::SinePair::tickBoth (rateA, rateB, ticksA, ticksB, n, [&] (int i)
+    {
+        const StereoPair in = StereoPair::of (left[i], right[i]);
+        const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
+        cut[0][i] = z.left();
+        cut[1][i] = z.right();
+    });
+    lowState = low;
+    highState = high;
     for (int i = 0; i < n; ++i)
     {
         const int r = reachMoves ? i : 0;
@@ -425,13 +417,7 @@ bool InsertChorus::prepareChunk (const double* left, const double* right, double
         placeReads (s, ticksA[i], ticksB[i], at);
         for (int k = 0; k < 4; ++k)
             delays[k][i] = at[k];
-        const StereoPair in = StereoPair::of (left[i], right[i]);
-        const StereoPair z = lowPass (in - lowPass (in, low, lowG), high, highG);
-        cut[0][i] = z.left();
-        cut[1][i] = z.right();
     }
-    lowState = low;
-    highState = high;
     rateA.store (modulators[0], modulators[1]);
     rateB.store (modulators[2], modulators[3]);
     return levelsMove;

@@ -1,5 +1,7 @@
 #include "engine/effects/InsertDelay.h"
 
+#include "dsp/StereoPair.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -187,8 +189,9 @@ void InsertDelay::process (double* left, double* right, int numSamples)
         stepSettings (settings, n, start == 0);
         if (processChunk (left + start, right + start, n, settings))
             continue;
-        for (int k = 0; k < n; ++k)
-            processSample (left[start + k], right[start + k], settings[k]);
+        for (int k = start; k < start + n; ++k)
+            if (! processChunk (left + k, right + k, 1, settings + k - start))
+                left[k] = right[k] = 0.0;
     }
 }
 
@@ -229,63 +232,60 @@ void InsertDelay::setFilterCutoffNow (double cutoff) noexcept
     }
 }
 
-inline void InsertDelay::detectInput (Tail& t, double inL, double inR) noexcept
+// The spread side through its ring first, then the mix and the tail detector with the
+// channels side by side: a loud input or output sets its channel's follower to 1 and restarts
+// the hold, which counts while both followers are quiet.
+void InsertDelay::finish (double* left, double* right, const float* readLeft, const float* readRight,
+                          const SampleSettings* settings, int n) noexcept
 {
-    if (std::abs (inL) > activityThreshold) { t.active[0] = true; t.follower[0] = 1.0; t.silentTime = 0.0; }
-    if (std::abs (inR) > activityThreshold) { t.active[1] = true; t.follower[1] = 1.0; t.silentTime = 0.0; }
-}
-
-inline void InsertDelay::finishSample (Tail& t, double inL, double inR, double yL, double yR, const SampleSettings& s,
-                                       double& outL, double& outR) noexcept
-{
-    const int ringSize = blockSettings.ringSize;
-    double& spreadSide = spreadRight ? yR : yL;
-    spreadRing[(size_t) t.spreadWrite] = spreadSide;
-    int readIndex = t.spreadWrite - s.spreadOffset;
-    if (readIndex < 0)
-        readIndex += ringSize;
-    spreadSide = spreadRing[(size_t) readIndex];
-    if (++t.spreadWrite >= ringSize)
-        t.spreadWrite = 0;
-
-    outL = s.dryGain * inL + s.wetGain * yL;
-    outR = s.dryGain * inR + s.wetGain * yR;
-
-    t.follower[0] *= followerDecay;
-    t.follower[1] *= followerDecay;
-    if (t.follower[0] < activityThreshold && t.follower[1] < activityThreshold)
+    alignas (16) double wet[2][chunkSize];
+    const int ringSize = blockSettings.ringSize, side = spreadRight ? 1 : 0;
+    int w = tail.spreadWrite;
+    for (int k = 0; k < n; ++k)
     {
-        t.silentTime += rateConstants.sampleTime;
-        if (t.silentTime >= silenceHold)
-            t.active[0] = t.active[1] = false;
+        wet[0][k] = readLeft[k];
+        wet[1][k] = readRight[k];
+        spreadRing[(size_t) w] = wet[side][k];
+        const int from = w - settings[k].spreadOffset;
+        wet[side][k] = spreadRing[(size_t) (from < 0 ? from + ringSize : from)];
+        w = w + 1 >= ringSize ? 0 : w + 1;
     }
-    if (std::abs (outL) > activityThreshold) { t.active[0] = true; t.follower[0] = 1.0; t.silentTime = 0.0; }
-    if (std::abs (outR) > activityThreshold) { t.active[1] = true; t.follower[1] = 1.0; t.silentTime = 0.0; }
-}
-
-void InsertDelay::processSample (double& left, double& right, const SampleSettings& s) noexcept
-{
-    const double inL = left, inR = right;
-    detectInput (tail, inL, inR);
-    if (! tail.active[0] && ! tail.active[1])
+    tail.spreadWrite = w;
+    const simd::Double2 threshold (activityThreshold), decay (followerDecay), one (1.0);
+    simd::Double2 follower { tail.follower[0], tail.follower[1] };
+    xsimd::batch_bool<double, simd::Double2::arch_type> loud (false);
+    double silent = tail.silentTime;
+    bool ended = false;
+    for (int k = 0; k < n; ++k)
     {
-        left = right = 0.0;
-        return;
+        const StereoPair in = StereoPair::of (left[k], right[k]);
+        const SampleSettings& s = settings[k];
+        const StereoPair out = StereoPair::both (s.dryGain) * in + StereoPair::both (s.wetGain) * StereoPair::of (wet[0][k], wet[1][k]);
+        const auto inLoud = xsimd::abs (in.v) > threshold, outLoud = xsimd::abs (out.v) > threshold;
+        follower = xsimd::select (inLoud, one, follower) * decay;
+        // Both followers quiet (no loud input then): the hold counts, and may end the tail.
+        if (xsimd::all (follower < threshold))
+        {
+            silent += rateConstants.sampleTime;
+            if (silent >= silenceHold)
+            {
+                ended = true;
+                loud = xsimd::batch_bool<double, simd::Double2::arch_type> (false);
+            }
+        }
+        if (xsimd::any (inLoud | outLoud))
+            silent = 0.0;
+        follower = xsimd::select (outLoud, one, follower);
+        loud = loud | inLoud | outLoud;
+        left[k] = out.left();
+        right[k] = out.right();
     }
-
-    double eL = inL + s.feedback * feedbackLeft;
-    double eR = inR + s.feedback * feedbackRight;
-    if (filterType != FeedbackFilter::Off)
-    {
-        setFilterCutoffNow (s.cutoff);
-        feedbackFilter.processSample<StateVariableFilter::Form::linear> (eL, eR);
-    }
-
-    const double yL = lineLeft.tick ((float) eL);
-    const double yR = lineRight.tick ((float) eR);
-    feedbackLeft = yL;
-    feedbackRight = yR;
-    finishSample (tail, inL, inR, yL, yR, s, left, right);
+    tail.follower[0] = follower.get (0);
+    tail.follower[1] = follower.get (1);
+    tail.silentTime = silent;
+    const std::uint32_t loudBits = simd::laneBits (loud);
+    tail.active[0] = (tail.active[0] && ! ended) || (loudBits & 1u) != 0;
+    tail.active[1] = (tail.active[1] && ! ended) || (loudBits & 2u) != 0;
 }
 
 namespace
@@ -305,8 +305,10 @@ bool tickDelays (const InterpolatedDelayLine& line, float* delays, int n) noexce
 
 bool InsertDelay::processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept
 {
-    // Input only opens the tail detector; it closes only after silenceHold of quiet.
-    if (! (tail.active[0] || tail.active[1]) || ! (tail.silentTime + (n + 1) * rateConstants.sampleTime < silenceHold))
+    // A sample runs while the tail is on or its input is loud. Input only opens the tail
+    // detector; it closes only after silenceHold of quiet.
+    const bool loud = n == 1 && (std::abs (left[0]) > activityThreshold || std::abs (right[0]) > activityThreshold);
+    if (! (tail.active[0] || tail.active[1] || loud) || (n > 1 && ! (tail.silentTime + (n + 1) * rateConstants.sampleTime < silenceHold)))
         return false;
     alignas (16) float delaysLeft[chunkSize], delaysRight[chunkSize];
     if (! tickDelays (lineLeft, delaysLeft, n) || ! tickDelays (lineRight, delaysRight, n))
@@ -357,13 +359,7 @@ bool InsertDelay::processChunk (double* left, double* right, int n, const Sample
     lineLeft.setCurrentDelay (delaysLeft[n - 1]);
     lineRight.setCurrentDelay (delaysRight[n - 1]);
 
-    Tail t = tail;
-    for (int k = 0; k < n; ++k)
-    {
-        detectInput (t, left[k], right[k]);
-        finishSample (t, left[k], right[k], readLeft[k], readRight[k], settings[k], left[k], right[k]);
-    }
-    tail = t;
+    finish (left, right, readLeft, readRight, settings, n);
     return true;
 }
 } // namespace effects

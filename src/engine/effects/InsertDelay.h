@@ -85,8 +85,7 @@ private:
     // The smoother's steps over a chunk, into settings[0 .. n).
     void stepSettings (SampleSettings* settings, int n, bool blockStart) noexcept;
     void setFilterCutoffNow (double cutoff) noexcept;
-    // The tail detector's state and the spread ring's write position: what finishing a sample
-    // changes. A chunk works on a copy that stays in registers.
+    // The tail detector's state and the spread ring's write position: what finishing samples changes.
     struct Tail
     {
         bool active[2] { false, false };
@@ -94,15 +93,12 @@ private:
         double silentTime = 0.0;
         int spreadWrite = 0;
     };
-    static void detectInput (Tail& t, double inL, double inR) noexcept;
-    // The spread, the mix and the tail detector for one sample of line outputs yL, yR.
-    void finishSample (Tail& t, double inL, double inR, double yL, double yR, const SampleSettings& s, double& outL,
-                       double& outR) noexcept;
-    // One sample: the lines read, filtered feedback written.
-    void processSample (double& left, double& right, const SampleSettings& s) noexcept;
+    // The spread, the mix and the tail detector for n samples of line outputs.
+    void finish (double* left, double* right, const float* readLeft, const float* readRight, const SampleSettings* settings,
+                 int n) noexcept;
     // A chunk whose every sample runs (the tail cannot end inside it) and whose line reads all
-    // lie behind its writes: the lines read the chunk at once and the filter runs over it.
-    // Returns false, having changed nothing, where that does not hold.
+    // lie behind its writes, or one sample that runs: the lines read the chunk at once and the
+    // filter runs over it. Returns false, having changed nothing, where that does not hold.
     bool processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept;
 
     Tail tail;

@@ -193,9 +193,17 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
         dampings[k] = smoother.get (2);
         amounts[k] = smoother.get (3);
     }
+    // The way up (its chain of dependent steps beside the sines' work where an LFO runs) runs
+    // on a local copy: its state stays in registers instead of going through memory that the
+    // stores to the arrays might alias. Both samples at twice the rate of sample k are
+    // twice[2k] and twice[2k + 1].
+    StereoPair twice[2 * chunkSize];
+    StereoHalfBandStage stage = up;
+    auto wayUp = [&stage, &twice, left, right] (int k)
+    { stage.up (StereoPair::of (left[k], right[k]), twice[2 * k], twice[2 * k + 1]); };
     if (modulationType == Lfo)
     {
-        lfoLeft.tickBlock (modLeft, n);
+        lfoLeft.tickBlock (modLeft, n, wayUp);
         if (! twins.lfos)
             lfoRight.tickBlock (modRight, n);
         for (int k = 0; k < n; ++k)
@@ -210,7 +218,9 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
             double e = 0.0;
             envelope.process (e);
             modLeft[k] = modRight[k] = e;
+            wayUp (k);
         }
+    up = stage;
 
     // Each sample's cutoffs first (exp2 kept for repeated arguments), then the filters tuned
     // and run over the stretch in one pass.
@@ -222,15 +232,6 @@ void InsertFilter::processOpen (double* left, double* right, int n, const Twins&
         // Equal modulation values give equal arguments (exp2 of either zero is 1).
         hzRight[k] = modRight[k] == modLeft[k] ? hzLeft[k] : cutoffs[k] * octaveFactor (modRight[k] * amount);
     }
-
-    // The stages run on local copies: their state stays in registers instead of going through
-    // memory that the stores to the arrays might alias. Both samples at twice the rate of
-    // sample k are twice[2k] and twice[2k + 1].
-    StereoPair twice[2 * chunkSize];
-    StereoHalfBandStage stage = up;
-    for (int k = 0; k < n; ++k)
-        stage.up (StereoPair::of (left[k], right[k]), twice[2 * k], twice[2 * k + 1]);
-    up = stage;
 
     StateVariableFilter::processPairGliding<StateVariableFilter::Form::saturating> (filterLeft, filterRight, hzLeft,
                                                                                    hzRight, dampings, twice, n, 2);

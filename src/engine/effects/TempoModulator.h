@@ -3,6 +3,7 @@
 #include "dsp/SampleRateConstants.h"
 #include "dsp/StereoPair.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -75,25 +76,28 @@ public:
         // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
         if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
 
-        double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
-        if (inverted)
-            v = -v;
-
+        const double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         phase += increment;
         output = output - (output - v) * outputCoefficient;
         phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
         return (double) (float) output;
     }
 
-    // n ticks into out: the bits of tick() n times.
-    void tickBlock (double* out, int n) noexcept;
+    struct NothingBeside
+    {
+        void operator() (int) const noexcept {}
+    };
+    // n ticks into out: the bits of tick() n times. beside (i) runs next to tick i's sine:
+    // the caller's own chain of dependent steps, hidden behind the sines' independent work.
+    template <typename Beside = NothingBeside>
+    void tickBlock (double* out, int n, Beside beside = {}) noexcept;
 
     // Everything tick reads or writes is bit for bit the same as in o: ticking this one
     // would give o's results.
     bool ticksLike (const TempoModulator& o) const noexcept
     {
         auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-        return waveform == o.waveform && inverted == o.inverted && same (phase, o.phase) && same (increment, o.increment)
+        return waveform == o.waveform && same (phase, o.phase) && same (increment, o.increment)
             && same (phaseOffset, o.phaseOffset) && same (phaseOffsetTarget, o.phaseOffsetTarget)
             && same (offsetCoefficient, o.offsetCoefficient) && same (outputCoefficient, o.outputCoefficient)
             && same (output, o.output) && std::memcmp (&heldValue, &o.heldValue, sizeof heldValue) == 0
@@ -112,7 +116,7 @@ public:
         inFirstHalf = o.inFirstHalf;
     }
 
-    // Two sine modulators (not inverted) ticking side by side in the lanes of StereoPairs:
+    // Two sine modulators ticking side by side in the lanes of StereoPairs:
     // each lane takes the steps of tick() in the same order, so a lane's results are the
     // bits its own tick() would give. Holds the running state between load() and store();
     // the rates and targets are taken again with loadRates() whenever they change.
@@ -123,7 +127,7 @@ public:
 
         static bool fits (const TempoModulator& a, const TempoModulator& b) noexcept
         {
-            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine && ! a.inverted && ! b.inverted;
+            return a.waveform == Waveform::Sine && b.waveform == Waveform::Sine;
         }
         void load (const TempoModulator& a, const TempoModulator& b) noexcept
         {
@@ -150,10 +154,18 @@ public:
         }
         StereoPair tick() noexcept;
         static simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept;
+        // Whether one more glide step would leave the offsets with the same bits: they rest for good.
+        bool offsetsRest() const noexcept
+        {
+            const simd::Double2 next = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
+            return xsimd::all (xsimd::bitwise_cast<simd::UInt64x2> (next) == xsimd::bitwise_cast<simd::UInt64x2> (phaseOffset.v));
+        }
         // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
         // then the sines, then the smoothing, the pairs side by side so that their chains of
-        // dependent steps overlap.
-        static void tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n) noexcept;
+        // dependent steps overlap. beside (i) runs next to tick i's sines: the caller's own
+        // chain of dependent steps, hidden behind the sines' independent work.
+        template <typename Beside = NothingBeside>
+        static void tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n, Beside beside = {}) noexcept;
     };
 
     // Seeds of the sample-and-hold generator; the owner decides them.
@@ -191,7 +203,6 @@ public:
 private:
     const SampleRateConstants* rateConstants;
     Waveform waveform = Waveform::Triangle;
-    bool inverted = false;
     double phase = 0.0;
     double increment = 0.0;
     double syncOffsetCycles = 0.0;
@@ -249,5 +260,121 @@ inline StereoPair TempoModulator::SinePair::tick() noexcept
     output.v = output.v - (output.v - v) * outputCoefficient.v;
     phaseOffset.v = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
     return { simd::roundToFloat (output.v) };
+}
+
+template <typename Beside>
+void TempoModulator::SinePair::tickBoth (SinePair& a, SinePair& b, StereoPair* outA, StereoPair* outB, int n, Beside beside) noexcept
+{
+    using simd::Double2;
+    constexpr int stretch = 64;
+    // Lanes of tick j at 2 j, 2 j + 1: the sines' arguments, then the sines.
+    alignas (16) double laneA[2 * stretch], laneB[2 * stretch];
+    const bool offsetsRest = a.offsetsRest() && b.offsetsRest();
+    for (int from = 0; from < n; from += stretch)
+    {
+        const int m = std::min (stretch, n - from);
+        Double2 pA = a.phase.v, pB = b.phase.v, oA = a.phaseOffset.v, oB = b.phaseOffset.v;
+        for (int j = 0; j < m; ++j)
+        {
+            SinePair::sineArgument (pA, oA).store_aligned (laneA + 2 * j);
+            SinePair::sineArgument (pB, oB).store_aligned (laneB + 2 * j);
+            pA = pA + a.increment.v;
+            pB = pB + b.increment.v;
+            if (! offsetsRest)
+            {
+                oA = oA - (oA - a.phaseOffsetTarget.v) * a.offsetCoefficient.v;
+                oB = oB - (oB - b.phaseOffsetTarget.v) * b.offsetCoefficient.v;
+            }
+        }
+        a.phase.v = pA;
+        b.phase.v = pB;
+        a.phaseOffset.v = oA;
+        b.phaseOffset.v = oB;
+        // Each sine stands alone: these overlap freely, and with the work beside them.
+        for (int j = 0; j < m; ++j)
+        {
+            simd::sinOfModerate (Double2::load_aligned (laneA + 2 * j)).store_aligned (laneA + 2 * j);
+            simd::sinOfModerate (Double2::load_aligned (laneB + 2 * j)).store_aligned (laneB + 2 * j);
+            beside (from + j);
+        }
+        // A sine is 0 or at least 2^-55 in size (its argument is 0 or a double's distance from a
+        // multiple of pi), so rounding it through single precision gives roundToFloat's bits,
+        // whether the processor flushes subnormals or not.
+        for (int k = 0; k < 2 * m; ++k)
+        {
+            laneA[k] = (double) (float) laneA[k];
+            laneB[k] = (double) (float) laneB[k];
+        }
+        Double2 yA = a.output.v, yB = b.output.v;
+        for (int j = 0; j < m; ++j)
+        {
+            yA = yA - (yA - Double2::load_aligned (laneA + 2 * j)) * a.outputCoefficient.v;
+            yB = yB - (yB - Double2::load_aligned (laneB + 2 * j)) * b.outputCoefficient.v;
+            outA[from + j] = { simd::roundToFloat (yA) };
+            outB[from + j] = { simd::roundToFloat (yB) };
+        }
+        a.output.v = yA;
+        b.output.v = yB;
+    }
+}
+
+template <typename Beside>
+void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
+{
+    if (waveform != Waveform::Sine)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = tick();
+            beside (k);
+        }
+        return;
+    }
+    // The read phases of a stretch first, then their sines two to a register (each lane's
+    // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
+    // locals that stay in registers.
+    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    constexpr int stretch = 64;
+    double p = phase, offset = phaseOffset, smoothed = output;
+    const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
+                 outputStep = outputCoefficient;
+    alignas (16) double w[stretch], sines[stretch];
+    // An offset that one more glide step leaves with the same bits rests for good.
+    const double glided = offset - (offset - target) * offsetStep;
+    const bool offsetRests = std::memcmp (&glided, &offset, sizeof offset) == 0;
+    for (int from = 0; from < n; from += stretch)
+    {
+        const int m = std::min (stretch, n - from);
+        for (int j = 0; j < m; ++j)
+        {
+            if (p >= twoPi)
+                p = std::fmod (p, twoPi);
+            double x = p + offset;
+            if (x >= twoPi) x -= twoPi;
+            if (x < 0.0) x += twoPi;
+            if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
+            w[j] = x - quarterPi;
+            p += step;
+            if (! offsetRests)
+                offset = offset - (offset - target) * offsetStep;
+        }
+        if (m % 2 != 0)
+            w[m] = 0.0;
+        for (int j = 0; j < m; ++j)
+        {
+            if (j % 2 == 0)
+                simd::sinOfModerate (simd::Double2::load_aligned (w + j)).store_aligned (sines + j);
+            beside (from + j);
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const double v = (double) (float) sines[j];
+            smoothed = smoothed - (smoothed - v) * outputStep;
+            out[from + j] = (double) (float) smoothed;
+        }
+    }
+    phase = p;
+    phaseOffset = offset;
+    output = smoothed;
 }
 } // namespace effects
