@@ -63,7 +63,6 @@ void InstrumentStrip::setBlockSize (int n)
     mainZeroSamples = sendZeroSamples = 0;
     for (auto* v : { &blockInput, &blockSignal })
         v->assign ((size_t) std::max (1, n), 0.0);
-    blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
     spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
     spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
     spreadPlaces.assign ((size_t) (3 * std::max (1, n)), 0);
@@ -201,13 +200,10 @@ int InstrumentStrip::activeBands (StateVariableFilter* (&bands)[4]) noexcept
 
 double InstrumentStrip::filterEq (double t) noexcept
 {
-    double sub[2];
-    upSampler.up (t, sub[0], sub[1]);
-    // Band after band over both sub-samples, as processBlock does: each filter still sees
-    // its inputs in the same order.
     StateVariableFilter* bands[4];
-    StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, activeBands (bands), sub, 2);
-    return downSampler.down (sub[0], sub[1]);
+    StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, activeBands (bands), upSampler,
+                                                                                 downSampler, &t, 1);
+    return t;
 }
 
 InstrumentStrip::OutputPointers InstrumentStrip::outputPointers() noexcept
@@ -503,39 +499,6 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     return limit;
 }
 
-void InstrumentStrip::upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
-                                    HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept
-{
-    HalfBandStage::State u = upStage.getState(), d = downStage.getState();
-    if (d.phase != 0)
-    {
-        upStage.up (upIn, upOut, n);
-        downStage.down (downIn, downOut, n);
-        return;
-    }
-    // Lanes as in HalfBandStage: up has branch A in lane 0, down takes a pair's first
-    // input into branch B (lane 0) and its second into A (lane 1).
-    const simd::Double2 upA { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
-    const simd::Double2 downA { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
-    simd::Double2 upX { u.aX, u.bX }, upY { u.aY, u.bY }, downX { d.bX, d.aX }, downY { d.bY, d.aY };
-    for (int i = 0; i < n; ++i)
-    {
-        const simd::Double2 x (upIn[i]);
-        const simd::Double2 y = (upA * x + upX) - upA * upY;
-        upX = x;
-        upY = y;
-        y.store_unaligned (upOut + 2 * i);
-
-        const simd::Double2 v = simd::Double2::load_unaligned (downIn + 2 * i);
-        const simd::Double2 w = (downA * v + downX) - downA * downY;
-        downX = v;
-        downY = w;
-        downOut[i] = (w.get (1) + w.get (0)) * 0.5;
-    }
-    upStage.setState ({ upX.get (0), upY.get (0), upX.get (1), upY.get (1), u.phase });
-    downStage.setState ({ downX.get (1), downY.get (1), downX.get (0), downY.get (0), 0 });
-}
-
 void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
     const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
@@ -548,25 +511,9 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
         compressor.processMonoSelfKeyed (t, m);
     if (anyBand)
     {
-        // Chunk by chunk: the up stage of the next chunk runs beside the down stage of the one
-        // just filtered, so their chains overlap; every stage still takes its samples in order.
-        constexpr int chunk = 64;
-        double* u = blockDoubled.data();
         StateVariableFilter* bands[4];
-        const int count = activeBands (bands);
-        int from = 0, length = std::min (m, chunk);
-        upSampler.up (t, u, length);
-        for (;;)
-        {
-            StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, count, u + 2 * from, 2 * length);
-            const int next = from + length, nextLength = std::min (m - next, chunk);   // nextLength <= length
-            upBesideDown (upSampler, t + next, u + 2 * next, downSampler, u + 2 * from, t + from, nextLength);
-            downSampler.down (u + 2 * (from + nextLength), t + from + nextLength, length - nextLength);
-            if (nextLength == 0)
-                break;
-            from = next;
-            length = nextLength;
-        }
+        StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, activeBands (bands), upSampler,
+                                                                                     downSampler, t, m);
     }
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);

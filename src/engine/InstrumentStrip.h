@@ -121,12 +121,6 @@ public:
     const LookAheadCompressor& getCompressor() const noexcept { return compressor; }
     const ValueSmoother& getSmoother() const noexcept { return smoother; }
 
-    // upStage.up (upIn, upOut, n) beside downStage.down (downIn, downOut, n): two independent
-    // chains in one loop, each stage taking its own steps in order, so the bits are those of
-    // the two calls. The ranges must not overlap.
-    static void upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
-                              HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept;
-
 private:
     Route route = Route::Master;
     Route sendRoute = Route::Bus1;
@@ -231,9 +225,9 @@ private:
     // One sample through compressor, filter/EQ and alignment, in the order the settings ask.
     double processChainSample (double t) noexcept;
 
-    // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
-    // the spread lines' inputs and outputs, a line's history followed by its new samples.
-    std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
+    // Block scratch: the sanitised input, the signal through the chain, the spread lines'
+    // inputs and outputs, a line's history followed by its new samples.
+    std::vector<double> blockInput, blockSignal, spreadOutput;
     std::vector<float> spreadInput, spreadHistory;
     std::vector<int> spreadPlaces;   // runs of a block's samples read alike: start, the window's newest sample back, the phase
     std::vector<float> spreadDelays; // a gliding line's delay per sample of a block
