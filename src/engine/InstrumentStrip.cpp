@@ -606,8 +606,15 @@ void visitStream (const float* ring, int length, int writeIndex, const float* x,
 
 // The largest and smallest magnitude among n values; NaN for the largest when one of them
 // is not finite (v - v is 0 for a finite value and NaN otherwise, and NaN survives the sums).
-void magnitudes (const float* v, int n, float& largest, float& smallest) noexcept
+// With out, also writes c times each value there in the same pass.
+void magnitudes (const float* v, int n, float& largest, float& smallest, float c = 0.0f, double* out = nullptr) noexcept
 {
+    auto scale = [v, c, out] (int from, int to)
+    {
+        if (out != nullptr)
+            for (int i = from; i < to; ++i)
+                out[i] = (double) (c * v[i]);
+    };
     using simd::Float4;
     Float4 high (0.0f), low (std::numeric_limits<float>::max()), check (0.0f);
     int i = 0;
@@ -617,6 +624,13 @@ void magnitudes (const float* v, int n, float& largest, float& smallest) noexcep
         high = xsimd::max (high, xsimd::abs (a));
         low = xsimd::min (low, xsimd::abs (a));
         check = check + (a - a);
+        if (out != nullptr)
+        {
+            alignas (16) float products[4];
+            (a * Float4 (c)).store_aligned (products);
+            for (int k = 0; k < 4; ++k)
+                out[i + k] = (double) products[k];
+        }
     }
     alignas (16) float h[4], l[4], k[4];
     high.store_aligned (h);
@@ -631,6 +645,7 @@ void magnitudes (const float* v, int n, float& largest, float& smallest) noexcep
         smallest = std::min (smallest, std::abs (v[i]));
         rest = rest + (v[i] - v[i]);
     }
+    scale (n & ~3, n);
     if (rest != 0.0f)
         largest = std::numeric_limits<float>::quiet_NaN();
 }
@@ -663,38 +678,33 @@ bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, cons
     // (lanes of four, then the lanes from +0). An addend below 2^-26 |P| cannot move a
     // normal P, even at a power of two: every sum is then P exactly. The other products'
     // sums are at most leak times the largest magnitude in reach, plus their rounding.
-    // The windows reach [start, start + n + taps - 1): the main products' samples, then
-    // the rest of that reach on either side of them, each sample looked at once.
+    // The windows reach [start, start + n + taps - 1): the main products' samples (their
+    // products written to out on the way), then the rest of that reach on either side of
+    // them, each sample looked at once.
     const float* ring = line.getStorage().data();
     float largest = 0.0f, smallest = std::numeric_limits<float>::max();
     bool finite = true;
-    auto look = [&] (const float* v, int count, int)
+    auto look = [&] (const float* v, int count, double* products = nullptr)
     {
         float high, low;
-        magnitudes (v, count, high, low);
+        magnitudes (v, count, high, low, c, products);
         finite = finite && ! std::isnan (high);
         largest = std::max (largest, high);
         return low;
     };
     visitStream (ring, length, w, x, start + main, n, [&] (const float* v, int count, int offset)
     {
-        smallest = std::min (smallest, look (v, count, offset));
+        smallest = std::min (smallest, look (v, count, out + offset));
     });
-    visitStream (ring, length, w, x, start, main, look);
-    visitStream (ring, length, w, x, start + main + n, taps - 1 - main, look);
+    auto lookAround = [&look] (const float* v, int count, int) { look (v, count); };
+    visitStream (ring, length, w, x, start, main, lookAround);
+    visitStream (ring, length, w, x, start + main + n, taps - 1 - main, lookAround);
     if (! finite)
         return false;
     // Margins: up to taps + 1 roundings of 2^-24 each in the other sums, 2^-149 each where
     // a product or sum falls below the normal range.
     const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-16);
-    if (! (least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26))
-        return false;
-    visitStream (ring, length, w, x, start + main, n, [out, c] (const float* v, int count, int offset)
-    {
-        for (int i = 0; i < count; ++i)
-            out[offset + i] = (double) (c * v[i]);
-    });
-    return true;
+    return least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26;
 }
 
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept

@@ -40,7 +40,7 @@ public:
     // What readTicks gives for a resting line whose table row at its delay is one large
     // coefficient among others that are negligible for the block's samples: each output is
     // that coefficient times the delayed sample, which is exactly the window's sum when the
-    // others' products are too small to round it. Returns false, leaving out alone, when
+    // others' products are too small to round it. Returns false (out may be written) when
     // that cannot be shown (zeros, a wide range of levels, a value that is not finite) or
     // for a window readTicks would refuse.
     static bool readRestingAsCopy (const InterpolatedDelayLine& line, const float* x, int n, double* out) noexcept;
