@@ -198,12 +198,14 @@ int InstrumentStrip::activeBands (StateVariableFilter* (&bands)[4]) noexcept
     return count;
 }
 
-double InstrumentStrip::filterEq (double t) noexcept
+// The half-band pair only runs with a band to filter, so an EQ section with every band off
+// adds no phase shift against the other strips.
+void InstrumentStrip::filterEq (double* t, int m) noexcept
 {
     StateVariableFilter* bands[4];
-    StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, activeBands (bands), upSampler,
-                                                                                 downSampler, &t, 1);
-    return t;
+    if (const int count = activeBands (bands); filterEqActive && count > 0)
+        StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, count, upSampler, downSampler,
+                                                                                     t, m);
 }
 
 InstrumentStrip::OutputPointers InstrumentStrip::outputPointers() noexcept
@@ -293,10 +295,7 @@ double InstrumentStrip::processChainSample (double t) noexcept
     }
     if (compressorActive && compressorPreEq)
         t = compressor.processMono (t, t);
-    // The half-band pair only runs with a band to filter, so an EQ section with every
-    // band off adds no phase shift against the other strips.
-    if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
-        t = filterEq (t);
+    filterEq (&t, 1);
     if (compressorActive && ! compressorPreEq)
         t = compressor.processMono (t, t);
     if (alignActive)
@@ -501,7 +500,6 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
 
 void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
-    const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
     if (filterEqActive && ! coefficientsFresh)
     {
         updateFilterCoefficients();
@@ -509,24 +507,11 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
     }
     if (compressorActive && compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
-    if (anyBand)
-    {
-        StateVariableFilter* bands[4];
-        StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, activeBands (bands), upSampler,
-                                                                                     downSampler, t, m);
-    }
+    filterEq (t, m);
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
     if (alignActive)
         alignDelay.processMono (t, m);
-}
-
-// The gate's steps as the per-sample path takes them: input, output, decay. The level
-// never falls below the threshold here (blockLength), so the gate stays open; a loud
-// sample sets the level to 1, so only the decays after the last one count.
-void InstrumentStrip::advanceGateOverBlock (const double* input, const double* t, int m) noexcept
-{
-    gate.advanceOpenMono (input, t, m);
 }
 
 // The per-sample path above, stage by stage over the block: with settled values and an
@@ -563,7 +548,10 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     }
 
     processChainBlock (t, m);
-    advanceGateOverBlock (input, t, m);
+    // The gate's steps as the per-sample path takes them: input, output, decay. The level
+    // never falls below the threshold here (blockLength), so the gate stays open; a loud
+    // sample sets the level to 1, so only the decays after the last one count.
+    gate.advanceOpenMono (input, t, m);
 
     const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);

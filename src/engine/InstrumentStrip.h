@@ -253,14 +253,13 @@ private:
     void processBlock (int from, int to) noexcept;
     // processChainSample over a block of samples in place.
     void processChainBlock (double* t, int m) noexcept;
-    // The gate's steps over a block: its input and output samples.
-    void advanceGateOverBlock (const double* input, const double* t, int m) noexcept;
     // The coefficients of the active bands whose values are among unseenValues, which
     // then holds none.
     void updateFilterCoefficients() noexcept;
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
-    double filterEq (double t) noexcept;
+    // The active bands over t[0, m) at twice the rate, in place.
+    void filterEq (double* t, int m) noexcept;
     // The filters switched on, in the order they run.
     int activeBands (StateVariableFilter* (&bands)[4]) noexcept;
 };
