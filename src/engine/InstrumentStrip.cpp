@@ -597,12 +597,6 @@ void visitStream (const float* ring, int length, int writeIndex, const float* x,
 // With out, also writes c times each value there in the same pass.
 void magnitudes (const float* v, int n, float& largest, float& smallest, float c = 0.0f, double* out = nullptr) noexcept
 {
-    auto scale = [v, c, out] (int from, int to)
-    {
-        if (out != nullptr)
-            for (int i = from; i < to; ++i)
-                out[i] = (double) (c * v[i]);
-    };
     using simd::Float4;
     Float4 high (0.0f), low (std::numeric_limits<float>::max()), check (0.0f);
     int i = 0;
@@ -632,8 +626,9 @@ void magnitudes (const float* v, int n, float& largest, float& smallest, float c
         largest = std::max (largest, std::abs (v[i]));
         smallest = std::min (smallest, std::abs (v[i]));
         rest = rest + (v[i] - v[i]);
+        if (out != nullptr)
+            out[i] = (double) (c * v[i]);
     }
-    scale (n & ~3, n);
     if (rest != 0.0f)
         largest = std::numeric_limits<float>::quiet_NaN();
 }
