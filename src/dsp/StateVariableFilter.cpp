@@ -1,5 +1,6 @@
 #include "dsp/StateVariableFilter.h"
 
+#include "dsp/HalfBandStage.h"
 #include "dsp/SampleRateConstants.h"
 
 #include <algorithm>
@@ -328,6 +329,46 @@ struct MonoBlock
     void store (int i, double v) const noexcept { x[i] = v; }
 };
 
+// Samples at twice the rate of x[0, n / 2): sample pairs come from `up` on x, and pairs stored
+// go through `down` back into x, one after another as the block calls would take them. In
+// place: x[k] is written at the store of sample 2k + 1, after the load of 2k read it. Both
+// are kept inline: a call in the filters' loop would spill every register they hold.
+struct DoubledBlock
+{
+    struct Stages
+    {
+        simd::Double2 upA, upX, upY, downA, downX, downY;
+        double second, first;
+    };
+    double* x;
+    Stages& s;
+
+    [[gnu::always_inline]] double load (int i) const noexcept
+    {
+        if ((i & 1) != 0)
+            return s.second;
+        const simd::Double2 v (x[i >> 1]);
+        const simd::Double2 y = (s.upA * v + s.upX) - s.upA * s.upY;
+        s.upX = v;
+        s.upY = y;
+        s.second = y.get (1);
+        return y.get (0);
+    }
+    [[gnu::always_inline]] void store (int i, double v) const noexcept
+    {
+        if ((i & 1) == 0)
+        {
+            s.first = v;
+            return;
+        }
+        const simd::Double2 pair { s.first, v };
+        const simd::Double2 y = (s.downA * pair + s.downX) - s.downA * s.downY;
+        s.downX = pair;
+        s.downY = y;
+        x[i >> 1] = (y.get (1) + y.get (0)) * 0.5;
+    }
+};
+
 struct StereoBlock
 {
     double* left;
@@ -354,7 +395,8 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // sample behind the one before it, so each lane does the scalar step's operations on the
 // scalar step's values (same bits) and one pass of the loop does two filters' work per
 // register. No switch fade may be under way.
-void runWavefront (Lane<double, Form::linear>* f, MonoBlock block, int from, int n) noexcept
+template <typename Block>
+void runWavefront (Lane<double, Form::linear>* f, Block block, int from, int n) noexcept
 {
     // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
     auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
@@ -737,6 +779,32 @@ void StateVariableFilter::processSeries (StateVariableFilter* const* filters, in
 }
 
 template <StateVariableFilter::Form form>
+void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filters, int count, HalfBandStage& up,
+                                                HalfBandStage& down, double* x, int n) noexcept
+{
+    const HalfBandStage::State u = up.getState(), d = down.getState();
+    if (d.phase != 0 || count < 1 || count > 4)
+    {
+        // Sample by sample (no filter, or more than one pass of them, or a pair half taken).
+        for (int k = 0; k < n; ++k)
+        {
+            double pair[2];
+            up.up (x[k], pair[0], pair[1]);
+            processSeries<form> (filters, count, pair, 2);
+            x[k] = down.down (pair[0], pair[1]);
+        }
+        return;
+    }
+    // Lanes as in HalfBandStage: up has branch A in lane 0, down takes a pair's first sample
+    // into branch B (lane 0) and its second into A (lane 1).
+    constexpr double a = HalfBandStage::coefficientA, b = HalfBandStage::coefficientB;
+    DoubledBlock::Stages s { { a, b }, { u.aX, u.bX }, { u.aY, u.bY }, { b, a }, { d.bX, d.aX }, { d.bY, d.aY }, 0.0, 0.0 };
+    FilterLanes::series<form> (filters, count, DoubledBlock { x, s }, 2 * n);
+    up.setState ({ s.upX.get (0), s.upY.get (0), s.upX.get (1), s.upY.get (1), u.phase });
+    down.setState ({ s.downX.get (1), s.downY.get (1), s.downX.get (0), s.downY.get (0), 0 });
+}
+
+template <StateVariableFilter::Form form>
 void StateVariableFilter::processPair (StateVariableFilter& leftFilter, StateVariableFilter& rightFilter,
                                        double* left, double* right, int n) noexcept
 {
@@ -760,6 +828,8 @@ void StateVariableFilter::processPairGliding (StateVariableFilter& leftFilter, S
     template void StateVariableFilter::processSeries<F> (StateVariableFilter* const*, int, double*, int) noexcept; \
     template void StateVariableFilter::processSeries<F> (StateVariableFilter* const*, int, double*, double*,      \
                                                          int) noexcept;                                            \
+    template void StateVariableFilter::processSeriesDoubled<F> (StateVariableFilter* const*, int, HalfBandStage&,  \
+                                                                HalfBandStage&, double*, int) noexcept;           \
     template void StateVariableFilter::processPair<F> (StateVariableFilter&, StateVariableFilter&, double*,        \
                                                        double*, int) noexcept;                         \
     template void StateVariableFilter::processPairGliding<F> (StateVariableFilter&, StateVariableFilter&,         \

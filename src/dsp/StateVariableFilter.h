@@ -2,6 +2,7 @@
 
 #include "dsp/StereoPair.h"
 
+class HalfBandStage;
 class SampleRateConstants;
 
 // Trapezoidal (zero-delay-feedback) two-pole state-variable filter with an optional second
@@ -79,6 +80,12 @@ public:
     template <Form form>
     static void processSeries (StateVariableFilter* const* filters, int count, double* left, double* right,
                                int n) noexcept;
+    // processSeries at twice the rate of x[0, n), in place: each sample up through `up`, its
+    // two samples through the filters, each pair back down through `down`. The bits of
+    // up.up, processSeries over the doubled block and down.down in turn, in one pass.
+    template <Form form>
+    static void processSeriesDoubled (StateVariableFilter* const* filters, int count, HalfBandStage& up,
+                                      HalfBandStage& down, double* x, int n) noexcept;
     // leftFilter on left[0, n), rightFilter on right[0, n): the bits of each one's mono
     // process, both in the lanes of one register when their modes and stages agree.
     template <Form form>

@@ -63,7 +63,6 @@ void InstrumentStrip::setBlockSize (int n)
     mainZeroSamples = sendZeroSamples = 0;
     for (auto* v : { &blockInput, &blockSignal })
         v->assign ((size_t) std::max (1, n), 0.0);
-    blockDoubled.assign ((size_t) (2 * std::max (1, n)), 0.0);
     spreadOutput.assign ((size_t) (4 * std::max (1, n)), 0.0);
     spreadInput.assign ((size_t) (2 * std::max (1, n)), 0.0f);
     spreadPlaces.assign ((size_t) (3 * std::max (1, n)), 0);
@@ -199,15 +198,14 @@ int InstrumentStrip::activeBands (StateVariableFilter* (&bands)[4]) noexcept
     return count;
 }
 
-double InstrumentStrip::filterEq (double t) noexcept
+// The half-band pair only runs with a band to filter, so an EQ section with every band off
+// adds no phase shift against the other strips.
+void InstrumentStrip::filterEq (double* t, int m) noexcept
 {
-    double sub[2];
-    upSampler.up (t, sub[0], sub[1]);
-    // Band after band over both sub-samples, as processBlock does: each filter still sees
-    // its inputs in the same order.
     StateVariableFilter* bands[4];
-    StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, activeBands (bands), sub, 2);
-    return downSampler.down (sub[0], sub[1]);
+    if (const int count = activeBands (bands); filterEqActive && count > 0)
+        StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, count, upSampler, downSampler,
+                                                                                     t, m);
 }
 
 InstrumentStrip::OutputPointers InstrumentStrip::outputPointers() noexcept
@@ -297,10 +295,7 @@ double InstrumentStrip::processChainSample (double t) noexcept
     }
     if (compressorActive && compressorPreEq)
         t = compressor.processMono (t, t);
-    // The half-band pair only runs with a band to filter, so an EQ section with every
-    // band off adds no phase shift against the other strips.
-    if (filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active))
-        t = filterEq (t);
+    filterEq (&t, 1);
     if (compressorActive && ! compressorPreEq)
         t = compressor.processMono (t, t);
     if (alignActive)
@@ -503,42 +498,8 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     return limit;
 }
 
-void InstrumentStrip::upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
-                                    HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept
-{
-    HalfBandStage::State u = upStage.getState(), d = downStage.getState();
-    if (d.phase != 0)
-    {
-        upStage.up (upIn, upOut, n);
-        downStage.down (downIn, downOut, n);
-        return;
-    }
-    // Lanes as in HalfBandStage: up has branch A in lane 0, down takes a pair's first
-    // input into branch B (lane 0) and its second into A (lane 1).
-    const simd::Double2 upA { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
-    const simd::Double2 downA { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
-    simd::Double2 upX { u.aX, u.bX }, upY { u.aY, u.bY }, downX { d.bX, d.aX }, downY { d.bY, d.aY };
-    for (int i = 0; i < n; ++i)
-    {
-        const simd::Double2 x (upIn[i]);
-        const simd::Double2 y = (upA * x + upX) - upA * upY;
-        upX = x;
-        upY = y;
-        y.store_unaligned (upOut + 2 * i);
-
-        const simd::Double2 v = simd::Double2::load_unaligned (downIn + 2 * i);
-        const simd::Double2 w = (downA * v + downX) - downA * downY;
-        downX = v;
-        downY = w;
-        downOut[i] = (w.get (1) + w.get (0)) * 0.5;
-    }
-    upStage.setState ({ upX.get (0), upY.get (0), upX.get (1), upY.get (1), u.phase });
-    downStage.setState ({ downX.get (1), downY.get (1), downX.get (0), downY.get (0), 0 });
-}
-
 void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
-    const bool anyBand = filterEqActive && (loCutActive || hiCutActive || peak1Active || peak2Active);
     if (filterEqActive && ! coefficientsFresh)
     {
         updateFilterCoefficients();
@@ -546,40 +507,11 @@ void InstrumentStrip::processChainBlock (double* t, int m) noexcept
     }
     if (compressorActive && compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
-    if (anyBand)
-    {
-        // Chunk by chunk: the up stage of the next chunk runs beside the down stage of the one
-        // just filtered, so their chains overlap; every stage still takes its samples in order.
-        constexpr int chunk = 64;
-        double* u = blockDoubled.data();
-        StateVariableFilter* bands[4];
-        const int count = activeBands (bands);
-        int from = 0, length = std::min (m, chunk);
-        upSampler.up (t, u, length);
-        for (;;)
-        {
-            StateVariableFilter::processSeries<StateVariableFilter::Form::linear> (bands, count, u + 2 * from, 2 * length);
-            const int next = from + length, nextLength = std::min (m - next, chunk);   // nextLength <= length
-            upBesideDown (upSampler, t + next, u + 2 * next, downSampler, u + 2 * from, t + from, nextLength);
-            downSampler.down (u + 2 * (from + nextLength), t + from + nextLength, length - nextLength);
-            if (nextLength == 0)
-                break;
-            from = next;
-            length = nextLength;
-        }
-    }
+    filterEq (t, m);
     if (compressorActive && ! compressorPreEq)
         compressor.processMonoSelfKeyed (t, m);
     if (alignActive)
         alignDelay.processMono (t, m);
-}
-
-// The gate's steps as the per-sample path takes them: input, output, decay. The level
-// never falls below the threshold here (blockLength), so the gate stays open; a loud
-// sample sets the level to 1, so only the decays after the last one count.
-void InstrumentStrip::advanceGateOverBlock (const double* input, const double* t, int m) noexcept
-{
-    gate.advanceOpenMono (input, t, m);
 }
 
 // The per-sample path above, stage by stage over the block: with settled values and an
@@ -616,7 +548,10 @@ void InstrumentStrip::processBlock (int from, int to) noexcept
     }
 
     processChainBlock (t, m);
-    advanceGateOverBlock (input, t, m);
+    // The gate's steps as the per-sample path takes them: input, output, decay. The level
+    // never falls below the threshold here (blockLength), so the gate stays open; a loud
+    // sample sets the level to 1, so only the decays after the last one count.
+    gate.advanceOpenMono (input, t, m);
 
     const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);
@@ -659,7 +594,8 @@ void visitStream (const float* ring, int length, int writeIndex, const float* x,
 
 // The largest and smallest magnitude among n values; NaN for the largest when one of them
 // is not finite (v - v is 0 for a finite value and NaN otherwise, and NaN survives the sums).
-void magnitudes (const float* v, int n, float& largest, float& smallest) noexcept
+// With out, also writes c times each value there in the same pass.
+void magnitudes (const float* v, int n, float& largest, float& smallest, float c = 0.0f, double* out = nullptr) noexcept
 {
     using simd::Float4;
     Float4 high (0.0f), low (std::numeric_limits<float>::max()), check (0.0f);
@@ -670,6 +606,13 @@ void magnitudes (const float* v, int n, float& largest, float& smallest) noexcep
         high = xsimd::max (high, xsimd::abs (a));
         low = xsimd::min (low, xsimd::abs (a));
         check = check + (a - a);
+        if (out != nullptr)
+        {
+            alignas (16) float products[4];
+            (a * Float4 (c)).store_aligned (products);
+            for (int k = 0; k < 4; ++k)
+                out[i + k] = (double) products[k];
+        }
     }
     alignas (16) float h[4], l[4], k[4];
     high.store_aligned (h);
@@ -683,6 +626,8 @@ void magnitudes (const float* v, int n, float& largest, float& smallest) noexcep
         largest = std::max (largest, std::abs (v[i]));
         smallest = std::min (smallest, std::abs (v[i]));
         rest = rest + (v[i] - v[i]);
+        if (out != nullptr)
+            out[i] = (double) (c * v[i]);
     }
     if (rest != 0.0f)
         largest = std::numeric_limits<float>::quiet_NaN();
@@ -716,38 +661,33 @@ bool InstrumentStrip::readRestingAsCopy (const InterpolatedDelayLine& line, cons
     // (lanes of four, then the lanes from +0). An addend below 2^-26 |P| cannot move a
     // normal P, even at a power of two: every sum is then P exactly. The other products'
     // sums are at most leak times the largest magnitude in reach, plus their rounding.
-    // The windows reach [start, start + n + taps - 1): the main products' samples, then
-    // the rest of that reach on either side of them, each sample looked at once.
+    // The windows reach [start, start + n + taps - 1): the main products' samples (their
+    // products written to out on the way), then the rest of that reach on either side of
+    // them, each sample looked at once.
     const float* ring = line.getStorage().data();
     float largest = 0.0f, smallest = std::numeric_limits<float>::max();
     bool finite = true;
-    auto look = [&] (const float* v, int count, int)
+    auto look = [&] (const float* v, int count, double* products = nullptr)
     {
         float high, low;
-        magnitudes (v, count, high, low);
+        magnitudes (v, count, high, low, c, products);
         finite = finite && ! std::isnan (high);
         largest = std::max (largest, high);
         return low;
     };
     visitStream (ring, length, w, x, start + main, n, [&] (const float* v, int count, int offset)
     {
-        smallest = std::min (smallest, look (v, count, offset));
+        smallest = std::min (smallest, look (v, count, out + offset));
     });
-    visitStream (ring, length, w, x, start, main, look);
-    visitStream (ring, length, w, x, start + main + n, taps - 1 - main, look);
+    auto lookAround = [&look] (const float* v, int count, int) { look (v, count); };
+    visitStream (ring, length, w, x, start, main, lookAround);
+    visitStream (ring, length, w, x, start + main + n, taps - 1 - main, lookAround);
     if (! finite)
         return false;
     // Margins: up to taps + 1 roundings of 2^-24 each in the other sums, 2^-149 each where
     // a product or sum falls below the normal range.
     const double least = std::abs ((double) c) * smallest * (1.0 - 0x1p-16);
-    if (! (least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26))
-        return false;
-    visitStream (ring, length, w, x, start + main, n, [out, c] (const float* v, int count, int offset)
-    {
-        for (int i = 0; i < count; ++i)
-            out[offset + i] = (double) (c * v[i]);
-    });
-    return true;
+    return least >= 0x1p-100 && leak * largest * (1.0 + 0x1p-16) + 0x1p-140 < least * 0x1p-26;
 }
 
 bool InstrumentStrip::spreadLineBlock (InterpolatedDelayLine& line, int& run, const float* x, int m, double* out, bool read) noexcept

@@ -40,7 +40,7 @@ public:
     // What readTicks gives for a resting line whose table row at its delay is one large
     // coefficient among others that are negligible for the block's samples: each output is
     // that coefficient times the delayed sample, which is exactly the window's sum when the
-    // others' products are too small to round it. Returns false, leaving out alone, when
+    // others' products are too small to round it. Returns false (out may be written) when
     // that cannot be shown (zeros, a wide range of levels, a value that is not finite) or
     // for a window readTicks would refuse.
     static bool readRestingAsCopy (const InterpolatedDelayLine& line, const float* x, int n, double* out) noexcept;
@@ -120,12 +120,6 @@ public:
     double getSendSpreadSamples() const noexcept { return sendSpreadSamples; }
     const LookAheadCompressor& getCompressor() const noexcept { return compressor; }
     const ValueSmoother& getSmoother() const noexcept { return smoother; }
-
-    // upStage.up (upIn, upOut, n) beside downStage.down (downIn, downOut, n): two independent
-    // chains in one loop, each stage taking its own steps in order, so the bits are those of
-    // the two calls. The ranges must not overlap.
-    static void upBesideDown (HalfBandStage& upStage, const double* upIn, double* upOut,
-                              HalfBandStage& downStage, const double* downIn, double* downOut, int n) noexcept;
 
 private:
     Route route = Route::Master;
@@ -231,9 +225,9 @@ private:
     // One sample through compressor, filter/EQ and alignment, in the order the settings ask.
     double processChainSample (double t) noexcept;
 
-    // Block scratch: the sanitised input, the signal through the chain, the doubled rate,
-    // the spread lines' inputs and outputs, a line's history followed by its new samples.
-    std::vector<double> blockInput, blockSignal, blockDoubled, spreadOutput;
+    // Block scratch: the sanitised input, the signal through the chain, the spread lines'
+    // inputs and outputs, a line's history followed by its new samples.
+    std::vector<double> blockInput, blockSignal, spreadOutput;
     std::vector<float> spreadInput, spreadHistory;
     std::vector<int> spreadPlaces;   // runs of a block's samples read alike: start, the window's newest sample back, the phase
     std::vector<float> spreadDelays; // a gliding line's delay per sample of a block
@@ -259,14 +253,13 @@ private:
     void processBlock (int from, int to) noexcept;
     // processChainSample over a block of samples in place.
     void processChainBlock (double* t, int m) noexcept;
-    // The gate's steps over a block: its input and output samples.
-    void advanceGateOverBlock (const double* input, const double* t, int m) noexcept;
     // The coefficients of the active bands whose values are among unseenValues, which
     // then holds none.
     void updateFilterCoefficients() noexcept;
     void setPeak (StateVariableFilter& f, PeakMemo& memo, double freq, double width, double gainDb) noexcept;
     void applySpread (InterpolatedDelayLine& left, InterpolatedDelayLine& right, double samples) noexcept;
-    double filterEq (double t) noexcept;
+    // The active bands over t[0, m) at twice the rate, in place.
+    void filterEq (double* t, int m) noexcept;
     // The filters switched on, in the order they run.
     int activeBands (StateVariableFilter* (&bands)[4]) noexcept;
 };

@@ -329,11 +329,14 @@ TEST (StripExactness, HalfBandStageBlocks)
     }
 }
 
-// The strip's up stage of one chunk beside the down stage of another against the two
-// block calls, over the same signal (NaNs, infinities, signed zeros, denormals), with the
-// state carried from call to call, for a down stage in step and one half a pair behind.
-TEST (StripExactness, HalfBandUpBesideDown)
+// The filter series at twice the rate in one pass against up, the series over the doubled
+// block and down, over the same signal (signed zeros, denormals, huge values, then
+// infinities and NaN), with the state carried from call to call: every number of bands,
+// a cascaded one, a mode switch fading, and a down stage half a pair behind.
+TEST (StripExactness, FilterSeriesAtDoubleRate)
 {
+    using Mode = StateVariableFilter::Mode;
+    constexpr auto linear = StateVariableFilter::Form::linear;
     auto sameBits = [] (const std::vector<double>& a, const std::vector<double>& b)
     {
         for (size_t i = 0; i < a.size(); ++i)
@@ -341,43 +344,66 @@ TEST (StripExactness, HalfBandUpBesideDown)
                 return false;
         return true;
     };
+    // Which NaN a sum of two NaNs keeps depends on the order the compiler puts them in.
+    auto sameState = [&sameBits] (const HalfBandStage& a, const HalfBandStage& b)
+    {
+        const HalfBandStage::State s = a.getState(), t = b.getState();
+        return s.phase == t.phase && sameBits ({ s.aX, s.aY, s.bX, s.bY }, { t.aX, t.aY, t.bX, t.bY });
+    };
     Signal sig (22);
     std::vector<double> x;
     for (int i = 0; i < 6000; ++i)
         x.push_back (sig.at (i, 1.0));
     x[300] = -0.0;
     x[301] = 1e-310;
-    x[1500] = std::numeric_limits<double>::infinity();
-    x[2601] = -std::numeric_limits<double>::infinity();
-    x[1200] = std::numeric_limits<double>::quiet_NaN();
-    x[3300] = 1e308;
+    x[2100] = 1e300;
+    x[4500] = std::numeric_limits<double>::infinity();
+    x[4601] = -std::numeric_limits<double>::infinity();
+    x[4700] = std::numeric_limits<double>::quiet_NaN();
+    const SampleRateConstants rc (48000.0);
+    const Mode modes[4] { Mode::highPass, Mode::lowPass, Mode::bell, Mode::lowShelf };
     for (bool halfPair : { false, true })
-        for (int length : { 0, 1, 5, 64, 333 })
-        {
-            SCOPED_TRACE (testing::Message() << "length " << length << (halfPair ? ", down half a pair behind" : ""));
-            HalfBandStage up, upRef, down, downRef;
-            if (halfPair)
-                for (auto* d : { &down, &downRef })
-                {
-                    double unused = 0.0;
-                    d->push (0.25, unused);
-                }
-            const size_t n = (size_t) length;
-            std::vector<double> doubled (2 * n), doubledRef (2 * n), y (n), yRef (n);
-            for (size_t start = 0; start + 3 * n <= x.size() && start < 5000; start += std::max<size_t> (n, 1))
+        for (int count = 0; count <= 4; ++count)
+            for (int length : { 0, 1, 5, 64, 333 })
             {
-                // Up on x[start, start + n), down on the raw signal after it read as doubled samples.
-                const double* upIn = x.data() + start;
-                const double* downIn = x.data() + start + n;
-                upRef.up (upIn, doubledRef.data(), length);
-                downRef.down (downIn, yRef.data(), length);
-                InstrumentStrip::upBesideDown (up, upIn, doubled.data(), down, downIn, y.data(), length);
-                ASSERT_TRUE (sameBits (doubled, doubledRef)) << start;
-                ASSERT_TRUE (sameBits (y, yRef)) << start;
-                ASSERT_TRUE (up.holdsTheSameAs (upRef)) << start;
-                ASSERT_TRUE (down.holdsTheSameAs (downRef)) << start;
+                SCOPED_TRACE (testing::Message() << "length " << length << ", bands " << count
+                                                 << (halfPair ? ", down half a pair behind" : ""));
+                std::vector<StateVariableFilter> f (8, StateVariableFilter (rc, 48.0, -48.0));
+                for (int k = 0; k < 8; ++k)
+                {
+                    f[k].setDoubleRate (true);
+                    f[k].setMode (modes[k % 4]);
+                    f[k].settleMode();
+                    f[k].setCascaded (count == 3 && k % 4 == 1);
+                    f[k].setAmplitude (1.4, std::sqrt (1.4));
+                    f[k].setFrequency (60.0 * (k % 4 + 1) * (k % 4 + 1) * (k % 4 + 1), 0.3 + 0.1 * (k % 4));
+                    if (count == 2)
+                        f[k].setMode (Mode::notch);   // a switch the first sample fades
+                }
+                StateVariableFilter* bands[4] { &f[0], &f[1], &f[2], &f[3] };
+                StateVariableFilter* bandsRef[4] { &f[4], &f[5], &f[6], &f[7] };
+                HalfBandStage up, upRef, down, downRef;
+                if (halfPair)
+                    for (auto* d : { &down, &downRef })
+                    {
+                        double unused = 0.0;
+                        d->push (0.25, unused);
+                    }
+                const size_t n = (size_t) length;
+                std::vector<double> doubled (2 * n), y (n), yRef (n);
+                for (size_t start = 0; start + n <= x.size() && start < 5000; start += std::max<size_t> (n, 1))
+                {
+                    const double* in = x.data() + start;
+                    upRef.up (in, doubled.data(), length);
+                    StateVariableFilter::processSeries<linear> (bandsRef, count, doubled.data(), 2 * length);
+                    downRef.down (doubled.data(), yRef.data(), length);
+                    std::copy (in, in + n, y.begin());
+                    StateVariableFilter::processSeriesDoubled<linear> (bands, count, up, down, y.data(), length);
+                    ASSERT_TRUE (sameBits (y, yRef)) << start;
+                    ASSERT_TRUE (sameState (up, upRef)) << start;
+                    ASSERT_TRUE (sameState (down, downRef)) << start;
+                }
             }
-        }
 }
 
 //==============================================================================

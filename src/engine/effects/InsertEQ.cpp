@@ -120,37 +120,23 @@ void InsertEQ::updateCoefficients (uint64_t moved) noexcept
         // A width term of 0 (before the parameters arrive) would divide by zero.
         const double w = std::max (width, 1e-3);
         memo.width = width;
-        if (sameShape)
-        {
-            // Only the width moved (a glide on it, or a gain and frequency at rest in their
-            // tables): the damping and what depends on it.
-            if (cut)
-                f.setDamping (w);
-            else
-            {
-                const double wp = A >= 1.0 ? w : 0.6 * w;
-                const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                f.setDamping (std::max (d, 1e-3));
-            }
-        }
-        else
+        if (! sameShape)
         {
             memo.index = index;
             memo.mode = f.getMode();
             memo.A = A;
+            memo.q = 0.5 / std::sqrt (A + 1.0);
             f.setAmplitude (A, std::sqrt (A));
-            if (cut)
-            {
-                f.setAnalogCoefficient (frequencyTable[(size_t) index], w);
-            }
-            else
-            {
-                const double wp = A >= 1.0 ? w : 0.6 * w;
-                memo.q = 0.5 / std::sqrt (A + 1.0);
-                const double d = memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0));
-                f.setAnalogCoefficient (frequencyTable[(size_t) index], std::max (d, 1e-3));
-            }
         }
+        // A cut's damping is the width term; a bell's or shelf's follows from width and gain.
+        const double wp = A >= 1.0 ? w : 0.6 * w;
+        const double damping = cut ? w : std::max (memo.q * (std::exp2 (wp / 2.0) - std::exp2 (-wp / 2.0)), 1e-3);
+        // Only the width moved (a glide on it, or a gain and frequency at rest in their
+        // tables): the damping and what depends on it.
+        if (sameShape)
+            f.setDamping (damping);
+        else
+            f.setAnalogCoefficient (frequencyTable[(size_t) index], damping);
     }
 }
 
