@@ -162,10 +162,14 @@ void DrumMachineTrigger::renderPulse (double* x, int n) noexcept
     const double half = pulsePeriod * 0.5;
     const double leak = 1.0 - s * 0.003;
     // The baseline follows the integrator; once a step leaves it where it was after the
-    // pulse, every later step gives the same sample.
+    // pulse, every later step gives the same sample. Its rate s * 0.001 is one factor, a
+    // multiply less on the chain from step to step: each step is within 2 ulp of its
+    // difference from the two-multiply form and the glide contracts, so the baseline
+    // keeps within 1e-15 relative of it (and settles the same way).
+    const double rate = s * 0.001;
     auto glide = [&] (double* out)
     {
-        const double baseline = baselineNow - (baselineNow - integrator) * s * 0.001;
+        const double baseline = baselineNow - (baselineNow - integrator) * rate;
         settled = baseline == baselineNow && counter >= half;
         baselineNow = baseline;
         *out = (integrator - baselineNow) * 0.25;
