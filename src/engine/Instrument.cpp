@@ -83,7 +83,11 @@ void DrumMachineInstrument::resetForPresetLoad()
 DrumMachineTrigger::DrumMachineTrigger (const SampleRateConstants& constants) : DrumMachineInstrument (constants)
 {
     // A usable pulse even before the first prepare.
-    const double rate = constants.sampleRate > 0.0 ? constants.sampleRate : 44100.0;
+    setPulseRate (constants.sampleRate > 0.0 ? constants.sampleRate : 44100.0);
+}
+
+void DrumMachineTrigger::setPulseRate (double rate)
+{
     pulsePeriod = rate * 0.9090909090909091;
     pulseCounter = pulsePeriod;
     pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
@@ -116,14 +120,10 @@ void DrumMachineTrigger::sizePulseSteps()
 void DrumMachineTrigger::prepare()
 {
     DrumMachineInstrument::prepare();
-    pulsePeriod = rateConstants.sampleRate * 0.9090909090909091;
-    pulseCounter = pulsePeriod;
-    pulseHarmonics = 2.0 * std::trunc (pulsePeriod * 0.5) + 1.0;
-    pulseWidthOffset = std::trunc (pulsePeriod * 0.982);
     pulseIntegrator = pulseBaseline = 0.0;
     pulseSettled = false;
     restingSamples = 0;
-    sizePulseSteps();
+    setPulseRate (rateConstants.sampleRate);
 }
 
 void DrumMachineTrigger::noteOn (double)
@@ -162,10 +162,12 @@ void DrumMachineTrigger::renderPulse (double* x, int n) noexcept
     const double half = pulsePeriod * 0.5;
     const double leak = 1.0 - s * 0.003;
     // The baseline follows the integrator; once a step leaves it where it was after the
-    // pulse, every later step gives the same sample.
+    // pulse, every later step gives the same sample. Its rate is one factor (a multiply less
+    // on the chain): within 1e-15 relative of (b - i) * s * 0.001, as the glide contracts.
+    const double rate = s * 0.001;
     auto glide = [&] (double* out)
     {
-        const double baseline = baselineNow - (baselineNow - integrator) * s * 0.001;
+        const double baseline = baselineNow - (baselineNow - integrator) * rate;
         settled = baseline == baselineNow && counter >= half;
         baselineNow = baseline;
         *out = (integrator - baselineNow) * 0.25;

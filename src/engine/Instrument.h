@@ -216,6 +216,7 @@ private:
 
     TriggerPulseSteps ownPulseSteps;
     TriggerPulseSteps* pulseSteps = &ownPulseSteps;
+    void setPulseRate (double rate);
     void sizePulseSteps();
 
     double impulse (double x) const noexcept;

@@ -201,7 +201,7 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
             const double ratio[2] = { brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (dice.unit() - 0.5)),
                                       brumvelt_voices::ratioOverExpm1 (MetallicShaper::curveArgument (0.2 * (dice.unit() - 0.5))) };
             double out[2];
-            pair.integrate (ratio, drive, out);
+            pair.integrateStretch (ratio, drive, out, 1);
             const double expectedUpper = upper.integrateRatio (ratio[0], drive[0], 0.002, upperFactors);
             const double expectedLower = lower.integrateRatio (ratio[1], drive[1], 0.01, lowerFactors);
 

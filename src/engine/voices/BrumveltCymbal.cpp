@@ -79,14 +79,12 @@ void BrumveltCymbal::noteOn (double x)
 
 // One sub-sample of both paths from the curve ratios of their inputs and the drives the
 // envelope steps wrote for it.
-forcedinline double BrumveltCymbal::shapeSubSample (double upperCurveRatio, double lowerCurveRatio, const double* drive) noexcept
+forcedinline double BrumveltCymbal::shapeSubSample (const double* ratio, const double* drive) noexcept
 {
     // Upper path: the hi-hat shaper with its own 9200 Hz high-pass. Lower path: a stronger
     // curve and a 3300 Hz high-pass. Both integrate side by side.
-    const double ratio[2] = { upperCurveRatio, lowerCurveRatio };
-    const double drives[2] = { drive[0], drive[1] };
     double integrated[2];
-    shapers.integrate (ratio, drives, integrated);
+    shapers.integrateStretch (ratio, drive, integrated, 1);
 
     const double L1 = integrated[0];
     const double W = integrated[1];
@@ -279,8 +277,8 @@ void BrumveltCymbal::render (int numSamples)
                 const double* r = curveRatios.data() + 4 * (i - start);
                 double drives[4];
                 stepDrives<false> (stepDrives<true> (0, 2, drives), 2, drives);
-                const double z0 = shapeSubSample (r[0], r[1], drives);
-                const double z1 = shapeSubSample (r[2], r[3], drives + 2);
+                const double z0 = shapeSubSample (r, drives);
+                const double z1 = shapeSubSample (r + 2, drives + 2);
                 const double y = downsampler.down (z0, z1);
                 trackSilence (y);
                 out[i] = y;

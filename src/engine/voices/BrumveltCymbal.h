@@ -53,8 +53,8 @@ private:
     double coefficient3For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 2.5e-5 * m; }
     double coefficient4For (double m) const noexcept { return cymbalRates.slowCoefficientScale * 4e-4 * m; }
 
-    // One sub-sample of both paths from the curve ratios of their inputs and its drives.
-    double shapeSubSample (double upperCurveRatio, double lowerCurveRatio, const double* drive) noexcept;
+    // One sub-sample of both paths from the curve ratios of their inputs and its drives (pairs).
+    double shapeSubSample (const double* ratio, const double* drive) noexcept;
     template <bool GateMayEnd>
     int stepDrives (int j, int count, double* drives) noexcept;
     void findCurveRatios (int start, int end, const double* upperIn, const double* lowerIn) noexcept;

@@ -3,9 +3,10 @@
 #include <cmath>
 
 //==============================================================================
-BrumveltHiHat::BrumveltHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank)
+BrumveltHiHat::BrumveltHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank, double gain)
     : BrumveltInstrument (constants), oscillators (oscillatorBank)
 {
+    outputGain *= gain;
     hatRates.sampleRate = -1.0;
     hatRates.setSampleRate (44100.0);
     if (rateConstants.sampleRate > 0.0)
@@ -35,10 +36,7 @@ forcedinline double BrumveltHiHat::shape (double curveRatio, double drive) noexc
 
 //==============================================================================
 BrumveltClosedHiHat::BrumveltClosedHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank)
-    : BrumveltHiHat (constants, oscillatorBank)
-{
-    outputGain *= gainFactor;
-}
+    : BrumveltHiHat (constants, oscillatorBank, gainFactor) {}
 
 void BrumveltClosedHiHat::setDecay (double v) noexcept
 {
@@ -156,10 +154,7 @@ void BrumveltClosedHiHat::render (int numSamples)
 
 //==============================================================================
 BrumveltOpenHiHat::BrumveltOpenHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank)
-    : BrumveltHiHat (constants, oscillatorBank)
-{
-    outputGain *= gainFactor;
-}
+    : BrumveltHiHat (constants, oscillatorBank, gainFactor) {}
 
 void BrumveltOpenHiHat::setDecay (double v) noexcept
 {

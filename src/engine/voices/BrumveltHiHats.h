@@ -13,7 +13,7 @@
 class BrumveltHiHat : public BrumveltInstrument
 {
 public:
-    BrumveltHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank);
+    BrumveltHiHat (const SampleRateConstants& constants, OscillatorBank& oscillatorBank, double gain);
 
     void prepare() override;
     void resetVoice() override;

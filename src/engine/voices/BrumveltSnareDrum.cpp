@@ -126,7 +126,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
             // the pitch envelope's chain. The envelope heads for the gate over the level.
             int countdown = gateCountdown;
             double pull = gate / lev * pitchCoefficient, pitch = pitchEnvelope;
-            const double pitchKeep = 1.0 - pitchCoefficient;
+            const double pitchKeep = 1.0 - pitchCoefficient, baseTuning = 662.8760499074464;
             auto nextTuning = [&]
             {
                 const int b = countdown;
@@ -135,11 +135,20 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
                 if (b == 0)
                     pull = 0.0;
 
-                const double x = (pitch * 1451.4158059584845 + 662.8760499074464 + tuning0) * samplePeriod;
+                const double x = (pitch * 1451.4158059584845 + baseTuning + tuning0) * samplePeriod;
                 pitch = pitch * pitchKeep + pull;
                 return x;
             };
-            brumvelt_voices::twiceSinesOf (nextTuning, tuning, m);
+            // Past the gate the envelope only falls: once its term rounds away beside the
+            // base, every tuning of the stretch is the same, its sine taken once.
+            if (countdown < 0 && pull == 0.0 && pitch >= 0.0 && pitch * 1451.4158059584845 + baseTuning == baseTuning)
+            {
+                std::fill (tuning, tuning + m, brumvelt_voices::twiceSines (simd::Double2 (nextTuning())).get (0));
+                for (int i = 1; i < m; ++i)
+                    pitch = pitch * pitchKeep + pull;
+            }
+            else
+                brumvelt_voices::twiceSinesOf (nextTuning, tuning, m);
             pitchEnvelope = pitch;
             F = tuning[m - 1];
         }

@@ -51,15 +51,9 @@ struct MetallicShaperPair
         clearHistories();
     }
 
-    // From the curve ratios and drives of both lanes, the high-passed integrators
-    // (L of the upper path, W of the lower one).
-    void integrate (const double (&ratio)[2], const double (&drive)[2], double (&out)[2]) noexcept
-    {
-        integrateStretch (ratio, drive, out, 1);
-    }
-
-    // integrate over count sub-samples, the state held in registers meanwhile: ratio, drive
-    // and out hold one pair per sub-sample (upper lane first).
+    // From the curve ratios and drives of both lanes, the high-passed integrators (L of the
+    // upper path, W of the lower one), over count sub-samples, the state held in registers
+    // meanwhile: ratio, drive and out hold one pair per sub-sample (upper lane first).
     void integrateStretch (const double* ratio, const double* drive, double* out, int count) noexcept
     {
         using simd::Double2;
