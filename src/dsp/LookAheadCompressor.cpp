@@ -100,10 +100,15 @@ namespace
 {
 // std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
 // the side chain crosses the threshold (and left and right take turns) unpredictably.
-inline double maxOf (double a, double b) noexcept
+inline simd::Double2 maxOf (simd::Double2 a, simd::Double2 b) noexcept { return xsimd::select (a < b, b, a); }
+inline double maxOf (double a, double b) noexcept { return maxOf (simd::Double2 (a), simd::Double2 (b)).get (0); }
+
+// The side level of two samples from their left and right (the same for mono): the larger
+// magnitude, so the left's where the right is NaN, and 0 for NaN.
+inline simd::Double2 sideLevel (simd::Double2 left, simd::Double2 right) noexcept
 {
-    const simd::Double2 x (a), y (b);
-    return xsimd::select (x < y, y, x).get (0);
+    const simd::Double2 side = maxOf (xsimd::abs (left), xsimd::abs (right));
+    return xsimd::select (side == side, side, simd::Double2 (0.0));
 }
 } // namespace
 
@@ -154,16 +159,27 @@ struct LookAheadCompressor::GainState
     // envelope then only falls, to release^run of itself at least (less 64 roundings of
     // 2^-53 while it stays normal, and pow's ulp: 1e-9 covers both), and when the gains at
     // both ends of that span agree, the run has that one gain whatever its steps give.
-    template <class Side, class Out>
-    void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
+    // The side levels come two at a time from levelPair (k) where the run allows, else from
+    // sideLevel (k); levels are never NaN, so the loudest is the same in any order.
+    template <class Side, class SidePair, class Out>
+    void restingRuns (int i, int n, Side&& sideLevel, SidePair&& levelPair, Out&& out) noexcept
     {
         constexpr int run = restingRun;
         double over[run], envs[run];
         for (; i < n; i += run)
         {
             const int m = std::min (run, n - i);
-            double loudest = 0.0;
-            for (int k = 0; k < m; ++k)
+            simd::Double2 loud (0.0), louder (0.0);
+            auto levelsAt = [&] (int k) { const simd::Double2 v = levelPair (i + k); v.store_unaligned (over + k); return v; };
+            int k = 0;
+            for (; k + 4 <= m; k += 4)
+            {
+                loud = xsimd::max (loud, levelsAt (k));
+                louder = xsimd::max (louder, levelsAt (k + 2));
+            }
+            loud = xsimd::max (loud, louder);
+            double loudest = std::max (loud.get (0), loud.get (1));
+            for (; k < m; ++k)
             {
                 over[k] = sideLevel (i + k);
                 loudest = std::max (loudest, over[k]);
@@ -248,9 +264,8 @@ void LookAheadCompressor::processStereo (double& left, double& right, double sid
 double LookAheadCompressor::processMono (double x, double side) noexcept
 {
     ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
-    const double level = std::abs (side);
     GainState s = gainState();
-    const double gain = s.next (level == level ? level : 0.0);
+    const double gain = s.next (sideLevel (simd::Double2 (side), simd::Double2 (side)).get (0));
     keep (s);
     const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
     advance();
@@ -263,11 +278,8 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    auto level = [x] (int k)
-    {
-        const double a = std::abs (x[k]);
-        return a == a ? a : 0.0;
-    };
+    auto level = [x] (int k) { return sideLevel (simd::Double2 (x[k]), simd::Double2 (x[k])).get (0); };
+    auto levelPair = [x] (int k) { const auto v = simd::Double2::load_unaligned (x + k); return sideLevel (v, v); };
     auto store = [&] (int i, double gain)
     {
         ring[w] = ring[w + half] = x[i];
@@ -277,7 +289,7 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     };
     // The level is taken before the sample is stored over it.
     const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
-    s.restingRuns (resting, n, level, store);
+    s.restingRuns (resting, n, level, levelPair, store);
     keep (s);
     writePosition = w;
 }
@@ -291,11 +303,9 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    auto level = [sideLeft, sideRight] (int k)
-    {
-        const double side = maxOf (std::abs (sideLeft[k]), std::abs (sideRight[k]));
-        return side == side ? side : 0.0;
-    };
+    auto level = [sideLeft, sideRight] (int k) { return sideLevel (simd::Double2 (sideLeft[k]), simd::Double2 (sideRight[k])).get (0); };
+    auto levelPair = [sideLeft, sideRight] (int k)
+    { return sideLevel (simd::Double2::load_unaligned (sideLeft + k), simd::Double2::load_unaligned (sideRight + k)); };
     auto store = [&] (int i, double gain)
     {
         ringL[w] = ringL[w + half] = left[i];
@@ -310,7 +320,7 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     };
     // The side level is taken before the sample is stored (the side may be the input).
     const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
-    s.restingRuns (resting, n, level, store);
+    s.restingRuns (resting, n, level, levelPair, store);
     keep (s);
     writePosition = w;
 }
