@@ -131,11 +131,12 @@ struct LookAheadCompressor::GainState
         return gain;
     }
 
-    double overThreshold (double sideLevel) const noexcept
+    // Indices below quietBelow, whose entries are not over the threshold, read entry 0
+    // instead: the same 0, from a line that stays in cache.
+    double overThreshold (double sideLevel, int quietBelow = 0) const noexcept
     {
-        const double level = std::min (sideLevel, 1.0);
-        const double levelDb = levels[(size_t) (int) (level * 32767.0)];
-        return maxOf (levelDb - threshold, 0.0);
+        const int index = (int) (std::min (sideLevel, 1.0) * 32767.0);
+        return maxOf (levels[index < quietBelow ? 0 : index] - threshold, 0.0);
     }
 
     double envelopeStep (double e, double over) const noexcept
@@ -166,6 +167,8 @@ struct LookAheadCompressor::GainState
     {
         constexpr int run = restingRun;
         double over[run], envs[run];
+        // The level table rises, so the entries not over the threshold come first.
+        const int quietBelow = threshold == threshold ? (int) (std::upper_bound (levels, levels + curveSteps, threshold) - levels) : 0;
         for (; i < n; i += run)
         {
             const int m = std::min (run, n - i);
@@ -184,7 +187,7 @@ struct LookAheadCompressor::GainState
                 over[k] = sideLevel (i + k);
                 loudest = std::max (loudest, over[k]);
             }
-            const bool quiet = overThreshold (loudest) == 0.0;
+            const bool quiet = overThreshold (loudest, quietBelow) == 0.0;
             const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
             if (quiet && gainAt (lowest) == gainAt (env))
             {
@@ -197,7 +200,7 @@ struct LookAheadCompressor::GainState
             }
             if (! quiet)
                 for (int k = 0; k < m; ++k)
-                    over[k] = overThreshold (over[k]);
+                    over[k] = overThreshold (over[k], quietBelow);
             double e = env;
             for (int k = 0; k < m; ++k)
             {
