@@ -153,9 +153,8 @@ struct LookAheadCompressor::GainState
     }
 
     // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in
-    // runs of three passes, so that only the envelope's own steps wait on each other: the
-    // levels over the threshold, the envelope, then the gains, each handed to out (sample,
-    // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
+    // runs of two passes: the levels over the threshold, then the envelope and the gains,
+    // each handed to out (sample, gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
     // whose loudest level is not over the threshold has nothing over it anywhere; its
     // envelope then only falls, to release^run of itself at least (less 64 roundings of
     // 2^-53 while it stays normal, and pow's ulp: 1e-9 covers both), and when the gains at
@@ -166,7 +165,7 @@ struct LookAheadCompressor::GainState
     void restingRuns (int i, int n, Side&& sideLevel, SidePair&& levelPair, Out&& out) noexcept
     {
         constexpr int run = restingRun;
-        double over[run], envs[run];
+        double over[run];
         // The level table rises, so the entries not over the threshold come first.
         const int quietBelow = threshold == threshold ? (int) (std::upper_bound (levels, levels + curveSteps, threshold) - levels) : 0;
         for (; i < n; i += run)
@@ -191,28 +190,24 @@ struct LookAheadCompressor::GainState
             const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
             if (quiet && gainAt (lowest) == gainAt (env))
             {
+                // The envelope's steps run beside the samples' (neither waits on the other).
                 gain = gainAt (env);
                 for (int k = 0; k < m; ++k)
-                    env *= release;
-                for (int k = 0; k < m; ++k)
+                {
                     out (i + k, gain);
+                    env *= release;
+                }
                 continue;
             }
             if (! quiet)
                 for (int k = 0; k < m; ++k)
                     over[k] = overThreshold (over[k], quietBelow);
-            double e = env;
             for (int k = 0; k < m; ++k)
             {
                 // The envelope is never negative: with nothing over the threshold its
-                // step is e * release to the bit, one multiply instead of a chain of three.
-                e = quiet || over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
-                envs[k] = e;
-            }
-            env = e;
-            for (int k = 0; k < m; ++k)
-            {
-                gain = gainAt (envs[k]);
+                // step is env * release to the bit, one multiply instead of a chain of three.
+                env = quiet || over[k] == 0.0 ? env * release : envelopeStep (env, over[k]);
+                gain = gainAt (env);
                 out (i + k, gain);
             }
         }
