@@ -182,10 +182,7 @@ struct LookAheadCompressor::GainState
             loud = xsimd::max (loud, louder);
             double loudest = std::max (loud.get (0), loud.get (1));
             for (; k < m; ++k)
-            {
-                over[k] = sideLevel (i + k);
-                loudest = std::max (loudest, over[k]);
-            }
+                loudest = std::max (loudest, over[k] = sideLevel (i + k));
             const bool quiet = overThreshold (loudest, quietBelow) == 0.0;
             const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
             if (quiet && gainAt (lowest) == gainAt (env))
@@ -231,17 +228,13 @@ void LookAheadCompressor::keep (const GainState& s) noexcept
 
 namespace
 {
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
 // body (i) for i = 0, 1 ... with the smoothing step, until a step leaves threshold and
 // make-up bits unchanged: every later step then has the same inputs and would too, so the
 // samples from the one returned on run without it.
 template <class State, class Body>
 int smoothingSteps (State& s, int n, Body&& body) noexcept
 {
+    auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     int i = 0;
     while (i < n)
     {
@@ -253,11 +246,6 @@ int smoothingSteps (State& s, int n, Body&& body) noexcept
     return i;
 }
 } // namespace
-
-void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
-{
-    processStereo (&left, &right, &sideLeft, &sideRight, 1);
-}
 
 double LookAheadCompressor::processMono (double x, double side) noexcept
 {
