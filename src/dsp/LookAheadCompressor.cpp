@@ -100,10 +100,15 @@ namespace
 {
 // std::max (a, b), that is (a < b) ? b : a, as a select: compilers branch on std::max, and
 // the side chain crosses the threshold (and left and right take turns) unpredictably.
-inline double maxOf (double a, double b) noexcept
+inline simd::Double2 maxOf (simd::Double2 a, simd::Double2 b) noexcept { return xsimd::select (a < b, b, a); }
+inline double maxOf (double a, double b) noexcept { return maxOf (simd::Double2 (a), simd::Double2 (b)).get (0); }
+
+// The side level of two samples from their left and right (the same for mono): the larger
+// magnitude, so the left's where the right is NaN, and 0 for NaN.
+inline simd::Double2 sideLevel (simd::Double2 left, simd::Double2 right) noexcept
 {
-    const simd::Double2 x (a), y (b);
-    return xsimd::select (x < y, y, x).get (0);
+    const simd::Double2 side = maxOf (xsimd::abs (left), xsimd::abs (right));
+    return xsimd::select (side == side, side, simd::Double2 (0.0));
 }
 } // namespace
 
@@ -126,11 +131,12 @@ struct LookAheadCompressor::GainState
         return gain;
     }
 
-    double overThreshold (double sideLevel) const noexcept
+    // Indices below quietBelow, whose entries are not over the threshold, read entry 0
+    // instead: the same 0, from a line that stays in cache.
+    double overThreshold (double sideLevel, int quietBelow = 0) const noexcept
     {
-        const double level = std::min (sideLevel, 1.0);
-        const double levelDb = levels[(size_t) (int) (level * 32767.0)];
-        return maxOf (levelDb - threshold, 0.0);
+        const int index = (int) (std::min (sideLevel, 1.0) * 32767.0);
+        return maxOf (levels[index < quietBelow ? 0 : index] - threshold, 0.0);
     }
 
     double envelopeStep (double e, double over) const noexcept
@@ -147,53 +153,58 @@ struct LookAheadCompressor::GainState
     }
 
     // next without the smoothing step (threshold and make-up at rest) over samples [i, n) in
-    // runs of three passes, so that only the envelope's own steps wait on each other: the
-    // levels over the threshold, the envelope, then the gains, each handed to out (sample,
-    // gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
+    // runs of two passes: the levels over the threshold, then the envelope and the gains,
+    // each handed to out (sample, gain) in turn. Every step from side level to gain is monotonic (rounding is), so a run
     // whose loudest level is not over the threshold has nothing over it anywhere; its
     // envelope then only falls, to release^run of itself at least (less 64 roundings of
     // 2^-53 while it stays normal, and pow's ulp: 1e-9 covers both), and when the gains at
     // both ends of that span agree, the run has that one gain whatever its steps give.
-    template <class Side, class Out>
-    void restingRuns (int i, int n, Side&& sideLevel, Out&& out) noexcept
+    // The side levels come two at a time from levelPair (k) where the run allows, else from
+    // sideLevel (k); levels are never NaN, so the loudest is the same in any order.
+    template <class Side, class SidePair, class Out>
+    void restingRuns (int i, int n, Side&& sideLevel, SidePair&& levelPair, Out&& out) noexcept
     {
         constexpr int run = restingRun;
-        double over[run], envs[run];
+        double over[run];
+        // The level table rises, so the entries not over the threshold come first.
+        const int quietBelow = threshold == threshold ? (int) (std::upper_bound (levels, levels + curveSteps, threshold) - levels) : 0;
         for (; i < n; i += run)
         {
             const int m = std::min (run, n - i);
-            double loudest = 0.0;
-            for (int k = 0; k < m; ++k)
+            simd::Double2 loud (0.0), louder (0.0);
+            auto levelsAt = [&] (int k) { const simd::Double2 v = levelPair (i + k); v.store_unaligned (over + k); return v; };
+            int k = 0;
+            for (; k + 4 <= m; k += 4)
             {
-                over[k] = sideLevel (i + k);
-                loudest = std::max (loudest, over[k]);
+                loud = xsimd::max (loud, levelsAt (k));
+                louder = xsimd::max (louder, levelsAt (k + 2));
             }
-            const bool quiet = overThreshold (loudest) == 0.0;
+            loud = xsimd::max (loud, louder);
+            double loudest = std::max (loud.get (0), loud.get (1));
+            for (; k < m; ++k)
+                loudest = std::max (loudest, over[k] = sideLevel (i + k));
+            const bool quiet = overThreshold (loudest, quietBelow) == 0.0;
             const double lowest = env * releaseOfRun > 1e-200 ? env * releaseOfRun * (1.0 - 1e-9) : 0.0;
             if (quiet && gainAt (lowest) == gainAt (env))
             {
+                // The envelope's steps run beside the samples' (neither waits on the other).
                 gain = gainAt (env);
                 for (int k = 0; k < m; ++k)
-                    env *= release;
-                for (int k = 0; k < m; ++k)
+                {
                     out (i + k, gain);
+                    env *= release;
+                }
                 continue;
             }
             if (! quiet)
                 for (int k = 0; k < m; ++k)
-                    over[k] = overThreshold (over[k]);
-            double e = env;
+                    over[k] = overThreshold (over[k], quietBelow);
             for (int k = 0; k < m; ++k)
             {
                 // The envelope is never negative: with nothing over the threshold its
-                // step is e * release to the bit, one multiply instead of a chain of three.
-                e = quiet || over[k] == 0.0 ? e * release : envelopeStep (e, over[k]);
-                envs[k] = e;
-            }
-            env = e;
-            for (int k = 0; k < m; ++k)
-            {
-                gain = gainAt (envs[k]);
+                // step is env * release to the bit, one multiply instead of a chain of three.
+                env = quiet || over[k] == 0.0 ? env * release : envelopeStep (env, over[k]);
+                gain = gainAt (env);
                 out (i + k, gain);
             }
         }
@@ -217,17 +228,13 @@ void LookAheadCompressor::keep (const GainState& s) noexcept
 
 namespace
 {
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
 // body (i) for i = 0, 1 ... with the smoothing step, until a step leaves threshold and
 // make-up bits unchanged: every later step then has the same inputs and would too, so the
 // samples from the one returned on run without it.
 template <class State, class Body>
 int smoothingSteps (State& s, int n, Body&& body) noexcept
 {
+    auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     int i = 0;
     while (i < n)
     {
@@ -240,17 +247,11 @@ int smoothingSteps (State& s, int n, Body&& body) noexcept
 }
 } // namespace
 
-void LookAheadCompressor::processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
-{
-    processStereo (&left, &right, &sideLeft, &sideRight, 1);
-}
-
 double LookAheadCompressor::processMono (double x, double side) noexcept
 {
     ringLeft[(size_t) writePosition] = ringLeft[(size_t) (writePosition + halfLength)] = x;
-    const double level = std::abs (side);
     GainState s = gainState();
-    const double gain = s.next (level == level ? level : 0.0);
+    const double gain = s.next (sideLevel (simd::Double2 (side), simd::Double2 (side)).get (0));
     keep (s);
     const double y = gain * ringLeft[(size_t) (writePosition + halfLength - lookAheadSamples)] * makeUpCurrent;
     advance();
@@ -263,11 +264,8 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     double* ring = ringLeft.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    auto level = [x] (int k)
-    {
-        const double a = std::abs (x[k]);
-        return a == a ? a : 0.0;
-    };
+    auto level = [x] (int k) { return sideLevel (simd::Double2 (x[k]), simd::Double2 (x[k])).get (0); };
+    auto levelPair = [x] (int k) { const auto v = simd::Double2::load_unaligned (x + k); return sideLevel (v, v); };
     auto store = [&] (int i, double gain)
     {
         ring[w] = ring[w + half] = x[i];
@@ -277,7 +275,7 @@ void LookAheadCompressor::processMonoSelfKeyed (double* x, int n) noexcept
     };
     // The level is taken before the sample is stored over it.
     const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
-    s.restingRuns (resting, n, level, store);
+    s.restingRuns (resting, n, level, levelPair, store);
     keep (s);
     writePosition = w;
 }
@@ -291,11 +289,9 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     double* ringR = ringRight.data();
     const int half = halfLength, delay = lookAheadSamples;
     int w = writePosition;
-    auto level = [sideLeft, sideRight] (int k)
-    {
-        const double side = maxOf (std::abs (sideLeft[k]), std::abs (sideRight[k]));
-        return side == side ? side : 0.0;
-    };
+    auto level = [sideLeft, sideRight] (int k) { return sideLevel (simd::Double2 (sideLeft[k]), simd::Double2 (sideRight[k])).get (0); };
+    auto levelPair = [sideLeft, sideRight] (int k)
+    { return sideLevel (simd::Double2::load_unaligned (sideLeft + k), simd::Double2::load_unaligned (sideRight + k)); };
     auto store = [&] (int i, double gain)
     {
         ringL[w] = ringL[w + half] = left[i];
@@ -310,7 +306,7 @@ void LookAheadCompressor::processStereoBlock (double* left, double* right, const
     };
     // The side level is taken before the sample is stored (the side may be the input).
     const int resting = smoothingSteps (s, n, [&] (int i) { const double side = level (i); store (i, s.next (side)); });
-    s.restingRuns (resting, n, level, store);
+    s.restingRuns (resting, n, level, levelPair, store);
     keep (s);
     writePosition = w;
 }

@@ -21,7 +21,8 @@ public:
     // Automatic make-up: a full-scale peak leaves at full scale (unity at a 0 dB threshold).
     void setAutoMakeUp (bool on) noexcept { autoMakeUp = on; updateAutoMakeUp(); }
 
-    void processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept;
+    void processStereo (double& left, double& right, double sideLeft, double sideRight) noexcept
+    { processStereo (&left, &right, &sideLeft, &sideRight, 1); }
     double processMono (double x, double side) noexcept;
     // processStereo for each sample in turn, in place; the side chain may be the input.
     void processStereo (double* left, double* right, const double* sideLeft, const double* sideRight, int n) noexcept;

@@ -228,7 +228,10 @@ private:
             nan = nan || x[i] != x[i];
         }
         const double* table = scale.getTable();
-        const double ends = std::max (table[scale.indexOf (low)], table[scale.indexOf (high)]);
+        const double extremes[2] { low, high };
+        int index[2];
+        indicesOf (scale, extremes, 2, index);
+        const double ends = std::max (table[index[0]], table[index[1]]);
         return nan ? std::max (ends, table[0]) : ends;
     }
 

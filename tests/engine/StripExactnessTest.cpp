@@ -273,6 +273,37 @@ TEST (StripExactness, LookAheadCompressorQuietRuns)
         }
 }
 
+// Thresholds on an entry of the level table and one ulp under it, with levels on that entry
+// and the one before: resting runs judge levels not over the threshold by their index alone.
+TEST (StripExactness, LookAheadCompressorThresholdOnATableEntry)
+{
+    for (int entry : { 1, 4000, 32766 })
+        for (bool under : { false, true })
+        {
+            const double onEntry = 20.0 * std::log10 (entry / 32767.0);
+            SampleRateConstants c (48000.0);
+            LookAheadCompressor bySample (c), byBlock (c);
+            for (auto* comp : { &bySample, &byBlock })
+            {
+                comp->setRelease (5.0);
+                comp->setThreshold (under ? std::nextafter (onEntry, -1000.0) : onEntry);
+                comp->setRatio (4.0);
+                comp->reset();
+            }
+            std::vector<double> x (4096), y (x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = (i % 3 == 0 ? -1.0 : 1.0) * (entry + (i % 7 < 3 ? -0.5 : 0.5)) / 32767.0;
+            for (size_t i = 0; i < x.size(); ++i)
+                y[i] = bySample.processMono (x[i], x[i]);
+            for (size_t start = 0; start < x.size(); start += 64)
+                byBlock.processMonoSelfKeyed (x.data() + start, 64);
+            const double stateA[2] { bySample.getEnvelope(), bySample.getCurrentGain() };
+            const double stateB[2] { byBlock.getEnvelope(), byBlock.getCurrentGain() };
+            EXPECT_EQ (0, std::memcmp (x.data(), y.data(), x.size() * sizeof (double))) << entry << (under ? " under" : " on");
+            EXPECT_EQ (0, std::memcmp (stateA, stateB, sizeof stateA)) << entry << (under ? " under" : " on");
+        }
+}
+
 //==============================================================================
 // The half-band stage's block calls against its sample calls, bit for bit, over signals
 // with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of
