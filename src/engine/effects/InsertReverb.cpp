@@ -398,19 +398,20 @@ int stepsUntilDue (const float* countdown, uint32_t drawable, int n) noexcept
     return steps;
 }
 
-// n samples of two groups (the second without modulation when secondGlidesOnly) into their
-// rows; draw (i) steps both groups through sample i, where a target falls due.
-template <bool glides, bool secondGlidesOnly, typename Draw>
-void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, uint32_t drawable, int n,
-               float (*rowsA)[4], float (*rowsB)[4], Draw&& draw) noexcept
+// n samples of four groups (the last without modulation when lastGlidesOnly) into their
+// rows; draw (i) steps them through sample i, where a target falls due.
+template <bool glides, bool lastGlidesOnly, typename Rows, typename Draw>
+void stepFour (ModulationGroup (&g)[4], const float* countdowns, uint32_t drawable, int n, Rows& rows, Draw&& draw) noexcept
 {
     for (int i = 0; i < n;)
     {
         const int quiet = i + stepsUntilDue (countdowns, drawable, n - i);
         for (; i < quiet; ++i)
         {
-            a.step<glides>().store_aligned (rowsA[i]);
-            (secondGlidesOnly ? b.glideOnly() : b.template step<glides>()).store_aligned (rowsB[i]);
+            g[0].step<glides>().store_aligned (rows[0][i]);
+            g[1].step<glides>().store_aligned (rows[1][i]);
+            g[2].step<glides>().store_aligned (rows[2][i]);
+            (lastGlidesOnly ? g[3].glideOnly() : g[3].template step<glides>()).store_aligned (rows[3][i]);
         }
         if (i == n)
             break;
@@ -420,47 +421,50 @@ void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, 
 }
 } // namespace
 
+// Four groups side by side (their steps wait on their own previous samples only).
 void InsertReverb::advanceModulation (int n) noexcept
 {
     auto& q = mod;
-    alignas (16) float rows[2][maxChunk][4];
-    for (int o = 0; o < numLanes; o += 8)
+    alignas (16) float rows[4][maxChunk][4];
+    for (int o = 0; o < numLanes; o += 16)
     {
-        ModulationGroup a = ModulationGroup::load (q, o), b = ModulationGroup::load (q, o + 4);
-        const bool secondGlidesOnly = o + 4 >= firstRecirculation;
-        const uint32_t drawable = secondGlidesOnly ? 15u : 255u;
+        ModulationGroup g[4] { ModulationGroup::load (q, o), ModulationGroup::load (q, o + 4),
+                               ModulationGroup::load (q, o + 8), ModulationGroup::load (q, o + 12) };
+        const bool lastGlidesOnly = o + 12 >= firstRecirculation;
+        const uint32_t drawable = lastGlidesOnly ? 0xFFFu : 0xFFFFu;
         auto draw = [&] (int i)
         {
             // Sample i draws: the due lanes' new targets and countdowns come from the state.
-            for (auto* h : { &a, &b })
+            for (int h = 0; h < 4; ++h)
             {
-                const int at = o + (h == &a ? 0 : 4);
-                if (h == &b && secondGlidesOnly)
+                const int at = o + 4 * h;
+                if (h == 3 && lastGlidesOnly)
                 {
-                    h->glideOnly().store_aligned (rows[1][i]);
+                    g[h].glideOnly().store_aligned (rows[h][i]);
                     continue;
                 }
-                h->glide();
-                const auto due = h->countdown < Float4 (0.0f);
-                h->countdown = h->countdown - Float4 (1.0f);
-                h->cur.store_aligned (q.current + at);
-                h->countdown.store_aligned (q.countdown + at);
-                drawTargets ((simd::laneBits (due) & (drawable >> (at - o)) & 15u) << at);
-                h->countdown = Float4::load_aligned (q.countdown + at);
-                h->randomTarget = Float4::load_aligned (q.randomTarget + at);
-                h->smooth().store_aligned (rows[h == &a ? 0 : 1][i]);
+                g[h].glide();
+                const auto due = g[h].countdown < Float4 (0.0f);
+                g[h].countdown = g[h].countdown - Float4 (1.0f);
+                g[h].cur.store_aligned (q.current + at);
+                g[h].countdown.store_aligned (q.countdown + at);
+                drawTargets ((simd::laneBits (due) & (drawable >> (4 * h)) & 15u) << at);
+                g[h].countdown = Float4::load_aligned (q.countdown + at);
+                g[h].randomTarget = Float4::load_aligned (q.randomTarget + at);
+                g[h].smooth().store_aligned (rows[h][i]);
             }
         };
-        const bool glides = ! (a.rests() && (secondGlidesOnly || b.rests()));
-        if (secondGlidesOnly)
-            glides ? stepPair<true, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
-                   : stepPair<false, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        const bool glides = ! (g[0].rests() && g[1].rests() && g[2].rests() && (lastGlidesOnly || g[3].rests()));
+        if (lastGlidesOnly)
+            glides ? stepFour<true, true> (g, q.countdown + o, drawable, n, rows, draw)
+                   : stepFour<false, true> (g, q.countdown + o, drawable, n, rows, draw);
         else
-            glides ? stepPair<true, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
-                   : stepPair<false, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
-        a.store (q, o);
-        b.store (q, o + 4);
+            glides ? stepFour<true, false> (g, q.countdown + o, drawable, n, rows, draw)
+                   : stepFour<false, false> (g, q.countdown + o, drawable, n, rows, draw);
+        for (int h = 0; h < 4; ++h)
+            g[h].store (q, o + 4 * h);
         storeDelays (rows, o, n);
+        storeDelays (rows + 2, o + 8, n);
     }
 }
 
