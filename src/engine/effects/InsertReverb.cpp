@@ -75,8 +75,8 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     setSeed (1);
 
     parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
-    updateEarlyLengths();
-    updateLateLengths();
+    updateLengths (0, firstLate, earlySize);
+    updateLengths (firstLate, firstRecirculation, lateSize);
     updatePreDelayLength();
 }
 
@@ -117,14 +117,14 @@ void InsertReverb::prepareReverb (bool rateChanged)
         parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
         for (auto& line : preDelayLines)
             line.prepare();
-        updateEarlyLengths();
+        updateLengths (0, firstLate, earlySize);
         updateRecirculationLengths();
         for (int k : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, firstRecirculation, firstRecirculation + 1 })
         {
             lanes[k]->prepare();
             prepareModulation (k);
         }
-        updateLateLengths();
+        updateLengths (firstLate, firstRecirculation, lateSize);
         for (int k = firstLate; k < firstRecirculation; ++k)
         {
             lanes[k]->prepare();
@@ -152,20 +152,11 @@ void InsertReverb::setLineDelay (int k, float d)
         mod.countdown[k] = 2.0f * lanes[k]->getTargetDelay();
 }
 
-void InsertReverb::updateEarlyLengths()
+// The diffusers of lanes [first, end) at a size: each a fixed ratio shorter than the one before.
+void InsertReverb::updateLengths (int first, int end, float size)
 {
-    float b = rateConstants.sampleRateF * metresToSeconds * earlySize;
-    for (int k = 0; k < 12; ++k)
-    {
-        setLineDelay (k, b - (float) lineOffset);
-        b *= lengthFactor;
-    }
-}
-
-void InsertReverb::updateLateLengths()
-{
-    float b = rateConstants.sampleRateF * metresToSeconds * lateSize;
-    for (int k = firstLate; k < firstRecirculation; ++k)
+    float b = rateConstants.sampleRateF * metresToSeconds * size;
+    for (int k = first; k < end; ++k)
     {
         setLineDelay (k, b - (float) lineOffset);
         b *= lengthFactor;
@@ -200,22 +191,18 @@ void InsertReverb::setPreDelay (double n)
 void InsertReverb::setEarlySize (double metres)
 {
     earlySize = (float) metres;
-    updateEarlyLengths();
+    updateLengths (0, firstLate, earlySize);
 }
 
 void InsertReverb::setEarlyDiffusion (double n)
 {
     earlyDiffusion = (float) n;
-    const float g = 0.25f * (float) n + 0.45f;
-    for (int k = 0; k < firstLate; ++k)
-        mod.g[k] = g;
+    std::fill (mod.g, mod.g + firstLate, 0.25f * (float) n + 0.45f);
 }
 
 void InsertReverb::setEarlyModulation (double n)
 {
-    const float depth = 0.1f * (float) (n * n * n);
-    for (int k = 0; k < firstLate; ++k)
-        mod.depth[k] = depth;
+    std::fill (mod.depth, mod.depth + firstLate, 0.1f * (float) (n * n * n));
 }
 
 void InsertReverb::setLateSize (double metres, double normalised)
@@ -223,28 +210,24 @@ void InsertReverb::setLateSize (double metres, double normalised)
     lateSizeNormalised = (float) normalised;
     updateRecirculationLengths();
     lateSize = (float) metres;
-    updateLateLengths();
+    updateLengths (firstLate, firstRecirculation, lateSize);
 }
 
 void InsertReverb::setLateDiffusion (double n)
 {
     lateDiffusion = (float) n;
-    const float g = 0.25f * (float) n + 0.5f;
-    for (int k = firstLate; k < firstRecirculation; ++k)
-        mod.g[k] = g;
+    std::fill (mod.g + firstLate, mod.g + firstRecirculation, 0.25f * (float) n + 0.5f);
 }
 
 void InsertReverb::setLateFeedback (double n)
 {
     lateFeedback = 0.99f * (float) n;
-    updateLateLengths();
+    updateLengths (firstLate, firstRecirculation, lateSize);
 }
 
 void InsertReverb::setLateModulation (double n)
 {
-    const float depth = 0.1f * (float) (n * n * n);
-    for (int k = firstLate; k < firstRecirculation; ++k)
-        mod.depth[k] = depth;
+    std::fill (mod.depth + firstLate, mod.depth + firstRecirculation, 0.1f * (float) (n * n * n));
 }
 
 void InsertReverb::parameterChanged (const ParameterReading& r)
