@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <type_traits>
 
 namespace effects
 {
@@ -27,6 +28,8 @@ constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.0
 
 inline void store (float x, float* to) noexcept { *to = x; }
 inline void store (simd::Float4 x, float* to) noexcept { x.store_unaligned (to); }
+inline float load (const float* from, float) noexcept { return *from; }
+inline simd::Float4 load (const float* from, simd::Float4) noexcept { return simd::Float4::load_aligned (from); }
 
 // One allpass step around a line's output A (a float, or four samples' in a Float4):
 // returns the output and stores w, what goes back into the line.
@@ -498,17 +501,36 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
                                  int n) noexcept
 {
     using simd::Float4;
+    // The steps through lanes k .. k + 3 for the samples from i: four side by side or one.
+    auto steps = [this] (int k, auto& l, auto& r, int i)
+    {
+        using V = std::decay_t<decltype (l)>;
+        l = allpass (load (values[k] + i, V {}), V (mod.g[k]), l, true, to[k] + i);
+        r = allpass (load (values[k + 1] + i, V {}), V (mod.g[k + 1]), r, false, to[k + 1] + i);
+        l = allpass (load (values[k + 2] + i, V {}), V (mod.g[k + 2]), l, false, to[k + 2] + i);
+        r = allpass (load (values[k + 3] + i, V {}), V (mod.g[k + 3]), r, true, to[k + 3] + i);
+    };
     int i = 0;
+    // Eight samples at a turn, so that each channel has two independent chains.
+    for (; i + 8 <= n; i += 8)
+    {
+        Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
+        Float4 l2 = Float4::load_aligned (inL + i + 4), r2 = Float4::load_aligned (inR + i + 4);
+        for (int k = first; k < first + count; k += 4)
+        {
+            steps (k, l, r, i);
+            steps (k, l2, r2, i + 4);
+        }
+        l.store_aligned (outL + i);
+        r.store_aligned (outR + i);
+        l2.store_aligned (outL + i + 4);
+        r2.store_aligned (outR + i + 4);
+    }
     for (; i + 4 <= n; i += 4)
     {
         Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
         for (int k = first; k < first + count; k += 4)
-        {
-            l = allpass (Float4::load_aligned (values[k] + i), Float4 (mod.g[k]), l, true, to[k] + i);
-            r = allpass (Float4::load_aligned (values[k + 1] + i), Float4 (mod.g[k + 1]), r, false, to[k + 1] + i);
-            l = allpass (Float4::load_aligned (values[k + 2] + i), Float4 (mod.g[k + 2]), l, false, to[k + 2] + i);
-            r = allpass (Float4::load_aligned (values[k + 3] + i), Float4 (mod.g[k + 3]), r, true, to[k + 3] + i);
-        }
+            steps (k, l, r, i);
         l.store_aligned (outL + i);
         r.store_aligned (outR + i);
     }
@@ -516,12 +538,7 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
     {
         float l = inL[i], r = inR[i];
         for (int k = first; k < first + count; k += 4)
-        {
-            l = allpass (values[k][i], mod.g[k], l, true, to[k] + i);
-            r = allpass (values[k + 1][i], mod.g[k + 1], r, false, to[k + 1] + i);
-            l = allpass (values[k + 2][i], mod.g[k + 2], l, false, to[k + 2] + i);
-            r = allpass (values[k + 3][i], mod.g[k + 3], r, true, to[k + 3] + i);
-        }
+            steps (k, l, r, i);
         outL[i] = l;
         outR[i] = r;
     }
