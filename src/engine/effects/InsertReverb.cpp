@@ -492,8 +492,8 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
     }
 }
 
-// The chains of lanes first .. first + count - 1 (a multiple of four) for n samples, four
-// samples side by side: the samples wait on each other only through the colour filters
+// The chains of lanes first .. first + count - 1 (a multiple of four) for n samples, eight
+// side by side, the rest one at a time: samples wait on each other only through the colours
 // and the parameter glides, which run after and before. The left input goes through lanes
 // first, first + 2 ..., the right one through first + 1, first + 3 ...; the lanes 4j and
 // 4j + 3 take the minus form.
@@ -525,14 +525,6 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
         r.store_aligned (outR + i);
         l2.store_aligned (outL + i + 4);
         r2.store_aligned (outR + i + 4);
-    }
-    for (; i + 4 <= n; i += 4)
-    {
-        Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
-        for (int k = first; k < first + count; k += 4)
-            steps (k, l, r, i);
-        l.store_aligned (outL + i);
-        r.store_aligned (outR + i);
     }
     for (; i < n; ++i)
     {
