@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <type_traits>
 
 namespace effects
 {
@@ -27,6 +28,8 @@ constexpr float earlySeconds = 0.15f, lateSeconds = 0.37f, preDelaySeconds = 1.0
 
 inline void store (float x, float* to) noexcept { *to = x; }
 inline void store (simd::Float4 x, float* to) noexcept { x.store_unaligned (to); }
+inline float load (const float* from, float) noexcept { return *from; }
+inline simd::Float4 load (const float* from, simd::Float4) noexcept { return simd::Float4::load_aligned (from); }
 
 // One allpass step around a line's output A (a float, or four samples' in a Float4):
 // returns the output and stores w, what goes back into the line.
@@ -75,8 +78,8 @@ InsertReverb::InsertReverb (const SampleRateConstants& constants)
     setSeed (1);
 
     parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
-    updateEarlyLengths();
-    updateLateLengths();
+    updateLengths (0, firstLate, earlySize);
+    updateLengths (firstLate, firstRecirculation, lateSize);
     updatePreDelayLength();
 }
 
@@ -117,14 +120,14 @@ void InsertReverb::prepareReverb (bool rateChanged)
         parameterSmoothing = (float) (rateConstants.smoothingCoefficient * rateConstants.slowCoefficientScale);
         for (auto& line : preDelayLines)
             line.prepare();
-        updateEarlyLengths();
+        updateLengths (0, firstLate, earlySize);
         updateRecirculationLengths();
         for (int k : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, firstRecirculation, firstRecirculation + 1 })
         {
             lanes[k]->prepare();
             prepareModulation (k);
         }
-        updateLateLengths();
+        updateLengths (firstLate, firstRecirculation, lateSize);
         for (int k = firstLate; k < firstRecirculation; ++k)
         {
             lanes[k]->prepare();
@@ -152,20 +155,11 @@ void InsertReverb::setLineDelay (int k, float d)
         mod.countdown[k] = 2.0f * lanes[k]->getTargetDelay();
 }
 
-void InsertReverb::updateEarlyLengths()
+// The diffusers of lanes [first, end) at a size: each a fixed ratio shorter than the one before.
+void InsertReverb::updateLengths (int first, int end, float size)
 {
-    float b = rateConstants.sampleRateF * metresToSeconds * earlySize;
-    for (int k = 0; k < 12; ++k)
-    {
-        setLineDelay (k, b - (float) lineOffset);
-        b *= lengthFactor;
-    }
-}
-
-void InsertReverb::updateLateLengths()
-{
-    float b = rateConstants.sampleRateF * metresToSeconds * lateSize;
-    for (int k = firstLate; k < firstRecirculation; ++k)
+    float b = rateConstants.sampleRateF * metresToSeconds * size;
+    for (int k = first; k < end; ++k)
     {
         setLineDelay (k, b - (float) lineOffset);
         b *= lengthFactor;
@@ -200,22 +194,18 @@ void InsertReverb::setPreDelay (double n)
 void InsertReverb::setEarlySize (double metres)
 {
     earlySize = (float) metres;
-    updateEarlyLengths();
+    updateLengths (0, firstLate, earlySize);
 }
 
 void InsertReverb::setEarlyDiffusion (double n)
 {
     earlyDiffusion = (float) n;
-    const float g = 0.25f * (float) n + 0.45f;
-    for (int k = 0; k < firstLate; ++k)
-        mod.g[k] = g;
+    std::fill (mod.g, mod.g + firstLate, 0.25f * (float) n + 0.45f);
 }
 
 void InsertReverb::setEarlyModulation (double n)
 {
-    const float depth = 0.1f * (float) (n * n * n);
-    for (int k = 0; k < firstLate; ++k)
-        mod.depth[k] = depth;
+    std::fill (mod.depth, mod.depth + firstLate, 0.1f * (float) (n * n * n));
 }
 
 void InsertReverb::setLateSize (double metres, double normalised)
@@ -223,28 +213,24 @@ void InsertReverb::setLateSize (double metres, double normalised)
     lateSizeNormalised = (float) normalised;
     updateRecirculationLengths();
     lateSize = (float) metres;
-    updateLateLengths();
+    updateLengths (firstLate, firstRecirculation, lateSize);
 }
 
 void InsertReverb::setLateDiffusion (double n)
 {
     lateDiffusion = (float) n;
-    const float g = 0.25f * (float) n + 0.5f;
-    for (int k = firstLate; k < firstRecirculation; ++k)
-        mod.g[k] = g;
+    std::fill (mod.g + firstLate, mod.g + firstRecirculation, 0.25f * (float) n + 0.5f);
 }
 
 void InsertReverb::setLateFeedback (double n)
 {
     lateFeedback = 0.99f * (float) n;
-    updateLateLengths();
+    updateLengths (firstLate, firstRecirculation, lateSize);
 }
 
 void InsertReverb::setLateModulation (double n)
 {
-    const float depth = 0.1f * (float) (n * n * n);
-    for (int k = firstLate; k < firstRecirculation; ++k)
-        mod.depth[k] = depth;
+    std::fill (mod.depth + firstLate, mod.depth + firstRecirculation, 0.1f * (float) (n * n * n));
 }
 
 void InsertReverb::parameterChanged (const ParameterReading& r)
@@ -398,19 +384,20 @@ int stepsUntilDue (const float* countdown, uint32_t drawable, int n) noexcept
     return steps;
 }
 
-// n samples of two groups (the second without modulation when secondGlidesOnly) into their
-// rows; draw (i) steps both groups through sample i, where a target falls due.
-template <bool glides, bool secondGlidesOnly, typename Draw>
-void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, uint32_t drawable, int n,
-               float (*rowsA)[4], float (*rowsB)[4], Draw&& draw) noexcept
+// n samples of four groups (the last without modulation when lastGlidesOnly) into their
+// rows; draw (i) steps them through sample i, where a target falls due.
+template <bool glides, bool lastGlidesOnly, typename Rows, typename Draw>
+void stepFour (ModulationGroup (&g)[4], const float* countdowns, uint32_t drawable, int n, Rows& rows, Draw&& draw) noexcept
 {
     for (int i = 0; i < n;)
     {
         const int quiet = i + stepsUntilDue (countdowns, drawable, n - i);
         for (; i < quiet; ++i)
         {
-            a.step<glides>().store_aligned (rowsA[i]);
-            (secondGlidesOnly ? b.glideOnly() : b.template step<glides>()).store_aligned (rowsB[i]);
+            g[0].step<glides>().store_aligned (rows[0][i]);
+            g[1].step<glides>().store_aligned (rows[1][i]);
+            g[2].step<glides>().store_aligned (rows[2][i]);
+            (lastGlidesOnly ? g[3].glideOnly() : g[3].template step<glides>()).store_aligned (rows[3][i]);
         }
         if (i == n)
             break;
@@ -420,47 +407,50 @@ void stepPair (ModulationGroup& a, ModulationGroup& b, const float* countdowns, 
 }
 } // namespace
 
+// Four groups side by side (their steps wait on their own previous samples only).
 void InsertReverb::advanceModulation (int n) noexcept
 {
     auto& q = mod;
-    alignas (16) float rows[2][maxChunk][4];
-    for (int o = 0; o < numLanes; o += 8)
+    alignas (16) float rows[4][maxChunk][4];
+    for (int o = 0; o < numLanes; o += 16)
     {
-        ModulationGroup a = ModulationGroup::load (q, o), b = ModulationGroup::load (q, o + 4);
-        const bool secondGlidesOnly = o + 4 >= firstRecirculation;
-        const uint32_t drawable = secondGlidesOnly ? 15u : 255u;
+        ModulationGroup g[4] { ModulationGroup::load (q, o), ModulationGroup::load (q, o + 4),
+                               ModulationGroup::load (q, o + 8), ModulationGroup::load (q, o + 12) };
+        const bool lastGlidesOnly = o + 12 >= firstRecirculation;
+        const uint32_t drawable = lastGlidesOnly ? 0xFFFu : 0xFFFFu;
         auto draw = [&] (int i)
         {
             // Sample i draws: the due lanes' new targets and countdowns come from the state.
-            for (auto* h : { &a, &b })
+            for (int h = 0; h < 4; ++h)
             {
-                const int at = o + (h == &a ? 0 : 4);
-                if (h == &b && secondGlidesOnly)
+                const int at = o + 4 * h;
+                if (h == 3 && lastGlidesOnly)
                 {
-                    h->glideOnly().store_aligned (rows[1][i]);
+                    g[h].glideOnly().store_aligned (rows[h][i]);
                     continue;
                 }
-                h->glide();
-                const auto due = h->countdown < Float4 (0.0f);
-                h->countdown = h->countdown - Float4 (1.0f);
-                h->cur.store_aligned (q.current + at);
-                h->countdown.store_aligned (q.countdown + at);
-                drawTargets ((simd::laneBits (due) & (drawable >> (at - o)) & 15u) << at);
-                h->countdown = Float4::load_aligned (q.countdown + at);
-                h->randomTarget = Float4::load_aligned (q.randomTarget + at);
-                h->smooth().store_aligned (rows[h == &a ? 0 : 1][i]);
+                g[h].glide();
+                const auto due = g[h].countdown < Float4 (0.0f);
+                g[h].countdown = g[h].countdown - Float4 (1.0f);
+                g[h].cur.store_aligned (q.current + at);
+                g[h].countdown.store_aligned (q.countdown + at);
+                drawTargets ((simd::laneBits (due) & (drawable >> (4 * h)) & 15u) << at);
+                g[h].countdown = Float4::load_aligned (q.countdown + at);
+                g[h].randomTarget = Float4::load_aligned (q.randomTarget + at);
+                g[h].smooth().store_aligned (rows[h][i]);
             }
         };
-        const bool glides = ! (a.rests() && (secondGlidesOnly || b.rests()));
-        if (secondGlidesOnly)
-            glides ? stepPair<true, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
-                   : stepPair<false, true> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
+        const bool glides = ! (g[0].rests() && g[1].rests() && g[2].rests() && (lastGlidesOnly || g[3].rests()));
+        if (lastGlidesOnly)
+            glides ? stepFour<true, true> (g, q.countdown + o, drawable, n, rows, draw)
+                   : stepFour<false, true> (g, q.countdown + o, drawable, n, rows, draw);
         else
-            glides ? stepPair<true, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw)
-                   : stepPair<false, false> (a, b, q.countdown + o, drawable, n, rows[0], rows[1], draw);
-        a.store (q, o);
-        b.store (q, o + 4);
+            glides ? stepFour<true, false> (g, q.countdown + o, drawable, n, rows, draw)
+                   : stepFour<false, false> (g, q.countdown + o, drawable, n, rows, draw);
+        for (int h = 0; h < 4; ++h)
+            g[h].store (q, o + 4 * h);
         storeDelays (rows, o, n);
+        storeDelays (rows + 2, o + 8, n);
     }
 }
 
@@ -502,8 +492,8 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
     }
 }
 
-// The chains of lanes first .. first + count - 1 (a multiple of four) for n samples, four
-// samples side by side: the samples wait on each other only through the colour filters
+// The chains of lanes first .. first + count - 1 (a multiple of four) for n samples, eight
+// side by side, the rest one at a time: samples wait on each other only through the colours
 // and the parameter glides, which run after and before. The left input goes through lanes
 // first, first + 2 ..., the right one through first + 1, first + 3 ...; the lanes 4j and
 // 4j + 3 take the minus form.
@@ -511,30 +501,36 @@ void InsertReverb::runDiffusers (int first, int count, const float* inL, const f
                                  int n) noexcept
 {
     using simd::Float4;
+    // The steps through lanes k .. k + 3 for the samples from i: four side by side or one.
+    auto steps = [this] (int k, auto& l, auto& r, int i)
+    {
+        using V = std::decay_t<decltype (l)>;
+        l = allpass (load (values[k] + i, V {}), V (mod.g[k]), l, true, to[k] + i);
+        r = allpass (load (values[k + 1] + i, V {}), V (mod.g[k + 1]), r, false, to[k + 1] + i);
+        l = allpass (load (values[k + 2] + i, V {}), V (mod.g[k + 2]), l, false, to[k + 2] + i);
+        r = allpass (load (values[k + 3] + i, V {}), V (mod.g[k + 3]), r, true, to[k + 3] + i);
+    };
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    // Eight samples at a turn, so that each channel has two independent chains.
+    for (; i + 8 <= n; i += 8)
     {
         Float4 l = Float4::load_aligned (inL + i), r = Float4::load_aligned (inR + i);
+        Float4 l2 = Float4::load_aligned (inL + i + 4), r2 = Float4::load_aligned (inR + i + 4);
         for (int k = first; k < first + count; k += 4)
         {
-            l = allpass (Float4::load_aligned (values[k] + i), Float4 (mod.g[k]), l, true, to[k] + i);
-            r = allpass (Float4::load_aligned (values[k + 1] + i), Float4 (mod.g[k + 1]), r, false, to[k + 1] + i);
-            l = allpass (Float4::load_aligned (values[k + 2] + i), Float4 (mod.g[k + 2]), l, false, to[k + 2] + i);
-            r = allpass (Float4::load_aligned (values[k + 3] + i), Float4 (mod.g[k + 3]), r, true, to[k + 3] + i);
+            steps (k, l, r, i);
+            steps (k, l2, r2, i + 4);
         }
         l.store_aligned (outL + i);
         r.store_aligned (outR + i);
+        l2.store_aligned (outL + i + 4);
+        r2.store_aligned (outR + i + 4);
     }
     for (; i < n; ++i)
     {
         float l = inL[i], r = inR[i];
         for (int k = first; k < first + count; k += 4)
-        {
-            l = allpass (values[k][i], mod.g[k], l, true, to[k] + i);
-            r = allpass (values[k + 1][i], mod.g[k + 1], r, false, to[k + 1] + i);
-            l = allpass (values[k + 2][i], mod.g[k + 2], l, false, to[k + 2] + i);
-            r = allpass (values[k + 3][i], mod.g[k + 3], r, true, to[k + 3] + i);
-        }
+            steps (k, l, r, i);
         outL[i] = l;
         outR[i] = r;
     }

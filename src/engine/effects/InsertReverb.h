@@ -122,8 +122,7 @@ private:
     void processNetwork (double* left, double* right, int numSamples) noexcept;
     void idle (int numSamples) noexcept;
 
-    void updateEarlyLengths();
-    void updateLateLengths();
+    void updateLengths (int first, int end, float size);
     void updatePreDelayLength();
     void updateRecirculationLengths();
     void setLineDelay (int lane, float d);
