@@ -67,14 +67,7 @@ public:
     // Inline: the chorus and the Filter call it every sample.
     double tick() noexcept
     {
-        constexpr double twoPi = 6.283185307179586;
-        if (phase >= twoPi)
-            phase = std::fmod (phase, twoPi);
-        double w = phase + phaseOffset;
-        if (w >= twoPi) w -= twoPi;
-        if (w < 0.0) w += twoPi;
-        // An offset glides within -2 pi .. 2 pi, so one more wrap keeps w in range.
-        if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
+        const double w = wrappedAngle (phase, phaseOffset);
 
         const double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
         phase += increment;
@@ -178,6 +171,20 @@ public:
     // simd::sinOfModerate (within 3 ulp; arguments stay within -pi/4 .. 7 pi/4), lane for lane
     // what the sine pairs compute.
     static double sine (double x) noexcept { return simd::sinOfModerate (simd::Double2 (x)).get (0); }
+
+    // The phase wrapped once it passes 2 pi, plus the offset, in 0 .. 2 pi. An offset glides
+    // within -2 pi .. 2 pi, so one more wrap keeps the sum in range.
+    static double wrappedAngle (double& p, double offset) noexcept
+    {
+        constexpr double twoPi = 6.283185307179586;
+        if (p >= twoPi)
+            p = std::fmod (p, twoPi);
+        double w = p + offset;
+        if (w >= twoPi) w -= twoPi;
+        if (w < 0.0) w += twoPi;
+        if (w >= twoPi || w < 0.0) w = std::fmod (w + 2.0 * twoPi, twoPi);
+        return w;
+    }
 
     // The running state. Setting it by hand places a modulator at a chosen point of its
     // cycle; the owner's rate and offset settings go through the setters above.
@@ -333,7 +340,7 @@ void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
     // The read phases of a stretch first, then their sines two to a register (each lane's
     // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
     // locals that stay in registers.
-    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    constexpr double quarterPi = 0.7853981633974483;
     constexpr int stretch = 64;
     double p = phase, offset = phaseOffset, smoothed = output;
     const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
@@ -347,13 +354,7 @@ void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
         const int m = std::min (stretch, n - from);
         for (int j = 0; j < m; ++j)
         {
-            if (p >= twoPi)
-                p = std::fmod (p, twoPi);
-            double x = p + offset;
-            if (x >= twoPi) x -= twoPi;
-            if (x < 0.0) x += twoPi;
-            if (x >= twoPi || x < 0.0) x = std::fmod (x + 2.0 * twoPi, twoPi);
-            w[j] = x - quarterPi;
+            w[j] = wrappedAngle (p, offset) - quarterPi;
             p += step;
             if (! offsetRests)
                 offset = offset - (offset - target) * offsetStep;
