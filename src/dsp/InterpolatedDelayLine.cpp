@@ -478,14 +478,20 @@ bool BasicInterpolatedDelayLine<double>::readsBehindWrites (const double* delays
 }
 
 template <>
-bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, double* out, int n) const noexcept
+void BasicInterpolatedDelayLine<double>::readBehindWrites (const double* delays, double* out, int n) const noexcept
 {
-    if (! readsBehindWrites (delays, n))
-        return false;
     if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
         readAfterWritesWith<32, true> (delays, out, n);
     else
         readAfterWritesWith<0, false> (delays, out, n);
+}
+
+template <>
+bool BasicInterpolatedDelayLine<double>::readAfterWrites (const double* delays, double* out, int n) const noexcept
+{
+    if (! readsBehindWrites (delays, n))
+        return false;
+    readBehindWrites (delays, out, n);
     return true;
 }
 
@@ -531,11 +537,10 @@ void BasicInterpolatedDelayLine<SampleType>::runFeedbackLoop (const SampleType* 
         }
         if constexpr (isDouble)
         {
-            for (auto [delays, out] : { std::pair { firstDelays, firstOut }, std::pair { secondDelays, secondOut } })
-                if (taps == 32 && reinterpret_cast<std::uintptr_t> (table) % 16 == 0)
-                    readAfterWritesWith<32, true> (delays + s, out + s, e - s);
-                else
-                    readAfterWritesWith<0, false> (delays + s, out + s, e - s);
+        {
+            readBehindWrites (firstDelays + s, firstOut + s, e - s);
+            readBehindWrites (secondDelays + s, secondOut + s, e - s);
+        }
         }
         alignas (16) SampleType v[maxRun];
         v[0] = x[s] + feedback[s] * last;

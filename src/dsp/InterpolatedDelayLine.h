@@ -195,6 +195,8 @@ private:
     bool readsBehindWrites (const SampleType* delays, int n) const noexcept;
     template <int fixedTaps, bool alignedRow>
     void readAfterWritesWith (const SampleType* delays, SampleType* out, int n) const noexcept;
+    // readAfterWritesWith with the fixed 32-tap form where the table allows it (double lines).
+    void readBehindWrites (const SampleType* delays, SampleType* out, int n) const noexcept;
     // readBlock for n equal delays; false, leaving out alone, for any others.
     bool readSteady (const SampleType* delays, SampleType* out, int n) const noexcept;
 

@@ -203,7 +203,9 @@ int InstrumentStrip::activeBands (StateVariableFilter* (&bands)[4]) noexcept
 void InstrumentStrip::filterEq (double* t, int m) noexcept
 {
     StateVariableFilter* bands[4];
-    if (const int count = activeBands (bands); filterEqActive && count > 0)
+    if (! filterEqActive)
+        return;
+    if (const int count = activeBands (bands); count > 0)
         StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (bands, count, upSampler, downSampler,
                                                                                      t, m);
 }

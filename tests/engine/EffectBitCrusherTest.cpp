@@ -307,6 +307,7 @@ TEST (EffectBitCrusher, ReopenedGateInterpolatesTheRingAsItIs)
     int open = 0, closed = 200000;   // the gate closes after `closed` quiet samples
     while (closed - open > 1)
         (afterQuiet ((open + closed) / 2).second ? closed : open) = (open + closed) / 2;
+    ASSERT_TRUE (afterQuiet (closed).second) << "the gate never closed, so no case below reads a closed ring";
     const double* phaseZero = Crusher::interpolationRows().data();   // a new step each sample at fraction 1
     for (int skipped = 0; skipped < 34; ++skipped)
     {

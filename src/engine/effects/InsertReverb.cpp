@@ -450,14 +450,13 @@ void InsertReverb::advanceModulation (int n) noexcept
         for (int h = 0; h < 4; ++h)
             g[h].store (q, o + 4 * h);
         storeDelays (rows, o, n);
-        storeDelays (rows + 2, o + 8, n);
     }
 }
 
 // Lane-major rows to the lines' sample-major delays, four samples at a turn.
 void InsertReverb::storeDelays (const float (*rows)[maxChunk][4], int o, int n) noexcept
 {
-    for (int h = 0; h < 2; ++h)
+    for (int h = 0; h < 4; ++h)
     {
         const int at = o + 4 * h;
         int i = 0;
