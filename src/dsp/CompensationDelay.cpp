@@ -35,8 +35,8 @@ void CompensationDelay::clear() noexcept
 {
     // Nothing past the period is ever read; a new delay clears again.
     ringStart[0] = ringStart[1] = 0;
-    std::fill (left.begin(), left.begin() + ringSize, 0.0);
-    std::fill (right.begin(), right.begin() + ringSize, 0.0);
+    for (int channel : { 0, 1 })
+        std::fill (ringOf (channel), ringOf (channel) + ringSize, 0.0);
     zerosInRing = length;
 }
 
@@ -131,11 +131,11 @@ void CompensationDelay::passThroughRing (const double* in, double* out, int chan
     }
     if (size == d && kept == d && 2 * d <= length)
     {
-        double* other = (channel == 0 ? left : right).data() + (ringStart[channel] == 0 ? d : 0);
-        copyToRing (tail, other, size, writeFrom, kept);
+        // The ring moves to its other place (ring still reads the one it leaves).
+        ringStart[channel] = ringStart[channel] == 0 ? d : 0;
+        copyToRing (tail, ringOf (channel), size, writeFrom, kept);
         std::copy_backward (out, out + (count - head), out + count);
         copyFromRing (ring, size, readFrom, head, out);
-        ringStart[channel] = ringStart[channel] == 0 ? d : 0;
         return;
     }
     if (size == d && d > keptOnStack)

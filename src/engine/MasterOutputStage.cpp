@@ -234,7 +234,7 @@ void LookAheadLimiter::findOvershoots (const double* left, const double* right, 
 // Sample by sample. The window sums read entries written 64 - halfWindow to 64 + halfWindow
 // samples before (the averages also those of the raw entries before them): after three
 // turns of the history with the envelope unchanged, every entry and every sum is settled.
-bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n, bool skipSettled) noexcept
+bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n) noexcept
 {
     const double attack = attackCoefficient, release = releaseCoefficient, scale = windowScale;
     const int hw = halfWindow;
@@ -248,7 +248,7 @@ bool LookAheadLimiter::runEnvelope (const double* overs, double* averages, int n
         const double next = env - (env - over) * (over > env ? attack : release);
         steady = sameBits (next, env) ? std::min (steady + 1, settleSteps) : 0;
         env = next;
-        if (skipSettled && steady == settleSteps)
+        if (steady == settleSteps)
         {
             averages[i] = last;
             ++settled;

@@ -45,12 +45,11 @@ public:
     // for thresholds below -300 dB, where that would not hold for the quietest levels).
     static double quietLevelFor (double threshold, double kneeDb, double sharpness) noexcept;
     // The gain-reduction envelope of n overshoots and its second average; a settled envelope
-    // repeats the last average, taken without the sums unless skipSettled is false. Returns
-    // whether all n were taken so.
-    bool runEnvelope (const double* overs, double* averages, int n, bool skipSettled = true) noexcept;
-    static constexpr int settleSteps = 3 * 128;
+    // repeats the last average without the sums. Returns whether all n were taken so.
+    bool runEnvelope (const double* overs, double* averages, int n) noexcept;
 
 private:
+    static constexpr int settleSteps = 3 * 128;
     const SampleRateConstants& rateConstants;
     int capacity = 2000, ringLength = 1000;
     std::vector<double> delayLeft, delayRight;

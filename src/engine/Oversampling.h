@@ -315,12 +315,12 @@ public:
         return x;
     }
 
-    // The oversampled clippers shape through the knee curve (a table handed over is not used).
+    // The oversampled clippers shape through the knee curve.
     template <class Oversampler>
     class StereoClipper : public Oversampler
     {
     public:
-        explicit StereoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
+        StereoClipper() : curve (kneeCurve()) {}
         void processStereo (T& l, T& r) noexcept
         {
             const KneeCurve& c = curve;
@@ -347,7 +347,7 @@ public:
     class MonoClipper : public Oversampler
     {
     public:
-        explicit MonoClipper (const LookupTable* = nullptr) : curve (kneeCurve()) {}
+        MonoClipper() : curve (kneeCurve()) {}
         void processMono (T& x) noexcept
         {
             const KneeCurve& c = curve;

@@ -174,8 +174,10 @@ TEST (MasterOutputExactness, LimiterQuietLevelsSkipTheirDecibelsWithTheSameBits)
 }
 
 // The limiter's envelope, once settled, repeats its last average without the window sums: the
-// bits of summing, for envelopes settling at 0, at a subnormal (no flush to zero here) and at
-// a level, at rates with the usual window and the widest one, fed in blocks of awkward sizes.
+// bits of the definition (a one-pole envelope, averaged twice over a window read from a ring
+// of 128 past values centred 64 back, the ring's oldest place holding the newest value), for
+// envelopes settling at 0, at a subnormal (no flush to zero here) and at a level, at rates
+// with the usual window and the widest one, fed in blocks of awkward sizes.
 TEST (MasterOutputExactness, LimiterSettledEnvelopeSkipsItsSumsWithTheSameBits)
 {
     std::vector<double> overs (6000, 0.0);
@@ -186,27 +188,48 @@ TEST (MasterOutputExactness, LimiterSettledEnvelopeSkipsItsSumsWithTheSameBits)
     overs.push_back (9.0);
     overs.resize (17000, 2.0);
     overs.resize (18500, 0.0);
+    const long total = (long) overs.size();
     for (double rate : { 48000.0, 6000.0 })
     {
         SampleRateConstants k (rate);
-        LookAheadLimiter skipping (k), summing (k);
-        for (auto* l : { &skipping, &summing })
+        LookAheadLimiter limiter (k);
+        limiter.prepare (1024);
+        limiter.setAttack (0.5);
+        limiter.setRelease (80.0);
+
+        const double attack = 1.0 - std::exp (-1000.0 / (0.5 * rate)), release = 1.0 - std::exp (-1000.0 / (80.0 * rate));
+        const int hw = limiter.getHalfWindow();
+        const double scale = 1.0 / limiter.getWindow();
+        std::vector<double> envelope ((size_t) total), firstAverage ((size_t) total), expected ((size_t) total);
+        // Sample s of x as the ring holds it at time t: zero before the start, and the
+        // newest value where s has been written over (s <= t - 128).
+        auto held = [] (const std::vector<double>& x, long s, long t) { return s <= t - 128 ? x[(size_t) (s + 128)] : s < 0 ? 0.0 : x[(size_t) s]; };
+        auto average = [&] (const std::vector<double>& x, long t)
         {
-            l->prepare (1024);
-            l->setAttack (0.5);
-            l->setRelease (80.0);
+            double sum = 0.0;
+            for (long s = t - 64 - hw; s < t - 64 + hw; ++s)
+                sum += held (x, s, t);
+            return scale * sum;
+        };
+        double env = 0.0;
+        for (long t = 0; t < total; ++t)
+        {
+            const double over = overs[(size_t) t];
+            envelope[(size_t) t] = env = env - (env - over) * (over > env ? attack : release);
+            firstAverage[(size_t) t] = average (envelope, t);
+            expected[(size_t) t] = average (firstAverage, t);
         }
+
         const int sizes[] { 1, 64, 37, 500, 3, 64, 1000 };
         int settledBlocks = 0;
         for (size_t start = 0, b = 0; start < overs.size(); ++b)
         {
             const int n = (int) std::min<size_t> ((size_t) sizes[b % 7], overs.size() - start);
-            std::vector<double> fast ((size_t) n), full ((size_t) n);
-            settledBlocks += skipping.runEnvelope (overs.data() + start, fast.data(), n) ? 1 : 0;
-            EXPECT_FALSE (summing.runEnvelope (overs.data() + start, full.data(), n, false));
+            std::vector<double> fast ((size_t) n);
+            settledBlocks += limiter.runEnvelope (overs.data() + start, fast.data(), n) ? 1 : 0;
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (std::memcmp (&fast[(size_t) i], &full[(size_t) i], sizeof (double)), 0)
-                    << "rate " << rate << ", sample " << start + (size_t) i << ": " << fast[(size_t) i] << " against " << full[(size_t) i];
+                ASSERT_EQ (std::memcmp (&fast[(size_t) i], &expected[start + (size_t) i], sizeof (double)), 0)
+                    << "rate " << rate << ", sample " << start + (size_t) i << ": " << fast[(size_t) i] << " against " << expected[start + (size_t) i];
             start += (size_t) n;
         }
         EXPECT_GT (settledBlocks, 0) << rate;

@@ -13,9 +13,9 @@
 namespace
 {
 template <class Clipper>
-RecordedOutput renderStereo (const LookupTable& table)
+RecordedOutput renderStereo()
 {
-    Clipper c (&table);
+    Clipper c;
     TestSignal left (3), right (9);
     RecordedOutput output;
     for (int i = 0; i < 6000; ++i)
@@ -29,9 +29,9 @@ RecordedOutput renderStereo (const LookupTable& table)
 }
 
 template <class Clipper>
-RecordedOutput renderMono (const LookupTable& table)
+RecordedOutput renderMono()
 {
-    Clipper c (&table);
+    Clipper c;
     TestSignal signal (41);
     RecordedOutput output;
     for (int i = 0; i < 6000; ++i)
@@ -46,10 +46,8 @@ RecordedOutput renderMono (const LookupTable& table)
 
 TEST (OversamplingExactness, EveryFactorMatchesItsRecording)
 {
-    LookupTable table;
-    table.buildTanh();
     using Clip = SoftClip<double>;
-    struct Case { const char* name; RecordedOutput (*render) (const LookupTable&); };
+    struct Case { const char* name; RecordedOutput (*render)(); };
     const Case cases[] {
         { "stereo 4x", renderStereo<Clip::OverdriveStereo4x> },
         { "stereo 8x", renderStereo<Clip::OverdriveStereo8x> },
@@ -59,7 +57,7 @@ TEST (OversamplingExactness, EveryFactorMatchesItsRecording)
         { "mono 16x", renderMono<Clip::OverdriveMono16x> },
     };
     for (const auto& c : cases)
-        EXPECT_TRUE (matchesRecording (c.render (table), std::string ("oversampling-") + c.name)) << c.name;
+        EXPECT_TRUE (matchesRecording (c.render(), std::string ("oversampling-") + c.name)) << c.name;
 }
 
 namespace
@@ -67,9 +65,9 @@ namespace
 // The block form against the per-sample form of the same clipper, over blocks that end
 // inside and across the oversampler's internal chunks. Returns the first differing sample.
 template <class Clipper>
-int firstBlockFormDifference (const LookupTable& table, int blockSize)
+int firstBlockFormDifference (int blockSize)
 {
-    Clipper perSample (&table), block (&table);
+    Clipper perSample, block;
     TestSignal left (5), right (17);
     std::vector<double> l (6000), r (6000);
     for (size_t i = 0; i < l.size(); ++i)
@@ -91,10 +89,8 @@ int firstBlockFormDifference (const LookupTable& table, int blockSize)
 
 TEST (OversamplingExactness, BlockFormGivesThePerSampleBits)
 {
-    LookupTable table;
-    table.buildTanh();
     using Clip = SoftClip<double>;
-    struct Case { const char* name; int (*firstDifference) (const LookupTable&, int); };
+    struct Case { const char* name; int (*firstDifference) (int); };
     const Case cases[] {
         { "4x", firstBlockFormDifference<Clip::OverdriveStereo4x> },
         { "8x", firstBlockFormDifference<Clip::OverdriveStereo8x> },
@@ -102,5 +98,5 @@ TEST (OversamplingExactness, BlockFormGivesThePerSampleBits)
     };
     for (const auto& c : cases)
         for (int blockSize : { 1, 7, 32, 33, 512 })
-            EXPECT_EQ (c.firstDifference (table, blockSize), -1) << c.name << " in blocks of " << blockSize;
+            EXPECT_EQ (c.firstDifference (blockSize), -1) << c.name << " in blocks of " << blockSize;
 }

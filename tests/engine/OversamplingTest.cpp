@@ -49,12 +49,12 @@ TEST (OversamplingSoftClip, ThreeSettlesToCurveMaximumAtEveryFactor)
     EXPECT_NEAR (SoftClip<double>::clip (table, -3.0), -expected, 1e-9);
     EXPECT_EQ (SoftClip<double>::clip (table, 0.5), 0.5);
 
-    SoftClip<double>::OverdriveStereo4x s4 (&table);
-    SoftClip<double>::OverdriveStereo8x s8 (&table);
-    SoftClip<double>::OverdriveStereo16x s16 (&table);
-    SoftClip<double>::OverdriveMono4x m4 (&table);
-    SoftClip<double>::OverdriveMono8x m8 (&table);
-    SoftClip<double>::OverdriveMono16x m16 (&table);
+    SoftClip<double>::OverdriveStereo4x s4;
+    SoftClip<double>::OverdriveStereo8x s8;
+    SoftClip<double>::OverdriveStereo16x s16;
+    SoftClip<double>::OverdriveMono4x m4;
+    SoftClip<double>::OverdriveMono8x m8;
+    SoftClip<double>::OverdriveMono16x m16;
     auto settleStereo = [&] (auto& s)
     {
         double l = 0.0, r = 0.0;
@@ -87,9 +87,7 @@ TEST (OversamplingSoftClip, ThreeSettlesToCurveMaximumAtEveryFactor)
 
 TEST (OversamplingSoftClip, QuietSignalPassesNearlyFlat)
 {
-    LookupTable table;
-    table.buildTanh();
-    SoftClip<double>::OverdriveStereo16x s (&table);
+    SoftClip<double>::OverdriveStereo16x s;
     // A slow sine within +-0.5 comes out with the same amplitude (phase aside).
     double peak = 0.0;
     for (int i = 0; i < 20000; ++i)

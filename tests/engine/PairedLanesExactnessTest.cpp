@@ -4,7 +4,6 @@
 #include "engine/Oversampling.h"
 #include "engine/Resampler.h"
 #include "dsp/SampleRateConstants.h"
-#include "dsp/SharedTables.h"
 #include "dsp/StateVariableFilter.h"
 
 #include "SeededRandom.h"
@@ -154,8 +153,7 @@ TEST (PairedLanesExactness, StereoResamplerMatchesTwoMonoOnes)
 TEST (PairedLanesExactness, StereoClipperMatchesTwoMonoOnes)
 {
     using Clip = SoftClip<double>;
-    const LookupTable& table = shared_tables::tanh();
-    auto check = [&table] (auto stereo, auto monoL, auto monoR, const char* name)
+    auto check = [] (auto stereo, auto monoL, auto monoR, const char* name)
     {
         SeededRandom rng (29);
         for (int i = 0; i < 6000; ++i)
@@ -169,7 +167,7 @@ TEST (PairedLanesExactness, StereoClipperMatchesTwoMonoOnes)
             ASSERT_TRUE (sameBits (r, b)) << name << " right, input " << i;
         }
     };
-    check (Clip::OverdriveStereo4x (&table), Clip::OverdriveMono4x (&table), Clip::OverdriveMono4x (&table), "4x");
-    check (Clip::OverdriveStereo8x (&table), Clip::OverdriveMono8x (&table), Clip::OverdriveMono8x (&table), "8x");
-    check (Clip::OverdriveStereo16x (&table), Clip::OverdriveMono16x (&table), Clip::OverdriveMono16x (&table), "16x");
+    check (Clip::OverdriveStereo4x(), Clip::OverdriveMono4x(), Clip::OverdriveMono4x(), "4x");
+    check (Clip::OverdriveStereo8x(), Clip::OverdriveMono8x(), Clip::OverdriveMono8x(), "8x");
+    check (Clip::OverdriveStereo16x(), Clip::OverdriveMono16x(), Clip::OverdriveMono16x(), "16x");
 }

@@ -220,12 +220,14 @@ TEST (StripExactness, LookAheadCompressorBlocks)
 // Hits that decay below the threshold and long quiet stretches between them, where the
 // block calls skip the level table and hand out one gain for a run: their output and state
 // must still match one call per sample, for releases from instant to slow and ratios that
-// cut and that expand.
+// cut and that expand. Each case must reach the quiet stretches it is there for: blocks with
+// nothing over the threshold whose gain holds (one gain handed out) or still moves.
 TEST (StripExactness, LookAheadCompressorQuietRuns)
 {
-    struct Case { double release, ratio, threshold; int block; };
-    for (const Case k : { Case { 80.0, 4.0, -18.0, 100 }, Case { 0.0, 4.0, -18.0, 64 }, Case { 0.01, 2.0, -6.0, 512 },
-                          Case { 3000.0, 20.0, -40.0, 37 }, Case { 40.0, 0.5, -24.0, 200 } })
+    struct Case { double release, ratio, threshold; int block; bool holds, moves; };
+    for (const Case k : { Case { 80.0, 4.0, -18.0, 100, true, true }, Case { 0.0, 4.0, -18.0, 64, true, false },
+                          Case { 0.01, 2.0, -6.0, 512, true, false }, Case { 3000.0, 20.0, -40.0, 37, false, true },
+                          Case { 40.0, 0.5, -24.0, 200, true, false } })
         for (int stereo = 0; stereo <= 1; ++stereo)
         {
             SampleRateConstants c (48000.0);
@@ -241,16 +243,21 @@ TEST (StripExactness, LookAheadCompressorQuietRuns)
             }
             Signal sig (11);
             const int n = k.block;
-            std::vector<double> l ((size_t) n), r ((size_t) n), gains ((size_t) n);
+            // Side levels below this are not over the threshold (the level table rounds down).
+            const double quietLevel = std::pow (10.0, (k.threshold - 0.01) / 20.0);
+            int holdingBlocks = 0, movingBlocks = 0;
+            std::vector<double> l ((size_t) n), r ((size_t) n), gains ((size_t) n), sampleGains ((size_t) n);
             for (int start = 0; start + n <= 60000; start += n)
             {
+                bool quiet = true;
                 for (int i = 0; i < n; ++i)
                 {
                     // A hit every 12000 samples, falling 60 dB over the first 6000, then silence.
                     const int t = (start + i) % 12000;
                     const double level = t < 6000 ? std::pow (10.0, -3.0 * t / 6000.0) : 0.0;
                     l[(size_t) i] = sig.at (start + i, level);
-                    r[(size_t) i] = sig.at (start + i + 300, 0.5 * level);
+                    r[(size_t) i] = stereo ? sig.at (start + i + 300, 0.5 * level) : 0.0;
+                    quiet = quiet && std::max (std::abs (l[(size_t) i]), std::abs (r[(size_t) i])) < quietLevel;
                 }
                 auto bl = l, br = r;
                 for (int i = 0; i < n; ++i)
@@ -259,6 +266,7 @@ TEST (StripExactness, LookAheadCompressorQuietRuns)
                         bySample.processStereo (l[(size_t) i], r[(size_t) i], l[(size_t) i], r[(size_t) i]);
                     else
                         l[(size_t) i] = bySample.processMono (l[(size_t) i], l[(size_t) i]);
+                    sampleGains[(size_t) i] = bySample.getCurrentGain();
                 }
                 if (stereo)
                     byBlock.processStereoSelfKeyed (bl.data(), br.data(), gains.data(), n);
@@ -267,9 +275,17 @@ TEST (StripExactness, LookAheadCompressorQuietRuns)
                 const double stateA[2] { bySample.getEnvelope(), bySample.getCurrentGain() };
                 const double stateB[2] { byBlock.getEnvelope(), byBlock.getCurrentGain() };
                 ASSERT_EQ (0, std::memcmp (l.data(), bl.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
-                ASSERT_EQ (0, std::memcmp (r.data(), br.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
+                if (stereo)
+                {
+                    ASSERT_EQ (0, std::memcmp (r.data(), br.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
+                    ASSERT_EQ (0, std::memcmp (sampleGains.data(), gains.data(), (size_t) n * sizeof (double))) << k.release << " at " << start;
+                }
                 ASSERT_EQ (0, std::memcmp (stateA, stateB, sizeof stateA)) << k.release << " at " << start;
+                if (quiet)
+                    ++(sampleGains.front() == sampleGains.back() ? holdingBlocks : movingBlocks);
             }
+            EXPECT_EQ (holdingBlocks > 0, k.holds) << k.release << (stereo ? " stereo" : " mono") << ": " << holdingBlocks << " quiet blocks of one gain";
+            EXPECT_EQ (movingBlocks > 0, k.moves) << k.release << (stereo ? " stereo" : " mono") << ": " << movingBlocks << " quiet blocks of moving gain";
         }
 }
 
