@@ -4,13 +4,13 @@
 // delays whose windows would reach the block's own writes.
 #include "dsp/InterpolatedDelayLine.h"
 #include "dsp/SampleRateConstants.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,10 +29,6 @@ struct Lcg
     }
 };
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 
 // How a case picks its delays: from lo to hi samples, gliding or at random.
 struct FeedbackCase

@@ -2,11 +2,11 @@
 // comments state, over the ranges level detectors feed them; a value gives the same bits in
 // either lane.
 #include "dsp/GainMath.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -49,10 +49,6 @@ double ulpOf (long double exact)
     return std::nextafter (e, std::numeric_limits<double>::infinity()) - e;
 }
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 } // namespace
 
 TEST (GainMath, EachFunctionStaysWithinItsStatedBound)

@@ -1,11 +1,11 @@
 #include "dsp/SampleRateConstants.h"
 #include "dsp/ValueSmoother.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -39,8 +39,6 @@ struct PlainSmoother
         return current.size() > 64 && moved ? ~uint64_t { 0 } : mask;
     }
 };
-
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 TEST (ValueSmootherExactness, RestingValuesMatchSteppingEveryValue)
 {

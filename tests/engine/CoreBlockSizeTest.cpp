@@ -4,11 +4,11 @@
 // of 1, 7, 64 and 512 samples, gives the same bits everywhere, also through seconds of
 // decay in which sources, buses and master stop working and a later hit wakes them.
 #include "ReferenceScene.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -100,11 +100,6 @@ CoreRender renderInBlocks (const Scene& scene, int block)
         done += n;
     }
     return r;
-}
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0);
 }
 
 // Every output of the blocks given matches the render in blocks of 512, bit for bit.

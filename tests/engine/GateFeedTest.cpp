@@ -4,11 +4,11 @@
 #include "engine/effects/GateFeed.h"
 #include "dsp/SampleRateConstants.h"
 #include "SeededRandom.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,11 +32,6 @@ struct Trace
     std::vector<double> levels;            // both levels after each host block
     std::vector<char> open;                // the gate after each host block
 };
-
-bool sameBits (const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (double)) == 0;
-}
 
 void noteGate (Trace& t, const SignalActivityGate& gate)
 {

@@ -7,17 +7,15 @@
 #include "dsp/StateVariableFilter.h"
 
 #include "SeededRandom.h"
+#include "support/SameBits.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-
-bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 // Quiet passages, signed zeros, small and large (saturating) signals.
 double testSignal (SeededRandom& rng, int i) noexcept

@@ -9,6 +9,7 @@
 #include "dsp/LookAheadCompressor.h"
 #include "dsp/StateVariableFilter.h"
 #include "support/RecordedOutput.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -334,13 +335,6 @@ TEST (StripExactness, HalfBandStageBlocks)
         std::memcpy (&x, &bits, sizeof x);
         return x;
     };
-    auto sameBits = [] (const std::vector<double>& a, const std::vector<double>& b)
-    {
-        for (size_t i = 0; i < a.size(); ++i)
-            if (! (std::isnan (a[i]) && std::isnan (b[i])) && std::memcmp (&a[i], &b[i], sizeof (double)) != 0)
-                return false;
-        return true;
-    };
     Signal sig (21);
     std::vector<double> x;
     for (int i = 0; i < 4000; ++i)
@@ -365,13 +359,13 @@ TEST (StripExactness, HalfBandStageBlocks)
             for (int i = 0; i < length; ++i)
                 upBySample.up (in[i], doubledRef[2 * (size_t) i], doubledRef[2 * (size_t) i + 1]);
             upByBlock.up (in, doubled.data(), length);
-            ASSERT_TRUE (sameBits (doubled, doubledRef)) << start;
+            ASSERT_TRUE (sameBitsAnyNaN (doubled, doubledRef)) << start;
             // The down stage also gets the raw signal as its doubled input (NaNs reach it unfiltered).
             const double* twice = (start / (size_t) length) % 2 == 0 ? doubledRef.data() : x.data() + start / 2;
             for (int i = 0; i < length; ++i)
                 yRef[(size_t) i] = downBySample.down (twice[2 * i], twice[2 * i + 1]);
             downByBlock.down (twice, y.data(), length);
-            ASSERT_TRUE (sameBits (y, yRef)) << start;
+            ASSERT_TRUE (sameBitsAnyNaN (y, yRef)) << start;
         }
     }
 }
@@ -384,18 +378,11 @@ TEST (StripExactness, FilterSeriesAtDoubleRate)
 {
     using Mode = StateVariableFilter::Mode;
     constexpr auto linear = StateVariableFilter::Form::linear;
-    auto sameBits = [] (const std::vector<double>& a, const std::vector<double>& b)
-    {
-        for (size_t i = 0; i < a.size(); ++i)
-            if (! (std::isnan (a[i]) && std::isnan (b[i])) && std::memcmp (&a[i], &b[i], sizeof (double)) != 0)
-                return false;
-        return true;
-    };
     // Which NaN a sum of two NaNs keeps depends on the order the compiler puts them in.
-    auto sameState = [&sameBits] (const HalfBandStage& a, const HalfBandStage& b)
+    auto sameState = [] (const HalfBandStage& a, const HalfBandStage& b)
     {
         const HalfBandStage::State s = a.getState(), t = b.getState();
-        return s.phase == t.phase && sameBits ({ s.aX, s.aY, s.bX, s.bY }, { t.aX, t.aY, t.bX, t.bY });
+        return s.phase == t.phase && sameBitsAnyNaN ({ s.aX, s.aY, s.bX, s.bY }, { t.aX, t.aY, t.bX, t.bY });
     };
     Signal sig (22);
     std::vector<double> x;
@@ -446,7 +433,7 @@ TEST (StripExactness, FilterSeriesAtDoubleRate)
                     downRef.down (doubled.data(), yRef.data(), length);
                     std::copy (in, in + n, y.begin());
                     StateVariableFilter::processSeriesDoubled<linear> (bands, count, up, down, y.data(), length);
-                    ASSERT_TRUE (sameBits (y, yRef)) << start;
+                    ASSERT_TRUE (sameBitsAnyNaN (y, yRef)) << start;
                     ASSERT_TRUE (sameState (up, upRef)) << start;
                     ASSERT_TRUE (sameState (down, downRef)) << start;
                 }

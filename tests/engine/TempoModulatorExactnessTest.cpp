@@ -1,18 +1,14 @@
 #include "engine/effects/TempoModulator.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 using effects::TempoModulator;
 
 namespace
 {
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 
 struct Lane
 {

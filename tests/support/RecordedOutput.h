@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SameBits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
