@@ -6,6 +6,17 @@
 namespace
 {
 std::atomic<EditorFactory> registeredFactory { nullptr };
+
+// Held while a host thread works on components the message thread also uses; nothing when this
+// thread already may (or there is no message thread).
+std::unique_ptr<juce::MessageManagerLock> lockMessageThreadUnlessHeld()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+        || juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return {};
+
+    return std::make_unique<juce::MessageManagerLock>();
+}
 }
 
 void setEditorFactory (EditorFactory factory) noexcept
@@ -122,6 +133,9 @@ AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& 
 
 AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 {
+    // The editor outlives its window and its timers keep running on the message thread: a host
+    // that closes the window on a thread of its own takes it down while that thread waits.
+    const auto lock = lockMessageThreadUnlessHeld();
     cancelPendingUpdate();
     editor.windowSizeChanged = nullptr;
 
@@ -133,23 +147,20 @@ AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 void AudioProcessorEditorWrapper::followEditorSize()
 {
     // Until the host puts the window on screen, a plug-in wrapper may run the editor's messages
-    // on a thread of its own (VST3 on Linux), and its content component passes a size change on
-    // to the host's window from there, on the wrong thread. Inside such a parent the new size
-    // waits for the window to be shown.
+    // on a thread of its own (VST3 on Linux), and its content component would pass a size change
+    // on to the host's window from there. Inside such a parent the new size waits for the peer;
+    // parentHierarchyChanged applies it then.
     if (getParentComponent() != nullptr && getPeer() == nullptr)
-    {
-        sizeWaiting = true;
         return;
-    }
 
-    sizeWaiting = false;
     applyEditorSize();
 }
 
 void AudioProcessorEditorWrapper::parentHierarchyChanged()
 {
-    if (sizeWaiting && getPeer() != nullptr)
-        followEditorSize();
+    // Applies a size that waited for the window (it asks nothing of the host when unchanged).
+    if (getPeer() != nullptr)
+        applyEditorSize();
 }
 
 void AudioProcessorEditorWrapper::applyEditorSize()
@@ -167,7 +178,9 @@ void AudioProcessorEditorWrapper::applyEditorSize()
         // before, and the newly uncovered area is left to the window system's expose events,
         // which do not always come through (an editor that repaints meters all the time keeps
         // paints in flight). Once the window has its new size the whole of it is painted again.
-        triggerAsyncUpdate();
+        // A window not yet on screen is painted whole when it comes.
+        if (getPeer() != nullptr)
+            triggerAsyncUpdate();
     }
 }
 
@@ -179,6 +192,13 @@ void AudioProcessorEditorWrapper::handleAsyncUpdate()
 
 juce::AudioProcessorEditor* createEditorWindow (juce::AudioProcessor& processor, BasePlugin& engine)
 {
+    // Hosts may ask for the window on a thread of their own while the editor's timers run on
+    // the message thread: the window is built around the editor while that thread waits.
+    const auto lock = lockMessageThreadUnlessHeld();
+
+    if (lock != nullptr && ! lock->lockWasGained())
+        return nullptr;
+
     if (auto* editor = engine.getEditor (true))
         return new AudioProcessorEditorWrapper (processor, *editor);
 

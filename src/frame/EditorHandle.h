@@ -69,7 +69,6 @@ private:
     void handleAsyncUpdate() override;
 
     EditorHandle& editor;
-    bool sizeWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditorWrapper)
 };

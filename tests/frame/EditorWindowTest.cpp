@@ -3,6 +3,9 @@
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 
+#include <atomic>
+#include <thread>
+
 // The host's window around the editor takes the editor's size. A VST3 host on Linux shows the
 // window on its own thread, and until then the plug-in's messages may run on a thread of the
 // wrapper's: no size change may reach the host from there.
@@ -12,14 +15,22 @@ struct StubEditor : EditorHandle
 {
     StubEditor() { component.setSize (300, 200); }
 
-    juce::Component& getEditorComponent() override { return component; }
+    juce::Component& getEditorComponent() override
+    {
+        noteThread();
+        return component;
+    }
+
+    // Whether every call so far came from a thread that may touch components.
+    void noteThread() { allLocked = allLocked && juce::MessageManager::existsAndIsLockedByCurrentThread(); }
+    std::atomic<bool> allLocked { true };
     void setHostNotification (std::function<void (const juce::AudioProcessorListener::ChangeDetails&)>) override {}
     void initialiseSkins() override {}
     void startTimers() override {}
     void stopTimers() override {}
     std::unique_ptr<juce::XmlElement> createStateXml (int) override { return nullptr; }
     void setStateFromXml (const juce::XmlElement&) override {}
-    void windowOpening() override {}
+    void windowOpening() override { noteThread(); }
     float getSystemScale() const override { return 1.0f; }
     bool ignoresSystemScaleForWindow() const override { return true; }
 
@@ -31,6 +42,14 @@ struct StubEditor : EditorHandle
 
     juce::Component component;
 };
+
+StubEditor* lastStub = nullptr;
+std::unique_ptr<EditorHandle> makeStub (BasePlugin&)
+{
+    auto stub = std::make_unique<StubEditor>();
+    lastStub = stub.get();
+    return stub;
+}
 
 // Stands in for a plug-in wrapper's content component, which passes every change of its child's
 // bounds on to the host.
@@ -85,5 +104,35 @@ TEST (EditorWindow, SizeChangesReachTheHostOnlyOnceTheWindowIsOnScreen)
     }
 
     testing_support::pumpMessages (20);
+}
+// Hosts may open and close the window on a thread of their own while the editor's timers run on
+// the message thread: the window is built and taken down while the message thread waits.
+TEST (EditorWindow, AWindowMadeOnAHostThreadTouchesTheEditorUnderTheMessageLock)
+{
+    setEditorFactory (makeStub);
+    {
+        PluginAudioProcessor processor;
+        std::atomic<bool> done { false };
+        bool opened = false;
+
+        std::thread host ([&]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditorIfNeeded());
+            opened = window != nullptr;
+            window.reset();
+            done = true;
+        });
+
+        while (! done)
+            testing_support::pumpMessages (5);
+        host.join();
+
+        ASSERT_TRUE (opened);
+        ASSERT_NE (lastStub, nullptr);
+        EXPECT_TRUE (lastStub->allLocked.load());
+        EXPECT_EQ (lastStub->component.getParentComponent(), nullptr);
+    }
+    setEditorFactory (nullptr);
+    lastStub = nullptr;
 }
 } // namespace
