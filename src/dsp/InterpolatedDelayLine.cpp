@@ -53,61 +53,6 @@ inline double dotInPairs (const double* src, const double* row, int anyTaps) noe
     return (sum.get (0) + sum.get (1)) + 0.0;
 }
 
-// dotInPairs of two windows that read one row, the second a sample after the first: each
-// window's sums go in dotInPairs' order, the row's pairs are loaded once for both.
-template <int fixedTaps, bool alignedRow>
-inline void dotTwoInPairs (const double* src, const double* row, int anyTaps, double* out) noexcept
-{
-    using simd::Double2;
-    const int taps = fixedTaps > 0 ? fixedTaps : anyTaps;
-    auto pairOf = [row] (int t) { return alignedRow ? Double2::load_aligned (row + t) : Double2::load_unaligned (row + t); };
-    auto at = [src] (int t) { return Double2::load_unaligned (src + t); };
-    if (taps < 8)
-    {
-        const Double2 r0 = pairOf (0), r2 = pairOf (2);
-        const Double2 sum = at (0) * r0 + at (2) * r2, next = at (1) * r0 + at (3) * r2;
-        out[0] = (sum.get (0) + sum.get (1)) + 0.0;
-        out[1] = (next.get (0) + next.get (1)) + 0.0;
-        return;
-    }
-    Double2 r = pairOf (0);
-    Double2 a0 = at (0) * r, b0 = at (1) * r;
-    r = pairOf (2);
-    Double2 a1 = at (2) * r, b1 = at (3) * r;
-    r = pairOf (4);
-    Double2 a2 = at (4) * r, b2 = at (5) * r;
-    r = pairOf (6);
-    Double2 a3 = at (6) * r, b3 = at (7) * r;
-    int t = 8;
-    for (; t + 8 <= taps; t += 8)
-    {
-        r = pairOf (t);
-        a0 = a0 + at (t) * r;
-        b0 = b0 + at (t + 1) * r;
-        r = pairOf (t + 2);
-        a1 = a1 + at (t + 2) * r;
-        b1 = b1 + at (t + 3) * r;
-        r = pairOf (t + 4);
-        a2 = a2 + at (t + 4) * r;
-        b2 = b2 + at (t + 5) * r;
-        r = pairOf (t + 6);
-        a3 = a3 + at (t + 6) * r;
-        b3 = b3 + at (t + 7) * r;
-    }
-    if (t < taps)   // four taps left
-    {
-        r = pairOf (t);
-        a0 = a0 + at (t) * r;
-        b0 = b0 + at (t + 1) * r;
-        r = pairOf (t + 2);
-        a1 = a1 + at (t + 2) * r;
-        b1 = b1 + at (t + 3) * r;
-    }
-    const Double2 sum = (a0 + a1) + (a2 + a3), next = (b0 + b1) + (b2 + b3);
-    out[0] = (sum.get (0) + sum.get (1)) + 0.0;
-    out[1] = (next.get (0) + next.get (1)) + 0.0;
-}
-
 void readWindows (const double* row, int groups, const double* hist, int count, double* out) noexcept
 {
     for (int q = 0; q < count; ++q)
@@ -425,41 +370,29 @@ void BasicInterpolatedDelayLine<double>::readAfterWritesWith (const double* dela
     const double* b = buffer.data();
     const int taps = fixedTaps > 0 ? fixedTaps : this->taps;
     int position = writeIndex + 1 >= length ? 0 : writeIndex + 1;
-    auto windowOf = [this, taps, delays] (int i, int atPosition, int& phase)
+    // Where every window lies first, then the sums: the sums' loads wait on no conversions.
+    constexpr int batch = 64;
+    int starts[batch], rows[batch];
+    for (int from = 0; from < n; from += batch)
     {
-        const double d = delays[i];
-        const int whole = (int) d;
-        const double fraction = d - (double) whole;
-        int start = length + atPosition - taps - whole;
-        phase = 0;
-        if (fraction > 0.0)
+        const int count = std::min (batch, n - from);
+        for (int i = 0; i < count; ++i)
         {
-            --start;
-            phase = std::min ((int) ((1.0 - fraction) * phases), phases - 1);
+            const double d = delays[from + i];
+            const int whole = (int) d;
+            const double fraction = d - (double) whole;
+            int start = length + position - taps - whole, phase = 0;
+            if (fraction > 0.0)
+            {
+                --start;
+                phase = std::min ((int) ((1.0 - fraction) * phases), phases - 1);
+            }
+            starts[i] = start >= length ? start - length : start;   // within [0, 2 length) for these delays
+            rows[i] = taps * phase;
+            position = position + 1 == length ? 0 : position + 1;
         }
-        return start >= length ? start - length : start;   // within [0, 2 length) for these delays
-    };
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-    {
-        const int nextPosition = position + 1 == length ? 0 : position + 1;
-        int phase = 0, nextPhase = 0;
-        const int start = windowOf (i, position, phase), nextStart = windowOf (i + 1, nextPosition, nextPhase);
-        // A slowly moving delay reads the same row a sample further on: the row's loads serve both.
-        if (nextPhase == phase && nextStart == start + 1)
-            dotTwoInPairs<fixedTaps, alignedRow> (b + start, table + taps * phase, taps, out + i);
-        else
-        {
-            out[i] = dotInPairs<fixedTaps, alignedRow> (b + start, table + taps * phase, taps);
-            out[i + 1] = dotInPairs<fixedTaps, alignedRow> (b + nextStart, table + taps * nextPhase, taps);
-        }
-        position = nextPosition + 1 == length ? 0 : nextPosition + 1;
-    }
-    if (i < n)
-    {
-        int phase = 0;
-        const int start = windowOf (i, position, phase);
-        out[i] = dotInPairs<fixedTaps, alignedRow> (b + start, table + taps * phase, taps);
+        for (int i = 0; i < count; ++i)
+            out[from + i] = dotInPairs<fixedTaps, alignedRow> (b + starts[i], table + rows[i], taps);
     }
 }
 

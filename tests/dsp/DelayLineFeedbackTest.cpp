@@ -131,6 +131,43 @@ TEST (DspDelayLineFeedback, BlockReadRefusesWindowsThatReachTheBlocksWrites)
     }
 }
 
+// A block read of more steps than any feedback run takes, its delays sweeping across many
+// table rows while the ring wraps, against the same steps taken one at a time.
+TEST (DspDelayLineFeedback, LongBlockReadMatchesEachStep)
+{
+    SampleRateConstants c (48000.0);
+    Line block (c, 0.01f, false), single (c, 0.01f, false);   // 480 samples
+    const auto table = Line::buildTable (512, 32);
+    block.setTable (table.data(), 32, 512);
+    single.setTable (table.data(), 32, 512);
+    Lcg rng { 5u };
+    for (int i = 0; i < block.getLength(); ++i)   // every read finds signal, not the cleared ring
+    {
+        const double v = 2.0 * rng.unit() - 1.0;
+        block.write (v);
+        single.write (v);
+    }
+    for (int round = 0; round < 6; ++round)
+    {
+        const int n = 150 + 7 * round;
+        std::vector<double> x ((size_t) n), delays ((size_t) n), out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = 2.0 * rng.unit() - 1.0;
+            delays[(size_t) i] = 300.0 + 60.0 * std::sin (0.01 * (round * n + i));
+        }
+        ASSERT_TRUE (block.readAfterWrites (delays.data(), out.data(), n));
+        block.writeBlock (x.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            single.write (x[(size_t) i]);
+            double expected = 0.0;
+            single.readEach (&delays[(size_t) i], &expected, 1);
+            ASSERT_TRUE (sameBits (out[(size_t) i], expected)) << "round " << round << " step " << i;
+        }
+    }
+}
+
 // Windows of zeros read +0, never -0, whatever the signs of the zeros and of the
 // coefficients (a -0 would reach the outputs through the mix), in every way a double line
 // reads: with the built tables and with a table of averages, where -0 samples give only -0

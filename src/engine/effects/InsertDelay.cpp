@@ -305,10 +305,11 @@ bool tickDelays (const InterpolatedDelayLine& line, float* delays, int n) noexce
 
 bool InsertDelay::processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept
 {
-    // A sample runs while the tail is on or its input is loud. Input only opens the tail
-    // detector; it closes only after silenceHold of quiet.
-    const bool loud = n == 1 && (std::abs (left[0]) > activityThreshold || std::abs (right[0]) > activityThreshold);
-    if (! (tail.active[0] || tail.active[1] || loud) || (n > 1 && ! (tail.silentTime + (n + 1) * rateConstants.sampleTime < silenceHold)))
+    // A sample runs while the tail is on or its input is loud (which restarts the hold). The tail may
+    // end at the last sample, not before: n - 1 steps of the hold, as many again for their rounding.
+    const bool opens = std::abs (left[0]) > activityThreshold || std::abs (right[0]) > activityThreshold;
+    const double held = opens ? 0.0 : tail.silentTime;
+    if (! (tail.active[0] || tail.active[1] || opens) || ! (held + 2 * (n - 1) * rateConstants.sampleTime < silenceHold))
         return false;
     alignas (16) float delaysLeft[chunkSize], delaysRight[chunkSize];
     if (! tickDelays (lineLeft, delaysLeft, n) || ! tickDelays (lineRight, delaysRight, n))

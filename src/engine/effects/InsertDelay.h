@@ -96,9 +96,9 @@ private:
     // The spread, the mix and the tail detector for n samples of line outputs.
     void finish (double* left, double* right, const float* readLeft, const float* readRight, const SampleSettings* settings,
                  int n) noexcept;
-    // A chunk whose every sample runs (the tail cannot end inside it) and whose line reads all
-    // lie behind its writes, or one sample that runs: the lines read the chunk at once and the
-    // filter runs over it. Returns false, having changed nothing, where that does not hold.
+    // A chunk whose every sample runs (the tail cannot end before its last) and whose line
+    // reads all lie behind its writes: the lines read the chunk at once and the filter runs
+    // over it. Returns false, having changed nothing, where that does not hold.
     bool processChunk (double* left, double* right, int n, const SampleSettings* settings) noexcept;
 
     Tail tail;
