@@ -190,19 +190,6 @@ const std::vector<double>& InsertBitCrusher::interpolationRows()
     return rows;
 }
 
-const std::vector<double>& InsertBitCrusher::interpolationTable()
-{
-    static const std::vector<double> table = []
-    {
-        const auto& rows = interpolationRows();
-        std::vector<double> t (rows.size());
-        for (int i = 0; i < phases * taps; ++i)
-            t[(size_t) i] = rows[(size_t) ((i % phases) * taps + i / phases)];
-        return t;
-    }();
-    return table;
-}
-
 const std::vector<double>& InsertBitCrusher::stepResidualTable()
 {
     static const std::vector<double> table = buildStepResidual (residualSize);

@@ -58,9 +58,7 @@ public:
 
     static constexpr int phases = 16384;
     static constexpr int taps = 32;
-    // Tap j of phase p at [p + phases * j].
-    static const std::vector<double>& interpolationTable();
-    // The same values phase after phase: tap j of phase p at [p * taps + j].
+    // The interpolation taps phase after phase: tap j of phase p at [p * taps + j].
     static const std::vector<double>& interpolationRows();
     // From this index on the residual is all zeros: steps that far along add nothing.
     static int residualSilentFrom();
