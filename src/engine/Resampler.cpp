@@ -71,35 +71,21 @@ void StereoResampler::reset() noexcept
 {
     design.reset();
     writePosition = 0;
-    previous = simd::Double2 (0.0);
-    std::fill (&pairs[0][0][0], &pairs[0][0][0] + sizeof (pairs) / sizeof (double), 0.0);
-}
-
-void StereoResampler::write (double left, double right) noexcept
-{
-    constexpr int length = ResamplerCore::length;
-    const simd::Double2 frame { left, right };
-    const simd::Double2 pairLeft = xsimd::zip_lo (previous, frame), pairRight = xsimd::zip_hi (previous, frame);
-    for (int at : { writePosition, writePosition + length })
-    {
-        pairLeft.store_aligned (pairs[0][at]);
-        pairRight.store_aligned (pairs[1][at]);
-    }
-    previous = frame;
-    if (++writePosition >= length)
-        writePosition = 0;
+    history = {};
 }
 
 // Each channel's sum as the mono one forms it; the taps' window ends at the newest pair.
 void StereoResampler::output (int phase, double* frame) const noexcept
 {
     const int start = writePosition + 2;
-    ResamplerCore::sumPairs (pairs[0][start], pairs[1][start], design.getSummedTaps (phase)).store_unaligned (frame);
+    ResamplerCore::sumPairs (history.pairs[0][start], history.pairs[1][start], design.getSummedTaps (phase)).store_unaligned (frame);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept
 {
-    write (left, right);
+    history.write (writePosition, simd::Double2 { left, right });
+    if (++writePosition >= ResamplerCore::length)
+        writePosition = 0;
     int p = design.getPhase();
     const int count = design.skip();
     for (int o = 0; o < count; ++o, p = design.followingPhase (p))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Simd.h"
+#include "dsp/StereoPairRing.h"
 
 #include <memory>
 #include <vector>
@@ -138,7 +139,6 @@ public:
     int getMaxOutputsPerInput() const noexcept { return design.getMaxOutputsPerInput(); }
 
 private:
-    void write (double left, double right) noexcept;
     // Out of line: inlined into the upsampler's loop, the unrolled sum's addresses get
     // hoisted out of it and spilled.
 #if defined(__GNUC__)
@@ -147,10 +147,7 @@ private:
     void output (int phase, double* frame) const noexcept;
 
     ResamplerCore design;
-    // Each channel's history as pairs (x[t - 1], x[t]) in a ring written twice like the mono one:
-    // a pair load then reads one store (one spanning two stores in flight waits for the cache).
-    alignas (16) double pairs[2][2 * ResamplerCore::length][2] {};
-    simd::Double2 previous = simd::Double2 (0.0);
+    StereoPairRing<ResamplerCore::length> history;
     int writePosition = 0;
 };
 } // namespace Resampler

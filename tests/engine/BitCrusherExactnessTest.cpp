@@ -194,7 +194,14 @@ TEST (BitCrusherExactness, TablesMatchTheRecordings)
         return d;
     };
     EXPECT_TRUE (matchesRecording (recorded (effects::InsertBitCrusher::stepResidualTable()), "bit-crusher-step-residual-table"));
-    EXPECT_TRUE (matchesRecording (recorded (effects::InsertBitCrusher::interpolationTable()), "bit-crusher-interpolation-table"));
+    // The taps are recorded tap by tap: tap j of phase p at [p + phases * j].
+    using Crusher = effects::InsertBitCrusher;
+    const auto& rows = Crusher::interpolationRows();
+    std::vector<double> byTap (rows.size());
+    for (int p = 0; p < Crusher::phases; ++p)
+        for (int j = 0; j < Crusher::taps; ++j)
+            byTap[(size_t) (p + Crusher::phases * j)] = rows[(size_t) (p * Crusher::taps + j)];
+    EXPECT_TRUE (matchesRecording (recorded (byTap), "bit-crusher-interpolation-table"));
 }
 
 // The recordings catch what they must: a small deviation anywhere in a long stream, and

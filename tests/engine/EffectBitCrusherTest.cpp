@@ -289,18 +289,22 @@ TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
 TEST (EffectBitCrusher, ReopenedGateInterpolatesTheRingAsItIs)
 {
     SampleRateConstants rc (44100.0);
-    // A loud sample, then `quiet` samples below the gate's threshold.
-    auto afterQuiet = [&rc] (int quiet)
+    // A loud sample, then samples below the gate's threshold.
+    auto input = [] (int c, int t)
+    {
+        if (t == 0)
+            return c == 0 ? 0.5 : -0.5;
+        return c == 0 ? 1.0e-6 * std::sin (0.2 * t) : -2.0e-6 * std::sin (0.13 * t);
+    };
+    auto afterQuiet = [&rc, &input] (int quiet)
     {
         auto b = make (rc);
         std::vector<double> l ((size_t) quiet + 1), r ((size_t) quiet + 1);
-        for (size_t i = 1; i < l.size(); ++i)
+        for (int t = 0; t <= quiet; ++t)
         {
-            l[i] = 1.0e-6 * std::sin (0.2 * (double) i);
-            r[i] = -2.0e-6 * std::sin (0.13 * (double) i);
+            l[(size_t) t] = input (0, t);
+            r[(size_t) t] = input (1, t);
         }
-        l[0] = 0.5;
-        r[0] = -0.5;
         render (*b, l, r);
         return std::make_pair (std::move (b), l.back() == 0.0 && r.back() == 0.0);
     };
@@ -308,18 +312,26 @@ TEST (EffectBitCrusher, ReopenedGateInterpolatesTheRingAsItIs)
     while (closed - open > 1)
         (afterQuiet ((open + closed) / 2).second ? closed : open) = (open + closed) / 2;
     ASSERT_TRUE (afterQuiet (closed).second) << "the gate never closed, so no case below reads a closed ring";
+    // What the ring holds for sample t: with "--" bits the input itself, zero below the input
+    // floor (2^-24); the gate opened through sample closed - 1, and a slot it skipped from there
+    // on still holds the sample 128 before.
+    auto ringValue = [&input, closed] (int c, int t)
+    {
+        const double x = input (c, t < closed ? t : t - 128);
+        return std::abs (x) < 5.960464478e-8 ? 0.0 : x;
+    };
     const double* phaseZero = Crusher::interpolationRows().data();   // a new step each sample at fraction 1
     for (int skipped = 0; skipped < 34; ++skipped)
     {
         auto b = afterQuiet (closed + skipped).first;
         double l = 0.3, r = -0.2;
         b->process (&l, &r, 1);
-        const int newest = b->getRingPosition() + 126;   // the slot before the one just written
+        const int now = closed + skipped + 1;   // the window ends at the sample before this one
         for (int c = 0; c < 2; ++c)
         {
             double expected = 0.0;
             for (int j = 0; j < 32; ++j)
-                expected += phaseZero[j] * b->getQuantised (c, newest - 31 + j);
+                expected += phaseZero[j] * ringValue (c, now - 32 + j);
             EXPECT_NEAR (b->getHeld (c), expected, 1.0e-18) << skipped << " channel " << c;
         }
     }

@@ -190,19 +190,6 @@ const std::vector<double>& InsertBitCrusher::interpolationRows()
     return rows;
 }
 
-const std::vector<double>& InsertBitCrusher::interpolationTable()
-{
-    static const std::vector<double> table = []
-    {
-        const auto& rows = interpolationRows();
-        std::vector<double> t (rows.size());
-        for (int i = 0; i < phases * taps; ++i)
-            t[(size_t) i] = rows[(size_t) ((i % phases) * taps + i / phases)];
-        return t;
-    }();
-    return table;
-}
-
 const std::vector<double>& InsertBitCrusher::stepResidualTable()
 {
     static const std::vector<double> table = buildStepResidual (residualSize);
@@ -474,23 +461,10 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
     const StereoPair dry = StereoPair::load (dryRing[ringPosition + 128 - dryDelay]);
 
     using simd::Double2;
-    Double2 quantised;
-    if (levels > 32768.0)
-    {
-        quantised = clampLanes (x.v, -0.999, 0.999);
-    }
-    else
-    {
-        const double s = levelStep;
-        const double offset = s * dithering * (ditherValue * 0.5);
-        quantised = floorOfSmall (clampLanes (x.v + Double2 (offset), -0.999, 0.999 - s) * Double2 (levels) + Double2 (0.5)) * Double2 (s);
-    }
-    const Double2 earlier { quantisedPairs[0][ringPosition + 127][1], quantisedPairs[1][ringPosition + 127][1] };
-    for (int at : { ringPosition, ringPosition + 128 })
-    {
-        xsimd::zip_lo (earlier, quantised).store_aligned (quantisedPairs[0][at]);
-        xsimd::zip_hi (earlier, quantised).store_aligned (quantisedPairs[1][at]);
-    }
+    const double q = levelStep;
+    const Double2 offset (q * dithering * (ditherValue * 0.5));
+    quantised.write (ringPosition, levels > 32768.0 ? clampLanes (x.v, -0.999, 0.999)
+                                                    : floorOfSmall (clampLanes (x.v + offset, -0.999, 0.999 - q) * Double2 (levels) + Double2 (0.5)) * Double2 (q));
 
     holdCounter -= 1.0;
     const bool newInstant = holdCounter <= 0.0;
@@ -523,8 +497,8 @@ StereoPair InsertBitCrusher::crushSample (StereoPair input, StereoPair x, InputS
         // per channel (a few ulp from the serial order), the lanes of each added at the end.
         using simd::Double2;
         const double* T = rows + (size_t) phase * taps;
-        const double (*windowLeft)[2] = quantisedPairs[0] + newest - 30;   // the pair of taps j, j + 1 at [j]
-        const double (*windowRight)[2] = quantisedPairs[1] + newest - 30;
+        const double (*windowLeft)[2] = quantised.pairs[0] + newest - 30;   // the pair of taps j, j + 1 at [j]
+        const double (*windowRight)[2] = quantised.pairs[1] + newest - 30;
         Double2 left0 (0.0), left1 (0.0), right0 (0.0), right1 (0.0);
         for (int j = 0; j < taps; j += 4)
         {
@@ -634,9 +608,7 @@ void InsertBitCrusher::processOneSample (double& left, double& right) noexcept
         left = right = 0.0;
         if (! resampling)
         {
-            // The slot keeps its value; its pair takes the one before it.
-            for (auto& pairs : quantisedPairs)
-                pairs[ringPosition][0] = pairs[ringPosition + 128][0] = pairs[ringPosition + 127][1];
+            quantised.keep (ringPosition);
             ringPosition = (ringPosition + 1) & 127;
         }
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/InsertEffect.h"
 #include "dsp/StereoPair.h"
+#include "dsp/StereoPairRing.h"
 #include "engine/Resampler.h"
 #include "dsp/OnePoleFilter.h"
 #include "dsp/StateVariableFilter.h"
@@ -57,9 +58,7 @@ public:
 
     static constexpr int phases = 16384;
     static constexpr int taps = 32;
-    // Tap j of phase p at [p + phases * j].
-    static const std::vector<double>& interpolationTable();
-    // The same values phase after phase: tap j of phase p at [p * taps + j].
+    // The interpolation taps phase after phase: tap j of phase p at [p * taps + j].
     static const std::vector<double>& interpolationRows();
     // From this index on the residual is all zeros: steps that far along add nothing.
     static int residualSilentFrom();
@@ -67,7 +66,7 @@ public:
     // Read-only views of the running state for inspection.
     int getFifoUnderruns() const noexcept { return fifoUnderruns; }
     int getRingPosition() const noexcept { return ringPosition; }
-    double getQuantised (int channel, int index) const noexcept { return quantisedPairs[channel][index][1]; }
+    double getQuantised (int channel, int index) const noexcept { return quantised.pairs[channel][index][1]; }
     double getHeld (int channel) const noexcept { return held[channel]; }
 
 private:
@@ -102,9 +101,8 @@ private:
     double holdCounter = 0.0, holdFraction = 0.0;
     alignas (16) double held[2] { 0.0, 0.0 };
     alignas (16) double dryRing[256][2] {};
-    // Each channel's quantised values as pairs (q[t - 1], q[t]), written twice, so that a pair
-    // load reads one store (see StereoResampler). Ring slots the gate skips keep their value.
-    alignas (16) double quantisedPairs[2][256][2] {};
+    // The quantised values; ring slots the gate skips keep theirs.
+    StereoPairRing<128> quantised;
     int ringPosition = 0;
     // The steps still sounding: heights per channel, read positions shared by both.
     alignas (16) double stepHeight[36][2] {};
