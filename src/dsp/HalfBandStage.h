@@ -2,6 +2,7 @@
 
 #include "dsp/StereoPair.h"
 
+#include <cassert>
 #include <cstring>
 
 // One 2x IIR half-band stage: two first-order allpass branches in z^-2 (polyphase
@@ -67,54 +68,10 @@ public:
         return y;
     }
 
-    // up() on in[0 .. n) into out[0 .. 2n), and down() on in[0 .. 2n) into out[0 .. n):
-    // the two branches step side by side in the lanes of one register, each lane doing
-    // its own branch's operations in the same order, so the bits are those of the calls.
-    void up (const double* in, double* out, int n) noexcept
-    {
-        const simd::Double2 a { branchA.a, branchB.a };   // lane 0 branch A, lane 1 B
-        simd::Double2 xPrev { branchA.xPrev, branchB.xPrev };
-        simd::Double2 yPrev { branchA.yPrev, branchB.yPrev };
-        for (int i = 0; i < n; ++i)
-        {
-            const simd::Double2 x (in[i]);
-            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
-            xPrev = x;
-            yPrev = y;
-            y.store_unaligned (out + 2 * i);
-        }
-        branchA.xPrev = xPrev.get (0);
-        branchB.xPrev = xPrev.get (1);
-        branchA.yPrev = yPrev.get (0);
-        branchB.yPrev = yPrev.get (1);
-    }
-
-    void down (const double* in, double* out, int n) noexcept
-    {
-        if (phase != 0)
-        {
-            for (int i = 0; i < n; ++i)
-                out[i] = down (in[2 * i], in[2 * i + 1]);
-            return;
-        }
-        // The first input of a pair goes to branch B, the second to branch A.
-        const simd::Double2 a { branchB.a, branchA.a };   // lane 0 branch B, lane 1 A
-        simd::Double2 xPrev { branchB.xPrev, branchA.xPrev };
-        simd::Double2 yPrev { branchB.yPrev, branchA.yPrev };
-        for (int i = 0; i < n; ++i)
-        {
-            const simd::Double2 x = simd::Double2::load_unaligned (in + 2 * i);
-            const simd::Double2 y = (a * x + xPrev) - a * yPrev;
-            xPrev = x;
-            yPrev = y;
-            // (A + B) * 0.5 with A first, as push() adds them.
-            out[i] = (y.get (1) + y.get (0)) * 0.5;
-        }
-        branchB.xPrev = xPrev.get (0);
-        branchA.xPrev = xPrev.get (1);
-        branchB.yPrev = yPrev.get (0);
-        branchA.yPrev = yPrev.get (1);
-    }
+    // up() on in[0 .. n) into out[0 .. 2n), and down() on in[0 .. 2n) into out[0 .. n),
+    // with the branches in the lanes of one register (UpsamplerLanes, DownsamplerLanes).
+    void up (const double* in, double* out, int n) noexcept;
+    void down (const double* in, double* out, int n) noexcept;
 
     void reset() noexcept { phase = 0; branchA.xPrev = branchA.yPrev = branchB.xPrev = branchB.yPrev = 0.0; }
 
@@ -137,6 +94,101 @@ private:
     Branch branchA { coefficientA };
     Branch branchB { coefficientB };
 };
+
+// A HalfBandStage raising a band to twice the rate with its two branches in the lanes of one
+// register (A gives the first sub-sample, in lane 0), each lane doing its own branch's scalar
+// steps in their order: the bits of HalfBandStage::up. Taken from a stage and put back.
+class UpsamplerLanes
+{
+public:
+    explicit UpsamplerLanes (const HalfBandStage& stage) noexcept
+    {
+        const HalfBandStage::State s = stage.getState();
+        xPrev = simd::Double2 { s.aX, s.bX };
+        yPrev = simd::Double2 { s.aY, s.bY };
+        phase = s.phase;
+    }
+
+    // One input into its two sub-samples.
+    simd::Double2 up (double u) noexcept
+    {
+        const simd::Double2 x (u), a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
+        const simd::Double2 y = (a * x + xPrev) - a * yPrev;
+        xPrev = x;
+        yPrev = y;
+        return y;
+    }
+
+    void putBack (HalfBandStage& stage) const noexcept
+    {
+        stage.setState ({ xPrev.get (0), yPrev.get (0), xPrev.get (1), yPrev.get (1), phase });
+    }
+
+private:
+    simd::Double2 xPrev, yPrev;
+    int phase = 0;
+};
+
+// The other way: a HalfBandStage taking a sample's two sub-samples (the first in lane 0) down
+// with its branches in the lanes of one register (B takes the first, A the second), each lane
+// doing its own scalar steps in their order: the bits of HalfBandStage::down. The stage must
+// stand between pairs.
+class DownsamplerLanes
+{
+public:
+    explicit DownsamplerLanes (const HalfBandStage& stage) noexcept
+        : state (stage.getState())
+    {
+        assert (state.phase == 0);
+        xPrev = simd::Double2 { state.bX, state.aX };
+        yPrev = simd::Double2 { state.bY, state.aY };
+    }
+
+    double down (simd::Double2 z) noexcept
+    {
+        const simd::Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
+        const simd::Double2 y = (a * z + xPrev) - a * yPrev;
+        xPrev = z;
+        yPrev = y;
+        // (A + B) * 0.5 with A first, as the stage adds them.
+        return (y.get (1) + y.get (0)) * 0.5;
+    }
+
+    void putBack (HalfBandStage& stage) noexcept
+    {
+        state.bX = xPrev.get (0);
+        state.aX = xPrev.get (1);
+        state.bY = yPrev.get (0);
+        state.aY = yPrev.get (1);
+        stage.setState (state);
+    }
+
+private:
+    HalfBandStage::State state;
+    simd::Double2 xPrev, yPrev;
+};
+
+inline void HalfBandStage::up (const double* in, double* out, int n) noexcept
+{
+    UpsamplerLanes lanes (*this);
+    for (int i = 0; i < n; ++i)
+        lanes.up (in[i]).store_unaligned (out + 2 * i);
+    lanes.putBack (*this);
+}
+
+inline void HalfBandStage::down (const double* in, double* out, int n) noexcept
+{
+    if (phase != 0)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = down (in[2 * i], in[2 * i + 1]);
+        return;
+    }
+    DownsamplerLanes lanes (*this);
+    for (int i = 0; i < n; ++i)
+        out[i] = lanes.down (simd::Double2::load_unaligned (in + 2 * i));
+    lanes.putBack (*this);
+}
 
 // Two HalfBandStages, left and right, in the lanes of StereoPairs: the same steps in the
 // same order, so each lane gives the bits of its own HalfBandStage. down() takes the two

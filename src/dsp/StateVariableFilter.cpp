@@ -335,37 +335,25 @@ struct MonoBlock
 // are kept inline: a call in the filters' loop would spill every register they hold.
 struct DoubledBlock
 {
-    struct Stages
-    {
-        simd::Double2 upA, upX, upY, downA, downX, downY;
-        double second, first;
-    };
     double* x;
-    Stages& s;
+    UpsamplerLanes up;
+    DownsamplerLanes down;
+    double second = 0.0, first = 0.0;
 
-    [[gnu::always_inline]] double load (int i) const noexcept
+    [[gnu::always_inline]] double load (int i) noexcept
     {
         if ((i & 1) != 0)
-            return s.second;
-        const simd::Double2 v (x[i >> 1]);
-        const simd::Double2 y = (s.upA * v + s.upX) - s.upA * s.upY;
-        s.upX = v;
-        s.upY = y;
-        s.second = y.get (1);
+            return second;
+        const simd::Double2 y = up.up (x[i >> 1]);
+        second = y.get (1);
         return y.get (0);
     }
-    [[gnu::always_inline]] void store (int i, double v) const noexcept
+    [[gnu::always_inline]] void store (int i, double v) noexcept
     {
         if ((i & 1) == 0)
-        {
-            s.first = v;
-            return;
-        }
-        const simd::Double2 pair { s.first, v };
-        const simd::Double2 y = (s.downA * pair + s.downX) - s.downA * s.downY;
-        s.downX = pair;
-        s.downY = y;
-        x[i >> 1] = (y.get (1) + y.get (0)) * 0.5;
+            first = v;
+        else
+            x[i >> 1] = down.down (simd::Double2 { first, v });
     }
 };
 
@@ -396,7 +384,7 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // scalar step's values (same bits) and one pass of the loop does two filters' work per
 // register. No switch fade may be under way.
 template <typename Block>
-void runWavefront (Lane<double, Form::linear>* f, Block block, int from, int n) noexcept
+void runWavefront (Lane<double, Form::linear>* f, Block& block, int from, int n) noexcept
 {
     // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
     auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
@@ -446,13 +434,14 @@ void runWavefront (Lane<double, Form::linear>* f, Block block, int from, int n) 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
 // own last sample only, so the filters' steps of neighbouring samples overlap.
 template <int count, typename LaneType, typename Block>
-void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
+void runSeries (LaneType* lanes, Block& blockIn, int from, int n) noexcept
 {
     if (from >= n)
         return;
     // Copies the stores to the block cannot alias, so the states stay in registers.
     LaneType local[count];
     std::copy (lanes, lanes + count, local);
+    Block block = blockIn;
     bool fading = false, plain = true;
     for (int f = 0; f < count; ++f)
     {
@@ -464,6 +453,7 @@ void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
         {
             runWavefront (local, block, from, n);
             std::copy (local, local + count, lanes);
+            blockIn = block;
             return;
         }
     // With no switch fading, y - 0 is y and the offset stays 0.
@@ -493,6 +483,7 @@ void runSeries (LaneType* lanes, Block block, int from, int n) noexcept
             block.store (i, v);
         }
     std::copy (local, local + count, lanes);
+    blockIn = block;
 }
 
 inline double channelsOf (StereoPair p, double) noexcept { return p.left(); }
@@ -574,7 +565,7 @@ struct FilterLanes
     }
 
     template <Form form, typename Block>
-    static void series (Filter* const* filters, int count, Block block, int n) noexcept
+    static void series (Filter* const* filters, int count, Block&& block, int n) noexcept
     {
         using V = decltype (block.load (0));
         if (n <= 0)
@@ -782,8 +773,7 @@ template <StateVariableFilter::Form form>
 void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filters, int count, HalfBandStage& up,
                                                 HalfBandStage& down, double* x, int n) noexcept
 {
-    const HalfBandStage::State u = up.getState(), d = down.getState();
-    if (d.phase != 0 || count < 1 || count > 4)
+    if (down.getState().phase != 0 || count < 1 || count > 4)
     {
         // Sample by sample (no filter, or more than one pass of them, or a pair half taken).
         for (int k = 0; k < n; ++k)
@@ -795,13 +785,10 @@ void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filt
         }
         return;
     }
-    // Lanes as in HalfBandStage: up has branch A in lane 0, down takes a pair's first sample
-    // into branch B (lane 0) and its second into A (lane 1).
-    constexpr double a = HalfBandStage::coefficientA, b = HalfBandStage::coefficientB;
-    DoubledBlock::Stages s { { a, b }, { u.aX, u.bX }, { u.aY, u.bY }, { b, a }, { d.bX, d.aX }, { d.bY, d.aY }, 0.0, 0.0 };
-    FilterLanes::series<form> (filters, count, DoubledBlock { x, s }, 2 * n);
-    up.setState ({ s.upX.get (0), s.upY.get (0), s.upX.get (1), s.upY.get (1), u.phase });
-    down.setState ({ s.downX.get (1), s.downY.get (1), s.downX.get (0), s.downY.get (0), 0 });
+    DoubledBlock block { x, UpsamplerLanes (up), DownsamplerLanes (down) };
+    FilterLanes::series<form> (filters, count, block, 2 * n);
+    block.up.putBack (up);
+    block.down.putBack (down);
 }
 
 template <StateVariableFilter::Form form>
