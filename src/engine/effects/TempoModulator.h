@@ -238,25 +238,19 @@ private:
 inline simd::Double2 TempoModulator::SinePair::sineArgument (simd::Double2& p, simd::Double2 offset) noexcept
 {
     const simd::Double2 period (twoPi), zero (0.0);
-    alignas (16) double lane[2];
-    if (xsimd::any (p >= period))
-    {
-        p.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi)
-                x = std::fmod (x, twoPi);
-        p = simd::Double2::load_aligned (lane);
-    }
     simd::Double2 w = p + offset;
     w = xsimd::select (w >= period, w - period, w);
     w = xsimd::select (w < zero, w + period, w);
-    if (xsimd::any ((w >= period) | (w < zero)))
+    // A phase to wrap back, or a sum still out of range: the lanes go through wrappedAngle.
+    if (xsimd::any ((p >= period) | (w >= period) | (w < zero)))
     {
-        w.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi || x < 0.0)
-                x = std::fmod (x + 2.0 * twoPi, twoPi);
-        w = simd::Double2::load_aligned (lane);
+        alignas (16) double phases[2], offsets[2], angles[2];
+        p.store_aligned (phases);
+        offset.store_aligned (offsets);
+        for (int k = 0; k < 2; ++k)
+            angles[k] = wrappedAngle (phases[k], offsets[k]);
+        p = simd::Double2::load_aligned (phases);
+        w = simd::Double2::load_aligned (angles);
     }
     return w - simd::Double2 (quarterPi);
 }
