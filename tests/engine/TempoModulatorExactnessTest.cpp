@@ -87,6 +87,30 @@ TEST (TempoModulatorExactness, SinePairTicksLikeTwoSingleModulators)
     }
 }
 
+// The pair's sine argument is, lane for lane, the single modulator's wrapped read phase a
+// quarter turn back, whatever the other lane holds: through phase wraps, sums below 0 or past
+// 2 pi, a tiny negative sum that rounds onto 2 pi when wrapped, offsets beyond the gliding range.
+TEST (TempoModulatorExactness, PairArgumentsWrapAsTheSingleModulator)
+{
+    const double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    const double cases[][2] { { 0.3, 1.0 },   { 7.0, 0.0 },    { twoPi, 0.0 },  { 0.0, -1e-20 },
+                              { 6.0, 6.2 },   { 0.5, -6.28 },  { 1.0, 20.0 },   { 2.0, -20.0 },
+                              { -0.0, -0.0 }, { 40.0, -12.0 }, { 1e-300, -0.0 } };
+    for (const auto& l : cases)
+        for (const auto& r : cases)
+        {
+            simd::Double2 p = StereoPair::of (l[0], r[0]).v;
+            const StereoPair got { TempoModulator::SinePair::sineArgument (p, StereoPair::of (l[1], r[1]).v) };
+            double wantPhase[2] { l[0], r[0] };
+            const double want[2] { TempoModulator::wrappedAngle (wantPhase[0], l[1]) - quarterPi,
+                                   TempoModulator::wrappedAngle (wantPhase[1], r[1]) - quarterPi };
+            EXPECT_TRUE (sameBits (got.left(), want[0]) && sameBits (got.right(), want[1])
+                         && sameBits (p.get (0), wantPhase[0]) && sameBits (p.get (1), wantPhase[1]))
+                << "(" << l[0] << ", " << l[1] << ") beside (" << r[0] << ", " << r[1] << "): " << got.left() << " "
+                << want[0] << " / " << got.right() << " " << want[1];
+        }
+}
+
 // Ticking a block at once gives the bits of tick() tick for tick, for every waveform, block
 // lengths odd and even, through phase wraps and a gliding offset, and leaves the same state.
 TEST (TempoModulatorExactness, BlockTicksLikeSingleTicks)

@@ -321,17 +321,15 @@ int InsertChorus::processActive (double* left, double* right, int numSamples) no
             done += n;
         }
         else
-            done += runGliding (left + done, right + done, n);
+            done += runGliding (left + done, right + done, n, paired);
         if (! active[0] && ! active[1])
             return done;
     }
     return numSamples;
 }
 
-int InsertChorus::runGliding (double* left, double* right, int n) noexcept
+int InsertChorus::runGliding (double* left, double* right, int n, bool paired) noexcept
 {
-    const bool paired = TempoModulator::SinePair::fits (modulators[0], modulators[1])
-                     && TempoModulator::SinePair::fits (modulators[2], modulators[3]);
     // The pairs hold the running state for the chunk.
     TempoModulator::SinePair rateA {}, rateB {};
     if (paired)

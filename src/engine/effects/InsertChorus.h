@@ -99,8 +99,8 @@ private:
     void idle (int numSamples) noexcept;
     // Runs until the activity flags drop; returns the samples taken.
     int processActive (double* left, double* right, int numSamples) noexcept;
-    // Up to chunkSize samples while the smoother moves, or the modulators do not pair.
-    int runGliding (double* left, double* right, int n) noexcept;
+    // Up to chunkSize samples while the smoother moves, or the modulators do not pair (paired: they do).
+    int runGliding (double* left, double* right, int n, bool paired) noexcept;
     // Up to chunkSize samples that cannot end the run, with the modulators paired and their
     // rates at rest: the smoother and the modulators, the cuts, each line's loop and the mix
     // run over the chunk one after another.

@@ -499,7 +499,6 @@ void InsertReverb::drawTargets (uint32_t due) noexcept
 void InsertReverb::runDiffusers (int first, int count, const float* inL, const float* inR, float* outL, float* outR,
                                  int n) noexcept
 {
-    using simd::Float4;
     // The steps through lanes k .. k + 3 for the samples from i: four side by side or one.
     auto steps = [this] (int k, auto& l, auto& r, int i)
     {
@@ -606,7 +605,6 @@ void InsertReverb::takeInput (const double* left, const double* right, int n) no
 void InsertReverb::mixOutput (const float* eL, const float* eR, const float* lL, const float* lR, double* left,
                               double* right, int n) noexcept
 {
-    using simd::Float4;
     const float* mix = glided[2];
     const float* fx = glided[3];
     alignas (16) float outL[maxChunk], outR[maxChunk];
@@ -644,7 +642,6 @@ void InsertReverb::mixOutput (const float* eL, const float* eR, const float* lL,
 // chunk, each sample's operations as one sample at a time would do them.
 void InsertReverb::runChains (double* left, double* right, int n) noexcept
 {
-    using simd::Float4;
     float* eL = early[0];
     float* eR = early[1];
     float* lL = late[0];

@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
 } // namespace
 
@@ -116,7 +115,7 @@ double TempoModulator::waveValue (double w)
             v = w < pi ? w * 0.6366197723675814 - 1.0 : (4.71238898038469 - w) * 0.6366197723675814;
             break;
         case Waveform::Sine:
-            v = sine (w - 0.7853981633974483);
+            v = sine (w - quarterPi);
             break;
         case Waveform::Square:
             v = w < pi ? 1.0 : -1.0;

@@ -69,7 +69,7 @@ public:
     {
         const double w = wrappedAngle (phase, phaseOffset);
 
-        const double v = waveform == Waveform::Sine ? (double) (float) sine (w - 0.7853981633974483) : waveValue (w);
+        const double v = waveform == Waveform::Sine ? (double) (float) sine (w - quarterPi) : waveValue (w);
         phase += increment;
         output = output - (output - v) * outputCoefficient;
         phaseOffset = phaseOffset - (phaseOffset - phaseOffsetTarget) * offsetCoefficient;
@@ -89,11 +89,10 @@ public:
     // would give o's results.
     bool ticksLike (const TempoModulator& o) const noexcept
     {
-        auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
-        return waveform == o.waveform && same (phase, o.phase) && same (increment, o.increment)
-            && same (phaseOffset, o.phaseOffset) && same (phaseOffsetTarget, o.phaseOffsetTarget)
-            && same (offsetCoefficient, o.offsetCoefficient) && same (outputCoefficient, o.outputCoefficient)
-            && same (output, o.output) && std::memcmp (&heldValue, &o.heldValue, sizeof heldValue) == 0
+        return waveform == o.waveform && sameBits (phase, o.phase) && sameBits (increment, o.increment)
+            && sameBits (phaseOffset, o.phaseOffset) && sameBits (phaseOffsetTarget, o.phaseOffsetTarget)
+            && sameBits (offsetCoefficient, o.offsetCoefficient) && sameBits (outputCoefficient, o.outputCoefficient)
+            && sameBits (output, o.output) && std::memcmp (&heldValue, &o.heldValue, sizeof heldValue) == 0
             && seedA == o.seedA && seedB == o.seedB && inFirstHalf == o.inFirstHalf;
     }
 
@@ -147,11 +146,10 @@ public:
         }
         StereoPair tick() noexcept;
         static simd::Double2 sineArgument (simd::Double2& p, simd::Double2 offset) noexcept;
-        // Whether one more glide step would leave the offsets with the same bits: they rest for good.
         bool offsetsRest() const noexcept
         {
-            const simd::Double2 next = phaseOffset.v - (phaseOffset.v - phaseOffsetTarget.v) * offsetCoefficient.v;
-            return xsimd::all (xsimd::bitwise_cast<simd::UInt64x2> (next) == xsimd::bitwise_cast<simd::UInt64x2> (phaseOffset.v));
+            return offsetRests (phaseOffset.left(), phaseOffsetTarget.left(), offsetCoefficient.left())
+                && offsetRests (phaseOffset.right(), phaseOffsetTarget.right(), offsetCoefficient.right());
         }
         // n ticks of two pairs, the bits of tick() n times on each: the read phases first,
         // then the sines, then the smoothing, the pairs side by side so that their chains of
@@ -176,7 +174,6 @@ public:
     // within -2 pi .. 2 pi, so one more wrap keeps the sum in range.
     static double wrappedAngle (double& p, double offset) noexcept
     {
-        constexpr double twoPi = 6.283185307179586;
         if (p >= twoPi)
             p = std::fmod (p, twoPi);
         double w = p + offset;
@@ -208,6 +205,13 @@ public:
     double getOutput() const noexcept { return output; }
 
 private:
+    static constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
+    static bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+    // Whether one more glide step would leave the offset with the same bits: it rests for good.
+    static bool offsetRests (double offset, double target, double coefficient) noexcept
+    {
+        return sameBits (offset - (offset - target) * coefficient, offset);
+    }
     const SampleRateConstants* rateConstants;
     Waveform waveform = Waveform::Triangle;
     double phase = 0.0;
@@ -233,27 +237,20 @@ private:
 // as the single modulator wraps it), a quarter turn back: the sine's argument.
 inline simd::Double2 TempoModulator::SinePair::sineArgument (simd::Double2& p, simd::Double2 offset) noexcept
 {
-    constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
     const simd::Double2 period (twoPi), zero (0.0);
-    alignas (16) double lane[2];
-    if (xsimd::any (p >= period))
-    {
-        p.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi)
-                x = std::fmod (x, twoPi);
-        p = simd::Double2::load_aligned (lane);
-    }
     simd::Double2 w = p + offset;
     w = xsimd::select (w >= period, w - period, w);
     w = xsimd::select (w < zero, w + period, w);
-    if (xsimd::any ((w >= period) | (w < zero)))
+    // A phase to wrap back, or a sum still out of range: the lanes go through wrappedAngle.
+    if (xsimd::any ((p >= period) | (w >= period) | (w < zero)))
     {
-        w.store_aligned (lane);
-        for (double& x : lane)
-            if (x >= twoPi || x < 0.0)
-                x = std::fmod (x + 2.0 * twoPi, twoPi);
-        w = simd::Double2::load_aligned (lane);
+        alignas (16) double phases[2], offsets[2], angles[2];
+        p.store_aligned (phases);
+        offset.store_aligned (offsets);
+        for (int k = 0; k < 2; ++k)
+            angles[k] = wrappedAngle (phases[k], offsets[k]);
+        p = simd::Double2::load_aligned (phases);
+        w = simd::Double2::load_aligned (angles);
     }
     return w - simd::Double2 (quarterPi);
 }
@@ -340,15 +337,12 @@ void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
     // The read phases of a stretch first, then their sines two to a register (each lane's
     // result is its own), then the smoothing: each pass keeps tick()'s order of steps, on
     // locals that stay in registers.
-    constexpr double quarterPi = 0.7853981633974483;
     constexpr int stretch = 64;
     double p = phase, offset = phaseOffset, smoothed = output;
     const double step = increment, target = phaseOffsetTarget, offsetStep = offsetCoefficient,
                  outputStep = outputCoefficient;
     alignas (16) double w[stretch], sines[stretch];
-    // An offset that one more glide step leaves with the same bits rests for good.
-    const double glided = offset - (offset - target) * offsetStep;
-    const bool offsetRests = std::memcmp (&glided, &offset, sizeof offset) == 0;
+    const bool offsetRested = offsetRests (offset, target, offsetStep);
     for (int from = 0; from < n; from += stretch)
     {
         const int m = std::min (stretch, n - from);
@@ -356,7 +350,7 @@ void TempoModulator::tickBlock (double* out, int n, Beside beside) noexcept
         {
             w[j] = wrappedAngle (p, offset) - quarterPi;
             p += step;
-            if (! offsetRests)
+            if (! offsetRested)
                 offset = offset - (offset - target) * offsetStep;
         }
         if (m % 2 != 0)
