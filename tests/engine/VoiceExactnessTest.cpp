@@ -180,8 +180,8 @@ TEST (VoiceExactness, ShaperPairLanesMatchSingleShapers)
     for (const auto& setting : settings)
     {
         MetallicShaper upper, lower;
-        upper.highPass.design (9200.0, 0.3333333333333333, setting.rate);
-        lower.highPass.design (3300.0, 0.7142857142857143, setting.rate);
+        upper.highPass = brumvelt_voices::Biquad::highPass (9200.0, 0.3333333333333333, setting.rate);
+        lower.highPass = brumvelt_voices::Biquad::highPass (3300.0, 0.7142857142857143, setting.rate);
         const auto upperFactors = MetallicShaper::factorsFor (setting.upperLeak, setting.rate);
         const auto lowerFactors = MetallicShaper::factorsFor (setting.lowerLeak, setting.rate);
 
@@ -241,7 +241,7 @@ TEST (VoiceExactness, HatShaperInputsInPairsMatchStepsOneAtATime)
     for (const double rate : { 88200.0, 192000.0 })
     {
         MetallicShaper single, paired;
-        single.highPass.design (8200.0, 0.5555555555555556, rate);
+        single.highPass = brumvelt_voices::Biquad::highPass (8200.0, 0.5555555555555556, rate);
         paired.highPass = single.highPass;
         const auto factors = MetallicShaper::factorsFor (0.5, rate);
         Dice dice { 7 };

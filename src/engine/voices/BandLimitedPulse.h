@@ -44,26 +44,44 @@ inline double bandLimitedImpulse (double x, double harmonics, double period) noe
     return bandLimitedImpulse (simd::Double2 (x), harmonics, period).get (0);
 }
 
-// Band-pass biquad (RBJ form, constant peak gain) with its histories.
-struct BandPass
+// Biquad (RBJ forms) with its histories; a designed one starts from silence.
+struct Biquad
 {
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
-    void design (double frequency, double alphaPerSine, double rate) noexcept
+    // Band-pass of constant peak gain.
+    static Biquad bandPass (double frequency, double alphaPerSine, double rate) noexcept
     {
         const double w0 = 6.283185307179586 * frequency / rate;
         const double alpha = std::sin (w0) * alphaPerSine;
         const double a0 = 1.0 + alpha;
-        b0 = alpha / a0;
-        b1 = 0.0;
-        b2 = -alpha / a0;
-        a1 = -2.0 * std::cos (w0) / a0;
-        a2 = (1.0 - alpha) / a0;
-        clear();
+        return { alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w0) / a0, (1.0 - alpha) / a0 };
+    }
+
+    static Biquad highPass (double frequency, double alphaPerSine, double rate) noexcept
+    {
+        const double w0 = 6.283185307179586 * frequency / rate;
+        const double cosW0 = std::cos (w0);
+        const double alpha = std::sin (w0) * alphaPerSine;
+        const double a0 = 1.0 + alpha;
+        const double b0 = (1.0 + cosW0) / 2.0 / a0;
+        return { b0, -(1.0 + cosW0) / a0, b0, -2.0 * cosW0 / a0, (1.0 - alpha) / a0 };
     }
 
     void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+
+    // The last output enters last, so one multiply and one subtraction lie on the
+    // chain from one output to the next.
+    double process (double x) noexcept
+    {
+        const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 };
 
 // 2 sin(x) of a resonator's tuning, recomputed only when x changes (a held or settled

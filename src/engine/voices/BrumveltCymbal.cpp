@@ -58,10 +58,9 @@ void BrumveltCymbal::prepare()
     BrumveltInstrument::prepare();
     if (rateConstants.sampleRate > 0.0)
         cymbalRates.setSampleRate (2.0 * rateConstants.sampleRate);
-    MetallicShaper::HighPass upperHighPass, lowerHighPass;
-    upperHighPass.design (9200.0, 0.3333333333333333, cymbalRates.sampleRate); // Q 1.5
-    lowerHighPass.design (3300.0, 0.7142857142857143, cymbalRates.sampleRate); // Q 0.7
-    shapers.setHighPasses (upperHighPass, lowerHighPass);
+    using brumvelt_voices::Biquad;
+    shapers.setHighPasses (Biquad::highPass (9200.0, 0.3333333333333333, cymbalRates.sampleRate),  // Q 1.5
+                           Biquad::highPass (3300.0, 0.7142857142857143, cymbalRates.sampleRate)); // Q 0.7
 }
 
 void BrumveltCymbal::noteOn (double x)

@@ -18,7 +18,7 @@ void BrumveltHiHat::prepare()
     BrumveltInstrument::prepare();
     if (rateConstants.sampleRate > 0.0)
         hatRates.setSampleRate (2.0 * rateConstants.sampleRate);
-    shaper.highPass.design (8200.0, 0.5555555555555556, hatRates.sampleRate); // Q 0.9
+    shaper.highPass = brumvelt_voices::Biquad::highPass (8200.0, 0.5555555555555556, hatRates.sampleRate); // Q 0.9
 }
 
 void BrumveltHiHat::resetVoice()

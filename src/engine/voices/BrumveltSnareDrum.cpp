@@ -78,7 +78,7 @@ void BrumveltSnareDrum::prepare()
     snareGain = edgeGain;
     snareOutput = snarePreviousInput = 0.0;
 
-    snareFilter.design (4100.0, 1.0, rate); // Q 0.5
+    snareFilter = brumvelt_voices::Biquad::bandPass (4100.0, 1.0, rate); // Q 0.5
 
     setTone (tone);
     setSnappy (snappy);
@@ -111,7 +111,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
     const double gateEndCoefficient = e * 8e-4, releaseCoefficient = (noiseDecayBase + 8e-4) * e;
     const double tuning0 = tuneOffset * pi, pitchCoefficient = pitchEnvelopeCoefficient, lev = level;
     const double edgeG = edgeGain, edgeP = edgePole, snareG = snareGain, snareP = snarePole;
-    const double b0 = snareFilter.b0, b1 = snareFilter.b1, b2 = snareFilter.b2, a1 = snareFilter.a1, a2 = snareFilter.a2;
+    brumvelt_voices::Biquad filter = snareFilter;
     const double snap = snappyLevel, outGain = outputGain;
     const double chopPull = e * 0.2, chopKeep = 1.0 - chopPull;
     const double samplePeriod = 1.0 / rate, perLevel = 1.0 / lev; // multiplies rather than divisions per sample
@@ -157,7 +157,6 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         double g = gate, noiseCoefficient = noiseEnvelopeCoefficient, noiseLevel = noiseEnvelope, chop = noiseGate;
         double edge = edgeOutput, edgeIn = edgePreviousInput, lo = low, bd = band;
         double snare = snareOutput, snareIn = snarePreviousInput;
-        double x1 = snareFilter.x1, x2 = snareFilter.x2, y1 = snareFilter.y1, y2 = snareFilter.y2;
         const double* noiseAt = noiseIn + start;
         double* outAt = out + start;
 
@@ -201,13 +200,7 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
             snare = (s - snareIn) * snareG + snareP * snare;
             snareIn = s;
 
-            // The last output enters last: a short chain from one output to the next.
-            const double h2 = snare;
-            const double bp = (b0 * h2 + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = h2;
-            y2 = y1;
-            y1 = bp;
+            const double bp = filter.process (snare);
 
             outAt[i] = (-body - 2.0 * bp * snap) * 0.14896 * outGain;
 
@@ -228,11 +221,8 @@ void BrumveltSnareDrum::renderSounding (double* out, const double* noiseIn, int 
         band = bd;
         snareOutput = snare;
         snarePreviousInput = snareIn;
-        snareFilter.x1 = x1;
-        snareFilter.x2 = x2;
-        snareFilter.y1 = y1;
-        snareFilter.y2 = y2;
     }
+    snareFilter = filter;
 }
 
 void BrumveltSnareDrum::render (int numSamples)

@@ -43,7 +43,7 @@ public:
     double noiseGate = 0.0;
     double edgeOutput = 0.0, edgePreviousInput = 0.0, edgePole = 0.0, edgeGain = 0.0;
     double snareOutput = 0.0, snarePreviousInput = 0.0, snarePole = 0.0, snareGain = 0.0;
-    brumvelt_voices::BandPass snareFilter;
+    brumvelt_voices::Biquad snareFilter;
     double F = 0.0, damping = 0.07, low = 0.0, band = 0.0;
 
 private:

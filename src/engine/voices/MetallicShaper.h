@@ -11,47 +11,13 @@
 // tanh-shaped emphasis. Runs at twice the host rate.
 struct MetallicShaper
 {
-    // High-pass biquad (RBJ form) with its histories.
-    struct HighPass
-    {
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-        void design (double frequency, double alphaPerSine, double rate) noexcept
-        {
-            constexpr double twoPi = 6.283185307179586;
-            const double w0 = twoPi * frequency / rate;
-            const double cosW0 = std::cos (w0);
-            const double alpha = std::sin (w0) * alphaPerSine;
-            const double a0 = 1.0 + alpha;
-            b0 = (1.0 + cosW0) / 2.0 / a0;
-            b1 = -(1.0 + cosW0) / a0;
-            b2 = b0;
-            a1 = -2.0 * cosW0 / a0;
-            a2 = (1.0 - alpha) / a0;
-            x1 = x2 = y1 = y2 = 0.0;
-        }
-
-        // The last output enters last, so one multiply and one subtraction lie on the
-        // chain from one output to the next.
-        double process (double x) noexcept
-        {
-            const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-    };
-
     double integrator = 0.0;
-    HighPass highPass;
+    brumvelt_voices::Biquad highPass;
 
     void reset() noexcept
     {
         integrator = 0.0;
-        highPass.x1 = highPass.x2 = highPass.y1 = highPass.y2 = 0.0;
+        highPass.clear();
     }
 
     // Argument t of the curve for an input u.

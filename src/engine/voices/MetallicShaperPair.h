@@ -23,9 +23,9 @@ struct MetallicShaperPair
     }
 
     // Takes the coefficients of two designed high-passes; their histories start at zero.
-    void setHighPasses (const MetallicShaper::HighPass& upper, const MetallicShaper::HighPass& lower) noexcept
+    void setHighPasses (const brumvelt_voices::Biquad& upper, const brumvelt_voices::Biquad& lower) noexcept
     {
-        const MetallicShaper::HighPass* h[2] = { &upper, &lower };
+        const brumvelt_voices::Biquad* h[2] = { &upper, &lower };
         for (int k = 0; k < 2; ++k)
         {
             b0[k] = h[k]->b0;

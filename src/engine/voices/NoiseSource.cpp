@@ -41,7 +41,7 @@ void NoiseSource::prepare()
 
     // Band-pass of a quarter octave around 230 Hz, 0 dB at its peak.
     const double w0 = twoPi * 230.0 / rate;
-    bandPass.design (230.0, std::sinh (0.08664339756999316 * w0 / std::sin (w0)), rate);
+    bandPass = brumvelt_voices::Biquad::bandPass (230.0, std::sinh (0.08664339756999316 * w0 / std::sin (w0)), rate);
 
     lowPassState = 0.0;
     lastBandOutput = 0.0;

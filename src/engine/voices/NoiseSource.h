@@ -39,6 +39,6 @@ public:
     double lowPassState = 0.0;
     double lowPassCoefficient = 0.0;
 
-    brumvelt_voices::BandPass bandPass;
+    brumvelt_voices::Biquad bandPass;
     double lastBandOutput = 0.0;
 };

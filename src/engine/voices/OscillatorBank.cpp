@@ -38,8 +38,8 @@ void OscillatorBank::prepare()
         osc.restart();
     }
 
-    upperFilter.design (7117.0, 0.125, rate); // Q 4
-    lowerFilter.design (3553.0, 0.2, rate);   // Q 2.5
+    upperFilter = brumvelt_voices::Biquad::bandPass (7117.0, 0.125, rate); // Q 4
+    lowerFilter = brumvelt_voices::Biquad::bandPass (3553.0, 0.2, rate);   // Q 2.5
 }
 
 void OscillatorBank::rest() noexcept

@@ -62,8 +62,6 @@ public:
         int untilAnchor = 0;
     };
 
-    using BandPass = brumvelt_voices::BandPass;
-
     explicit OscillatorBank (const SampleRateConstants& constants);
 
     void prepare() override;
@@ -114,8 +112,8 @@ public:
     const SampleRateConstants& rateConstants;
 
     std::array<PulseOscillator, numOscillators> oscillators {};
-    BandPass upperFilter;
-    BandPass lowerFilter;
+    brumvelt_voices::Biquad upperFilter;
+    brumvelt_voices::Biquad lowerFilter;
 
 private:
     struct KeptStretch
