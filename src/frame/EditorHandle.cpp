@@ -39,23 +39,17 @@ EditorHandle* BasePlugin::getEditor (bool create)
             return editorHandle.get();
     }
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     const auto factory = getEditorFactory();
 
-    if (factory == nullptr || mm == nullptr)
+    if (factory == nullptr || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return nullptr;
 
     // Components are made on the message thread, or under its lock: a VST3 host on Linux
     // asks for the view on its own thread before that thread becomes the message thread.
-    std::unique_ptr<juce::MessageManagerLock> lock;
+    const auto lock = lockMessageThreadUnlessHeld();
 
-    if (! mm->isThisTheMessageThread())
-    {
-        lock = std::make_unique<juce::MessageManagerLock>();
-
-        if (! lock->lockWasGained())
-            return nullptr;
-    }
+    if (lock != nullptr && ! lock->lockWasGained())
+        return nullptr;
 
     auto editor = factory (*this);
 
@@ -101,18 +95,9 @@ void BasePlugin::releaseEditor()
         editor = std::move (editorHandle);
     }
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm != nullptr && ! mm->isThisTheMessageThread())
-    {
-        // Hosts normally destroy instances on the message thread; elsewhere the components
-        // are taken down while the message thread waits.
-        const juce::MessageManagerLock mml;
-        editor->stopTimers();
-        editor.reset();
-        return;
-    }
-
+    // Hosts normally destroy instances on the message thread; elsewhere the components are
+    // taken down while the message thread waits.
+    const auto lock = lockMessageThreadUnlessHeld();
     editor->stopTimers();
     editor.reset();
 }
