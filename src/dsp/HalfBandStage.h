@@ -68,11 +68,6 @@ public:
         return y;
     }
 
-    // up() on in[0 .. n) into out[0 .. 2n), and down() on in[0 .. 2n) into out[0 .. n),
-    // with the branches in the lanes of one register (UpsamplerLanes, DownsamplerLanes).
-    void up (const double* in, double* out, int n) noexcept;
-    void down (const double* in, double* out, int n) noexcept;
-
     void reset() noexcept { phase = 0; branchA.xPrev = branchA.yPrev = branchB.xPrev = branchB.yPrev = 0.0; }
 
 private:
@@ -167,28 +162,6 @@ private:
     HalfBandStage::State state;
     simd::Double2 xPrev, yPrev;
 };
-
-inline void HalfBandStage::up (const double* in, double* out, int n) noexcept
-{
-    UpsamplerLanes lanes (*this);
-    for (int i = 0; i < n; ++i)
-        lanes.up (in[i]).store_unaligned (out + 2 * i);
-    lanes.putBack (*this);
-}
-
-inline void HalfBandStage::down (const double* in, double* out, int n) noexcept
-{
-    if (phase != 0)
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = down (in[2 * i], in[2 * i + 1]);
-        return;
-    }
-    DownsamplerLanes lanes (*this);
-    for (int i = 0; i < n; ++i)
-        out[i] = lanes.down (simd::Double2::load_unaligned (in + 2 * i));
-    lanes.putBack (*this);
-}
 
 // Two HalfBandStages, left and right, in the lanes of StereoPairs: the same steps in the
 // same order, so each lane gives the bits of its own HalfBandStage. down() takes the two

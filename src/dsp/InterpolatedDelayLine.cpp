@@ -470,10 +470,8 @@ void BasicInterpolatedDelayLine<SampleType>::runFeedbackLoop (const SampleType* 
         }
         if constexpr (isDouble)
         {
-        {
             readBehindWrites (firstDelays + s, firstOut + s, e - s);
             readBehindWrites (secondDelays + s, secondOut + s, e - s);
-        }
         }
         alignas (16) SampleType v[maxRun];
         v[0] = x[s] + feedback[s] * last;

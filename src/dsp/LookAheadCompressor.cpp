@@ -2,6 +2,7 @@
 
 #include "dsp/SampleRateConstants.h"
 #include "dsp/Simd.h"
+#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,6 @@ namespace
 template <class State, class Body>
 int smoothingSteps (State& s, int n, Body&& body) noexcept
 {
-    auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
     int i = 0;
     while (i < n)
     {

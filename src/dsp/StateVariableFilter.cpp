@@ -2,6 +2,7 @@
 
 #include "dsp/HalfBandStage.h"
 #include "dsp/SampleRateConstants.h"
+#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,11 +125,6 @@ void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, Sta
     if (changedB)
         b.finishFrequency (tangents.get (1), damping);
 }
-
-namespace
-{
-bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
-} // namespace
 
 bool StateVariableFilter::designsLike (const StateVariableFilter& o) const noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "engine/MeterFeeding.h"
 #include "engine/MixSums.h"
+#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -109,14 +110,6 @@ void InsertBus::clearOutputs (int from, int to) noexcept
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::clear (b->getWritePointer (ch) + from, to - from);
 }
-
-namespace
-{
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-} // namespace
 
 void InsertBus::applyLevelAndSend (int from, int to) noexcept
 {

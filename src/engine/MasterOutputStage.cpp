@@ -3,6 +3,7 @@
 #include "engine/MeterFeeding.h"
 #include "dsp/GainMath.h"
 #include "dsp/SharedTables.h"
+#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,11 +126,6 @@ void LookAheadLimiter::processChunk (double* left, double* right, int n) noexcep
 
 namespace
 {
-bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
-
 // Steps a smoothed value n times towards its goal, recording each step's value. A step that
 // leaves the value's bits as they were leaves them so at every later step: then the rest is
 // a fill. Returns whether the value moved.

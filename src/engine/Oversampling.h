@@ -20,7 +20,7 @@ public:
 
 protected:
     // The input through every up stage: numSubSamples values in time order.
-    void upsample (int c, T x, T* out) noexcept
+    void upsample (T x, T* out) noexcept
     {
         T a[numSubSamples], b[numSubSamples];
         a[0] = x;
@@ -32,7 +32,7 @@ protected:
             for (int i = 0; i < n; ++i)
             {
                 double first, second;
-                upStages[c][s].up ((double) src[i], first, second);
+                upStages[s].up ((double) src[i], first, second);
                 dst[2 * i] = (T) first;
                 dst[2 * i + 1] = (T) second;
             }
@@ -44,13 +44,13 @@ protected:
     }
 
     // The shaped sub-samples down from the highest-rate stage to one output.
-    T downsample (int c, T* in) noexcept
+    T downsample (T* in) noexcept
     {
         int n = numSubSamples;
         for (int s = S - 1; s >= 0; --s)
         {
             for (int i = 0; i < n / 2; ++i)
-                in[i] = (T) downStages[c][s].down ((double) in[2 * i], (double) in[2 * i + 1]);
+                in[i] = (T) downStages[s].down ((double) in[2 * i], (double) in[2 * i + 1]);
             n /= 2;
         }
         return in[0];
@@ -156,8 +156,8 @@ private:
         left = y.left();
         right = y.right();
     }
-    HalfBandStage upStages[C][S];
-    HalfBandStage downStages[C][S];
+    // The mono path's stages.
+    HalfBandStage upStages[S], downStages[S];
     // The stereo double path keeps both channels of each stage in one pair instead.
     StereoHalfBandStage upPairs[S], downPairs[S];
 
@@ -229,10 +229,10 @@ protected:
     void runMonoWith (T& x, Shape&& shape) noexcept
     {
         T v[numSubSamples];
-        upsample (0, x, v);
+        upsample (x, v);
         for (int i = 0; i < numSubSamples; ++i)
             shape (v[i]);
-        x = downsample (0, v);
+        x = downsample (v);
     }
 };
 

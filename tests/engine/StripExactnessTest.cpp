@@ -322,11 +322,11 @@ TEST (StripExactness, LookAheadCompressorThresholdOnATableEntry)
 }
 
 //==============================================================================
-// The half-band stage's block calls against its sample calls, bit for bit, over signals
-// with NaNs of different payloads, infinities, signed zeros and denormals, in blocks of
-// several lengths (state carried from block to block). Which NaN a sum of two NaNs gives
+// The half-band stage's lanes (both branches in one register) against its sample calls, bit
+// for bit, over signals with NaNs of different payloads, infinities, signed zeros and
+// denormals, in blocks of several lengths (state carried from block to block). Which NaN a sum of two NaNs gives
 // is the compiler's choice (it may swap the operands), so any NaN matches any NaN.
-TEST (StripExactness, HalfBandStageBlocks)
+TEST (StripExactness, HalfBandStageLanes)
 {
     auto nanWith = [] (uint64_t payload)
     {
@@ -358,13 +358,23 @@ TEST (StripExactness, HalfBandStageBlocks)
             const double* in = x.data() + start;
             for (int i = 0; i < length; ++i)
                 upBySample.up (in[i], doubledRef[2 * (size_t) i], doubledRef[2 * (size_t) i + 1]);
-            upByBlock.up (in, doubled.data(), length);
+            {
+                UpsamplerLanes lanes (upByBlock);
+                for (int i = 0; i < length; ++i)
+                    lanes.up (in[i]).store_unaligned (doubled.data() + 2 * i);
+                lanes.putBack (upByBlock);
+            }
             ASSERT_TRUE (sameBitsAnyNaN (doubled, doubledRef)) << start;
             // The down stage also gets the raw signal as its doubled input (NaNs reach it unfiltered).
             const double* twice = (start / (size_t) length) % 2 == 0 ? doubledRef.data() : x.data() + start / 2;
             for (int i = 0; i < length; ++i)
                 yRef[(size_t) i] = downBySample.down (twice[2 * i], twice[2 * i + 1]);
-            downByBlock.down (twice, y.data(), length);
+            {
+                DownsamplerLanes lanes (downByBlock);
+                for (int i = 0; i < length; ++i)
+                    y[(size_t) i] = lanes.down (simd::Double2::load_unaligned (twice + 2 * i));
+                lanes.putBack (downByBlock);
+            }
             ASSERT_TRUE (sameBitsAnyNaN (y, yRef)) << start;
         }
     }
@@ -428,9 +438,11 @@ TEST (StripExactness, FilterSeriesAtDoubleRate)
                 for (size_t start = 0; start + n <= x.size() && start < 5000; start += std::max<size_t> (n, 1))
                 {
                     const double* in = x.data() + start;
-                    upRef.up (in, doubled.data(), length);
+                    for (size_t i = 0; i < n; ++i)
+                        upRef.up (in[i], doubled[2 * i], doubled[2 * i + 1]);
                     StateVariableFilter::processSeries<linear> (bandsRef, count, doubled.data(), 2 * length);
-                    downRef.down (doubled.data(), yRef.data(), length);
+                    for (size_t i = 0; i < n; ++i)
+                        yRef[i] = downRef.down (doubled[2 * i], doubled[2 * i + 1]);
                     std::copy (in, in + n, y.begin());
                     StateVariableFilter::processSeriesDoubled<linear> (bands, count, up, down, y.data(), length);
                     ASSERT_TRUE (sameBitsAnyNaN (y, yRef)) << start;

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "dsp/SameBits.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
-
-// Whether two numbers are the same bits: the sign of a zero and a NaN's payload count.
-inline bool sameBits (double a, double b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
 
 // The same, value for value, for two runs of equal length.
 inline bool sameBits (const std::vector<double>& a, const std::vector<double>& b) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/SampleRateConstants.h"
 #include "dsp/StereoPair.h"
+#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -206,7 +207,6 @@ public:
 
 private:
     static constexpr double twoPi = 6.283185307179586, quarterPi = 0.7853981633974483;
-    static bool sameBits (double a, double b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
     // Whether one more glide step would leave the offset with the same bits: it rests for good.
     static bool offsetRests (double offset, double target, double coefficient) noexcept
     {
