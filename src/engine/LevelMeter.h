@@ -73,11 +73,14 @@ public:
         const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
         simd::Double2 p { a.peak, b.peak };
         int indexA[run], indexB[run];
+        // A run of signal is nearly always followed by another, so after one the next run
+        // is only checked if this one, as it turned out, would have left both peaks to decay.
+        bool checks = true;
         for (int start = 0; start < n; start += run)
         {
             const int count = n - start < run ? n - start : run;
-            if (onlyDecays (p.get (0), highestPosition (*a.meterScale, xa + start, count), decayOfRunA, a.meterScale->getFloor())
-                && onlyDecays (p.get (1), highestPosition (*b.meterScale, xb + start, count), decayOfRunB, b.meterScale->getFloor()))
+            if (checks && onlyDecays (p.get (0), highestPosition (*a.meterScale, xa + start, count), decayOfRunA, floor.get (0))
+                && onlyDecays (p.get (1), highestPosition (*b.meterScale, xb + start, count), decayOfRunB, floor.get (1)))
             {
                 for (int i = 0; i < count; ++i)
                     p = p * decay;
@@ -86,9 +89,17 @@ public:
             indicesOf (*a.meterScale, xa + start, count, indexA);
             indicesOf (*b.meterScale, xb + start, count, indexB);
             // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
-            p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB] (int i)
-                           { return simd::Double2 { tableA[indexA[i]], tableB[indexB[i]] }; });
+            const simd::Double2 before = p;
+            simd::Double2 highest = zero;
+            p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB, &highest] (int i)
+                           {
+                               const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
+                               highest = xsimd::max (highest, v);
+                               return v;
+                           });
             p = xsimd::select (p < floor, zero, p);
+            checks = onlyDecays (before.get (0), highest.get (0), decayOfRunA, floor.get (0))
+                     && onlyDecays (before.get (1), highest.get (1), decayOfRunB, floor.get (1));
         }
         a.value = a.meterScale->position (xa[n - 1]);
         b.value = b.meterScale->position (xb[n - 1]);
