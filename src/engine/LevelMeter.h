@@ -200,11 +200,12 @@ private:
     // value of the run (the highest is given) reaches the least the decayed peak can be,
     // and that stays above the floor. Each rounded step keeps at least p decay (1 - 2^-53),
     // so a margin far wider than a run of such roundings makes the bound safe; max (p, v)
-    // is then p at every step.
+    // is then p at every step. A resting peak (0) stays 0 the same way while every value
+    // is under the floor: each step's max (0, v) decay falls below it.
     static bool onlyDecays (double p, double highest, double decayOfRun, double floor) noexcept
     {
         const double least = p * decayOfRun * (1.0 - 1e-9);
-        return least >= floor && highest <= least;
+        return least >= floor ? highest <= least : p == 0.0 && highest < floor;
     }
 
     // The highest table position of x[0..count) without an index per sample. Indices never
