@@ -74,7 +74,7 @@ public:
         simd::Double2 p { a.peak, b.peak };
         int indexA[run], indexB[run];
         // A run of signal is nearly always followed by another, so after one the next run
-        // is only checked if this one, as it turned out, would have left both peaks to decay.
+        // is only checked if this one, as it turned out, only decayed both peaks.
         bool checks = true;
         for (int start = 0; start < n; start += run)
         {
@@ -90,16 +90,10 @@ public:
             indicesOf (*b.meterScale, xb + start, count, indexB);
             // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
             const simd::Double2 before = p;
-            simd::Double2 highest = zero;
-            p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB, &highest] (int i)
-                           {
-                               const simd::Double2 v { tableA[indexA[i]], tableB[indexB[i]] };
-                               highest = xsimd::max (highest, v);
-                               return v;
-                           });
+            p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB] (int i)
+                           { return simd::Double2 { tableA[indexA[i]], tableB[indexB[i]] }; });
             p = xsimd::select (p < floor, zero, p);
-            checks = onlyDecays (before.get (0), highest.get (0), decayOfRunA, floor.get (0))
-                     && onlyDecays (before.get (1), highest.get (1), decayOfRunB, floor.get (1));
+            checks = xsimd::all (p <= before * simd::Double2 { decayOfRunA, decayOfRunB } * simd::Double2 (1.0 + 1e-9));
         }
         a.value = a.meterScale->position (xa[n - 1]);
         b.value = b.meterScale->position (xb[n - 1]);
