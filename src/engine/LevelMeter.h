@@ -73,11 +73,14 @@ public:
         const double decayOfRunA = a.runDecay (decay.get (0)), decayOfRunB = b.runDecay (decay.get (1));
         simd::Double2 p { a.peak, b.peak };
         int indexA[run], indexB[run];
+        // A run of signal is nearly always followed by another, so after one the next run
+        // is only checked if this one, as it turned out, only decayed both peaks.
+        bool checks = true;
         for (int start = 0; start < n; start += run)
         {
             const int count = n - start < run ? n - start : run;
-            if (onlyDecays (p.get (0), highestPosition (*a.meterScale, xa + start, count), decayOfRunA, a.meterScale->getFloor())
-                && onlyDecays (p.get (1), highestPosition (*b.meterScale, xb + start, count), decayOfRunB, b.meterScale->getFloor()))
+            if (checks && onlyDecays (p.get (0), highestPosition (*a.meterScale, xa + start, count), decayOfRunA, floor.get (0))
+                && onlyDecays (p.get (1), highestPosition (*b.meterScale, xb + start, count), decayOfRunB, floor.get (1)))
             {
                 for (int i = 0; i < count; ++i)
                     p = p * decay;
@@ -86,9 +89,11 @@ public:
             indicesOf (*a.meterScale, xa + start, count, indexA);
             indicesOf (*b.meterScale, xb + start, count, indexB);
             // Peaks and table entries are never NaN, so max is "p > v ? p : v" everywhere.
+            const simd::Double2 before = p;
             p = followRun (p, decay, count, [tableA, tableB, &indexA, &indexB] (int i)
                            { return simd::Double2 { tableA[indexA[i]], tableB[indexB[i]] }; });
             p = xsimd::select (p < floor, zero, p);
+            checks = xsimd::all (p <= before * simd::Double2 { decayOfRunA, decayOfRunB } * simd::Double2 (1.0 + 1e-9));
         }
         a.value = a.meterScale->position (xa[n - 1]);
         b.value = b.meterScale->position (xb[n - 1]);
@@ -189,11 +194,12 @@ private:
     // value of the run (the highest is given) reaches the least the decayed peak can be,
     // and that stays above the floor. Each rounded step keeps at least p decay (1 - 2^-53),
     // so a margin far wider than a run of such roundings makes the bound safe; max (p, v)
-    // is then p at every step.
+    // is then p at every step. A resting peak (0) stays 0 the same way while every value
+    // is under the floor: each step's max (0, v) decay falls below it.
     static bool onlyDecays (double p, double highest, double decayOfRun, double floor) noexcept
     {
         const double least = p * decayOfRun * (1.0 - 1e-9);
-        return least >= floor && highest <= least;
+        return least >= floor ? highest <= least : p == 0.0 && highest < floor;
     }
 
     // The highest table position of x[0..count) without an index per sample. Indices never
