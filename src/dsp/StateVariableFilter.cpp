@@ -228,7 +228,7 @@ struct LinearStep
                  p (l.b2, r.b2),   p (l.d, r.d),   p (l.c1, r.c1),   p (l.c2, r.c2) };
     }
 
-    V stage (V x, V& z1, V& z2) const noexcept
+    [[gnu::always_inline]] V stage (V x, V& z1, V& z2) const noexcept
     {
         // x last: in a series it is the value that comes latest.
         const V y = d * x + (c1 * z1 + c2 * z2);
@@ -380,51 +380,106 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // scalar step's values (same bits) and one pass of the loop does two filters' work per
 // register. No switch fade may be under way.
 template <typename Block>
-void runWavefront (Lane<double, Form::linear>* f, Block& block, int from, int n) noexcept
+struct Wavefront
 {
-    // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
-    auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
-    const double a0 = run (0, block.load (from));
-    const double a1 = run (1, a0);
-    const double b0 = run (0, block.load (from + 1));
-    const double a2 = run (2, a1);
-    const double b1 = run (1, b0);
-    const double c0 = run (0, block.load (from + 2));
-
     using Step = LinearStep<StereoPair>;
-    auto both = [] (double a, double b) { return StereoPair::of (a, b); };
-    const Step first = Step::pair (f[0].step, f[1].step), second = Step::pair (f[3].step, f[2].step);
-    StereoPair z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
-    StereoPair z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
-    StereoPair yFirst = both (c0, b1), ySecond = both (0.0, a2);
-    for (int i = from + 3; i < n; ++i)
+    Lane<double, Form::linear>* f;
+    Block block; // a copy: the stores to it cannot alias, so its state stays in registers
+    Step first, second;
+    StereoPair z1First, z2First, z1Second, z2Second, yFirst, ySecond;
+
+    double run (int k, double x) noexcept { return f[k].step.stage (x, f[k].s1, f[k].s2); }
+
+    // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
+    [[gnu::always_inline]] Wavefront (Lane<double, Form::linear>* lanes, const Block& b, int from) noexcept
+        : f (lanes), block (b), first (Step::pair (f[0].step, f[1].step)), second (Step::pair (f[3].step, f[2].step))
     {
-        // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on
-        // i - 3, filter 2 on i - 2.
+        const double a0 = run (0, block.load (from));
+        const double a1 = run (1, a0);
+        const double b0 = run (0, block.load (from + 1));
+        const double a2 = run (2, a1);
+        const double b1 = run (1, b0);
+        const double c0 = run (0, block.load (from + 2));
+        auto both = [] (double x, double y) { return StereoPair::of (x, y); };
+        z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
+        z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
+        yFirst = both (c0, b1), ySecond = both (0.0, a2);
+    }
+
+    // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on i - 3,
+    // filter 2 on i - 2.
+    [[gnu::always_inline]] void step (int i) noexcept
+    {
         const StereoPair inFirst { xsimd::zip_lo (simd::Double2 (block.load (i)), yFirst.v) };
         const StereoPair inSecond { xsimd::zip_hi (ySecond.v, yFirst.v) };
         yFirst = first.stage (inFirst, z1First, z2First);
         ySecond = second.stage (inSecond, z1Second, z2Second);
         block.store (i - 3, ySecond.left());
     }
-    auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
-    unpack (z1First, f[0].s1, f[1].s1);
-    unpack (z2First, f[0].s2, f[1].s2);
-    unpack (z1Second, f[3].s1, f[2].s1);
-    unpack (z2Second, f[3].s2, f[2].s2);
 
     // Lead-out: the later filters catch up.
-    const double last1 = run (1, yFirst.left());
-    const double before2 = run (2, yFirst.right());
-    const double last2 = run (2, last1);
-    block.store (n - 3, run (3, ySecond.right()));
-    block.store (n - 2, run (3, before2));
-    const double last3 = run (3, last2);
-    block.store (n - 1, last3);
-    f[0].previous = yFirst.left();
-    f[1].previous = last1;
-    f[2].previous = last2;
-    f[3].previous = last3;
+    void finish (int n) noexcept
+    {
+        auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
+        unpack (z1First, f[0].s1, f[1].s1);
+        unpack (z2First, f[0].s2, f[1].s2);
+        unpack (z1Second, f[3].s1, f[2].s1);
+        unpack (z2Second, f[3].s2, f[2].s2);
+        const double last1 = run (1, yFirst.left());
+        const double before2 = run (2, yFirst.right());
+        const double last2 = run (2, last1);
+        block.store (n - 3, run (3, ySecond.right()));
+        block.store (n - 2, run (3, before2));
+        const double last3 = run (3, last2);
+        block.store (n - 1, last3);
+        f[0].previous = yFirst.left();
+        f[1].previous = last1;
+        f[2].previous = last2;
+        f[3].previous = last3;
+    }
+};
+
+template <typename Block>
+void runWavefront (Lane<double, Form::linear>* f, Block& block, int from, int n) noexcept
+{
+    Wavefront<Block> w (f, block, from);
+    for (int i = from + 3; i < n; ++i)
+        w.step (i);
+    w.finish (n);
+    block = w.block;
+}
+
+// Whether four lanes can run as a Wavefront over samples [from, n).
+inline bool fitsWavefront (const Lane<double, Form::linear>* lanes, int from, int n) noexcept
+{
+    bool fits = n - from >= 4;
+    for (int f = 0; f < 4; ++f)
+        fits = fits && isPlusZero (lanes[f].offset) && lanes[f].filters && ! lanes[f].twoStages;
+    return fits;
+}
+
+// Two wavefronts over blocks of the same length in one loop: neither's chain waits for the
+// other's, so the two overlap.
+template <typename Block>
+void runWavefronts (Lane<double, Form::linear>* lanesA, Block& blockA, Lane<double, Form::linear>* lanesB,
+                    Block& blockB, int from, int n) noexcept
+{
+    // Copies the stores to the blocks cannot alias, so the states stay in registers.
+    Lane<double, Form::linear> a[4], b[4];
+    std::copy (lanesA, lanesA + 4, a);
+    std::copy (lanesB, lanesB + 4, b);
+    Wavefront<Block> wa (a, blockA, from), wb (b, blockB, from);
+    for (int i = from + 3; i < n; ++i)
+    {
+        wa.step (i);
+        wb.step (i);
+    }
+    wa.finish (n);
+    wb.finish (n);
+    std::copy (a, a + 4, lanesA);
+    std::copy (b, b + 4, lanesB);
+    blockA = wa.block;
+    blockB = wb.block;
 }
 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
@@ -560,6 +615,41 @@ struct FilterLanes
         return lane.fade (y);
     }
 
+    // The filters' lanes, with the block's first sample taken through them.
+    template <Form form, typename V, typename Block>
+    static void enter (Filter* const* filters, int count, Block& block, Lane<V, form>* lanes) noexcept
+    {
+        V v = block.load (0);
+        for (int f = 0; f < count; ++f)
+        {
+            lanes[f] = laneOf<V, form> (*filters[f], ownStep<form> (*filters[f]));
+            v = firstSample (*filters[f], lanes[f], v);
+        }
+        block.store (0, v);
+    }
+
+    // series on four linear filters over a and over b, blocks of the same length, in one
+    // loop where both fit a wavefront.
+    template <typename Block>
+    static void seriesPair (Filter* const* a, Block& blockA, Filter* const* b, Block& blockB, int n) noexcept
+    {
+        Lane<double, Form::linear> lanesA[4], lanesB[4];
+        enter (a, 4, blockA, lanesA);
+        enter (b, 4, blockB, lanesB);
+        if (fitsWavefront (lanesA, 1, n) && fitsWavefront (lanesB, 1, n))
+            runWavefronts (lanesA, blockA, lanesB, blockB, 1, n);
+        else
+        {
+            runSeries<4> (lanesA, blockA, 1, n);
+            runSeries<4> (lanesB, blockB, 1, n);
+        }
+        for (int f = 0; f < 4; ++f)
+        {
+            store (lanesA[f], *a[f]);
+            store (lanesB[f], *b[f]);
+        }
+    }
+
     template <Form form, typename Block>
     static void series (Filter* const* filters, int count, Block&& block, int n) noexcept
     {
@@ -571,14 +661,7 @@ struct FilterLanes
         {
             const int lanesNow = std::min (maxLanes, count - first);
             Lane<V, form> lanes[maxLanes];
-            V v = block.load (0);
-            for (int f = 0; f < lanesNow; ++f)
-            {
-                Filter& filter = *filters[first + f];
-                lanes[f] = laneOf<V, form> (filter, ownStep<form> (filter));
-                v = firstSample (filter, lanes[f], v);
-            }
-            block.store (0, v);
+            enter (filters + first, lanesNow, block, lanes);
             switch (lanesNow)
             {
                 case 1: runSeries<1> (lanes, block, 1, n); break;
@@ -785,6 +868,24 @@ void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filt
     FilterLanes::series<form> (filters, count, block, 2 * n);
     block.up.putBack (up);
     block.down.putBack (down);
+}
+
+void StateVariableFilter::processSeriesDoubled (const DoubledSeries& a, const DoubledSeries& b, int n) noexcept
+{
+    auto single = [] (const DoubledSeries& s) { return s.count != 4 || s.down.getState().phase != 0; };
+    if (n <= 0 || single (a) || single (b))
+    {
+        processSeriesDoubled<Form::linear> (a.filters, a.count, a.up, a.down, a.x, n);
+        processSeriesDoubled<Form::linear> (b.filters, b.count, b.up, b.down, b.x, n);
+        return;
+    }
+    DoubledBlock blockA { a.x, UpsamplerLanes (a.up), DownsamplerLanes (a.down) };
+    DoubledBlock blockB { b.x, UpsamplerLanes (b.up), DownsamplerLanes (b.down) };
+    FilterLanes::seriesPair (a.filters, blockA, b.filters, blockB, 2 * n);
+    blockA.up.putBack (a.up);
+    blockA.down.putBack (a.down);
+    blockB.up.putBack (b.up);
+    blockB.down.putBack (b.down);
 }
 
 template <StateVariableFilter::Form form>

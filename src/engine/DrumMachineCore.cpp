@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace BRUMVELT;
 
@@ -537,7 +538,7 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     return run;
 }
 
-void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
+void DrumMachineCore::routeSource (DrumMachineInstrument& s, bool hasSend) noexcept
 {
     // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
@@ -551,8 +552,13 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
                        | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
                        | (toMaster && ! masterDelayed && ! mastersFromDirect (s) ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
-    s.render (n);
+}
 
+void DrumMachineCore::alignSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
+{
+    auto& st = s.strip;
+    const bool toMaster = st.getRoute() == Route::Master;
+    const bool busDelayed = s.busAlignDelay.getDelay() != 0, masterDelayed = s.masterAlignDelay.getDelay() != 0;
     // Every delay runs whatever the source's state, except where it would give back a block
     // of +0 unchanged: a silent block into a ring whose reachable samples are all +0 (a delay
     // of 0 leaves the samples as they are anyway).
@@ -599,11 +605,47 @@ void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
 
 void DrumMachineCore::renderSources (int n) noexcept
 {
+    // Strips that take the call as one block through their filters run those two at a time,
+    // two chains that overlap; the sources share no state, so their order is free.
+    int waiting = -1;
+    auto finish = [this, n] (int k)
+    {
+        instruments[k]->strip.finishWholeBlock (n);
+        alignSource (*instruments[k], true, n, derivedSilent[k]);
+    };
     for (int k = 0; k < numInstruments; ++k)
-        if (instruments[k] != nullptr)
-            renderSource (*instruments[k], true, n, derivedSilent[k]);
+    {
+        if (instruments[k] == nullptr)
+            continue;
+        DrumMachineInstrument& s = *instruments[k];
+        routeSource (s, true);
+        s.stripHeldBack = true;
+        s.render (n);
+        if (! s.strip.beginWholeBlock (n))
+        {
+            s.strip.process (n);
+            alignSource (s, true, n, derivedSilent[k]);
+        }
+        else if (waiting < 0)
+            waiting = k;
+        else
+        {
+            InstrumentStrip::filterWholeBlocks (instruments[waiting]->strip, &s.strip, n);
+            finish (std::exchange (waiting, -1));
+            finish (k);
+        }
+    }
+    if (waiting >= 0)
+    {
+        InstrumentStrip::filterWholeBlocks (instruments[waiting]->strip, nullptr, n);
+        finish (waiting);
+    }
     for (int t = 0; t < numTriggers; ++t)
-        renderSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
+    {
+        routeSource (triggers[t], false);
+        triggers[t].render (n);
+        alignSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
+    }
 }
 
 void DrumMachineCore::addSourcesToMaster (int n) noexcept

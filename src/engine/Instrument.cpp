@@ -43,7 +43,8 @@ void DrumMachineInstrument::render (int n)
         double* x = voiceBuffer.getWritePointer (0);   // also flags the buffer not clear
         fade.process (x, n);
     }
-    strip.process (n);
+    if (! stripHeldBack)
+        strip.process (n);
 }
 
 void DrumMachineInstrument::setBlockSize (int n)
