@@ -126,23 +126,6 @@ void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, Sta
         b.finishFrequency (tangents.get (1), damping);
 }
 
-bool StateVariableFilter::designsLike (const StateVariableFilter& o) const noexcept
-{
-    return rateConstants == o.rateConstants && sameBits (rateMultiplier, o.rateMultiplier) && sameBits (T, o.T)
-        && sameBits (A, o.A) && sameBits (m, o.m) && sameBits (qOffset, o.qOffset) && mode == o.mode
-        && cascaded == o.cascaded;
-}
-
-void StateVariableFilter::copyCoefficients (const StateVariableFilter& from) noexcept
-{
-    angularFrequency = from.angularFrequency;
-    analogCoefficient = from.analogCoefficient;
-    g = from.g;
-    R = from.R;
-    twoR = from.twoR;
-    h = from.h;
-}
-
 namespace
 {
 using Mode = StateVariableFilter::Mode;
@@ -439,49 +422,6 @@ struct Wavefront
     }
 };
 
-template <typename Block>
-void runWavefront (Lane<double, Form::linear>* f, Block& block, int from, int n) noexcept
-{
-    Wavefront<Block> w (f, block, from);
-    for (int i = from + 3; i < n; ++i)
-        w.step (i);
-    w.finish (n);
-    block = w.block;
-}
-
-// Whether four lanes can run as a Wavefront over samples [from, n).
-inline bool fitsWavefront (const Lane<double, Form::linear>* lanes, int from, int n) noexcept
-{
-    bool fits = n - from >= 4;
-    for (int f = 0; f < 4; ++f)
-        fits = fits && isPlusZero (lanes[f].offset) && lanes[f].filters && ! lanes[f].twoStages;
-    return fits;
-}
-
-// Two wavefronts over blocks of the same length in one loop: neither's chain waits for the
-// other's, so the two overlap.
-template <typename Block>
-void runWavefronts (Lane<double, Form::linear>* lanesA, Block& blockA, Lane<double, Form::linear>* lanesB,
-                    Block& blockB, int from, int n) noexcept
-{
-    // Copies the stores to the blocks cannot alias, so the states stay in registers.
-    Lane<double, Form::linear> a[4], b[4];
-    std::copy (lanesA, lanesA + 4, a);
-    std::copy (lanesB, lanesB + 4, b);
-    Wavefront<Block> wa (a, blockA, from), wb (b, blockB, from);
-    for (int i = from + 3; i < n; ++i)
-    {
-        wa.step (i);
-        wb.step (i);
-    }
-    wa.finish (n);
-    wb.finish (n);
-    std::copy (a, a + 4, lanesA);
-    std::copy (b, b + 4, lanesB);
-    blockA = wa.block;
-    blockB = wb.block;
-}
-
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
 // own last sample only, so the filters' steps of neighbouring samples overlap.
 template <int count, typename LaneType, typename Block>
@@ -502,9 +442,12 @@ void runSeries (LaneType* lanes, Block& blockIn, int from, int n) noexcept
     if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
         if (plain && ! fading && n - from >= 4)
         {
-            runWavefront (local, block, from, n);
+            Wavefront<Block> w (local, block, from);
+            for (int i = from + 3; i < n; ++i)
+                w.step (i);
+            w.finish (n);
             std::copy (local, local + count, lanes);
-            blockIn = block;
+            blockIn = w.block;
             return;
         }
     // With no switch fading, y - 0 is y and the offset stays 0.
@@ -628,21 +571,25 @@ struct FilterLanes
         block.store (0, v);
     }
 
-    // series on four linear filters over a and over b, blocks of the same length, in one
-    // loop where both fit a wavefront.
+    // series on four plain linear filters (one stage, no bypass, no switch fading) over a
+    // and over b, blocks of the same length n >= 5, with both wavefronts in one loop: neither's
+    // chain waits for the other's, so the two overlap.
     template <typename Block>
     static void seriesPair (Filter* const* a, Block& blockA, Filter* const* b, Block& blockB, int n) noexcept
     {
         Lane<double, Form::linear> lanesA[4], lanesB[4];
         enter (a, 4, blockA, lanesA);
         enter (b, 4, blockB, lanesB);
-        if (fitsWavefront (lanesA, 1, n) && fitsWavefront (lanesB, 1, n))
-            runWavefronts (lanesA, blockA, lanesB, blockB, 1, n);
-        else
+        Wavefront<Block> wa (lanesA, blockA, 1), wb (lanesB, blockB, 1);
+        for (int i = 4; i < n; ++i)
         {
-            runSeries<4> (lanesA, blockA, 1, n);
-            runSeries<4> (lanesB, blockB, 1, n);
+            wa.step (i);
+            wb.step (i);
         }
+        wa.finish (n);
+        wb.finish (n);
+        blockA = wa.block;
+        blockB = wb.block;
         for (int f = 0; f < 4; ++f)
         {
             store (lanesA[f], *a[f]);
@@ -872,8 +819,19 @@ void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filt
 
 void StateVariableFilter::processSeriesDoubled (const DoubledSeries& a, const DoubledSeries& b, int n) noexcept
 {
-    auto single = [] (const DoubledSeries& s) { return s.count != 4 || s.down.getState().phase != 0; };
-    if (n <= 0 || single (a) || single (b))
+    // The pair's conditions, known before the first sample: +0 offsets stay +0 as they decay.
+    auto plain = [n] (const DoubledSeries& s)
+    {
+        bool fits = s.count == 4 && s.down.getState().phase == 0 && n >= 3;
+        for (int f = 0; f < s.count && fits; ++f)
+        {
+            const StateVariableFilter& x = *s.filters[f];
+            fits = x.mode != Mode::bypass && ! x.cascaded && ! FilterLanes::switchPending (x)
+                && isPlusZero (x.switchOffset.left());
+        }
+        return fits;
+    };
+    if (! plain (a) || ! plain (b))
     {
         processSeriesDoubled<Form::linear> (a.filters, a.count, a.up, a.down, a.x, n);
         processSeriesDoubled<Form::linear> (b.filters, b.count, b.up, b.down, b.x, n);

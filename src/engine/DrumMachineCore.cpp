@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 using namespace BRUMVELT;
 
@@ -538,7 +537,7 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     return run;
 }
 
-void DrumMachineCore::routeSource (DrumMachineInstrument& s, bool hasSend) noexcept
+bool DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
 {
     // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
@@ -552,6 +551,16 @@ void DrumMachineCore::routeSource (DrumMachineInstrument& s, bool hasSend) noexc
                        | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
                        | (toMaster && ! masterDelayed && ! mastersFromDirect (s) ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
+    // A trigger's render reads its strip after running it; an instrument's strip that
+    // takes the call as one block stops before its filters, to be paired with another's.
+    s.stripHeldBack = hasSend;
+    s.render (n);
+    if (hasSend && st.beginWholeBlock (n))
+        return false;
+    if (hasSend)
+        st.process (n);
+    alignSource (s, hasSend, n, derivedSilent);
+    return true;
 }
 
 void DrumMachineCore::alignSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
@@ -605,47 +614,22 @@ void DrumMachineCore::alignSource (DrumMachineInstrument& s, bool hasSend, int n
 
 void DrumMachineCore::renderSources (int n) noexcept
 {
-    // Strips that take the call as one block through their filters run those two at a time,
-    // two chains that overlap; the sources share no state, so their order is free.
-    int waiting = -1;
-    auto finish = [this, n] (int k)
-    {
-        instruments[k]->strip.finishWholeBlock (n);
-        alignSource (*instruments[k], true, n, derivedSilent[k]);
-    };
+    // Strips held before their filters run those two at a time, two chains that overlap; the
+    // sources share no state, so their order is free.
+    int held[numInstruments], count = 0;
     for (int k = 0; k < numInstruments; ++k)
+        if (instruments[k] != nullptr && ! renderSource (*instruments[k], true, n, derivedSilent[k]))
+            held[count++] = k;
+    for (int i = 0; i < count; i += 2)
+        InstrumentStrip::filterWholeBlocks (instruments[held[i]]->strip,
+                                            i + 1 < count ? &instruments[held[i + 1]]->strip : nullptr, n);
+    for (int i = 0; i < count; ++i)
     {
-        if (instruments[k] == nullptr)
-            continue;
-        DrumMachineInstrument& s = *instruments[k];
-        routeSource (s, true);
-        s.stripHeldBack = true;
-        s.render (n);
-        if (! s.strip.beginWholeBlock (n))
-        {
-            s.strip.process (n);
-            alignSource (s, true, n, derivedSilent[k]);
-        }
-        else if (waiting < 0)
-            waiting = k;
-        else
-        {
-            InstrumentStrip::filterWholeBlocks (instruments[waiting]->strip, &s.strip, n);
-            finish (std::exchange (waiting, -1));
-            finish (k);
-        }
-    }
-    if (waiting >= 0)
-    {
-        InstrumentStrip::filterWholeBlocks (instruments[waiting]->strip, nullptr, n);
-        finish (waiting);
+        instruments[held[i]]->strip.finishWholeBlock (n);
+        alignSource (*instruments[held[i]], true, n, derivedSilent[held[i]]);
     }
     for (int t = 0; t < numTriggers; ++t)
-    {
-        routeSource (triggers[t], false);
-        triggers[t].render (n);
-        alignSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
-    }
+        renderSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
 }
 
 void DrumMachineCore::addSourcesToMaster (int n) noexcept
