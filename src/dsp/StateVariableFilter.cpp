@@ -571,32 +571,6 @@ struct FilterLanes
         block.store (0, v);
     }
 
-    // series on four plain linear filters (one stage, no bypass, no switch fading) over a
-    // and over b, blocks of the same length n >= 5, with both wavefronts in one loop: neither's
-    // chain waits for the other's, so the two overlap.
-    template <typename Block>
-    static void seriesPair (Filter* const* a, Block& blockA, Filter* const* b, Block& blockB, int n) noexcept
-    {
-        Lane<double, Form::linear> lanesA[4], lanesB[4];
-        enter (a, 4, blockA, lanesA);
-        enter (b, 4, blockB, lanesB);
-        Wavefront<Block> wa (lanesA, blockA, 1), wb (lanesB, blockB, 1);
-        for (int i = 4; i < n; ++i)
-        {
-            wa.step (i);
-            wb.step (i);
-        }
-        wa.finish (n);
-        wb.finish (n);
-        blockA = wa.block;
-        blockB = wb.block;
-        for (int f = 0; f < 4; ++f)
-        {
-            store (lanesA[f], *a[f]);
-            store (lanesB[f], *b[f]);
-        }
-    }
-
     template <Form form, typename Block>
     static void series (Filter* const* filters, int count, Block&& block, int n) noexcept
     {
@@ -837,13 +811,29 @@ void StateVariableFilter::processSeriesDoubled (const DoubledSeries& a, const Do
         processSeriesDoubled<Form::linear> (b.filters, b.count, b.up, b.down, b.x, n);
         return;
     }
+    // Both wavefronts in one loop: neither's chain waits for the other's, so the two overlap.
     DoubledBlock blockA { a.x, UpsamplerLanes (a.up), DownsamplerLanes (a.down) };
     DoubledBlock blockB { b.x, UpsamplerLanes (b.up), DownsamplerLanes (b.down) };
-    FilterLanes::seriesPair (a.filters, blockA, b.filters, blockB, 2 * n);
-    blockA.up.putBack (a.up);
-    blockA.down.putBack (a.down);
-    blockB.up.putBack (b.up);
-    blockB.down.putBack (b.down);
+    Lane<double, Form::linear> lanesA[4], lanesB[4];
+    FilterLanes::enter (a.filters, 4, blockA, lanesA);
+    FilterLanes::enter (b.filters, 4, blockB, lanesB);
+    Wavefront<DoubledBlock> wa (lanesA, blockA, 1), wb (lanesB, blockB, 1);
+    for (int i = 4; i < 2 * n; ++i)
+    {
+        wa.step (i);
+        wb.step (i);
+    }
+    wa.finish (2 * n);
+    wb.finish (2 * n);
+    for (int f = 0; f < 4; ++f)
+    {
+        FilterLanes::store (lanesA[f], *a.filters[f]);
+        FilterLanes::store (lanesB[f], *b.filters[f]);
+    }
+    wa.block.up.putBack (a.up);
+    wa.block.down.putBack (a.down);
+    wb.block.up.putBack (b.up);
+    wb.block.down.putBack (b.down);
 }
 
 template <StateVariableFilter::Form form>
