@@ -90,7 +90,7 @@ public:
         double* x;
     };
     // The linear processSeriesDoubled on a and on b, blocks of the same length n: the bits of
-    // the two calls, four filters each taken in one loop (two chains that overlap).
+    // the two calls, in one loop (two chains that overlap) when both are four plain stages.
     static void processSeriesDoubled (const DoubledSeries& a, const DoubledSeries& b, int n) noexcept;
     // leftFilter on left[0, n), rightFilter on right[0, n): the bits of each one's mono
     // process, both in the lanes of one register when their modes and stages agree.
