@@ -105,7 +105,7 @@ public:
     }
 
     // One input into its two sub-samples.
-    [[gnu::always_inline]] simd::Double2 up (double u) noexcept
+    simd::Double2 up (double u) noexcept
     {
         const simd::Double2 x (u), a { HalfBandStage::coefficientA, HalfBandStage::coefficientB };
         const simd::Double2 y = (a * x + xPrev) - a * yPrev;
@@ -139,7 +139,7 @@ public:
         yPrev = simd::Double2 { state.bY, state.aY };
     }
 
-    [[gnu::always_inline]] double down (simd::Double2 z) noexcept
+    double down (simd::Double2 z) noexcept
     {
         const simd::Double2 a { HalfBandStage::coefficientB, HalfBandStage::coefficientA };
         const simd::Double2 y = (a * z + xPrev) - a * yPrev;

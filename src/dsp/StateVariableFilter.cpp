@@ -2,7 +2,6 @@
 
 #include "dsp/HalfBandStage.h"
 #include "dsp/SampleRateConstants.h"
-#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +210,7 @@ struct LinearStep
                  p (l.b2, r.b2),   p (l.d, r.d),   p (l.c1, r.c1),   p (l.c2, r.c2) };
     }
 
-    [[gnu::always_inline]] V stage (V x, V& z1, V& z2) const noexcept
+    V stage (V x, V& z1, V& z2) const noexcept
     {
         // x last: in a series it is the value that comes latest.
         const V y = d * x + (c1 * z1 + c2 * z2);
@@ -363,64 +362,52 @@ inline bool isPlusZero (StereoPair x) noexcept { return isPlusZero (x.left()) &&
 // scalar step's values (same bits) and one pass of the loop does two filters' work per
 // register. No switch fade may be under way.
 template <typename Block>
-struct Wavefront
+void runWavefront (Lane<double, Form::linear>* f, Block& block, int from, int n) noexcept
 {
-    using Step = LinearStep<StereoPair>;
-    Lane<double, Form::linear>* f;
-    Block block; // a copy: the stores to it cannot alias, so its state stays in registers
-    Step first, second;
-    StereoPair z1First, z2First, z1Second, z2Second, yFirst, ySecond;
-
-    double run (int k, double x) noexcept { return f[k].step.stage (x, f[k].s1, f[k].s2); }
-
     // Lead-in: filter k runs 3 - k samples ahead of the last. Every filter is one plain stage.
-    [[gnu::always_inline]] Wavefront (Lane<double, Form::linear>* lanes, const Block& b, int from) noexcept
-        : f (lanes), block (b), first (Step::pair (f[0].step, f[1].step)), second (Step::pair (f[3].step, f[2].step))
-    {
-        const double a0 = run (0, block.load (from));
-        const double a1 = run (1, a0);
-        const double b0 = run (0, block.load (from + 1));
-        const double a2 = run (2, a1);
-        const double b1 = run (1, b0);
-        const double c0 = run (0, block.load (from + 2));
-        auto both = [] (double x, double y) { return StereoPair::of (x, y); };
-        z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
-        z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
-        yFirst = both (c0, b1), ySecond = both (0.0, a2);
-    }
+    auto run = [f] (int k, double x) { return f[k].step.stage (x, f[k].s1, f[k].s2); };
+    const double a0 = run (0, block.load (from));
+    const double a1 = run (1, a0);
+    const double b0 = run (0, block.load (from + 1));
+    const double a2 = run (2, a1);
+    const double b1 = run (1, b0);
+    const double c0 = run (0, block.load (from + 2));
 
-    // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on i - 3,
-    // filter 2 on i - 2.
-    [[gnu::always_inline]] void step (int i) noexcept
+    using Step = LinearStep<StereoPair>;
+    auto both = [] (double a, double b) { return StereoPair::of (a, b); };
+    const Step first = Step::pair (f[0].step, f[1].step), second = Step::pair (f[3].step, f[2].step);
+    StereoPair z1First = both (f[0].s1, f[1].s1), z2First = both (f[0].s2, f[1].s2);
+    StereoPair z1Second = both (f[3].s1, f[2].s1), z2Second = both (f[3].s2, f[2].s2);
+    StereoPair yFirst = both (c0, b1), ySecond = both (0.0, a2);
+    for (int i = from + 3; i < n; ++i)
     {
+        // First register: filter 0 on sample i, filter 1 on i - 1; second: filter 3 on
+        // i - 3, filter 2 on i - 2.
         const StereoPair inFirst { xsimd::zip_lo (simd::Double2 (block.load (i)), yFirst.v) };
         const StereoPair inSecond { xsimd::zip_hi (ySecond.v, yFirst.v) };
         yFirst = first.stage (inFirst, z1First, z2First);
         ySecond = second.stage (inSecond, z1Second, z2Second);
         block.store (i - 3, ySecond.left());
     }
+    auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
+    unpack (z1First, f[0].s1, f[1].s1);
+    unpack (z2First, f[0].s2, f[1].s2);
+    unpack (z1Second, f[3].s1, f[2].s1);
+    unpack (z2Second, f[3].s2, f[2].s2);
 
     // Lead-out: the later filters catch up.
-    void finish (int n) noexcept
-    {
-        auto unpack = [] (StereoPair z, double& left, double& right) { left = z.left(); right = z.right(); };
-        unpack (z1First, f[0].s1, f[1].s1);
-        unpack (z2First, f[0].s2, f[1].s2);
-        unpack (z1Second, f[3].s1, f[2].s1);
-        unpack (z2Second, f[3].s2, f[2].s2);
-        const double last1 = run (1, yFirst.left());
-        const double before2 = run (2, yFirst.right());
-        const double last2 = run (2, last1);
-        block.store (n - 3, run (3, ySecond.right()));
-        block.store (n - 2, run (3, before2));
-        const double last3 = run (3, last2);
-        block.store (n - 1, last3);
-        f[0].previous = yFirst.left();
-        f[1].previous = last1;
-        f[2].previous = last2;
-        f[3].previous = last3;
-    }
-};
+    const double last1 = run (1, yFirst.left());
+    const double before2 = run (2, yFirst.right());
+    const double last2 = run (2, last1);
+    block.store (n - 3, run (3, ySecond.right()));
+    block.store (n - 2, run (3, before2));
+    const double last3 = run (3, last2);
+    block.store (n - 1, last3);
+    f[0].previous = yFirst.left();
+    f[1].previous = last1;
+    f[2].previous = last2;
+    f[3].previous = last3;
+}
 
 // Samples [from, n) through count filters in turn; each filter's recursion depends on its
 // own last sample only, so the filters' steps of neighbouring samples overlap.
@@ -442,12 +429,9 @@ void runSeries (LaneType* lanes, Block& blockIn, int from, int n) noexcept
     if constexpr (count == 4 && std::is_same_v<LaneType, Lane<double, Form::linear>>)
         if (plain && ! fading && n - from >= 4)
         {
-            Wavefront<Block> w (local, block, from);
-            for (int i = from + 3; i < n; ++i)
-                w.step (i);
-            w.finish (n);
+            runWavefront (local, block, from, n);
             std::copy (local, local + count, lanes);
-            blockIn = w.block;
+            blockIn = block;
             return;
         }
     // With no switch fading, y - 0 is y and the offset stays 0.
@@ -558,19 +542,6 @@ struct FilterLanes
         return lane.fade (y);
     }
 
-    // The filters' lanes, with the block's first sample taken through them.
-    template <Form form, typename V, typename Block>
-    static void enter (Filter* const* filters, int count, Block& block, Lane<V, form>* lanes) noexcept
-    {
-        V v = block.load (0);
-        for (int f = 0; f < count; ++f)
-        {
-            lanes[f] = laneOf<V, form> (*filters[f], ownStep<form> (*filters[f]));
-            v = firstSample (*filters[f], lanes[f], v);
-        }
-        block.store (0, v);
-    }
-
     template <Form form, typename Block>
     static void series (Filter* const* filters, int count, Block&& block, int n) noexcept
     {
@@ -582,7 +553,14 @@ struct FilterLanes
         {
             const int lanesNow = std::min (maxLanes, count - first);
             Lane<V, form> lanes[maxLanes];
-            enter (filters + first, lanesNow, block, lanes);
+            V v = block.load (0);
+            for (int f = 0; f < lanesNow; ++f)
+            {
+                Filter& filter = *filters[first + f];
+                lanes[f] = laneOf<V, form> (filter, ownStep<form> (filter));
+                v = firstSample (filter, lanes[f], v);
+            }
+            block.store (0, v);
             switch (lanesNow)
             {
                 case 1: runSeries<1> (lanes, block, 1, n); break;
@@ -789,51 +767,6 @@ void StateVariableFilter::processSeriesDoubled (StateVariableFilter* const* filt
     FilterLanes::series<form> (filters, count, block, 2 * n);
     block.up.putBack (up);
     block.down.putBack (down);
-}
-
-void StateVariableFilter::processSeriesDoubled (const DoubledSeries& a, const DoubledSeries& b, int n) noexcept
-{
-    // The pair's conditions, known before the first sample: +0 offsets stay +0 as they decay.
-    auto plain = [n] (const DoubledSeries& s)
-    {
-        bool fits = s.count == 4 && s.down.getState().phase == 0 && n >= 3;
-        for (int f = 0; f < s.count && fits; ++f)
-        {
-            const StateVariableFilter& x = *s.filters[f];
-            fits = x.mode != Mode::bypass && ! x.cascaded && ! FilterLanes::switchPending (x)
-                && isPlusZero (x.switchOffset.left());
-        }
-        return fits;
-    };
-    if (! plain (a) || ! plain (b))
-    {
-        processSeriesDoubled<Form::linear> (a.filters, a.count, a.up, a.down, a.x, n);
-        processSeriesDoubled<Form::linear> (b.filters, b.count, b.up, b.down, b.x, n);
-        return;
-    }
-    // Both wavefronts in one loop: neither's chain waits for the other's, so the two overlap.
-    DoubledBlock blockA { a.x, UpsamplerLanes (a.up), DownsamplerLanes (a.down) };
-    DoubledBlock blockB { b.x, UpsamplerLanes (b.up), DownsamplerLanes (b.down) };
-    Lane<double, Form::linear> lanesA[4], lanesB[4];
-    FilterLanes::enter (a.filters, 4, blockA, lanesA);
-    FilterLanes::enter (b.filters, 4, blockB, lanesB);
-    Wavefront<DoubledBlock> wa (lanesA, blockA, 1), wb (lanesB, blockB, 1);
-    for (int i = 4; i < 2 * n; ++i)
-    {
-        wa.step (i);
-        wb.step (i);
-    }
-    wa.finish (2 * n);
-    wb.finish (2 * n);
-    for (int f = 0; f < 4; ++f)
-    {
-        FilterLanes::store (lanesA[f], *a.filters[f]);
-        FilterLanes::store (lanesB[f], *b.filters[f]);
-    }
-    wa.block.up.putBack (a.up);
-    wa.block.down.putBack (a.down);
-    wb.block.up.putBack (b.up);
-    wb.block.down.putBack (b.down);
 }
 
 template <StateVariableFilter::Form form>

@@ -81,17 +81,6 @@ public:
     template <Form form>
     static void processSeriesDoubled (StateVariableFilter* const* filters, int count, HalfBandStage& up,
                                       HalfBandStage& down, double* x, int n) noexcept;
-    // The arguments of one linear processSeriesDoubled.
-    struct DoubledSeries
-    {
-        StateVariableFilter* const* filters;
-        int count;
-        HalfBandStage &up, &down;
-        double* x;
-    };
-    // The linear processSeriesDoubled on a and on b, blocks of the same length n: the bits of
-    // the two calls, in one loop (two chains that overlap) when both are four plain stages.
-    static void processSeriesDoubled (const DoubledSeries& a, const DoubledSeries& b, int n) noexcept;
     // leftFilter on left[0, n), rightFilter on right[0, n): the bits of each one's mono
     // process, both in the lanes of one register when their modes and stages agree.
     template <Form form>

@@ -537,7 +537,7 @@ bool DrumMachineCore::runSlotEffect (int type, double* l, double* r, int from, i
     return run;
 }
 
-bool DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
+void DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
 {
     // The strip writes only what is read later: the bus or master output its route takes
     // and, for instruments, the send. An alignment delay holding samples keeps reading
@@ -551,23 +551,8 @@ bool DrumMachineCore::renderSource (DrumMachineInstrument& s, bool hasSend, int 
                        | (! toMaster && ! busDelayed ? InstrumentStrip::BusOutput : 0)
                        | (toMaster && ! masterDelayed && ! mastersFromDirect (s) ? InstrumentStrip::MasterOutput : 0)
                        | (hasSend || s.sendAlignDelay.getDelay() != 0 ? InstrumentStrip::SendOutput : 0));
-    // A trigger's render reads its strip after running it; an instrument's strip that
-    // takes the call as one block stops before its filters, to be paired with another's.
-    s.stripHeldBack = hasSend;
     s.render (n);
-    if (hasSend && st.beginWholeBlock (n))
-        return false;
-    if (hasSend)
-        st.process (n);
-    alignSource (s, hasSend, n, derivedSilent);
-    return true;
-}
 
-void DrumMachineCore::alignSource (DrumMachineInstrument& s, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept
-{
-    auto& st = s.strip;
-    const bool toMaster = st.getRoute() == Route::Master;
-    const bool busDelayed = s.busAlignDelay.getDelay() != 0, masterDelayed = s.masterAlignDelay.getDelay() != 0;
     // Every delay runs whatever the source's state, except where it would give back a block
     // of +0 unchanged: a silent block into a ring whose reachable samples are all +0 (a delay
     // of 0 leaves the samples as they are anyway).
@@ -614,20 +599,9 @@ void DrumMachineCore::alignSource (DrumMachineInstrument& s, bool hasSend, int n
 
 void DrumMachineCore::renderSources (int n) noexcept
 {
-    // Strips held before their filters run those two at a time, two chains that overlap; the
-    // sources share no state, so their order is free.
-    int held[numInstruments], count = 0;
     for (int k = 0; k < numInstruments; ++k)
-        if (instruments[k] != nullptr && ! renderSource (*instruments[k], true, n, derivedSilent[k]))
-            held[count++] = k;
-    for (int i = 0; i < count; i += 2)
-        InstrumentStrip::filterWholeBlocks (instruments[held[i]]->strip,
-                                            i + 1 < count ? &instruments[held[i + 1]]->strip : nullptr, n);
-    for (int i = 0; i < count; ++i)
-    {
-        instruments[held[i]]->strip.finishWholeBlock (n);
-        alignSource (*instruments[held[i]], true, n, derivedSilent[held[i]]);
-    }
+        if (instruments[k] != nullptr)
+            renderSource (*instruments[k], true, n, derivedSilent[k]);
     for (int t = 0; t < numTriggers; ++t)
         renderSource (triggers[t], false, n, derivedSilent[numInstruments + t]);
 }

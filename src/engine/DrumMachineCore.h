@@ -155,9 +155,7 @@ private:
     bool isActiveForBuses() const noexcept;
     // The block's steps: sources through their strips and alignment delays, the master sum,
     // then the buses and the master stage over the samples the mix is awake for.
-    // Returns false when the source's strip is held before its filters (the rest then waits).
-    bool renderSource (DrumMachineInstrument& source, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept;
-    void alignSource (DrumMachineInstrument& source, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept;
+    void renderSource (DrumMachineInstrument& source, bool hasSend, int n, bool (&derivedSilent)[2]) noexcept;
     // Per source: its master and bus outputs, when their delays fill them, hold +0 throughout.
     bool derivedSilent[BRUMVELT::numInstruments + BRUMVELT::numTriggers][2] {};
     // With neither of its delays running, a source's master output would repeat its direct

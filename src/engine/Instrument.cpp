@@ -43,8 +43,7 @@ void DrumMachineInstrument::render (int n)
         double* x = voiceBuffer.getWritePointer (0);   // also flags the buffer not clear
         fade.process (x, n);
     }
-    if (! stripHeldBack)
-        strip.process (n);
+    strip.process (n);
 }
 
 void DrumMachineInstrument::setBlockSize (int n)

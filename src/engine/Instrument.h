@@ -31,8 +31,6 @@ public:
     virtual void noteOn (double velocity);
     // Subclasses fill voiceBuffer with n samples first, then call this.
     virtual void render (int n);
-    // Set by a core that runs the strip itself after render (with other strips, in phases).
-    bool stripHeldBack = false;
     virtual void setBlockSize (int n);
 
     // Voice controls 2-31, routed by the product core with the normalised value.

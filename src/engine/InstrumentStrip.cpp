@@ -500,47 +500,25 @@ int InstrumentStrip::blockLength (int from, int n) const noexcept
     return limit;
 }
 
-bool InstrumentStrip::beginWholeBlock (int n) noexcept
+void InstrumentStrip::processChainBlock (double* t, int m) noexcept
 {
-    // process (n) would take the whole call as one processBlock.
-    StateVariableFilter* bands[4];
-    if (n <= 0 || n > busOutput.getNumSamples() || ! filterEqActive || activeBands (bands) == 0
-        || ! (smoother.isSettled() && processingEnabled && gate.isActive()) || blockLength (0, n) < n)
-        return false;
-    beforeFilters (0, n);
-    return true;
-}
-
-void InstrumentStrip::filterWholeBlocks (InstrumentStrip& a, InstrumentStrip* b, int n) noexcept
-{
-    if (b == nullptr)
+    if (filterEqActive && ! coefficientsFresh)
     {
-        a.filterEq (a.blockSignal.data(), n);
-        return;
+        updateFilterCoefficients();
+        coefficientsFresh = true;
     }
-    StateVariableFilter *bandsA[4], *bandsB[4];
-    const int countA = a.activeBands (bandsA), countB = b->activeBands (bandsB);
-    StateVariableFilter::processSeriesDoubled ({ bandsA, countA, a.upSampler, a.downSampler, a.blockSignal.data() },
-                                               { bandsB, countB, b->upSampler, b->downSampler, b->blockSignal.data() }, n);
-}
-
-void InstrumentStrip::finishWholeBlock (int n) noexcept
-{
-    afterFilters (0, n);
-    mainMeter.publish();
-    sendMeter.publish();
+    if (compressorActive && compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    filterEq (t, m);
+    if (compressorActive && ! compressorPreEq)
+        compressor.processMonoSelfKeyed (t, m);
+    if (alignActive)
+        alignDelay.processMono (t, m);
 }
 
 // The per-sample path above, stage by stage over the block: with settled values and an
 // open gate every stage sees the same inputs in the same order, so the bits are the same.
 void InstrumentStrip::processBlock (int from, int to) noexcept
-{
-    beforeFilters (from, to);
-    filterEq (blockSignal.data(), to - from);
-    afterFilters (from, to);
-}
-
-void InstrumentStrip::beforeFilters (int from, int to) noexcept
 {
     const int m = to - from;
     const double* in = owner->voiceBuffer.getReadPointer (0) + from;
@@ -564,33 +542,18 @@ void InstrumentStrip::beforeFilters (int from, int to) noexcept
         t[i] = finite ? in[i] : 0.0;
     }
     // The gate reads the sanitised input: the voice's own samples when nothing was replaced.
-    gateInput = in;
+    const double* input = in;
     if (! allFinite)
     {
         std::copy (t, t + m, blockInput.data());
-        gateInput = blockInput.data();
+        input = blockInput.data();
     }
-    if (filterEqActive && ! coefficientsFresh)
-    {
-        updateFilterCoefficients();
-        coefficientsFresh = true;
-    }
-    if (compressorActive && compressorPreEq)
-        compressor.processMonoSelfKeyed (t, m);
-}
 
-void InstrumentStrip::afterFilters (int from, int to) noexcept
-{
-    const int m = to - from;
-    double* t = blockSignal.data();
-    if (compressorActive && ! compressorPreEq)
-        compressor.processMonoSelfKeyed (t, m);
-    if (alignActive)
-        alignDelay.processMono (t, m);
+    processChainBlock (t, m);
     // The gate's steps as the per-sample path takes them: input, output, decay. The level
     // never falls below the threshold here (blockLength), so the gate stays open; a loud
     // sample sets the level to 1, so only the decays after the last one count.
-    gate.advanceOpenMono (gateInput, t, m);
+    gate.advanceOpenMono (input, t, m);
 
     const double level = smoother.get (Level), sendGain = smoother.get (SendGain);
     const double p = smoother.get (Pan), p2 = smoother.get (SendPan);

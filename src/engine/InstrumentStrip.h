@@ -56,13 +56,6 @@ public:
         unseenValues = ~uint64_t { 0 };
     }
     void process (int n) noexcept;
-    // process (n) in phases, for a caller that runs two strips' filters in one loop: when the
-    // call is one settled block through the filters, beginWholeBlock runs the stages before
-    // them and returns true; filterWholeBlocks (alone or with another such strip) and
-    // finishWholeBlock then do the rest. The bits of process (n).
-    bool beginWholeBlock (int n) noexcept;
-    static void filterWholeBlocks (InstrumentStrip& a, InstrumentStrip* b, int n) noexcept;
-    void finishWholeBlock (int n) noexcept;
 
     // Strip row m (0..31) of the "FX Chain" group. Returns true when the row asks the
     // core for a path or look-ahead update (route, slots, compressor, look-ahead).
@@ -258,10 +251,8 @@ private:
     // decay below the threshold (at most up to n).
     int blockLength (int from, int n) const noexcept;
     void processBlock (int from, int to) noexcept;
-    // processBlock's stages before the filters (the input into blockSignal) and after them.
-    void beforeFilters (int from, int to) noexcept;
-    void afterFilters (int from, int to) noexcept;
-    const double* gateInput = nullptr; // the sanitised input of the block under way
+    // processChainSample over a block of samples in place.
+    void processChainBlock (double* t, int m) noexcept;
     // The coefficients of the active bands whose values are among unseenValues, which
     // then holds none.
     void updateFilterCoefficients() noexcept;

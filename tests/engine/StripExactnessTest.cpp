@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace
@@ -449,83 +448,6 @@ TEST (StripExactness, FilterSeriesAtDoubleRate)
                     ASSERT_TRUE (sameBitsAnyNaN (y, yRef)) << start;
                     ASSERT_TRUE (sameState (up, upRef)) << start;
                     ASSERT_TRUE (sameState (down, downRef)) << start;
-                }
-            }
-}
-
-// Two filter series at twice the rate taken together against each taken alone, with the
-// state carried from call to call: both plain, or one of them with a reason to run alone
-// (a mode switch fading, a cascaded band, a bypassed band, three bands, a down stage half
-// a pair behind), on either side, over blocks too short for the loop and longer ones.
-TEST (StripExactness, TwoFilterSeriesAtDoubleRateTogether)
-{
-    using Mode = StateVariableFilter::Mode;
-    enum Twist { none, switching, cascaded, bypassed, threeBands, halfPair };
-    const SampleRateConstants rc (48000.0);
-    struct Series
-    {
-        std::vector<StateVariableFilter> f;
-        StateVariableFilter* bands[4];
-        int count = 4;
-        HalfBandStage up, down;
-        StateVariableFilter::DoubledSeries on (double* x) { return { bands, count, up, down, x }; }
-    };
-    auto make = [&rc] (Twist twist, int seed)
-    {
-        auto s = std::make_unique<Series>();
-        s->f.assign (4, StateVariableFilter (rc, 48.0, -48.0));
-        const Mode modes[4] { Mode::highPass, Mode::lowPass, Mode::bell, Mode::bell };
-        for (int k = 0; k < 4; ++k)
-        {
-            auto& f = s->f[(size_t) k];
-            f.setDoubleRate (true);
-            f.setMode (modes[k]);
-            f.settleMode();
-            f.setCascaded (twist == cascaded && k == 2);
-            f.setAmplitude (1.4 - 0.3 * k, 1.1);
-            f.setFrequency (50.0 * (k + 1) * (k + 1) * (k + 1) + seed, 0.3 + 0.1 * k);
-            if (twist == switching && k == 1)
-                f.setMode (Mode::notch);
-            if (twist == bypassed && k == 3)
-                f.setMode (Mode::bypass);
-            s->bands[k] = &f;
-        }
-        s->count = twist == threeBands ? 3 : 4;
-        if (twist == halfPair)
-        {
-            double unused = 0.0;
-            s->down.push (0.25, unused);
-        }
-        return s;
-    };
-    Signal sig (23);
-    std::vector<double> x;
-    for (int i = 0; i < 4000; ++i)
-        x.push_back (sig.at (i, 1.0));
-    for (Twist twist : { none, switching, cascaded, bypassed, threeBands, halfPair })
-        for (bool twistFirst : { false, true })
-            for (int length : { 0, 1, 2, 3, 5, 64, 333 })
-            {
-                SCOPED_TRACE (testing::Message() << "twist " << twist << (twistFirst ? " first" : " second") << ", length " << length);
-                auto a = make (twistFirst ? twist : none, 0), b = make (twistFirst ? none : twist, 7);
-                auto aRef = make (twistFirst ? twist : none, 0), bRef = make (twistFirst ? none : twist, 7);
-                const size_t n = (size_t) length;
-                std::vector<double> ya (n), yb (n), yaRef (n), ybRef (n);
-                for (size_t start = 0; start + 2 * n <= x.size() && start < 3000; start += std::max<size_t> (2 * n, 1))
-                {
-                    std::copy (x.begin() + (long) start, x.begin() + (long) (start + n), ya.begin());
-                    std::copy (x.begin() + (long) (start + n), x.begin() + (long) (start + 2 * n), yb.begin());
-                    yaRef = ya;
-                    ybRef = yb;
-                    StateVariableFilter::processSeriesDoubled (a->on (ya.data()), b->on (yb.data()), length);
-                    StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (
-                        aRef->bands, aRef->count, aRef->up, aRef->down, yaRef.data(), length);
-                    StateVariableFilter::processSeriesDoubled<StateVariableFilter::Form::linear> (
-                        bRef->bands, bRef->count, bRef->up, bRef->down, ybRef.data(), length);
-                    ASSERT_TRUE (sameBits (ya, yaRef)) << start;
-                    ASSERT_TRUE (sameBits (yb, ybRef)) << start;
-                    ASSERT_TRUE (a->up.holdsTheSameAs (aRef->up) && a->down.holdsTheSameAs (aRef->down)) << start;
-                    ASSERT_TRUE (b->up.holdsTheSameAs (bRef->up) && b->down.holdsTheSameAs (bRef->down)) << start;
                 }
             }
 }
