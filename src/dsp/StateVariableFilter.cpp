@@ -2,7 +2,6 @@
 
 #include "dsp/HalfBandStage.h"
 #include "dsp/SampleRateConstants.h"
-#include "dsp/SameBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,23 +123,6 @@ void StateVariableFilter::setFrequencies (StateVariableFilter& a, double fa, Sta
         a.finishFrequency (tangents.get (0), damping);
     if (changedB)
         b.finishFrequency (tangents.get (1), damping);
-}
-
-bool StateVariableFilter::designsLike (const StateVariableFilter& o) const noexcept
-{
-    return rateConstants == o.rateConstants && sameBits (rateMultiplier, o.rateMultiplier) && sameBits (T, o.T)
-        && sameBits (A, o.A) && sameBits (m, o.m) && sameBits (qOffset, o.qOffset) && mode == o.mode
-        && cascaded == o.cascaded;
-}
-
-void StateVariableFilter::copyCoefficients (const StateVariableFilter& from) noexcept
-{
-    angularFrequency = from.angularFrequency;
-    analogCoefficient = from.analogCoefficient;
-    g = from.g;
-    R = from.R;
-    twoR = from.twoR;
-    h = from.h;
 }
 
 namespace

@@ -56,11 +56,6 @@ public:
     void setDamping (double damping) noexcept;
     Coefficients getCoefficients() const noexcept { return { g, twoR, h, A }; }
 
-    // Whether setFrequency would give both filters the same coefficients for the same arguments.
-    bool designsLike (const StateVariableFilter& other) const noexcept;
-    // The coefficients setFrequency last gave the other filter.
-    void copyCoefficients (const StateVariableFilter& from) noexcept;
-
     template <Form form>
     double processSample (double x) noexcept;
     template <Form form>
