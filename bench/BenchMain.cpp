@@ -243,6 +243,29 @@ long long coreHeapBytes (double rate)
     return heap::liveBytes.load() - before;
 }
 
+// Nanoseconds per step of a loop bound by arithmetic throughput alone. On a shared virtual
+// machine another tenant on the same physical core slows this loop and the renders alike,
+// so a figure above its quiet value marks a run whose loads read high.
+double coreCheckNs()
+{
+    constexpr int chains = 32;
+    constexpr long steps = 20'000'000;
+    double x[chains];
+    for (int k = 0; k < chains; ++k)
+        x[k] = 1.0 + 1e-3 * k;
+    const auto start = Clock::now();
+    for (long i = 0; i < steps; ++i)
+    {
+        for (double& v : x)
+            v = v * 0.9999999 + 1e-9;
+        benchmark::ClobberMemory();
+    }
+    const double ns = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+    benchmark::DoNotOptimize (x);
+    return ns / (double) steps;
+}
+double coreCheckBefore = 0.0;
+
 void printTable()
 {
     std::printf ("\n%-18s %7s %6s %-6s %9s %7s %10s %9s %9s %9s\n", "scenario", "rate", "block", "qual.", "RTF",
@@ -285,6 +308,8 @@ void printTable()
     const double mb192 = (double) coreHeapBytes (192000.0) / (1024.0 * 1024.0);
     goal ("heap held by the core at 48 kHz", mb48, 60.0, "MiB");
     std::printf ("  %-40s %9.3f MiB\n", "heap held by the core at 192 kHz", mb192);
+    std::printf ("  %-40s %6.2f / %.2f ns per step (equal on a core no other load shares)\n",
+                 "core check before / after", coreCheckBefore, coreCheckNs());
 }
 } // namespace
 
@@ -296,6 +321,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+    coreCheckBefore = coreCheckNs();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTable();
