@@ -62,6 +62,17 @@ inline Biquad kWeightingShelf (double rate)
              2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
 }
 
+// Second-order Butterworth sections (RBJ form), for splitting a hit at a frequency.
+inline Biquad butterworth (double rate, double frequency, bool highPass)
+{
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * frequency / rate;
+    const double alpha = std::sin (w0) / (2.0 * 0.7071067811865476);
+    const double c = std::cos (w0), a0 = 1.0 + alpha;
+    const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+    const double b0 = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+    return { b0 / a0, b1 / a0, b0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+}
+
 inline Biquad kWeightingHighPass (double rate)
 {
     const double f0 = 38.13547087602444, q = 0.5003270373238773;
@@ -105,13 +116,32 @@ struct Level
 {
     double rmsDb = -200.0;        // loudest 400 ms RMS, dBFS
     double loudnessLufs = -200.0; // K-weighted loudness of the loudest 400 ms, LUFS
+    double highOverLowDb = 0.0;   // the whole hit's energy above 1 kHz against below (a snare's noise against its body)
 };
+
+// Energy above the split against energy below, in dB, each side through two Butterworth
+// sections (24 dB per octave).
+inline double highOverLow (const std::vector<std::vector<double>>& channels, double rate, double split = 1000.0)
+{
+    double energy[2] = {};
+    for (int side = 0; side < 2; ++side)
+        for (auto c : channels)
+        {
+            const auto filter = butterworth (rate, split, side == 1);
+            filter.process (c);
+            filter.process (c);
+            for (double v : c)
+                energy[side] += v * v;
+        }
+    return toDecibels (energy[1]) - toDecibels (energy[0]);
+}
 
 inline Level measure (const std::vector<std::vector<double>>& channels, double rate)
 {
     const int window = (int) std::lround (rate * windowSeconds);
     Level level;
     level.rmsDb = toDecibels (loudestMeanSquare (channels, window));
+    level.highOverLowDb = highOverLow (channels, rate);
 
     auto weighted = channels;
     const auto shelf = kWeightingShelf (rate);

@@ -188,6 +188,11 @@ int main (int argc, char** argv)
             printMatrix (table, true, "K-weighted (LUFS)");
             printSpreads (table, markdown);
 
+            std::printf ("\nSnare energy above 1 kHz against below (its noise against its body)\n");
+            for (size_t k = 0; k < table.kits.size(); ++k)
+                std::printf ("%-18s%8.1f dB\n", table.kits[k].substring (0, 18).toRawUTF8(),
+                             table.levels[k][BRUMVELT::SD].highOverLowDb);
+
             for (int i = 0; i < BRUMVELT::numInstruments && limit >= 0.0; ++i)
                 if (table.spreadOf (i, false).spread > limit)
                 {
