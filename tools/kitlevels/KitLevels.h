@@ -226,6 +226,23 @@ public:
         return render (settings.seconds, engine().getDrumMap().getFirstNote (instrument));
     }
 
+    // Runs until Output 1 has stayed below -120 dBFS for 100 ms (at most `limit` seconds),
+    // so that the next voice is heard alone; false when it never fell silent.
+    bool waitForSilence (double limit = 60.0)
+    {
+        const int quiet = (int) std::lround (settings.rate * 0.1);
+        int silentFor = 0;
+        for (double t = 0.0; t < limit; t += 0.1)
+        {
+            const auto block = render (0.1, -1);
+            for (size_t i = 0; i < block[0].size(); ++i)
+                silentFor = std::abs (block[0][i]) < 1.0e-6 && std::abs (block[1][i]) < 1.0e-6 ? silentFor + 1 : 0;
+            if (silentFor >= quiet)
+                return true;
+        }
+        return false;
+    }
+
 private:
     std::vector<std::vector<double>> render (double seconds, int note)
     {
@@ -312,32 +329,35 @@ inline std::vector<Kit> factoryKits (const juce::File& root, const Settings& set
     return kits;
 }
 
-// Every kit's seven voices, each in an instance of its own (so nothing of one hit or kit
-// reaches the next), under `root`.
+// Every kit's seven voices, one after the other in an instance of the kit's own, each once
+// the one before has died away; instances live in folders under `root`.
 inline Table measureKits (const std::vector<Kit>& kits, const juce::File& root, const Settings& settings)
 {
     Table table;
 
     for (const auto& kit : kits)
     {
+        Instance instance (root, settings);
+        const bool loaded = kit.file != juce::File() ? instance.loadKitFile (kit.file) : instance.loadKit (kit.name);
         std::vector<Level> row;
-        bool loaded = true;
 
         for (int k = 0; k < BRUMVELT::numInstruments && loaded; ++k)
         {
-            Instance instance (root, settings);
-            loaded = kit.file != juce::File() ? instance.loadKitFile (kit.file) : instance.loadKit (kit.name);
-            if (loaded)
-                row.push_back (measure (instance.strike (k), settings.rate));
+            row.push_back (measure (instance.strike (k), settings.rate));
+            if (! instance.waitForSilence())
+            {
+                table.failures.add (kit.name + " (" + DrumMachine::getInstrumentCode (k) + " never fell silent)");
+                break;
+            }
         }
 
         if (! loaded)
-        {
             table.failures.add (kit.name);
-            continue;
+        else if ((int) row.size() == BRUMVELT::numInstruments)
+        {
+            table.kits.push_back (kit.name);
+            table.levels.push_back (std::move (row));
         }
-        table.kits.push_back (kit.name);
-        table.levels.push_back (std::move (row));
     }
     return table;
 }

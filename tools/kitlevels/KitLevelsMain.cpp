@@ -176,7 +176,7 @@ int main (int argc, char** argv)
 
         for (const auto& name : table.failures)
         {
-            std::cerr << "brumvelt_kit_levels: cannot load kit " << name << "\n";
+            std::cerr << "brumvelt_kit_levels: not measured: " << name << "\n";
             status = 1;
         }
 
