@@ -1,10 +1,11 @@
 #pragma once
 
 // How loud each voice of a drum kit is, as a musician hears it when switching kits: a fresh
-// plug-in instance (factory default state, no settings file, the build's factory packages),
-// the kit loaded as the browser loads it, one voice struck alone at MIDI velocity 127, and
-// the master output (Output 1) measured over its loudest 400 ms: plain RMS in dBFS and a
-// K-weighted loudness (the BS.1770 weighting, no gating) in LUFS.
+// plug-in instance per kit (factory default state, no settings file, the build's factory
+// packages), the kit loaded as the browser loads it, each voice struck at MIDI velocity 127
+// once the one before has died away, and the master output (Output 1) measured over its
+// loudest 400 ms: plain RMS in dBFS and a K-weighted loudness (the BS.1770 weighting, no
+// gating) in LUFS.
 
 #include "frame/PluginAudioProcessor.h"
 

@@ -14,13 +14,13 @@ constexpr const char* usage =
     "Usage: brumvelt_kit_levels [options]\n"
     "  --rate HZ        sample rate (default: 48000)\n"
     "  --block N        host block size (default: 512)\n"
-    "  --settle S       seconds the instance runs after the kit loads, before the hit (default: 0.5)\n"
+    "  --settle S       seconds of silence before each hit (default: 0.5)\n"
     "  --kit NAME       measure this factory kit only (repeatable; default: every factory kit)\n"
     "  --file PATH      measure a kit preset file, or every .bv2dmk file in a folder (repeatable)\n"
     "  --limit DB       exit with 1 when a voice's RMS spread across the kits is above DB\n"
     "  --markdown       print the spread table as Markdown\n"
-    "Every voice is struck alone at velocity 127 in a fresh instance with the factory default\n"
-    "state and the kit loaded; the master output's loudest 400 ms gives the RMS (dBFS) and the\n"
+    "Each kit loads into a fresh instance over the factory default state; each voice is struck\n"
+    "alone at velocity 127 and the master output's loudest 400 ms gives the RMS (dBFS) and the\n"
     "K-weighted loudness (BS.1770 weighting, ungated, LUFS).\n";
 
 const char* const codes[] = { "BD", "SD", "LT", "HT", "CH", "OH", "CY" };

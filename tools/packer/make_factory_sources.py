@@ -97,11 +97,16 @@ def instrument_values(bd=(50, 100, 50), sd=(50, 50, 100), lt=(50, 50, 100), ht=(
             ("HT Tune", ht[0]), ("HT Decay", ht[1]), ("HT Snappy", ht[2]),
             ("CH Decay", ch), ("OH Decay", oh), ("CY Tone", cy[0]), ("CY Decay", cy[1])]
 
+# Switching kits must not make a drum jump or vanish: at velocity 127 every voice stays within
+# 4 dB (about 3 dB here) of the same voice in the other kits, measured with brumvelt_kit_levels
+# and held by its test. A tom's, hat's and cymbal's level follows its decay (a snare's its
+# Tone and Snappy), so the kits keep the order of their decays within a narrow span; every
+# snare keeps Snappy high enough that its snares are heard.
 KITS = [
     ("Deep Boom", "Deep|Long", "Long, low kick with a soft snare.", instrument_values((30, 80, 85), (45, 52, 85), (35, 57, 60), (45, 56, 60), 40, 70, (80, 90)), [("Hi Hats Choke", "On")]),
     ("Tight Punch", "Punchy|Short", "Short attack-heavy kick and a bright snare.", instrument_values((55, 100, 30), (60, 57, 100), (55, 41, 100), (65, 41, 100), 25, 40, (100, 66)), [("Hi Hats Choke", "On")]),
-    ("Warm Vintage", "Warm|Vintage", "Rounded tones with gentle decays.", instrument_values((45, 70, 60), (48, 52, 85), (45, 53, 80), (52, 53, 80), 45, 60, (70, 84)), [("Hi Hats Choke", "On"), ("Toms Choke", "On")]),
-    ("Bright Crisp", "Bright|Crisp", "Crisp hats and a snappy snare.", instrument_values((60, 100, 40), (65, 60, 100), (60, 46, 100), (70, 46, 100), 30, 50, (100, 70)), []),
+    ("Warm Vintage", "Warm|Vintage", "Rounded tones with gentle decays.", instrument_values((45, 70, 60), (48, 52, 85), (45, 55, 80), (52, 55, 80), 45, 60, (70, 84)), [("Hi Hats Choke", "On"), ("Toms Choke", "On")]),
+    ("Bright Crisp", "Bright|Crisp", "Crisp hats and a snappy snare.", instrument_values((60, 100, 40), (65, 60, 100), (60, 45, 100), (70, 45, 100), 30, 50, (100, 70)), []),
     ("Lo-Fi Dust", "Lo-Fi|Dark", "Dull, dusty and short.", instrument_values((40, 60, 45), (40, 48, 90), (40, 43, 50), (45, 43, 50), 24, 35, (65, 82)), [("Hi Hats Choke", "On")]),
     ("Big Room", "Big|Long", "Huge kick and long cymbals.", instrument_values((35, 100, 95), (50, 60, 90), (40, 58, 90), (50, 58, 90), 50, 85, (100, 100)), []),
     ("Short And Dry", "Short|Dry", "Everything short, nothing rings.", instrument_values((55, 90, 15), (55, 45, 100), (55, 38, 60), (60, 38, 60), 22, 20, (100, 64)), [("Hi Hats Choke", "On"), ("Toms Choke", "On")]),
