@@ -16,7 +16,7 @@ using namespace drum_editor_test;
 namespace
 {
 constexpr int intSeqParameter = 273;
-constexpr int kitBrowser = 1, patternBrowser = 3;
+constexpr int sceneBrowser = 0, kitBrowser = 1, masterBusBrowser = 2, patternBrowser = 3, bassDrumBrowser = 4;
 constexpr int openAction = 4, saveAction = 8;
 constexpr int restoreFactoryMenuId = 500, editOutputsMenuId = 1000;
 
@@ -97,6 +97,9 @@ protected:
 const Dialog dialogs[] = {
     { "DialogKitBrowser", [] (DialogScreenshot& t) { t.editor().browserAction (kitBrowser, openAction); } },
     { "DialogPatternBrowser", [] (DialogScreenshot& t) { t.editor().browserAction (patternBrowser, openAction); } },
+    { "DialogSceneBrowser", [] (DialogScreenshot& t) { t.editor().browserAction (sceneBrowser, openAction); } },
+    { "DialogMasterBusBrowser", [] (DialogScreenshot& t) { t.editor().browserAction (masterBusBrowser, openAction); } },
+    { "DialogBassDrumBrowser", [] (DialogScreenshot& t) { t.editor().browserAction (bassDrumBrowser, openAction); } },
     { "DialogSavePrompt", [] (DialogScreenshot& t) { t.editor().browserAction (kitBrowser, saveAction); } },
     { "DialogRenamePrompt", [] (DialogScreenshot& t)
       {
