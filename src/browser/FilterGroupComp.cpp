@@ -382,7 +382,8 @@ void FilterGroupComp::layoutRow()
     icon.setBounds (7 - e, e, 17, 17);
     operatorToggle.setTopLeftPosition (w - operatorToggle.getWidth() - e, e);
 
-    const int titleX = icon.isVisible() ? 16 : 0;
+    // Without an icon the title still keeps clear of the group's frame.
+    const int titleX = icon.isVisible() ? 16 : 7;
     title.setBounds (titleX, e, w - operatorToggle.getWidth() - titleX - 7, 17);
 
     int x = 5;

@@ -587,6 +587,12 @@ void ResultsList::layoutRows()
     // A container lower than one row still shows one row per column.
     rowsPerColumn = juce::jmax (1, container.getHeight() / rowHeight);
     const int columns = (shown.size() + rowsPerColumn - 1) / rowsPerColumn;
+
+    // The columns share the visible width, so that a row and its highlight reach across the
+    // list: as many columns as are needed, but none narrower than the least column width.
+    const int fitting = juce::jmax (1, viewport.getWidth() / minimumColumnWidth);
+    columnWidth = juce::jmax (minimumColumnWidth, viewport.getWidth() / juce::jlimit (1, fitting, columns));
+
     container.setSize (columns * columnWidth, container.getHeight());
 
     for (int i = 0; i < rows.size(); ++i)
@@ -1020,7 +1026,7 @@ juce::Image ResultsList::createDragImage (float scale) const
     for (int i = 0; i < shownCount; ++i)
         widest = juce::jmax (widest, (int) std::ceil (font.getStringWidthFloat (sorted[i]->name)));
 
-    const int w = juce::jmax (juce::roundToInt ((float) columnWidth * scale), widest + 10);
+    const int w = juce::jmax (juce::roundToInt ((float) minimumColumnWidth * scale), widest + 10);
     const int h = (n > 5 ? shownCount + 1 : shownCount) * lineHeight;
 
     juce::Image image (juce::Image::ARGB, w, h, true);

@@ -140,7 +140,9 @@ public:
     ItemPtr renameTarget;
     int rowsPerColumn = 0;
     bool suppressScroll = false;
-    int columnWidth = 200;
+    // The visible width shared by the columns shown (layoutRows), at least the least width.
+    static constexpr int minimumColumnWidth = 200;
+    int columnWidth = minimumColumnWidth;
     juce::Point<int> dragImageOffset;
 
     static constexpr int rowHeight = 20;

@@ -28,17 +28,13 @@ bool SourcesManager::Item::isLive() const
 
 void SourcesManager::Item::updateColours()
 {
-    if (hovered)
-    {
-        const auto c = browserThemeColour (this, *theme, 5);
-        setColour (juce::TextButton::textColourOffId, c);
-        setColour (juce::TextButton::textColourOnId, c);
-    }
-    else
-    {
-        setColour (juce::TextButton::textColourOffId, browserThemeColour (this, *theme, 1));
-        setColour (juce::TextButton::textColourOnId, browserThemeColour (this, *theme, 0));
-    }
+    // Which sources the results come from must show at a glance, hovered or not: a source
+    // that is on is lit in the accent colour, one that is off is dimmed; the pointer only
+    // brightens either.
+    const auto accent = browserThemeColour (this, *theme, 4);
+    const auto dim = browserThemeColour (this, *theme, 1);
+    setColour (juce::TextButton::textColourOnId, hovered ? accent.brighter (0.3f) : accent);
+    setColour (juce::TextButton::textColourOffId, hovered ? browserThemeColour (this, *theme, 0) : dim.withMultipliedAlpha (0.75f));
 
     updateIconColours();
     repaint();

@@ -268,6 +268,8 @@ int AudioOutputsSetup::findToggle (const CheckBox* box) const
 
 void AudioOutputsSetup::refreshFromParameters()
 {
+    applyThemeColours();
+
     for (int i = 0; i < numChoices; ++i)
     {
         const int v = manager->getIntValue (parameterIndexAt (i));
@@ -395,6 +397,40 @@ void AudioOutputsSetup::lookAndFeelChanged()
     okButton.setColour (juce::TextButton::buttonColourId, theme->colours[6]);
     okButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFFFFFFFF));
     okButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xFFFFFFFF));
+    applyThemeColours();
+}
+
+void AudioOutputsSetup::parentHierarchyChanged()
+{
+    WindowComponent::parentHierarchyChanged();
+    applyThemeColours();
+}
+
+void AudioOutputsSetup::applyThemeColours()
+{
+    // The editor keeps a theme of its own; the process-wide one may be the other one, and the
+    // editor's look-and-feel gives labels the text colour of its skin. Set both here so that
+    // text always reads on its page: the theme's text colour on the colour its lists are drawn
+    // on, the tab in front marked by the theme's accent.
+    const auto& colours = GlobalGuiTheme::forComponent (this, *theme).colours;
+    const auto page = colours[23], text = colours[0];
+
+    for (int i = 0; i < tabs.getNumTabs(); ++i)
+        tabs.setTabBackgroundColour (i, page);
+
+    auto& bar = tabs.getTabbedButtonBar();
+    bar.setColour (juce::TabbedButtonBar::tabTextColourId, text.withMultipliedAlpha (0.75f));
+    bar.setColour (juce::TabbedButtonBar::frontTextColourId, text);
+    bar.setColour (juce::TabbedButtonBar::tabOutlineColourId, juce::Colours::transparentBlack);
+    bar.setColour (juce::TabbedButtonBar::frontOutlineColourId, colours[4]);
+
+    for (auto* pageComponent : { static_cast<juce::Component*> (&instruments), static_cast<juce::Component*> (&triggers),
+                                 static_cast<juce::Component*> (&masterBuses) })
+        for (auto* child : pageComponent->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                label->setColour (juce::Label::textColourId, text);
+
+    repaint();
 }
 
 void AudioOutputsSetup::getContentSize (int& width, int& height)

@@ -43,7 +43,11 @@ public:
     bool saveSetupFile (const juce::File& file) const;
 
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
     void resized() override;
+    // Pages, labels and tabs in the colours of the editor's own theme (the window is built
+    // before it has a parent, and the theme may change while it exists).
+    void applyThemeColours();
     void getContentSize (int& width, int& height) override;
     void buttonClicked (juce::Button* button) override;
 

@@ -53,6 +53,13 @@ void drawGrid (juce::Graphics& g, const PatternEditorComp& owner, const juce::Co
     if (grouping.bar <= 0)
         return;
 
+    // The part of the component the view shows: the number of a bar that begins at the view's
+    // right edge would show only half a glyph there, and one that begins at its left edge is
+    // moved right to stay whole.
+    const float viewLeft = std::abs ((float) c.getX());
+    const float viewRight = viewLeft + (float) PatternEditorComp::visibleSteps * stepWidth;
+    const float edgeTolerance = 0.5f * owner.thinLine;
+
     const auto font = owner.getTextFont (boxHeight);
     int number = 2;
     for (int p = grouping.bar; p < n; p += grouping.bar, ++number)
@@ -61,7 +68,12 @@ void drawGrid (juce::Graphics& g, const PatternEditorComp& owner, const juce::Co
             continue;
 
         const float u = stepWidth * (number >= 10 ? 0.3f : 0.2f);
-        const juce::Rectangle<float> box ((float) p * stepWidth - u, boxY, 2.0f * u, boxHeight);
+        const float line = (float) p * stepWidth;
+
+        if (line >= viewRight - edgeTolerance || line < viewLeft - edgeTolerance)
+            continue;
+
+        const juce::Rectangle<float> box (juce::jmax (line - u, viewLeft), boxY, 2.0f * u, boxHeight);
         g.setColour (c.findColour (lineColourId));
         g.fillRect (box);
         g.setColour (c.findColour (markColourId));
@@ -93,6 +105,34 @@ juce::Range<int> visibleColumns (const juce::Component& c, float stepWidth, floa
 }
 
 bool ctrlHeld (const juce::MouseEvent& e) noexcept { return e.mods.isCtrlDown(); }
+
+// One row of the label column as the skin draws its keys: a raised plate inset from the row,
+// the row's accent bar, and the name in the skin's bold caption face.
+void drawRowLabel (juce::Graphics& g, juce::Rectangle<float> row, juce::Colour plate, juce::Colour text, juce::Colour accent,
+                   const juce::String& name, float textHeight)
+{
+    const float inset = juce::jmax (1.0f, row.getHeight() * 0.08f);
+    const auto area = row.reduced (inset);
+    drawPlate (g, area, plate, juce::jmin (3.0f, area.getHeight() * 0.2f));
+
+    const float barWidth = juce::jmax (2.0f, area.getHeight() * 0.13f);
+    const juce::Rectangle<float> bar (area.getX() + 2.0f * inset, area.getY() + area.getHeight() * 0.24f, barWidth, area.getHeight() * 0.52f);
+    drawAccentBar (g, bar, accent);
+
+    const float left = accent.isTransparent() ? area.getX() + 2.0f * inset : bar.getRight() + 1.5f * barWidth;
+    g.setColour (text);
+    g.setFont (captionFont (juce::jmin (textHeight * 0.75f, area.getHeight() * 0.7f)));
+    g.drawFittedText (name, juce::Rectangle<float> (left, area.getY(), juce::jmax (0.0f, area.getRight() - 2.0f * inset - left), area.getHeight())
+                                .getSmallestIntegerContainer(),
+                      juce::Justification::centredLeft, 1, 0.75f);
+}
+
+// The plate of an unlit label or key: the label colour lifted to the skin's key shade.
+juce::Colour unlitPlate (const juce::Component& c, bool hovered)
+{
+    return hovered ? c.findColour (labelHoverColourId).withMultipliedBrightness (1.7f)
+                   : c.findColour (labelColourId).withMultipliedBrightness (1.6f);
+}
 
 int nextArticulation (int word) noexcept
 {
@@ -521,37 +561,17 @@ void PatternEditorComp::TracksLabels::paint (juce::Graphics& g)
     const float w = (float) getWidth();
     const float R = owner.rowHeight > 0.0f ? owner.rowHeight : rowHeight;
 
-    g.fillAll (findColour (labelColourId));
+    // The column is a well; each row a key that lights when its track is selected.
+    g.fillAll (findColour (labelColourId).darker (0.5f));
 
-    for (int r = 0; r < numInstrumentRows; ++r)
-    {
-        if (selected.contains (rowTable[(size_t) r]))
-        {
-            g.setColour (findColour (labelSelectedColourId));
-            g.fillRect (juce::Rectangle<float> (0.0f, (float) r * R, w, R));
-        }
-    }
-
-    if (juce::isPositiveAndBelow (hoverTrack, numInstrumentRows))
-    {
-        g.setColour (findColour (selected.contains (hoverTrack) ? labelSelectedHoverColourId : labelHoverColourId));
-        g.fillRect (juce::Rectangle<float> (0.0f, (float) rowTable[(size_t) hoverTrack] * R, w, R));
-    }
-
-    g.setColour (findColour (lineColourId));
-    for (int k = 1; k < numInstrumentRows; ++k)
-        g.fillRect (juce::Rectangle<float> (0.0f, (float) k * R - owner.thinLine * 0.5f, w, owner.thinLine));
-
-    const float h = owner.textHeight;
-    g.setFont (owner.getTextFont (h));
     for (int r = 0; r < numInstrumentRows; ++r)
     {
         const int track = rowTable[(size_t) r];
-        g.setColour (findColour (selected.contains (track) ? labelSelectedTextColourId : labelTextColourId));
-        const juce::Rectangle<float> box (0.3f * h, (float) r * R - (h - 1.0f), juce::jmax (0.0f, w - 0.6f * h),
-                                          juce::jmax (0.0f, R + 2.0f * (h - 1.0f)));
-        g.drawFittedText (DrumMachine::getTrackShortName (track).toUpperCase(), box.getSmallestIntegerContainer(),
-                          juce::Justification::centredRight, 1, 0.75f);
+        const bool isSelected = selected.contains (track);
+        const bool hovered = hoverTrack == track;
+        const auto plate = isSelected ? findColour (hovered ? labelSelectedHoverColourId : labelSelectedColourId) : unlitPlate (*this, hovered);
+        drawRowLabel (g, { 0.0f, (float) r * R, w, R }, plate, findColour (isSelected ? labelSelectedTextColourId : labelTextColourId),
+                      findTrackAccent (*this, track), DrumMachine::getTrackShortName (track).toUpperCase(), owner.textHeight);
     }
 }
 
@@ -586,18 +606,12 @@ PatternEditorComp::GlobalAccentLabel::GlobalAccentLabel (PatternEditorComp& o) :
 void PatternEditorComp::GlobalAccentLabel::paint (juce::Graphics& g)
 {
     const bool selected = owner.getSelectedRows().contains (accentRow);
-    const auto hoverColour = findColour (selected ? labelSelectedHoverColourId : labelHoverColourId);
-    const auto textColour = findColour (selected ? labelSelectedTextColourId : labelTextColourId);
-    const auto plainColour = findColour (selected ? labelSelectedColourId : labelColourId);
+    const bool hovered = isMouseOver();
+    const auto plate = selected ? findColour (hovered ? labelSelectedHoverColourId : labelSelectedColourId) : unlitPlate (*this, hovered);
 
-    g.fillAll (isMouseOver() ? hoverColour : plainColour);
-
-    const float h = owner.textHeight, w = (float) getWidth();
-    const float R = (float) getHeight();
-    g.setColour (textColour);
-    g.setFont (owner.getTextFont (h));
-    const juce::Rectangle<float> box (0.3f * h, -(h - 1.0f), juce::jmax (0.0f, w - 0.6f * h), juce::jmax (0.0f, R + 2.0f * (h - 1.0f)));
-    g.drawFittedText (juce::String ("Global Acc").toUpperCase(), box.getSmallestIntegerContainer(), juce::Justification::centredRight, 1, 0.75f);
+    g.fillAll (findColour (labelColourId).darker (0.5f));
+    drawRowLabel (g, getLocalBounds().toFloat(), plate, findColour (selected ? labelSelectedTextColourId : labelTextColourId),
+                  findTrackAccent (*this, accentRow), juce::String ("Global Acc").toUpperCase(), owner.textHeight);
 }
 
 void PatternEditorComp::GlobalAccentLabel::mouseDown (const juce::MouseEvent& e)
@@ -650,7 +664,12 @@ juce::Point<int> PatternEditorComp::MuteAndSoloGrid::cellAt (juce::Point<float> 
 
 void PatternEditorComp::MuteAndSoloGrid::paint (juce::Graphics& g)
 {
+    // Two small keys per row, as the mixer's mute and solo keys: lit when on.
     const auto on = findColour (muteSoloOnColourId);
+    g.fillAll (findColour (labelColourId).darker (0.5f));
+
+    const float h = owner.textHeight;
+    const float inset = juce::jmax (1.0f, 0.08f * juce::jmin (cellWidth, cellHeight));
 
     for (int r = 0; r < numInstrumentRows; ++r)
     {
@@ -662,46 +681,24 @@ void PatternEditorComp::MuteAndSoloGrid::paint (juce::Graphics& g)
             const bool isOn = p != nullptr && p->getBoolValue();
             const bool hovered = hoverCell == juce::Point<int> (column, r);
 
-            if (hovered)
+            juce::Colour plate;
+            if (isOn && hovered)
             {
-                if (isOn)
-                {
-                    const float k = 5.0f / 7.0f;
-                    g.setColour (juce::Colour::fromFloatRGBA (on.getFloatRed() * k, on.getFloatGreen() * k,
-                                                              on.getFloatBlue() * k, on.getFloatAlpha()));
-                }
-                else
-                {
-                    g.setColour (findColour (labelHoverColourId));
-                }
-                g.fillRect (cell);
+                const float k = 5.0f / 7.0f;
+                plate = juce::Colour::fromFloatRGBA (on.getFloatRed() * k, on.getFloatGreen() * k, on.getFloatBlue() * k, on.getFloatAlpha());
             }
-            else if (isOn)
+            else
             {
-                g.setColour (on);
-                g.fillRect (cell);
+                plate = isOn ? on : unlitPlate (*this, hovered);
             }
+
+            const auto key = cell.reduced (inset);
+            drawPlate (g, key, plate, juce::jmin (3.0f, key.getHeight() * 0.2f));
+            g.setColour (findColour (isOn ? labelSelectedTextColourId : labelTextColourId));
+            g.setFont (captionFont (juce::jmin (h * 0.75f, key.getHeight() * 0.7f)));
+            g.drawText (column == 0 ? "M" : "S", key, juce::Justification::centred, false);
         }
     }
-
-    const float h = owner.textHeight;
-    g.setColour (findColour (labelTextColourId));
-    g.setFont (owner.getTextFont (h));
-    for (int r = 0; r < numInstrumentRows; ++r)
-    {
-        for (int column = 0; column < 2; ++column)
-        {
-            const auto cell = juce::Rectangle<float> ((float) column * cellWidth, (float) r * cellHeight, cellWidth, cellHeight)
-                                  .expanded (0.0f, h - 1.0f)
-                                  .reduced (0.3f * h, 0.0f);
-            g.drawText (column == 0 ? "M" : "S", cell, juce::Justification::centred, false);
-        }
-    }
-
-    const float w = (float) getWidth();
-    for (int k = 1; k < numInstrumentRows; ++k)
-        g.fillRect (juce::Rectangle<float> (0.0f, (float) k * cellHeight - owner.thinLine * 0.5f, w, owner.thinLine));
-    g.fillRect (juce::Rectangle<float> (cellWidth - owner.thinLine * 0.5f, 0.0f, owner.thinLine, (float) getHeight()));
 }
 
 void PatternEditorComp::MuteAndSoloGrid::mouseMove (const juce::MouseEvent& e)

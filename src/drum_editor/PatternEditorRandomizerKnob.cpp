@@ -19,30 +19,30 @@ float PatternEditorRandomizerKnob::Knob::angleForValue (double value) noexcept
 
 void PatternEditorRandomizerKnob::Knob::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    // Drawn as the skin's knobs: the amount as an arc in the row's accent (the sequencer's
+    // orange without one) round a dark cap; the row's code sits on the cap.
     const bool enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
-    const auto colour = findColour (PatternEditorStyle::lineColourId).withAlpha ((juce::uint8) (enabled ? 255 : 128));
-    const float d = 0.035f * h;
+    const auto* holder = dynamic_cast<const PatternEditorRandomizerKnob*> (getParentComponent());
+    auto accent = holder != nullptr ? PatternEditorStyle::findTrackAccent (*this, holder->row) : juce::Colour();
+    if (accent.isTransparent())
+        accent = findColour (PatternEditorStyle::muteSoloOnColourId);
 
-    g.setColour (colour);
-    g.drawEllipse (d, d, juce::jmax (0.0f, w - 2.0f * d), juce::jmax (0.0f, h - 2.0f * d), d);
-
-    const float a = angleForValue (getValue());
-    const float r = 0.45f * w, cx = w * 0.5f, cy = h * 0.5f;
-    const float s = std::sin (a), c = std::cos (a);
-    g.drawLine (cx + 0.6f * r * s, cy - 0.6f * r * c, cx + r * s, cy - r * c, 1.5f * d);
+    PatternEditorStyle::drawKnob (g, getLocalBounds().toFloat(), angleForValue (getValue()), accent,
+                                  findColour (PatternEditorStyle::markColourId), enabled ? 1.0f : 0.5f);
 }
 
 //==============================================================================
 PatternEditorRandomizerKnob::PatternEditorRandomizerKnob (PatternEditorComp& o) : owner (o)
 {
-    // The label lies under the knob and lets the clicks through.
+    // The label lets the clicks through to the knob.
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
     label.setLookAndFeel (&labelLookAndFeel);
     label.setBorderSize ({});
     addAndMakeVisible (label);
     addAndMakeVisible (knob);
+    // The knob's cap is opaque: the code is read on top of it, and still lets clicks through.
+    label.toFront (false);
     knob.addMouseListener (this, true);
 }
 
@@ -75,6 +75,7 @@ void PatternEditorRandomizerKnob::mouseExit (const juce::MouseEvent&)
 
 void PatternEditorRandomizerKnob::lookAndFeelChanged()
 {
-    if (getLookAndFeel().isColourSpecified (PatternEditorStyle::lineColourId))
-        label.setColour (juce::Label::textColourId, findColour (PatternEditorStyle::lineColourId));
+    // The code is read on the knob's dark cap: the light label text, not the line colour.
+    if (getLookAndFeel().isColourSpecified (PatternEditorStyle::labelTextColourId))
+        label.setColour (juce::Label::textColourId, findColour (PatternEditorStyle::labelTextColourId));
 }

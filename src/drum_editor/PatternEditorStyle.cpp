@@ -89,6 +89,89 @@ void writeProductColours (juce::LookAndFeel& laf)
     laf.setColour (accentedStepColourId, juce::Colour (0xFFFF8A2A));
     laf.setColour (hoverStepColourId, juce::Colour (0xFFE3E5E8));
     laf.setColour (playStepColourId, juce::Colour (0x40FFFFFF));
+
+    // The instruments' accents of the skin, in instrument order, then the sequencer's orange.
+    const juce::uint32 accents[] = { 0xffff5a36, 0xffffb02e, 0xff7ed957, 0xff2ec4b6, 0xff3fa7ff, 0xff9b6bff, 0xffff5fa2, 0xffff8a2a };
+    for (int row = 0; row < 8; ++row)
+        laf.setColour (trackAccentColourId + row, juce::Colour (accents[row]));
+}
+
+juce::Colour findTrackAccent (const juce::Component& c, int row)
+{
+    if (! juce::isPositiveAndBelow (row, 8)
+        || (! c.isColourSpecified (trackAccentColourId + row) && ! c.getLookAndFeel().isColourSpecified (trackAccentColourId + row)))
+        return {};
+    return c.findColour (trackAccentColourId + row);
+}
+
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, float corner)
+{
+    if (area.isEmpty())
+        return;
+
+    g.setGradientFill (juce::ColourGradient (base.withMultipliedBrightness (1.25f), 0.0f, area.getY(),
+                                             base.withMultipliedBrightness (0.8f), 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (juce::Colours::white.withAlpha (0.07f * base.getFloatAlpha()));
+    g.drawLine (area.getX() + corner, area.getY() + 0.75f, area.getRight() - corner, area.getY() + 0.75f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.6f * base.getFloatAlpha()));
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+}
+
+void drawAccentBar (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent)
+{
+    if (accent.isTransparent() || area.isEmpty())
+        return;
+    g.setColour (accent);
+    g.fillRoundedRectangle (area, juce::jmin (1.5f, area.getWidth() * 0.5f));
+}
+
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float angle, juce::Colour accent, juce::Colour pointer, float alpha)
+{
+    const float size = juce::jmin (area.getWidth(), area.getHeight());
+    if (size <= 0.0f)
+        return;
+
+    const auto c = area.getCentre();
+    const float start = -2.5307274f, end = 2.5307274f;
+    const float arcRadius = size * 0.43f, arcWidth = juce::jmax (1.5f, size * 0.07f);
+    const juce::PathStrokeType stroke (arcWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path track;
+    track.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, start, end, true);
+    g.setColour (juce::Colour (0xff111315).withMultipliedAlpha (alpha));
+    g.strokePath (track, stroke);
+
+    if (angle > start + 0.001f)
+    {
+        juce::Path value;
+        value.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, start, juce::jmin (angle, end), true);
+        g.setColour (accent.withMultipliedAlpha (alpha));
+        g.strokePath (value, stroke);
+    }
+
+    const float bodyRadius = size * 0.33f;
+    const auto body = juce::Rectangle<float> (bodyRadius * 2.0f, bodyRadius * 2.0f).withCentre (c);
+    g.setColour (juce::Colours::black.withAlpha (0.5f * alpha));
+    g.fillEllipse (body.translated (0.0f, size * 0.03f).expanded (size * 0.01f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4f57).withMultipliedAlpha (alpha), c.x, body.getY(),
+                                             juce::Colour (0xff1d2024).withMultipliedAlpha (alpha), c.x, body.getBottom(), false));
+    g.fillEllipse (body);
+    const auto cap = body.reduced (size * 0.05f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3e45).withMultipliedAlpha (alpha), c.x, cap.getY(),
+                                             juce::Colour (0xff26292e).withMultipliedAlpha (alpha), c.x, cap.getBottom(), false));
+    g.fillEllipse (cap);
+
+    // The pointer runs from the cap's rim to the arc, leaving the cap free for a label.
+    const auto tip = c.getPointOnCircumference (arcRadius, angle);
+    const auto root = c.getPointOnCircumference (bodyRadius * 0.8f, angle);
+    g.setColour (pointer.withMultipliedAlpha (alpha));
+    g.drawLine ({ root, tip }, juce::jmax (1.5f, size * 0.06f));
+}
+
+juce::Font captionFont (float height)
+{
+    return SharedFonts::bold (juce::jmax (1.0f, height));
 }
 } // namespace PatternEditorStyle
 

@@ -55,6 +55,26 @@ int glyphIndexOfStep (int stepWord) noexcept;
 // The product's pattern-editor colours, matched to the dark factory skin. The product's editor
 // writes them into its look-and-feel; previews and tools use them the same way.
 void writeProductColours (juce::LookAndFeel& laf);
+
+// The accent of a row (0 to 6 the instruments, 7 the global accent), as the skin marks each
+// instrument: ids trackAccentColourId + row, written only by the product's colours. Without
+// them (another editor) the labels draw no accent.
+constexpr int trackAccentColourId = (int) 0xFF00A020u;
+juce::Colour findTrackAccent (const juce::Component& c, int row);
+
+// The skin's hardware look for the parts drawn from code, so that they sit beside the
+// skin's own film strips: a raised plate (a vertical gradient of the base colour, a dark rim
+// and a faint light along its top edge) ...
+void drawPlate (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour base, float corner);
+// ... a small accent bar as the skin's section titles have ...
+void drawAccentBar (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent);
+// ... and a knob: a dark track arc with the value in the accent over 290 degrees centred on the
+// top, a dark cap with a light at its top, and a pointer from the cap's rim to the arc.
+// alpha dims a disabled knob.
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float angle, juce::Colour accent, juce::Colour pointer,
+               float alpha);
+// The bold embedded face the skin's captions use.
+juce::Font captionFont (float height);
 } // namespace PatternEditorStyle
 
 // Labels of the knobs and pads: the small embedded face at the label's own height.

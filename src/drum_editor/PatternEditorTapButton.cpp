@@ -37,20 +37,39 @@ void PatternEditorTapButton::paint (juce::Graphics& g)
 {
     using namespace PatternEditorStyle;
 
+    // A pad as the skin draws its keys: a raised plate whose hovered half lightens, split by a
+    // groove, with a lamp along its top (accented taps) and its bottom (normal taps).
+    const auto pad = padArea.toFloat().reduced (0.5f);
+    const float corner = juce::jmin (4.0f, pad.getHeight() * 0.08f);
+    drawPlate (g, pad, findColour (labelColourId).withMultipliedBrightness (1.6f), corner);
+
     if (accentHalf.contains (hoverPoint) || normalHalf.contains (hoverPoint))
     {
-        g.setColour (findColour (labelHoverColourId));
-        g.fillRect (accentHalf.contains (hoverPoint) ? accentHalf : normalHalf);
+        const auto half = (accentHalf.contains (hoverPoint) ? accentHalf : normalHalf).toFloat().getIntersection (pad.reduced (1.0f));
+        g.setColour (findColour (labelHoverColourId).brighter (0.5f).withAlpha (0.45f));
+        g.fillRoundedRectangle (half, corner);
     }
 
-    const juce::Colour pressedColour (0xFFFF0000);
-    g.setColour (accentPressed ? pressedColour : findColour (row == PatternEditorComp::accentRow ? stepColourId : accentedStepColourId));
-    g.fillRect (accentIndicator);
-    g.setColour (normalPressed ? pressedColour : findColour (stepColourId));
-    g.fillRect (normalIndicator);
+    const float groove = (float) normalHalf.getY();
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.fillRect (pad.getX() + 2.0f, groove - 0.5f, juce::jmax (0.0f, pad.getWidth() - 4.0f), 1.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.fillRect (pad.getX() + 2.0f, groove + 0.5f, juce::jmax (0.0f, pad.getWidth() - 4.0f), 1.0f);
 
-    g.setColour (findColour (lineColourId));
-    g.drawRect (padArea.toFloat(), 0.025f * (float) getHeight());
+    const juce::Colour pressedColour (0xFFFF0000);
+    auto lamp = [&g, corner] (juce::Rectangle<int> area, juce::Colour colour, bool lit)
+    {
+        const auto r = area.toFloat().reduced (0.0f, juce::jmax (1.0f, (float) area.getHeight() * 0.25f));
+        if (lit)
+        {
+            g.setColour (colour.withAlpha (0.35f));
+            g.fillRoundedRectangle (r.expanded (2.0f), corner);
+        }
+        g.setColour (colour);
+        g.fillRoundedRectangle (r, juce::jmin (corner, r.getHeight() * 0.5f));
+    };
+    lamp (accentIndicator, accentPressed ? pressedColour : findColour (row == PatternEditorComp::accentRow ? stepColourId : accentedStepColourId), accentPressed);
+    lamp (normalIndicator, normalPressed ? pressedColour : findColour (stepColourId), normalPressed);
 }
 
 void PatternEditorTapButton::mouseMove (const juce::MouseEvent& e)
@@ -91,6 +110,7 @@ void PatternEditorTapButton::mouseUp (const juce::MouseEvent&)
 
 void PatternEditorTapButton::lookAndFeelChanged()
 {
-    if (getLookAndFeel().isColourSpecified (PatternEditorStyle::lineColourId))
-        label.setColour (juce::Label::textColourId, findColour (PatternEditorStyle::lineColourId));
+    // Read below the pad on the panel: the light label text, as the skin's captions.
+    if (getLookAndFeel().isColourSpecified (PatternEditorStyle::labelTextColourId))
+        label.setColour (juce::Label::textColourId, findColour (PatternEditorStyle::labelTextColourId));
 }

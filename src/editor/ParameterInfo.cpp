@@ -115,12 +115,14 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
     title.setColour (juce::Label::textColourId, colours[0]);
 
     auto& manager = engine.getParameterManager();
+    // Both are read-outs: neither takes typing, so neither is drawn as a field one could type in.
     for (auto* label : { &valueLabel, &ccLabel })
     {
         label->setLookAndFeel (&labelLookAndFeel);
         label->setJustificationType (juce::Justification::left);
-        label->setColour (juce::Label::backgroundColourId, colours[12]);
-        label->setColour (juce::Label::outlineColourId, colours[1]);
+        label->setEditable (false, false, false);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
         label->setColour (juce::Label::textColourId, colours[0]);
     }
 

@@ -312,7 +312,22 @@ void ImgSwitch::mouseUp (const juce::MouseEvent& e)
     if (! taken && isLeftToEditor (e))
         return;
 
+    // A rotary switch turns when dragged; a click steps it one value, up in its upper half and
+    // down in its lower half, where its up and down marks are. A click is a release where the
+    // press was, however long it was held. The step lies inside the gesture the press opened.
+    if (taken && style == rotary && ! isLeftToEditor (e) && isEnabled() && e.getDistanceFromDragStart() < 4)
+        stepValue (e.getMouseDownY() < getHeight() / 2 ? 1 : -1);
+
     juce::Slider::mouseUp (e);
+}
+
+void ImgSwitch::stepValue (int steps)
+{
+    const double step = getInterval() > 0.0 ? getInterval() : 1.0;
+    const double target = juce::jlimit (getMinimum(), getMaximum(), getValue() + step * (double) steps);
+
+    if (target != getValue())
+        setValue (target, juce::sendNotificationSync);
 }
 
 void ImgSwitch::enablementChanged()

@@ -52,6 +52,10 @@ public:
     // Shows the frame of the current value.
     void updateFrame();
 
+    // Moves the value by whole steps of the interval (1 without one), stopping at the ends;
+    // a click on a rotary switch does this.
+    void stepValue (int steps);
+
     juce::BorderSize<int> getBorder() const noexcept { return border; }
     int getThumbSize() const noexcept { return thumbSize; }
     double getProportionScale() const noexcept { return proportionScale; }

@@ -6,6 +6,7 @@
 #include "browser/PatternAllocationComp.h"
 #include "browser/SourcesManager.h"
 #include "support/TestHelpers.h"
+#include "widgets/ControlTestSupport.h"
 #include "widgets/DefaultLookAndFeel.h"
 
 #include <cmath>
@@ -153,6 +154,110 @@ TEST (SourceRows, RowsAreSizedToTheirTextAndStacked)
     }
 
     manager.setLookAndFeel (nullptr);
+}
+
+namespace
+{
+// The mean colour of the (nearly) opaque pixels (the ink: a row draws no background) of a part of a
+// row as it paints itself, and how many there are.
+struct Ink
+{
+    juce::Colour colour;
+    int pixels = 0;
+};
+
+Ink inkOf (juce::Component& row, juce::Rectangle<int> area)
+{
+    const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, 1.0f);
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getAlpha() < 150)
+                continue;
+            r += c.getRed(), g += c.getGreen(), b += c.getBlue(), ++n;
+        }
+
+    if (n == 0)
+        return {};
+    return { juce::Colour ((juce::uint8) (r / n), (juce::uint8) (g / n), (juce::uint8) (b / n)), n };
+}
+
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+} // namespace
+
+TEST (SourceRows, OnAndOffShowHoveredOrNotAndFollowTheClick)
+{
+    if (! controls_test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark theme" : "light theme");
+        juce::SharedResourcePointer<GlobalGuiTheme> theme;
+        if (dark)
+            theme->setDarkColours();
+        else
+            theme->setLightColours();
+
+        WritableSource factory ("Factory", true, { { "f" } }), user ("User", false, { { "u" } });
+        user.enabled.store (false);
+        SourcesManager manager (nullptr);
+        DefaultLookAndFeel laf;
+        manager.setLookAndFeel (&laf);
+        manager.width = 180;
+        manager.addSource (&factory);
+        manager.addSource (&user);
+        manager.rebuildRows();
+        controls_test::PeerWindow window (manager, controls_test::PeerWindow::Pointer::follow, { 40, 40, 180, 40 });
+        ASSERT_TRUE (window.isReady());
+
+        auto* on = manager.rows[0];
+        auto* off = manager.rows[1];
+        const auto icon = juce::Rectangle<int> (0, 0, 20, 20);
+        auto text = [] (juce::Component& row) { return juce::Rectangle<int> (24, 0, row.getWidth() - 24, 20); };
+        const auto accent = theme->colours[4];
+
+        // Apart, the row that is on is lit in the accent colour, the other is not.
+        for (auto part : { 0, 1 })
+        {
+            const auto a = inkOf (*on, part == 0 ? icon : text (*on));
+            const auto b = inkOf (*off, part == 0 ? icon : text (*off));
+            ASSERT_GT (a.pixels, 10);
+            ASSERT_GT (b.pixels, 10);
+            EXPECT_LT (distance (a.colour, accent), 60) << (part == 0 ? "icon" : "text") << " of the source that is on";
+            EXPECT_GT (distance (a.colour, b.colour), 120) << (part == 0 ? "icon" : "text") << ": on and off differ";
+        }
+
+        // Hovered, each keeps its state in sight.
+        for (auto* row : { on, off })
+        {
+            window.move (manager.getLocalPoint (row, juce::Point<float> (30.0f, 10.0f)));
+            testing_support::pumpMessages (20);
+            const auto hovered = inkOf (*row, text (*row));
+            const auto other = inkOf (*(row == on ? off : on), text (*(row == on ? off : on)));
+            EXPECT_GT (distance (hovered.colour, other.colour), 90) << row->getButtonText() << " hovered";
+            EXPECT_EQ (distance (hovered.colour, accent) < 150, row == on) << row->getButtonText() << " hovered";
+        }
+
+        // A click on the row that is off switches it on, and it looks it.
+        window.click (manager.getLocalPoint (off, juce::Point<float> (30.0f, 10.0f)));
+        testing_support::pumpMessages (20);
+        EXPECT_TRUE (user.enabled.load());
+        window.move ({ 170.0f, 35.0f });
+        testing_support::pumpMessages (20);
+        EXPECT_LT (distance (inkOf (*off, icon).colour, accent), 60) << "lit after the click";
+
+        manager.setLookAndFeel (nullptr);
+    }
+
+    juce::SharedResourcePointer<GlobalGuiTheme>()->setLightColours();
 }
 
 TEST (SourceRows, ClicksSwitchSourcesAndTheMenuOffersWhatTheSourceAllows)

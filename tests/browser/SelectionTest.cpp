@@ -319,9 +319,11 @@ TEST_F (ListFixture, SearchKeepsHiddenItemsSelected)
 
 TEST_F (ListFixture, LayoutFillsColumnsAndSurvivesAShortContainer)
 {
-    const struct { int containerHeight; int rowsPerColumn; int containerWidth; } cases[] = {
-        { 60, 3, 600 }, { 79, 3, 600 }, { 80, 4, 400 }, { 200, 10, 200 },
-        { 19, 1, 1600 }, { 1, 1, 1600 },   // lower than one row: one row per column
+    // Eight items in a view 400 wide: columns of 200 while more than two are needed; one
+    // column that holds them all takes the whole width.
+    const struct { int containerHeight; int rowsPerColumn; int containerWidth; int columnWidth; } cases[] = {
+        { 60, 3, 600, 200 }, { 79, 3, 600, 200 }, { 80, 4, 400, 200 }, { 200, 10, 400, 400 }, { 160, 8, 400, 400 },
+        { 19, 1, 1600, 200 }, { 1, 1, 1600, 200 },   // lower than one row: one row per column
     };
 
     for (const auto& c : cases)
@@ -332,7 +334,11 @@ TEST_F (ListFixture, LayoutFillsColumnsAndSurvivesAShortContainer)
         EXPECT_EQ (list.container.getWidth(), c.containerWidth) << c.containerHeight;
 
         const int k = 7;
-        EXPECT_EQ (list.getRowBounds (k), juce::Rectangle<int> ((k / c.rowsPerColumn) * 200, (k % c.rowsPerColumn) * 20, 200, 20));
+        EXPECT_EQ (list.columnWidth, c.columnWidth) << c.containerHeight;
+        EXPECT_EQ (list.getRowBounds (k), juce::Rectangle<int> ((k / c.rowsPerColumn) * c.columnWidth, (k % c.rowsPerColumn) * 20,
+                                                                 c.columnWidth, 20));
+        if (auto* row = list.findRow (list.shown[k].get()))
+            EXPECT_EQ (row->getWidth(), c.columnWidth) << "the highlight covers the row";
         EXPECT_TRUE (list.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     }
 

@@ -96,7 +96,8 @@ TEST_F (PanelFixture, TitlesIconsAndToggles)
     EXPECT_EQ (unnamed->title.getText(), juce::String ("Unassigned"));
     EXPECT_FALSE (unnamed->title.isEnabled());
     EXPECT_FALSE (unnamed->icon.isVisible());
-    EXPECT_EQ (unnamed->title.getX(), 0);
+    // Clear of the frame drawn round the group's edge.
+    EXPECT_EQ (unnamed->title.getX(), 7);
     EXPECT_EQ (mine->title.getX(), 16);
 
     // Only user groups open the group menu.

@@ -169,3 +169,49 @@ TEST_F (AudioOutputs, TheSetupMenuOffersOutputsAndSequencerItems)
     editor().handleDrumSettingsMenuItem (1007);
     EXPECT_EQ (get (277), 0);
 }
+
+TEST_F (AudioOutputs, TextReadsOnItsPagesInTheEditorsTheme)
+{
+    // The labels took the skin's light text colour and the tabs the process-wide theme's page
+    // colour, light grey on light grey. Whatever the editor's own theme, every label and tab
+    // text must stand off from its page.
+    auto& theme = editor().getInstanceTheme();
+    auto& s = setup();
+    const bool adopted = s.getParentComponent() == nullptr;
+    if (adopted)
+        editor().addChildComponent (s);
+
+    auto contrast = [] (juce::Colour a, juce::Colour b) { return std::abs (a.getPerceivedBrightness() - b.getPerceivedBrightness()); };
+
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        if (dark)
+            theme.setDarkColours();
+        else
+            theme.setLightColours();
+        s.refreshFromParameters();
+
+        auto& tabs = s.getTabs();
+        auto& bar = tabs.getTabbedButtonBar();
+        for (int i = 0; i < tabs.getNumTabs(); ++i)
+        {
+            const auto page = tabs.getTabBackgroundColour (i);
+            EXPECT_GT (contrast (bar.findColour (juce::TabbedButtonBar::frontTextColourId), page), 0.35f) << "tab " << i;
+            EXPECT_GT (contrast (bar.findColour (juce::TabbedButtonBar::tabTextColourId), page.darker (0.2f)), 0.25f) << "tab " << i;
+
+            int labels = 0;
+            for (auto* child : tabs.getTabContentComponent (i)->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                {
+                    ++labels;
+                    EXPECT_GT (contrast (label->findColour (juce::Label::textColourId), page), 0.35f) << label->getText();
+                }
+            EXPECT_GT (labels, 0) << "tab " << i;
+        }
+    }
+
+    theme.setLightColours();
+    if (adopted)
+        editor().removeChildComponent (&s);
+}

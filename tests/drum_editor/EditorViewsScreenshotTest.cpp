@@ -1,5 +1,5 @@
-// Pictures of the whole editor with the factory skin at its design width: the four views and
-// the internal sequencer shown and hidden. Each shows its own panels at the height the editor
+// Pictures of the whole editor with the factory skin: the four views at each of the skin's
+// sizes, the internal sequencer shown and hidden, and the pattern editor's three modes. Each shows its own panels at the height the editor
 // gives it, and paints like its committed reference picture.
 //
 // Meters and lights read nothing (no audio runs), so the pictures do not move. To accept
@@ -8,6 +8,8 @@
 #include "DrumEditorTestSupport.h"
 #include "support/PictureComparison.h"
 
+#include "editor/SkinKey.h"
+#include "sequencer/PatternBank.h"
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/GlobalGuiTheme.h"
 
@@ -36,7 +38,14 @@ struct Shot
     const char* name;
     int view;    // "Synthesis Panel", "StripPanel", "Triggers Panel", "Master Bus Panel"
     bool intSeq;
+    const char* size = "1372";   // the factory skin's width: 75, 100, 150 or 200 %
+    int editMode = 0;            // "Pattern Edit Mode": draw, tap, randomize
+    int patternLength = 16;
 };
+
+constexpr int editModeParameter = 287;
+
+void PrintTo (const Shot& shot, std::ostream* os) { *os << shot.name; }
 
 const Shot shots[] = {
     { "ViewSynth", 0, true },
@@ -44,6 +53,18 @@ const Shot shots[] = {
     { "ViewTriggers", 2, true },
     { "ViewMaster", 3, true },
     { "IntSeqOff", 0, false },
+    // The pattern editor's other modes (tap pads, random amounts) and a pattern longer than
+    // the 16 steps in view.
+    { "PatternTap", 0, true, "1372", 1 },
+    { "PatternRandom", 0, true, "1372", 2 },
+    { "Pattern32Steps", 0, true, "1372", 0, 32 },
+    // Every view at the other sizes of the skin.
+    { "ViewSynth75", 0, true, "1029" },   { "ViewStrip75", 1, true, "1029" },
+    { "ViewTriggers75", 2, true, "1029" }, { "ViewMaster75", 3, true, "1029" },
+    { "ViewSynth150", 0, true, "2058" },  { "ViewStrip150", 1, true, "2058" },
+    { "ViewTriggers150", 2, true, "2058" }, { "ViewMaster150", 3, true, "2058", 2 },
+    { "ViewSynth200", 0, true, "2744", 1 }, { "ViewStrip200", 1, true, "2744" },
+    { "ViewTriggers200", 2, true, "2744" }, { "ViewMaster200", 3, true, "2744" },
 };
 
 class EditorViewsScreenshot : public DrumEditorFixture,
@@ -56,9 +77,32 @@ protected:
         juce::Typeface::clearTypefaceCache();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
+        const auto& shot = GetParam();
+        const juce::String size (shot.size);
+
+        if (size != "1372")
+        {
+            const auto target = tmp / ("common/K48 Group/Brumvelt 2/Skins/Default/" + size + ".k48skin");
+            ASSERT_TRUE (factorySkin (size).copyFileTo (target)) << size;
+        }
+
         start (true);
         ASSERT_NE (editor().skinControls.internalBottomPanel, nullptr) << "the factory skin is bound";
         ASSERT_EQ (editor().getWidth(), 1372);
+
+        if (size != "1372")
+        {
+            const auto key = makeSkinKey ("Default", size);
+            editor().selectSkin (key, false, false);
+
+            for (int waited = 0; waited < 20000 && (editor().getCurrentSkin() != key || editor().isLoadingSkin()); waited += 20)
+                testing_support::pumpMessages (20);
+
+            ASSERT_EQ (editor().getCurrentSkin(), key) << "the " << size << " skin loaded";
+            ASSERT_NE (editor().skinControls.internalBottomPanel, nullptr) << "the " << size << " skin is bound";
+            ASSERT_EQ (editor().getWidth(), size.getIntValue());
+        }
+
         useManualReadings();
         testing_support::pumpMessages (50);
     }
@@ -84,6 +128,18 @@ TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReferenc
     set (intSeqParameter, shot.intSeq ? 1 : 0);
     set (viewParameter, (shot.view + 1) % 4);
     set (viewParameter, shot.view);
+    set (editModeParameter, (shot.editMode + 1) % 3);
+    set (editModeParameter, shot.editMode);
+
+    if (shot.patternLength != 16)
+    {
+        // A beat on the bass drum through the whole pattern, shown from its first step.
+        auto& pattern = engine().getPatternBank().pattern (get (286));
+        pattern.setLength (shot.patternLength);
+        for (int step = 0; step < shot.patternLength; step += 4)
+            pattern.track (0).setStep (step, 1);
+        e.reloadPatternSettings();
+    }
     testing_support::pumpMessages (100); // the size request, then a few quiet polls
 
     for (int v = 0; v < 4; ++v)

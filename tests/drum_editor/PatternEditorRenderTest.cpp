@@ -96,33 +96,47 @@ TEST_F (PatternEditorInSkin, BarBoxesOfA64StepPatternAtSixteenths)
     EXPECT_EQ (bars[1], std::make_pair (32, 3));
     EXPECT_EQ (bars[2], std::make_pair (48, 4));
 
-    // The whole scrolled row, every bar box included.
+    // The bar boxes as the window shows them, scrolled by whole steps: a box sits on its bar
+    // line with its number, except that a bar beginning at the window's right edge shows no
+    // half box there, and one beginning at its left edge shows its box whole, moved right.
     auto& tracks = view->tracks;
     ASSERT_EQ (tracks.getWidth(), (int) (64.0f * tracks.stepWidth));
-    const auto image = tracks.createComponentSnapshot (tracks.getLocalBounds(), true, 1.0f);
     const auto line = look.findColour (PatternEditorStyle::lineColourId);
-    const auto mark = look.findColour (PatternEditorStyle::markColourId);
     const float boxTop = (float) tracks.getHeight() - tracks.rowHeight;
+    const float u = 0.2f * tracks.stepWidth;
 
-    auto boxPixel = [&] (int column, float dx, float dy)
-    { return image.getPixelAt ((int) ((float) column * tracks.stepWidth + dx), (int) (boxTop + dy)); };
-
-    for (int column = 4; column < 64; column += 4)
+    for (int start : { 0, 4, 8, 16, 32, 48 })
     {
-        const bool isBar = column % 16 == 0;
-        const auto corner = boxPixel (column, -0.2f * tracks.stepWidth + 2.0f, 2.0f);
-        EXPECT_EQ (corner == line, isBar) << "column " << column;
-    }
+        view->scrollBar.setCurrentRangeStart ((double) start * tracks.stepWidth, juce::sendNotificationSync);
+        const int left = -tracks.getX();
+        ASSERT_EQ (left, juce::roundToInt ((float) start * tracks.stepWidth));
+        const juce::Rectangle<int> shown (left, 0, juce::roundToInt (16.0f * tracks.stepWidth), tracks.getHeight());
+        const auto image = tracks.createComponentSnapshot (shown, true, 1.0f);
 
-    // Each box carries its number in the mark colour.
-    for (int column : { 16, 32, 48 })
-    {
-        int markPixels = 0;
-        for (float dx = -0.2f * tracks.stepWidth; dx < 0.2f * tracks.stepWidth; dx += 1.0f)
-            for (float dy = 0.0f; dy < tracks.rowHeight; dy += 1.0f)
-                markPixels += boxPixel (column, dx, dy).getBrightness() > line.getBrightness() + 0.2f ? 1 : 0;
-        EXPECT_GT (markPixels, 5) << "column " << column;
-        juce::ignoreUnused (mark);
+        // Pixels of a number (brighter than the boxes and lines) in a strip of the box row.
+        auto markPixelsIn = [&] (float x0, float x1)
+        {
+            int count = 0;
+            for (int x = juce::jmax (0, (int) x0); x < juce::jmin (image.getWidth(), (int) x1); ++x)
+                for (float dy = 1.0f; dy < tracks.rowHeight - 1.0f; dy += 1.0f)
+                    count += image.getPixelAt (x, (int) (boxTop + dy)).getBrightness() > line.getBrightness() + 0.2f ? 1 : 0;
+            return count;
+        };
+
+        const float width = (float) image.getWidth();
+        EXPECT_EQ (markPixelsIn (width - u - 1.0f, width), 0) << "no half number at the right edge, scrolled to " << start;
+
+        for (int column = start; column < start + 16; column += 4)
+        {
+            const float x = (float) (column - start) * tracks.stepWidth;
+            const bool bar = column > 0 && column % 16 == 0;
+            const bool atLeftEdge = column == start;
+            const float from = atLeftEdge ? x : x - u, to = atLeftEdge ? x + 2.0f * u : x + u;
+            EXPECT_EQ (markPixelsIn (from, to) > 5, bar) << "column " << column << " scrolled to " << start;
+
+            if (bar)
+                EXPECT_EQ (image.getPixelAt ((int) (from + 2.0f), (int) (boxTop + 2.0f)), line) << "box of column " << column;
+        }
     }
 
     // Scrolled to the last bar, the box of bar 4 shows in the window.

@@ -206,6 +206,33 @@ TEST_F (PopupTest, ValueLabelFollowsTheParameter)
     EXPECT_EQ (popup->getValueLabel().getText(), tune->getDisplayText());
 }
 
+TEST_F (PopupTest, ValueAndControllerAreReadOutsNotFields)
+{
+    // Neither takes typing, so neither may look like a box to type in: no fill, no frame; the
+    // text reads in the theme's text colour on the pop-up's own background.
+    auto popup = open (tune);
+    juce::Image image (juce::Image::ARGB, popup->getWidth(), popup->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        popup->paintEntireComponent (g, true);
+    }
+    const auto background = image.getPixelAt (4, popup->getHeight() - 4);
+
+    for (auto* label : { &popup->getValueLabel(), &popup->getCcLabel() })
+    {
+        SCOPED_TRACE (label == &popup->getValueLabel() ? "value" : "controller");
+        EXPECT_FALSE (label->isEditableOnSingleClick());
+        EXPECT_FALSE (label->isEditableOnDoubleClick());
+        EXPECT_TRUE (label->findColour (juce::Label::backgroundColourId).isTransparent());
+        EXPECT_TRUE (label->findColour (juce::Label::outlineColourId).isTransparent());
+
+        // Its corners (where a frame or a white box would show) are the pop-up's background.
+        const auto area = popup->getLocalArea (label, label->getLocalBounds());
+        for (auto corner : { area.getTopLeft(), area.getBottomRight() - juce::Point<int> (1, 1) })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y), background) << corner.toString();
+    }
+}
+
 TEST_F (PopupTest, ListenerThatDeletesThePopupEndsTheWalk)
 {
     auto popup = open (tune);

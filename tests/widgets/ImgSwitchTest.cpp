@@ -302,6 +302,44 @@ TEST_F (ImgSwitchMouseTest, ClicksAndDragsSetWholeValuesInOneGesture)
     }
 }
 
+TEST_F (ImgSwitchMouseTest, RotaryClicksStepUpInTheUpperHalfAndDownInTheLowerHalf)
+{
+    // A 30-pixel switch over the values 0 to 4 of "Wide" (clamped at both ends); each click
+    // is one gesture around its one write, a click at an end writes nothing.
+    struct Click
+    {
+        float y;
+        int expected;
+    };
+    const Click clicks[] = { { 5, 1 }, { 14, 2 }, { 25, 1 }, { 16, 0 }, { 29, 0 }, { 2, 1 }, { 2, 2 }, { 2, 3 }, { 2, 4 }, { 2, 4 } };
+
+    wide.setIntValue (0, false);
+    auto s = makeSwitch (R"(img="switch_3.png" param="Wide")");
+    s->setRange (0.0, 4.0, 1.0);
+    PeerWindow window (*s);
+
+    for (const auto& c : clicks)
+    {
+        const int before = wide.getIntValue();
+        ParameterRecorder recorder (wide);
+        window.click ({ 15, c.y });
+
+        EXPECT_EQ (wide.getIntValue(), c.expected) << "click at y " << c.y << " from " << before;
+        EXPECT_EQ (s->getFrame(), (int) (c.expected * 0.5 + 0.5)) << "the frame follows";
+        EXPECT_EQ (recorder.begins, 1);
+        EXPECT_EQ (recorder.ends, 1);
+        EXPECT_EQ (recorder.writes, c.expected != before ? 1 : 0);
+        if (recorder.writes > 0)
+            EXPECT_TRUE (recorder.isOneGestureAroundWrites()) << recorder.events.joinIntoString (", ").toStdString();
+    }
+
+    // A drag is a turn, not a click; linear switches keep their own click.
+    wide.setIntValue (2, true);
+    deliver (wide);
+    window.touch ({ 15, 5 }, { { 15, 20 }, { 15, 40 } });
+    EXPECT_LT (wide.getIntValue(), 2) << "dragged down from the upper half";
+}
+
 TEST_F (ImgSwitchMouseTest, ShiftRightAndDisabledAreIgnored)
 {
     const juce::ModifierKeys none;
