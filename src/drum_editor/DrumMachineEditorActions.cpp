@@ -1,4 +1,5 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/DrumEditorParameters.h"
 #include "drum_editor/PatternImportSetup.h"
 
 #include "frame/DrumMachine.h"
@@ -13,8 +14,9 @@
 
 namespace
 {
-constexpr int effectActiveParameters[] = { 127, 139, 154, 169, 179, 192, 203, 213, 233, 253 };
-constexpr int bandSoloParameters[] = { 64, 72, 80 };
+namespace Params = DrumEditorParameters;
+constexpr const auto& effectActiveParameters = Params::effectActives;
+constexpr const auto& bandSoloParameters = Params::bandSolos;
 } // namespace
 
 //==============================================================================

@@ -3,7 +3,7 @@
 // checked against the names, classes, frames and bindings the drum-machine editor expects.
 //
 // With BRUMVELT_SKIN_PREVIEW_DIR set, each size's four views are also rendered there as PNG.
-#include "../../tools/skinbuilder/ProductSkinContract.h"
+#include "drum_editor/ProductSkinContract.h"
 
 #include "content/PackageFile.h"
 #include "parameters/DrumMachineParameterManager.h"

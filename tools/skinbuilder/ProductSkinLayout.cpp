@@ -3,7 +3,7 @@
 // Every name the editor looks up comes from the contract table; the other controls bind
 // the remaining parameters of the instrument by their names.
 #include "ProductSkinArt.h"
-#include "ProductSkinContract.h"
+#include "drum_editor/ProductSkinContract.h"
 #include "BrumveltBinaryData.h"
 
 #include <map>
