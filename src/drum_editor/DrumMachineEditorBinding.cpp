@@ -439,8 +439,8 @@ void DrumMachineEditor::bindBus (Skin& skin, int b, float scale)
         bus.meters[c].setLights (lights);
     }
 
-    const auto bounds = getFxSwapButtonBounds() * scale;
-    bus.swapButton->setBounds (bounds.toNearestInt());
+    // Code-built parts are laid out in design pixels and drawn at the GUI scale.
+    getInstanceScale().setScaledBounds (*bus.swapButton, (getFxSwapButtonBounds() * scale).toNearestInt());
 
     // Where the bus shows its selected effect: where its first effect type lies in the skin.
     const int firstEffect = b == 0 ? 0 : 5;
@@ -563,8 +563,8 @@ void DrumMachineEditor::placeOctaveControls (float scale)
     drumMap.highOctave.setJustificationType (juce::Justification::centredLeft);
     parent->addAndMakeVisible (drumMap.octaveDown);
     parent->addAndMakeVisible (drumMap.octaveUp);
-    drumMap.octaveDown.setBounds (convert (down));
-    drumMap.octaveUp.setBounds (convert (up));
+    getInstanceScale().setScaledBounds (drumMap.octaveDown, convert (down));
+    getInstanceScale().setScaledBounds (drumMap.octaveUp, convert (up));
 }
 
 //==============================================================================
@@ -702,21 +702,25 @@ void DrumMachineEditor::placeBrowsers()
     auto& s = skinControls;
 
     // The pattern browser covers the views above the external bottom panel; the others lie
-    // over the internal bottom panel.
+    // over the internal bottom panel. They are laid out at the design width and drawn at the
+    // GUI scale.
     for (int i = 0; i < numBrowsers; ++i)
     {
         auto* browser = browsers[(size_t) i].get();
+        juce::Rectangle<int> area;
 
         if (i == 3)
         {
             const int y = s.externalBottomPanel != nullptr ? boundsIn (*s.externalBottomPanel, *this).getY() : 0;
-            browser->setBounds (juce::Rectangle<float> (0.0f, (float) juce::jmin (y, 0), (float) getWidth(), (float) juce::jmax (y, 0)).toNearestInt());
+            area = { 0, juce::jmin (y, 0), getWidth(), juce::jmax (y, 0) };
         }
         else
         {
-            const auto area = s.internalBottomPanel != nullptr ? boundsIn (*s.internalBottomPanel, *this) : juce::Rectangle<int>();
-            browser->setBounds (0, area.getY(), getWidth(), juce::jmax (area.getHeight(), 0));
+            const auto bottom = s.internalBottomPanel != nullptr ? boundsIn (*s.internalBottomPanel, *this) : juce::Rectangle<int>();
+            area = { 0, bottom.getY(), getWidth(), juce::jmax (bottom.getHeight(), 0) };
         }
+
+        getInstanceScale().setScaledBounds (*browser, area);
     }
 }
 
