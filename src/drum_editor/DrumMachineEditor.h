@@ -337,6 +337,7 @@ private:
     void placeBrowsers();
     void replaySkinState();
     void listenTo (ImgButton* button);
+    void listenToSkinMouse (bool listen);
 
     // Parameter reactions by panel; each tells whether the parameter was one of its own.
     bool reactInViews (int index, const Parameter& parameter);

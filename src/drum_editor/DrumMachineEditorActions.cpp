@@ -96,10 +96,11 @@ void DrumMachineEditor::mouseDown (const juce::MouseEvent& e)
                 auto& bus = buses[(size_t) b];
                 if (c != nullptr && (c == bus.active[(size_t) p] || c == bus.activeAlt[(size_t) p]))
                 {
+                    // The slot's button stands for its effect's switch: its pop-up offers learn and automation.
                     const int effect = manager->getChainEffect (b, p);
                     if (juce::isPositiveAndBelow (effect, numEffects))
                         if (auto* param = manager->getParameter (effectActiveParameters[effect]))
-                            juce::ignoreUnused (param); // the parameter pop-up of the editor frame shows it
+                            getControlInteraction().openParameterInfo (param, c);
                     return;
                 }
             }

@@ -237,8 +237,20 @@ void DrumMachineEditor::placePatternParts()
     }
 }
 
+void DrumMachineEditor::listenToSkinMouse (bool listen)
+{
+    // Clicks on the skin's lights, selectors and slot buttons reach mouseDown.
+    if (auto* root = getGuiRoot())
+    {
+        root->removeMouseListener (this);
+        if (listen)
+            root->addMouseListener (this, true);
+    }
+}
+
 void DrumMachineEditor::skinLoadStarting()
 {
+    listenToSkinMouse (false);
     // The old skin's components go with its root: nothing of ours may hang from them.
     detachCodeBuiltParts();
     clearSkinPointers();
@@ -250,6 +262,7 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
     detachCodeBuiltParts();
     clearSkinPointers();
     const float scale = getInstanceScale().getScale();
+    listenToSkinMouse (true);
 
     bindBottomPanels (skin);
     bindPresetBar (skin);
