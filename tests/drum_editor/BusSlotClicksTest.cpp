@@ -5,6 +5,7 @@
 
 #include "editor/ControlInteraction.h"
 #include "editor/ParameterInfo.h"
+#include "parameters/DrumMachineParameterManager.h"
 
 using namespace drum_editor_test;
 
@@ -124,5 +125,30 @@ TEST_F (BusSlotClicks, LeftClickSwitchesTheSlotEffectOnce)
 
     click (*button, juce::ModifierKeys::leftButtonModifier);
     EXPECT_EQ (parameters().getBoolValue (dyn2), before);
+}
+} // namespace
+
+namespace
+{
+// The editor hears the skin's clicks once: lights it acts on switch once per click.
+TEST_F (BusSlotClicks, LeftClicksOnSoloLightsActOnce)
+{
+    auto* bdSolo = editor().instrumentControls[0].solo[0];
+    auto* band2Solo = editor().bands[1].solo;
+    ASSERT_TRUE (bdSolo != nullptr && band2Solo != nullptr);
+    auto& manager = dynamic_cast<DrumMachineParameterManager&> (parameters());
+    const int bdSoloIndex = manager.getSoloParameterIndex (0);
+
+    click (*bdSolo, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_TRUE (parameters().getBoolValue (bdSoloIndex));
+    click (*bdSolo, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (parameters().getBoolValue (bdSoloIndex));
+
+    click (*band2Solo, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (parameters().getBoolValue (64));
+    EXPECT_TRUE (parameters().getBoolValue (72));
+    EXPECT_FALSE (parameters().getBoolValue (80));
+    click (*band2Solo, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (parameters().getBoolValue (72));
 }
 } // namespace
