@@ -152,6 +152,7 @@ DrumMachineEditor::~DrumMachineEditor()
     juce::PopupMenu::dismissAllActiveMenus();
     drumMap.restoreAlert.reset();
 
+    listenToSkinMouse (false);
     detachCodeBuiltParts();
     clearSkinPointers();
 

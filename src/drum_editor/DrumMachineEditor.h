@@ -317,6 +317,36 @@ protected:
     };
 
 private:
+    // Binding a skin, in its order.
+    void bindBottomPanels (Skin& skin);
+    void bindPresetBar (Skin& skin);
+    void bindViews (Skin& skin);
+    void bindStrip (Skin& skin);
+    void bindInstruments (Skin& skin);
+    void bindBuses (Skin& skin, float scale);
+    void bindBus (Skin& skin, int bus, float scale);
+    void bindMeters (Skin& skin);
+    void bindDrumMap (Skin& skin, float scale);
+    void placeKeyLabels (float scale);
+    void placeOctaveControls (float scale);
+    void bindPatternEditing (Skin& skin);
+    void bindSequencer (Skin& skin);
+    void bindStateButtonTooltips (Skin& skin);
+    void bindPatternParts (Skin& skin, float scale);
+    void showBusLayouts();
+    void placeBrowsers();
+    void replaySkinState();
+    void listenTo (ImgButton* button);
+    void listenToSkinMouse (bool listen);
+
+    // Parameter reactions by panel; each tells whether the parameter was one of its own.
+    bool reactInViews (int index, const Parameter& parameter);
+    bool reactInStripAndTriggers (int index, const Parameter& parameter);
+    bool reactInMasterBus (int index, const Parameter& parameter);
+    bool reactInDrumMap (int index, const Parameter& parameter);
+    bool reactInSequencer (int index, const Parameter& parameter);
+    bool reactInPatternEditor (int index, const Parameter& parameter);
+
     void clearSkinPointers();
     void detachCodeBuiltParts();
     void setUpBrowser (ContentBrowser& browser);

@@ -1,4 +1,5 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/DrumEditorParameters.h"
 #include "drum_editor/PatternImportSetup.h"
 
 #include "frame/DrumMachine.h"
@@ -13,8 +14,9 @@
 
 namespace
 {
-constexpr int effectActiveParameters[] = { 127, 139, 154, 169, 179, 192, 203, 213, 233, 253 };
-constexpr int bandSoloParameters[] = { 64, 72, 80 };
+namespace Params = DrumEditorParameters;
+constexpr const auto& effectActiveParameters = Params::effectActives;
+constexpr const auto& bandSoloParameters = Params::bandSolos;
 } // namespace
 
 //==============================================================================
@@ -94,10 +96,11 @@ void DrumMachineEditor::mouseDown (const juce::MouseEvent& e)
                 auto& bus = buses[(size_t) b];
                 if (c != nullptr && (c == bus.active[(size_t) p] || c == bus.activeAlt[(size_t) p]))
                 {
+                    // The slot's button stands for its effect's switch: its pop-up offers learn and automation.
                     const int effect = manager->getChainEffect (b, p);
                     if (juce::isPositiveAndBelow (effect, numEffects))
                         if (auto* param = manager->getParameter (effectActiveParameters[effect]))
-                            juce::ignoreUnused (param); // the parameter pop-up of the editor frame shows it
+                            getControlInteraction().openParameterInfo (param, c);
                     return;
                 }
             }

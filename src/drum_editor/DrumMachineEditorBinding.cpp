@@ -1,4 +1,6 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/DrumEditorParameters.h"
+#include "drum_editor/ProductSkinContract.h"
 
 #include "frame/DrumMachine.h"
 #include "parameters/DrumMachineParameterManager.h"
@@ -13,21 +15,8 @@
 
 namespace
 {
-const juce::StringArray& effectNames()
-{
-    static const juce::StringArray names { "Distortion", "EQ 1", "EQ 2", "Delay", "Reverb",
-                                           "Chorus", "Bit Crusher", "Dynamics 1", "Dynamics 2", "Filter" };
-    return names;
-}
-
-void setStateFramesAndTooltip (ImgButton* button, const juce::String& tooltip)
-{
-    if (button == nullptr)
-        return;
-
-    button->useStateFrames();
-    button->setTooltip (tooltip);
-}
+namespace PS = ProductSkin;
+namespace Params = DrumEditorParameters;
 
 // The bounds of a component in another's coordinates (both in one tree).
 juce::Rectangle<int> boundsIn (juce::Component& c, juce::Component& target)
@@ -57,6 +46,12 @@ void DrumMachineEditor::findSkinImgButtons (Skin& skin, std::array<ImgButton*, N
 {
     for (size_t i = 0; i < N; ++i)
         out[i] = (int) i < names.size() ? findSkinImgButton (skin, names[(int) i]) : nullptr;
+}
+
+void DrumMachineEditor::listenTo (ImgButton* button)
+{
+    if (button != nullptr)
+        button->addListener (static_cast<juce::Button::Listener*> (this));
 }
 
 //==============================================================================
@@ -242,8 +237,20 @@ void DrumMachineEditor::placePatternParts()
     }
 }
 
+void DrumMachineEditor::listenToSkinMouse (bool listen)
+{
+    // Clicks on the skin's lights, selectors and slot buttons reach mouseDown.
+    if (auto* root = getGuiRoot())
+    {
+        root->removeMouseListener (this);
+        if (listen)
+            root->addMouseListener (this, true);
+    }
+}
+
 void DrumMachineEditor::skinLoadStarting()
 {
+    listenToSkinMouse (false);
     // The old skin's components go with its root: nothing of ours may hang from them.
     detachCodeBuiltParts();
     clearSkinPointers();
@@ -254,26 +261,49 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
 {
     detachCodeBuiltParts();
     clearSkinPointers();
-
-    auto& s = skinControls;
     const float scale = getInstanceScale().getScale();
+    listenToSkinMouse (true);
 
-    // Bottom panels.
+    bindBottomPanels (skin);
+    bindPresetBar (skin);
+    bindViews (skin);
+    bindStrip (skin);
+    bindInstruments (skin);
+    bindBuses (skin, scale);
+    bindMeters (skin);
+    bindDrumMap (skin, scale);
+    bindPatternEditing (skin);
+    bindSequencer (skin);
+    bindStateButtonTooltips (skin);
+    bindPatternParts (skin, scale);
+    showBusLayouts();
+    placeBrowsers();
+    refreshDrumMapKeys();
+    replaySkinState();
+}
+
+//==============================================================================
+void DrumMachineEditor::bindBottomPanels (Skin& skin)
+{
+    auto& s = skinControls;
     s.internalBottomPanel = findSkinPanel (skin, "Internal Bottom Panel");
     s.externalBottomPanel = findSkinPanel (skin, "External Bottom Panel");
     internalBottom = s.internalBottomPanel != nullptr ? boundsIn (*s.internalBottomPanel, *this).getBottom() : 0;
     externalBottom = s.externalBottomPanel != nullptr ? boundsIn (*s.externalBottomPanel, *this).getBottom() : 0;
+}
 
-    // Preset bar.
+void DrumMachineEditor::bindPresetBar (Skin& skin)
+{
+    auto& s = skinControls;
     s.drumKitSave = findSkinImgButton (skin, "Drum Kit Save");
-    if (s.drumKitSave != nullptr)
-        s.drumKitSave->addListener (static_cast<juce::Button::Listener*> (this));
+    listenTo (s.drumKitSave);
 
     s.drumKitPreset = findSkinPresetNameDisplay (skin, "Drum Kit Preset");
     s.patternName = findSkinPresetNameDisplay (skin, "Pattern Name");
     s.masterBusPresetName = findSkinPresetNameDisplay (skin, "Master Bus Preset Name");
     s.instrumentPresetName = findSkinPresetNameDisplay (skin, "Instrument Preset Name");
 
+    // Kit and pattern names offer Init and Reload; master bus and instrument names all six actions.
     for (auto* d : { s.drumKitPreset, s.patternName })
         if (d != nullptr) { d->addListener (static_cast<PresetNameDisplay::Listener*> (this)); d->enableActions (48); }
 
@@ -282,41 +312,61 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
 
     if (auto* sceneName = findSkinPresetNameDisplay (skin, "PresetName"))
         sceneName->addListener (static_cast<PresetNameDisplay::Listener*> (this));
+}
 
-    // Views and effect sub-views.
-    findSkinImgButtons (skin, s.viewButtons, { "Select Synth View", "Select Strip View", "Select Triggers View", "Select Master Bus View" });
-    findSkinPanels (skin, s.viewPanels, { "Synthesis Panel", "StripPanel", "Triggers Panel", "Master Bus Panel" });
-    findSkinPanels (skin, s.delayPanels, { "Delay Free Panel", "Delay Sync Panel", "Delay Free Panel Alt", "Delay Sync Panel Alt" });
-    findSkinPanels (skin, s.dyn1Panels, { "Compressor 1 Panel", "VCA 1 Panel", "Compressor 1 Panel Alt", "VCA 1 Panel Alt" });
-    findSkinPanels (skin, s.dyn2Panels, { "Compressor 2 Panel", "VCA 2 Panel", "Compressor 2 Panel Alt", "VCA 2 Panel Alt" });
-    findSkinPanels (skin, s.filterPanels, { "Filter LFO Panel", "Filter ENV Panel", "Filter LFO Time Panel", "Filter LFO Sync Panel",
-                                            "Filter LFO Panel Alt", "Filter ENV Panel Alt", "Filter LFO Time Panel Alt", "Filter LFO Sync Panel Alt" });
+void DrumMachineEditor::bindViews (Skin& skin)
+{
+    auto& s = skinControls;
+    findSkinImgButtons (skin, s.viewButtons, PS::viewButtonNames());
+    findSkinPanels (skin, s.viewPanels, PS::viewPanelNames());
+
+    // Each effect's two sub-views, then the same in its Alt panel.
+    auto subViews = [&skin] (const juce::String& a, const juce::String& b)
+    {
+        return std::array<Panel*, 4> { findSkinPanel (skin, a), findSkinPanel (skin, b),
+                                       findSkinPanel (skin, a + " Alt"), findSkinPanel (skin, b + " Alt") };
+    };
+    s.delayPanels = subViews ("Delay Free Panel", "Delay Sync Panel");
+    s.dyn1Panels = subViews ("Compressor 1 Panel", "VCA 1 Panel");
+    s.dyn2Panels = subViews ("Compressor 2 Panel", "VCA 2 Panel");
+    const auto mod = subViews ("Filter LFO Panel", "Filter ENV Panel");
+    const auto rate = subViews ("Filter LFO Time Panel", "Filter LFO Sync Panel");
+    s.filterPanels = { mod[0], mod[1], rate[0], rate[1], mod[2], mod[3], rate[2], rate[3] };
+
+    // Only their image strips are used: the slot type lights borrow them.
     s.insertTypeLight = findSkinImgAnim (skin, "Insert Type Light");
     s.insertTypeDark = findSkinImgAnim (skin, "Insert Type Dark");
     for (auto* a : { s.insertTypeLight, s.insertTypeDark })
         if (a != nullptr)
             a->setVisible (false);
+}
 
-    // Strip.
+void DrumMachineEditor::bindStrip (Skin& skin)
+{
+    auto& s = skinControls;
     s.stripInstrumentActivity = findSkinImgAnim (skin, "Strip Instrument Activity");
     s.stripInstrumentName = findSkinImgAnim (skin, "Strip Instrument Name");
     s.filterEQCopy = findSkinImgButton (skin, "Strip FilterEQ Copy");
     s.filterEQPaste = findSkinImgButton (skin, "Strip FilterEQ Paste");
     s.compressorCopy = findSkinImgButton (skin, "Strip Compressor Copy");
     s.compressorPaste = findSkinImgButton (skin, "Strip Compressor Paste");
-    setStateFramesAndTooltip (s.filterEQCopy, "Copy Filter/EQ Parameters");
-    setStateFramesAndTooltip (s.filterEQPaste, "Paste Filter/EQ Parameters");
-    setStateFramesAndTooltip (s.compressorCopy, "Copy Compressor Parameters");
-    setStateFramesAndTooltip (s.compressorPaste, "Paste Compressor Parameters");
-    if (s.filterEQCopy != nullptr) s.filterEQCopy->onClick = [this] { stripCopy (filterEQClipboard, { 88, 102 }); filterEQCopied = true; };
-    if (s.filterEQPaste != nullptr) s.filterEQPaste->onClick = [this] { stripPaste (filterEQClipboard, filterEQCopied, { 88, 102 }); };
-    if (s.compressorCopy != nullptr) s.compressorCopy->onClick = [this] { stripCopy (compressorClipboard, { 102, 109 }); compressorCopied = true; };
-    if (s.compressorPaste != nullptr) s.compressorPaste->onClick = [this] { stripPaste (compressorClipboard, compressorCopied, { 102, 109 }); };
+
+    if (s.filterEQCopy != nullptr)
+        s.filterEQCopy->onClick = [this] { stripCopy (filterEQClipboard, Params::stripFilterEQ.range()); filterEQCopied = true; };
+    if (s.filterEQPaste != nullptr)
+        s.filterEQPaste->onClick = [this] { stripPaste (filterEQClipboard, filterEQCopied, Params::stripFilterEQ.range()); };
+    if (s.compressorCopy != nullptr)
+        s.compressorCopy->onClick = [this] { stripCopy (compressorClipboard, Params::stripCompressor.range()); compressorCopied = true; };
+    if (s.compressorPaste != nullptr)
+        s.compressorPaste->onClick = [this] { stripPaste (compressorClipboard, compressorCopied, Params::stripCompressor.range()); };
+
     s.stripBusSlot = findSkinNumericDisplay (skin, "Strip Bus Slot");
     for (int t = 0; t < 3; ++t)
         s.triggerBusSlots[(size_t) t] = findSkinNumericDisplay (skin, "Trigger " + juce::String (t + 1) + " Bus Slot");
+}
 
-    // Instruments.
+void DrumMachineEditor::bindInstruments (Skin& skin)
+{
     for (int i = 0; i < numInstruments; ++i)
     {
         const auto code = DrumMachine::getInstrumentCode (i);
@@ -335,182 +385,132 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
         ic.stripSelect = findSkinImgButton (skin, code + " Strip Select");
         ic.drumMapSelect = findSkinImgButton (skin, "Drum Map " + code + " Select");
     }
+}
 
-    // Effect panels.
+void DrumMachineEditor::bindBuses (Skin& skin, float scale)
+{
+    auto& s = skinControls;
+
     for (int e = 0; e < numEffects; ++e)
     {
-        s.effectPanels[(size_t) e] = findSkinPanel (skin, effectNames()[e] + " Panel");
-        s.effectPanelsAlt[(size_t) e] = findSkinPanel (skin, effectNames()[e] + " Panel Alt");
+        s.effectPanels[(size_t) e] = findSkinPanel (skin, PS::effectNames()[e] + " Panel");
+        s.effectPanelsAlt[(size_t) e] = findSkinPanel (skin, PS::effectNames()[e] + " Panel Alt");
     }
 
-    // Buses.
     for (int b = 0; b < 2; ++b)
-    {
-        auto& bus = buses[(size_t) b];
-        const auto name = "Bus " + juce::String (b + 1);
-        bus.panel = findSkinPanel (skin, name + " Panel");
-        bus.panelAlt = findSkinPanel (skin, name + " Panel Alt");
-        bus.more = findSkinImgButton (skin, name + " More");
-        if (bus.more != nullptr)
-            bus.more->addListener (static_cast<juce::Button::Listener*> (this));
-
-        for (int p = 0; p < 5; ++p)
-        {
-            const auto slot = name + " Slot " + juce::String (p + 1);
-            bus.type[(size_t) p] = findSkinImgAnim (skin, slot + " Type");
-            bus.typeAlt[(size_t) p] = findSkinImgAnim (skin, slot + " Type Alt");
-            bus.active[(size_t) p] = findSkinImgButton (skin, slot + " Active");
-            bus.activeAlt[(size_t) p] = findSkinImgButton (skin, slot + " Active Alt");
-            bus.slotVU[(size_t) p] = { findSkinImgAnim (skin, slot + " VU L"), findSkinImgAnim (skin, slot + " VU R") };
-            bus.slotVUAlt[(size_t) p] = { findSkinImgAnim (skin, slot + " VU L Alt"), findSkinImgAnim (skin, slot + " VU R Alt") };
-
-            for (auto* a : { bus.active[(size_t) p], bus.activeAlt[(size_t) p] })
-                if (a != nullptr)
-                    a->addListener (static_cast<juce::Button::Listener*> (this));
-
-            for (auto* c : { bus.type[(size_t) p], bus.typeAlt[(size_t) p], bus.slotVU[(size_t) p][0], bus.slotVU[(size_t) p][1],
-                             bus.slotVUAlt[(size_t) p][0], bus.slotVUAlt[(size_t) p][1] })
-                if (c != nullptr)
-                    c->setInterceptsMouseClicks (false, false);
-        }
-
-        bus.selector = findSkinSwitch (skin, name + " Selector");
-        bus.selectorAlt = findSkinSwitch (skin, name + " Selector Alt");
-
-        for (auto* sel : { bus.selector, bus.selectorAlt })
-        {
-            if (sel != nullptr)
-            {
-                sel->setRange (0.0, 4.0, 1.0);
-                sel->addListener (static_cast<juce::Slider::Listener*> (this));
-            }
-        }
-
-        for (int c = 0; c < 2; ++c)
-        {
-            juce::Array<ImgAnim*> lights;
-            for (int l = 1; l <= 5; ++l)
-                lights.add (findSkinImgAnim (skin, name + " VU Led " + juce::String (l) + (c == 0 ? "L" : "R")));
-            bus.meters[c].setLights (lights);
-        }
-
-        const auto bounds = getFxSwapButtonBounds() * scale;
-        bus.swapButton->setBounds (bounds.toNearestInt());
-
-        const int firstEffect = b == 0 ? 0 : 5;
-        if (auto* p = s.effectPanels[(size_t) firstEffect])
-            bus.effectPosition = p->getPosition();
-        if (auto* p = s.effectPanelsAlt[(size_t) firstEffect])
-            bus.effectPositionAlt = p->getPosition();
-    }
+        bindBus (skin, b, scale);
 
     s.bus1Config = findSkinImgButton (skin, "Bus 1 Config");
     s.bus1SetupPanel = findSkinPanel (skin, "Bus 1 Setup Panel");
+}
 
-    // Meters.
+void DrumMachineEditor::bindBus (Skin& skin, int b, float scale)
+{
+    auto& bus = buses[(size_t) b];
+    const auto name = "Bus " + juce::String (b + 1);
+    bus.panel = findSkinPanel (skin, name + " Panel");
+    bus.panelAlt = findSkinPanel (skin, name + " Panel Alt");
+    bus.more = findSkinImgButton (skin, name + " More");
+    listenTo (bus.more);
+
+    for (int p = 0; p < 5; ++p)
     {
-        juce::Array<ImgAnim*> strip, stripBus, masterL, masterR;
-        for (int l = 1; l <= 6; ++l)
-        {
-            strip.add (findSkinImgAnim (skin, "Strip VU Led " + juce::String (l)));
-            stripBus.add (findSkinImgAnim (skin, "Strip Bus VU Led " + juce::String (l)));
-        }
-        for (int l = 1; l <= 7; ++l)
-        {
-            masterL.add (findSkinImgAnim (skin, "Master VU Led " + juce::String (l) + "L"));
-            masterR.add (findSkinImgAnim (skin, "Master VU Led " + juce::String (l) + "R"));
-        }
-        stripMeter.setLights (strip);
-        stripBusMeter.setLights (stripBus);
-        masterMeters[0].setLights (masterL);
-        masterMeters[1].setLights (masterR);
+        const auto slot = name + " Slot " + juce::String (p + 1);
+        bus.type[(size_t) p] = findSkinImgAnim (skin, slot + " Type");
+        bus.typeAlt[(size_t) p] = findSkinImgAnim (skin, slot + " Type Alt");
+        bus.active[(size_t) p] = findSkinImgButton (skin, slot + " Active");
+        bus.activeAlt[(size_t) p] = findSkinImgButton (skin, slot + " Active Alt");
+        bus.slotVU[(size_t) p] = { findSkinImgAnim (skin, slot + " VU L"), findSkinImgAnim (skin, slot + " VU R") };
+        bus.slotVUAlt[(size_t) p] = { findSkinImgAnim (skin, slot + " VU L Alt"), findSkinImgAnim (skin, slot + " VU R Alt") };
+        listenTo (bus.active[(size_t) p]);
+        listenTo (bus.activeAlt[(size_t) p]);
 
-        for (int band = 0; band < 3; ++band)
+        // The slot's lights lie over its selector: clicks go through to it.
+        for (auto* c : { bus.type[(size_t) p], bus.typeAlt[(size_t) p], bus.slotVU[(size_t) p][0], bus.slotVU[(size_t) p][1],
+                         bus.slotVUAlt[(size_t) p][0], bus.slotVUAlt[(size_t) p][1] })
+            if (c != nullptr)
+                c->setInterceptsMouseClicks (false, false);
+    }
+
+    bus.selector = findSkinSwitch (skin, name + " Selector");
+    bus.selectorAlt = findSkinSwitch (skin, name + " Selector Alt");
+
+    for (auto* sel : { bus.selector, bus.selectorAlt })
+    {
+        if (sel != nullptr)
         {
-            juce::Array<ImgAnim*> lights;
-            for (int l = 7; l >= 1; --l)
-                lights.add (findSkinImgAnim (skin, "Band " + juce::String (band + 1) + " Reduction Led " + juce::String (l)));
-            bands[(size_t) band].meter.setLights (lights);
-            bands[(size_t) band].solo = findSkinImgAnim (skin, "Band " + juce::String (band + 1) + " Solo");
+            sel->setRange (0.0, 4.0, 1.0);
+            sel->addListener (static_cast<juce::Slider::Listener*> (this));
         }
     }
 
-    // Drum-map keyboard.
-    s.notes = findSkinPanel (skin, "Notes");
-    const int numKeys = drumEngine->getNumDrumMapKeys();
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::Array<ImgAnim*> lights;
+        for (int l = 1; l <= 5; ++l)
+            lights.add (findSkinImgAnim (skin, name + " VU Led " + juce::String (l) + (c == 0 ? "L" : "R")));
+        bus.meters[c].setLights (lights);
+    }
 
-    for (int j = 0; j < numKeys; ++j)
+    // Code-built parts are laid out in design pixels and drawn at the GUI scale.
+    getInstanceScale().setScaledBounds (*bus.swapButton, (getFxSwapButtonBounds() * scale).toNearestInt());
+
+    // Where the bus shows its selected effect: where its first effect type lies in the skin.
+    const int firstEffect = b == 0 ? 0 : 5;
+    if (auto* p = skinControls.effectPanels[(size_t) firstEffect])
+        bus.effectPosition = p->getPosition();
+    if (auto* p = skinControls.effectPanelsAlt[(size_t) firstEffect])
+        bus.effectPositionAlt = p->getPosition();
+}
+
+void DrumMachineEditor::bindMeters (Skin& skin)
+{
+    auto lights = [&skin] (const juce::String& prefix, int first, int last, const juce::String& suffix = {})
+    {
+        juce::Array<ImgAnim*> found;
+        for (int l = first; first <= last ? l <= last : l >= last; l += first <= last ? 1 : -1)
+            found.add (findSkinImgAnim (skin, prefix + juce::String (l) + suffix));
+        return found;
+    };
+
+    stripMeter.setLights (lights ("Strip VU Led ", 1, 6));
+    stripBusMeter.setLights (lights ("Strip Bus VU Led ", 1, 6));
+    masterMeters[0].setLights (lights ("Master VU Led ", 1, 7, "L"));
+    masterMeters[1].setLights (lights ("Master VU Led ", 1, 7, "R"));
+
+    // A band's reduction meter lights its top light first.
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto name = "Band " + juce::String (band + 1);
+        bands[(size_t) band].meter.setLights (lights (name + " Reduction Led ", 7, 1));
+        bands[(size_t) band].solo = findSkinImgAnim (skin, name + " Solo");
+    }
+}
+
+//==============================================================================
+void DrumMachineEditor::bindDrumMap (Skin& skin, float scale)
+{
+    auto& s = skinControls;
+    s.notes = findSkinPanel (skin, "Notes");
+
+    // A key missing from the skin keeps its place: key j is always note first + j.
+    for (int j = 0; j < drumEngine->getNumDrumMapKeys(); ++j)
     {
         auto* key = findSkinImgButton (skin, "Note_" + NoteNames::noteNumberToName (j).removeCharacters ("-"));
         drumMap.keys.add (key);
-
-        if (key != nullptr)
-            key->addListener (static_cast<juce::Button::Listener*> (this));
+        listenTo (key);
     }
 
     if (s.notes != nullptr)
     {
-        for (int j = 0; j < numKeys && j < drumMap.labels.size(); ++j)
-        {
-            auto* label = drumMap.labels[j];
-            auto* key = drumMap.keys[j];
-
-            if (key == nullptr)
-                continue;
-
-            const auto kb = boundsIn (*key, *s.notes).toFloat();
-            const float h = getKeyLabelHeight() * scale;
-            juce::Rectangle<float> area (kb.getX(), kb.getY() + kb.getHeight() - getKeyLabelBottomDistance() * scale, kb.getWidth(), h);
-            label->setBounds (area.toNearestInt());
-            label->setFont (juce::Font (juce::jmax (6.0f, h * 0.75f), juce::Font::bold));
-            label->setColour (juce::Label::textColourId, NoteNames::isNaturalNote (j) ? getNaturalKeyLabelColour() : getSharpKeyLabelColour());
-            s.notes->addAndMakeVisible (label);
-        }
-
-        if (auto* parent = s.notes->getParentComponent())
-        {
-            const float h = getKeyLabelHeight();
-            auto convert = [this, parent, &s] (juce::Rectangle<float> r)
-            {
-                return parent->getLocalArea (s.notes, r.toNearestInt());
-            };
-
-            const auto low = (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, h) + getLowOctaveLabelOffset()) * scale;
-            auto high = (juce::Rectangle<float> (0.0f, 0.0f, 40.0f, h) + getHighOctaveLabelOffset()) * scale;
-            high = high.translated ((float) s.notes->getWidth(), 0.0f);
-            // The left label ends where the keyboard starts.
-            drumMap.lowOctave.setJustificationType (juce::Justification::centredRight);
-            drumMap.highOctave.setJustificationType (juce::Justification::centredLeft);
-            for (auto* l : { &drumMap.lowOctave, &drumMap.highOctave })
-                l->setFont (juce::Font (juce::jmax (6.0f, h * scale * 0.8f), juce::Font::bold));
-            drumMap.lowOctave.setBounds (convert (low.translated (-40.0f * scale - 2.0f * scale, 0.0f)));
-            drumMap.highOctave.setBounds (convert (high));
-            parent->addAndMakeVisible (drumMap.lowOctave);
-            parent->addAndMakeVisible (drumMap.highOctave);
-
-            const float side = getOctaveButtonSize() * scale;
-            const auto offset = getOctaveButtonOffset();
-            const float y = (float) s.notes->getHeight() * 0.5f - side * 0.5f + offset.y;
-            juce::Rectangle<float> down (-side - offset.x, y, side, side), up ((float) s.notes->getWidth() + offset.x, y, side, side);
-            // The octave labels sit above the buttons so both stay readable.
-            drumMap.lowOctave.setBounds (convert ({ -side - offset.x - 44.0f * scale, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
-            drumMap.highOctave.setBounds (convert ({ (float) s.notes->getWidth() + offset.x, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
-            drumMap.lowOctave.setJustificationType (juce::Justification::centredRight);
-            drumMap.highOctave.setJustificationType (juce::Justification::centredLeft);
-            parent->addAndMakeVisible (drumMap.octaveDown);
-            parent->addAndMakeVisible (drumMap.octaveUp);
-            drumMap.octaveDown.setBounds (convert (down));
-            drumMap.octaveUp.setBounds (convert (up));
-        }
+        placeKeyLabels (scale);
+        placeOctaveControls (scale);
     }
 
     s.drumMapRestore = findSkinImgButton (skin, "Drum Map Restore");
     s.drumMapLoad = findSkinImgButton (skin, "Drum Map Load");
     s.drumMapSave = findSkinImgButton (skin, "Drum Map Save");
     s.drumMapLearn = findSkinImgButton (skin, "Drum Map Learn");
-    setStateFramesAndTooltip (s.drumMapRestore, "Restore Factory Drum Map");
-    setStateFramesAndTooltip (s.drumMapLoad, "Load Drum Map");
-    setStateFramesAndTooltip (s.drumMapSave, "Save Drum Map");
 
     if (s.drumMapRestore != nullptr)
         s.drumMapRestore->onClick = [this]
@@ -523,113 +523,153 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
         s.drumMapLoad->onClick = [this] { drumEngine->getDrumMap().showLoadDialog(); };
     if (s.drumMapSave != nullptr)
         s.drumMapSave->onClick = [this] { drumEngine->getDrumMap().showSaveDialog(); };
+}
 
-    // Pattern tools.
-    {
-        const juce::StringArray names { "Copy Track", "Paste Track", "Clear Track", "Shift Track Left", "Shift Track Right",
-                                        "Shift Pattern Left", "Shift Pattern Right", "Export Pattern", "Save Pattern",
-                                        "Prev Pattern", "Next Pattern" };
-        const juce::StringArray tips { "Copy Selected Tracks", "Paste Selected Tracks", "Clear Selected Tracks",
-                                       "Shift Selected Tracks Left", "Shift Selected Tracks Right", "Shift Pattern Left",
-                                       "Shift Pattern Right", "Export Pattern", "Save Pattern", "Select Previous Pattern",
-                                       "Select Next Pattern " };
-        findSkinImgButtons (skin, s.patternTools, names);
-        for (int i = 0; i < names.size(); ++i)
-            setStateFramesAndTooltip (s.patternTools[(size_t) i], tips[i]);
-    }
+void DrumMachineEditor::placeKeyLabels (float scale)
+{
+    auto* notes = skinControls.notes;
 
-    findSkinImgButtons (skin, s.editModes, { "Pattern Draw Mode", "Pattern Tap Mode", "Pattern Randomize Mode" });
+    for (int j = 0; j < drumMap.keys.size() && j < drumMap.labels.size(); ++j)
     {
-        const char* tips[] = { "Draw Mode", "Tap Mode", "Randomize Mode" };
-        for (int i = 0; i < 3; ++i)
-        {
-            if (auto* b = s.editModes[(size_t) i])
-            {
-                b->setRadioGroupId (1000);
-                setStateFramesAndTooltip (b, tips[i]);
-                b->onClick = [this, i] { setParameter (287, i); };
-            }
-        }
-    }
-    findSkinPanels (skin, s.editModePanels, { "Pattern Draw Mode Panel", "Pattern Tap Mode Panel", "Pattern Randomize Mode Panel" });
-    findSkinPanels (skin, s.attributePanels, { "Dynamics Panel", "Flam Panel", "Sub Panel" });
+        auto* label = drumMap.labels[j];
+        auto* key = drumMap.keys[j];
 
-    findSkinImgButtons (skin, s.drawVelocity, { "Pattern Draw Step Normal", "Pattern Draw Step Accent" });
-    {
-        const char* tips[] = { "Normal Velocity", "Accented Velocity" };
-        for (int i = 0; i < 2; ++i)
-            if (auto* b = s.drawVelocity[(size_t) i])
-            {
-                b->setRadioGroupId (2000);
-                setStateFramesAndTooltip (b, tips[i]);
-                b->onClick = [this, i] { setParameter (289, i); };
-            }
-    }
-    findSkinImgButtons (skin, s.drawArticulation, { "Pattern Draw Step No Articulation", "Pattern Draw Step Flam", "Pattern Draw Step Sub Step 2",
-                                                    "Pattern Draw Step Sub Step 3", "Pattern Draw Step Sub Step 4" });
-    {
-        const char* tips[] = { "No Articulation", "Flam", "Sub Step 2", "Sub Step 3", "Sub Step 4" };
-        for (int i = 0; i < 5; ++i)
-            if (auto* b = s.drawArticulation[(size_t) i])
-            {
-                b->setRadioGroupId (3000);
-                setStateFramesAndTooltip (b, tips[i]);
-                b->onClick = [this, i] { setParameter (290, i); };
-            }
-    }
-    findSkinImgButtons (skin, s.randomizeSteps, { "Randomize Step Normal", "Randomize Step Accent", "Randomize Step No Articulation",
-                                                  "Randomize Step Flam", "Randomize Step Sub Step 2", "Randomize Step Sub Step 3",
-                                                  "Randomize Step Sub Step 4" });
-    {
-        const char* tips[] = { "Normal Velocity Allowed", "Accented Velocity Allowed", "No Articulation Allowed", "Flam Allowed",
-                               "Sub Step 2 Allowed", "Sub Step 3 Allowed", "Sub Step 4 Allowed" };
-        for (int i = 0; i < 7; ++i)
-            if (auto* b = s.randomizeSteps[(size_t) i])
-            {
-                setStateFramesAndTooltip (b, tips[i]);
-                // The randomizer keeps the last allowed kind of each group on.
-                b->onClick = [this, i]
-                {
-                    const int index = 344 + i;
-                    if (i < 2)
-                        patternEditor.randomizer.toggleAllowedVelocity (index);
-                    else
-                        patternEditor.randomizer.toggleAllowedArticulation (index);
+        if (key == nullptr)
+            continue;
 
-                    // A refused toggle leaves the parameter: the button shows it again.
-                    if (manager != nullptr)
-                        handleParameterChange (manager->getParameter (index));
-                };
-            }
+        // At the key's foot, the key label distance above its bottom.
+        const auto kb = boundsIn (*key, *notes).toFloat();
+        const float h = getKeyLabelHeight() * scale;
+        juce::Rectangle<float> area (kb.getX(), kb.getY() + kb.getHeight() - getKeyLabelBottomDistance() * scale, kb.getWidth(), h);
+        label->setBounds (area.toNearestInt());
+        label->setFont (juce::Font (juce::jmax (6.0f, h * 0.75f), juce::Font::bold));
+        label->setColour (juce::Label::textColourId, NoteNames::isNaturalNote (j) ? getNaturalKeyLabelColour() : getSharpKeyLabelColour());
+        notes->addAndMakeVisible (label);
     }
+}
+
+void DrumMachineEditor::placeOctaveControls (float scale)
+{
+    auto* notes = skinControls.notes;
+    auto* parent = notes->getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    const float h = getKeyLabelHeight();
+    auto convert = [parent, notes] (juce::Rectangle<float> r) { return parent->getLocalArea (notes, r.toNearestInt()); };
+
+    for (auto* l : { &drumMap.lowOctave, &drumMap.highOctave })
+        l->setFont (juce::Font (juce::jmax (6.0f, h * scale * 0.8f), juce::Font::bold));
+    parent->addAndMakeVisible (drumMap.lowOctave);
+    parent->addAndMakeVisible (drumMap.highOctave);
+
+    // The buttons sit beside the keyboard's middle; the octave labels above them, so both stay
+    // readable, the left one ending where the keyboard starts.
+    const float side = getOctaveButtonSize() * scale;
+    const auto offset = getOctaveButtonOffset();
+    const float y = (float) notes->getHeight() * 0.5f - side * 0.5f + offset.y;
+    juce::Rectangle<float> down (-side - offset.x, y, side, side), up ((float) notes->getWidth() + offset.x, y, side, side);
+    drumMap.lowOctave.setBounds (convert ({ -side - offset.x - 44.0f * scale, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
+    drumMap.highOctave.setBounds (convert ({ (float) notes->getWidth() + offset.x, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
+    drumMap.lowOctave.setJustificationType (juce::Justification::centredRight);
+    drumMap.highOctave.setJustificationType (juce::Justification::centredLeft);
+    parent->addAndMakeVisible (drumMap.octaveDown);
+    parent->addAndMakeVisible (drumMap.octaveUp);
+    getInstanceScale().setScaledBounds (drumMap.octaveDown, convert (down));
+    getInstanceScale().setScaledBounds (drumMap.octaveUp, convert (up));
+}
+
+//==============================================================================
+void DrumMachineEditor::bindPatternEditing (Skin& skin)
+{
+    auto& s = skinControls;
+    findSkinImgButtons (skin, s.patternTools, PS::patternToolNames());
+    findSkinImgButtons (skin, s.editModes, PS::editModeNames());
+    findSkinPanels (skin, s.editModePanels, PS::editModePanelNames());
+    findSkinPanels (skin, s.attributePanels, PS::attributePanelNames());
+    findSkinImgButtons (skin, s.drawVelocity, PS::drawVelocityNames());
+    findSkinImgButtons (skin, s.drawArticulation, PS::drawArticulationNames());
+    findSkinImgButtons (skin, s.randomizeSteps, PS::randomizeStepNames());
     s.randomizePrev = findSkinImgButton (skin, "Randomize Prev");
     s.randomizeNext = findSkinImgButton (skin, "Randomize Next");
-    setStateFramesAndTooltip (s.randomizePrev, "Randomize Previous Sequence");
-    setStateFramesAndTooltip (s.randomizeNext, "Randomize Next Sequence");
 
-    // Sequencer.
+    // Each radio group sets its parameter to the button's position.
+    auto choices = [this] (auto& buttons, int radioGroup, int parameter)
+    {
+        for (int i = 0; i < (int) buttons.size(); ++i)
+        {
+            if (auto* b = buttons[(size_t) i])
+            {
+                b->setRadioGroupId (radioGroup);
+                b->onClick = [this, parameter, i] { setParameter (parameter, i); };
+            }
+        }
+    };
+    choices (s.editModes, 1000, Params::patternEditMode);
+    choices (s.drawVelocity, 2000, Params::drawVelocityMode);
+    choices (s.drawArticulation, 3000, Params::drawArticulationMode);
+
+    for (int i = 0; i < (int) s.randomizeSteps.size(); ++i)
+    {
+        if (auto* b = s.randomizeSteps[(size_t) i])
+        {
+            // The randomizer keeps the last allowed kind of each group on.
+            b->onClick = [this, i]
+            {
+                const int index = Params::randomizeAllowed[i];
+                if (i < Params::numRandomizeVelocities)
+                    patternEditor.randomizer.toggleAllowedVelocity (index);
+                else
+                    patternEditor.randomizer.toggleAllowedArticulation (index);
+
+                // A refused toggle leaves the parameter: the button shows it again.
+                if (manager != nullptr)
+                    handleParameterChange (manager->getParameter (index));
+            };
+        }
+    }
+}
+
+void DrumMachineEditor::bindSequencer (Skin& skin)
+{
+    auto& s = skinControls;
     s.sequencerModeSwitch = findSkinSwitch (skin, "Sequencer Mode");
     s.patternLivePanel = findSkinPanel (skin, "Pattern Live Panel");
     s.patternHostPanel = findSkinPanel (skin, "Pattern Host Panel");
     s.startStop = findSkinImgButton (skin, "Start Stop");
+
+    for (int i = 0; i < 12; ++i)
     {
-        juce::StringArray live, banks, host, octaves;
-        for (int i = 1; i <= 12; ++i)
-            live.add ("Select Pattern " + juce::String (i).paddedLeft ('0', 2));
-        for (int i = 0; i < 4; ++i)
-        {
-            banks.add ("Select Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)));
-            octaves.add ("Select Octave " + juce::String (i));
-        }
-        for (auto* n : { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" })
-            host.add (juce::String ("Select Pattern ") + n);
-        findSkinImgButtons (skin, s.livePatterns, live);
-        findSkinImgButtons (skin, s.liveBanks, banks);
-        findSkinImgButtons (skin, s.hostPatterns, host);
-        findSkinImgButtons (skin, s.hostBanks, octaves);
+        s.livePatterns[(size_t) i] = findSkinImgButton (skin, PS::livePatternName (i));
+        s.hostPatterns[(size_t) i] = findSkinImgButton (skin, PS::hostPatternName (i));
     }
 
-    // Placeholders of the pattern editor's parts.
+    for (int i = 0; i < 4; ++i)
+    {
+        s.liveBanks[(size_t) i] = findSkinImgButton (skin, PS::liveBankName (i));
+        s.hostBanks[(size_t) i] = findSkinImgButton (skin, PS::hostBankName (i));
+    }
+}
+
+void DrumMachineEditor::bindStateButtonTooltips (Skin& skin)
+{
+    for (const auto& entry : PS::contract())
+    {
+        if (entry.tooltip.isEmpty())
+            continue;
+
+        if (auto* button = findSkinImgButton (skin, entry.name))
+        {
+            button->useStateFrames();
+            button->setTooltip (entry.tooltip);
+        }
+    }
+}
+
+void DrumMachineEditor::bindPatternParts (Skin& skin, float scale)
+{
+    auto& s = skinControls;
     s.randomizeAmountsPlaceholder = findSkinPanel (skin, "Randomize Amounts Placeholder");
     s.tapButtonsPlaceholder = findSkinPanel (skin, "Tap Buttons Placeholder");
     s.seqLiveModeSettings = findSkinImgButton (skin, "Seq Live Mode Settings");
@@ -644,6 +684,7 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
     s.patternEditorPlaceholder = findSkinPanel (skin, "Pattern Editor Placeholder");
     s.patternEditorTracksPlaceholder = findSkinPanel (skin, "Pattern Editor Tracks Placeholder");
 
+    // The drag panel lets its children take the clicks; its close button sits in its top-right corner.
     if (s.seqDragPanel != nullptr)
     {
         s.seqDragPanel->setInterceptsMouseClicks (false, true);
@@ -655,51 +696,71 @@ void DrumMachineEditor::skinLoaded (Skin& skin, const juce::String&, const juce:
 
     placePatternParts();
     hideExportOverlay();
+}
 
+void DrumMachineEditor::showBusLayouts()
+{
     // Each bus shows the panel its "More" asks for.
     for (auto& bus : buses)
         if (bus.more != nullptr)
             buttonClicked (bus.more);
 
-    for (auto* b : { buses[0].more, s.bus1Config, buses[1].more })
+    for (auto* b : { buses[0].more, skinControls.bus1Config, buses[1].more })
         if (b != nullptr)
             b->toFront (false);
+}
 
-    // Browsers lie over the bottom panels.
+void DrumMachineEditor::placeBrowsers()
+{
+    auto& s = skinControls;
+
+    // The pattern browser covers the views above the external bottom panel; the others lie
+    // over the internal bottom panel. They are laid out at the design width and drawn at the
+    // GUI scale.
     for (int i = 0; i < numBrowsers; ++i)
     {
         auto* browser = browsers[(size_t) i].get();
-        const float inv = 1.0f / juce::jmax (0.01f, scale);
+        juce::Rectangle<int> area;
 
         if (i == 3)
         {
             const int y = s.externalBottomPanel != nullptr ? boundsIn (*s.externalBottomPanel, *this).getY() : 0;
-            browser->setBounds (juce::Rectangle<float> (0.0f, (float) juce::jmin (y, 0), (float) getWidth(), (float) juce::jmax (y, 0)).toNearestInt());
+            area = { 0, juce::jmin (y, 0), getWidth(), juce::jmax (y, 0) };
         }
         else
         {
-            const auto area = s.internalBottomPanel != nullptr ? boundsIn (*s.internalBottomPanel, *this) : juce::Rectangle<int>();
-            browser->setBounds (0, area.getY(), getWidth(), juce::jmax (area.getHeight(), 0));
+            const auto bottom = s.internalBottomPanel != nullptr ? boundsIn (*s.internalBottomPanel, *this) : juce::Rectangle<int>();
+            area = { 0, bottom.getY(), getWidth(), juce::jmax (bottom.getHeight(), 0) };
         }
 
-        juce::ignoreUnused (inv);
+        getInstanceScale().setScaledBounds (*browser, area);
     }
+}
 
-    refreshDrumMapKeys();
-
+void DrumMachineEditor::replaySkinState()
+{
     // The new skin starts in the current state.
     if (manager != nullptr)
         for (int i = 0; i < numInstruments; ++i)
             refreshParameter (manager->getSoloParameterIndex (i));
 
-    for (int index : { 176, 214, 234, 120, 125, 282, 283, 284, 285, 109, 40, 46, 52, 278, 273, 280, 257, 266, 287, 289, 290,
-                       288, 344, 345, 346, 347, 348, 349, 350, 293,
-                       // and what the first list leaves out
-                       281, 291, 292 })
+    for (int index : { Params::delayRateSync, Params::dynamicsModes[0], Params::dynamicsModes[1], Params::chainOrders[0],
+                       Params::chainOrders[1], Params::selectedInsertBuses[0], Params::selectedInsertBuses[1], Params::selectedStrip,
+                       Params::selectedDrumMapInstrument, Params::stripRoute, Params::triggerRoutes[0], Params::triggerRoutes[1],
+                       Params::triggerRoutes[2], Params::viewMode, Params::intSeq, Params::sequencerMode, Params::filterModType,
+                       Params::filterLfoRateSync, Params::patternEditMode, Params::drawVelocityMode, Params::drawArticulationMode,
+                       Params::patternAttributesEditMode })
         refreshParameter (index);
 
-    setBaseFrame (s.startStop, sequencerRunning ? 2 : 0);
-    patternEditor.setTracksOrder (getIntValue (277) == 1);
+    for (int n = 0; n < Params::randomizeAllowed.size(); ++n)
+        refreshParameter (Params::randomizeAllowed[n]);
+
+    // The first note, then what the list above leaves out.
+    for (int index : { Params::drumMapFirstNote, Params::patternFollow, Params::bus1SetupActive, Params::drumMapMidiLearn })
+        refreshParameter (index);
+
+    setBaseFrame (skinControls.startStop, sequencerRunning ? 2 : 0);
+    patternEditor.setTracksOrder (getIntValue (Params::tracksOrder) == Params::Values::tracksBDOnBottom);
     showCurrentPattern();
     updatePatternToolStates();
     updateSlotActiveButtons (0);

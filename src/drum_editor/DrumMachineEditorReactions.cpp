@@ -1,4 +1,5 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "drum_editor/DrumEditorParameters.h"
 
 #include "frame/DrumMachine.h"
 #include "parameters/DrumMachineParameterManager.h"
@@ -11,13 +12,24 @@
 
 namespace
 {
-constexpr int effectActiveParameters[] = { 127, 139, 154, 169, 179, 192, 203, 213, 233, 253 };
+namespace Params = DrumEditorParameters;
+namespace Values = DrumEditorParameters::Values;
 
 int effectOfActiveParameter (int index)
 {
     for (int e = 0; e < 10; ++e)
-        if (effectActiveParameters[e] == index)
+        if (Params::effectActives[e] == index)
             return e;
+
+    return -1;
+}
+
+template <size_t N>
+int positionIn (const int (&indices)[N], int index)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (indices[i] == index)
+            return (int) i;
 
     return -1;
 }
@@ -41,237 +53,360 @@ void DrumMachineEditor::handleParameterChange (Parameter* parameter)
     if (parameter == nullptr || bulkLoading.load() == 1)
         return;
 
-    auto& s = skinControls;
     const int index = parameter->getIndex();
-    const int value = parameter->getIntValue();
-    const bool on = parameter->getBoolValue();
 
-    switch (index)
+    if (reactInViews (index, *parameter) || reactInStripAndTriggers (index, *parameter) || reactInMasterBus (index, *parameter)
+        || reactInDrumMap (index, *parameter) || reactInSequencer (index, *parameter) || reactInPatternEditor (index, *parameter))
+        return;
+
+    BasePluginEditor::handleParameterChange (parameter);
+}
+
+bool DrumMachineEditor::reactInViews (int index, const Parameter& parameter)
+{
+    auto& s = skinControls;
+
+    if (index == Params::viewMode)
     {
-        case 40: case 46: case 52:
-            showComponent (s.triggerBusSlots[(size_t) ((index - 40) / 6)], value != 2);
-            return;
-        case 109:
-            showComponent (s.stripBusSlot, value != 2);
-            return;
-        case 120: case 125:
-            placeBusEffectPanels (index == 120 ? 0 : 1);
-            showBusSelection (index == 120 ? 0 : 1);
-            return;
-        case 176:
-            showPanel (s.delayPanels[0], value == 3); showPanel (s.delayPanels[2], value == 3);
-            showPanel (s.delayPanels[1], value != 3); showPanel (s.delayPanels[3], value != 3);
-            return;
-        case 214: case 234:
+        const int value = parameter.getIntValue();
+        for (int i = 0; i < 4; ++i)
         {
-            auto& p = index == 214 ? s.dyn1Panels : s.dyn2Panels;
-            showPanel (p[0], value == 1); showPanel (p[2], value == 1);
-            showPanel (p[1], value != 1); showPanel (p[3], value != 1);
-            return;
+            setBaseFrame (s.viewButtons[(size_t) i], i == value ? 2 : 0);
+            showPanel (s.viewPanels[(size_t) i], i == value);
         }
-        case 257:
-            showPanel (s.filterPanels[0], value == 1); showPanel (s.filterPanels[4], value == 1);
-            showPanel (s.filterPanels[1], value != 1); showPanel (s.filterPanels[5], value != 1);
-            return;
-        case 266:
-            showPanel (s.filterPanels[2], value == 3); showPanel (s.filterPanels[6], value == 3);
-            showPanel (s.filterPanels[3], value != 3); showPanel (s.filterPanels[7], value != 3);
-            return;
-        case 273:
-            intSeqShown = on;
-            showPanel (s.internalBottomPanel, on);
-            showPanel (s.externalBottomPanel, ! on);
-            requestEditorSize();
-            if (on)
-            {
-                showPatternSelectorMode();
-                showCurrentPattern();
-            }
-            hideExportOverlay();
-            return;
-        case 277:
-            patternEditor.setTracksOrder (value == 1);
-            return;
-        case 278:
-            for (int i = 0; i < 4; ++i)
-            {
-                setBaseFrame (s.viewButtons[(size_t) i], i == value ? 2 : 0);
-                showPanel (s.viewPanels[(size_t) i], i == value);
-            }
-            return;
-        case 280:
-            sequencerMode = value;
-            if (! sequencerRunning || sequencerMode == 0)
-                requestSelectedPattern();
-            showPatternSelectorMode();
-            return;
-        case 281:
-            patternFollow = on;
-            if (on)
-                followPlayingPattern();
-            return;
-        case 282: case 283:
-            showBusSelection (index - 282);
-            return;
-        case 284:
+        return true;
+    }
+
+    // The view buttons' parameters are commands: their value is not read.
+    if (Params::viewButtons.contains (index))
+    {
+        setParameter (Params::viewMode, Params::viewButtons.positionOf (index));
+        return true;
+    }
+
+    return false;
+}
+
+bool DrumMachineEditor::reactInStripAndTriggers (int index, const Parameter& parameter)
+{
+    auto& s = skinControls;
+    const int value = parameter.getIntValue();
+
+    // Bus slot displays are for routes to a bus.
+    if (const int trigger = positionIn (Params::triggerRoutes, index); trigger >= 0)
+    {
+        showComponent (s.triggerBusSlots[(size_t) trigger], value != Values::routeMaster);
+        return true;
+    }
+
+    if (index == Params::stripRoute)
+    {
+        showComponent (s.stripBusSlot, value != Values::routeMaster);
+        return true;
+    }
+
+    if (index == Params::selectedStrip)
+    {
+        if (s.stripInstrumentName != nullptr && s.stripInstrumentName->getFrame() != value)
+            s.stripInstrumentName->setFrame (value);
+        for (int i = 0; i < numInstruments; ++i)
         {
-            if (s.stripInstrumentName != nullptr && s.stripInstrumentName->getFrame() != value)
-                s.stripInstrumentName->setFrame (value);
-            for (int i = 0; i < numInstruments; ++i)
-            {
-                showPanel (instrumentControls[(size_t) i].stripPanel, i == value);
-                setBaseFrame (instrumentControls[(size_t) i].stripSelect, i == value ? 2 : 0);
-            }
-            if (s.instrumentPresetName != nullptr && manager != nullptr)
-                if (auto* name = manager->getParameter (600 + value))
-                    s.instrumentPresetName->setText (name->getText());
-            if (shownBrowserType >= 4 && shownBrowserType <= 10 && shownBrowserType != value + 4
-                && juce::isPositiveAndBelow (value, numInstruments))
-                browserAction (value + 4, 4);
-            return;
+            showPanel (instrumentControls[(size_t) i].stripPanel, i == value);
+            setBaseFrame (instrumentControls[(size_t) i].stripSelect, i == value ? 2 : 0);
         }
-        case 285:
-            for (int i = 0; i < numInstruments; ++i)
-                setBaseFrame (instrumentControls[(size_t) i].drumMapSelect, i == value ? 2 : 0);
-            return;
-        case 286:
-            showCurrentPattern();
-            if (! sequencerRunning || sequencerMode == 0)
-                requestSelectedPattern();
-            return;
-        case 287:
-            for (int i = 0; i < 3; ++i)
-                showPanel (s.editModePanels[(size_t) i], i == value);
-            if (juce::isPositiveAndBelow (value, 3))
-                setToggle (s.editModes[(size_t) value], true);
-            sequencer->setTapRecording (value == 1);
-            return;
-        case 288:
-            for (int i = 0; i < 3; ++i)
-                showPanel (s.attributePanels[(size_t) i], i == value);
-            return;
-        case 289:
-            if (juce::isPositiveAndBelow (value, 2))
-                setToggle (s.drawVelocity[(size_t) value], true);
-            return;
-        case 290:
-            if (juce::isPositiveAndBelow (value, 5))
-                setToggle (s.drawArticulation[(size_t) value], true);
-            return;
-        case 291:
-            if (s.bus1SetupPanel != nullptr)
-            {
-                if (on)
-                    s.bus1SetupPanel->toFront (false);
-                showPanel (s.bus1SetupPanel, on);
-            }
-            showBusSelection (0);
-            updateBusSlotLights (0);
-            return;
-        case 292:
-            if (auto* learn = s.drumMapLearn)
-            {
-                if (on)
-                {
-                    if (learn->mode == AnimatedComponent::modeNone)
-                        learn->startBlink (learn->getFrame() == 0 ? 2 : 0, 150);
-                }
-                else
-                {
-                    learn->stopAnimation();
-                    learn->endBlink();
-                    learn->repaint();
-                }
-            }
-            return;
-        case 293:
-            drumMap.lowOctave.setText (getLowOctaveText (value), juce::dontSendNotification);
-            drumMap.highOctave.setText (getHighOctaveText (value), juce::dontSendNotification);
-            refreshDrumMapKeys();
-            return;
-        case 294: case 295: case 296: case 297:
-            setParameter (278, index - 294);
-            return;
-        case 334:
-            if (on)
-                showExportOverlay();
-            return;
-        case 335:
-            if (on)
-                browserAction (3, 8);
-            return;
-        case 336: case 337:
-            if (on)
-                browserAction (3, index == 336 ? PresetNameDisplay::actionPrevious : PresetNameDisplay::actionNext);
-            return;
-        default:
-            break;
+        if (s.instrumentPresetName != nullptr && manager != nullptr)
+            if (auto* name = manager->getParameter (Params::instrumentPresetNames[value]))
+                s.instrumentPresetName->setText (name->getText());
+
+        // An open instrument browser follows the selected strip.
+        const int shownInstrument = shownBrowserType - 4;
+        if (juce::isPositiveAndBelow (shownInstrument, numInstruments) && shownInstrument != value
+            && juce::isPositiveAndBelow (value, numInstruments))
+            browserAction (value + 4, PresetNameDisplay::actionNameClick);
+        return true;
     }
 
-    if (index >= 299 && index <= 310)
+    if (Params::stripButtons.contains (index))
     {
-        if (on)
-            selectPattern (shownBank * 12 + (index - 299));
-        return;
+        if (parameter.getBoolValue())
+            setParameter (Params::selectedStrip, Params::stripButtons.positionOf (index));
+        return true;
     }
 
-    if (index >= 311 && index <= 314)
+    if (Params::instrumentPresetNames.contains (index))
     {
-        if (on && (! sequencerRunning || sequencerMode == 0 || ! patternFollow) && shownBank != index - 311)
+        if (index == Params::instrumentPresetNames[getIntValue (Params::selectedStrip)] && s.instrumentPresetName != nullptr)
+            s.instrumentPresetName->setText (parameter.getText());
+        return true;
+    }
+
+    return false;
+}
+
+bool DrumMachineEditor::reactInMasterBus (int index, const Parameter& parameter)
+{
+    auto& s = skinControls;
+    const int value = parameter.getIntValue();
+    const bool on = parameter.getBoolValue();
+
+    // Effect sub-views, each pair shown in the effect panel and in its Alt.
+    auto showFirstOfPairs = [this] (Panel* first, Panel* second, Panel* firstAlt, Panel* secondAlt, bool showFirst)
+    {
+        showPanel (first, showFirst);
+        showPanel (firstAlt, showFirst);
+        showPanel (second, ! showFirst);
+        showPanel (secondAlt, ! showFirst);
+    };
+
+    if (index == Params::delayRateSync)
+    {
+        auto& p = s.delayPanels;
+        showFirstOfPairs (p[0], p[1], p[2], p[3], value == Values::rateSyncOff);
+        return true;
+    }
+
+    if (const int dyn = positionIn (Params::dynamicsModes, index); dyn >= 0)
+    {
+        auto& p = dyn == 0 ? s.dyn1Panels : s.dyn2Panels;
+        showFirstOfPairs (p[0], p[1], p[2], p[3], value == Values::dynamicsCompressor);
+        return true;
+    }
+
+    if (index == Params::filterModType)
+    {
+        auto& p = s.filterPanels;
+        showFirstOfPairs (p[0], p[1], p[4], p[5], value == Values::filterModLfo);
+        return true;
+    }
+
+    if (index == Params::filterLfoRateSync)
+    {
+        auto& p = s.filterPanels;
+        showFirstOfPairs (p[2], p[3], p[6], p[7], value == Values::rateSyncOff);
+        return true;
+    }
+
+    if (const int bus = positionIn (Params::chainOrders, index); bus >= 0)
+    {
+        placeBusEffectPanels (bus);
+        showBusSelection (bus);
+        return true;
+    }
+
+    if (const int bus = positionIn (Params::selectedInsertBuses, index); bus >= 0)
+    {
+        showBusSelection (bus);
+        return true;
+    }
+
+    if (index == Params::bus1SetupActive)
+    {
+        if (s.bus1SetupPanel != nullptr)
         {
-            shownBank = index - 311;
-            updatePatternSelectorLights();
+            if (on)
+                s.bus1SetupPanel->toFront (false);
+            showPanel (s.bus1SetupPanel, on);
         }
-        return;
-    }
-
-    if (index >= 344 && index <= 350)
-    {
-        setToggle (s.randomizeSteps[(size_t) (index - 344)], on);
-        return;
-    }
-
-    if (index == 342 || index == 343)
-    {
-        // The randomizer stepped through its history.
-        updatePatternToolStates();
-        return;
-    }
-
-    if (index >= 351 && index <= 357)
-    {
-        if (on)
-            setParameter (284, index - 351);
-        return;
-    }
-
-    if (index >= 358 && index <= 364)
-    {
-        if (on)
-            setParameter (285, index - 358);
-        return;
-    }
-
-    if (index >= 600 && index <= 606)
-    {
-        if (index == 600 + getIntValue (284) && s.instrumentPresetName != nullptr)
-            s.instrumentPresetName->setText (parameter->getText());
-        return;
+        showBusSelection (0);
+        updateBusSlotLights (0);
+        return true;
     }
 
     if (const int effect = effectOfActiveParameter (index); effect >= 0)
     {
         updateSlotActiveButtons (effect);
-        return;
+        return true;
     }
 
-    BasePluginEditor::handleParameterChange (parameter);
+    return false;
 }
+
+bool DrumMachineEditor::reactInDrumMap (int index, const Parameter& parameter)
+{
+    const int value = parameter.getIntValue();
+    const bool on = parameter.getBoolValue();
+
+    if (index == Params::selectedDrumMapInstrument)
+    {
+        for (int i = 0; i < numInstruments; ++i)
+            setBaseFrame (instrumentControls[(size_t) i].drumMapSelect, i == value ? 2 : 0);
+        return true;
+    }
+
+    if (Params::drumMapButtons.contains (index))
+    {
+        if (on)
+            setParameter (Params::selectedDrumMapInstrument, Params::drumMapButtons.positionOf (index));
+        return true;
+    }
+
+    if (index == Params::drumMapMidiLearn)
+    {
+        if (auto* learn = skinControls.drumMapLearn)
+        {
+            if (on)
+            {
+                if (learn->mode == AnimatedComponent::modeNone)
+                    learn->startBlink (learn->getFrame() == 0 ? 2 : 0, 150);
+            }
+            else
+            {
+                learn->stopAnimation();
+                learn->endBlink();
+                learn->repaint();
+            }
+        }
+        return true;
+    }
+
+    if (index == Params::drumMapFirstNote)
+    {
+        drumMap.lowOctave.setText (getLowOctaveText (value), juce::dontSendNotification);
+        drumMap.highOctave.setText (getHighOctaveText (value), juce::dontSendNotification);
+        refreshDrumMapKeys();
+        return true;
+    }
+
+    return false;
+}
+
+bool DrumMachineEditor::reactInSequencer (int index, const Parameter& parameter)
+{
+    auto& s = skinControls;
+    const int value = parameter.getIntValue();
+    const bool on = parameter.getBoolValue();
+
+    if (index == Params::intSeq)
+    {
+        intSeqShown = on;
+        showPanel (s.internalBottomPanel, on);
+        showPanel (s.externalBottomPanel, ! on);
+        requestEditorSize();
+        if (on)
+        {
+            showPatternSelectorMode();
+            showCurrentPattern();
+        }
+        hideExportOverlay();
+        return true;
+    }
+
+    if (index == Params::tracksOrder)
+    {
+        patternEditor.setTracksOrder (value == Values::tracksBDOnBottom);
+        return true;
+    }
+
+    if (index == Params::sequencerMode)
+    {
+        sequencerMode = value;
+        if (! sequencerRunning || sequencerMode == Values::sequencerLive)
+            requestSelectedPattern();
+        showPatternSelectorMode();
+        return true;
+    }
+
+    if (index == Params::patternFollow)
+    {
+        patternFollow = on;
+        if (on)
+            followPlayingPattern();
+        return true;
+    }
+
+    if (index == Params::selectedPattern)
+    {
+        showCurrentPattern();
+        if (! sequencerRunning || sequencerMode == Values::sequencerLive)
+            requestSelectedPattern();
+        return true;
+    }
+
+    if (Params::patternButtons.contains (index))
+    {
+        if (on)
+            selectPattern (shownBank * 12 + Params::patternButtons.positionOf (index));
+        return true;
+    }
+
+    // A bank is only shown while the sequencer does not follow a running pattern there.
+    if (Params::bankButtons.contains (index))
+    {
+        const int bank = Params::bankButtons.positionOf (index);
+        if (on && (! sequencerRunning || sequencerMode == Values::sequencerLive || ! patternFollow) && shownBank != bank)
+        {
+            shownBank = bank;
+            updatePatternSelectorLights();
+        }
+        return true;
+    }
+
+    return false;
+}
+
+bool DrumMachineEditor::reactInPatternEditor (int index, const Parameter& parameter)
+{
+    auto& s = skinControls;
+    const int value = parameter.getIntValue();
+    const bool on = parameter.getBoolValue();
+
+    switch (index)
+    {
+        case Params::patternEditMode:
+            for (int i = 0; i < 3; ++i)
+                showPanel (s.editModePanels[(size_t) i], i == value);
+            if (juce::isPositiveAndBelow (value, 3))
+                setToggle (s.editModes[(size_t) value], true);
+            sequencer->setTapRecording (value == Values::editModeTap);
+            return true;
+        case Params::patternAttributesEditMode:
+            for (int i = 0; i < 3; ++i)
+                showPanel (s.attributePanels[(size_t) i], i == value);
+            return true;
+        case Params::drawVelocityMode:
+            if (juce::isPositiveAndBelow (value, 2))
+                setToggle (s.drawVelocity[(size_t) value], true);
+            return true;
+        case Params::drawArticulationMode:
+            if (juce::isPositiveAndBelow (value, 5))
+                setToggle (s.drawArticulation[(size_t) value], true);
+            return true;
+        case Params::exportPattern:
+            if (on)
+                showExportOverlay();
+            return true;
+        case Params::savePattern:
+            if (on)
+                browserAction (3, PresetNameDisplay::actionSave);
+            return true;
+        case Params::prevPattern:
+        case Params::nextPattern:
+            if (on)
+                browserAction (3, index == Params::prevPattern ? PresetNameDisplay::actionPrevious : PresetNameDisplay::actionNext);
+            return true;
+        case Params::randomizeDrawNext:
+        case Params::randomizeDrawPrev:
+            // The randomizer stepped through its history.
+            updatePatternToolStates();
+            return true;
+        default:
+            break;
+    }
+
+    if (Params::randomizeAllowed.contains (index))
+    {
+        setToggle (s.randomizeSteps[(size_t) Params::randomizeAllowed.positionOf (index)], on);
+        return true;
+    }
+
+    return false;
+}
+
 
 //==============================================================================
 void DrumMachineEditor::requestSelectedPattern()
 {
-    const int selected = getIntValue (286);
+    const int selected = getIntValue (Params::selectedPattern);
 
     if (PatternBank::isValidIndex (selected))
         sequencer->requestPattern (selected);
@@ -280,7 +415,7 @@ void DrumMachineEditor::requestSelectedPattern()
 Pattern* DrumMachineEditor::getSelectedPattern()
 {
     // "Selected Pattern" reaches past the bank's 48 slots: such a value selects nothing.
-    const int selected = getIntValue (286, -1);
+    const int selected = getIntValue (Params::selectedPattern, -1);
     return PatternBank::isValidIndex (selected) ? &drumEngine->getPatternBank().pattern (selected) : nullptr;
 }
 
@@ -296,7 +431,7 @@ void DrumMachineEditor::selectPattern (int a)
         return;
 
     if (PatternBank::isValidIndex (a))
-        setParameter (286, a);
+        setParameter (Params::selectedPattern, a);
 
     updatePatternSelectorLights();
 }
@@ -311,7 +446,7 @@ void DrumMachineEditor::followPlayingPattern()
     if (! PatternBank::isValidIndex (current))
         return;
 
-    setParameter (286, current);
+    setParameter (Params::selectedPattern, current);
     shownBank = current / 12;
     updatePatternSelectorLights();
 }
@@ -338,7 +473,7 @@ void DrumMachineEditor::showPatternSelectorMode()
     if (s.sequencerModeSwitch != nullptr)
         s.sequencerModeSwitch->setEnabled (true);
 
-    shownBank = juce::jlimit (0, 3, getIntValue (286) / 12);
+    shownBank = juce::jlimit (0, 3, getIntValue (Params::selectedPattern) / 12);
     updatePatternSelectorLights();
 }
 
@@ -348,7 +483,7 @@ void DrumMachineEditor::updatePatternSelectorLights()
         return;
 
     auto& s = skinControls;
-    const int selected = getIntValue (286);
+    const int selected = getIntValue (Params::selectedPattern);
     const int current = sequencer->getCurrentPattern();
     const bool host = sequencerMode == 1;
     auto& patterns = host ? s.hostPatterns : s.livePatterns;
@@ -394,21 +529,22 @@ void DrumMachineEditor::reloadPatternSettings()
     if (pattern == nullptr)
         return;
 
-    if (auto* name = manager->getParameter (315))
+    if (auto* name = manager->getParameter (Params::patternName))
         name->setText (pattern->name, true);
 
+    // In the order of the pattern settings' parameters.
     const int values[] = { pattern->rate.load(), pattern->modifier.load(), pattern->shuffle.load(), pattern->length.load(),
                            pattern->normalVelocity.load(), pattern->accentedVelocity.load(), pattern->globalAccentBoost.load(),
                            pattern->graceDelay.load(), pattern->graceVolume.load(), pattern->startVolume.load(), pattern->endVolume.load() };
-    const int indices[] = { 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326 };
+    static_assert (std::size (values) == (size_t) Params::patternSettings.size());
 
-    for (int i = 0; i < 11; ++i)
-        setParameter (indices[i], values[i]);
+    for (int i = 0; i < Params::patternSettings.size(); ++i)
+        setParameter (Params::patternSettings[i], values[i]);
 }
 
 void DrumMachineEditor::refreshDrumMapKeys()
 {
-    const int first = getIntValue (293);
+    const int first = getIntValue (Params::drumMapFirstNote);
     auto& map = drumEngine->getDrumMap();
 
     for (int j = 0; j < drumEngine->getNumDrumMapKeys(); ++j)
@@ -447,8 +583,8 @@ void DrumMachineEditor::placeBusEffectPanels (int bus)
 void DrumMachineEditor::showBusSelection (int bus)
 {
     auto& b = buses[(size_t) bus];
-    const bool setup = bus == 0 && getBoolValue (291);
-    const int selected = getIntValue (bus == 0 ? 282 : 283);
+    const bool setup = bus == 0 && getBoolValue (Params::bus1SetupActive);
+    const int selected = getIntValue (Params::selectedInsertBuses[bus]);
     const bool more = b.more != nullptr && b.more->getToggleState();
     int f = 0;
 
@@ -501,8 +637,8 @@ void DrumMachineEditor::updateBusSlotLights (int bus)
         return;
 
     auto& b = buses[(size_t) bus];
-    const bool setup = bus == 0 && getBoolValue (291);
-    const int selected = getIntValue (bus == 0 ? 282 : 283);
+    const bool setup = bus == 0 && getBoolValue (Params::bus1SetupActive);
+    const int selected = getIntValue (Params::selectedInsertBuses[bus]);
 
     for (int p = 0; p < 5; ++p)
     {
@@ -540,7 +676,7 @@ void DrumMachineEditor::updateSlotActiveButtons (int effect)
         if (getChainDigit (bus, p) == effect)
             position = p;
 
-    const bool active = getBoolValue (effectActiveParameters[effect]);
+    const bool active = getBoolValue (Params::effectActives[effect]);
     setToggle (buses[(size_t) bus].active[(size_t) position], active);
     setToggle (buses[(size_t) bus].activeAlt[(size_t) position], active);
 }

@@ -3,12 +3,13 @@
 // checked against the names, classes, frames and bindings the drum-machine editor expects.
 //
 // With BRUMVELT_SKIN_PREVIEW_DIR set, each size's four views are also rendered there as PNG.
-#include "../../tools/skinbuilder/ProductSkinContract.h"
+#include "drum_editor/ProductSkinContract.h"
 
 #include "content/PackageFile.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "support/TestHelpers.h"
 #include "widgets/AnimatedComponent.h"
+#include "widgets/ImageStrip.h"
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
 #include "widgets/ImgKnob.h"
@@ -61,6 +62,69 @@ void forEachElement (const juce::ValueTree& e, const std::function<void (const j
     visit (e);
     for (const auto& child : e)
         forEachElement (child, visit);
+}
+
+//==============================================================================
+// Controls the musician cannot use: too small to see or grab, or drawn with nothing.
+
+// What the musician grabs: knobs, switches, buttons, and lights bound to a parameter (solo and mute).
+bool isControl (juce::Component& c)
+{
+    if (dynamic_cast<ImgKnob*> (&c) != nullptr || dynamic_cast<ImgSwitch*> (&c) != nullptr || dynamic_cast<ImgButton*> (&c) != nullptr)
+        return true;
+
+    auto* controller = dynamic_cast<ParameterController*> (&c);
+    return dynamic_cast<ImgAnim*> (&c) != nullptr && controller != nullptr && controller->isBound();
+}
+
+// Nothing to see: no image, or every pixel of the strip the same (transparent or one flat colour).
+bool isBlank (const ImageStrip& strip)
+{
+    if (strip.isEmpty() || ! strip.image.isValid())
+        return true;
+
+    const juce::Image::BitmapData data (strip.image, juce::Image::BitmapData::readOnly);
+    const auto first = data.getPixelColour (0, 0).getARGB();
+
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour (x, y).getARGB() != first)
+                return false;
+
+    return true;
+}
+
+// Why a control cannot be used at this GUI scale; empty when it can (or is no control).
+juce::String whyUnusable (juce::Component& c, float scale)
+{
+    if (! isControl (c))
+        return {};
+
+    constexpr int leastDesignPixels = 12;
+    const int least = juce::roundToInt ((float) leastDesignPixels * scale);
+    if (c.getWidth() < least || c.getHeight() < least)
+        return "is " + juce::String (c.getWidth()) + " x " + juce::String (c.getHeight()) + " px, under " + juce::String (least);
+
+    auto* drawn = dynamic_cast<ImageStripComponent*> (&c);
+    if (drawn == nullptr || isBlank (drawn->strip))
+        return "has a blank image strip";
+
+    return {};
+}
+
+// Every unusable control under the root, as "name: reason".
+juce::StringArray findUnusableControls (juce::Component& root, float scale)
+{
+    juce::StringArray problems;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (const auto why = whyUnusable (c, scale); why.isNotEmpty())
+            problems.add (c.getComponentID() + ": " + why);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return problems;
 }
 
 // Everything the editor's loader does with a skin, with the real parameter table bound.
@@ -238,6 +302,73 @@ TEST_P (ProductSkinLint, StructureTheEditorPlacesCodeBuiltPartsOver)
         auto* bus = find ("Bus " + juce::String (PS::homeBusOfEffect (e)) + " Panel");
         ASSERT_TRUE (panel != nullptr && bus != nullptr);
         EXPECT_TRUE (bus->getBounds().contains (panel->getBounds())) << panel->getComponentID();
+    }
+}
+
+TEST_P (ProductSkinLint, EveryControlIsLargeEnoughAndDrawn)
+{
+    EXPECT_EQ (findUnusableControls (*root, GetParam().scale), juce::StringArray());
+
+    // The band crossovers are knobs like the others (they were once drawn a pixel wide).
+    for (auto* name : { "Master MB Comp B1/B2 Frq", "Master MB Comp B2/B3 Frq" })
+    {
+        auto* knob = dynamic_cast<ImgKnob*> (find (name));
+        ASSERT_NE (knob, nullptr) << name;
+        EXPECT_GE (knob->getWidth(), scaled (24)) << name;
+    }
+}
+
+TEST_P (ProductSkinLint, RefusesTinyAndBlankControls)
+{
+    const float scale = GetParam().scale;
+    juce::Image transparent (juce::Image::ARGB, scaled (40), scaled (40) * 3, true, juce::SoftwareImageType());
+    juce::Image flat (juce::Image::ARGB, scaled (40), scaled (40) * 3, false, juce::SoftwareImageType());
+    flat.clear (flat.getBounds(), juce::Colour (0xff2a2d33));
+
+    struct Case
+    {
+        const char* control;
+        int width, height;        // design pixels; 0 keeps the skin's size
+        const juce::Image* image; // null keeps the skin's strip
+        bool refused;
+    };
+
+    const Case cases[] = {
+        { "Master MB Comp B1/B2 Frq", 0, 0, nullptr, false },
+        { "Master MB Comp B1/B2 Frq", 11, 11, nullptr, true },
+        { "Master MB Comp B1/B2 Frq", 12, 12, nullptr, false },
+        { "Master MB Comp B1/B2 Frq", 1, 1, nullptr, true },
+        { "Bus 1 Slot 1 Active", 40, 8, nullptr, true },
+        { "Bus 1 Selector", 0, 0, &transparent, true },
+        { "Start Stop", 0, 0, &flat, true },
+        { "BD Solo", 0, 0, &flat, true },
+        { "Master MB Comp B2/B3 Frq", 0, 0, &transparent, true },
+        // Lights that are no control may be small and dark.
+        { "Band 1 Reduction Led 1", 0, 0, &flat, false },
+        { "Bus 1 VU Led 1L", 6, 6, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.control) + " " + juce::String (c.width) + "x" + juce::String (c.height)
+                      + (c.image == &flat ? " flat" : c.image == &transparent ? " transparent" : ""));
+        auto* component = find (c.control);
+        ASSERT_NE (component, nullptr);
+        auto* drawn = dynamic_cast<ImageStripComponent*> (component);
+        ASSERT_NE (drawn, nullptr);
+        const auto bounds = component->getBounds();
+        const auto strip = drawn->strip;
+
+        if (c.width > 0)
+            component->setSize (juce::roundToInt ((float) c.width * scale), juce::roundToInt ((float) c.height * scale));
+        if (c.image != nullptr)
+            drawn->strip.setImage (*c.image, 3);
+
+        EXPECT_EQ (whyUnusable (*component, scale).isNotEmpty(), c.refused) << whyUnusable (*component, scale);
+        EXPECT_EQ (findUnusableControls (*root, scale).size(), c.refused ? 1 : 0);
+
+        drawn->strip = strip;
+        component->setBounds (bounds);
     }
 }
 

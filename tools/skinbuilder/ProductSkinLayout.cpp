@@ -3,7 +3,7 @@
 // Every name the editor looks up comes from the contract table; the other controls bind
 // the remaining parameters of the instrument by their names.
 #include "ProductSkinArt.h"
-#include "ProductSkinContract.h"
+#include "drum_editor/ProductSkinContract.h"
 #include "BrumveltBinaryData.h"
 
 #include <map>
@@ -985,8 +985,16 @@ void masterBusView (Context& ctx, PanelBuilder& view, Widgets& w)
             view.contract ("Band " + juce::String (b) + " Reduction Led " + juce::String (l), x + 86, 96 + l * 11,
                            w.meterImage (12, 8, Colours::amber));
     }
-    grid (view, w, { "Master MB Comp B1/B2 Frq", "Master MB Comp B2/B3 Frq" }, { "Master MB Comp " }, 1088, 36, 2, { 64, 40, 0 }, Colours::master,
-          0, { "X 1/2", "X 2/3" });
+    // The band crossovers share the top row with the switches: a small knob each, its caption beside it.
+    const juce::StringArray crossovers { "Master MB Comp B1/B2 Frq", "Master MB Comp B2/B3 Frq" };
+    for (int i = 0; i < crossovers.size(); ++i)
+    {
+        const int x = 1088 + i * 64, knobSize = 30;
+        Element knob ("ImgKnob");
+        knob.set ("name", crossovers[i]).at (s, x + 32, 44).set ("img", w.knobImage (knobSize, Colours::master, false)).set ("param", crossovers[i]);
+        view.add (knob);
+        view.caption (i == 0 ? "X 1/2" : "X 2/3", { x, 52, 30, 14 }, 10.5f, Colours::textDim, juce::Justification::centredRight);
+    }
     grid (view, w, { "Master Limiter Threshold", "Master Limiter Attack", "Master Limiter Release" }, { "Master Limiter " }, 1224, 96, 2,
           { 64, 70, 36 }, Colours::master);
     view.caption ("BUS 1 SEND", { 1232, 226, 124, 12 }, 10.0f, Colours::bus1, juce::Justification::centredLeft);

@@ -4,9 +4,10 @@
 #include <vector>
 
 // The names the drum-machine editor looks up in a product skin, with the class each must
-// have, the frames its image strip carries, the parameter it binds and where it must sit.
-// The skin builder lays the factory skin out from this table and the lint test walks the
-// built skin against it, so the two cannot drift apart.
+// have, the frames its image strip carries, the parameter it binds, where it must sit and the
+// tooltip the editor gives it. The editor binds by these names, the skin builder lays the
+// factory skin out from this table and the lint test walks the built skin against it, so the
+// three cannot drift apart.
 namespace ProductSkin
 {
 enum class Kind
@@ -54,6 +55,7 @@ struct Entry
     juce::String parent;       // required parent panel, empty when free
     juce::String stack;        // siblings of one stack take turns on the same place
     juce::String over;         // "|"-separated siblings this one is laid over
+    juce::String tooltip;      // state-frame buttons: the editor turns their state frames on and gives this tooltip
 };
 
 // Frame counts the editor relies on.
@@ -123,6 +125,75 @@ inline const juce::StringArray& hostPatternNotes()
     return notes;
 }
 
+// Groups the editor keeps in arrays, in the order of its arrays.
+inline const juce::StringArray& viewButtonNames()
+{
+    static const juce::StringArray names { "Select Synth View", "Select Strip View", "Select Triggers View", "Select Master Bus View" };
+    return names;
+}
+
+inline const juce::StringArray& viewPanelNames()
+{
+    static const juce::StringArray names { "Synthesis Panel", "StripPanel", "Triggers Panel", "Master Bus Panel" };
+    return names;
+}
+
+// The tools whose parameters of the same names carry their actions.
+inline const juce::StringArray& patternToolNames()
+{
+    static const juce::StringArray names { "Copy Track", "Paste Track", "Clear Track", "Shift Track Left", "Shift Track Right",
+                                           "Shift Pattern Left", "Shift Pattern Right", "Export Pattern", "Save Pattern",
+                                           "Prev Pattern", "Next Pattern" };
+    return names;
+}
+
+inline const juce::StringArray& editModeNames()
+{
+    static const juce::StringArray names { "Pattern Draw Mode", "Pattern Tap Mode", "Pattern Randomize Mode" };
+    return names;
+}
+
+inline const juce::StringArray& editModePanelNames()
+{
+    static const juce::StringArray names { "Pattern Draw Mode Panel", "Pattern Tap Mode Panel", "Pattern Randomize Mode Panel" };
+    return names;
+}
+
+inline const juce::StringArray& attributePanelNames()
+{
+    static const juce::StringArray names { "Dynamics Panel", "Flam Panel", "Sub Panel" };
+    return names;
+}
+
+inline const juce::StringArray& drawVelocityNames()
+{
+    static const juce::StringArray names { "Pattern Draw Step Normal", "Pattern Draw Step Accent" };
+    return names;
+}
+
+inline const juce::StringArray& drawArticulationNames()
+{
+    static const juce::StringArray names { "Pattern Draw Step No Articulation", "Pattern Draw Step Flam", "Pattern Draw Step Sub Step 2",
+                                           "Pattern Draw Step Sub Step 3", "Pattern Draw Step Sub Step 4" };
+    return names;
+}
+
+// Velocities first, then articulations, as their parameters run.
+inline const juce::StringArray& randomizeStepNames()
+{
+    static const juce::StringArray names { "Randomize Step Normal", "Randomize Step Accent", "Randomize Step No Articulation",
+                                           "Randomize Step Flam", "Randomize Step Sub Step 2", "Randomize Step Sub Step 3",
+                                           "Randomize Step Sub Step 4" };
+    return names;
+}
+
+// Pattern and bank buttons of Live mode ("Select Pattern 01", "Select Bank A") and of Host mode
+// ("Select Pattern C", "Select Octave 0").
+inline juce::String livePatternName (int i) { return "Select Pattern " + juce::String (i + 1).paddedLeft ('0', 2); }
+inline juce::String liveBankName (int i) { return "Select Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)); }
+inline juce::String hostPatternName (int i) { return "Select Pattern " + hostPatternNotes()[i]; }
+inline juce::String hostBankName (int i) { return "Select Octave " + juce::String (i); }
+
 // Parents that hold structure the editor depends on.
 namespace Parents
 {
@@ -143,7 +214,16 @@ inline std::vector<Entry> buildContract()
     auto add = [&t] (const juce::String& name, K kind, int frames = 0, const juce::String& param = {}, P press = P::none,
                      const juce::String& parent = {}, const juce::String& stack = {}, const juce::String& over = {})
     {
-        t.push_back ({ name, kind, frames, param, press, parent, stack, over });
+        t.push_back ({ name, kind, frames, param, press, parent, stack, over, {} });
+    };
+    // Momentary buttons with state frames and a tooltip, names and tooltips in pairs.
+    auto addStateButtons = [&t, &add] (const juce::StringArray& names, const juce::StringArray& tooltips, bool bindSameNames = false)
+    {
+        for (int i = 0; i < names.size(); ++i)
+        {
+            add (names[i], K::ImgButton, Frames::stateButton, bindSameNames ? names[i] : juce::String(), P::momentary);
+            t.back().tooltip = tooltips[i];
+        }
     };
 
     // The editor frame's own parts.
@@ -165,12 +245,11 @@ inline std::vector<Entry> buildContract()
     add ("Instrument Preset Name", K::PresetNameDisplay);
 
     // Views.
-    const char* viewButtons[] = { "Select Synth View", "Select Strip View", "Select Triggers View", "Select Master Bus View" };
     const char* viewParams[] = { "Select Synth View", "Select Strip View", "Select Midi/Triggers View", "Select Master Bus View" };
     for (int i = 0; i < 4; ++i)
-        add (viewButtons[i], K::ImgButton, Frames::litButton, viewParams[i], P::momentary);
+        add (viewButtonNames()[i], K::ImgButton, Frames::litButton, viewParams[i], P::momentary);
 
-    for (auto* v : { "Synthesis Panel", "StripPanel", "Triggers Panel", "Master Bus Panel" })
+    for (auto& v : viewPanelNames())
         add (v, K::Panel, 0, {}, P::none, Parents::root, "views");
 
     // Effect sub-views, each pair inside its effect panel.
@@ -194,8 +273,8 @@ inline std::vector<Entry> buildContract()
     // Strip.
     add ("Strip Instrument Activity", K::ImgAnim, Frames::light);
     add ("Strip Instrument Name", K::ImgAnim, Frames::instrumentName);
-    for (auto* b : { "Strip FilterEQ Copy", "Strip FilterEQ Paste", "Strip Compressor Copy", "Strip Compressor Paste" })
-        add (b, K::ImgButton, Frames::stateButton, {}, P::momentary);
+    addStateButtons ({ "Strip FilterEQ Copy", "Strip FilterEQ Paste", "Strip Compressor Copy", "Strip Compressor Paste" },
+                     { "Copy Filter/EQ Parameters", "Paste Filter/EQ Parameters", "Copy Compressor Parameters", "Paste Compressor Parameters" });
     add ("Strip Bus Slot", K::NumericDisplay, 0, "Bus Slot");
 
     for (int i = 1; i <= 3; ++i)
@@ -278,33 +357,33 @@ inline std::vector<Entry> buildContract()
     add ("Notes", K::Panel, 0, {}, P::none, "Triggers Panel");
     for (int k = 0; k < numDrumMapKeys; ++k)
         add (drumMapKeyName (k), K::ImgButton, Frames::drumMapKey, {}, P::momentary, "Notes", {}, k == 0 ? juce::String() : drumMapKeyName (k - 1) + "|" + (k + 1 < numDrumMapKeys ? drumMapKeyName (k + 1) : juce::String()));
-    for (auto* b : { "Drum Map Restore", "Drum Map Load", "Drum Map Save" })
-        add (b, K::ImgButton, Frames::stateButton, {}, P::momentary);
+    addStateButtons ({ "Drum Map Restore", "Drum Map Load", "Drum Map Save" },
+                     { "Restore Factory Drum Map", "Load Drum Map", "Save Drum Map" });
     add ("Drum Map Learn", K::ImgButton, Frames::plainToggle, "Drum Map Midi Learn", P::toggle);
 
     // Pattern tools: their parameters carry the actions, on the press.
-    for (auto* b : { "Copy Track", "Paste Track", "Clear Track", "Shift Track Left", "Shift Track Right", "Shift Pattern Left",
-                     "Shift Pattern Right", "Export Pattern", "Save Pattern", "Prev Pattern", "Next Pattern" })
-        add (b, K::ImgButton, Frames::stateButton, b, P::momentary);
+    addStateButtons (patternToolNames(),
+                     { "Copy Selected Tracks", "Paste Selected Tracks", "Clear Selected Tracks", "Shift Selected Tracks Left",
+                       "Shift Selected Tracks Right", "Shift Pattern Left", "Shift Pattern Right", "Export Pattern", "Save Pattern",
+                       "Select Previous Pattern", "Select Next Pattern " },
+                     true);
 
     // Edit modes.
-    for (auto* b : { "Pattern Draw Mode", "Pattern Tap Mode", "Pattern Randomize Mode" })
-        add (b, K::ImgButton, Frames::stateButton, {}, P::momentary);
-    for (auto* p : { "Pattern Draw Mode Panel", "Pattern Tap Mode Panel", "Pattern Randomize Mode Panel" })
+    addStateButtons (editModeNames(), { "Draw Mode", "Tap Mode", "Randomize Mode" });
+    for (auto& p : editModePanelNames())
         add (p, K::Panel, 0, {}, P::none, Parents::patternEdit, "edit mode");
-    for (auto* p : { "Dynamics Panel", "Flam Panel", "Sub Panel" })
+    for (auto& p : attributePanelNames())
         add (p, K::Panel, 0, {}, P::none, "Pattern Draw Mode Panel", "attributes");
 
-    for (auto* b : { "Pattern Draw Step Normal", "Pattern Draw Step Accent", "Pattern Draw Step No Articulation",
-                     "Pattern Draw Step Flam", "Pattern Draw Step Sub Step 2", "Pattern Draw Step Sub Step 3",
-                     "Pattern Draw Step Sub Step 4" })
-        add (b, K::ImgButton, Frames::stateButton, {}, P::momentary);
+    addStateButtons (drawVelocityNames(), { "Normal Velocity", "Accented Velocity" });
+    addStateButtons (drawArticulationNames(), { "No Articulation", "Flam", "Sub Step 2", "Sub Step 3", "Sub Step 4" });
 
-    for (auto* b : { "Randomize Step Normal", "Randomize Step Accent", "Randomize Step No Articulation", "Randomize Step Flam",
-                     "Randomize Step Sub Step 2", "Randomize Step Sub Step 3", "Randomize Step Sub Step 4" })
-        add (b, K::ImgButton, Frames::stateButton, {}, P::momentary);
+    addStateButtons (randomizeStepNames(), { "Normal Velocity Allowed", "Accented Velocity Allowed", "No Articulation Allowed", "Flam Allowed",
+                                             "Sub Step 2 Allowed", "Sub Step 3 Allowed", "Sub Step 4 Allowed" });
     add ("Randomize Prev", K::ImgButton, Frames::stateButton, "Pattern Randomize Draw Prev", P::momentary);
+    t.back().tooltip = "Randomize Previous Sequence";
     add ("Randomize Next", K::ImgButton, Frames::stateButton, "Pattern Randomize Draw Next", P::momentary);
+    t.back().tooltip = "Randomize Next Sequence";
 
     // Sequencer.
     add ("Sequencer Mode", K::ImgSwitch, 2, "Sequencer Mode");
@@ -313,21 +392,17 @@ inline std::vector<Entry> buildContract()
     add ("Start Stop", K::ImgButton, Frames::litButton, "Sequencer Start/Stop", P::momentary);
 
     // The 24 pattern buttons take turns (Live or Host) in a 4 x 3 grid over their placeholder.
-    for (int i = 1; i <= 12; ++i)
-        add ("Select Pattern " + juce::String (i).paddedLeft ('0', 2), K::ImgButton, Frames::litButton,
-             "Select Pattern " + juce::String (i), P::momentary, Parents::internalBottom,
-             "pattern " + juce::String (i), Parents::patternPlaceholder);
+    for (int i = 0; i < 12; ++i)
+        add (livePatternName (i), K::ImgButton, Frames::litButton, "Select Pattern " + juce::String (i + 1), P::momentary,
+             Parents::internalBottom, "pattern " + juce::String (i + 1), Parents::patternPlaceholder);
     for (int i = 0; i < 4; ++i)
-        add ("Select Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)), K::ImgButton, Frames::litButton,
-             "Select Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)), P::momentary, Parents::internalBottom,
+        add (liveBankName (i), K::ImgButton, Frames::litButton, liveBankName (i), P::momentary, Parents::internalBottom,
              "bank " + juce::String (i));
     for (int i = 0; i < 12; ++i)
-        add ("Select Pattern " + hostPatternNotes()[i], K::ImgButton, Frames::litButton,
-             "Select Pattern " + juce::String (i + 1), P::momentary, Parents::internalBottom,
-             "pattern " + juce::String (i + 1), Parents::patternPlaceholder);
+        add (hostPatternName (i), K::ImgButton, Frames::litButton, "Select Pattern " + juce::String (i + 1), P::momentary,
+             Parents::internalBottom, "pattern " + juce::String (i + 1), Parents::patternPlaceholder);
     for (int i = 0; i < 4; ++i)
-        add ("Select Octave " + juce::String (i), K::ImgButton, Frames::litButton,
-             "Select Bank " + juce::String::charToString ((juce::juce_wchar) ('A' + i)), P::momentary, Parents::internalBottom,
+        add (hostBankName (i), K::ImgButton, Frames::litButton, liveBankName (i), P::momentary, Parents::internalBottom,
              "bank " + juce::String (i));
 
     // Placeholders and drag zones.

@@ -1,0 +1,142 @@
+// The parts the editor builds in code (browsers, effect-swap buttons, octave buttons) are laid
+// out in design pixels and drawn at the GUI scale: at every size of the factory skin they
+// cover the skin's pixels the design asks for, and inside they keep their design size.
+//
+// With BRUMVELT_DRUM_EDITOR_PREVIEW_DIR set, each size's master view and its drum-kit browser
+// are also rendered there as PNG.
+#include "DrumEditorTestSupport.h"
+
+#include "content/PackageFile.h"
+#include "editor/SkinKey.h"
+#include "widgets/PackageSkin.h"
+
+#include <cstdlib>
+
+using namespace drum_editor_test;
+
+namespace
+{
+struct Size
+{
+    const char* width;
+    float scale;
+};
+
+class ScaledParts : public DrumEditorFixture,
+                    public ::testing::WithParamInterface<Size>
+{
+protected:
+    void SetUp() override
+    {
+        start (true);
+        PackageFile::setPackageKey (PackageFile::getDefaultPackageKey());
+        const auto file = factorySkin (GetParam().width);
+        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+        // Applied the way a finished skin load applies it.
+        auto skin = std::make_unique<PackageSkin> (file, &parameters());
+        const auto description = skin->loadGuiDescription();
+        ASSERT_TRUE (description.isValid()) << skin->getErrorText();
+        std::unique_ptr<juce::Component> root (skin->createComponent (Skin::getRootPanelElement (description)));
+        ASSERT_NE (root, nullptr);
+        editor().applyLoadedSkin (makeSkinKey ("Default", GetParam().width), file.getFullPathName(), std::move (skin), std::move (root));
+        testing_support::pumpMessages (20);
+        ASSERT_FLOAT_EQ (editor().getInstanceScale().getScale(), GetParam().scale);
+    }
+
+    // Where a component lies in the editor's pixels.
+    juce::Rectangle<int> onScreen (juce::Component& c) { return editor().getLocalArea (&c, c.getLocalBounds()); }
+
+    static void expectNear (juce::Rectangle<int> actual, juce::Rectangle<int> expected, const juce::String& what)
+    {
+        // Scaled bounds round outwards: at most a pixel more on each side.
+        EXPECT_LE (std::abs (actual.getX() - expected.getX()), 1) << what << ": " << actual.toString() << " / " << expected.toString();
+        EXPECT_LE (std::abs (actual.getY() - expected.getY()), 1) << what << ": " << actual.toString() << " / " << expected.toString();
+        EXPECT_LE (std::abs (actual.getRight() - expected.getRight()), 2) << what << ": " << actual.toString() << " / " << expected.toString();
+        EXPECT_LE (std::abs (actual.getBottom() - expected.getBottom()), 2) << what << ": " << actual.toString() << " / " << expected.toString();
+    }
+
+    void writePreview (const juce::String& name)
+    {
+        const char* folder = std::getenv ("BRUMVELT_DRUM_EDITOR_PREVIEW_DIR");
+        if (folder == nullptr)
+            return;
+
+        auto image = editor().createComponentSnapshot (editor().getLocalBounds(), true, 1.0f);
+        const auto out = juce::File (folder).getChildFile (name + "-" + GetParam().width + ".png");
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+};
+
+TEST_P (ScaledParts, BrowsersCoverTheirPanelAndKeepTheDesignWidth)
+{
+    const float scale = GetParam().scale;
+    auto& e = editor();
+    const auto bottom = onScreen (*e.skinControls.internalBottomPanel);
+
+    for (int type = 0; type < DrumMachineEditor::numBrowsers; ++type)
+    {
+        if (type == 3)
+            continue;
+        auto* browser = e.getBrowser (type);
+        SCOPED_TRACE (type);
+        expectNear (onScreen (*browser), { 0, bottom.getY(), e.getWidth(), bottom.getHeight() }, "browser");
+        EXPECT_NEAR (browser->getWidth(), 1372, 1);
+        EXPECT_NEAR (browser->getHeight(), (float) bottom.getHeight() / scale, 1.0f);
+    }
+
+    // The editor grows to the browser's bottom in its own pixels, not the scaled-again ones.
+    e.browserAction (1, PresetNameDisplay::actionNameClick);
+    testing_support::pumpMessages (20);
+    ASSERT_TRUE (e.getBrowser (1)->isVisible());
+    EXPECT_NEAR (e.requestedSize.y, onScreen (*e.getBrowser (1)).getBottom(), 1);
+    writePreview ("kit-browser");
+}
+
+TEST_P (ScaledParts, SwapAndOctaveButtonsKeepTheirDesignSize)
+{
+    const float scale = GetParam().scale;
+    auto& e = editor();
+    set (278, 3); // "View Mode": Master Bus
+
+    for (auto& bus : e.buses)
+    {
+        auto& swap = *bus.swapButton;
+        ASSERT_TRUE (swap.isVisible());
+        EXPECT_EQ (swap.getLocalBounds(), juce::Rectangle<int> (0, 0, 20, 20));
+        const auto area = onScreen (swap);
+        EXPECT_NEAR (area.getWidth(), 20.0f * scale, 1.0f);
+        EXPECT_NEAR (area.getHeight(), 20.0f * scale, 1.0f);
+        // It stays inside the bus panel it belongs to.
+        EXPECT_TRUE (onScreen (*swap.getParentComponent()).contains (area)) << area.toString();
+    }
+    writePreview ("master");
+
+    set (278, 2); // Triggers, with the drum map
+    const auto notes = onScreen (*e.skinControls.notes);
+    const float side = 20.0f * scale;
+
+    for (auto* button : { &e.drumMap.octaveDown, &e.drumMap.octaveUp })
+    {
+        SCOPED_TRACE (button->getName());
+        // Whole skin pixels at 75 % may round a design pixel outwards.
+        EXPECT_NEAR (button->getWidth(), 20, 1);
+        EXPECT_NEAR (button->getHeight(), 20, 1);
+        const auto area = onScreen (*button);
+        EXPECT_NEAR (area.getWidth(), side, 2.0f);
+        EXPECT_NEAR (area.getHeight(), side, 2.0f);
+        EXPECT_NEAR (area.getCentreY(), notes.getCentreY(), 1.0f);
+    }
+
+    // Beside the keyboard on either side.
+    EXPECT_NEAR (onScreen (e.drumMap.octaveDown).getRight(), notes.getX(), 1.0f);
+    EXPECT_NEAR (onScreen (e.drumMap.octaveUp).getX(), notes.getRight(), 1.0f);
+}
+
+const Size sizes[] = { { "1029", 0.75f }, { "1372", 1.0f }, { "2058", 1.5f }, { "2744", 2.0f } };
+
+INSTANTIATE_TEST_SUITE_P (Sizes, ScaledParts, ::testing::ValuesIn (sizes),
+                          [] (const auto& info) { return std::string ("width") + info.param.width; });
+} // namespace
