@@ -21,5 +21,6 @@ std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     setEditorFactory (makeEditor);
+    BasePluginEditor::setContentBrowserMaker (ContentBrowser::createEditorBrowser);
     return new PluginAudioProcessor();
 }

@@ -582,6 +582,25 @@ void ContentBrowser::close (bool keep)
         onClose (*this, keep);
 }
 
+void ContentBrowser::clearSelection()
+{
+    resultsList.clearSelection();
+    resultsList.publish();
+}
+
+std::unique_ptr<juce::Component> ContentBrowser::createEditorBrowser (BasePluginEditor& editor)
+{
+    auto browser = std::make_unique<ContentBrowser> (editor, 0, "main", "preset", "presets");
+    auto* owner = &editor;
+    browser->onClose = [owner] (ContentBrowser&, bool keep)
+    {
+        if (! keep)
+            owner->getControlInteraction().restoreBrowserBackup();
+    };
+    browser->onContentChanged = [owner] (ContentBrowser&) { owner->notifyHost(); };
+    return browser;
+}
+
 int ContentBrowser::getCurrentPosition()
 {
     return resultsList.current != nullptr ? resultsList.indexOfResult (resultsList.current.get()) : -1;

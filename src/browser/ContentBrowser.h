@@ -165,9 +165,14 @@ public:
     int getCurrentPosition() override;
     int getRangeEndPosition() override;
     bool selectEntry (int position) override;
-    void clearSelection() override { resultsList.clearSelection(); }
+    void clearSelection() override;
     bool isOpen() override { return isShowing(); }
     void prepareOpened() override;
+    void setModalKeys (bool on) override { modalKeys = on; }
+
+    // The editor base's own preset browser (preset type 0): a Cancel puts back the scene from
+    // before it opened, a content change is told to the host.
+    static std::unique_ptr<juce::Component> createEditorBrowser (BasePluginEditor& editor);
 
     //==============================================================================
     void lookAndFeelChanged() override;
@@ -248,7 +253,8 @@ private:
     void importWork (std::atomic<float>& progress);
     void importCompleted();
     void rewriteWork (std::atomic<float>& progress);
-    void showRefusedName (const juce::String& text);
+    // The save dialog again with what was typed and why it was not saved.
+    void showSaveDialogAgain (const juce::String& typed, const juce::String& why);
     ContentItem::Ptr findReturnItem() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentBrowser)

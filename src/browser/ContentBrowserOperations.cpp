@@ -31,12 +31,17 @@ void ContentBrowser::showSaveDialog (const juce::String& proposedName)
     saveDialog = std::make_unique<K48::InputTextWindow> (this, "Save " + subjectText + " " + itemText, "Enter name:",
                                                          makeSaveProposal (proposedName), juce::StringArray(),
                                                          "File already exists.", new FileNameInputFilter());
+    // A refused name is explained in the dialog, which stays open with what was typed.
+    saveDialog->setNameCheck ([] (const juce::String& name) { return FileNameCheck::describe (FileNameCheck::check (name)); });
     K48::AlertWindow::showOver (saveDialog.get(), this);
 }
 
-void ContentBrowser::showRefusedName (const juce::String& text)
+void ContentBrowser::showSaveDialogAgain (const juce::String& typed, const juce::String& why)
 {
-    messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save " + subjectText + " " + itemText, text));
+    showSaveDialog (typed);
+
+    if (saveDialog != nullptr)
+        saveDialog->showHint (why);
 }
 
 void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
@@ -59,7 +64,7 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
 
         if (problem != FileNameCheck::Problem::none)
         {
-            showRefusedName (FileNameCheck::describe (problem));
+            showSaveDialogAgain (chosen, FileNameCheck::describe (problem));
             return;
         }
 
@@ -74,6 +79,8 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
 
         if (target->saveCurrentAs (chosen))
             selectAfterRefresh = chosen;
+        else
+            showSaveDialogAgain (chosen, "The " + itemText + " could not be saved under this name.");
 
         return;
     }
@@ -88,6 +95,8 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
             {
                 if (target->saveCurrentAs (pendingSaveName))
                     selectAfterRefresh = pendingSaveName;
+                else
+                    showSaveDialogAgain (pendingSaveName, "The " + itemText + " could not be saved under this name.");
             }
             else
             {

@@ -27,6 +27,9 @@ Problem check (const juce::String& name)
             return Problem::forbiddenCharacter;
     }
 
+    if (name.contains (".."))
+        return Problem::doubleDot;
+
     if (name.endsWithChar ('.') || name.endsWithChar (' '))
         return Problem::trailingDotOrSpace;
 
@@ -40,6 +43,7 @@ juce::String describe (Problem problem)
         case Problem::none:               return {};
         case Problem::empty:              return "The name is empty.";
         case Problem::dotName:            return "The name cannot be \".\" or \"..\".";
+        case Problem::doubleDot:          return "The name cannot hold \"..\".";
         case Problem::separator:          return "The name cannot hold \"/\" or \"\\\".";
         case Problem::forbiddenCharacter: return "The name holds a character that is not allowed in file names.";
         case Problem::controlCharacter:   return "The name holds a control character.";

@@ -12,6 +12,7 @@ enum class Problem
     none,
     empty,              // nothing but white space
     dotName,            // "." or ".."
+    doubleDot,          // ".." anywhere: the content folders refuse such names
     separator,          // "/" or "\"
     forbiddenCharacter, // : * ? " < > |
     controlCharacter,   // below 0x20 or 0x7f

@@ -164,6 +164,8 @@ AudioOutputsSetup::AudioOutputsSetup (DrumMachine& e)
 {
     titleLabel.setText ("Audio Outputs Setup", juce::dontSendNotification);
     padding = juce::BorderSize<int> (0);
+    // Takes the keys when shown: Escape closes it.
+    setWantsKeyboardFocus (true);
 
     tabs.setTabBarDepth (25);
     tabs.setColour (juce::TabbedComponent::backgroundColourId, juce::Colour (0xFF000000));

@@ -1,5 +1,7 @@
 #include "drum_editor/DrumEditorIcons.h"
 
+#include "widgets/DefaultLookAndFeel.h"
+
 namespace DrumEditorIcons
 {
 const char* getSvgText (Id id) noexcept
@@ -26,5 +28,45 @@ std::unique_ptr<juce::Drawable> create (Id id)
             return drawable;
 
     return std::make_unique<juce::DrawablePath>();
+}
+
+std::unique_ptr<juce::Drawable> createAboutLogo (const juce::String& productName)
+{
+    constexpr float width = 786.0f, nameHeight = 150.0f, stepTop = 176.0f, stepSize = 29.7f;
+    auto logo = std::make_unique<juce::DrawableComposite>();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (SharedFonts::display (100.0f), productName, 0.0f, 0.0f);
+    juce::Path name;
+    glyphs.createPath (name);
+
+    if (! name.isEmpty())
+    {
+        name.applyTransform (name.getTransformToScaleToFit ({ 0.0f, 0.0f, width, nameHeight }, true, juce::Justification::centred));
+        auto text = std::make_unique<juce::DrawablePath>();
+        text->setPath (name);
+        text->setFill (juce::Colour (0xFFF4F1EA));
+        logo->addAndMakeVisible (text.release());
+    }
+
+    // Sixteen steps across the width, the downbeats lit.
+    const float gap = (width - 16.0f * stepSize) / 15.0f;
+    juce::Path lit, unlit;
+
+    for (int i = 0; i < 16; ++i)
+        (i % 4 == 0 ? lit : unlit).addRoundedRectangle ((float) i * (stepSize + gap), stepTop, stepSize, stepSize, 5.0f);
+
+    auto unlitSteps = std::make_unique<juce::DrawablePath>();
+    unlitSteps->setPath (unlit);
+    unlitSteps->setFill (juce::Colour (0xFF5B6475));
+    logo->addAndMakeVisible (unlitSteps.release());
+
+    auto litSteps = std::make_unique<juce::DrawablePath>();
+    litSteps->setPath (lit);
+    litSteps->setFill (juce::Colour (0xFFF25E0D));
+    logo->addAndMakeVisible (litSteps.release());
+
+    logo->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, width, stepTop + stepSize));
+    return logo;
 }
 } // namespace DrumEditorIcons

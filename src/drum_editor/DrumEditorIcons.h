@@ -17,4 +17,8 @@ enum class Id
 const char* getSvgText (Id id) noexcept;
 // Never null: the texts always parse.
 std::unique_ptr<juce::Drawable> create (Id id);
+
+// The product's logo for the about window, drawn here: the name in the display face in
+// white over a row of sixteen steps, every fourth one lit red. About 786 x 206 units.
+std::unique_ptr<juce::Drawable> createAboutLogo (const juce::String& productName);
 } // namespace DrumEditorIcons

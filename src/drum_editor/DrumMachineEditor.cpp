@@ -93,6 +93,7 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     closeDrag.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
     closeDrag.setColour (toolkitBackgroundId, juce::Colours::transparentBlack);
     closeDrag.onClick = [this] { hideExportOverlay(); };
+    patternEditorDrag.onEscape = [this] { hideExportOverlay(); };
 
     // The pattern editor.
     patternEditor.layoutUnit = getPatternEditorLayoutUnit();
@@ -589,6 +590,14 @@ BrumveltEditor::BrumveltEditor (DrumMachine& engine) : DrumMachineEditor (engine
 BrumveltEditor::~BrumveltEditor()
 {
     stopTimers();
+}
+
+const juce::Drawable* BrumveltEditor::getAboutLogo()
+{
+    if (aboutLogo == nullptr)
+        aboutLogo = DrumEditorIcons::createAboutLogo (getEngine().getProductName());
+
+    return aboutLogo.get();
 }
 
 void BrumveltEditor::writePatternEditorColours()

@@ -135,6 +135,8 @@ public:
     void browserAction (int type, int action);
     void showExportOverlay();
     void hideExportOverlay();
+    // Escape that no window took closes the export overlay.
+    bool escapePressed() override;
     // The import setup for a sibling kind, shown over the editor (null when there is none).
     PatternImportSetup* showPatternImportSetup (int kind);
 
@@ -399,6 +401,7 @@ public:
     ~BrumveltEditor() override;
 
     int getDesignWidth() override { return 1372; }
+    const juce::Drawable* getAboutLogo() override;
     // The product's skin is dark: its browsers, menus and dialogs take the dark colours.
     juce::ValueTree getGuiThemeMap() override
     {
@@ -415,4 +418,7 @@ public:
     juce::Point<float> getHighOctaveLabelOffset() override { return { 5.0f, 0.0f }; }
 
     void writePatternEditorColours() override;
+
+private:
+    std::unique_ptr<juce::Drawable> aboutLogo;
 };

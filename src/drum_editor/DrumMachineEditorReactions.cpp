@@ -687,6 +687,15 @@ void DrumMachineEditor::showExportOverlay()
     patternEditorDrag.showExportOverlay();
 }
 
+bool DrumMachineEditor::escapePressed()
+{
+    if (! exportShown)
+        return false;
+
+    hideExportOverlay();
+    return true;
+}
+
 void DrumMachineEditor::hideExportOverlay()
 {
     exportShown = false;

@@ -141,12 +141,30 @@ void PatternEditorDrag::showExportOverlay()
         dragPanel->toFront (false);
     }
 
+    setWantsKeyboardFocus (true);
+    if (isShowing())
+        grabKeyboardFocus();
+
     repaint();
+}
+
+bool PatternEditorDrag::keyPressed (const juce::KeyPress& key)
+{
+    if (! exportShown || key.getKeyCode() != juce::KeyPress::escapeKey)
+        return false;
+
+    if (onEscape)
+        onEscape();
+    else
+        hideExportOverlay();
+
+    return true;
 }
 
 void PatternEditorDrag::hideExportOverlay()
 {
     exportShown = false;
+    setWantsKeyboardFocus (false);
     background.setVisible (false);
     dropLabel.setVisible (false);
 

@@ -41,8 +41,11 @@ public:
     // The two handles (not owned); this component listens to their mouse events.
     void setDragHandles (juce::Component* midi, juce::Component* pattern);
 
+    // While shown the overlay takes the keys: Escape runs onEscape.
     void showExportOverlay();
     void hideExportOverlay();
+    std::function<void()> onEscape;
+    bool keyPressed (const juce::KeyPress& key) override;
     bool isExportShown() const noexcept { return exportShown; }
     bool isFileOver() const noexcept { return fileOver; }
 

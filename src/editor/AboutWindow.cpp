@@ -8,6 +8,11 @@ namespace
 {
 const char* const logoSvg =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\">"
+    // The window maps the drawing's bounds onto a square 1.1 times its height and shows 0.9
+    // times the height of it: an invisible frame makes the bounds the whole box, and the
+    // emblem keeps inside 110..890 of it, so no edge of the emblem is cut.
+    "<rect x=\"0\" y=\"0\" width=\"1000\" height=\"1000\" fill=\"#1c222e\" fill-opacity=\"0\"/>"
+    "<g transform=\"translate(500 500) scale(0.8478) translate(-500 -500)\">"
     "<rect x=\"40\" y=\"40\" width=\"920\" height=\"920\" rx=\"210\" fill=\"#1c222e\"/>"
     "<circle cx=\"500\" cy=\"500\" r=\"300\" fill=\"#262e3d\"/>"
     "<circle cx=\"500.0\" cy=\"120.0\" r=\"34\" fill=\"#f25e0d\"/>"
@@ -28,6 +33,7 @@ const char* const logoSvg =
     "<circle cx=\"354.6\" cy=\"148.9\" r=\"24\" fill=\"#5b6475\"/>"
     "<path fill=\"#f4f1ea\" fill-rule=\"evenodd\" d=\"M370 290H545A105 105 0 0 1 600 485A115 115 0 0 1 560 710H370ZM440 350H530A50 50 0 0 1 530 450H440ZM440 510H545A70 70 0 0 1 545 650H440Z\"/>"
     "<rect x=\"610\" y=\"640\" width=\"70\" height=\"70\" rx=\"14\" fill=\"#f25e0d\"/>"
+    "</g>"
     "</svg>";
 
 constexpr int creditsInterval = 50;
@@ -132,21 +138,26 @@ AboutWindow::InfoPane::InfoPane (BasePlugin& engine, const juce::Drawable* logoT
     addAndMakeVisible (extraInfo);
 }
 
+juce::Rectangle<float> AboutWindow::InfoPane::getLogoArea() const
+{
+    const auto h = (float) getHeight(), w = (float) getWidth();
+    return { w * 0.1f, h * 0.14f, w * 0.8f, h * 0.4f };
+}
+
 void AboutWindow::InfoPane::resized()
 {
-    // Wordmark in the upper half (painted), the editor's logo under it, the lines at the bottom.
+    // The editor's logo (or the product name) in the upper half, the lines at the bottom.
     const int w = getWidth(), h = getHeight();
     extraInfo.setBounds (0, juce::jmax (0, h - 80), w, 60);
 
-    if (aboutLogo != nullptr)
-        aboutLogo->setTransformToFit (juce::Rectangle<float> (20.0f, (float) h * 0.42f, (float) w - 40.0f, (float) h * 0.22f),
-                                      juce::RectanglePlacement::centred);
+    if (aboutLogo != nullptr && ! getLogoArea().isEmpty())
+        aboutLogo->setTransformToFit (getLogoArea(), juce::RectanglePlacement::centred);
 }
 
 void AboutWindow::InfoPane::paint (juce::Graphics& g)
 {
-    const auto h = (float) getHeight(), w = (float) getWidth();
-    drawWordmark (g, productName, { w * 0.1f, h * 0.12f, w * 0.8f, h * 0.26f });
+    if (aboutLogo == nullptr)
+        drawWordmark (g, productName, getLogoArea().reduced (0.0f, getLogoArea().getHeight() * 0.18f));
 }
 
 void AboutWindow::drawWordmark (juce::Graphics& g, const juce::String& name, juce::Rectangle<float> area)
@@ -185,6 +196,7 @@ AboutWindow::AboutWindow (BasePlugin& e, const Options& options)
         logo->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*logo);
     }
+    setWantsKeyboardFocus (true);
     infoPane.setInterceptsMouseClicks (false, true);
     infoPane.extraInfo.setInterceptsMouseClicks (false, true);
     buildLabel.setInterceptsMouseClicks (false, false);
@@ -267,6 +279,15 @@ void AboutWindow::paint (juce::Graphics& g)
 void AboutWindow::mouseDown (const juce::MouseEvent&)
 {
     setVisible (false);
+}
+
+bool AboutWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
+        return false;
+
+    setVisible (false);
+    return true;
 }
 
 void AboutWindow::visibilityChanged()

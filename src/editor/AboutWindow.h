@@ -80,6 +80,8 @@ public:
         InfoPane (BasePlugin& engine, const juce::Drawable* aboutLogo);
         void paint (juce::Graphics& g) override;
         void resized() override;
+        // Where the logo, or without one the wordmark, is drawn.
+        juce::Rectangle<float> getLogoArea() const;
 
         std::unique_ptr<juce::Drawable> aboutLogo;
         ExtraInfo extraInfo;
@@ -96,6 +98,8 @@ public:
     // A click on the box (outside the web link and the credits) closes it: it hides itself and
     // the front-window stack reports the close to its owner.
     void mouseDown (const juce::MouseEvent&) override;
+    // Escape closes it as a click does.
+    bool keyPressed (const juce::KeyPress& key) override;
     void buttonClicked (juce::Button*) override {}
 
     juce::Drawable* getLogo() const noexcept { return logo.get(); }

@@ -65,6 +65,7 @@ AlertWindow::AlertWindow (Caller* c, const juce::String& title, const juce::Stri
 
 AlertWindow::~AlertWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     cancelPendingUpdate();
 
     for (auto* b : buttons)
@@ -289,6 +290,31 @@ void AlertWindow::buttonClicked (juce::Button* button)
 juce::Component* AlertWindow::getInitialFocusComponent()
 {
     return defaultButton != nullptr ? static_cast<juce::Component*> (defaultButton) : this;
+}
+
+void AlertWindow::visibilityChanged()
+{
+    if (isVisible())
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    else
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void AlertWindow::globalFocusChanged (juce::Component* focused)
+{
+    if (focused == nullptr || focused == this || isParentOf (focused) || ! isShowing()
+        || focused->getPeer() != getPeer())
+        return;
+
+    auto* stack = FrontWindow::findFor (this);
+
+    if (stack == nullptr || stack->getNumEntries() == 0)
+        return;
+
+    const auto& top = stack->getEntry (stack->getNumEntries() - 1);
+
+    if (top.window.getComponent() == this && top.mode >= FrontWindow::modal)
+        triggerAsyncUpdate();
 }
 
 void AlertWindow::handleAsyncUpdate()

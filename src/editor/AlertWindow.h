@@ -15,7 +15,8 @@ namespace K48
 //
 // Message thread only.
 class AlertWindow : public WindowComponent,
-                    public juce::AsyncUpdater
+                    public juce::AsyncUpdater,
+                    private juce::FocusChangeListener
 {
 public:
     // Result ids; the id is also the index of the button's caption.
@@ -81,6 +82,7 @@ public:
     void getContentSize (int& width, int& height) override;
     void buttonClicked (juce::Button* button) override;
     void handleAsyncUpdate() override;
+    void visibilityChanged() override;
 
     const juce::String& getMessageText() const noexcept { return messageText; }
     juce::String getTitle() const { return titleLabel.getText(); }
@@ -111,6 +113,10 @@ protected:
     juce::TextButton* escapeButton = nullptr;
 
 private:
+    // While it is the top modal window it keeps the keys: when its window gets the focus back
+    // (after a pop-up menu), JUCE returns it to the component that had it, under the cover.
+    void globalFocusChanged (juce::Component* focused) override;
+
     bool laying = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AlertWindow)

@@ -33,6 +33,47 @@ bool isMessageThread()
 
 std::atomic<juce::WaitableEvent*> BasePluginEditor::loaderThreadGate { nullptr };
 
+namespace
+{
+std::atomic<BasePluginEditor::ContentBrowserMaker>& contentBrowserMaker()
+{
+    static std::atomic<BasePluginEditor::ContentBrowserMaker> maker { nullptr };
+    return maker;
+}
+} // namespace
+
+void BasePluginEditor::setContentBrowserMaker (ContentBrowserMaker maker) noexcept
+{
+    contentBrowserMaker().store (maker);
+}
+
+void BasePluginEditor::createContentBrowser()
+{
+    auto* maker = contentBrowserMaker().load();
+
+    if (maker == nullptr)
+        return;
+
+    interaction->setPresetBrowser (nullptr);
+    contentBrowser = nullptr;
+
+    if (ownContentBrowser != nullptr)
+    {
+        hideWindow (ownContentBrowser.get());
+        removeChildComponent (ownContentBrowser.get());
+    }
+
+    ownContentBrowser = maker (*this);
+
+    if (ownContentBrowser == nullptr)
+        return;
+
+    addChildComponent (*ownContentBrowser);
+    ownContentBrowser->setSize ((int) (getWidth() * 0.9), (int) (getHeight() * 0.9));
+    setContentBrowser (dynamic_cast<EditorContentBrowser*> (ownContentBrowser.get()));
+    interaction->setPresetBrowser (dynamic_cast<PresetBarBrowser*> (ownContentBrowser.get()));
+}
+
 BasePluginEditor::BasePluginEditor (BasePlugin& e)
     : FrontWindow (static_cast<juce::Component&> (*this)),
       engine (&e),
@@ -66,9 +107,12 @@ BasePluginEditor::~BasePluginEditor()
     removeMouseListener (&tooltipHover);
     tooltipWindow.reset();
     removeGuiRoot();
+    interaction->setPresetBrowser (nullptr);
+    contentBrowser = nullptr;
     interaction.reset();
     hideAll();
     removeAllChildren();
+    ownContentBrowser.reset();
 
     for (auto* p : parameterManager->getParameterList())
         p->removeAsyncListener (this);
@@ -210,7 +254,11 @@ void BasePluginEditor::refreshParameter (int index)
 
 juce::Component* BasePluginEditor::createAboutWindow()
 {
-    return new AboutWindow (*engine);
+    AboutWindow::Options options;
+    options.showCredits = engine->showsCredits();
+    options.creditsText = engine->getCreditsText();
+    options.aboutLogo = getAboutLogo();
+    return new AboutWindow (*engine, options);
 }
 
 juce::Component* BasePluginEditor::createSummaryWindow (const juce::String& title)
@@ -218,6 +266,19 @@ juce::Component* BasePluginEditor::createSummaryWindow (const juce::String& titl
     auto* window = new HostAutomationWindow (*engine);
     window->titleLabel.setText (title, juce::dontSendNotification);
     return window;
+}
+
+bool BasePluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
+        return false;
+
+    for (int i = getNumEntries(); --i >= 0;)
+        if (auto* window = getEntry (i).window.getComponent())
+            if (window->isVisible())
+                return window->keyPressed (key) || escapePressed();
+
+    return escapePressed();
 }
 
 void BasePluginEditor::showAboutWindow()

@@ -187,6 +187,9 @@ public:
     virtual EditorContentBrowser* getContentBrowser (int presetType) { return contentBrowser; }
     // The caller owns the window.
     virtual juce::Component* createAboutWindow();
+    // The product's logo for the about window's information pane (the window copies it); null
+    // shows the product name as a wordmark instead.
+    virtual const juce::Drawable* getAboutLogo() { return nullptr; }
     virtual juce::Rectangle<int> getAboutWindowBounds() { return aboutBounds; }
     virtual juce::Component* createSummaryWindow (const juce::String& title);
 
@@ -201,6 +204,16 @@ public:
 
     // The editor's own browser (null in the base until a browser layer gives one).
     void setContentBrowser (EditorContentBrowser* browser) noexcept { contentBrowser = browser; }
+
+    // The browsers live in a layer above the editor: the plug-in entry hands the editor base
+    // the maker of its own preset browser (a component that is an EditorContentBrowser and a
+    // PresetBarBrowser).
+    using ContentBrowserMaker = std::unique_ptr<juce::Component> (*) (BasePluginEditor&);
+    static void setContentBrowserMaker (ContentBrowserMaker maker) noexcept;
+    // For an engine with the single default preset type: the editor's own preset browser,
+    // hidden, 90 % of the editor's size, serving the preset bar and the editor state.
+    void createContentBrowser();
+    juce::Component* getOwnContentBrowser() const noexcept { return ownContentBrowser.get(); }
 
     BasePlugin& getEngine() const noexcept { return *engine; }
 
@@ -217,6 +230,11 @@ public:
     // juce::Component
     void visibilityChanged() override;
     void resized() override;
+    // An Escape that nothing below took goes to the top window of the stack (its own Escape
+    // closes or cancels it), then to escapePressed.
+    bool keyPressed (const juce::KeyPress& key) override;
+    // Escape with no window of the stack taking it; false when nothing was closed.
+    virtual bool escapePressed() { return false; }
 
     class SkinLoader;
     // Tests hold a started loader thread here until it is released or asked to exit.
@@ -287,6 +305,7 @@ private:
     std::unique_ptr<K48::AlertWindow> skinErrorAlert;
 
     EditorContentBrowser* contentBrowser = nullptr;
+    std::unique_ptr<juce::Component> ownContentBrowser;
     std::unique_ptr<juce::Component> summaryWindow;
     juce::Rectangle<int> aboutBounds { 0, 0, 950, 320 };
     std::unique_ptr<juce::FileChooser> fileChooser;

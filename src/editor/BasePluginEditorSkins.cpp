@@ -140,6 +140,9 @@ void BasePluginEditor::initialiseSkins()
 {
     scanSkins();
 
+    if (engine->usesDefaultPresetType())
+        createContentBrowser();
+
     const auto fallback = getDefaultSkin();
 
     if (findSkin (fallback) < 0)

@@ -454,15 +454,39 @@ int ControlInteraction::adjacentPosition (int n, int reference, int current, int
     return target == current ? -1 : target;
 }
 
+namespace
+{
+bool selectAdjacent (PresetBarBrowser& browser, int step)
+{
+    const int current = browser.getCurrentPosition();
+    const int rangeEnd = browser.getRangeEndPosition();
+    const int target = ControlInteraction::adjacentPosition (browser.getNumEntries(), rangeEnd >= 0 ? rangeEnd : current,
+                                                             current, step);
+    return target >= 0 && browser.selectEntry (target);
+}
+} // namespace
+
+bool ControlInteraction::selectPreviousPreset (PresetBarBrowser& browser)
+{
+    return selectAdjacent (browser, -1);
+}
+
+bool ControlInteraction::selectNextPreset (PresetBarBrowser& browser)
+{
+    return selectAdjacent (browser, 1);
+}
+
+void ControlInteraction::clearPresetSelection (PresetBarBrowser& browser)
+{
+    browser.clearSelection();
+}
+
 bool ControlInteraction::selectAdjacentPreset (int step)
 {
     if (presetBrowser == nullptr)
         return false;
 
-    const int current = presetBrowser->getCurrentPosition();
-    const int rangeEnd = presetBrowser->getRangeEndPosition();
-    const int target = adjacentPosition (presetBrowser->getNumEntries(), rangeEnd >= 0 ? rangeEnd : current, current, step);
-    return target >= 0 && presetBrowser->selectEntry (target);
+    return step < 0 ? selectPreviousPreset (*presetBrowser) : selectNextPreset (*presetBrowser);
 }
 
 void ControlInteraction::presetNameDisplayAction (PresetNameDisplay& display, int action)
@@ -488,6 +512,7 @@ void ControlInteraction::performPresetAction (int action)
             else
             {
                 FrontWindow::showCentred (&editor, &presetBrowser->getBrowserComponent(), FrontWindow::modalAlert);
+                presetBrowser->setModalKeys (true);
                 presetBrowser->prepareOpened();
                 captureBrowserBackup();
             }
@@ -502,7 +527,7 @@ void ControlInteraction::performPresetAction (int action)
             if (auto* factory = engine.getFactoryContent (scenePresetType))
                 if (auto item = factory->findItem (engine.getInitPresetName (scenePresetType)))
                     if (factory->loadItem (*item) && presetBrowser != nullptr)
-                        presetBrowser->clearSelection();
+                        clearPresetSelection (*presetBrowser);
             break;
 
         case actionReload:

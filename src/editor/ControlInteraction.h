@@ -32,8 +32,10 @@ public:
     virtual bool isOpen() = 0;
     // Closes the browser; keep: with the preset it shows, else the owner restores its backup.
     virtual void close (bool keep) = 0;
-    // Return item, modal keys, scroll to the selection and focus, just after it was shown.
+    // Return item, scroll to the selection and focus, just after it was shown.
     virtual void prepareOpened() {}
+    // While set, Escape and Return work the browser's Cancel and OK.
+    virtual void setModalKeys (bool) {}
     virtual void showSaveDialog (const juce::String& currentName) = 0;
 };
 
@@ -143,7 +145,14 @@ public:
     void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
     // The entry "previous" (step -1) or "next" (+1) selects, or -1 when it selects nothing.
     static int adjacentPosition (int numEntries, int referencePosition, int currentPosition, int step) noexcept;
+    // The list entry before or after the range end (else the current item) becomes the only
+    // selection; false when nothing new was selected.
+    static bool selectPreviousPreset (PresetBarBrowser& browser);
+    static bool selectNextPreset (PresetBarBrowser& browser);
+    // Clears the list's selection and publishes an empty one (after the init preset was loaded).
+    static void clearPresetSelection (PresetBarBrowser& browser);
     bool selectAdjacentPreset (int step);
+    PresetBarBrowser* getPresetBrowser() const noexcept { return presetBrowser; }
 
     // The scene as it was when the preset bar opened the browser, restored by a Cancel.
     void captureBrowserBackup();

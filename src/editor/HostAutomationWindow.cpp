@@ -8,6 +8,8 @@
 //==============================================================================
 HostAutomationWindow::HostAutomationWindow (BasePlugin& e) : engine (e)
 {
+    // Takes the keys when shown: Escape closes it.
+    setWantsKeyboardFocus (true);
     addAndMakeVisible (container);
     buildList();
 }

@@ -58,6 +58,9 @@ bool InputTextWindow::isTextAcceptable() const
     if (text.isEmpty())
         return false;
 
+    if (nameCheck != nullptr && nameCheck (text).isNotEmpty())
+        return false;
+
     if (! namesTaken.contains (text, true))
         return true;
 
@@ -113,12 +116,26 @@ void InputTextWindow::textEditorTextChanged (juce::TextEditor&)
     }
     else
     {
-        hint.setText (getText().isNotEmpty() ? takenText : juce::String(), juce::dontSendNotification);
+        const auto refused = nameCheck != nullptr && getText().isNotEmpty() ? nameCheck (getText()) : juce::String();
+        hint.setText (refused.isNotEmpty() ? refused : getText().isNotEmpty() ? takenText : juce::String(),
+                      juce::dontSendNotification);
         hint.setVisible (true);
     }
 
     if (defaultButton != nullptr)
         defaultButton->setEnabled (acceptable);
+}
+
+void InputTextWindow::setNameCheck (std::function<juce::String (const juce::String&)> check)
+{
+    nameCheck = std::move (check);
+    textEditorTextChanged (editor);
+}
+
+void InputTextWindow::showHint (const juce::String& text)
+{
+    hint.setText (text, juce::dontSendNotification);
+    hint.setVisible (text.isNotEmpty());
 }
 
 void InputTextWindow::textEditorReturnKeyPressed (juce::TextEditor&)

@@ -24,6 +24,12 @@ public:
     juce::String getText() const;
     bool isTextAcceptable() const;
 
+    // A check of the trimmed text beyond "not empty, not taken": the reason it is refused, empty
+    // when it is fine. While it refuses, the hint line says why and OK stays disabled.
+    void setNameCheck (std::function<juce::String (const juce::String&)> check);
+    // Shows a message on the hint line until the text next changes.
+    void showHint (const juce::String& text);
+
     void resized() override;
     void getContentSize (int& width, int& height) override;
 
@@ -46,6 +52,7 @@ private:
     std::unique_ptr<CharactersInputFilter> filter;
     bool rejected = false;
     juce::String forbiddenText;
+    std::function<juce::String (const juce::String&)> nameCheck;
     TextEditorEx editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputTextWindow)

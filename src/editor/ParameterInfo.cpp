@@ -105,6 +105,8 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
       ownSession (sharedSession == nullptr ? std::make_unique<MidiLearnSession> (e.getMidiControlMap()) : nullptr),
       session (sharedSession != nullptr ? *sharedSession : *ownSession)
 {
+    // Takes the keys when shown: Escape closes it.
+    setWantsKeyboardFocus (true);
     const auto& colours = theme->colours;
     parameterIcon.setIconColour (colours[0]);
     midiIcon.setIconColour (colours[0]);
@@ -326,6 +328,15 @@ void ParameterInfo::buttonClicked (juce::Button* button)
         refreshContent();
         callListeners ([this] (Listener& l) { l.parameterInfoShowRequested (this); });
     }
+}
+
+bool ParameterInfo::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey)
+        return false;
+
+    callListeners ([this] (Listener& l) { l.parameterInfoCloseRequested (this); });
+    return true;
 }
 
 void ParameterInfo::hostAutomationClicked()

@@ -73,6 +73,8 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+    // Escape closes the pop-up (a pending learn is taken back with it).
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void refreshContent();
     void updateCcDisplay();

@@ -708,7 +708,10 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
 void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
 {
     if (juce::isPositiveAndBelow (type, maxPresetTypes))
+    {
         engine.currentMetadata[(size_t) type] = metadata;
+        engine.currentMetadataReplaced (type);
+    }
 }
 
 juce::String BasePlugin::wrapperTypeName (int type)

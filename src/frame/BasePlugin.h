@@ -112,6 +112,9 @@ public:
 
     juce::String getWrapperTypeName() const;
     juce::String getVersionInfoText() const;
+    // The about window's scrolling credits; this product shows none.
+    virtual bool showsCredits() const { return false; }
+    virtual juce::String getCreditsText() const { return {}; }
 
     static juce::String wrapperTypeName (int wrapperType);
 
@@ -143,7 +146,8 @@ public:
 
     int getBlockSize() const noexcept { return blockSize; }
     double getSampleRate() const noexcept { return sampleRate; }
-    bool isPrepared() const noexcept { return prepared; }
+    // From the host's prepare until its release; the editor's poll reads it on its own thread.
+    bool isPrepared() const noexcept { return running.load() != 0; }
 
     std::atomic<int> running { 0 };
     std::atomic<int> offline { 0 };
@@ -290,6 +294,10 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // A content source replaced the type's current metadata (an item's tags, author or
+    // description were rewritten).
+    virtual void currentMetadataReplaced (int type) {}
+
     // Every parameter's current value to the core (start-up, a new core).
     void pushAllParametersToCore();
 
@@ -359,7 +367,8 @@ protected:
     juce::CriticalSection lock;
     int blockSize = 0;
     double sampleRate = 44100.0;
-    bool prepared = false;
+    // Set by the first prepare and kept: the core has buffers for the rate and block size.
+    std::atomic<bool> prepared { false };
 
 private:
     // The engine as its content sources see it.

@@ -821,6 +821,10 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
+    // Before the current presets are captured, so they carry it.
+    for (int t : containedPresetTypes (type))
+        updateContainedMetadata (t);
+
     if (type == 0)
     {
         if (updateCurrent)
@@ -848,8 +852,44 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 
     BasePlugin::endPresetLoad (preset, type, updateCurrent);
 
+    if (juce::isPositiveAndBelow (type, numPublicPresetTypes) && type != 0 && type != 3)
+    {
+        Preset loaded;
+        BasePlugin::capturePreset (&loaded, type);
+        auto& own = ownLoads[(size_t) type];
+        own.known = true;
+        own.name = loaded.name;
+        own.values = std::move (loaded.values);
+        own.metadata = getCurrentMetadata (type);
+    }
+
     if (processor != nullptr && getLatencySamples() != processor->getLatencySamples())
         processor->setLatencySamples (getLatencySamples());
+}
+
+juce::Array<int> DrumMachine::containedPresetTypes (int type)
+{
+    if (type == 0)
+        return { 1, 2, 4, 5, 6, 7, 8, 9, 10 };
+
+    if (type == 1)
+        return { 2, 4, 5, 6, 7, 8, 9, 10 };
+
+    return {};
+}
+
+void DrumMachine::updateContainedMetadata (int type)
+{
+    Preset now;
+    BasePlugin::capturePreset (&now, type);
+    const auto& own = ownLoads[(size_t) type];
+    currentMetadata[(size_t) type] = own.known && now.name == own.name && now.values == own.values ? own.metadata : ItemMetadata();
+}
+
+void DrumMachine::currentMetadataReplaced (int type)
+{
+    if (juce::isPositiveAndBelow (type, numPublicPresetTypes))
+        ownLoads[(size_t) type].metadata = getCurrentMetadata (type);
 }
 
 void DrumMachine::saveBusEffectSelection()

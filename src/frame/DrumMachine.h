@@ -176,6 +176,15 @@ protected:
     // A core that replaces another: every value, the mirrors and, when prepared, its preparation.
     void bringCoreUpToDate();
 
+    void currentMetadataReplaced (int type) override;
+    // The types whose values a load of the given type sets as well (a scene holds the kit,
+    // the master bus and the instruments; a kit the master bus and the instruments).
+    static juce::Array<int> containedPresetTypes (int type);
+    // A type's metadata after a load of a type that contains it: what its own last load gave it
+    // while its values are still those of that load, otherwise none (what the containing load
+    // put there has no metadata of its own).
+    void updateContainedMetadata (int type);
+
     DrumMap drumMap { *this };
     DrumMapNoteMap sequencerNoteMap { drumMap };
     StepSequencer stepSequencer { sequencerNoteMap };
@@ -190,6 +199,16 @@ protected:
     std::array<int, 2> savedBusSelection { { -1, -1 } };
     juce::CriticalSection patternBankLock;
     std::array<std::atomic<int>, numPublicPresetTypes> detectorPending {};
+
+    // What a type's own last load set: its name, its values and the item's metadata.
+    struct OwnLoad
+    {
+        bool known = false;
+        juce::String name;
+        std::vector<PresetValue> values;
+        ItemMetadata metadata;
+    };
+    std::array<OwnLoad, numPublicPresetTypes> ownLoads;
 
 private:
     // The engine as the pattern sources see it.

@@ -116,6 +116,11 @@ AudioProcessorEditorWrapper::AudioProcessorEditorWrapper (juce::AudioProcessor& 
     applyEditorSize();
 }
 
+bool AudioProcessorEditorWrapper::keyPressed (const juce::KeyPress& key)
+{
+    return key.getKeyCode() == juce::KeyPress::escapeKey && editor.getEditorComponent().keyPressed (key);
+}
+
 AudioProcessorEditorWrapper::~AudioProcessorEditorWrapper()
 {
     // The editor outlives its window and its timers keep running on the message thread: a host

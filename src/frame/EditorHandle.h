@@ -62,6 +62,9 @@ public:
 
     void resized() override {}
     void parentHierarchyChanged() override;
+    // With nothing focused the window gets the keys: Escape goes on to the editor (which
+    // closes its top window); every other key is left to the host.
+    bool keyPressed (const juce::KeyPress& key) override;
     void followEditorSize();
 
 private:

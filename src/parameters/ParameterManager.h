@@ -4,6 +4,8 @@
 #include "parameters/PresetValues.h"
 #include "parameters/GuardedCallbacks.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 // A named range [firstIndex, endIndex) of parameter indices.
 struct ParameterGroup
 {
@@ -115,6 +117,10 @@ public:
     // Message thread: delivers asynchronous notifications raised on other threads.
     void deliverPendingNotifications();
 
+    // The instance's on-screen keyboard state: every keyboard of every skin plays into it and
+    // follows it, so held notes outlive a skin reload and two keyboards show the same notes.
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
 protected:
     // Derived managers call this first in their destructors: no delivery while they go
     // (waits for a delivery running on the message thread).
@@ -138,6 +144,7 @@ private:
     const char* tableText = nullptr;
     int tableLength = 0;
     juce::ReadWriteLock lock;
+    juce::MidiKeyboardState keyboardState;
     std::atomic<int> notificationsPending { 0 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
     // Its callback calls nothing virtual of the manager and reads the registry under its lock.

@@ -254,6 +254,10 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
     window->sendLookAndFeelChange();
     window->addComponentListener (&hider);
 
+    // A window that wants the keys gets them (Escape closes it).
+    if (window->getWantsKeyboardFocus() && window->isShowing())
+        window->grabKeyboardFocus();
+
     // Attached once this event has been delivered, so the press that showed the pop-up
     // cannot close it.
     if (mode == popup)

@@ -83,7 +83,8 @@ public:
                      juce::Justification windowJustification, juce::Justification referenceJustification,
                      juce::Point<int> offset, int mode);
 
-    // Records and shows the window. The same window in the same mode again does nothing.
+    // Records and shows the window (giving it the keyboard focus when it wants it). The same
+    // window in the same mode again does nothing.
     void addWindow (juce::Component* window, int mode, Callback* callback);
 
     // False when the window has no entry; else closes the pop-ups above it and the window.

@@ -6,8 +6,6 @@
 #include "widgets/SkinElementTypes.h"
 #include "widgets/SkinLimits.h"
 
-#include <type_traits>
-#include <utility>
 
 namespace
 {
@@ -24,27 +22,14 @@ constexpr int maxNeighbours = 127;
 // Frame numbers saturate here; no strip has that many frames.
 constexpr juce::int64 frameNumberCap = (juce::int64) 1 << 40;
 
-// The manager's keyboard state where the manager owns one.
-template <typename Manager, typename = void>
-struct ManagerKeyboardState
-{
-    static juce::MidiKeyboardState* get (Manager*) { return nullptr; }
-};
-
-template <typename Manager>
-struct ManagerKeyboardState<Manager, std::void_t<decltype (std::declval<Manager&>().getKeyboardState())>>
-{
-    static juce::MidiKeyboardState* get (Manager* m) { return m != nullptr ? &m->getKeyboardState() : nullptr; }
-};
-
 // The same state on every call for one keyboard.
 juce::MidiKeyboardState& stateOf (Skin& skin, std::unique_ptr<juce::MidiKeyboardState>& ownState)
 {
     if (ownState != nullptr)
         return *ownState;
 
-    if (auto* state = ManagerKeyboardState<ParameterManager>::get (skin.getParameterManager()))
-        return *state;
+    if (auto* manager = skin.getParameterManager())
+        return manager->getKeyboardState();
 
     ownState = std::make_unique<juce::MidiKeyboardState>();
     return *ownState;

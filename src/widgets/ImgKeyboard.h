@@ -9,8 +9,7 @@
 
 class Skin;
 
-// Holds the keyboard state of a keyboard built from a skin whose parameter manager offers
-// none; a base so that it exists before the keyboard base that plays into it.
+// Holds the keyboard state of a keyboard built from a skin without a parameter manager; a base so that it exists before the keyboard base that plays into it.
 struct ImgKeyboardOwnState
 {
     std::unique_ptr<juce::MidiKeyboardState> ownState;

@@ -94,6 +94,15 @@ void WindowComponent::paint (juce::Graphics& g)
     }
 }
 
+bool WindowComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::escapeKey || ! closeButton.isVisible())
+        return false;
+
+    buttonClicked (&closeButton);
+    return true;
+}
+
 void WindowComponent::buttonClicked (juce::Button* button)
 {
     if (button == &closeButton)

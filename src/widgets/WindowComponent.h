@@ -36,6 +36,8 @@ public:
     virtual void getContentSize (int& width, int& height);
 
     void buttonClicked (juce::Button* button) override;
+    // Escape works the close button while it is shown.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void setTitleBarVisible (bool shouldBeVisible);
     void setCloseButtonVisible (bool shouldBeVisible);

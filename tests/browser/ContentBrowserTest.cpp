@@ -2,6 +2,7 @@
 
 #include "BrowserPanesTestSupport.h"
 #include "browser/ContentBrowser.h"
+#include "browser/FileNameCheck.h"
 #include "browser/PatternAllocationComp.h"
 #include "browser/SceneBrowser.h"
 #include "frame/PluginAudioProcessor.h"
@@ -383,11 +384,23 @@ TEST_F (EngineFixture, KitBrowserLoadsSavesImportsAndDeletes)
     EXPECT_NE (saved.loadFileAsString(), before);
     EXPECT_TRUE (pumpUntil ([&] { return browser.resultsList.current != nullptr && browser.resultsList.current->name == "My Kit"; }));
 
-    // A name reaching outside the folder is refused, whatever the dialog let through.
+    // A name the check refuses is explained in the dialog, which stays open with the name;
+    // nothing is written, whatever the dialog let through.
     const int filesBefore = browser.userFolder.getNumberOfChildFiles (juce::File::findFiles);
-    browser.showSaveDialog ("x");
-    answerSave ("../x");
-    EXPECT_NE (browser.messageAlert, nullptr);
+    for (const juce::String refused : { "../x", "..x", "a..b" })
+    {
+        SCOPED_TRACE (refused);
+        browser.showSaveDialog ("x");
+        answerSave (refused);
+        ASSERT_NE (browser.saveDialog, nullptr);
+        EXPECT_EQ (browser.saveDialog->getText(), refused);
+        EXPECT_TRUE (browser.saveDialog->getHint().isVisible());
+        EXPECT_EQ (browser.saveDialog->getHint().getText(), FileNameCheck::describe (FileNameCheck::check (refused)));
+        EXPECT_FALSE (browser.saveDialog->getButtonFor (K48::AlertWindow::okId)->isEnabled());
+        browser.saveDialog->getButtonFor (K48::AlertWindow::cancelId)->triggerClick();
+        testing_support::pumpMessages (30);
+        EXPECT_EQ (browser.saveDialog, nullptr);
+    }
     EXPECT_FALSE (browser.userFolder.getParentDirectory().getChildFile ("x.bv2dmk").exists());
     EXPECT_EQ (browser.userFolder.getNumberOfChildFiles (juce::File::findFiles), filesBefore);
 

@@ -8,8 +8,10 @@
 #include "DrumEditorTestSupport.h"
 #include "support/PictureComparison.h"
 
+#include "editor/AboutWindow.h"
 #include "editor/SkinKey.h"
 #include "sequencer/PatternBank.h"
+
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/GlobalGuiTheme.h"
 
@@ -158,6 +160,31 @@ TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReferenc
 
     testing_support::expectLikeReference (testing_support::renderComponent (e), referenceFile (shot.name),
                                           rewritingReferences(), juce::String ("DrumEditor") + shot.name + ".actual.png");
+}
+
+// The about box as the product's editor shows it: the emblem whole in its area, the product's
+// logo over the web link, version and notice lines.
+TEST_F (EditorViewsScreenshot, AboutBoxWithTheProductLogo)
+{
+    auto& e = editor();
+    ASSERT_NE (e.getAboutLogo(), nullptr);
+    const auto logoBounds = e.getAboutLogo()->getDrawableBounds();
+    EXPECT_NEAR (logoBounds.getWidth(), 786.0f, 1.0f);
+    EXPECT_GT (logoBounds.getHeight(), 150.0f);
+    EXPECT_LE (logoBounds.getHeight(), 206.0f);
+
+    std::unique_ptr<juce::Component> window (e.createAboutWindow());
+    auto* about = dynamic_cast<AboutWindow*> (window.get());
+    ASSERT_NE (about, nullptr);
+    ASSERT_NE (about->getInfoPane().aboutLogo, nullptr);
+    EXPECT_FALSE (about->showsCredits());
+
+    // In the editor, as it is shown: the editor's look and its about size.
+    e.addChildComponent (*about);
+    about->setBounds (e.getAboutWindowBounds());
+    testing_support::expectLikeReference (testing_support::renderComponent (*about), referenceFile ("About"),
+                                          rewritingReferences(), "DrumEditorAbout.actual.png");
+    e.removeChildComponent (about);
 }
 
 INSTANTIATE_TEST_SUITE_P (Shots, EditorViewsScreenshot, ::testing::ValuesIn (shots),

@@ -76,6 +76,21 @@ protected:
         click (*row, { 30.0f, (float) row->getHeight() * 0.5f });
     }
 
+    // Keys as the window system delivers them: to the focused component (or a modal one).
+    void key (const juce::KeyPress& k)
+    {
+        screen->peer().handleKeyPress (k);
+        testing_support::pumpMessages (30);
+    }
+
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            key (juce::KeyPress ((int) c, {}, c));
+    }
+
+    static juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
     juce::String tuneOf (const juce::String& name) const
     {
         for (const auto& kit : kits)
@@ -179,3 +194,118 @@ TEST_F (KitBrowserWindow, TheBarsArrowsStepThroughTheResults)
 
     EXPECT_FALSE (b.isVisible()) << "stepping does not open the browser";
 }
+
+namespace
+{
+// Typing "../evil": the field drops the "/" and shows "..evil", which no content folder takes.
+// The dialog says why, keeps OK off and stays open with the name; a good name then saves.
+TEST_F (KitBrowserWindow, ARefusedNameIsExplainedInTheSaveDialogWhichKeepsIt)
+{
+    auto& b = browser();
+    clickKitName();
+    editor().presetNameDisplayAction (*editor().skinControls.drumKitPreset, PresetNameDisplay::actionSave);
+    testing_support::pumpMessages (50);
+    ASSERT_NE (b.saveDialog, nullptr);
+    auto* dialog = b.saveDialog.get();
+    EXPECT_EQ (focused(), &dialog->getEditor()) << "the Save prompt takes the keys";
+
+    dialog->getEditor().selectAll();
+    type ("../evil");
+    EXPECT_EQ (dialog->getEditor().getText(), "..evil");
+    EXPECT_TRUE (dialog->getHint().isShowing());
+    EXPECT_EQ (dialog->getHint().getText(), "The name cannot hold \"..\".");
+    EXPECT_FALSE (dialog->getButtonFor (K48::AlertWindow::okId)->isEnabled());
+
+    const int filesBefore = b.userFolder.getNumberOfChildFiles (juce::File::findFiles);
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    clickCentre (*dialog->getButtonFor (K48::AlertWindow::okId));
+    ASSERT_EQ (b.saveDialog.get(), dialog) << "the dialog stays";
+    EXPECT_EQ (dialog->getText(), "..evil");
+    EXPECT_EQ (b.userFolder.getNumberOfChildFiles (juce::File::findFiles), filesBefore);
+
+    // Back in the field, taking the dots away makes the name good again.
+    clickCentre (dialog->getEditor());
+    key (juce::KeyPress (juce::KeyPress::homeKey));
+    key (juce::KeyPress (juce::KeyPress::deleteKey));
+    key (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_EQ (dialog->getText(), "evil");
+    EXPECT_FALSE (dialog->getHint().isVisible());
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (b.saveDialog, nullptr);
+    EXPECT_TRUE (b.userFolder.getChildFile ("evil.bv2dmk").existsAsFile());
+}
+
+// Rename from the results' context menu, chosen with real keys in the menu: the prompt
+// opens with the keys in its field, so typing replaces the name at once.
+TEST_F (KitBrowserWindow, RenameOpensWithTheKeysInItsField)
+{
+    auto& b = browser();
+    clickKitName();
+    clickItem ("Beta Kit");
+    auto item = user->findItemExactly ("Beta Kit");
+    auto* row = b.resultsList.findRow (item.get());
+    ASSERT_NE (row, nullptr);
+    screen->touch (inWindow (*row, { 30.0f, (float) row->getHeight() * 0.5f }), {}, {}, juce::ModifierKeys::rightButtonModifier);
+    PeerWindow::settle();
+    ASSERT_EQ (b.resultsList.contextRow, row);
+
+    // "Select All", then "Rename".
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    testing_support::pumpMessages (100);
+    auto* prompt = b.resultsList.renameWindow.get();
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_TRUE (prompt->isShowing());
+    EXPECT_EQ (focused(), &prompt->getEditor());
+
+    prompt->getEditor().selectAll();
+    type ("Delta Kit");
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (b.resultsList.renameWindow, nullptr);
+    EXPECT_TRUE (b.userFolder.getChildFile ("Delta Kit.bv2dmk").existsAsFile());
+    EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+}
+
+// Escape closes or cancels every window that has a close or Cancel action, whatever part of
+// it has the keys; the editor's own browsers keep Escape for the editor (modal keys off).
+TEST_F (KitBrowserWindow, EscapeClosesEveryWindowWithACloseOrCancel)
+{
+    auto& e = editor();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+
+    const Case cases[] = {
+        { "About",
+          [&] { e.showAboutWindow(); },
+          [&] { return e.getControlInteraction().getAboutWindow() != nullptr; } },
+        { "MIDI / Automation Summary",
+          [&] { e.showSummaryWindow(); },
+          [&] { return e.getSummaryWindow() != nullptr && e.getSummaryWindow()->isVisible(); } },
+        { "Audio Outputs Setup",
+          [&] { e.handleDrumSettingsMenuItem (1000); },
+          [&] { return e.getOutputsSetup().isVisible(); } },
+        { "parameter pop-up",
+          [&] { e.getControlInteraction().openParameterInfo (parameters().getParameter (2), e.getGuiRoot()); },
+          [&] { return e.getControlInteraction().getParameterInfo() != nullptr; } },
+        { "export overlay",
+          [&] { set (273, 1); e.showExportOverlay(); },
+          [&] { return e.exportShown; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open();
+        testing_support::pumpMessages (50);
+        ASSERT_TRUE (c.isOpen());
+        key (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (c.isOpen());
+        EXPECT_EQ (e.getNumEntries(), 0);
+    }
+}
+} // namespace

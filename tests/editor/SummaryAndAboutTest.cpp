@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/AboutWindow.h"
+#include "editor/BasePluginEditor.h"
 #include "editor/HostAutomationWindow.h"
 #include "frame/PluginAudioProcessor.h"
 
@@ -138,6 +139,73 @@ TEST (AboutLayout, LogoAndInfoPane)
     // This build is made from the main branch: no build label, no credits.
     EXPECT_EQ (engine.getBranch() != "master", about.getBuildLabel().isVisible());
     EXPECT_FALSE (about.getCredits().isVisible());
+}
+
+// The emblem is drawn whole: nothing of it reaches an edge of its area, where it would be cut.
+TEST (AboutLayout, TheEmblemKeepsInsideItsArea)
+{
+    PluginAudioProcessor processor;
+    AboutWindow about (processor.getEngine());
+    about.setSize (950, 320);
+    about.setColour (0, juce::Colours::transparentBlack);
+    about.getInfoPane().setVisible (false);
+    const auto picture = about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f);
+
+    juce::Rectangle<int> drawn;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y).getAlpha() > 8)
+                drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+    ASSERT_FALSE (drawn.isEmpty());
+    const int logoArea = (int) (0.9 * 320);
+    EXPECT_GE (drawn.getX(), 2);
+    EXPECT_GE (drawn.getY(), 2);
+    EXPECT_LE (drawn.getRight(), logoArea - 2);
+    EXPECT_LE (drawn.getBottom(), 320 - 2);
+    // Still the emblem at its size, centred in the area.
+    EXPECT_GT (drawn.getWidth(), 250);
+    EXPECT_NEAR (drawn.getCentreX(), logoArea / 2, 2);
+    EXPECT_NEAR (drawn.getCentreY(), 160, 2);
+}
+
+// The editor gives the window the engine's credits and its own logo.
+TEST (AboutCredits, TheEditorPassesTheEnginesCreditsAndItsLogo)
+{
+    struct Credited : BasePluginEditor
+    {
+        using BasePluginEditor::BasePluginEditor;
+        const juce::Drawable* getAboutLogo() override { return &logo; }
+        juce::DrawableRectangle logo;
+    };
+
+    struct CreditedEngine : Brumvelt
+    {
+        bool showsCredits() const override { return true; }
+        juce::String getCreditsText() const override { return "One\nTwo\nThree"; }
+    };
+
+    PluginAudioProcessor processor;
+    {
+        BasePluginEditor plain (processor.getEngine());
+        std::unique_ptr<juce::Component> window (plain.createAboutWindow());
+        auto* about = dynamic_cast<AboutWindow*> (window.get());
+        ASSERT_NE (about, nullptr);
+        EXPECT_FALSE (about->showsCredits());
+        EXPECT_EQ (about->getInfoPane().aboutLogo, nullptr);
+    }
+
+    CreditedEngine engine;
+    Credited editor (engine);
+    editor.logo.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 786.0f, 205.7f)));
+    std::unique_ptr<juce::Component> window (editor.createAboutWindow());
+    auto* about = dynamic_cast<AboutWindow*> (window.get());
+    ASSERT_NE (about, nullptr);
+    EXPECT_TRUE (about->showsCredits());
+    EXPECT_EQ (about->getCredits().getTextLabel().getText(), "One\nTwo\nThree");
+    EXPECT_EQ (about->getCredits().getLineCount(), 3);
+    ASSERT_NE (about->getInfoPane().aboutLogo, nullptr);
+    EXPECT_NE (about->getInfoPane().aboutLogo.get(), &editor.logo) << "a copy";
 }
 
 TEST (AboutCredits, ScrollAndStartAgainBelowTheArea)

@@ -113,6 +113,73 @@ TEST_F (PresetLoad, DrumKitCarriesMasterBusChokesAndContainedNames)
     EXPECT_TRUE (core.getPresetLoadLog().endsWith ("begin 1;end 1;"));
 }
 
+// Saving a kit, a master bus or an instrument writes the metadata of what is loaded now: after
+// a scene or kit that changed it, none (what the bigger load put there is no item of its
+// own); while it still holds the values its own last load gave it, that item's.
+TEST_F (PresetLoad, ContainedTypesKeepMetadataOnlyWhileTheyHoldWhatTheirOwnLoadGave)
+{
+    auto metadata = [] (const char* tag, const char* author, const char* desc, const char* location)
+    {
+        ItemMetadata m;
+        m.tags.add (tag);
+        m.author = author;
+        m.desc = desc;
+        m.location = location;
+        return m;
+    };
+
+    set (source, "BD Tune", "75");
+    set (source, "Drum Kit Preset", "Factory Kit");
+    set (source, "Bass Drum Preset", "Factory BD");
+    Preset kit;
+    source.capturePreset (&kit, 1);
+    kit.metadata = metadata ("Punchy", "K48 Group", "An earlier kit", "Factory/Factory Kit");
+    Preset bd;
+    source.capturePreset (&bd, 4);
+    bd.metadata = metadata ("Deep", "K48 Group", "An earlier kick", "Factory/Factory BD");
+
+    load (target, bd, 4);
+    load (target, kit, 1);
+    EXPECT_EQ (target.getCurrentMetadata (1), kit.metadata);
+    // The kit held the kick as it was: the kick keeps its item's metadata.
+    EXPECT_EQ (target.getCurrentMetadata (4), bd.metadata);
+
+    // A scene whose kit is the same keeps the kit's metadata.
+    ScenePreset sameKit;
+    target.capturePreset (&sameKit, 0);
+    sameKit.metadata = metadata ("Scene", "Someone", "A scene", "User/Same");
+    load (target, sameKit, 0);
+    EXPECT_EQ (target.getCurrentMetadata (1), kit.metadata);
+
+    // A scene with another kit: the kit and the kick it changed have no metadata now; the
+    // master bus it did not change keeps whatever it had (none here).
+    set (source, "BD Tune", "20");
+    set (source, "Drum Kit Preset", "Scene Kit");
+    ScenePreset scene;
+    source.capturePreset (&scene, 0);
+    scene.metadata = metadata ("Scene", "Someone", "A scene", "User/Other");
+    load (target, scene, 0);
+    EXPECT_EQ (target.getCurrentMetadata (0), scene.metadata);
+
+    for (int type : { 1, 4 })
+    {
+        SCOPED_TRACE (type);
+        Preset saved;
+        target.capturePreset (&saved, type);
+        EXPECT_TRUE (saved.metadata.tags.isEmpty());
+        EXPECT_EQ (saved.metadata.author, "");
+        EXPECT_EQ (saved.metadata.desc, "");
+        EXPECT_EQ (saved.metadata.location, "");
+        EXPECT_EQ (target.getCurrentPreset (type)->metadata, ItemMetadata());
+    }
+
+    // Back to the values of the kit's own load (a browser's Cancel restores them): its
+    // metadata is back too.
+    load (target, sameKit, 0);
+    EXPECT_EQ (target.getCurrentMetadata (1), kit.metadata);
+    EXPECT_EQ (target.getCurrentMetadata (4), bd.metadata);
+}
+
 TEST_F (PresetLoad, MissingValuesReturnToTheirDefaults)
 {
     set (target, "BD Decay", "90");

@@ -106,6 +106,84 @@ TEST_P (HostLifetimeTest, CreateRestoreAutomatePlayDestroyRepeatedly)
     }
 }
 
+class LifetimeHostWindow : public juce::DocumentWindow
+{
+public:
+    explicit LifetimeHostWindow (juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+    }
+
+    ~LifetimeHostWindow() override { clearContentComponent(); }
+};
+
+// The open editor polls the engine every 25 ms on the plug-in's message thread while another
+// thread of the host prepares, plays and releases the instance again and again.
+TEST_P (HostLifetimeTest, EditorTicksWhileTheHostPreparesPlaysAndReleases)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    const juce::String formatName (GetParam());
+    juce::PluginDescription desc;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin (formatName, desc, error, {}, 48000.0, 128);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto layout = plugin->getBusesLayout();
+    for (auto& bus : layout.outputBuses)
+        bus = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (plugin->setBusesLayout (layout));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    {
+        LifetimeHostWindow window (*editor);
+        testing_support::pumpMessages (300);
+
+        const int rounds = juce::jlimit (2, 10, roundsFromEnvironment() / 5);
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            std::atomic<bool> done { false };
+
+            std::thread hostThread ([&] {
+                plugin->prepareToPlay (round % 2 == 0 ? 48000.0 : 44100.0, 128);
+                juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 128);
+
+                for (int n = 0; n < 60; ++n)
+                {
+                    juce::MidiBuffer midi;
+                    midi.addEvent (juce::MidiMessage::noteOn (10, 36 + (n % 12), (juce::uint8) 100), n % 100);
+                    buffer.clear();
+                    plugin->processBlock (buffer, midi);
+                    juce::Thread::sleep (1);
+                }
+
+                plugin->releaseResources();
+                done = true;
+            });
+
+            // The editor's poll runs meanwhile.
+            while (! done.load())
+                testing_support::pumpMessages (5);
+
+            hostThread.join();
+            testing_support::pumpMessages (60);
+        }
+    }
+
+    testing_support::pumpMessages (30);
+    editor.reset();
+    testing_support::pumpMessages (30);
+    plugin.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostLifetimeTest, ::testing::Values ("VST3", "LV2"),
                           [] (const auto& info) { return std::string (info.param); });
 } // namespace

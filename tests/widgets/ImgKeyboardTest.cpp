@@ -226,6 +226,39 @@ TEST_F (ImgKeyboardTest, KeysFollowTheKeyboardState)
     EXPECT_FALSE (keyboard->isKeyDown (62));
 }
 
+TEST_F (ImgKeyboardTest, EveryKeyboardPlaysIntoTheManagersOneState)
+{
+    auto first = makeOctave();
+    auto second = makeOctave();
+    auto& managerState = params.manager.getKeyboardState();
+    EXPECT_EQ (&first->getKeyboardState(), &managerState);
+    EXPECT_EQ (&second->getKeyboardState(), &managerState);
+
+    // A note played on one keyboard shows on the other.
+    first->getKeyboardState().noteOn (1, 67, 1.0f);
+    second->followKeyboardState();
+    EXPECT_TRUE (second->isKeyDown (67));
+
+    // A skin reload builds the keyboards again: the held note is still held and drawn.
+    first.reset();
+    second.reset();
+    EXPECT_TRUE (managerState.isNoteOn (1, 67));
+    auto rebuilt = makeOctave();
+    rebuilt->followKeyboardState();
+    EXPECT_TRUE (rebuilt->isKeyDown (67));
+    EXPECT_EQ (rebuilt->getKey (67).currentFrame, 1);
+    managerState.allNotesOff (0);
+
+    // A skin without a manager still gets a state of its own.
+    ControlSkin bare { nullptr };
+    bare.addImage ("white_2.png", makeStrip (2, 20, 80));
+    ImgKeyboard lone (element (R"(<ImgKeyboard x="0" y="0" w="40" h="90" firstKey="60"><key x="0" y="0" img="white_2.png"/></ImgKeyboard>)"), bare);
+    EXPECT_NE (&lone.getKeyboardState(), &managerState);
+    lone.getKeyboardState().noteOn (1, 60, 1.0f);
+    lone.followKeyboardState();
+    EXPECT_TRUE (lone.isKeyDown (60));
+}
+
 TEST_F (ImgKeyboardTest, BlackKeyShadows)
 {
     struct Case
