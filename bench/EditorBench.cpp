@@ -3,7 +3,10 @@
 // - the first open of an instance's editor with the default skin, from the editor request (the
 //   processor already made and prepared to play) until the skin is applied and the first frame
 //   painted; making and preparing the processor is reported apart, as information;
-// - a size change through the editor's skin sizes (1372 -> 2058 -> 1372);
+// - a size change through the editor's skin sizes (1372 -> 2058 -> 1372), end to end: from the
+//   size chosen as the settings menu chooses it, through the skin read and decoded at the new
+//   size, its components built and bound and the window resized to the editor's final size,
+//   to the first frame painted at that size;
 // - the editor's CPU while the sequencer plays a busy pattern through every effect (all meters
 //   moving) and while the instance is idle, with an audio thread calling processBlock in real
 //   time: CPU time of the message thread over a few seconds of its message loop, as % of one core,
