@@ -3,7 +3,10 @@
 // - the first open of an instance's editor with the default skin, from the editor request (the
 //   processor already made and prepared to play) until the skin is applied and the first frame
 //   painted; making and preparing the processor is reported apart, as information;
-// - a size change through the editor's skin sizes (1372 -> 2058 -> 1372);
+// - a size change through the editor's skin sizes (1372 -> 2058 -> 1372), end to end: from the
+//   size chosen as the settings menu chooses it, through the skin read and decoded at the new
+//   size, its components built and bound and the window resized to the editor's final size,
+//   to the first frame painted at that size;
 // - the editor's CPU while the sequencer plays a busy pattern through every effect (all meters
 //   moving) and while the instance is idle, with an audio thread calling processBlock in real
 //   time: CPU time of the message thread over a few seconds of its message loop, as % of one core,
@@ -16,6 +19,7 @@
 
 #include "BrumveltReadings.h"
 #include "drum_editor/DrumMachineEditor.h"
+#include "editor/AlertWindow.h"
 #include "engine/BrumveltEngineCore.h"
 #include "frame/Brumvelt.h"
 #include "frame/PluginAudioProcessor.h"
@@ -195,6 +199,39 @@ struct Instance
         return true;
     }
 
+    // A size chosen as the settings menu chooses it (the "GUI was changed" prompt follows), up
+    // to the first frame painted at the new size: the skin read and decoded, its components
+    // built and bound, the window resized to the editor's final size and painted whole.
+    bool changeSize (const SkinKey& key, int timeoutMs = 20000)
+    {
+        auto* e = editor();
+        if (e == nullptr || window == nullptr)
+            return false;
+
+        e->selectSkin (key, true, false);
+        const auto end = Clock::now() + std::chrono::milliseconds (timeoutMs);
+        auto* peer = window->getPeer();
+        for (;;)
+        {
+            if (! e->isLoadingSkin() && e->getCurrentSkin() == key && peer != nullptr)
+            {
+                // Whatever the load queued (the editor's own resize, the prompt) runs first.
+                for (int guard = 0; guard < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++guard)
+                {
+                }
+                if (window->getWidth() == e->getWidth() && window->getHeight() == e->getHeight()
+                    && peer->getBounds().getWidth() == window->getWidth() && peer->getBounds().getHeight() == window->getHeight())
+                    break;
+            }
+            if (Clock::now() > end)
+                return false;
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        peer->performAnyPendingRepaintsNow();
+        return true;
+    }
+
     void set (int index, int value)
     {
         if (auto* p = processor->getEngine().getParameterManager().getParameter (index))
@@ -265,7 +302,7 @@ struct Results
 {
     double firstOpenMs = -1.0, meanOpenMs = -1.0;
     double firstProcessorMs = -1.0, firstWindowMadeMs = -1.0;
-    double sizeUpMs = -1.0, sizeDownMs = -1.0;
+    double sizeUpMs = -1.0, sizeDownMs = -1.0, firstSizeUpMs = -1.0, firstSizeDownMs = -1.0;
     double playingMessage = -1.0, playingGui = -1.0;
     double idleMessage = -1.0, idleGui = -1.0;
     double playingWakeUps = -1.0, idleWakeUps = -1.0;
@@ -381,21 +418,33 @@ void BM_EditorSizeChange (benchmark::State& state)
         {
             const auto& key = i == 0 ? large : design;
             const auto start = Clock::now();
-            editor->selectSkin (key, false, false);
-            if (! instance.waitForSkin (key))
+            if (! instance.changeSize (key))
             {
                 state.SkipWithError ("the size change did not finish");
                 return;
             }
             taken[i] = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+
+            // Kept, as a user answers "GUI was changed" (not timed).
+            state.PauseTiming();
+            if (auto* alert = editor->getSkinSizeAlert())
+                editor->alertWindowResult (alert, K48::AlertWindow::okId);
+            pumpPending (50);
+            state.ResumeTiming();
         }
         state.SetIterationTime ((taken[0] + taken[1]) * 1e-3);
+        if (runs == 0)
+        {
+            results.firstSizeUpMs = taken[0];
+            results.firstSizeDownMs = taken[1];
+        }
         upMs += taken[0];
         downMs += taken[1];
         ++runs;
     }
     results.sizeUpMs = upMs / runs;
     results.sizeDownMs = downMs / runs;
+    state.counters["first_to_2058_ms"] = results.firstSizeUpMs;
     state.counters["to_2058_ms"] = results.sizeUpMs;
     state.counters["to_1372_ms"] = results.sizeDownMs;
 }
@@ -507,8 +556,10 @@ void printEditorTable()
     info ("  of which: editor, skin and window made", results.firstWindowMadeMs, "ms");
     info ("before it: processor made and prepared", results.firstProcessorMs, "ms");
     info ("open, mean of the 5 runs incl. the first", results.meanOpenMs, "ms");
-    goal ("size change 1372 -> 2058", results.sizeUpMs, 500.0, "ms");
-    goal ("size change 2058 -> 1372", results.sizeDownMs, 500.0, "ms");
+    goal ("size change 1372 -> 2058, first", results.firstSizeUpMs, 500.0, "ms");
+    goal ("size change 2058 -> 1372, first", results.firstSizeDownMs, 500.0, "ms");
+    goal ("size change 1372 -> 2058, mean of 3", results.sizeUpMs, 500.0, "ms");
+    goal ("size change 2058 -> 1372, mean of 3", results.sizeDownMs, 500.0, "ms");
     goal ("playing, message thread", results.playingMessage, 3.0, "%");
     info ("playing, all but the audio thread", results.playingGui, "%");
     info ("playing, message-thread wake-ups", results.playingWakeUps, "/s");

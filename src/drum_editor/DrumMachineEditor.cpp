@@ -527,6 +527,13 @@ void DrumMachineEditor::requestEditorSize()
     resizer.triggerAsyncUpdate();
 }
 
+void DrumMachineEditor::skinShown()
+{
+    // The height the new skin's views ask for, before the window is first painted at its new
+    // size: one resize and one frame instead of two.
+    resizer.handleUpdateNowIfNeeded();
+}
+
 void DrumMachineEditor::AsyncEditorResizer::handleAsyncUpdate()
 {
     if (width <= 0 || height <= 0)

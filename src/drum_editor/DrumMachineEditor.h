@@ -86,6 +86,7 @@ public:
     void skinsInitialised() override;
     void skinLoadStarting() override;
     void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) override;
+    void skinShown() override;
     void updateFromEngine (bool visible) override;
     // After a second of polls that found no note and no level anywhere.
     bool isEngineDisplayQuiet() const override { return quietPolls >= quietPollsBeforeSlowing; }

@@ -224,6 +224,7 @@ public:
     void parameterChanged (Parameter* parameter) override;
     void parameterControllerChanged (ParameterController*) override {}
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
+    void paintOverChildren (juce::Graphics&) override;
     void buttonClicked (juce::Button*) override {}
     void buttonStateChanged (juce::Button*) override {}
 

@@ -30,12 +30,26 @@ bool namesImage (const juce::String& value)
 // Skins built by the editors of this module (a host holding the plug-in sees one per window
 // only when the window rebuilds its GUI).
 std::atomic<int> skinBuilds { 0 };
+std::atomic<int> skinFramesPainted { 0 };
 } // namespace
 
 // Exported so that a program hosting the built plug-in can tell a reopened window from a rebuilt GUI.
 extern "C" __attribute__ ((visibility ("default"))) int brumveltSkinBuildCount() noexcept
 {
     return skinBuilds.load();
+}
+
+// Frames painted by the editors of this module with a skin shown; exported so that a program
+// hosting the built plug-in can time a window's first frame.
+extern "C" __attribute__ ((visibility ("default"))) int brumveltSkinFramesPainted() noexcept
+{
+    return skinFramesPainted.load();
+}
+
+void BasePluginEditor::paintOverChildren (juce::Graphics&)
+{
+    if (guiRoot != nullptr && guiRoot->isVisible())
+        ++skinFramesPainted;
 }
 
 //==============================================================================
@@ -252,6 +266,7 @@ void BasePluginEditor::startSkinLoad (bool threaded)
     if (! threaded)
     {
         skinLoader->loadSkin();
+        skinLoader->trimHeap();
         skinLoader->finishLoading();
     }
 }
@@ -412,8 +427,10 @@ BasePluginEditor::SkinLoader::~SkinLoader()
 void BasePluginEditor::SkinLoader::stop()
 {
     tick.stop();
+    finisher.cancel();
     signalThreadShouldExit();
     waitForThreadToExit (-1);
+    finisher.cancel();
 }
 
 void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::File& newFile, const juce::String& newText,
@@ -429,9 +446,14 @@ void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::Fil
     rootElement = {};
     loading = 0;
     done = 0;
+    finisher.cancel();
 
     if (threaded)
+    {
+        loading = 1;
+        startThread();
         tick.start (50);
+    }
 }
 
 bool BasePluginEditor::SkinLoader::shouldGiveUp() const
@@ -439,21 +461,14 @@ bool BasePluginEditor::SkinLoader::shouldGiveUp() const
     return juce::Thread::getCurrentThread() == this && threadShouldExit();
 }
 
-void BasePluginEditor::SkinLoader::timerTick()
+void BasePluginEditor::SkinLoader::finishIfDone()
 {
-    if (loading.exchange (1) == 0)
-    {
-        done = 0;
-        startThread();
-    }
-
     if (done.exchange (0) == 1)
     {
         tick.stop();
+        finisher.cancel();
         finishLoading();
     }
-
-    repaint();
 }
 
 void BasePluginEditor::SkinLoader::run()
@@ -467,7 +482,15 @@ void BasePluginEditor::SkinLoader::run()
         return;
 
     loadSkin();
+    const bool trim = rootElement.isValid();
     done = 1;
+    finisher.trigger();
+
+    // While the message thread builds the components.
+#if defined(__GLIBC__)
+    if (trim)
+        malloc_trim (0);
+#endif
 }
 
 void BasePluginEditor::SkinLoader::loadSkin()
@@ -495,12 +518,17 @@ void BasePluginEditor::SkinLoader::loadSkin()
 
         if (! shouldGiveUp())
             skin->preloadImages (names, [this] { return shouldGiveUp(); });
+    }
+}
+
+void BasePluginEditor::SkinLoader::trimHeap()
+{
 #if defined(__GLIBC__)
-        // The decoders' scratch (compressed entries, row buffers, inflate windows) was freed
-        // in the helper threads' own arenas, which glibc keeps; give it back to the system.
+    // The decoders' scratch (compressed entries, inflated image data, inflate windows) was
+    // freed in the helper threads' own arenas, which glibc keeps; give it back to the system.
+    if (rootElement.isValid())
         malloc_trim (0);
 #endif
-    }
 }
 
 // Collects the image names of the tree in the order getImage would meet them.

@@ -4,9 +4,10 @@
 #include "widgets/PackageSkin.h"
 
 // The overlay shown while a skin loads, with the thread that reads the package and decodes its
-// images and the 50 ms tick that starts the thread and finishes the load. Components are built
-// on the message thread when the thread is done, so the message-manager lock is never held for
-// the file work and the overlay keeps repainting.
+// images. The thread starts at once and, when done, has the message thread finish the load
+// (a 50 ms tick does the same should that message be lost). Components are built on the
+// message thread when the thread is done, so the message-manager lock is never held for the
+// file work and the overlay keeps repainting.
 class BasePluginEditor::SkinLoader : public juce::Component,
                                      public juce::Thread
 {
@@ -14,11 +15,13 @@ public:
     explicit SkinLoader (BasePluginEditor& editor);
     ~SkinLoader() override;
 
-    // Message thread: the key and file to load and the overlay text; threaded starts the tick.
+    // Message thread: the key and file to load and the overlay text; threaded starts the thread.
     void begin (const SkinKey& key, const juce::File& file, const juce::String& text, bool threaded);
 
     // Reads the package: its description and every image it names. Any thread.
     void loadSkin();
+    // Gives the decoders' freed scratch back to the system after a load (same thread).
+    void trimHeap();
     // Message thread: builds the components, hides the overlay and applies the skin.
     void finishLoading();
 
@@ -36,7 +39,7 @@ public:
     std::atomic<int> done { 0 };
 
 private:
-    void timerTick();
+    void finishIfDone();
     bool shouldGiveUp() const;
     void readImagesOf (const juce::ValueTree& element, juce::StringArray& descriptionsSeen, int depth);
 
@@ -47,7 +50,8 @@ private:
     juce::ValueTree rootElement;
     juce::String text;
 
-    GuardedTimer tick { [this] { timerTick(); } };
+    GuardedTimer tick { [this] { finishIfDone(); } };
+    GuardedAsyncUpdater finisher { [this] { finishIfDone(); } };
 
     JUCE_DECLARE_NON_COPYABLE (SkinLoader)
 };

@@ -1,6 +1,7 @@
 #include "widgets/PackageSkin.h"
 #include "widgets/JpegDecode.h"
 #include "widgets/PngCheck.h"
+#include "widgets/PngDecode.h"
 #include "widgets/SkinElementTypes.h"
 #include "widgets/SkinLimits.h"
 #include "content/PackageFile.h"
@@ -332,9 +333,9 @@ bool PackageSkin::mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSo
 
 juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 {
-    // The PNG decoder crashes on any error in its input, so it only sees PNGs checked whole.
-    if (PngCheck::isTakenAsPng (data.getData(), data.getSize()) && ! PngCheck::isValid (data.getData(), data.getSize()))
-        return {};
+    // Only PNGs checked whole are decoded, ours straight into the image.
+    if (PngCheck::isTakenAsPng (data.getData(), data.getSize()))
+        return PngDecode::decode (data.getData(), data.getSize());
 
     // The JPEG decoder carries on after fatal errors; ours stops cleanly.
     if (JpegDecode::isJpeg (data.getData(), data.getSize()))

@@ -1,11 +1,15 @@
 #include "widgets/PngCheck.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace PngCheck
 {
@@ -160,6 +164,17 @@ public:
     }
 
     bool isComplete() const noexcept { return pass == numPasses; }
+
+    // Inflated bytes of the whole image, filter bytes included.
+    std::uint64_t totalBytes() const noexcept
+    {
+        std::uint64_t total = 0;
+
+        for (int p = 0; p < numPasses; ++p)
+            total += passes[p].rows * passes[p].rowBytes;
+
+        return total;
+    }
 
 private:
     struct Pass
@@ -352,6 +367,119 @@ Result checkChunks (const std::uint8_t* d, size_t size) noexcept
         pos += 12 + (size_t) length;
     }
 }
+// The first pass for the common case of a sound file: the chunks walked as checkChunks walks
+// them, but the image data inflated whole, at the end, by a faster inflater. True only when
+// the file is valid; on anything else the careful pass decides and names the fault (a fault
+// in the image data comes first there, chunk by chunk). Only streams with the full 32 KiB
+// window and no preset dictionary are taken: for those both inflaters accept the same data.
+bool inflateAtOnce (const std::uint8_t* d, size_t size, Inflated& out) noexcept
+{
+    // Output held at once here; anything larger is left to the careful pass.
+    constexpr std::uint64_t maxInflatedBytes = 64u * 1024 * 1024;
+
+    Header header;
+    bool hasHeader = false, hasPalette = false, hasImageData = false, imageDataClosed = false;
+    std::vector<std::uint8_t> compressed;
+    size_t pos = sizeof (signature);
+
+    try
+    {
+        for (;;)
+        {
+            if (size - pos < 12)
+                return false;
+
+            const auto length = bigEndian32 (d + pos);
+            const auto* type = d + pos + 4;
+            const auto* body = d + pos + 8;
+
+            if (length > maxChunkLength || ! (isLetter (type[0]) && isLetter (type[1]) && isLetter (type[2]) && isLetter (type[3]))
+                || length > size - pos - 12
+                || crc32 (crc32 (0L, Z_NULL, 0), type, (uInt) length + 4) != bigEndian32 (body + length))
+                return false;
+
+            const bool isImageData = isType (type, "IDAT");
+
+            if ((! hasHeader && ! isType (type, "IHDR")) || length > (isImageData ? maxIdatLength (header) : maxChunkBytes))
+                return false;
+
+            if (hasImageData && ! isImageData)
+                imageDataClosed = true;
+
+            if (isType (type, "IHDR"))
+            {
+                if (hasHeader || length != 13 || ! readHeader (body, header))
+                    return false;
+
+                hasHeader = true;
+            }
+            else if (isType (type, "PLTE"))
+            {
+                if (hasPalette || hasImageData || length == 0 || length % 3 != 0 || length > 3 * 256
+                    || (header.colourType & 2) == 0)
+                    return false;
+
+                hasPalette = true;
+            }
+            else if (isImageData)
+            {
+                if ((header.colourType == 3 && ! hasPalette) || imageDataClosed)
+                    return false;
+
+                if (! hasImageData)
+                    out.prefixBytes = pos;
+
+                hasImageData = true;
+                compressed.insert (compressed.end(), body, body + length);
+            }
+            else if (isType (type, "IEND"))
+            {
+                break;
+            }
+            else if ((type[0] & 0x20) == 0)
+            {
+                return false;
+            }
+
+            pos += 12 + (size_t) length;
+        }
+
+        if (! hasImageData || bigEndian32 (d + pos) != 0)
+            return false;
+
+        // Zlib header: deflate with a 32 KiB window, no preset dictionary.
+        if (compressed.size() < 2 || compressed[0] != 0x78 || (compressed[1] & 0x20) != 0)
+            return false;
+
+        Scanlines scanlines (header);
+        const auto expected = scanlines.totalBytes();
+
+        if (expected == 0 || expected > maxInflatedBytes)
+            return false;
+
+        // One byte more than expected, so a stream that holds too much does not fit.
+        out.bytes.reset (new std::uint8_t[(size_t) expected + 1]);
+        auto* inflated = out.bytes.get();
+        auto* decompressor = libdeflate_alloc_decompressor();
+
+        if (decompressor == nullptr)
+            return false;
+
+        size_t consumed = 0, produced = 0;
+        const auto result = libdeflate_zlib_decompress_ex (decompressor, compressed.data(), compressed.size(),
+                                                           inflated, (size_t) expected + 1, &consumed, &produced);
+        libdeflate_free_decompressor (decompressor);
+
+        out.size = produced;
+
+        return result == LIBDEFLATE_SUCCESS && consumed == compressed.size() && produced == expected
+            && scanlines.take (inflated, produced) == Result::valid && scanlines.isComplete();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 bool isTakenAsPng (const void* data, size_t size) noexcept
@@ -367,6 +495,17 @@ Result check (const void* data, size_t size) noexcept
     if (d == nullptr || size < sizeof (signature) || std::memcmp (d, signature, sizeof (signature)) != 0)
         return Result::notPng;
 
-    return checkChunks (d, size);
+    Inflated inflated;
+    return inflateAtOnce (d, size, inflated) ? Result::valid : checkChunks (d, size);
+}
+
+bool inflateIfValid (const void* data, size_t size, Inflated& inflated) noexcept
+{
+    const auto* d = static_cast<const std::uint8_t*> (data);
+
+    if (d == nullptr || size < sizeof (signature) || std::memcmp (d, signature, sizeof (signature)) != 0)
+        return false;
+
+    return inflateAtOnce (d, size, inflated);
 }
 } // namespace PngCheck

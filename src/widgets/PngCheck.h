@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 // PNG data from a skin is checked completely before it reaches the image decoder: the
 // decoder cannot recover from any error it meets in a file (it jumps into a stack frame
@@ -34,9 +36,22 @@ enum class Result
 // bytes 1 to 3 only ("PNG"), so this is looser than the full signature.
 bool isTakenAsPng (const void* data, size_t size) noexcept;
 
-// The whole file checked, chunk by chunk, with the image data inflated in small steps
-// (never the whole image at once) and every scanline's filter type looked at.
+// The whole file checked, chunk by chunk, and every scanline's filter type looked at. A
+// sound file's image data is inflated whole (up to 64 MiB) by a fast inflater; anything
+// that fails there is checked again with the image data inflated in small steps, which
+// names the fault.
 Result check (const void* data, size_t size) noexcept;
 
 inline bool isValid (const void* data, size_t size) noexcept { return check (data, size) == Result::valid; }
+
+// A file's image data, inflated (filter bytes included), and where its first IDAT chunk starts.
+struct Inflated
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    size_t size = 0, prefixBytes = 0;
+};
+
+// The fast pass of check alone: true, with the image data inflated, only when it finds the
+// file valid; false leaves the verdict to check.
+bool inflateIfValid (const void* data, size_t size, Inflated& inflated) noexcept;
 } // namespace PngCheck

@@ -284,6 +284,20 @@ std::vector<Case> cases()
               data.data.resize (3);
               c.insert (c.end() - 1, { { "IDAT", {} }, second });
           }), Result::valid },
+        { "image data with a 1 KiB zlib window", editedChunks ([raw] (auto& c) {
+              z_stream z {};
+              deflateInit2 (&z, 9, Z_DEFLATED, 10, 8, Z_DEFAULT_STRATEGY);
+              Bytes out (deflateBound (&z, (uLong) raw.size()) + 16);
+              z.next_in = const_cast<Bytef*> (raw.data());
+              z.avail_in = (uInt) raw.size();
+              z.next_out = out.data();
+              z.avail_out = (uInt) out.size();
+              deflate (&z, Z_FINISH);
+              out.resize (out.size() - z.avail_out);
+              deflateEnd (&z);
+              c.erase (std::remove_if (c.begin(), c.end(), [] (auto& k) { return k.type == "IDAT"; }), c.end());
+              c.insert (c.end() - 1, { "IDAT", out });
+          }), Result::valid },
         { "unknown ancillary chunk", editedChunks ([] (auto& c) { c.insert (c.begin() + 1, { "vpAg", { 1, 2 } }); }), Result::valid },
         { "interlaced, empty third pass skipped", interlacedPng (interlacedRaw), Result::valid, interlacedColour },
         { "palette", makePng (header (width, height, 8, 3), paletteScanlines(), { { "PLTE", palette } }), Result::valid, paletteColour },
