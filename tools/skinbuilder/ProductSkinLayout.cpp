@@ -3,6 +3,7 @@
 // Every name the editor looks up comes from the contract table; the other controls bind
 // the remaining parameters of the instrument by their names.
 #include "ProductSkinArt.h"
+#include "parameters/BoundedXml.h"
 #include "ProductSkinContract.h"
 #include "BrumveltBinaryData.h"
 
@@ -38,7 +39,8 @@ const std::map<juce::String, ParamInfo>& params()
     static const auto table = []
     {
         std::map<juce::String, ParamInfo> t;
-        auto xml = juce::parseXML (juce::String::fromUTF8 (BrumveltData::PluginParameters_xml, BrumveltData::PluginParameters_xmlSize));
+        auto xml = BoundedXml::parse (juce::String::fromUTF8 (BrumveltData::PluginParameters_xml, BrumveltData::PluginParameters_xmlSize),
+                                      BoundedXml::maxItemBytes);
         if (xml == nullptr)
             return t;
 
