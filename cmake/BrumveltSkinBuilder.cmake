@@ -7,6 +7,7 @@ file(GLOB BV_SKINBUILDER_SOURCES CONFIGURE_DEPENDS
 add_executable(brumvelt_skinbuilder
     ${BV_SKINBUILDER_SOURCES}
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
 target_include_directories(brumvelt_skinbuilder PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")

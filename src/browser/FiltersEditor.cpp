@@ -1,4 +1,6 @@
 #include "browser/FiltersEditor.h"
+#include "content/ContentFiles.h"
+#include "parameters/BoundedXml.h"
 
 FiltersEditor::FiltersEditor (const juce::File& file) : userFilterFile (file)
 {
@@ -22,7 +24,8 @@ FiltersEditor::~FiltersEditor() = default;
 void FiltersEditor::rebuildDesign()
 {
     // A missing or unreadable file reads as an empty design.
-    userFilter = userFilterFile.existsAsFile() ? TagFilter::fromXmlText (userFilterFile.loadFileAsString()) : TagFilter();
+    juce::String text;
+    userFilter = ContentFiles::readText (userFilterFile, text, BoundedXml::maxSettingsBytes) ? TagFilter::fromXmlText (text) : TagFilter();
     userFilter.removeGroupsNamed (factoryFilter.getGroupNames());
     userFilter.removeTags (factoryFilter.getAllTags());
 

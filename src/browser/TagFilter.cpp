@@ -1,4 +1,5 @@
 #include "browser/TagFilter.h"
+#include "parameters/BoundedXml.h"
 #include "content/PackageContent.h"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
 
 TagFilter TagFilter::fromXmlText (const juce::String& text)
 {
-    auto xml = juce::parseXML (text);
+    auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
 
     if (xml == nullptr)
         return {};
@@ -407,5 +408,10 @@ TagFilter readFilterEntry (const PackageContent& package)
     if (stream == nullptr)
         return {};
 
-    return TagFilter::fromXmlText (stream->readEntireStreamAsString());
+    juce::MemoryBlock data;
+
+    if (! BoundedXml::readData (*stream, data, BoundedXml::maxSettingsBytes))
+        return {};
+
+    return TagFilter::fromXmlText (BoundedXml::decodeText (data.getData(), data.getSize()));
 }

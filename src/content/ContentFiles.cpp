@@ -1,4 +1,5 @@
 #include "content/ContentFiles.h"
+#include "parameters/BoundedXml.h"
 
 #include <cstdio>
 
@@ -6,37 +7,17 @@ namespace ContentFiles
 {
 juce::String decodeText (const void* data, size_t numBytes)
 {
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    const bool utf16 = numBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
-    const bool utf8Bom = numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
-
-    if (utf16 || utf8Bom || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes))
-        return juce::String::createStringFromData (data, (int) numBytes);
-
-    // Not UTF-8: older files were written in a single-byte code page; read them as Latin-1.
-    juce::String text;
-    text.preallocateBytes (numBytes * 2);
-
-    for (size_t i = 0; i < numBytes; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) bytes[i]);
-
-    return text;
+    return BoundedXml::decodeText (data, numBytes);
 }
 
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes)
 {
-    const auto total = stream.getTotalLength();
+    juce::MemoryBlock data;
 
-    if (total > maxBytes)
+    if (! BoundedXml::readData (stream, data, maxBytes))
         return false;
 
-    juce::MemoryOutputStream out;
-    const auto copied = out.writeFromInputStream (stream, maxBytes + 1);
-
-    if (copied > maxBytes)
-        return false;
-
-    text = decodeText (out.getData(), out.getDataSize());
+    text = decodeText (data.getData(), data.getSize());
     return true;
 }
 
@@ -53,68 +34,17 @@ bool readText (const juce::File& file, juce::String& text, juce::int64 maxBytes)
 
 bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    // Reads the opened file to its end; JUCE's own loop asks the path for the length,
-    // which after an atomic replace already belongs to the next version.
-    juce::MemoryOutputStream out (data, false);
-    juce::HeapBlock<char> buffer (65536);
-
-    for (;;)
-    {
-        const int n = in.read (buffer, 65536);
-
-        if (n <= 0)
-            break;
-
-        out.write (buffer, (size_t) n);
-
-        if ((juce::int64) out.getDataSize() > maxBytes)
-            return false;
-    }
-
-    out.flush();
-    return true;
+    return BoundedXml::readData (file, data, maxBytes);
 }
-
-namespace
-{
-// JUCE's parser accepts documents whose end is missing; a cut-off file must not read as a shorter one.
-bool endsWithRootElement (const juce::String& text, const juce::XmlElement& root)
-{
-    const auto end = text.trimEnd();
-    return end.endsWith ("</" + root.getTagName() + ">") || (end.endsWith ("/>") && root.getNumChildElements() == 0);
-}
-} // namespace
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool outerElementOnly)
 {
-    if (text.isEmpty() || text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-
-    juce::XmlDocument doc (text);
-    auto xml = doc.getDocumentElement (outerElementOnly);
-
-    if (xml == nullptr || ! endsWithRootElement (text, *xml))
-        return nullptr;
-
-    return xml;
+    return BoundedXml::parse (text, maxItemBytes, outerElementOnly);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, bool outerElementOnly)
 {
-    juce::String text;
-
-    if (! readText (file, text))
-        return nullptr;
-
-    return parseXml (text, outerElementOnly);
+    return BoundedXml::parseFile (file, maxItemBytes, outerElementOnly);
 }
 
 juce::String toText (const juce::XmlElement& element)
@@ -147,7 +77,8 @@ bool replaceWithDataAtomically (const juce::File& target, const void* data, size
         if (! out.openedOk())
             return false;
 
-        if (! out.write (data, numBytes))
+        // An empty item is an empty file: nothing is written (its data may be null).
+        if (numBytes > 0 && ! out.write (data, numBytes))
         {
             out.flush();
             temp.deleteFile();

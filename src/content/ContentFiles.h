@@ -3,9 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // Bounded, careful reading and atomic writing of content files (presets,
-// side files, item texts). Outside files are never trusted: sizes are
-// checked before reading and DTDs are refused, so entity expansion cannot
-// blow up memory.
+// side files, item texts). Outside files are never trusted: XML goes through
+// BoundedXml, which checks size, document types and nesting before parsing.
 namespace ContentFiles
 {
 constexpr juce::int64 maxItemBytes = 32 * 1024 * 1024;     // a preset, pattern or side file
@@ -24,7 +23,8 @@ bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxB
 // Reads at most maxBytes from the stream; fails when there is more.
 bool readText (juce::InputStream& stream, juce::String& text, juce::int64 maxBytes = maxItemBytes);
 
-// Parses XML text; null for malformed text and for documents with a DTD.
+// Parses XML text through BoundedXml (item size cap); null for malformed, cut-off or
+// too deeply nested text and for documents with a DTD.
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool outerElementOnly = false);
 
 // readText + parseXml.

@@ -1,4 +1,5 @@
 #include "content/PackageContent.h"
+#include "parameters/BoundedXml.h"
 #include "content/ContentFiles.h"
 
 PackageContent::PackageContent (ContentHost* o, const juce::String& n, int t,
@@ -123,7 +124,9 @@ juce::String PackageContent::exportItem (const juce::String& itemName, const juc
         return {};
 
     juce::MemoryBlock data;
-    juce::MemoryOutputStream (data, false).writeFromInputStream (*stream, -1);
+
+    if (! BoundedXml::readData (*stream, data, PackageFile::maxEntryBytes))
+        return {};
 
     if (! dir.isDirectory() && ! dir.createDirectory())
         return {};

@@ -1,4 +1,5 @@
 #include "drum_editor/DrumEditorIcons.h"
+#include "parameters/BoundedXml.h"
 
 #include "widgets/DefaultLookAndFeel.h"
 
@@ -23,7 +24,7 @@ const char* getSvgText (Id id) noexcept
 
 std::unique_ptr<juce::Drawable> create (Id id)
 {
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 (getSvgText (id))))
+    if (auto xml = BoundedXml::parse (juce::String::fromUTF8 (getSvgText (id)), BoundedXml::maxSettingsBytes))
         if (auto drawable = juce::Drawable::createFromSVG (*xml))
             return drawable;
 

@@ -1,4 +1,5 @@
 #include "drum_editor/PatternImporter.h"
+#include "parameters/BoundedXml.h"
 
 #include "content/ContentFiles.h"
 #include "content/ContentSource.h"
@@ -88,7 +89,8 @@ bool PatternImporter::loadPatternXmlText (const juce::String& text)
     if (! text.startsWith (xmlDeclaration))
         return false;
 
-    const auto xml = ContentFiles::parseXml (text);
+    // Pasted text is held to the size of a dropped file.
+    const auto xml = BoundedXml::parse (text, maxDroppedFileBytes);
     sourceTree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     patternName = sourceTree.getProperty ("name").toString();
 

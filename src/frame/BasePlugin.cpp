@@ -1,4 +1,5 @@
 #include "frame/BasePlugin.h"
+#include "parameters/BoundedXml.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "content/ContentFiles.h"
@@ -7,37 +8,6 @@
 
 namespace
 {
-// The parser recurses per nested element; deeper text is refused before it can exhaust the stack.
-bool isNestedWithin (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (previous == '<')
-        {
-            if (c == '/')
-                --depth;
-            else if (c != '?' && c != '!')
-                ++depth;
-        }
-        else if (previous == '/' && c == '>')
-        {
-            --depth;
-        }
-
-        if (depth > maxDepth)
-            return false;
-
-        previous = c;
-    }
-
-    return true;
-}
-
 thread_local bool renderingBlock = false;
 
 struct ScopedRenderingBlock
@@ -1036,10 +1006,7 @@ void BasePlugin::restoreHostAutomationMap (const juce::ValueTree& tree)
 
 std::unique_ptr<juce::XmlElement> BasePlugin::parseUntrustedXml (const juce::String& text)
 {
-    if (! isNestedWithin (text, 64))
-        return {};
-
-    return ContentFiles::parseXml (text);
+    return BoundedXml::parse (text, BoundedXml::maxStateBytes);
 }
 
 juce::String BasePlugin::getHostAutomationTemplateExtension() const

@@ -1,4 +1,5 @@
 #include "frame/DrumMap.h"
+#include "parameters/BoundedXml.h"
 #include "frame/DrumMachine.h"
 #include "frame/SharedIdentifiers.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -199,7 +200,7 @@ bool DrumMap::loadFile (const juce::File& file)
     if (! file.hasFileExtension (SharedIdentifiers::drumMapExtension()) && ! file.hasFileExtension (getFileExtension()))
         return false;
 
-    auto xml = juce::parseXML (file.loadFileAsString());
+    auto xml = BoundedXml::parseFile (file, BoundedXml::maxSettingsBytes);
 
     if (xml == nullptr)
         return false;

@@ -1,4 +1,5 @@
 #include "parameters/MidiControlMap.h"
+#include "parameters/BoundedXml.h"
 
 MidiControlMap::MidiControlMap (ParameterManager* manager) : parameterManager (manager)
 {
@@ -167,8 +168,7 @@ bool MidiControlMap::readFromXml (const juce::XmlElement* element)
 
 bool MidiControlMap::loadFromFile (const juce::File& file)
 {
-    juce::XmlDocument document (file);
-    const auto root = document.getDocumentElement();
+    const auto root = BoundedXml::parseFile (file, BoundedXml::maxSettingsBytes);
     return readFromXml (root.get());
 }
 

@@ -1,4 +1,5 @@
 #include "parameters/ParameterManager.h"
+#include "parameters/BoundedXml.h"
 #include "parameters/CommonFloatParameters.h"
 #include "parameters/NoteNames.h"
 
@@ -99,7 +100,7 @@ void ParameterManager::loadParameterTable (const char* text, int length)
         return;
 
     const auto document = juce::String::fromUTF8 (text, length);
-    if (auto root = juce::parseXML (document))
+    if (auto root = BoundedXml::parse (document, BoundedXml::maxItemBytes))
         loadParameterTableXml (*root);
 }
 

@@ -1,4 +1,5 @@
 #include "sequencer/Pattern.h"
+#include "parameters/BoundedXml.h"
 #include "sequencer/StepVelocity.h"
 
 #include <cmath>
@@ -467,12 +468,11 @@ juce::Result Pattern::loadFromFile (const juce::File& file)
     if (! file.existsAsFile())
         return juce::Result::fail ("Pattern file not found: " + file.getFullPathName());
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return juce::Result::fail ("Pattern file cannot be read: " + file.getFullPathName());
+    auto refusal = BoundedXml::Refusal::none;
+    auto xml = BoundedXml::parseFile (file, BoundedXml::maxSettingsBytes, false, &refusal);
 
-    const auto text = in.readEntireStreamAsString();
-    auto xml = juce::parseXML (text);
+    if (refusal == BoundedXml::Refusal::unreadable)
+        return juce::Result::fail ("Pattern file cannot be read: " + file.getFullPathName());
 
     // Anything but a "Pattern" document is refused before the pattern is touched.
     if (xml == nullptr || ! xml->hasTagName ("Pattern"))
@@ -496,7 +496,7 @@ std::unique_ptr<Pattern> Pattern::createFromXmlText (const juce::String& text, c
 {
     auto p = std::make_unique<Pattern>();
 
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes))
         p->readFromValueTree (juce::ValueTree::fromXml (*xml));
     else
         p->readFromValueTree ({});
@@ -559,7 +559,7 @@ std::unique_ptr<Pattern> Pattern::readLegacyXml (const juce::XmlElement& element
 
 std::unique_ptr<Pattern> Pattern::readLegacyFile (const juce::String& text)
 {
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes))
         return readLegacyXml (*xml, false);
 
     return std::make_unique<Pattern>();

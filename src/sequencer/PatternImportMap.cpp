@@ -1,4 +1,5 @@
 #include "sequencer/PatternImportMap.h"
+#include "parameters/BoundedXml.h"
 
 namespace PatternProducts
 {
@@ -164,7 +165,7 @@ juce::Result PatternImportMaps::importPatternFile (Pattern& target, const juce::
     if (! file.existsAsFile())
         return juce::Result::fail ("Pattern file not found: " + file.getFullPathName());
 
-    auto xml = juce::parseXML (file);
+    auto xml = BoundedXml::parseFile (file, BoundedXml::maxSettingsBytes);
     if (xml == nullptr || ! xml->hasTagName ("Pattern"))
         return juce::Result::fail ("Not a pattern file: " + file.getFileName());
 
@@ -178,7 +179,7 @@ int PatternImportMaps::getPastedTextKind (const juce::String& text)
     if (! text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
         return -1;
 
-    auto xml = juce::parseXML (text);
+    auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
     if (xml == nullptr || ! xml->hasTagName ("Pattern"))
         return -1;
 
@@ -201,7 +202,11 @@ std::unique_ptr<Pattern> PatternImportMaps::patternFromPastedText (const juce::S
     if (kind < 0)
         return nullptr;
 
-    auto xml = juce::parseXML (text);
+    auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
+
+    if (xml == nullptr)
+        return nullptr;
+
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (kind != PatternProducts::ownProductIndex)

@@ -1,4 +1,5 @@
 #include "widgets/Include.h"
+#include "parameters/BoundedXml.h"
 #include "widgets/AttributeReaders.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/Skin.h"
@@ -119,7 +120,7 @@ juce::ValueTree readIncludedPanelElement (Skin& skin, const juce::String& entryN
     if (text.isEmpty() || ! isWithinDescriptionLimits (text))
         return {};
 
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = BoundedXml::parse (text, SkinLimits::maxDescriptionBytes);
     if (xml == nullptr)
         return {};
 

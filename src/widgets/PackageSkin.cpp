@@ -1,4 +1,5 @@
 #include "widgets/PackageSkin.h"
+#include "parameters/BoundedXml.h"
 #include "widgets/JpegDecode.h"
 #include "widgets/PngCheck.h"
 #include "widgets/PngDecode.h"
@@ -7,6 +8,7 @@
 #include "content/PackageFile.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -244,7 +246,7 @@ juce::String PackageSkin::readEntryAsString (const juce::String& entryName)
     if (! readExactEntry (entryName, SkinLimits::maxEntryBytes, data))
         return {};
 
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    return BoundedXml::decodeText (data.getData(), data.getSize());
 }
 
 void PackageSkin::readEntry (const juce::String& entryName, juce::MemoryBlock& destination)
@@ -296,7 +298,7 @@ juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptio
     if (! readExactEntry (chosen, SkinLimits::maxDescriptionBytes, data))
         return {};
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto text = BoundedXml::decodeText (data.getData(), data.getSize());
 
     if (! isWithinDescriptionLimits (text))
     {
@@ -304,8 +306,7 @@ juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptio
         return {};
     }
 
-    juce::XmlDocument document (text);
-    const auto root = document.getDocumentElement();
+    const auto root = BoundedXml::parse (text, SkinLimits::maxDescriptionBytes);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (SkinElementTypes::PluginEditor.toString()))
         return {};
@@ -340,6 +341,11 @@ juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
     // The JPEG decoder carries on after fatal errors; ours stops cleanly.
     if (JpegDecode::isJpeg (data.getData(), data.getSize()))
         return JpegDecode::decode (data.getData(), data.getSize());
+
+    // JUCE's GIF decoder reads outside its tables on crafted input, and no check short of
+    // decoding covers its compressed stream: skins hold PNG and JPEG images only.
+    if (data.getSize() >= 3 && std::memcmp (data.getData(), "GIF", 3) == 0)
+        return {};
 
     juce::MemoryInputStream in (data, false);
 

@@ -1,4 +1,5 @@
 #include "widgets/ThemeIcons.h"
+#include "parameters/BoundedXml.h"
 
 namespace ThemeIcons
 {
@@ -32,7 +33,7 @@ std::unique_ptr<juce::Drawable> createFromSvgText (const char* text, int numByte
     if (text == nullptr || numBytes <= 0)
         return {};
 
-    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text, numBytes));
+    auto xml = BoundedXml::parse (juce::String::fromUTF8 (text, numBytes), BoundedXml::maxSettingsBytes);
     if (xml == nullptr || ! xml->hasTagName ("svg"))
         return {};
 

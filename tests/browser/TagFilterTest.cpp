@@ -2,6 +2,7 @@
 
 #include "browser/TagFilter.h"
 #include "BrowserTestSupport.h"
+#include "support/HostileXml.h"
 
 using browser_test::split;
 
@@ -198,5 +199,19 @@ TEST (TagFilter, IntersectStrings)
         EXPECT_EQ (a, before);
         intersectStrings (a, split (c.b));
         EXPECT_EQ (a.joinIntoString ("|"), juce::String (c.expected));
+    }
+}
+
+// Hostile filter files read as no filter at all; a Latin-1 byte in a comment leaves the design.
+TEST (TagFilter, HostileTextsReadAsEmpty)
+{
+    const auto design = makeFilter ("Drums:Kick|Snare*;Tone:Dark");
+    const auto valid = design.toXmlText();
+
+    for (const auto& c : hostile_xml::casesFor (valid, BoundedXml::maxSettingsBytes))
+    {
+        SCOPED_TRACE (c.what);
+        const auto read = TagFilter::fromXmlText (BoundedXml::decodeText (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (read.toXmlText(), c.refused ? TagFilter().toXmlText() : valid);
     }
 }

@@ -1,5 +1,7 @@
 // The audio-outputs window, its setup files and the setup menu.
 #include "DrumEditorTestSupport.h"
+#include "parameters/BoundedXml.h"
+#include "support/HostileXml.h"
 
 using namespace drum_editor_test;
 
@@ -214,4 +216,35 @@ TEST_F (AudioOutputs, TextReadsOnItsPagesInTheEditorsTheme)
     theme.setLightColours();
     if (adopted)
         editor().removeChildComponent (&s);
+}
+
+// Hostile setup files are refused like unreadable ones: the routing and the saved setup stay.
+TEST_F (AudioOutputs, HostileSetupFilesAreRefusedAndChangeNothing)
+{
+    choose (6, 3);
+    const auto saved = tmp / ("Mine" + AudioOutputsSetup::fileExtension ("BV"));
+    ASSERT_TRUE (setup().saveSetupFile (saved));
+    const auto valid = saved.loadFileAsString();
+
+    auto routing = [this]
+    {
+        juce::StringArray values;
+        for (int position = 0; position < 25; ++position)
+            values.add (juce::String (get (AudioOutputsSetup::parameterIndexAt (position))));
+        return values;
+    };
+    const auto before = routing();
+
+    for (const auto& c : hostile_xml::casesFor (valid, BoundedXml::maxItemBytes))
+    {
+        if (! c.refused)
+            continue;
+
+        SCOPED_TRACE (c.what);
+        const auto file = tmp / ("Hostile" + AudioOutputsSetup::fileExtension ("BV"));
+        ASSERT_TRUE (hostile_xml::writeCase (file, c));
+        EXPECT_FALSE (setup().loadSetupFile (file));
+        EXPECT_EQ (routing(), before);
+        EXPECT_EQ (saved.loadFileAsString(), valid);
+    }
 }

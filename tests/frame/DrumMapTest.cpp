@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "frame/DrumMap.h"
+#include "support/HostileXml.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -222,3 +223,32 @@ TEST_F (DrumMapTest, TreeFormAndChangeNotificationCoalesces)
     EXPECT_EQ (map.getLoadWildcard(), "*.k48dmmap;*.bvdrmap");
 }
 } // namespace
+
+// Hostile drum-map files (a DOCTYPE entity bomb is under a hundred bytes) are refused as
+// unreadable: the map and the saved file stay as they were.
+TEST_F (DrumMapTest, HostileFilesAreRefusedAndChangeNothing)
+{
+    testing_support::TempFolder tmp;
+    owner.selected = 2;
+    map.assignNote (77, false);
+    const auto saved = tmp / "mine.k48dmmap";
+    ASSERT_TRUE (map.saveFile (saved));
+    const auto valid = saved.loadFileAsString();
+    const auto before = table();
+
+    const auto bomb = hostile_xml::selfReferencingEntity ("DrumMap");
+    EXPECT_LT (bomb.length(), 100);
+
+    for (const auto& c : hostile_xml::casesFor (valid, BoundedXml::maxSettingsBytes))
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = tmp / "hostile.k48dmmap";
+        ASSERT_TRUE (hostile_xml::writeCase (file, c));
+        map.resetToDefault();
+        map.restoreFromTree (juce::ValueTree::fromXml (*BoundedXml::parse (valid, BoundedXml::maxSettingsBytes)));
+        ASSERT_EQ (table(), before);
+        EXPECT_EQ (map.loadFile (file), ! c.refused);
+        EXPECT_EQ (table(), before);
+        EXPECT_EQ (saved.loadFileAsString(), valid);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "parameters/DrumMachineParameterManager.h"
 #include "parameters/MidiControlMap.h"
+#include "support/HostileXml.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -163,6 +164,27 @@ TEST_F (MidiMap, MalformedOrForeignFilesKeepTheCurrentMap)
 
     EXPECT_EQ (map.getControllerFor (P), 74);
     EXPECT_EQ (map.getControllerFor (Q), -1);
+}
+
+// Hostile map files are refused whole; the current map and the file on disk stay as they were.
+TEST_F (MidiMap, HostileFilesAreRefusedAndChangeNothing)
+{
+    map.assign (P, 74);
+    testing_support::TempFolder folder;
+    const auto saved = folder / "mine.bvccmap";
+    ASSERT_TRUE (map.saveToFile (saved));
+    const auto valid = saved.loadFileAsString();
+    const auto before = map.createXml()->toString();
+
+    for (const auto& c : hostile_xml::casesFor (valid, BoundedXml::maxSettingsBytes))
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder / "hostile.bvccmap";
+        ASSERT_TRUE (hostile_xml::writeCase (file, c));
+        EXPECT_EQ (map.loadFromFile (file), ! c.refused);
+        EXPECT_EQ (map.createXml()->toString(), before);
+        EXPECT_EQ (saved.loadFileAsString(), valid);
+    }
 }
 
 TEST_F (MidiMap, ReaderRules)

@@ -3,6 +3,7 @@
 #include "widgets/Include.h"
 #include "widgets/Panel.h"
 #include "widgets/SkinLimits.h"
+#include "support/HostileXml.h"
 
 using skin_test::description;
 using skin_test::entry;
@@ -250,5 +251,33 @@ TEST_F (HostileSkin, ZeroSizeStripsStayEmpty)
         const ImageStrip strip (skin, knob, "img");
         EXPECT_EQ (strip.numFrames, frames);
         EXPECT_EQ (strip.isEmpty(), frames == 0);
+    }
+}
+
+// JUCE's GIF decoder reads outside its tables on crafted files and no check short of
+// decoding covers a GIF's data: a skin's GIF images, even well-formed ones, are never decoded.
+TEST_F (HostileSkin, GifImagesAreRefused)
+{
+    const auto gif = bytes ({ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
+                              '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';' });
+    PackageSkin skin (writeSkin ({ entry ("dot.gif", gif), entry ("named_like_png.png", gif), entry ("fine.png", pngBlock (4, 4)) }),
+                      nullptr);
+
+    EXPECT_FALSE (skin.getImage ("dot.gif").isValid());
+    EXPECT_FALSE (skin.getImage ("named_like_png.png").isValid());
+    EXPECT_TRUE (skin.getImage ("fine.png").isValid());
+}
+
+// Hostile descriptions are refused before JUCE's parser sees them: the skin reads as one
+// without a description, the way an unreadable one does.
+TEST_F (HostileSkin, HostileDescriptionsAreRefused)
+{
+    const auto valid = description ("<Panel name=\"main\" pos=\"0 0 10 10\"/>");
+
+    for (const auto& c : hostile_xml::casesFor (valid, SkinLimits::maxDescriptionBytes))
+    {
+        SCOPED_TRACE (c.what);
+        PackageSkin skin (writeSkin ({ entry ("main.k48gui", c.bytes) }, "hostile.k48skin"), nullptr);
+        EXPECT_EQ (skin.loadDescriptionTree ({}).isValid(), ! c.refused);
     }
 }

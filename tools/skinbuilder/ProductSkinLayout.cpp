@@ -4,6 +4,7 @@
 // the remaining parameters of the instrument by their names.
 #include "ProductSkinArt.h"
 #include "drum_editor/ProductSkinContract.h"
+#include "parameters/BoundedXml.h"
 #include "BrumveltBinaryData.h"
 
 #include <map>
@@ -38,7 +39,8 @@ const std::map<juce::String, ParamInfo>& params()
     static const auto table = []
     {
         std::map<juce::String, ParamInfo> t;
-        auto xml = juce::parseXML (juce::String::fromUTF8 (BrumveltData::PluginParameters_xml, BrumveltData::PluginParameters_xmlSize));
+        auto xml = BoundedXml::parse (juce::String::fromUTF8 (BrumveltData::PluginParameters_xml, BrumveltData::PluginParameters_xmlSize),
+                                      BoundedXml::maxItemBytes);
         if (xml == nullptr)
             return t;
 
