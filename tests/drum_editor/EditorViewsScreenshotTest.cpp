@@ -69,18 +69,15 @@ const Shot shots[] = {
     { "ViewTriggers200", 2, true, "2744" }, { "ViewMaster200", 3, true, "2744" },
 };
 
-class EditorViewsScreenshot : public DrumEditorFixture,
-                              public ::testing::WithParamInterface<Shot>
+class EditorScreenshotFixture : public DrumEditorFixture
 {
 protected:
-    void SetUp() override
+    // Opens the editor with the factory skin of the given width.
+    void openAt (const juce::String& size)
     {
         // Every text resolves to the embedded faces, whatever ran before.
         juce::Typeface::clearTypefaceCache();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-
-        const auto& shot = GetParam();
-        const juce::String size (shot.size);
 
         if (size != "1372")
         {
@@ -117,6 +114,19 @@ protected:
     }
 
     DefaultLookAndFeel lookAndFeel;
+};
+
+class EditorViewsScreenshot : public EditorScreenshotFixture,
+                              public ::testing::WithParamInterface<Shot>
+{
+protected:
+    void SetUp() override { openAt (GetParam().size); }
+};
+
+class EditorAboutScreenshot : public EditorScreenshotFixture
+{
+protected:
+    void SetUp() override { openAt ("1372"); }
 };
 
 TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReference)
@@ -164,7 +174,7 @@ TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReferenc
 
 // The about box as the product's editor shows it: the emblem whole in its area, the product's
 // logo over the web link, version and notice lines.
-TEST_F (EditorViewsScreenshot, AboutBoxWithTheProductLogo)
+TEST_F (EditorAboutScreenshot, AboutBoxWithTheProductLogo)
 {
     auto& e = editor();
     ASSERT_NE (e.getAboutLogo(), nullptr);
