@@ -9,6 +9,7 @@ add_executable(brumvelt_packer
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
 target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
+bv_unity(brumvelt_packer)
 
 set(BV_PACKAGE_KEY_DIR "${CMAKE_BINARY_DIR}/package-keys")
 set(BV_PACKAGE_PUBLIC_KEY "${BV_PACKAGE_KEY_DIR}/package-key.public")
@@ -27,6 +28,7 @@ add_custom_command(OUTPUT "${BV_PACKAGE_KEY_SOURCE}"
     VERBATIM)
 
 target_sources(brumvelt_content PRIVATE "${BV_PACKAGE_KEY_SOURCE}")
+set_source_files_properties("${BV_PACKAGE_KEY_SOURCE}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 file(GLOB_RECURSE BV_FACTORY_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory/*")
 set(BV_FACTORY_STAMP "${BRUMVELT_FACTORY_PRESETS_DIR}/.packed")

@@ -61,6 +61,7 @@ function(bv_layer folder)
     set_target_properties(${target} PROPERTIES
         VISIBILITY_INLINES_HIDDEN TRUE
         CXX_VISIBILITY_PRESET hidden)
+    bv_unity(${target})
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
     endif()

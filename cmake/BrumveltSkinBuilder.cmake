@@ -12,6 +12,7 @@ add_executable(brumvelt_skinbuilder
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
 target_include_directories(brumvelt_skinbuilder PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
 target_link_libraries(brumvelt_skinbuilder PRIVATE brumvelt_juce brumvelt_resources)
+bv_unity(brumvelt_skinbuilder)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(brumvelt_skinbuilder PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endif()

@@ -1,34 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test. Each phase ends with a
+# line "== phase <name> <seconds>" (scripts/time-ci.sh collects them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+phase_start=$(date +%s)
+phase() {
+    local now
+    now=$(date +%s)
+    echo "== phase $1 $((now - phase_start))"
+    phase_start=$now
+}
+
 bash scripts/install-deps.sh
+phase packages
 bash scripts/build.sh
+phase release-build
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/brumvelt-ccache}"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
-# Tests that open windows need a display; start a private one when there is none.
+# Tests that open windows need a display; start a private one when there is none. Xvfb
+# picks a free display number itself, so two runs on one machine do not meet.
 xvfb_pid=""
+cleanup() {
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    if [[ -n "${display_file:-}" ]]; then rm -f "$display_file"; fi
+}
+trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-    display_num=97
-    Xvfb ":${display_num}" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    display_file="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s "$display_file" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    display_num="$(tr -dc 0-9 <"$display_file")"
+    if [[ -z "$display_num" ]]; then
+        echo "Xvfb did not start" >&2
+        exit 1
+    fi
     export DISPLAY=":${display_num}"
     for _ in $(seq 50); do
         [[ -e "/tmp/.X11-unix/X${display_num}" ]] && break
         sleep 0.1
     done
 fi
-cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+
+jobs="$(nproc)"
 
 # The engine and widgets tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-JOBS="$(nproc)" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize" --gtest_brief=1
+BRUMVELT_STEP=build JOBS="$jobs" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize"
+phase sanitizer-build
+BRUMVELT_STEP=run JOBS="$jobs" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize" --gtest_brief=1
+phase sanitizer-run
 
 # Instances built, automated, played and destroyed on host threads under ThreadSanitizer (VST3, LV2).
-JOBS="$(nproc)" sh tests/host/run_tsan.sh "$PWD/build-tsan" --gtest_brief=1
+BRUMVELT_STEP=build JOBS="$jobs" sh tests/host/run_tsan.sh "$PWD/build-tsan"
+phase tsan-build
+BRUMVELT_STEP=run JOBS="$jobs" sh tests/host/run_tsan.sh "$PWD/build-tsan" --gtest_brief=1
+phase tsan-run
 
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 600)
+phase ctest

@@ -3,18 +3,29 @@
 # browser tests under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
 # own (default: build-sanitize next to the sources). Every program runs even when an earlier one
 # fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
+# BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
+# JOBS sets the compile jobs and the number of test_engine shards run side by side.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-sanitize}"
 [ $# -gt 0 ] && shift
+step="${BRUMVELT_STEP:-all}"
+jobs="${JOBS:-4}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g"
-cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
 
-programs="test_engine test_dsp test_tools test_widgets test_editor test_browser test_drum_editor"
+# The engine and dsp tests and the render tool's open no windows; the rest share the display.
+headless="test_dsp test_tools"
+windowed="test_widgets test_editor test_browser test_drum_editor"
+programs="test_engine $headless $windowed"
 
-ninja -C "$out" -j"${JOBS:-4}" $programs
+if [ "$step" != run ]; then
+    cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+    ninja -C "$out" -j"$jobs" $programs
+fi
+[ "$step" = build ] && exit 0
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export BRUMVELT_TEST=1
 
@@ -23,14 +34,34 @@ export BRUMVELT_TEST=1
 # sanitizers' unoptimised vector code they would take most of the time.
 long_renders="VoiceOscillatorBank.PulsesFollowExactImpulsesOverLongRuns:VoiceSet.EveryBlockSplitRendersTheSameBits:ReferenceRender.EveryBlockSizeRendersTheSameBits:EffectBlockSize.*:CoreBlockSize.*"
 
+# test_engine takes most of the time: its tests run in one shard per job beside the other
+# programs (ctest runs them side by side too). The windowed programs run one after another,
+# as they share the display's pointer and focus.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+shard=0
+while [ "$shard" -lt "$jobs" ]; do
+    GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
+        "$out/tests/test_engine" --gtest_filter="-$long_renders" "$@" >"$logs/engine-$shard.log" 2>&1 &
+    eval "pid_$shard=$!"
+    shard=$((shard + 1))
+done
+
 failed=""
-for p in $programs; do
+for p in $headless $windowed; do
     echo "== $p"
-    if [ "$p" = test_engine ]; then
-        "$out/tests/$p" --gtest_filter="-$long_renders" "$@" || failed="$failed $p"
-    else
-        "$out/tests/$p" "$@" || failed="$failed $p"
-    fi
+    "$out/tests/$p" "$@" || failed="$failed $p"
+done
+
+shard=0
+while [ "$shard" -lt "$jobs" ]; do
+    echo "== test_engine, shard $((shard + 1)) of $jobs"
+    eval "pid=\$pid_$shard"
+    status=0
+    wait "$pid" || status=$?
+    cat "$logs/engine-$shard.log"
+    [ "$status" -eq 0 ] || failed="$failed test_engine(shard $((shard + 1)))"
+    shard=$((shard + 1))
 done
 
 if [ -n "$failed" ]; then

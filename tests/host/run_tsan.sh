@@ -4,16 +4,21 @@
 # created on the host's thread while the plug-in's message thread runs, restored, automated from
 # two threads, played and destroyed, fifty times; then the browser's tests, whose imports and
 # deletes run on a worker thread. Any race report fails the run.
+# BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-tsan}"
 [ $# -gt 0 ] && shift
+step="${BRUMVELT_STEP:-all}"
 flags="-fsanitize=thread -fno-omit-frame-pointer -g"
-cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMVELT_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
-ninja -C "$out" -j"${JOBS:-4}" test_host test_frame test_browser
+if [ "$step" != run ]; then
+    cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMVELT_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
+    ninja -C "$out" -j"${JOBS:-4}" test_host test_frame test_browser
+fi
+[ "$step" = build ] && exit 0
 
 # ThreadSanitizer cannot map its shadow memory under some kernels' address randomisation.
 run=""
@@ -23,7 +28,20 @@ fi
 
 export TSAN_OPTIONS="suppressions=$src/tests/host/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 ${TSAN_OPTIONS:-}"
 export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
-$run "$out/tests/test_frame" --gtest_filter='EngineLifetime*' "$@"
-$run "$out/tests/test_host" --gtest_filter='Formats/HostLifetimeTest.*' "$@"
+# The engine's lifetime test opens no window: it runs beside the other two.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+$run "$out/tests/test_frame" --gtest_filter='EngineLifetime*' "$@" >"$log" 2>&1 &
+frame_pid=$!
+failed=""
+$run "$out/tests/test_host" --gtest_filter='Formats/HostLifetimeTest.*' "$@" || failed="$failed test_host"
 # The browser's import, delete and rewrite work on its progress thread beside a live GUI.
-BRUMVELT_TEST=1 $run "$out/tests/test_browser" "$@"
+BRUMVELT_TEST=1 $run "$out/tests/test_browser" "$@" || failed="$failed test_browser"
+status=0
+wait "$frame_pid" || status=$?
+cat "$log"
+[ "$status" -eq 0 ] || failed="$failed test_frame"
+if [ -n "$failed" ]; then
+    echo "failed under ThreadSanitizer:$failed" >&2
+    exit 1
+fi
