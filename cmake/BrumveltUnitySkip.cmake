@@ -1,6 +1,16 @@
 # Sources compiled on their own in unity builds: they share a file-local name with an
 # earlier source of their target. Written by scripts/unity-clashes.py.
 set(BV_UNITY_SKIP
+    src/browser/FiltersEditor.cpp
+    src/browser/TagFilter.cpp
+    src/content/ContentSource.cpp
+    src/content/ContentSourceFactory.cpp
+    src/content/DirectoryContent.cpp
+    src/content/PackageFile.cpp
+    src/content/PackageWriter.cpp
+    src/content/PatternSources.cpp
+    src/content/Preset.cpp
+    src/content/PresetFileEditing.cpp
     src/drum_editor/DrumBrowser.cpp
     src/drum_editor/DrumEditorIcons.cpp
     src/drum_editor/DrumMachineEditor.cpp
@@ -18,6 +28,7 @@ set(BV_UNITY_SKIP
     src/engine/voices/BrumveltSnareDrum.cpp
     src/engine/voices/BrumveltTom.cpp
     src/engine/voices/OscillatorBank.cpp
+    src/frame/DrumMap.cpp
     src/parameters/InstrumentNames.cpp
     src/widgets/DefaultLookAndFeel.cpp
     src/widgets/EnumDisplay.cpp
@@ -33,6 +44,7 @@ set(BV_UNITY_SKIP
     src/widgets/PackageSkin.cpp
     src/widgets/PlainCreators.cpp
     src/widgets/PngCheck.cpp
+    src/widgets/PngDecode.cpp
     src/widgets/RoomVisualizer.cpp
     src/widgets/ScaleContainers.cpp
     src/widgets/Skin.cpp
@@ -48,7 +60,16 @@ set(BV_UNITY_SKIP
     tests/browser/SelectionTest.cpp
     tests/browser/TagChipsTest.cpp
     tests/browser/TagFilterTest.cpp
+    tests/content/PackageContentTest.cpp
     tests/content/PatternSourcesTest.cpp
+    tests/content/PresetTest.cpp
+    tests/drum_editor/EditorViewsScreenshotTest.cpp
+    tests/drum_editor/HostileFileTest.cpp
+    tests/drum_editor/PatternDragTest.cpp
+    tests/drum_editor/PatternImportSetupTest.cpp
+    tests/drum_editor/PatternImporterTest.cpp
+    tests/drum_editor/PatternRateWindowTest.cpp
+    tests/drum_editor/ScaledPartsTest.cpp
     tests/dsp/VectorMathTest.cpp
     tests/editor/EditorStateTest.cpp
     tests/engine/CoreDispatchTest.cpp
@@ -74,6 +95,7 @@ set(BV_UNITY_SKIP
     tests/engine/StripExactnessTest.cpp
     tests/engine/StripTest.cpp
     tests/engine/VoiceExactnessTest.cpp
+    tests/frame/DrumMapTest.cpp
     tests/frame/EngineTest.cpp
     tests/frame/EngineThreadsTest.cpp
     tests/frame/PresetLoadTest.cpp
@@ -83,12 +105,16 @@ set(BV_UNITY_SKIP
     tests/host/HostLoading.cpp
     tests/host/HostTest.cpp
     tests/host/InstalledContentTest.cpp
-    tests/parameters/MidiControlMapTest.cpp
+    tests/parameters/GuardedTimerTest.cpp
+    tests/parameters/ParameterListenerTest.cpp
+    tests/parameters/ValueCurvesTest.cpp
+    tests/sequencer/HostilePatternInputTest.cpp
     tests/sequencer/PatternFilesTest.cpp
     tests/sequencer/PatternImportTest.cpp
     tests/sequencer/PatternMidiExportTest.cpp
     tests/sequencer/SequencerDriftTest.cpp
     tests/sequencer/SequencerNotificationTest.cpp
+    tests/tools/ToolRenderTest.cpp
     tests/widgets/DisplayFactoryTest.cpp
     tests/widgets/EnumDisplayTest.cpp
     tests/widgets/FactoryTest.cpp
@@ -100,6 +126,7 @@ set(BV_UNITY_SKIP
     tests/widgets/PanelTest.cpp
     tests/widgets/ParameterControllerTest.cpp
     tests/widgets/PngCheckTest.cpp
+    tests/widgets/PngDecodeTest.cpp
     tests/widgets/PresetNameDisplayTest.cpp
     tests/widgets/ScaledGUITest.cpp
     tests/widgets/SkinEndToEndTest.cpp
