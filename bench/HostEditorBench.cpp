@@ -10,7 +10,6 @@
 
 #include "host/HostLoading.h"
 
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,35 +35,8 @@ bool haveDisplay()
 // A function the built module of this format exports (the host has already loaded it).
 Count findExport (const juce::String& formatName, const char* name)
 {
-    const juce::File bundle (formatName == "VST3" ? BRUMVELT_VST3_BUNDLE : BRUMVELT_LV2_BUNDLE);
-
-    for (const auto& so : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
-        if (auto* module = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD))
-        {
-            auto* symbol = ::dlsym (module, name);
-            ::dlclose (module);
-
-            if (symbol != nullptr)
-                return reinterpret_cast<Count> (symbol);
-        }
-
-    return nullptr;
+    return reinterpret_cast<Count> (host_test::findBuiltExport (formatName, name));
 }
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { clearContentComponent(); }
-};
 
 void drainMessages (int quietRounds = 3)
 {
@@ -127,10 +99,10 @@ void measureFirstShow (benchmark::State& state, const char* formatName, int slot
         const auto start = Clock::now();
         const bool hasEditor = plugin->hasEditor();
         std::unique_ptr<juce::AudioProcessorEditor> editor (hasEditor ? plugin->createEditorIfNeeded() : nullptr);
-        std::unique_ptr<HostWindow> window;
+        std::unique_ptr<host_test::HostWindow> window;
 
         if (editor != nullptr)
-            window = std::make_unique<HostWindow> (*editor);
+            window = std::make_unique<host_test::HostWindow> (*editor);
 
         const auto end = start + std::chrono::seconds (20);
         bool painted = false;

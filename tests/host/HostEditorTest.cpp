@@ -3,7 +3,6 @@
 #include "HostLoading.h"
 #include "support/TestHelpers.h"
 
-#include <dlfcn.h>
 
 namespace juce
 {
@@ -35,35 +34,8 @@ using SkinBuildCount = int (*)();
 // editors built.
 SkinBuildCount findSkinBuildCount (const juce::String& formatName)
 {
-    const juce::File bundle (formatName == "VST3" ? BRUMVELT_VST3_BUNDLE : BRUMVELT_LV2_BUNDLE);
-
-    for (const auto& so : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
-        if (auto* module = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD))
-        {
-            auto* symbol = ::dlsym (module, "brumveltSkinBuildCount");
-            ::dlclose (module);
-
-            if (symbol != nullptr)
-                return reinterpret_cast<SkinBuildCount> (symbol);
-        }
-
-    return nullptr;
+    return reinterpret_cast<SkinBuildCount> (host_test::findBuiltExport (formatName, "brumveltSkinBuildCount"));
 }
-
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { clearContentComponent(); }
-};
 
 class HostEditorTest : public ::testing::TestWithParam<const char*> {};
 
@@ -93,7 +65,7 @@ TEST_P (HostEditorTest, OpensResizesAndClosesTwentyTimesBuildingItsSkinOnce)
         ASSERT_NE (editor, nullptr);
 
         {
-            HostWindow window (*editor);
+            host_test::HostWindow window (*editor);
             testing_support::pumpMessages (round == 0 ? 300 : 60);
 
             // The window opens at the GUI's own size, the same every time.

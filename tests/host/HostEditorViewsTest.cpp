@@ -24,21 +24,6 @@ juce::File referenceFile (const juce::String& name)
     return juce::File (BRUMVELT_TEST_DATA_DIR).getChildFile ("drum_editor").getChildFile (name + ".png");
 }
 
-class HostWindow : public juce::DocumentWindow
-{
-public:
-    explicit HostWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (0, 0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override { clearContentComponent(); }
-};
-
 // What the X server shows of an area of a window, with everything embedded in it. libX11 is
 // the library JUCE itself loads.
 class ScreenReader
@@ -279,7 +264,7 @@ TEST_P (HostEditorViews, FollowTheHostAndPaintLikeTheEditorsOwnPictures)
     ASSERT_NE (editor, nullptr);
 
     {
-        HostWindow window (*editor);
+        host_test::HostWindow window (*editor, { 0, 0 });
         testing_support::pumpMessages (300);
         ASSERT_EQ (editor->getWidth(), 1372) << "the factory skin at its design width";
 

@@ -106,21 +106,6 @@ TEST_P (HostLifetimeTest, CreateRestoreAutomatePlayDestroyRepeatedly)
     }
 }
 
-class LifetimeHostWindow : public juce::DocumentWindow
-{
-public:
-    explicit LifetimeHostWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setContentNonOwned (&editor, true);
-        setTopLeftPosition (40, 40);
-        setVisible (true);
-    }
-
-    ~LifetimeHostWindow() override { clearContentComponent(); }
-};
-
 // The open editor polls the engine every 25 ms on the plug-in's message thread while another
 // thread of the host prepares, plays and releases the instance again and again.
 TEST_P (HostLifetimeTest, EditorTicksWhileTheHostPreparesPlaysAndReleases)
@@ -149,7 +134,7 @@ TEST_P (HostLifetimeTest, EditorTicksWhileTheHostPreparesPlaysAndReleases)
     ASSERT_NE (editor, nullptr);
 
     {
-        LifetimeHostWindow window (*editor);
+        host_test::HostWindow window (*editor);
         testing_support::pumpMessages (300);
 
         const int rounds = juce::jlimit (2, 10, roundsFromEnvironment() / 5);

@@ -1,4 +1,6 @@
 #include "HostLoading.h"
+
+#include <dlfcn.h>
 #include "support/TestHelpers.h"
 
 #include <cstdlib>
@@ -75,5 +77,21 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& 
         error = formatName + " plug-in " + identifier + " did not start";
 
     return instance;
+}
+void* findBuiltExport (const juce::String& formatName, const char* name)
+{
+    const juce::File bundle (formatName == "VST3" ? BRUMVELT_VST3_BUNDLE : BRUMVELT_LV2_BUNDLE);
+
+    for (const auto& so : bundle.findChildFiles (juce::File::findFiles, true, "*.so"))
+        if (auto* module = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_NOLOAD))
+        {
+            auto* symbol = ::dlsym (module, name);
+            ::dlclose (module);
+
+            if (symbol != nullptr)
+                return symbol;
+        }
+
+    return nullptr;
 }
 } // namespace host_test

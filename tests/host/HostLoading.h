@@ -23,4 +23,24 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& 
                                                             const juce::FileSearchPath& lv2Path = {},
                                                             double sampleRate = 48000.0,
                                                             int blockSize = 256);
+
+// A function the built module of this format exports, looked up in the module the host has
+// already loaded; null when it is not loaded or has no such function.
+void* findBuiltExport (const juce::String& formatName, const char* name);
+
+// The host's window around a plug-in editor it does not own.
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft = { 40, 40 })
+        : juce::DocumentWindow ("host", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        setUsingNativeTitleBar (false);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (topLeft);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { clearContentComponent(); }
+};
 } // namespace host_test
