@@ -1,15 +1,32 @@
 # Packages: the packing tool, the build's own key pair (made once in the build
 # folder, never stored in the repository), the compiled-in public key and the
 # factory packages signed with it.
-add_executable(brumvelt_packer
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
-target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
-bv_unity(brumvelt_packer)
+# A build can run the packer and the skin builder of another build folder instead of its own
+# (BRUMVELT_HOST_TOOLS_DIR): the ThreadSanitizer build takes the Release build's, as these
+# single-threaded tools give it nothing to check and run many times slower under it.
+set(BRUMVELT_HOST_TOOLS_DIR "" CACHE PATH "Build folder whose packer and skin builder this build runs (empty: its own)")
+function(bv_host_tool target)
+    set(tool "${BRUMVELT_HOST_TOOLS_DIR}/${target}")
+    if(NOT EXISTS "${tool}")
+        message(FATAL_ERROR "BRUMVELT_HOST_TOOLS_DIR holds no ${target}: build it there first")
+    endif()
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${tool}")
+endfunction()
+
+if(BRUMVELT_HOST_TOOLS_DIR)
+    bv_host_tool(brumvelt_packer)
+else()
+    add_executable(brumvelt_packer
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
+    target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
+    bv_unity(brumvelt_packer)
+endif()
 
 set(BV_PACKAGE_KEY_DIR "${CMAKE_BINARY_DIR}/package-keys")
 set(BV_PACKAGE_PUBLIC_KEY "${BV_PACKAGE_KEY_DIR}/package-key.public")

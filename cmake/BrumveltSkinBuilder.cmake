@@ -1,20 +1,24 @@
 # The skin builder draws, describes and signs skin packages; the build uses it for the
 # toolkit's test skins. It links only JUCE, the embedded fonts and the package writer,
 # so a change in the GUI code does not rebuild the skins.
-file(GLOB BV_SKINBUILDER_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/skinbuilder/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/skinbuilder/*.h")
-add_executable(brumvelt_skinbuilder
-    ${BV_SKINBUILDER_SOURCES}
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
-target_include_directories(brumvelt_skinbuilder PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-target_link_libraries(brumvelt_skinbuilder PRIVATE brumvelt_juce brumvelt_resources)
-bv_unity(brumvelt_skinbuilder)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(brumvelt_skinbuilder PRIVATE -Wall -Wextra -Wno-unused-parameter)
+if(BRUMVELT_HOST_TOOLS_DIR)
+    bv_host_tool(brumvelt_skinbuilder)
+else()
+    file(GLOB BV_SKINBUILDER_SOURCES CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/skinbuilder/*.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/tools/skinbuilder/*.h")
+    add_executable(brumvelt_skinbuilder
+        ${BV_SKINBUILDER_SOURCES}
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
+        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
+    target_include_directories(brumvelt_skinbuilder PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(brumvelt_skinbuilder PRIVATE brumvelt_juce brumvelt_resources)
+    bv_unity(brumvelt_skinbuilder)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(brumvelt_skinbuilder PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    endif()
 endif()
 
 # Test skins: one package per layout, signed with the build's key.

@@ -59,7 +59,7 @@ BRUMVELT_STEP=run JOBS="$jobs" sh tests/engine/run_sanitized.sh "$PWD/build-sani
 phase sanitizer-run
 
 # Instances built, automated, played and destroyed on host threads under ThreadSanitizer (VST3, LV2).
-BRUMVELT_STEP=build JOBS="$jobs" sh tests/host/run_tsan.sh "$PWD/build-tsan"
+BRUMVELT_STEP=build JOBS="$jobs" BRUMVELT_HOST_TOOLS_DIR="$PWD/build" sh tests/host/run_tsan.sh "$PWD/build-tsan"
 phase tsan-build
 BRUMVELT_STEP=run JOBS="$jobs" sh tests/host/run_tsan.sh "$PWD/build-tsan" --gtest_brief=1
 phase tsan-run

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Lists the source files a unity build must compile on their own.
+"""Assigns the sources of every unity target to batches that stay correct.
 
 A unity batch includes several .cpp files in one translation unit, so names with internal
 linkage (anonymous namespaces, static, file-level using/typedef, macros) of one file meet those
 of the next: a clash fails to build or, worse, quietly picks the other file's overload. For each
-target's sources (one folder each, as the build makes them) this keeps the first file holding a
-name in the batches and leaves every later file sharing such a name out. Writes the list that
-cmake/BrumveltUnity.cmake reads: run it after adding or renaming file-local helpers.
+target's sources (one folder each, as the build makes them) this puts every file into the first
+batch holding no name it clashes with. Writes the table cmake/BrumveltUnity.cmake reads: run it
+after adding, removing or renaming sources or file-local helpers (a source it does not list
+compiles on its own, so a stale table costs time, never correctness).
 
-    python3 scripts/unity-clashes.py > cmake/BrumveltUnitySkip.cmake
+    python3 scripts/unity-clashes.py > cmake/BrumveltUnityGroups.cmake
 
 Needs universal-ctags.
 """
@@ -32,6 +33,7 @@ content_tools = ["src/content/ContentFiles.cpp", "src/content/PackageSignature.c
 groups.append(sorted(os.path.join("tools/skinbuilder", f) for f in os.listdir("tools/skinbuilder") if f.endswith(".cpp")) + content_tools)
 groups.append(["tools/packer/PackerMain.cpp"] + content_tools)
 groups.append(["tests/tools/ToolRenderTest.cpp"])
+groups.append(sorted(os.path.join("bench", f) for f in os.listdir("bench") if f.endswith(".cpp")))
 
 import re
 
@@ -45,7 +47,8 @@ def local_includes(path, seen):
     except OSError:
         return seen
     for inc in include_re.findall(text):
-        for base in (os.path.dirname(path), "src", "tests", "tools", "."):
+        # The benchmarks see the engine tests' folder (its fixed scenes) on their include path.
+        for base in (os.path.dirname(path), "src", "tests", "tools", ".", "tests/engine"):
             candidate = os.path.normpath(os.path.join(base, inc))
             if os.path.isfile(candidate):
                 if candidate not in seen:
@@ -93,34 +96,88 @@ for line in out.splitlines():
         names[path].add((name, path if internal or kind == "macro" else "extern " + scope))
 
 
+using_re = re.compile(r'^using\s+namespace\s+([\w:]+)\s*;', re.M)
+using_name_re = re.compile(r'^using\s+([\w:]+)::(\w+)\s*;', re.M)
+x11_re = re.compile(r'^\s*#\s*include\s*<X11/', re.M)
+
+
+def text_of(path):
+    try:
+        return open(path, encoding="utf-8", errors="replace").read()
+    except OSError:
+        return ""
+
+
 def visible(f):
     """name -> where it comes from, for a source and the headers it includes."""
     v = collections.defaultdict(set)
     for h in [f] + sorted(headers_of[f]):
         for n, origin in names[h]:
             v[n].add(origin)
+    # A using-directive (or -declaration) at file scope brings its namespace's names into the global scope for the
+    # rest of the batch, where they meet a batch-mate's own names of the same spelling.
+    for h in [f] + sorted(headers_of[f]):
+        for space in using_re.findall(text_of(h)):
+            for n, origins in v.items():
+                if "extern namespace:" + space in origins:
+                    origins.add("using " + space)
+        for space, n in using_name_re.findall(text_of(h)):
+            v[n].add("using " + space)
     return v
 
 
-skip = set()
+def clash(a, b):
+    """Whether a name seen from the places a and from the places b may not meet in one batch."""
+    def own(origins):
+        return {o for o in origins if not o.startswith(("extern ", "using "))}
+
+    def global_scope(origins):
+        return ({o for o in origins if o == "extern "} | own(origins)
+                | {"extern namespace:" + o[6:] for o in origins if o.startswith("using ")})
+
+    # A file-local name (or macro) meets only itself: the same header's macro in two files is
+    # no clash, a batch-mate's own name or any other entity of that spelling is. Names of
+    # different namespaces meet only when both files put one into the global scope, by
+    # declaring it there or by a using-directive.
+    if own(a) != own(b):
+        return True
+    ga, gb = global_scope(a), global_scope(b)
+    return bool(ga) and bool(gb) and ga != gb
+
+
+# Each target's files go into batches of at most BATCH files, first fit in their order, so no
+# batch holds two files that clash; a file keeps its batch in every target that compiles it
+# (the content files the tools share), as a batch's files never clash in any target.
+BATCH = 8
+group_of = {}
+alone = set()
 for files in groups:
-    batch_names = collections.defaultdict(set)
+    if not files:
+        continue
+    parts = files[0].split("/")
+    label = parts[0] if len(parts) == 2 else ("test_" if parts[0] == "tests" else "") + parts[1]
+    batches = []
     for f in files:
-        if f in skip:
+        if f in group_of or f in alone:
+            continue
+        if x11_re.search(text_of(f)):
+            # X11's headers define macros (KeyPress, None, Status, ...) no tag lists.
+            alone.add(f)
             continue
         v = visible(f)
-        # A file must see no name from a place it would not see on its own: the same header
-        # in two files is no clash, a batch-mate's file-local name or another header is.
-        clash = [n for n in v if batch_names.get(n, set()) - v[n]]
-        if clash:
-            skip.add(f)
+        for index, (members, batch_names) in enumerate(batches):
+            if len(members) < BATCH and not any(n in batch_names and clash(v[n], batch_names[n]) for n in v):
+                break
         else:
-            for n, origins in v.items():
-                batch_names[n] |= origins
+            index = len(batches)
+            batches.append(([], collections.defaultdict(set)))
+        members, batch_names = batches[index]
+        members.append(f)
+        for n, origins in v.items():
+            batch_names[n] |= origins
+        group_of[f] = "%s_%d" % (label, index)
 
-print("# Sources compiled on their own in unity builds: they share a file-local name with an")
-print("# earlier source of their target. Written by scripts/unity-clashes.py.")
-print("set(BV_UNITY_SKIP")
-for f in sorted(skip):
-    print("    " + f)
-print(")")
+print("# The unity batch of each source: files of one batch share no file-local name. A source")
+print("# not listed compiles on its own. Written by scripts/unity-clashes.py.")
+for f in sorted(group_of):
+    print('set("BV_UNITY_GROUP_%s" %s)' % (f, group_of[f]))

@@ -18,7 +18,7 @@
 
 namespace
 {
-ParameterReading reading (int row, double normalised, int intValue = 0, bool on = false)
+ParameterReading exactCrusherReading (int row, double normalised, int intValue = 0, bool on = false)
 {
     auto r = ParameterReading::make (203 + row, 0.0, normalised, intValue, on);
     r.row = row;
@@ -37,15 +37,15 @@ struct Settings
 
 void apply (effects::InsertBitCrusher& b, const Settings& s)
 {
-    b.parameterChanged (reading (1, 0.0, s.bits));
-    b.parameterChanged (reading (2, s.dither));
-    b.parameterChanged (reading (3, 0.0, 0, s.antiAlias));
-    b.parameterChanged (reading (4, s.deviation));
-    b.parameterChanged (reading (5, s.frequency));
-    b.parameterChanged (reading (6, s.jitter));
-    b.parameterChanged (reading (7, 0.0, 0, s.shiftOn));
-    b.parameterChanged (reading (8, s.shift));
-    b.parameterChanged (reading (9, s.wet));
+    b.parameterChanged (exactCrusherReading (1, 0.0, s.bits));
+    b.parameterChanged (exactCrusherReading (2, s.dither));
+    b.parameterChanged (exactCrusherReading (3, 0.0, 0, s.antiAlias));
+    b.parameterChanged (exactCrusherReading (4, s.deviation));
+    b.parameterChanged (exactCrusherReading (5, s.frequency));
+    b.parameterChanged (exactCrusherReading (6, s.jitter));
+    b.parameterChanged (exactCrusherReading (7, 0.0, 0, s.shiftOn));
+    b.parameterChanged (exactCrusherReading (8, s.shift));
+    b.parameterChanged (exactCrusherReading (9, s.wet));
 }
 
 enum class Input { Music, Gaps, NonFinite };

@@ -12,7 +12,7 @@ using Crusher = effects::InsertBitCrusher;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
+ParameterReading crusherReading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
 {
     auto r = ParameterReading::make (203 + row, value, normalised, intValue, on);
     r.row = row;
@@ -23,13 +23,13 @@ ParameterReading reading (int row, double value, double normalised = 0.5, int in
 std::unique_ptr<Crusher> make (SampleRateConstants& rc, double fx = 1.0)
 {
     auto b = std::make_unique<Crusher> (rc);
-    b->parameterChanged (reading (1, 0, 1.0, 16));
-    b->parameterChanged (reading (2, 0, 0.0));
-    b->parameterChanged (reading (3, 0, 0.0, 0, false));
-    b->parameterChanged (reading (5, 0, 1.0));
-    b->parameterChanged (reading (6, 0, 0.0));
-    b->parameterChanged (reading (7, 0, 0.0, 0, false));
-    b->parameterChanged (reading (9, 0, fx));
+    b->parameterChanged (crusherReading (1, 0, 1.0, 16));
+    b->parameterChanged (crusherReading (2, 0, 0.0));
+    b->parameterChanged (crusherReading (3, 0, 0.0, 0, false));
+    b->parameterChanged (crusherReading (5, 0, 1.0));
+    b->parameterChanged (crusherReading (6, 0, 0.0));
+    b->parameterChanged (crusherReading (7, 0, 0.0, 0, false));
+    b->parameterChanged (crusherReading (9, 0, fx));
     b->prepare (rc, 512);
     return b;
 }
@@ -139,7 +139,7 @@ TEST (EffectBitCrusher, OneBitQuantisesToMinusOneAndZero)
 {
     SampleRateConstants rc (44100.0);
     auto b = make (rc);
-    b->parameterChanged (reading (1, 0, 0.0, 0));
+    b->parameterChanged (crusherReading (1, 0, 0.0, 0));
     for (auto [in, q] : { std::pair { 0.7, 0.0 }, std::pair { 0.3, 0.0 }, std::pair { -0.4, 0.0 }, std::pair { -0.6, -1.0 } })
     {
         double l = in, r = in;
@@ -153,7 +153,7 @@ TEST (EffectBitCrusher, LowestFrequencyHoldsAThousandSamples)
 {
     SampleRateConstants rc (44100.0);
     auto b = make (rc);
-    b->parameterChanged (reading (5, 0, 0.0));
+    b->parameterChanged (crusherReading (5, 0, 0.0));
     b->prepare (rc, 512);
     int changes = 0;
     double last = b->getHeld (0);
@@ -172,7 +172,7 @@ TEST (EffectBitCrusher, ExactSilenceAfterTheGate)
     {
         SampleRateConstants rc (rate);
         auto b = make (rc);
-        b->parameterChanged (reading (1, 0, 0.0, 3));
+        b->parameterChanged (crusherReading (1, 0, 0.0, 3));
         std::mt19937 rng (3);
         std::uniform_real_distribution<double> u (-1.0, 1.0);
         std::vector<double> l (4410), r (4410);
@@ -193,8 +193,8 @@ TEST (EffectBitCrusher, JitterIsSeededByItsOwner)
     {
         auto b = make (rc);
         b->setSeed (seed);
-        b->parameterChanged (reading (5, 0, 0.5));
-        b->parameterChanged (reading (6, 0, 1.0));
+        b->parameterChanged (crusherReading (5, 0, 0.5));
+        b->parameterChanged (crusherReading (6, 0, 1.0));
         std::vector<double> l (4096), r (4096);
         for (size_t i = 0; i < l.size(); ++i)
             l[i] = r[i] = 0.5 * std::sin (0.01 * (double) i);
@@ -217,15 +217,15 @@ TEST (EffectBitCrusher, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            b.parameterChanged (reading (1, 0, 0, (int) (u (rng) * 17)));
-            b.parameterChanged (reading (2, 0, u (rng)));
-            b.parameterChanged (reading (3, 0, 0, 0, u (rng) > 0.5));
-            b.parameterChanged (reading (4, 0, u (rng)));
-            b.parameterChanged (reading (5, 0, u (rng) < 0.1 ? 1.0 : u (rng)));
-            b.parameterChanged (reading (6, 0, u (rng)));
-            b.parameterChanged (reading (7, 0, 0, 0, u (rng) > 0.5));
-            b.parameterChanged (reading (8, 0, u (rng)));
-            b.parameterChanged (reading (9, 0, u (rng)));
+            b.parameterChanged (crusherReading (1, 0, 0, (int) (u (rng) * 17)));
+            b.parameterChanged (crusherReading (2, 0, u (rng)));
+            b.parameterChanged (crusherReading (3, 0, 0, 0, u (rng) > 0.5));
+            b.parameterChanged (crusherReading (4, 0, u (rng)));
+            b.parameterChanged (crusherReading (5, 0, u (rng) < 0.1 ? 1.0 : u (rng)));
+            b.parameterChanged (crusherReading (6, 0, u (rng)));
+            b.parameterChanged (crusherReading (7, 0, 0, 0, u (rng) > 0.5));
+            b.parameterChanged (crusherReading (8, 0, u (rng)));
+            b.parameterChanged (crusherReading (9, 0, u (rng)));
             const int n = 1 + (int) (u (rng) * 1023);
             for (int i = 0; i < n; ++i) { l[(size_t) i] = 2.0 * u (rng) - 1.0; r[(size_t) i] = 2.0 * u (rng) - 1.0; }
             b.process (l.data(), r.data(), n);
@@ -257,9 +257,9 @@ TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
         auto rendered = [&] (int block)
         {
             auto b = make (rc);
-            b->parameterChanged (reading (1, 0, 0.0, 9));
-            b->parameterChanged (reading (3, 0, 0.0, 0, true));
-            b->parameterChanged (reading (4, 0, 0.9));   // a cutoff held at its top
+            b->parameterChanged (crusherReading (1, 0, 0.0, 9));
+            b->parameterChanged (crusherReading (3, 0, 0.0, 0, true));
+            b->parameterChanged (crusherReading (4, 0, 0.9));   // a cutoff held at its top
             b->prepare (rc, 512);
             std::vector<double> outL = l, outR = r;
             for (size_t s = 0; s < n; s += (size_t) block)
@@ -267,7 +267,7 @@ TEST (EffectBitCrusher, LongBlocksRenderTheBitsOfSingleSamples)
                 // The deviation glides down from here: the cutoff leaves its top part way
                 // into a run and keeps moving.
                 if (s >= 2000 && s < 2000 + (size_t) block)
-                    b->parameterChanged (reading (4, 0, 0.1));
+                    b->parameterChanged (crusherReading (4, 0, 0.1));
                 b->process (outL.data() + s, outR.data() + s, (int) std::min<size_t> ((size_t) block, n - s));
             }
             outL.insert (outL.end(), outR.begin(), outR.end());

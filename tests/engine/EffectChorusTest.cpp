@@ -11,7 +11,7 @@ using ChorusEffect = effects::InsertChorus;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised = 0.5)
+ParameterReading chorusReading (int row, double value, double normalised = 0.5)
 {
     auto r = ParameterReading::make (192 + row, value, normalised, 0, false);
     r.row = row;
@@ -21,14 +21,14 @@ ParameterReading reading (int row, double value, double normalised = 0.5)
 // Clean single voice: no modulation depth, no cuts, unity gain, fully wet.
 void cleanVoice (ChorusEffect& c)
 {
-    c.parameterChanged (reading (1, 0, 0.0));       // offset 0
-    c.parameterChanged (reading (2, 0, 0.0));       // depth 0
-    c.parameterChanged (reading (4, 0, 0.0));       // fatness 0
-    c.parameterChanged (reading (5, 0, 0.0));       // feedback 0
-    c.parameterChanged (reading (7, 0.0));          // low cut at its floor
-    c.parameterChanged (reading (8, 1.0e6));        // high cut at Nyquist
-    c.parameterChanged (reading (9, 0.0));          // 0 dB
-    c.parameterChanged (reading (10, 0, 1.0));      // fully wet
+    c.parameterChanged (chorusReading (1, 0, 0.0));       // offset 0
+    c.parameterChanged (chorusReading (2, 0, 0.0));       // depth 0
+    c.parameterChanged (chorusReading (4, 0, 0.0));       // fatness 0
+    c.parameterChanged (chorusReading (5, 0, 0.0));       // feedback 0
+    c.parameterChanged (chorusReading (7, 0.0));          // low cut at its floor
+    c.parameterChanged (chorusReading (8, 1.0e6));        // high cut at Nyquist
+    c.parameterChanged (chorusReading (9, 0.0));          // 0 dB
+    c.parameterChanged (chorusReading (10, 0, 1.0));      // fully wet
     c.reset();
 }
 } // namespace
@@ -37,10 +37,10 @@ TEST (EffectChorus, RateEnds)
 {
     SampleRateConstants rc (44100.0);
     ChorusEffect c (rc);
-    c.parameterChanged (reading (3, 0, 0.0));
+    c.parameterChanged (chorusReading (3, 0, 0.0));
     EXPECT_NEAR (c.getSmoother().getTarget (0), 0.01, 1e-9);
     EXPECT_NEAR (c.getSmoother().getTarget (1), 0.01, 1e-9);
-    c.parameterChanged (reading (3, 0, 1.0));
+    c.parameterChanged (chorusReading (3, 0, 1.0));
     EXPECT_NEAR (c.getSmoother().getTarget (1), 20.0, 1e-9);
     EXPECT_NEAR (c.getSmoother().getTarget (0), 9.571940790119124, 1e-9);
     EXPECT_EQ (c.getMaxDelay(), 1291);
@@ -78,12 +78,12 @@ TEST (EffectChorus, SpatialZeroCopiesThePhasesAndFullOffsetsByPi)
     ChorusEffect c (rc);
     c.getModulator (0).setPhase (1.0);
     c.getModulator (2).setPhase (2.0);
-    c.parameterChanged (reading (6, 0, 0.0));
+    c.parameterChanged (chorusReading (6, 0, 0.0));
     EXPECT_EQ (c.getModulator (1).getPhase(), 1.0);
     EXPECT_EQ (c.getModulator (3).getPhase(), 2.0);
-    c.parameterChanged (reading (6, 0, 1.0));
-    c.parameterChanged (reading (10, 0, 1.0));
-    c.parameterChanged (reading (9, 0.0));
+    c.parameterChanged (chorusReading (6, 0, 1.0));
+    c.parameterChanged (chorusReading (10, 0, 1.0));
+    c.parameterChanged (chorusReading (9, 0.0));
     std::vector<double> l (44100, 0.1), r (44100, 0.1);
     c.process (l.data(), r.data(), 44100);
     EXPECT_NEAR (c.getModulator (1).getPhaseOffset(), 3.141592653589793, 1e-3);
@@ -94,7 +94,7 @@ TEST (EffectChorus, GoesIdleAfterSilenceAndFlushesItsLines)
     SampleRateConstants rc (44100.0);
     ChorusEffect c (rc);
     cleanVoice (c);
-    c.parameterChanged (reading (7, 20.0));
+    c.parameterChanged (chorusReading (7, 20.0));
     std::vector<double> l (1000, 0.0), r (1000, 0.0);
     for (size_t i = 0; i < l.size(); ++i)
         l[i] = r[i] = 0.5 * std::sin (0.05 * (double) i);
@@ -122,11 +122,11 @@ TEST (EffectChorus, RandomSettingsStayFiniteAndBounded)
         for (int trial = 0; trial < 1000; ++trial)
         {
             for (int row = 1; row <= 6; ++row)
-                c.parameterChanged (reading (row, 0, u (rng)));
-            c.parameterChanged (reading (7, 20.0 + 2000.0 * u (rng)));
-            c.parameterChanged (reading (8, 200.0 + 22000.0 * u (rng)));
-            c.parameterChanged (reading (9, -24.0 + 48.0 * u (rng)));
-            c.parameterChanged (reading (10, 0, u (rng)));
+                c.parameterChanged (chorusReading (row, 0, u (rng)));
+            c.parameterChanged (chorusReading (7, 20.0 + 2000.0 * u (rng)));
+            c.parameterChanged (chorusReading (8, 200.0 + 22000.0 * u (rng)));
+            c.parameterChanged (chorusReading (9, -24.0 + 48.0 * u (rng)));
+            c.parameterChanged (chorusReading (10, 0, u (rng)));
             const int n = 1 + (int) (u (rng) * 1023);
             for (int i = 0; i < n; ++i) { l[(size_t) i] = 2.0 * u (rng) - 1.0; r[(size_t) i] = 2.0 * u (rng) - 1.0; }
             c.process (l.data(), r.data(), n);
@@ -157,8 +157,8 @@ TEST (EffectChorus, TailLastsWhileTheLinesHoldSignal)
     {
         SampleRateConstants rc (48000.0);
         ChorusEffect c (rc);
-        c.parameterChanged (reading (5, 0, tc.feedback));
-        c.parameterChanged (reading (10, 0, tc.mix));
+        c.parameterChanged (chorusReading (5, 0, tc.feedback));
+        c.parameterChanged (chorusReading (10, 0, tc.mix));
         c.reset();
         EXPECT_FALSE (c.hasTail()) << tc.name;
         auto linesHoldSignal = [&c]
@@ -221,16 +221,16 @@ TEST (EffectChorus, ChunksRenderTheBitsOfSingleSamples)
         ChorusEffect chunked (rc), single (rc);
         for (ChorusEffect* c : { &chunked, &single })
         {
-            c->parameterChanged (reading (1, 0, 0.4));
-            c->parameterChanged (reading (2, 0, 0.6));
-            c->parameterChanged (reading (3, 0, 0.7));
-            c->parameterChanged (reading (4, 0, 1.0));
-            c->parameterChanged (reading (5, 0, 0.5));
-            c->parameterChanged (reading (6, 0, 0.5));
-            c->parameterChanged (reading (7, 40.0));
-            c->parameterChanged (reading (8, 9000.0));
-            c->parameterChanged (reading (9, -3.0));
-            c->parameterChanged (reading (10, 0, 0.5));
+            c->parameterChanged (chorusReading (1, 0, 0.4));
+            c->parameterChanged (chorusReading (2, 0, 0.6));
+            c->parameterChanged (chorusReading (3, 0, 0.7));
+            c->parameterChanged (chorusReading (4, 0, 1.0));
+            c->parameterChanged (chorusReading (5, 0, 0.5));
+            c->parameterChanged (chorusReading (6, 0, 0.5));
+            c->parameterChanged (chorusReading (7, 40.0));
+            c->parameterChanged (chorusReading (8, 9000.0));
+            c->parameterChanged (chorusReading (9, -3.0));
+            c->parameterChanged (chorusReading (10, 0, 0.5));
             c->reset();
         }
         std::mt19937 rng (23);
@@ -242,7 +242,7 @@ TEST (EffectChorus, ChunksRenderTheBitsOfSingleSamples)
             for (const auto& change : cc.changes)
                 if (change.atBlock == b)
                     for (ChorusEffect* c : { &chunked, &single })
-                        c->parameterChanged (reading (change.row, change.value, change.normalised));
+                        c->parameterChanged (chorusReading (change.row, change.value, change.normalised));
             const bool quiet = b >= 800 && b < 1000;
             for (int i = 0; i < block; ++i)
             {

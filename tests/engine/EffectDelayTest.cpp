@@ -10,7 +10,7 @@ using DelayEffect = effects::InsertDelay;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised, int intValue = 0)
+ParameterReading delayReading (int row, double value, double normalised, int intValue = 0)
 {
     auto r = ParameterReading::make (169 + row, value, normalised, intValue, normalised > 0.5);
     r.row = row;
@@ -76,13 +76,13 @@ TEST (EffectDelay, SyncedAndFreeTimes)
     EXPECT_NEAR (d.getLine (0).getTargetDelay(), 44100.0f * 1.5f - 9.0f, 0.01);
 
     // Off keeps the factor and switches to the free time.
-    d.parameterChanged (reading (6, 250.0, 0.1));
+    d.parameterChanged (delayReading (6, 250.0, 0.1));
     d.setRateSync (3);
     EXPECT_NEAR (d.getLine (0).getTargetDelay(), 44100.0f * 0.25f - 9.0f, 0.01);
     EXPECT_DOUBLE_EQ (d.getSyncRateFactor(), 0.6666666666666666);
 
     DelayRig rig48 (48000.0);
-    rig48.delay.parameterChanged (reading (6, 1000.0, 0.5));
+    rig48.delay.parameterChanged (delayReading (6, 1000.0, 0.5));
     EXPECT_NEAR (rig48.delay.getLine (0).getTargetDelay(), 48000.0f - 9.0f, 0.01);
 }
 
@@ -274,15 +274,15 @@ TEST (EffectDelay, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (2048), r (2048);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            d.parameterChanged (reading (1, 0.0, u (rng)));
-            d.parameterChanged (reading (2, 20.0 + u (rng) * 21980.0, u (rng)));
-            d.parameterChanged (reading (3, 0.0, u (rng)));
-            d.parameterChanged (reading (4, 0.0, 0.0, (int) (u (rng) * 4.0)));
-            d.parameterChanged (reading (5, 0.0, u (rng)));
-            d.parameterChanged (reading (6, 1.0 + u (rng) * 2999.0, u (rng)));
-            d.parameterChanged (reading (7, 0.0, 0.0, (int) (u (rng) * 4.0)));
-            d.parameterChanged (reading (8, 0.0, 0.0, (int) (u (rng) * 4.0)));
-            d.parameterChanged (reading (9, 0.0, u (rng)));
+            d.parameterChanged (delayReading (1, 0.0, u (rng)));
+            d.parameterChanged (delayReading (2, 20.0 + u (rng) * 21980.0, u (rng)));
+            d.parameterChanged (delayReading (3, 0.0, u (rng)));
+            d.parameterChanged (delayReading (4, 0.0, 0.0, (int) (u (rng) * 4.0)));
+            d.parameterChanged (delayReading (5, 0.0, u (rng)));
+            d.parameterChanged (delayReading (6, 1.0 + u (rng) * 2999.0, u (rng)));
+            d.parameterChanged (delayReading (7, 0.0, 0.0, (int) (u (rng) * 4.0)));
+            d.parameterChanged (delayReading (8, 0.0, 0.0, (int) (u (rng) * 4.0)));
+            d.parameterChanged (delayReading (9, 0.0, u (rng)));
             d.setTempo (20.0 + u (rng) * 979.0);
             const int n = 1 + (int) (u (rng) * 2047.0);
             for (int i = 0; i < n; ++i)

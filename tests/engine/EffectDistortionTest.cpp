@@ -11,7 +11,7 @@ using effects::OverloadDistortion;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
+ParameterReading distortionReading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
 {
     auto r = ParameterReading::make (127 + row, value, normalised, intValue, on);
     r.row = row;
@@ -22,13 +22,13 @@ ParameterReading reading (int row, double value, double normalised = 0.5, int in
 std::unique_ptr<OverloadDistortion> make (SampleRateConstants& rc)
 {
     auto d = std::make_unique<OverloadDistortion> (rc);
-    d->parameterChanged (reading (2, 0.0, 0.0));          // dynamics amount 0: 0 dB
-    d->parameterChanged (reading (6, 0.0, 0.0));          // preamp 0 dB
-    d->parameterChanged (reading (7, 0.0, 1.0));          // threshold 0 dB
-    d->parameterChanged (reading (8, 0.0, 0.0));          // knee 0 %
-    d->parameterChanged (reading (9, 0.0));               // low out 0 dB
-    d->parameterChanged (reading (10, 0.0));              // clip out 0 dB
-    d->parameterChanged (reading (11, 100.0, 1.0));       // fully wet
+    d->parameterChanged (distortionReading (2, 0.0, 0.0));          // dynamics amount 0: 0 dB
+    d->parameterChanged (distortionReading (6, 0.0, 0.0));          // preamp 0 dB
+    d->parameterChanged (distortionReading (7, 0.0, 1.0));          // threshold 0 dB
+    d->parameterChanged (distortionReading (8, 0.0, 0.0));          // knee 0 %
+    d->parameterChanged (distortionReading (9, 0.0));               // low out 0 dB
+    d->parameterChanged (distortionReading (10, 0.0));              // clip out 0 dB
+    d->parameterChanged (distortionReading (11, 100.0, 1.0));       // fully wet
     d->prepare (rc, 512);
     return d;
 }
@@ -50,7 +50,7 @@ TEST (EffectDistortion, DriveFollowsTheDisplayedDecibels)
     {
         auto d = make (rc);
         d->setProcessingQuality (0);
-        d->parameterChanged (reading (6, 48.0 * c.n, c.n));
+        d->parameterChanged (distortionReading (6, 48.0 * c.n, c.n));
         d->prepare (rc, 512);
         const double x = 0.001;
         EXPECT_NEAR (20.0 * std::log10 (settle (*d, x) / x), c.dB, 1e-9) << c.n;
@@ -69,7 +69,7 @@ TEST (EffectDistortion, KneeEndsAtEveryQuality)
 
         auto hard = make (rc);
         hard->setProcessingQuality (q);
-        hard->parameterChanged (reading (8, 100.0, 1.0));
+        hard->parameterChanged (distortionReading (8, 100.0, 1.0));
         hard->prepare (rc, 512);
         EXPECT_NEAR (settle (*hard, 10.0), 1.0 + 1.0 / 41.0, 1e-4) << q;  // t + 1/41 at 100 %
     }
@@ -79,11 +79,11 @@ TEST (EffectDistortion, FxZeroIsExactlyTheInput)
 {
     SampleRateConstants rc (48000.0);
     auto d = make (rc);
-    d->parameterChanged (reading (6, 48.0, 1.0));
-    d->parameterChanged (reading (11, 0.0, 0.0));
-    d->parameterChanged (reading (3, 0, 1.0, 0, true));
-    d->parameterChanged (reading (4, 500.0));
-    d->parameterChanged (reading (5, 1.0));
+    d->parameterChanged (distortionReading (6, 48.0, 1.0));
+    d->parameterChanged (distortionReading (11, 0.0, 0.0));
+    d->parameterChanged (distortionReading (3, 0, 1.0, 0, true));
+    d->parameterChanged (distortionReading (4, 500.0));
+    d->parameterChanged (distortionReading (5, 1.0));
     d->prepare (rc, 512);
     std::mt19937 rng (2);
     std::uniform_real_distribution<double> u (-1.0, 1.0);
@@ -100,11 +100,11 @@ TEST (EffectDistortion, SplitKeepsTheLowBandClean)
 {
     SampleRateConstants rc (44100.0);
     auto d = make (rc);
-    d->parameterChanged (reading (3, 0, 1.0, 0, true));
-    d->parameterChanged (reading (4, 2000.0));
-    d->parameterChanged (reading (5, 1.0));
-    d->parameterChanged (reading (6, 48.0, 1.0));          // heavy drive on the high band
-    d->parameterChanged (reading (10, -320.0));            // clip out at its minimum
+    d->parameterChanged (distortionReading (3, 0, 1.0, 0, true));
+    d->parameterChanged (distortionReading (4, 2000.0));
+    d->parameterChanged (distortionReading (5, 1.0));
+    d->parameterChanged (distortionReading (6, 48.0, 1.0));          // heavy drive on the high band
+    d->parameterChanged (distortionReading (10, -320.0));            // clip out at its minimum
     d->prepare (rc, 512);
     ASSERT_TRUE (d->isSplitActive());
     // A 50 Hz sine lives in the low band: it comes back clean at unity.
@@ -120,12 +120,12 @@ TEST (EffectDistortion, SplitKeepsTheLowBandClean)
 
     // Split off: "Dist. Low Out" changes nothing.
     auto a = make (rc), b = make (rc);
-    b->parameterChanged (reading (9, -24.0));
+    b->parameterChanged (distortionReading (9, -24.0));
     b->prepare (rc, 512);
     EXPECT_EQ (settle (*a, 0.7), settle (*b, 0.7));
     // A split below 2 Hz stays off.
-    a->parameterChanged (reading (4, 1.5));
-    a->parameterChanged (reading (3, 0, 1.0, 0, true));
+    a->parameterChanged (distortionReading (4, 1.5));
+    a->parameterChanged (distortionReading (3, 0, 1.0, 0, true));
     EXPECT_FALSE (a->isSplitActive());
 }
 
@@ -134,11 +134,11 @@ TEST (EffectDistortion, ZeroDynamicsAmountPassesBelowFullScale)
     SampleRateConstants rc (44100.0);
     auto d = make (rc);
     d->setProcessingQuality (0);
-    d->parameterChanged (reading (7, 0.0, 1.0));
+    d->parameterChanged (distortionReading (7, 0.0, 1.0));
     d->prepare (rc, 512);
     for (int order : { 0, 1 })
     {
-        d->parameterChanged (reading (1, 0, 0, order));
+        d->parameterChanged (distortionReading (1, 0, 0, order));
         EXPECT_NEAR (settle (*d, 0.9), 0.9, 1e-9) << order;
     }
 }
@@ -155,16 +155,16 @@ TEST (EffectDistortion, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            d.parameterChanged (reading (1, 0, 0, (int) (u (rng) * 2)));
-            d.parameterChanged (reading (2, 0, u (rng)));
-            d.parameterChanged (reading (3, 0, 0, 0, u (rng) > 0.5));
-            d.parameterChanged (reading (4, 20.0 + 19980.0 * u (rng)));
-            d.parameterChanged (reading (5, 0.125 + 7.875 * u (rng)));
+            d.parameterChanged (distortionReading (1, 0, 0, (int) (u (rng) * 2)));
+            d.parameterChanged (distortionReading (2, 0, u (rng)));
+            d.parameterChanged (distortionReading (3, 0, 0, 0, u (rng) > 0.5));
+            d.parameterChanged (distortionReading (4, 20.0 + 19980.0 * u (rng)));
+            d.parameterChanged (distortionReading (5, 0.125 + 7.875 * u (rng)));
             for (int row = 6; row <= 8; ++row)
-                d.parameterChanged (reading (row, 0, u (rng)));
-            d.parameterChanged (reading (9, -48.0 + 60.0 * u (rng)));
-            d.parameterChanged (reading (10, -48.0 + 60.0 * u (rng)));
-            d.parameterChanged (reading (11, 0, u (rng)));
+                d.parameterChanged (distortionReading (row, 0, u (rng)));
+            d.parameterChanged (distortionReading (9, -48.0 + 60.0 * u (rng)));
+            d.parameterChanged (distortionReading (10, -48.0 + 60.0 * u (rng)));
+            d.parameterChanged (distortionReading (11, 0, u (rng)));
             d.setProcessingQuality ((int) (u (rng) * 4));
             const int n = 1 + (int) (u (rng) * 1023);
             for (int i = 0; i < n; ++i) { l[(size_t) i] = 2.0 * u (rng) - 1.0; r[(size_t) i] = 2.0 * u (rng) - 1.0; }

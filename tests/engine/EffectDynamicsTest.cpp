@@ -10,7 +10,7 @@ using effects::InsertDynamics;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
+ParameterReading dynamicsReading (int row, double value, double normalised = 0.5, int intValue = 0, bool on = false)
 {
     auto r = ParameterReading::make (213 + row, value, normalised, intValue, on);
     r.row = row;
@@ -27,9 +27,9 @@ TEST (EffectDynamics, CompressorDryPathIsDelayedByTheLookAhead)
         SCOPED_TRACE (c.rate);
         SampleRateConstants rc (44100.0);
         InsertDynamics dyn (rc, InsertDynamics1);
-        dyn.parameterChanged (reading (1, 1, 1.0, 1));          // Compressor
-        dyn.parameterChanged (reading (2, 0, 0.0, c.choice));   // look-ahead
-        dyn.parameterChanged (reading (11, 0, 0.0));            // FX 0: dry only
+        dyn.parameterChanged (dynamicsReading (1, 1, 1.0, 1));          // Compressor
+        dyn.parameterChanged (dynamicsReading (2, 0, 0.0, c.choice));   // look-ahead
+        dyn.parameterChanged (dynamicsReading (11, 0, 0.0));            // FX 0: dry only
         rc.setSampleRate (c.rate);                              // the dry path follows a new rate
         dyn.prepare (rc, 512);
         dyn.reset();
@@ -50,13 +50,13 @@ TEST (EffectDynamics, SidechainKeysTheCompressor)
 {
     SampleRateConstants rc (44100.0);
     InsertDynamics dyn (rc, InsertDynamics2);
-    dyn.parameterChanged (reading (1, 1, 1.0, 1));
-    dyn.parameterChanged (reading (2, 0, 0.0, 2));      // no look-ahead
-    dyn.parameterChanged (reading (3, -30.0));         // threshold
-    dyn.parameterChanged (reading (4, 20.0));          // ratio
-    dyn.parameterChanged (reading (5, 0, 1.0, 0, true));
-    dyn.parameterChanged (reading (6, 0, 0.0, BRUMVELT::BD));
-    dyn.parameterChanged (reading (11, 0, 1.0));       // fully wet
+    dyn.parameterChanged (dynamicsReading (1, 1, 1.0, 1));
+    dyn.parameterChanged (dynamicsReading (2, 0, 0.0, 2));      // no look-ahead
+    dyn.parameterChanged (dynamicsReading (3, -30.0));         // threshold
+    dyn.parameterChanged (dynamicsReading (4, 20.0));          // ratio
+    dyn.parameterChanged (dynamicsReading (5, 0, 1.0, 0, true));
+    dyn.parameterChanged (dynamicsReading (6, 0, 0.0, BRUMVELT::BD));
+    dyn.parameterChanged (dynamicsReading (11, 0, 1.0));       // fully wet
     dyn.prepare (rc, 4096);
     EXPECT_EQ (dyn.getSidechainInstrument(), (int) BRUMVELT::BD);
 
@@ -79,8 +79,8 @@ TEST (EffectDynamics, VcaModulationLaw)
     for (auto c : { Case { 1.0, 0.0 }, Case { 0.0, 1.0 }, Case { 0.5, 1.0 }, Case { 0.75, 0.5 } })
     {
         InsertDynamics dyn (rc, InsertDynamics1);
-        dyn.parameterChanged (reading (18, 0, c.modulationN));
-        dyn.parameterChanged (reading (19, 0, 0.5));   // VCA gain 4 n^2 = 1
+        dyn.parameterChanged (dynamicsReading (18, 0, c.modulationN));
+        dyn.parameterChanged (dynamicsReading (19, 0, 0.5));   // VCA gain 4 n^2 = 1
         dyn.prepare (rc, 512);
         std::vector<double> l (256, 0.5), r (256, -0.5);
         dyn.process (l.data(), r.data(), 256);
@@ -93,13 +93,13 @@ TEST (EffectDynamics, VcaTriggerDucksAndRecovers)
 {
     SampleRateConstants rc (44100.0);
     InsertDynamics dyn (rc, InsertDynamics1);
-    dyn.parameterChanged (reading (12, 0, 0.0, 1 + BRUMVELT::SD));  // trigger 1 = SD
-    dyn.parameterChanged (reading (13, 0, 0.0, 1 + BRUMVELT::SD));  // twice: one restart per hit
-    dyn.parameterChanged (reading (15, 0.0));                       // attack 0 ms
-    dyn.parameterChanged (reading (16, 10.0));                      // hold 10 ms
-    dyn.parameterChanged (reading (17, 20.0));                      // release 20 ms
-    dyn.parameterChanged (reading (18, 0, 0.0));                    // -100 %
-    dyn.parameterChanged (reading (19, 0, 0.5));
+    dyn.parameterChanged (dynamicsReading (12, 0, 0.0, 1 + BRUMVELT::SD));  // trigger 1 = SD
+    dyn.parameterChanged (dynamicsReading (13, 0, 0.0, 1 + BRUMVELT::SD));  // twice: one restart per hit
+    dyn.parameterChanged (dynamicsReading (15, 0.0));                       // attack 0 ms
+    dyn.parameterChanged (dynamicsReading (16, 10.0));                      // hold 10 ms
+    dyn.parameterChanged (dynamicsReading (17, 20.0));                      // release 20 ms
+    dyn.parameterChanged (dynamicsReading (18, 0, 0.0));                    // -100 %
+    dyn.parameterChanged (dynamicsReading (19, 0, 0.5));
     dyn.prepare (rc, 512);
     dyn.instrumentTriggered (BRUMVELT::BD);                         // not a trigger
     std::vector<double> l (8820, 1.0), r (8820, 1.0);
@@ -124,20 +124,20 @@ TEST (EffectDynamics, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024), side (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            dyn.parameterChanged (reading (1, 0, 0, (int) (u (rng) * 2)));
-            dyn.parameterChanged (reading (2, 0, 0, (int) (u (rng) * 3)));
-            dyn.parameterChanged (reading (3, -48.0 * u (rng)));
-            dyn.parameterChanged (reading (4, 1.0 + 39.0 * u (rng)));
-            dyn.parameterChanged (reading (5, 0, 0, 0, u (rng) > 0.5));
-            dyn.parameterChanged (reading (7, 0.1 + 100.0 * u (rng)));
-            dyn.parameterChanged (reading (9, 1.0 + 1000.0 * u (rng)));
-            dyn.parameterChanged (reading (10, -24.0 + 48.0 * u (rng)));
-            dyn.parameterChanged (reading (11, 0, u (rng)));
-            dyn.parameterChanged (reading (15, 100.0 * u (rng)));
-            dyn.parameterChanged (reading (16, 100.0 * u (rng)));
-            dyn.parameterChanged (reading (17, 1000.0 * u (rng)));
-            dyn.parameterChanged (reading (18, 0, u (rng)));
-            dyn.parameterChanged (reading (19, 0, u (rng)));
+            dyn.parameterChanged (dynamicsReading (1, 0, 0, (int) (u (rng) * 2)));
+            dyn.parameterChanged (dynamicsReading (2, 0, 0, (int) (u (rng) * 3)));
+            dyn.parameterChanged (dynamicsReading (3, -48.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (4, 1.0 + 39.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (5, 0, 0, 0, u (rng) > 0.5));
+            dyn.parameterChanged (dynamicsReading (7, 0.1 + 100.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (9, 1.0 + 1000.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (10, -24.0 + 48.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (11, 0, u (rng)));
+            dyn.parameterChanged (dynamicsReading (15, 100.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (16, 100.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (17, 1000.0 * u (rng)));
+            dyn.parameterChanged (dynamicsReading (18, 0, u (rng)));
+            dyn.parameterChanged (dynamicsReading (19, 0, u (rng)));
             if (u (rng) < 0.2)
                 dyn.instrumentTriggered (0);
             const int n = 1 + (int) (u (rng) * 1023);

@@ -11,7 +11,7 @@ using effects::InsertEQ;
 
 namespace
 {
-ParameterReading reading (int row, double value, int intValue = 0)
+ParameterReading eqReading (int row, double value, int intValue = 0)
 {
     auto r = ParameterReading::make (139 + row, value, 0.5, intValue, false);
     r.row = row;
@@ -53,8 +53,8 @@ TEST (EffectEQ, ZeroDecibelsWithShelvesIsTransparent)
     SampleRateConstants rc (44100.0);
     InsertEQ eq (rc, InsertEQ1);
     const double gains[4] { 0, 0, 0, 0 }, freqs[4] { 80, 700, 3000, 9000 }, widths[4] { 1, 2, 0.5, 3 };
-    eq.parameterChanged (reading (1, 0, 0));
-    eq.parameterChanged (reading (11, 0, 0));
+    eq.parameterChanged (eqReading (1, 0, 0));
+    eq.parameterChanged (eqReading (11, 0, 0));
     configure (eq, gains, freqs, widths);
     std::mt19937 rng (3);
     std::uniform_real_distribution<double> u (-1.0, 1.0);
@@ -132,8 +132,8 @@ TEST (EffectEQ, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            eq.parameterChanged (reading (1, 0, (int) (u (rng) * 2)));
-            eq.parameterChanged (reading (11, 0, (int) (u (rng) * 2)));
+            eq.parameterChanged (eqReading (1, 0, (int) (u (rng) * 2)));
+            eq.parameterChanged (eqReading (11, 0, (int) (u (rng) * 2)));
             for (int b = 0; b < 4; ++b)
             {
                 eq.setGain (b, -30.0 + 60.0 * u (rng));

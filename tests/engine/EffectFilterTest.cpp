@@ -14,7 +14,7 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-ParameterReading reading (int row, double value, double normalised = 0.5, int intValue = 0)
+ParameterReading filterReading (int row, double value, double normalised = 0.5, int intValue = 0)
 {
     auto r = ParameterReading::make (253 + row, value, normalised, intValue, false);
     r.row = row;
@@ -116,9 +116,9 @@ TEST (EffectFilter, ZeroAmountKeepsTheCutoffAndLimitsHold)
 {
     SampleRateConstants rc (44100.0);
     FilterEffect f (rc);
-    f.parameterChanged (reading (1, 0, 0, 1));         // LP
-    f.parameterChanged (reading (2, 1000.0));
-    f.parameterChanged (reading (5, 0, 0.5));           // 0 octaves
+    f.parameterChanged (filterReading (1, 0, 0, 1));         // LP
+    f.parameterChanged (filterReading (2, 1000.0));
+    f.parameterChanged (filterReading (5, 0, 0.5));           // 0 octaves
     f.prepare (rc, 512);
     std::vector<double> l (64, 0.3), r (64, 0.3);
     f.process (l.data(), r.data(), 64);
@@ -126,12 +126,12 @@ TEST (EffectFilter, ZeroAmountKeepsTheCutoffAndLimitsHold)
     EXPECT_NEAR (f.getFilter (1).getCoefficients().g, std::tan (pi * 1000.0 / 88200.0), 1e-6);
 
     // Envelope at +8 octaves from 22 kHz: limited to fs - 1 before prewarping.
-    f.parameterChanged (reading (2, 22000.0));
-    f.parameterChanged (reading (4, 0, 0, 0));          // ENV
-    f.parameterChanged (reading (5, 0, 1.0));
-    f.parameterChanged (reading (6, 0, 0, 1 + BRUMVELT::CY));
-    f.parameterChanged (reading (9, 0.0));
-    f.parameterChanged (reading (10, 50.0));
+    f.parameterChanged (filterReading (2, 22000.0));
+    f.parameterChanged (filterReading (4, 0, 0, 0));          // ENV
+    f.parameterChanged (filterReading (5, 0, 1.0));
+    f.parameterChanged (filterReading (6, 0, 0, 1 + BRUMVELT::CY));
+    f.parameterChanged (filterReading (9, 0.0));
+    f.parameterChanged (filterReading (10, 50.0));
     f.prepare (rc, 512);
     f.instrumentTriggered (BRUMVELT::CY);
     f.process (l.data(), r.data(), 64);
@@ -144,14 +144,14 @@ TEST (EffectFilter, EnvelopeRaisesTheCutoffByTheAmountDuringHold)
 {
     SampleRateConstants rc (44100.0);
     FilterEffect f (rc);
-    f.parameterChanged (reading (1, 0, 0, 1));          // LP
-    f.parameterChanged (reading (2, 50.0));
-    f.parameterChanged (reading (4, 0, 0, 0));          // ENV
-    f.parameterChanged (reading (5, 0, 1.0));           // +8 octaves
-    f.parameterChanged (reading (7, 0, 0, 1 + BRUMVELT::HT));
-    f.parameterChanged (reading (9, 0.0));              // attack 0 ms
-    f.parameterChanged (reading (10, 20.0));            // hold 20 ms
-    f.parameterChanged (reading (11, 10.0));
+    f.parameterChanged (filterReading (1, 0, 0, 1));          // LP
+    f.parameterChanged (filterReading (2, 50.0));
+    f.parameterChanged (filterReading (4, 0, 0, 0));          // ENV
+    f.parameterChanged (filterReading (5, 0, 1.0));           // +8 octaves
+    f.parameterChanged (filterReading (7, 0, 0, 1 + BRUMVELT::HT));
+    f.parameterChanged (filterReading (9, 0.0));              // attack 0 ms
+    f.parameterChanged (filterReading (10, 20.0));            // hold 20 ms
+    f.parameterChanged (filterReading (11, 10.0));
     f.prepare (rc, 512);
     std::vector<double> l (2000, 0.3), r (2000, 0.3);
     f.process (l.data(), r.data(), 100);
@@ -194,23 +194,23 @@ TEST (EffectFilter, StereoSpreadAndHostSyncedLfo)
 {
     SampleRateConstants rc (44100.0);
     FilterEffect f (rc);
-    f.parameterChanged (reading (1, 0, 0, 2));          // BP
-    f.parameterChanged (reading (2, 500.0));
-    f.parameterChanged (reading (5, 0, 1.0));           // +8 octaves
-    f.parameterChanged (reading (15, 0, 0, 4));         // Square
-    f.parameterChanged (reading (16, 180.0, 1.0));      // 180 degrees
-    f.parameterChanged (reading (12, 2.0));
+    f.parameterChanged (filterReading (1, 0, 0, 2));          // BP
+    f.parameterChanged (filterReading (2, 500.0));
+    f.parameterChanged (filterReading (5, 0, 1.0));           // +8 octaves
+    f.parameterChanged (filterReading (15, 0, 0, 4));         // Square
+    f.parameterChanged (filterReading (16, 180.0, 1.0));      // 180 degrees
+    f.parameterChanged (filterReading (12, 2.0));
     f.prepare (rc, 512);
     std::vector<double> l (2000, 0.2), r (2000, 0.2);
     f.process (l.data(), r.data(), 2000);
     // Square LFO in opposition: one side near the top cutoff, the other near the bottom.
     EXPECT_GT (std::max (f.getFilter (0).getCoefficients().g, f.getFilter (1).getCoefficients().g), 10.0 * std::min (f.getFilter (0).getCoefficients().g, f.getFilter (1).getCoefficients().g));
 
-    f.parameterChanged (reading (13, 0, 0, 0));         // Triplet
-    f.parameterChanged (reading (14, 0, 0, 8));         // 1/16
+    f.parameterChanged (filterReading (13, 0, 0, 0));         // Triplet
+    f.parameterChanged (filterReading (14, 0, 0, 8));         // 1/16
     f.setTempo (150.0);
     EXPECT_DOUBLE_EQ (f.getLfo (0).getFrequency(), 4.0 * 1.5 * 150.0 / 60.0);
-    f.parameterChanged (reading (13, 0, 0, 3));         // Off: back to the free rate
+    f.parameterChanged (filterReading (13, 0, 0, 3));         // Off: back to the free rate
     EXPECT_DOUBLE_EQ (f.getLfo (0).getFrequency(), 2.0);
     EXPECT_DOUBLE_EQ (f.getLfo (1).getFrequency(), 2.0);
 }
@@ -227,20 +227,20 @@ TEST (EffectFilter, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            f.parameterChanged (reading (1, 0, 0, (int) (u (rng) * 4)));
-            f.parameterChanged (reading (2, 2.0 + 21998.0 * u (rng)));
-            f.parameterChanged (reading (3, 0, u (rng)));
-            f.parameterChanged (reading (4, 0, 0, (int) (u (rng) * 2)));
-            f.parameterChanged (reading (5, 0, u (rng)));
-            f.parameterChanged (reading (6, 0, 0, (int) (u (rng) * 8)));
-            f.parameterChanged (reading (9, 200.0 * u (rng)));
-            f.parameterChanged (reading (10, 200.0 * u (rng)));
-            f.parameterChanged (reading (11, 2000.0 * u (rng)));
-            f.parameterChanged (reading (12, 0.01 + 20.0 * u (rng)));
-            f.parameterChanged (reading (13, 0, 0, (int) (u (rng) * 4)));
-            f.parameterChanged (reading (14, 0, 0, (int) (u (rng) * 10)));
-            f.parameterChanged (reading (15, 0, 0, (int) (u (rng) * 6)));
-            f.parameterChanged (reading (16, 0, u (rng)));
+            f.parameterChanged (filterReading (1, 0, 0, (int) (u (rng) * 4)));
+            f.parameterChanged (filterReading (2, 2.0 + 21998.0 * u (rng)));
+            f.parameterChanged (filterReading (3, 0, u (rng)));
+            f.parameterChanged (filterReading (4, 0, 0, (int) (u (rng) * 2)));
+            f.parameterChanged (filterReading (5, 0, u (rng)));
+            f.parameterChanged (filterReading (6, 0, 0, (int) (u (rng) * 8)));
+            f.parameterChanged (filterReading (9, 200.0 * u (rng)));
+            f.parameterChanged (filterReading (10, 200.0 * u (rng)));
+            f.parameterChanged (filterReading (11, 2000.0 * u (rng)));
+            f.parameterChanged (filterReading (12, 0.01 + 20.0 * u (rng)));
+            f.parameterChanged (filterReading (13, 0, 0, (int) (u (rng) * 4)));
+            f.parameterChanged (filterReading (14, 0, 0, (int) (u (rng) * 10)));
+            f.parameterChanged (filterReading (15, 0, 0, (int) (u (rng) * 6)));
+            f.parameterChanged (filterReading (16, 0, u (rng)));
             f.setTempo (20.0 + 979.0 * u (rng));
             f.syncToPosition (1000.0 * u (rng));
             if (u (rng) < 0.3)

@@ -11,7 +11,7 @@ using ReverbEffect = effects::InsertReverb;
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised = 0.5)
+ParameterReading reverbReading (int row, double value, double normalised = 0.5)
 {
     auto r = ParameterReading::make (179 + row, value, normalised, 0, false);
     r.row = row;
@@ -21,18 +21,18 @@ ParameterReading reading (int row, double value, double normalised = 0.5)
 // The parameter table's defaults, with modulation switched off so renders compare cleanly.
 void defaults (ReverbEffect& rv, double fx = 1.0, double feedback = 0.3)
 {
-    rv.parameterChanged (reading (1, 0.0, 0.0));           // pre-delay 0
-    rv.parameterChanged (reading (2, 1.47, 0.0195));
-    rv.parameterChanged (reading (3, 20.0, 0.2));
-    rv.parameterChanged (reading (4, 22000.0, 1.0));
-    rv.parameterChanged (reading (5, 0.0, 0.0));
-    rv.parameterChanged (reading (6, 12.12, 0.5));
-    rv.parameterChanged (reading (7, 20.0, 0.2));
-    rv.parameterChanged (reading (8, 100.0 * feedback, feedback));
-    rv.parameterChanged (reading (9, 22000.0, 1.0));
-    rv.parameterChanged (reading (10, 0.0, 0.0));
-    rv.parameterChanged (reading (11, 50.0, 0.5));
-    rv.parameterChanged (reading (12, 100.0 * fx, fx));
+    rv.parameterChanged (reverbReading (1, 0.0, 0.0));           // pre-delay 0
+    rv.parameterChanged (reverbReading (2, 1.47, 0.0195));
+    rv.parameterChanged (reverbReading (3, 20.0, 0.2));
+    rv.parameterChanged (reverbReading (4, 22000.0, 1.0));
+    rv.parameterChanged (reverbReading (5, 0.0, 0.0));
+    rv.parameterChanged (reverbReading (6, 12.12, 0.5));
+    rv.parameterChanged (reverbReading (7, 20.0, 0.2));
+    rv.parameterChanged (reverbReading (8, 100.0 * feedback, feedback));
+    rv.parameterChanged (reverbReading (9, 22000.0, 1.0));
+    rv.parameterChanged (reverbReading (10, 0.0, 0.0));
+    rv.parameterChanged (reverbReading (11, 50.0, 0.5));
+    rv.parameterChanged (reverbReading (12, 100.0 * fx, fx));
     rv.prepare (rv.getRateConstants(), 512);
 }
 
@@ -206,19 +206,19 @@ TEST (EffectReverb, RandomSettingsStayFiniteAndBounded)
         std::vector<double> l (1024), r (1024);
         for (int trial = 0; trial < 1000; ++trial)
         {
-            rv.parameterChanged (reading (1, 0, u (rng)));
-            rv.parameterChanged (reading (2, 1.1 + 19.4 * u (rng)));
-            rv.parameterChanged (reading (3, 0, u (rng)));
-            rv.parameterChanged (reading (4, 20.0 + 21980.0 * u (rng)));
-            rv.parameterChanged (reading (5, 0, u (rng)));
+            rv.parameterChanged (reverbReading (1, 0, u (rng)));
+            rv.parameterChanged (reverbReading (2, 1.1 + 19.4 * u (rng)));
+            rv.parameterChanged (reverbReading (3, 0, u (rng)));
+            rv.parameterChanged (reverbReading (4, 20.0 + 21980.0 * u (rng)));
+            rv.parameterChanged (reverbReading (5, 0, u (rng)));
             const double late = u (rng);
-            rv.parameterChanged (reading (6, 5.1 + 46.0 * late, late));
-            rv.parameterChanged (reading (7, 0, u (rng)));
-            rv.parameterChanged (reading (8, 0, u (rng)));
-            rv.parameterChanged (reading (9, 20.0 + 21980.0 * u (rng)));
-            rv.parameterChanged (reading (10, 0, u (rng)));
-            rv.parameterChanged (reading (11, 0, u (rng)));
-            rv.parameterChanged (reading (12, 0, u (rng)));
+            rv.parameterChanged (reverbReading (6, 5.1 + 46.0 * late, late));
+            rv.parameterChanged (reverbReading (7, 0, u (rng)));
+            rv.parameterChanged (reverbReading (8, 0, u (rng)));
+            rv.parameterChanged (reverbReading (9, 20.0 + 21980.0 * u (rng)));
+            rv.parameterChanged (reverbReading (10, 0, u (rng)));
+            rv.parameterChanged (reverbReading (11, 0, u (rng)));
+            rv.parameterChanged (reverbReading (12, 0, u (rng)));
             const int n = 1 + (int) (u (rng) * 1023);
             for (int i = 0; i < n; ++i) { l[(size_t) i] = 2.0 * u (rng) - 1.0; r[(size_t) i] = 2.0 * u (rng) - 1.0; }
             rv.process (l.data(), r.data(), n);

@@ -16,7 +16,7 @@
 
 namespace
 {
-ParameterReading reading (int row, double value, double normalised)
+ParameterReading exactReverbReading (int row, double value, double normalised)
 {
     auto r = ParameterReading::make (179 + row, value, normalised, 0, false);
     r.row = row;
@@ -40,18 +40,18 @@ RecordedOutput renderReverb (const ReverbCase& c)
     SampleRateConstants rc (c.rate);
     auto rv = std::make_unique<effects::InsertReverb> (rc);
     rv->setSeed (c.seed);
-    rv->parameterChanged (reading (1, 0.0, c.preDelay));
-    rv->parameterChanged (reading (2, 3.5, 0.1));
-    rv->parameterChanged (reading (3, 0.0, 0.6));
-    rv->parameterChanged (reading (4, 9000.0, 0.8));
-    rv->parameterChanged (reading (5, 0.0, c.modulation));
-    rv->parameterChanged (reading (6, 5.1 + 46.0 * c.lateSize, c.lateSize));
-    rv->parameterChanged (reading (7, 0.0, 0.7));
-    rv->parameterChanged (reading (8, 0.0, c.feedback));
-    rv->parameterChanged (reading (9, 6000.0, 0.7));
-    rv->parameterChanged (reading (10, 0.0, c.modulation));
-    rv->parameterChanged (reading (11, 0.0, 0.6));
-    rv->parameterChanged (reading (12, 0.0, 0.7));
+    rv->parameterChanged (exactReverbReading (1, 0.0, c.preDelay));
+    rv->parameterChanged (exactReverbReading (2, 3.5, 0.1));
+    rv->parameterChanged (exactReverbReading (3, 0.0, 0.6));
+    rv->parameterChanged (exactReverbReading (4, 9000.0, 0.8));
+    rv->parameterChanged (exactReverbReading (5, 0.0, c.modulation));
+    rv->parameterChanged (exactReverbReading (6, 5.1 + 46.0 * c.lateSize, c.lateSize));
+    rv->parameterChanged (exactReverbReading (7, 0.0, 0.7));
+    rv->parameterChanged (exactReverbReading (8, 0.0, c.feedback));
+    rv->parameterChanged (exactReverbReading (9, 6000.0, 0.7));
+    rv->parameterChanged (exactReverbReading (10, 0.0, c.modulation));
+    rv->parameterChanged (exactReverbReading (11, 0.0, 0.6));
+    rv->parameterChanged (exactReverbReading (12, 0.0, 0.7));
     rv->prepare (rc, c.block);
 
     std::mt19937 rng (c.seed + 99);
@@ -64,19 +64,19 @@ RecordedOutput renderReverb (const ReverbCase& c)
     {
         if (c.changesSettings && blockIndex % 7 == 3)
         {
-            rv->parameterChanged (reading (1, 0.0, 0.05 * u (rng)));
-            rv->parameterChanged (reading (2, 1.1 + 19.4 * u (rng), 0.0));
-            rv->parameterChanged (reading (3, 0.0, u (rng)));
-            rv->parameterChanged (reading (4, 20.0 + 21980.0 * u (rng), 0.0));
-            rv->parameterChanged (reading (5, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (1, 0.0, 0.05 * u (rng)));
+            rv->parameterChanged (exactReverbReading (2, 1.1 + 19.4 * u (rng), 0.0));
+            rv->parameterChanged (exactReverbReading (3, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (4, 20.0 + 21980.0 * u (rng), 0.0));
+            rv->parameterChanged (exactReverbReading (5, 0.0, u (rng)));
             const double late = u (rng);
-            rv->parameterChanged (reading (6, 5.1 + 46.0 * late, late));
-            rv->parameterChanged (reading (7, 0.0, u (rng)));
-            rv->parameterChanged (reading (8, 0.0, u (rng)));
-            rv->parameterChanged (reading (9, 20.0 + 21980.0 * u (rng), 0.0));
-            rv->parameterChanged (reading (10, 0.0, u (rng)));
-            rv->parameterChanged (reading (11, 0.0, u (rng)));
-            rv->parameterChanged (reading (12, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (6, 5.1 + 46.0 * late, late));
+            rv->parameterChanged (exactReverbReading (7, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (8, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (9, 20.0 + 21980.0 * u (rng), 0.0));
+            rv->parameterChanged (exactReverbReading (10, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (11, 0.0, u (rng)));
+            rv->parameterChanged (exactReverbReading (12, 0.0, u (rng)));
         }
         const int n = std::min (c.block, total - start);
         // Noise bursts, a lone impulse, then silence long enough for the idle mode.
@@ -233,10 +233,10 @@ TEST (ReverbExactness, ChunkedPathMatchesSampleBySample)
         for (auto* rv : { lanes.get(), plain.get() })
         {
             rv->setSeed (5);
-            rv->parameterChanged (reading (5, 0.0, 1.0));
-            rv->parameterChanged (reading (10, 0.0, 0.8));
-            rv->parameterChanged (reading (8, 0.0, 0.9));
-            rv->parameterChanged (reading (12, 0.0, 0.6));
+            rv->parameterChanged (exactReverbReading (5, 0.0, 1.0));
+            rv->parameterChanged (exactReverbReading (10, 0.0, 0.8));
+            rv->parameterChanged (exactReverbReading (8, 0.0, 0.9));
+            rv->parameterChanged (exactReverbReading (12, 0.0, 0.6));
             rv->prepare (rc, c.block);
             if (c.unshared)
             {

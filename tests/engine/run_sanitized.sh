@@ -11,7 +11,9 @@ out="${1:-$src/build-sanitize}"
 [ $# -gt 0 ] && shift
 step="${BRUMVELT_STEP:-all}"
 jobs="${JOBS:-4}"
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1 -g"
+# A Debug build, so JUCE's and our assertions stay on; JUCE's Debug flags (-g -O0) come last, and
+# -O0 compiles in half the time -O1 takes.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 # The engine and dsp tests and the render tool's open no windows; the rest share the display.
 headless="test_dsp test_tools"

@@ -5,18 +5,24 @@
 # two threads, played and destroyed, fifty times; then the browser's tests, whose imports and
 # deletes run on a worker thread. Any race report fails the run.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
+# BRUMVELT_HOST_TOOLS_DIR names a build folder (the Release build) whose packer and skin
+# builder make the factory content and skins here: single-threaded, they give ThreadSanitizer
+# nothing to check and run many times slower under it.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-tsan}"
 [ $# -gt 0 ] && shift
 step="${BRUMVELT_STEP:-all}"
-flags="-fsanitize=thread -fno-omit-frame-pointer -g"
+# Line tables (-g1) are all the race reports' stacks need.
+flags="-fsanitize=thread -fno-omit-frame-pointer -g1"
 if [ "$step" != run ]; then
     cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRUMVELT_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
-    ninja -C "$out" -j"${JOBS:-4}" test_host test_frame test_browser
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
+        -DBRUMVELT_HOST_TOOLS_DIR="${BRUMVELT_HOST_TOOLS_DIR:-}"
+    ninja -C "$out" -j"${JOBS:-4}" test_host_lifetime test_frame_lifetime test_browser
 fi
 [ "$step" = build ] && exit 0
 
@@ -31,10 +37,10 @@ export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
 # The engine's lifetime test opens no window: it runs beside the other two.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-$run "$out/tests/test_frame" --gtest_filter='EngineLifetime*' "$@" >"$log" 2>&1 &
+$run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*' "$@" >"$log" 2>&1 &
 frame_pid=$!
 failed=""
-$run "$out/tests/test_host" --gtest_filter='Formats/HostLifetimeTest.*' "$@" || failed="$failed test_host"
+$run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" || failed="$failed test_host"
 # The browser's import, delete and rewrite work on its progress thread beside a live GUI.
 BRUMVELT_TEST=1 $run "$out/tests/test_browser" "$@" || failed="$failed test_browser"
 status=0
