@@ -1,6 +1,7 @@
 #include "widgets/CheckBox.h"
 
 #include "widgets/DefaultLookAndFeel.h"
+#include "widgets/EditorClick.h"
 
 namespace
 {
@@ -10,10 +11,6 @@ const char tickSvg[] =
     "<path fill=\"#000000\" d=\"M 40 276 L 112 204 L 200 292 L 400 92 L 472 164 L 200 436 Z\"/>"
     "</svg>";
 
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
 } // namespace
 
 CheckBox::CheckBox (const juce::String& name)

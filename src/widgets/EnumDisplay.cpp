@@ -20,7 +20,7 @@ const juce::Identifier hideValuesId { "hideValues" };
 const juce::Identifier tilesInRowId { "tilesInRow" };
 const juce::Identifier pickerImgId { "pickerImg" };
 
-constexpr int placeholderSize = 60;
+constexpr int enumPlaceholderSize = 60;
 constexpr int pickerSelectionColourId = 0x0F00F000;
 
 // A picker beyond any real enum would only cost components.
@@ -92,7 +92,7 @@ EnumDisplay::EnumDisplay (const juce::ValueTree& element, Skin& skin)
     }
 
     if (getWidth() <= 0 || getHeight() <= 0)
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::enumDisplayPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::enumDisplayPlaceholder), enumPlaceholderSize, enumPlaceholderSize);
 
     if (mode == ComboBox)
     {

@@ -10,7 +10,7 @@ namespace
 const juce::Identifier picturesId { "pictures" };
 const juce::Identifier fileId { "file" };
 
-constexpr int placeholderSize = 60;
+constexpr int animPlaceholderSize = 60;
 } // namespace
 
 ImgAnim::ImgAnim (const juce::String& name)
@@ -24,7 +24,7 @@ ImgAnim::ImgAnim (const juce::ValueTree& element, Skin& skin)
     setTopLeftPosition (readPosition (element));
 
     if (! loadStripFromSkin (element, skin))
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgAnimPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgAnimPlaceholder), animPlaceholderSize, animPlaceholderSize);
 
     bindFromSkin (element, skin.getParameterManager());
     createContainer (element, *this);

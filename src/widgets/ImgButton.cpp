@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterKinds.h"
 #include "widgets/AttributeReaders.h"
+#include "widgets/EditorClick.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
@@ -11,12 +12,7 @@ namespace
 const juce::Identifier toggleAttribute ("toggle");
 const juce::Identifier clickOnPressAttribute ("clickOnPress");
 
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
-
-constexpr int placeholderSize = 60;
+constexpr int buttonPlaceholderSize = 60;
 } // namespace
 
 ImgButton::ImgButton (const juce::ValueTree& element, Skin& skin)
@@ -31,7 +27,7 @@ ImgButton::ImgButton (const juce::ValueTree& element, Skin& skin)
     setBounds (position.x, position.y, getWidth(), getHeight());
 
     if (! loadStripFromSkin (element, skin))
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgButtonPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgButtonPlaceholder), buttonPlaceholderSize, buttonPlaceholderSize);
 
     bindFromSkin (element, skin.getParameterManager());
     createContainer (element, *this);

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterKinds.h"
 #include "widgets/AttributeReaders.h"
+#include "widgets/EditorClick.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
@@ -9,13 +10,8 @@
 
 namespace
 {
-// The editor frame uses these clicks on bound controls (reset, parameter pop-up).
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
 
-constexpr int placeholderSize = 60;
+constexpr int knobPlaceholderSize = 60;
 } // namespace
 
 ImgKnob::ImgKnob (const juce::ValueTree& element, Skin& skin)
@@ -27,7 +23,7 @@ ImgKnob::ImgKnob (const juce::ValueTree& element, Skin& skin)
     setBounds (position.x, position.y, getWidth(), getHeight());
 
     if (! loadStripFromSkin (element, skin))
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgKnobPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgKnobPlaceholder), knobPlaceholderSize, knobPlaceholderSize);
 
     bindFromSkin (element, skin.getParameterManager());
     createContainer (element, *this);

@@ -18,7 +18,7 @@ const juce::Identifier sliderKey ("slider");
 const juce::Identifier displayKey ("display");
 const juce::Identifier parametersType ("parameters");
 
-constexpr int placeholderSize = 100;
+constexpr int mixerPlaceholderSize = 100;
 
 // Gives a channel a strip; a changed strip resizes it to one frame.
 void giveStrip (ImgAnim& channel, const ImageStrip& strip)
@@ -173,7 +173,7 @@ ImgMixer::ImgMixer (const juce::ValueTree& element, Skin& skin)
 
     if ((sliderChannels.isEmpty() || sliderStrip.isEmpty()) && ! background.isValid())
     {
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgMixerPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgMixerPlaceholder), mixerPlaceholderSize, mixerPlaceholderSize);
 
         // The icon only shows that the skin gave nothing to draw; the slider still moves.
         if (auto* shownIcon = getIcon())

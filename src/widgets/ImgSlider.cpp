@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterKinds.h"
 #include "widgets/AttributeReaders.h"
+#include "widgets/EditorClick.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
@@ -15,11 +16,6 @@ const juce::Identifier dragOnlyAttribute ("dragOnly");
 const juce::Identifier thumbAttribute ("thumb");
 const juce::Identifier styleAttribute ("style");
 
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
-
 int roundHalfAwayFromZero (float x) noexcept
 {
     if (std::isnan (x))
@@ -28,7 +24,7 @@ int roundHalfAwayFromZero (float x) noexcept
     return (int) (x < 0.0f ? x - 0.5f : x + 0.5f);
 }
 
-constexpr int placeholderSize = 60;
+constexpr int sliderPlaceholderSize = 60;
 } // namespace
 
 //==============================================================================
@@ -98,7 +94,7 @@ ImgSlider::ImgSlider (const juce::ValueTree& element, Skin& skin)
         setSize (thumbWidth, readSize (element, SkinAttributes::h));
 
     if (getWidth() < 1 || getHeight() < 1)
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgSliderPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgSliderPlaceholder), sliderPlaceholderSize, sliderPlaceholderSize);
 
     bindFromSkin (element, skin.getParameterManager());
 

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterKinds.h"
 #include "widgets/AttributeReaders.h"
+#include "widgets/EditorClick.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
@@ -17,11 +18,6 @@ const juce::Identifier extraFrameAttribute ("imgHasExtraFrame");
 const juce::Identifier thumbAttribute ("thumb");
 const juce::Identifier imgFramesAttribute ("imgFrames");
 const juce::Identifier borderAttribute ("border");
-
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
 
 int roundHalfAwayFromZero (double x) noexcept
 {
@@ -40,7 +36,7 @@ int styleFromText (const juce::String& text) noexcept
     return ImgSwitch::rotary;
 }
 
-constexpr int placeholderSize = 60;
+constexpr int switchPlaceholderSize = 60;
 } // namespace
 
 ImgSwitch::ImgSwitch (const juce::ValueTree& element, Skin& skin)
@@ -61,7 +57,7 @@ ImgSwitch::ImgSwitch (const juce::ValueTree& element, Skin& skin)
     setBounds (position.x, position.y, getWidth(), getHeight());
 
     if (! loadStripFromSkin (element, skin))
-        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgSwitchPlaceholder), placeholderSize, placeholderSize);
+        setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::imgSwitchPlaceholder), switchPlaceholderSize, switchPlaceholderSize);
 
     if (element.hasProperty (styleAttribute))
         setStyle (styleFromText (readText (element, styleAttribute)));

@@ -8,7 +8,7 @@
 namespace
 {
 const juce::Identifier sourceAttribute { "source" };
-constexpr int placeholderSize = 100;
+constexpr int includePlaceholderSize = 100;
 
 // The XML parser recurses once per level of nesting and keeps every element, so a
 // description is measured before it is parsed: too large, too many elements or too deep
@@ -152,7 +152,7 @@ Include::Include (const juce::ValueTree& element, Skin& skin)
         return;
     }
 
-    setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::includePlaceholder), placeholderSize, placeholderSize);
+    setIcon (*this, EmbeddedIcons::create (EmbeddedIcons::Id::includePlaceholder), includePlaceholderSize, includePlaceholderSize);
 }
 
 Include::~Include()

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterManager.h"
 #include "widgets/AttributeReaders.h"
+#include "widgets/EditorClick.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
 
@@ -15,11 +16,6 @@ constexpr float dotDiameter = 10.0f;
 constexpr int captionGap = 10;
 // A room bigger than this (huge values at a deep zoom) is cut to it, so pixel sizes stay ints.
 constexpr float maxRoomPixels = 1.0e6f;
-
-bool isLeftToEditor (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isRightButtonDown();
-}
 
 Parameter* lookUp (const juce::ValueTree& element, const char* attribute, Skin& skin)
 {

@@ -1,5 +1,6 @@
 #include "engine/effects/InsertBitCrusher.h"
 
+#include "engine/PiConstants.h"
 #include "engine/effects/StepResidual.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace effects
 {
 namespace
 {
-constexpr double pi = 3.141592653589793;
 constexpr double activityThreshold = 1.5258699932019226e-05;
 constexpr double inputFloor = 5.960464478e-8;
 constexpr int dryDelay = 22;

@@ -1,5 +1,7 @@
 #include "engine/effects/InsertChorus.h"
 
+#include "engine/PiConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,6 @@ namespace effects
 {
 namespace
 {
-constexpr double pi = 3.141592653589793;
 constexpr double activityThreshold = 1.5258699932019226e-05;
 // Longer than the deepest read at every rate: 30 ms and the kernel offset's 0.36 ms.
 constexpr float lineSeconds = 0.032f;

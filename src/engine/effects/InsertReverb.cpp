@@ -1,7 +1,8 @@
 #include "engine/effects/InsertReverb.h"
 
-#include "engine/effects/GateFeed.h"
 #include "dsp/Simd.h"
+#include "engine/PiConstants.h"
+#include "engine/effects/GateFeed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace
 constexpr float lengthFactor = 0.9448743126826654f;
 constexpr float metresToSeconds = 1.0f / 167.5f;
 constexpr double recirculationSeconds = 0.12231220585573963;
-constexpr double pi = 3.141592653589793;
 constexpr int numModulated = 30;   // the lanes before the two pre-delay lines
 constexpr int firstLate = 12, firstRecirculation = 28, firstPreDelay = 30;
 constexpr float initialSmoothing = 0.63212055f;   // 1 - 1/e

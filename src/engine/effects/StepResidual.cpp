@@ -1,5 +1,7 @@
 #include "engine/effects/StepResidual.h"
 
+#include "engine/PiConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,7 +11,6 @@ namespace effects
 namespace
 {
 using Complex = std::complex<double>;
-constexpr double pi = 3.141592653589793;
 
 void fft (std::vector<Complex>& a, bool inverse)
 {

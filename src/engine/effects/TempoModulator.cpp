@@ -1,12 +1,9 @@
 #include "engine/effects/TempoModulator.h"
 
+#include "engine/PiConstants.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-} // namespace
 
 namespace effects
 {

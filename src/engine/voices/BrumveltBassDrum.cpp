@@ -1,12 +1,8 @@
 #include "engine/voices/BrumveltBassDrum.h"
 
-#include <cmath>
+#include "engine/PiConstants.h"
 
-namespace
-{
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
-} // namespace
+#include <cmath>
 
 BrumveltBassDrum::BrumveltBassDrum (const SampleRateConstants& constants)
     : BrumveltInstrument (constants)

@@ -1,13 +1,9 @@
 #include "engine/voices/BrumveltSnareDrum.h"
 
+#include "engine/PiConstants.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
-} // namespace
 
 BrumveltSnareDrum::BrumveltSnareDrum (const SampleRateConstants& constants, NoiseSource& noiseSource)
     : BrumveltInstrument (constants), noise (noiseSource)

@@ -1,13 +1,9 @@
 #include "engine/voices/BrumveltTom.h"
 
+#include "engine/PiConstants.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 6.283185307179586;
-} // namespace
 
 BrumveltTom::BrumveltTom (const SampleRateConstants& constants, NoiseSource& noiseSource, const Constants& tomConstants)
     : BrumveltInstrument (constants),

@@ -1,10 +1,11 @@
 #include "engine/voices/NoiseSource.h"
 
+#include "engine/PiConstants.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr int initialBufferSize = 2048;
 } // namespace
 
