@@ -12,7 +12,10 @@ target_link_libraries(brumvelt_juce
         juce::juce_dsp
         juce::juce_gui_extra
     PUBLIC
-        juce::juce_recommended_config_flags
+        # JUCE's Debug flags (-g -O0) are CMake's Debug defaults, but JUCE adds them after every
+        # target's own options, where they would undo the flags a Debug build chooses
+        # (CMAKE_CXX_FLAGS_DEBUG, BRUMVELT_ENGINE_DEBUG_FLAGS): Debug builds take CMake's.
+        $<$<NOT:$<CONFIG:Debug>>:juce::juce_recommended_config_flags>
         PkgConfig::BV_CODECS
         PNG::PNG
         JPEG::JPEG

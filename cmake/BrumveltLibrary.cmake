@@ -67,10 +67,18 @@ function(bv_layer folder)
     endif()
 endfunction()
 
+# The sanitizer build (a Debug build) optimises the sound engine's libraries: its engine tests
+# spend their time rendering, which unoptimised code under AddressSanitizer makes slow.
+set(BRUMVELT_ENGINE_DEBUG_FLAGS "" CACHE STRING "Extra compile flags for the dsp and engine libraries in Debug builds")
+separate_arguments(bv_engine_debug_flags UNIX_COMMAND "${BRUMVELT_ENGINE_DEBUG_FLAGS}")
+
 bv_layer(dsp)
 target_include_directories(brumvelt_dsp SYSTEM PUBLIC "${XSIMD_INCLUDE_DIR}")
 bv_layer(parameters LINKS brumvelt_resources)
 bv_layer(engine SEES dsp parameters LINKS brumvelt_dsp brumvelt_parameters)
+foreach(target IN ITEMS brumvelt_dsp brumvelt_engine)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${bv_engine_debug_flags}>)
+endforeach()
 bv_layer(sequencer SEES parameters LINKS brumvelt_parameters)
 bv_layer(content SEES parameters sequencer LINKS brumvelt_sequencer brumvelt_parameters)
 bv_layer(frame SEES dsp parameters engine sequencer content

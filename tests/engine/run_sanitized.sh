@@ -11,8 +11,9 @@ out="${1:-$src/build-sanitize}"
 [ $# -gt 0 ] && shift
 step="${BRUMVELT_STEP:-all}"
 jobs="${JOBS:-4}"
-# A Debug build, so JUCE's and our assertions stay on; JUCE's Debug flags (-g -O0) come last, and
-# -O0 compiles in half the time -O1 takes.
+# A Debug build, so JUCE's and our assertions stay on. Unoptimised code compiles in half the
+# time; only the dsp and engine libraries, where the engine tests spend their time rendering,
+# are optimised. Line tables (-g1) are all the reports' stacks need.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 # The engine and dsp tests and the render tool's open no windows; the rest share the display.
@@ -23,6 +24,7 @@ programs="test_engine $headless $windowed"
 if [ "$step" != run ]; then
     cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DBRUMVELT_ENGINE_DEBUG_FLAGS="-O1" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
     ninja -C "$out" -j"$jobs" $programs
 fi
