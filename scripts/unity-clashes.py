@@ -10,6 +10,7 @@ after adding, removing or renaming sources or file-local helpers (a source it do
 compiles on its own, so a stale table costs time, never correctness).
 
     python3 scripts/unity-clashes.py > cmake/BrumveltUnityGroups.cmake
+    python3 scripts/unity-clashes.py --check   # fails when the table is out of date
 
 Needs universal-ctags.
 """
@@ -177,7 +178,17 @@ for files in groups:
             batch_names[n] |= origins
         group_of[f] = "%s_%d" % (label, index)
 
-print("# The unity batch of each source: files of one batch share no file-local name. A source")
-print("# not listed compiles on its own. Written by scripts/unity-clashes.py.")
-for f in sorted(group_of):
-    print('set("BV_UNITY_GROUP_%s" %s)' % (f, group_of[f]))
+table = ["# The unity batch of each source: files of one batch share no file-local name. A source",
+         "# not listed compiles on its own. Written by scripts/unity-clashes.py."]
+table += ['set("BV_UNITY_GROUP_%s" %s)' % (f, group_of[f]) for f in sorted(group_of)]
+table = "\n".join(table) + "\n"
+
+if "--check" in sys.argv[1:]:
+    # The build's table must be what the sources ask for now: a stale one may put two files
+    # that have come to clash into one batch.
+    stored = open("cmake/BrumveltUnityGroups.cmake", encoding="utf-8").read()
+    if stored != table:
+        sys.exit("cmake/BrumveltUnityGroups.cmake is out of date: run "
+                 "python3 scripts/unity-clashes.py > cmake/BrumveltUnityGroups.cmake")
+else:
+    sys.stdout.write(table)
