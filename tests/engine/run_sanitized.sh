@@ -38,34 +38,44 @@ export BRUMVELT_TEST=1
 # sanitizers' unoptimised vector code they would take most of the time.
 long_renders="VoiceOscillatorBank.PulsesFollowExactImpulsesOverLongRuns:VoiceSet.EveryBlockSplitRendersTheSameBits:ReferenceRender.EveryBlockSizeRendersTheSameBits:EffectBlockSize.*:CoreBlockSize.*"
 
-# test_engine takes most of the time: its tests run in one shard per job beside the other
-# programs (ctest runs them side by side too). The windowed programs run one after another,
-# as they share the display's pointer and focus.
+# test_engine takes most of the time: its tests run in one shard per job, and the headless
+# programs, beside the windowed ones (ctest runs them side by side too). The windowed programs
+# run one after another, as they share the display's pointer and focus.
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
+background=0
+start() {   # start <name> <command...>: runs in the background, its output kept for later
+    name="$1"
+    shift
+    "$@" >"$logs/$background.log" 2>&1 &
+    eval "pid_$background=$! name_$background=\"\$name\""
+    background=$((background + 1))
+}
 shard=0
 while [ "$shard" -lt "$jobs" ]; do
-    GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-        "$out/tests/test_engine" --gtest_filter="-$long_renders" "$@" >"$logs/engine-$shard.log" 2>&1 &
-    eval "pid_$shard=$!"
+    start "test_engine, shard $((shard + 1)) of $jobs" env GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
+        "$out/tests/test_engine" --gtest_filter="-$long_renders" "$@"
     shard=$((shard + 1))
+done
+for p in $headless; do
+    start "$p" "$out/tests/$p" "$@"
 done
 
 failed=""
-for p in $headless $windowed; do
+for p in $windowed; do
     echo "== $p"
     "$out/tests/$p" "$@" || failed="$failed $p"
 done
 
-shard=0
-while [ "$shard" -lt "$jobs" ]; do
-    echo "== test_engine, shard $((shard + 1)) of $jobs"
-    eval "pid=\$pid_$shard"
+i=0
+while [ "$i" -lt "$background" ]; do
+    eval "pid=\$pid_$i name=\$name_$i"
+    echo "== $name"
     status=0
     wait "$pid" || status=$?
-    cat "$logs/engine-$shard.log"
-    [ "$status" -eq 0 ] || failed="$failed test_engine(shard $((shard + 1)))"
-    shard=$((shard + 1))
+    cat "$logs/$i.log"
+    [ "$status" -eq 0 ] || failed="$failed ($name)"
+    i=$((i + 1))
 done
 
 if [ -n "$failed" ]; then
