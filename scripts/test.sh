@@ -24,7 +24,9 @@ export CCACHE_NOHASHDIR=1
 # Tests that open windows need a display; start a private one when there is none. Xvfb
 # picks a free display number itself, so two runs on one machine do not meet.
 xvfb_pid=""
+tsan_build_pid=""
 cleanup() {
+    if [[ -n "$tsan_build_pid" ]]; then kill -- -"$tsan_build_pid" 2>/dev/null || kill "$tsan_build_pid" 2>/dev/null || true; fi
     if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     if [[ -n "${display_file:-}" ]]; then rm -f "$display_file"; fi
 }
@@ -55,11 +57,29 @@ jobs="$(nproc)"
 # The engine and widgets tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 BRUMVELT_STEP=build JOBS="$jobs" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize"
 phase sanitizer-build
+
+# Instances built, automated, played and destroyed on host threads under ThreadSanitizer (VST3,
+# LV2). Its build starts now at a low priority: the sanitizer run's windowed programs go one at a
+# time, and once the engine's shards are done the build takes the cores they leave idle.
+tsan_build_log="$(mktemp)"
+set -m
+BRUMVELT_STEP=build JOBS="$jobs" BRUMVELT_HOST_TOOLS_DIR="$PWD/build" \
+    nice -n 15 sh tests/host/run_tsan.sh "$PWD/build-tsan" >"$tsan_build_log" 2>&1 &
+tsan_build_pid=$!
+set +m
+
 BRUMVELT_STEP=run JOBS="$jobs" sh tests/engine/run_sanitized.sh "$PWD/build-sanitize" --gtest_brief=1
 phase sanitizer-run
 
-# Instances built, automated, played and destroyed on host threads under ThreadSanitizer (VST3, LV2).
-BRUMVELT_STEP=build JOBS="$jobs" BRUMVELT_HOST_TOOLS_DIR="$PWD/build" sh tests/host/run_tsan.sh "$PWD/build-tsan"
+tsan_status=0
+wait "$tsan_build_pid" || tsan_status=$?
+tsan_build_pid=""
+cat "$tsan_build_log"
+rm -f "$tsan_build_log"
+if [[ "$tsan_status" -ne 0 ]]; then
+    echo "the ThreadSanitizer build failed" >&2
+    exit 1
+fi
 phase tsan-build
 BRUMVELT_STEP=run JOBS="$jobs" sh tests/host/run_tsan.sh "$PWD/build-tsan" --gtest_brief=1
 phase tsan-run
