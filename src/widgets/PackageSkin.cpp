@@ -334,9 +334,10 @@ bool PackageSkin::mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSo
 
 juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 {
-    // Only PNGs checked whole are decoded, ours straight into the image.
+    // Only PNGs checked whole are decoded, ours straight into the image, and the common kind
+    // only when first drawn: views and parts never shown cost no pixels.
     if (PngCheck::isTakenAsPng (data.getData(), data.getSize()))
-        return PngDecode::decode (data.getData(), data.getSize());
+        return PngDecode::decodeOnFirstUse (data.getData(), data.getSize());
 
     // The JPEG decoder carries on after fatal errors; ours stops cleanly.
     if (JpegDecode::isJpeg (data.getData(), data.getSize()))
