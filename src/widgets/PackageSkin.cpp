@@ -363,6 +363,7 @@ bool PackageSkin::readImageData (const juce::String& entryName, juce::MemoryBloc
     if (stream == nullptr)
         return false;
 
+    data.ensureSize ((size_t) juce::jlimit ((juce::int64) 0, (juce::int64) SkinLimits::maxEntryBytes, stream->getTotalLength()) + 1);
     juce::MemoryOutputStream out (data, false);
     out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
     out.flush();
@@ -395,6 +396,7 @@ juce::Image PackageSkin::getImage (const juce::String& entryName)
     if (mayDecode (data, imagePixelsDecoded, pixels))
         image = decode (data);
 
+    PngCheck::releaseScratch();
     storeImage (entryName, image);
     return image;
 }
@@ -534,6 +536,9 @@ bool PackageSkin::preloadBatch (std::vector<PendingImage>& batch, const std::fun
 
     for (auto& helper : helpers)
         helper.join();
+
+    // The helpers' scratch went with them.
+    PngCheck::releaseScratch();
 
     // In order, as getImage would have taken them; a stop keeps the finished front.
     for (auto& pending : batch)

@@ -544,6 +544,104 @@ bool decodeRgbaInPlace (const png_byte* file, size_t fileSize, Byte* memory, siz
 }
 } // namespace fast
 
+// One image's scanlines inflated whole into scratch memory kept between decodes, unfiltered
+// as far as asked so far: the frames of a strip asked for one by one (knobs sharing a strip,
+// a knob turned) cost an inflate once, and only the unfiltering of rows not reached before.
+// Only for strips of a modest size; larger images use the streaming decode.
+class RowCache
+{
+public:
+    static constexpr size_t maxBytes = 4 * 1024 * 1024;
+
+    static RowCache& get()
+    {
+        static RowCache cache;
+        return cache;
+    }
+
+    // False when the image is not cached and its data could not be inflated here.
+    bool decodeRows (std::uint64_t id, const png_byte* file, size_t fileSize, fast::Byte* pixels, size_t width, size_t height,
+                     size_t first, size_t last, std::vector<bool>& done)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        const auto rowBytes = width * 4, inflatedSize = height * (rowBytes + 1);
+
+        if (inflatedSize > maxBytes)
+            return false;
+
+        if (owner != id)
+        {
+            owner = 0;
+            std::vector<fast::Byte> compressed;
+
+            if (! fast::joinImageData (file, fileSize, compressed))
+                return false;
+
+            if (scratch.size() < inflatedSize)
+                scratch.resize (inflatedSize);
+
+            if (prior.size() < rowBytes)
+                prior.resize (rowBytes);
+
+            auto* decompressor = libdeflate_alloc_decompressor();
+
+            if (decompressor == nullptr)
+                return false;
+
+            size_t produced = 0;
+            const auto result = libdeflate_zlib_decompress (decompressor, compressed.data(), compressed.size(), scratch.data(),
+                                                            inflatedSize, &produced);
+            libdeflate_free_decompressor (decompressor);
+
+            if (result != LIBDEFLATE_SUCCESS || produced != inflatedSize)
+                return false;
+
+            owner = id;
+            rowsUnfiltered = 0;
+        }
+
+        for (; rowsUnfiltered < last; ++rowsUnfiltered)
+        {
+            auto* line = scratch.data() + rowsUnfiltered * (rowBytes + 1);
+            const fast::Byte* above = rowsUnfiltered == 0 ? nullptr : line - rowBytes;
+
+            if (above == nullptr)
+                std::fill (prior.begin(), prior.begin() + (long) rowBytes, (fast::Byte) 0);
+
+            fast::unfilter<4> (line[0], line + 1, above != nullptr ? above : prior.data(), rowBytes);
+            line[0] = 0;   // unfiltered now
+        }
+
+        for (auto y = first; y < last; ++y)
+        {
+            if (! done[y])
+            {
+                fast::writeArgbRow (scratch.data() + y * (rowBytes + 1) + 1, pixels + y * rowBytes, width);
+                done[y] = true;
+            }
+        }
+
+        return true;
+    }
+
+    // An image that goes or is complete no longer needs its rows.
+    void forget (std::uint64_t id)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (owner == id)
+            owner = 0;
+    }
+
+private:
+    std::mutex mutex;
+    std::uint64_t owner = 0;
+    size_t rowsUnfiltered = 0;
+    std::vector<fast::Byte> scratch, prior;
+};
+
+std::atomic<std::uint64_t> nextImageId { 1 };
+
 // An RGBA file's pixels, decoded from a copy of the file when they are first drawn, read or
 // copied: a part of the image asked for alone (a film strip's frame) is decoded alone, the
 // whole image at once. Under a lock, so any thread may be first. The file was checked whole
@@ -555,6 +653,12 @@ public:
         : juce::ImagePixelData (juce::Image::ARGB, w, h), file (data, size)
     {
         userData.set ("originalImageHadAlpha", true);
+    }
+
+    ~DeferredPixelData() override
+    {
+        if (! complete.load())
+            RowCache::get().forget (id);
     }
 
     std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
@@ -627,7 +731,8 @@ private:
             }
         }
 
-        fast::decodeRgbaRows (data, file.getSize(), memory.get(), (size_t) width, first, last, done);
+        if (! RowCache::get().decodeRows (id, data, file.getSize(), memory.get(), (size_t) width, (size_t) height, first, last, done))
+            fast::decodeRgbaRows (data, file.getSize(), memory.get(), (size_t) width, first, last, done);
 
         // Rows a failed decode left stay clear and count as done.
         std::fill (done.begin() + (long) first, done.begin() + (long) last, true);
@@ -640,12 +745,14 @@ private:
 
     void finish()
     {
+        RowCache::get().forget (id);
         file.reset();
         done.clear();
         done.shrink_to_fit();
         complete.store (true, std::memory_order_release);
     }
 
+    const std::uint64_t id = nextImageId++;
     juce::MemoryBlock file;
     juce::HeapBlock<juce::uint8> memory;
     std::vector<bool> done;
@@ -749,7 +856,7 @@ juce::Image PngDecode::decodeOnFirstUse (const void* data, size_t size) noexcept
     {
         PngCheck::Inflated inflated;
 
-        if (PngCheck::inflateIfValid (data, size, inflated))
+        if (PngCheck::inflateIfValid (data, size, inflated, false))
         {
             const auto* file = static_cast<const png_byte*> (data);
             fast::Kind kind;
