@@ -30,6 +30,9 @@ bool readEntry (juce::ZipFile& zip, int index, juce::int64 limit, juce::MemoryBl
     if (in == nullptr)
         return false;
 
+    // Room for the stated size (within reason: it is not verified yet), so a large entry is
+    // not copied as the block grows.
+    data.ensureSize ((size_t) juce::jmin (entry->uncompressedSize, (juce::int64) 32 * 1024 * 1024) + 1);
     juce::MemoryOutputStream out (data, false);
     const auto copied = out.writeFromInputStream (*in, limit + 1);
     out.flush();
