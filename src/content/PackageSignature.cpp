@@ -134,13 +134,54 @@ juce::BigInteger modPow (juce::BigInteger value, const juce::BigInteger& exponen
 
     const juce::uint32 nInverse = 0u - inverse;
 
-    juce::BigInteger r2;
-    r2.setBit ((int) (64 * k));
-    r2 %= modulus;
+    // 2^(64k) mod n by doubling from the highest power of two below n (JUCE's division is as
+    // slow as its power).
+    Limbs r2Limbs (k, 0u);
+    const int top = modulus.getHighestBit();
+    r2Limbs[(size_t) top / 32] = 1u << (top % 32);
+
+    for (int i = top; i < (int) (64 * k); ++i)
+    {
+        juce::uint32 carry = 0;
+
+        for (size_t j = 0; j < k; ++j)
+        {
+            const auto next = r2Limbs[j] >> 31;
+            r2Limbs[j] = (r2Limbs[j] << 1) | carry;
+            carry = next;
+        }
+
+        bool subtract = carry != 0;
+
+        if (! subtract)
+        {
+            subtract = true;
+
+            for (size_t j = k; j-- > 0;)
+            {
+                if (r2Limbs[j] != n[j])
+                {
+                    subtract = r2Limbs[j] > n[j];
+                    break;
+                }
+            }
+        }
+
+        if (subtract)
+        {
+            juce::int64 borrow = 0;
+
+            for (size_t j = 0; j < k; ++j)
+            {
+                const auto difference = (juce::int64) r2Limbs[j] - (juce::int64) n[j] - borrow;
+                r2Limbs[j] = (juce::uint32) difference;
+                borrow = difference < 0 ? 1 : 0;
+            }
+        }
+    }
 
     Limbs t (k + 2), one (k, 0u), result (k), base (k);
     one[0] = 1;
-    const auto r2Limbs = toLimbs (r2, k);
 
     montgomeryMultiply (toLimbs (value, k), r2Limbs, n, nInverse, t, base);   // value in Montgomery form
     montgomeryMultiply (one, r2Limbs, n, nInverse, t, result);                 // 1 in Montgomery form
