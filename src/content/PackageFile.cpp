@@ -146,6 +146,28 @@ std::unique_ptr<juce::InputStream> PackageFile::createStreamForIndex (int index)
     return std::make_unique<juce::MemoryInputStream> (std::move (data));
 }
 
+bool PackageFile::readEntryData (const juce::String& entryName, juce::MemoryBlock& destination) const
+{
+    destination.reset();
+
+    if (content == nullptr || entryName == descriptorEntryName)
+        return false;
+
+    const int index = content->getIndexOfFileName (entryName, false);
+    const auto* entry = content->getEntry (index);
+
+    if (entry == nullptr || entry->filename == descriptorEntryName)
+        return false;
+
+    if (! readEntry (*content, index, maxEntryBytes, destination))
+    {
+        destination.reset();
+        return false;
+    }
+
+    return true;
+}
+
 std::unique_ptr<juce::InputStream> PackageFile::createStreamForEntry (const juce::String& entryName) const
 {
     if (content == nullptr || entryName == descriptorEntryName)

@@ -358,16 +358,9 @@ juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 
 bool PackageSkin::readImageData (const juce::String& entryName, juce::MemoryBlock& data)
 {
-    auto stream = getPackage().createStreamForEntry (entryName);
-
-    if (stream == nullptr)
-        return false;
-
-    data.ensureSize ((size_t) juce::jlimit ((juce::int64) 0, (juce::int64) SkinLimits::maxEntryBytes, stream->getTotalLength()) + 1);
-    juce::MemoryOutputStream out (data, false);
-    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
-    out.flush();
-    return true;
+    // Straight into the block: the package's limit on an entry is the skin's.
+    static_assert (PackageFile::maxEntryBytes == SkinLimits::maxEntryBytes, "one limit for image entries");
+    return getPackage().readEntryData (entryName, data);
 }
 
 void PackageSkin::storeImage (const juce::String& entryName, const juce::Image& image)
