@@ -11,6 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 namespace
 {
 // Value trees have no text nodes: text between elements is dropped before conversion.
@@ -411,6 +415,19 @@ struct PackageSkin::PendingImage
 
 namespace
 {
+// Cores this process may run on: more decoding threads than that only take turns (and each
+// touches its own scratch).
+int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return juce::jmax (1, CPU_COUNT (&set));
+#endif
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
 // Encoded bytes held at once by a preload; a skin of many large entries is taken in parts.
 constexpr size_t preloadBatchBytes = 64 * 1024 * 1024;
 } // namespace
@@ -495,7 +512,7 @@ bool PackageSkin::preloadBatch (std::vector<PendingImage>& batch, const std::fun
     };
 
     std::vector<std::thread> helpers;
-    const auto numHelpers = (size_t) juce::jlimit (0, 3, juce::jmin (maxThreads, (int) std::thread::hardware_concurrency()) - 1);
+    const auto numHelpers = (size_t) juce::jlimit (0, 3, juce::jmin (maxThreads, usableCores()) - 1);
 
     for (size_t i = 0; i < juce::jmin (numHelpers, jobs.size() > 0 ? jobs.size() - 1 : 0); ++i)
     {
