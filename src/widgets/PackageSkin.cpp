@@ -258,13 +258,15 @@ void PackageSkin::readEntry (const juce::String& entryName, juce::MemoryBlock& d
     if (isDescriptor (entryName))
         return;
 
-    auto stream = getPackage().createStreamForEntry (entryName);
+    juce::MemoryBlock data;
 
-    if (stream == nullptr)
+    if (! getPackage().readEntryData (entryName, data))
         return;
 
-    juce::MemoryOutputStream out (destination, true);
-    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
+    if (destination.isEmpty())
+        destination = std::move (data);
+    else
+        destination.append (data.getData(), data.getSize());
 }
 
 juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptionName)
