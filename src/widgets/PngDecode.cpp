@@ -721,7 +721,9 @@ private:
             memory.allocate ((size_t) height * (lineStride() + 1), true);
             done.assign ((size_t) height, false);
 
-            if (first == 0 && last == (size_t) height)
+            // Parts are decoded alone only for images the row cache takes (strips); a larger
+            // one asked for in parts (row by row, say) would be inflated again for each.
+            if ((first == 0 && last == (size_t) height) || (size_t) height * (lineStride() + 1) > RowCache::maxBytes)
             {
                 if (! fast::decodeRgbaInPlace (data, file.getSize(), memory.get(), (size_t) width, (size_t) height))
                     std::memset (memory.get(), 0, (size_t) height * (lineStride() + 1));

@@ -451,3 +451,27 @@ TEST (PngDecode, DeferredDecodeRefusesDamagedData)
     EXPECT_FALSE (PngDecode::decodeOnFirstUse (garbled.data(), garbled.size()).isValid());
     EXPECT_FALSE (PngDecode::decodeOnFirstUse (nullptr, 0).isValid());
 }
+
+// An image too large for the row cache is decoded whole on its first use, even when a single
+// row is asked for: reading it row by row must not inflate it again for every row.
+TEST (PngDecode, LargeDeferredImageDecodesWholeOnFirstUse)
+{
+    juce::Image image (juce::Image::ARGB, 1100, 1000, true);
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) x, (juce::uint8) y, (juce::uint8) (x ^ y), (juce::uint8) ((x + y) % 256)));
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+
+    const auto expected = PngDecode::decode (block.getData(), block.getSize());
+    auto deferred = PngDecode::decodeOnFirstUse (block.getData(), block.getSize());
+    ASSERT_FALSE (PngDecode::isDecoded (deferred));
+
+    EXPECT_EQ (deferred.getPixelAt (5, 500), expected.getPixelAt (5, 500));
+    EXPECT_TRUE (PngDecode::isDecoded (deferred));
+    expectSamePixels (expected, deferred);
+}
