@@ -30,6 +30,9 @@ bool readEntry (juce::ZipFile& zip, int index, juce::int64 limit, juce::MemoryBl
     if (in == nullptr)
         return false;
 
+    // Room for the stated size (within reason: it is not verified yet), so a large entry is
+    // not copied as the block grows.
+    data.ensureSize ((size_t) juce::jmin (entry->uncompressedSize, (juce::int64) 32 * 1024 * 1024) + 1);
     juce::MemoryOutputStream out (data, false);
     const auto copied = out.writeFromInputStream (*in, limit + 1);
     out.flush();
@@ -141,6 +144,28 @@ std::unique_ptr<juce::InputStream> PackageFile::createStreamForIndex (int index)
         return nullptr;
 
     return std::make_unique<juce::MemoryInputStream> (std::move (data));
+}
+
+bool PackageFile::readEntryData (const juce::String& entryName, juce::MemoryBlock& destination) const
+{
+    destination.reset();
+
+    if (content == nullptr || entryName == descriptorEntryName)
+        return false;
+
+    const int index = content->getIndexOfFileName (entryName, false);
+    const auto* entry = content->getEntry (index);
+
+    if (entry == nullptr || entry->filename == descriptorEntryName)
+        return false;
+
+    if (! readEntry (*content, index, maxEntryBytes, destination))
+    {
+        destination.reset();
+        return false;
+    }
+
+    return true;
 }
 
 std::unique_ptr<juce::InputStream> PackageFile::createStreamForEntry (const juce::String& entryName) const

@@ -46,6 +46,10 @@ public:
     // A stream on the inner entry at this index, under the same checks.
     std::unique_ptr<juce::InputStream> createStreamForIndex (int index) const;
 
+    // The inner entry of exactly this name read whole into the block, under the same checks
+    // (without the copy a stream's reader makes); false leaves the block empty.
+    bool readEntryData (const juce::String& entryName, juce::MemoryBlock& destination) const;
+
     const PackageDescriptor& getDescriptor() const noexcept { return descriptor; }
 
     // The verification key: a setting whose default is the key this build was made with.

@@ -15,6 +15,9 @@ bool parseKey (const juce::String& text, juce::BigInteger& exponent, juce::BigIn
 // The encoded message that a signature of the data must give back.
 juce::BigInteger encodeDigest (const void* data, size_t numBytes, const juce::BigInteger& modulus);
 
+// value^exponent mod modulus, the arithmetic of signing and verifying.
+juce::BigInteger powerModulo (const juce::BigInteger& value, const juce::BigInteger& exponent, const juce::BigInteger& modulus);
+
 // Signs with a private key text; empty on a bad key.
 juce::String sign (const void* data, size_t numBytes, const juce::String& privateKey);
 

@@ -266,8 +266,8 @@ void BasePluginEditor::startSkinLoad (bool threaded)
     if (! threaded)
     {
         skinLoader->loadSkin();
-        skinLoader->trimHeap();
         skinLoader->finishLoading();
+        skinLoader->trimHeapLater();
     }
 }
 
@@ -428,16 +428,16 @@ void BasePluginEditor::SkinLoader::stop()
 {
     tick.stop();
     finisher.cancel();
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
+    endThread();
     finisher.cancel();
 }
 
 void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::File& newFile, const juce::String& newText,
                                           bool threaded)
 {
-    // A previous thread has finished its work; let it end before this one starts.
-    waitForThreadToExit (-1);
+    // A previous thread has finished its work (or waits to trim the heap); let it end before
+    // this one starts.
+    endThread();
 
     key = newKey;
     file = newFile;
@@ -471,8 +471,41 @@ void BasePluginEditor::SkinLoader::finishIfDone()
     }
 }
 
+void BasePluginEditor::SkinLoader::endThread()
+{
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+    trimOnly = false;
+}
+
+void BasePluginEditor::SkinLoader::trimHeapLater()
+{
+    endThread();
+    trimOnly = true;
+    startThread();
+}
+
+void BasePluginEditor::SkinLoader::trimHeapAfterPause()
+{
+#if defined(__GLIBC__)
+    // The decoders' scratch (compressed entries, inflated image data) was freed in the helper
+    // threads' own arenas, which glibc keeps; it goes back to the system once the editor is
+    // built and painted (trimming holds the arenas' locks, which the message thread needs
+    // meanwhile). A new load or the editor closing ends the wait.
+    if (! wait (trimPauseMs) && ! threadShouldExit())
+        malloc_trim (0);
+#endif
+}
+
 void BasePluginEditor::SkinLoader::run()
 {
+    if (trimOnly)
+    {
+        trimHeapAfterPause();
+        return;
+    }
+
     if (auto* gate = loaderThreadGate.load())
         while (! threadShouldExit() && ! gate->wait (5))
         {
@@ -486,11 +519,8 @@ void BasePluginEditor::SkinLoader::run()
     done = 1;
     finisher.trigger();
 
-    // While the message thread builds the components.
-#if defined(__GLIBC__)
     if (trim)
-        malloc_trim (0);
-#endif
+        trimHeapAfterPause();
 }
 
 void BasePluginEditor::SkinLoader::loadSkin()
@@ -519,16 +549,6 @@ void BasePluginEditor::SkinLoader::loadSkin()
         if (! shouldGiveUp())
             skin->preloadImages (names, [this] { return shouldGiveUp(); });
     }
-}
-
-void BasePluginEditor::SkinLoader::trimHeap()
-{
-#if defined(__GLIBC__)
-    // The decoders' scratch (compressed entries, inflated image data, inflate windows) was
-    // freed in the helper threads' own arenas, which glibc keeps; give it back to the system.
-    if (rootElement.isValid())
-        malloc_trim (0);
-#endif
 }
 
 // Collects the image names of the tree in the order getImage would meet them.

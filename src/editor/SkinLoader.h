@@ -20,8 +20,9 @@ public:
 
     // Reads the package: its description and every image it names. Any thread.
     void loadSkin();
-    // Gives the decoders' freed scratch back to the system after a load (same thread).
-    void trimHeap();
+    // Gives the decoders' freed scratch back to the system a moment after a load made on the
+    // message thread, from this thread. Message thread.
+    void trimHeapLater();
     // Message thread: builds the components, hides the overlay and applies the skin.
     void finishLoading();
 
@@ -41,6 +42,8 @@ public:
 private:
     void finishIfDone();
     bool shouldGiveUp() const;
+    void endThread();
+    void trimHeapAfterPause();
     void readImagesOf (const juce::ValueTree& element, juce::StringArray& descriptionsSeen, int depth);
 
     BasePluginEditor& editor;
@@ -49,6 +52,8 @@ private:
     std::unique_ptr<PackageSkin> skin;
     juce::ValueTree rootElement;
     juce::String text;
+    std::atomic<bool> trimOnly { false };
+    static constexpr int trimPauseMs = 1500;
 
     GuardedTimer tick { [this] { finishIfDone(); } };
     GuardedAsyncUpdater finisher { [this] { finishIfDone(); } };

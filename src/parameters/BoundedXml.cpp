@@ -70,6 +70,8 @@ bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxB
 
     // Reads the opened file to its end; JUCE's own loop asks the path for the length,
     // which after an atomic replace already belongs to the next version.
+    // Room for the size the path gave, so a large file is not copied as the block grows.
+    data.ensureSize ((size_t) juce::jmax ((juce::int64) 0, file.getSize()) + 1);
     juce::MemoryOutputStream out (data, false);
     juce::HeapBlock<char> buffer (65536);
 

@@ -7,6 +7,10 @@
 
 #include <BrumveltBinaryData.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include <cmath>
 
 // ---- Fonts ----
@@ -79,17 +83,67 @@ juce::Font SharedFonts::withStyle (float height, int styleFlags)
 
 // ---- Helpers ----
 
-std::unique_ptr<juce::Drawable> createDrawableFromSvg (const char* text, int numBytes)
+namespace
 {
-    if (text == nullptr || numBytes <= 0)
-        return {};
-
+std::unique_ptr<juce::Drawable> parseSvg (const char* text, int numBytes)
+{
     // DTDs are refused, so entity expansion cannot blow up.
     auto xml = ContentFiles::parseXml (juce::String::fromUTF8 (text, numBytes));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("svg"))
         return {};
 
     return juce::Drawable::createFromSVG (*xml);
+}
+
+// The same few icons are asked for by every editor and browser a window builds; parsing each
+// again cost tens of milliseconds per window. Parsed once, copied after: a bounded number of
+// small texts, kept until JUCE shuts down (the drawables are components).
+class ParsedSvgs : private juce::DeletedAtShutdown
+{
+public:
+    ~ParsedSvgs() override { clearSingletonInstance(); }
+
+    std::unique_ptr<juce::Drawable> create (const char* text, int numBytes)
+    {
+        constexpr int maxCachedBytes = 64 * 1024;
+        constexpr size_t maxCached = 256;
+
+        if (numBytes > maxCachedBytes)
+            return parseSvg (text, numBytes);
+
+        const std::string key (text, (size_t) numBytes);
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto found = parsed.find (key);
+
+        if (found == parsed.end())
+        {
+            auto drawable = parseSvg (text, numBytes);
+
+            if (parsed.size() >= maxCached)
+                return drawable;
+
+            found = parsed.emplace (key, std::move (drawable)).first;
+        }
+
+        return found->second != nullptr ? found->second->createCopy() : nullptr;
+    }
+
+    JUCE_DECLARE_SINGLETON (ParsedSvgs, false)
+
+private:
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<juce::Drawable>> parsed;
+};
+
+JUCE_IMPLEMENT_SINGLETON (ParsedSvgs)
+} // namespace
+
+std::unique_ptr<juce::Drawable> createDrawableFromSvg (const char* text, int numBytes)
+{
+    if (text == nullptr || numBytes <= 0)
+        return {};
+
+    return ParsedSvgs::getInstance()->create (text, numBytes);
 }
 
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<int> area, float cornerSize, juce::Colour colour)

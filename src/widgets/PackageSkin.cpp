@@ -11,6 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 namespace
 {
 // Value trees have no text nodes: text between elements is dropped before conversion.
@@ -254,13 +258,15 @@ void PackageSkin::readEntry (const juce::String& entryName, juce::MemoryBlock& d
     if (isDescriptor (entryName))
         return;
 
-    auto stream = getPackage().createStreamForEntry (entryName);
+    juce::MemoryBlock data;
 
-    if (stream == nullptr)
+    if (! getPackage().readEntryData (entryName, data))
         return;
 
-    juce::MemoryOutputStream out (destination, true);
-    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
+    if (destination.isEmpty())
+        destination = std::move (data);
+    else
+        destination.append (data.getData(), data.getSize());
 }
 
 juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptionName)
@@ -334,9 +340,10 @@ bool PackageSkin::mayDecode (const juce::MemoryBlock& data, juce::int64 pixelsSo
 
 juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 {
-    // Only PNGs checked whole are decoded, ours straight into the image.
+    // Only PNGs checked whole are decoded, ours straight into the image, and the common kind
+    // only when first drawn: views and parts never shown cost no pixels.
     if (PngCheck::isTakenAsPng (data.getData(), data.getSize()))
-        return PngDecode::decode (data.getData(), data.getSize());
+        return PngDecode::decodeOnFirstUse (data.getData(), data.getSize());
 
     // The JPEG decoder carries on after fatal errors; ours stops cleanly.
     if (JpegDecode::isJpeg (data.getData(), data.getSize()))
@@ -357,15 +364,9 @@ juce::Image PackageSkin::decode (const juce::MemoryBlock& data)
 
 bool PackageSkin::readImageData (const juce::String& entryName, juce::MemoryBlock& data)
 {
-    auto stream = getPackage().createStreamForEntry (entryName);
-
-    if (stream == nullptr)
-        return false;
-
-    juce::MemoryOutputStream out (data, false);
-    out.writeFromInputStream (*stream, SkinLimits::maxEntryBytes);
-    out.flush();
-    return true;
+    // Straight into the block: the package's limit on an entry is the skin's.
+    static_assert (PackageFile::maxEntryBytes == SkinLimits::maxEntryBytes, "one limit for image entries");
+    return getPackage().readEntryData (entryName, data);
 }
 
 void PackageSkin::storeImage (const juce::String& entryName, const juce::Image& image)
@@ -394,6 +395,7 @@ juce::Image PackageSkin::getImage (const juce::String& entryName)
     if (mayDecode (data, imagePixelsDecoded, pixels))
         image = decode (data);
 
+    PngCheck::releaseScratch();
     storeImage (entryName, image);
     return image;
 }
@@ -415,6 +417,19 @@ struct PackageSkin::PendingImage
 
 namespace
 {
+// Cores this process may run on: more decoding threads than that only take turns (and each
+// touches its own scratch).
+int usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+
+    if (sched_getaffinity (0, sizeof (set), &set) == 0)
+        return juce::jmax (1, CPU_COUNT (&set));
+#endif
+    return juce::jmax (1, (int) std::thread::hardware_concurrency());
+}
+
 // Encoded bytes held at once by a preload; a skin of many large entries is taken in parts.
 constexpr size_t preloadBatchBytes = 64 * 1024 * 1024;
 } // namespace
@@ -499,7 +514,7 @@ bool PackageSkin::preloadBatch (std::vector<PendingImage>& batch, const std::fun
     };
 
     std::vector<std::thread> helpers;
-    const auto numHelpers = (size_t) juce::jlimit (0, 3, juce::jmin (maxThreads, (int) std::thread::hardware_concurrency()) - 1);
+    const auto numHelpers = (size_t) juce::jlimit (0, 3, juce::jmin (maxThreads, usableCores()) - 1);
 
     for (size_t i = 0; i < juce::jmin (numHelpers, jobs.size() > 0 ? jobs.size() - 1 : 0); ++i)
     {
@@ -533,6 +548,9 @@ bool PackageSkin::preloadBatch (std::vector<PendingImage>& batch, const std::fun
 
     for (auto& helper : helpers)
         helper.join();
+
+    // The helpers' scratch went with them.
+    PngCheck::releaseScratch();
 
     // In order, as getImage would have taken them; a stop keeps the finished front.
     for (auto& pending : batch)

@@ -372,7 +372,21 @@ Result checkChunks (const std::uint8_t* d, size_t size) noexcept
 // the file is valid; on anything else the careful pass decides and names the fault (a fault
 // in the image data comes first there, chunk by chunk). Only streams with the full 32 KiB
 // window and no preset dictionary are taken: for those both inflaters accept the same data.
-bool inflateAtOnce (const std::uint8_t* d, size_t size, Inflated& out) noexcept
+// Where checks that keep nothing inflate: reused, so a thread checking many images touches
+// fresh pages for the largest alone.
+struct Scratch
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    size_t size = 0;
+};
+
+Scratch& threadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+bool inflateAtOnce (const std::uint8_t* d, size_t size, Inflated& out, bool keep) noexcept
 {
     // Output held at once here; anything larger is left to the careful pass.
     constexpr std::uint64_t maxInflatedBytes = 64u * 1024 * 1024;
@@ -458,8 +472,27 @@ bool inflateAtOnce (const std::uint8_t* d, size_t size, Inflated& out) noexcept
             return false;
 
         // One byte more than expected, so a stream that holds too much does not fit.
-        out.bytes.reset (new std::uint8_t[(size_t) expected + 1]);
-        auto* inflated = out.bytes.get();
+        std::uint8_t* inflated = nullptr;
+
+        if (keep)
+        {
+            out.bytes.reset (new std::uint8_t[(size_t) expected + 1]);
+            inflated = out.bytes.get();
+        }
+        else
+        {
+            auto& scratch = threadScratch();
+
+            if (scratch.size < (size_t) expected + 1)
+            {
+                scratch = {};
+                scratch.bytes.reset (new std::uint8_t[(size_t) expected + 1]);
+                scratch.size = (size_t) expected + 1;
+            }
+
+            inflated = scratch.bytes.get();
+        }
+
         auto* decompressor = libdeflate_alloc_decompressor();
 
         if (decompressor == nullptr)
@@ -496,16 +529,21 @@ Result check (const void* data, size_t size) noexcept
         return Result::notPng;
 
     Inflated inflated;
-    return inflateAtOnce (d, size, inflated) ? Result::valid : checkChunks (d, size);
+    return inflateAtOnce (d, size, inflated, false) ? Result::valid : checkChunks (d, size);
 }
 
-bool inflateIfValid (const void* data, size_t size, Inflated& inflated) noexcept
+bool inflateIfValid (const void* data, size_t size, Inflated& inflated, bool keepBytes) noexcept
 {
     const auto* d = static_cast<const std::uint8_t*> (data);
 
     if (d == nullptr || size < sizeof (signature) || std::memcmp (d, signature, sizeof (signature)) != 0)
         return false;
 
-    return inflateAtOnce (d, size, inflated);
+    return inflateAtOnce (d, size, inflated, keepBytes);
+}
+
+void releaseScratch() noexcept
+{
+    threadScratch() = {};
 }
 } // namespace PngCheck

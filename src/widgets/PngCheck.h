@@ -52,6 +52,10 @@ struct Inflated
 };
 
 // The fast pass of check alone: true, with the image data inflated, only when it finds the
-// file valid; false leaves the verdict to check.
-bool inflateIfValid (const void* data, size_t size, Inflated& inflated) noexcept;
+// file valid; false leaves the verdict to check. Without keepBytes the data is inflated into
+// this thread's scratch (as check does) and only the sizes are given back.
+bool inflateIfValid (const void* data, size_t size, Inflated& inflated, bool keepBytes = true) noexcept;
+
+// Frees the scratch the checks of this thread reuse.
+void releaseScratch() noexcept;
 } // namespace PngCheck

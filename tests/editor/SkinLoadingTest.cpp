@@ -105,10 +105,22 @@ TEST_F (SkinLoading, LargerSizeThenTheCountdownRestoresTheEarlierOne)
     auto& win = openWindow();
     auto* firstRoot = ed.getGuiRoot();
 
+    // The loads wait at the gate until seen: a small skin loads within one pump. (The gate
+    // outlives any thread still leaving it.)
+    static juce::WaitableEvent gate (true);
+    gate.reset();
+    BasePluginEditor::loaderThreadGate = &gate;
+    const std::unique_ptr<void, void (*) (void*)> openGate (&gate, [] (void*)
+    {
+        gate.signal();
+        BasePluginEditor::loaderThreadGate = nullptr;
+    });
     chooseSize ("1800");
     ASSERT_TRUE (pumpUntil ([&] { return ed.isLoadingSkin(); }));
     EXPECT_EQ (ed.getLoaderText(), "LOADING SKIN");
+    gate.signal();
     ASSERT_TRUE (waitForLoad (makeSkinKey ("Default", "1800")));
+    gate.reset();
 
     EXPECT_FLOAT_EQ (ed.getInstanceScale().getScale(), 1.5f);
     EXPECT_EQ (ed.getAboutBounds(), juce::Rectangle<int> (0, 0, 1425, 480));
@@ -131,8 +143,10 @@ TEST_F (SkinLoading, LargerSizeThenTheCountdownRestoresTheEarlierOne)
     question->tick(); // runs out: answers Cancel
 
     EXPECT_EQ (ed.getSkinSizeAlert(), nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return ed.isLoadingSkin(); }));
+    const bool restoring = pumpUntil ([&] { return ed.isLoadingSkin(); });
     EXPECT_EQ (ed.getLoaderText(), "RESTORING SKIN");
+    gate.signal();
+    ASSERT_TRUE (restoring);
     ASSERT_TRUE (waitForLoad (makeSkinKey ("Default", "1200")));
 
     EXPECT_FLOAT_EQ (ed.getInstanceScale().getScale(), 1.0f);
