@@ -1,6 +1,8 @@
 #include "content/PackageSignature.h"
 
+#include <gmp.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace PackageSignature
@@ -21,181 +23,37 @@ int modulusBytes (const juce::BigInteger& modulus)
     return (modulus.getHighestBit() + 8) / 8;
 }
 
-using Limbs = std::vector<juce::uint32>;
-
-Limbs toLimbs (const juce::BigInteger& value, size_t count)
+std::string hexOf (const juce::BigInteger& value)
 {
-    Limbs limbs (count);
-
-    for (size_t i = 0; i < count; ++i)
-        limbs[i] = (juce::uint32) value.getBitRangeAsInt ((int) i * 32, 32);
-
-    return limbs;
+    const auto text = value.toString (16);
+    return text.isEmpty() ? std::string ("0") : text.toStdString();
 }
 
-juce::BigInteger fromLimbs (const Limbs& limbs)
-{
-    juce::BigInteger value;
-
-    for (size_t i = limbs.size(); i-- > 0;)
-        value.setBitRangeAsInt ((int) i * 32, 32, limbs[i]);
-
-    return value;
-}
-
-// Montgomery multiplication of a and b (both below n), limb by limb: a * b / 2^(32k) mod n.
-// t holds k + 2 limbs of scratch.
-void montgomeryMultiply (const Limbs& a, const Limbs& b, const Limbs& n, juce::uint32 nInverse, Limbs& t, Limbs& out)
-{
-    const auto k = n.size();
-    std::fill (t.begin(), t.end(), 0u);
-
-    for (size_t i = 0; i < k; ++i)
-    {
-        juce::uint64 carry = 0;
-
-        for (size_t j = 0; j < k; ++j)
-        {
-            const auto sum = (juce::uint64) t[j] + (juce::uint64) a[j] * b[i] + carry;
-            t[j] = (juce::uint32) sum;
-            carry = sum >> 32;
-        }
-
-        auto sum = (juce::uint64) t[k] + carry;
-        t[k] = (juce::uint32) sum;
-        t[k + 1] = (juce::uint32) (sum >> 32);
-
-        const juce::uint32 m = t[0] * nInverse;
-        sum = (juce::uint64) t[0] + (juce::uint64) m * n[0];
-        carry = sum >> 32;
-
-        for (size_t j = 1; j < k; ++j)
-        {
-            sum = (juce::uint64) t[j] + (juce::uint64) m * n[j] + carry;
-            t[j - 1] = (juce::uint32) sum;
-            carry = sum >> 32;
-        }
-
-        sum = (juce::uint64) t[k] + carry;
-        t[k - 1] = (juce::uint32) sum;
-        t[k] = t[k + 1] + (juce::uint32) (sum >> 32);
-    }
-
-    // Below 2n now: subtract n once when it is not below n.
-    bool subtract = t[k] != 0;
-
-    if (! subtract)
-    {
-        subtract = true;
-
-        for (size_t j = k; j-- > 0;)
-        {
-            if (t[j] != n[j])
-            {
-                subtract = t[j] > n[j];
-                break;
-            }
-        }
-    }
-
-    if (subtract)
-    {
-        juce::int64 borrow = 0;
-
-        for (size_t j = 0; j < k; ++j)
-        {
-            const auto difference = (juce::int64) t[j] - (juce::int64) n[j] - borrow;
-            t[j] = (juce::uint32) difference;
-            borrow = difference < 0 ? 1 : 0;
-        }
-    }
-
-    std::copy (t.begin(), t.begin() + (long) k, out.begin());
-}
-
-// value^exponent mod modulus. JUCE's own takes tens of milliseconds for one 2048-bit
-// verification, bit by bit; for an odd modulus this works on 32-bit limbs (Montgomery form).
+// value^exponent mod modulus through GMP: JUCE's own takes tens of milliseconds for one
+// 2048-bit verification, bit by bit. Anything GMP does not take (a zero or negative number)
+// goes to JUCE's as before.
 juce::BigInteger modPow (juce::BigInteger value, const juce::BigInteger& exponent, const juce::BigInteger& modulus)
 {
-    if (! modulus[0] || modulus.getHighestBit() < 1 || exponent.isNegative() || value.isNegative() || value.compareAbsolute (modulus) >= 0)
+    if (modulus.isZero() || modulus.isNegative() || exponent.isNegative() || value.isNegative())
     {
         value.exponentModulo (exponent, modulus);
         return value;
     }
 
-    const auto k = (size_t) (modulus.getHighestBit() / 32 + 1);
-    const auto n = toLimbs (modulus, k);
+    mpz_t base, power, mod, result;
+    mpz_inits (base, power, mod, result, nullptr);
+    mpz_set_str (base, hexOf (value).c_str(), 16);
+    mpz_set_str (power, hexOf (exponent).c_str(), 16);
+    mpz_set_str (mod, hexOf (modulus).c_str(), 16);
+    mpz_powm (result, base, power, mod);
 
-    // -1 / n mod 2^32 by Newton's iteration (n * n = 1 mod 8 to begin with).
-    juce::uint32 inverse = n[0];
+    std::string digits ((size_t) mpz_sizeinbase (result, 16) + 2, '\0');
+    mpz_get_str (digits.data(), 16, result);
+    mpz_clears (base, power, mod, result, nullptr);
 
-    for (int i = 0; i < 5; ++i)
-        inverse *= 2u - n[0] * inverse;
-
-    const juce::uint32 nInverse = 0u - inverse;
-
-    // 2^(64k) mod n by doubling from the highest power of two below n (JUCE's division is as
-    // slow as its power).
-    Limbs r2Limbs (k, 0u);
-    const int top = modulus.getHighestBit();
-    r2Limbs[(size_t) top / 32] = 1u << (top % 32);
-
-    for (int i = top; i < (int) (64 * k); ++i)
-    {
-        juce::uint32 carry = 0;
-
-        for (size_t j = 0; j < k; ++j)
-        {
-            const auto next = r2Limbs[j] >> 31;
-            r2Limbs[j] = (r2Limbs[j] << 1) | carry;
-            carry = next;
-        }
-
-        bool subtract = carry != 0;
-
-        if (! subtract)
-        {
-            subtract = true;
-
-            for (size_t j = k; j-- > 0;)
-            {
-                if (r2Limbs[j] != n[j])
-                {
-                    subtract = r2Limbs[j] > n[j];
-                    break;
-                }
-            }
-        }
-
-        if (subtract)
-        {
-            juce::int64 borrow = 0;
-
-            for (size_t j = 0; j < k; ++j)
-            {
-                const auto difference = (juce::int64) r2Limbs[j] - (juce::int64) n[j] - borrow;
-                r2Limbs[j] = (juce::uint32) difference;
-                borrow = difference < 0 ? 1 : 0;
-            }
-        }
-    }
-
-    Limbs t (k + 2), one (k, 0u), result (k), base (k);
-    one[0] = 1;
-
-    montgomeryMultiply (toLimbs (value, k), r2Limbs, n, nInverse, t, base);   // value in Montgomery form
-    montgomeryMultiply (one, r2Limbs, n, nInverse, t, result);                 // 1 in Montgomery form
-
-    for (int bit = exponent.getHighestBit(); bit >= 0; --bit)
-    {
-        montgomeryMultiply (result, result, n, nInverse, t, result);
-
-        if (exponent[bit])
-            montgomeryMultiply (result, base, n, nInverse, t, result);
-    }
-
-    montgomeryMultiply (result, one, n, nInverse, t, result);
-    return fromLimbs (result);
+    juce::BigInteger out;
+    out.parseString (digits.c_str(), 16);
+    return out;
 }
 
 juce::BigInteger randomOddNumber (std::random_device& rng, int bits)
