@@ -91,6 +91,28 @@ protected:
 
     static juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
 
+    // On a busy machine the window system's own focus events (the menu's window handing the
+    // focus back) may come late and move the keys for a moment: true once c has kept them
+    // for a while.
+    static bool keepsFocus (juce::Component& c)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        auto since = start;
+
+        while (juce::Time::getMillisecondCounter() - start < 5000)
+        {
+            testing_support::pumpMessages (10);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (focused() != &c)
+                since = now;
+            else if (now - since >= 300)
+                return true;
+        }
+
+        return false;
+    }
+
     juce::String tuneOf (const juce::String& name) const
     {
         for (const auto& kit : kits)
@@ -257,10 +279,11 @@ TEST_F (KitBrowserWindow, RenameOpensWithTheKeysInItsField)
     auto* prompt = b.resultsList.renameWindow.get();
     ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isShowing());
-    EXPECT_EQ (focused(), &prompt->getEditor());
+    ASSERT_TRUE (keepsFocus (prompt->getEditor()));
 
     prompt->getEditor().selectAll();
     type ("Delta Kit");
+    EXPECT_EQ (prompt->getText(), "Delta Kit");
     key (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (b.resultsList.renameWindow, nullptr);
     EXPECT_TRUE (b.userFolder.getChildFile ("Delta Kit.bv2dmk").existsAsFile());
