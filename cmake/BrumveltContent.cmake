@@ -2,31 +2,35 @@
 # folder, never stored in the repository), the compiled-in public key and the
 # factory packages signed with it.
 # A build can run the packer and the skin builder of another build folder instead of its own
-# (BRUMVELT_HOST_TOOLS_DIR): the ThreadSanitizer build takes the Release build's, as these
-# single-threaded tools give it nothing to check and run many times slower under it.
+# (BRUMVELT_HOST_TOOLS_DIR): the sanitizer builds take the Release build's, as these tools run
+# many times slower under the sanitizers. The build's own tools are still built on request
+# (the AddressSanitizer run checks that they make the same bytes as the Release build's).
+# BV_PACKER and BV_SKINBUILDER name the tools the build's steps run.
 set(BRUMVELT_HOST_TOOLS_DIR "" CACHE PATH "Build folder whose packer and skin builder this build runs (empty: its own)")
-function(bv_host_tool target)
+function(bv_tool_for_steps variable target)
+    if(NOT BRUMVELT_HOST_TOOLS_DIR)
+        set(${variable} ${target} PARENT_SCOPE)
+        return()
+    endif()
     set(tool "${BRUMVELT_HOST_TOOLS_DIR}/${target}")
     if(NOT EXISTS "${tool}")
         message(FATAL_ERROR "BRUMVELT_HOST_TOOLS_DIR holds no ${target}: build it there first")
     endif()
-    add_executable(${target} IMPORTED GLOBAL)
-    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${tool}")
+    add_executable(bv_host_${target} IMPORTED GLOBAL)
+    set_target_properties(bv_host_${target} PROPERTIES IMPORTED_LOCATION "${tool}")
+    set(${variable} bv_host_${target} PARENT_SCOPE)
 endfunction()
 
-if(BRUMVELT_HOST_TOOLS_DIR)
-    bv_host_tool(brumvelt_packer)
-else()
-    add_executable(brumvelt_packer
-        "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
-        "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
-    target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-    target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
-    bv_unity(brumvelt_packer)
-endif()
+add_executable(brumvelt_packer
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
+target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_link_libraries(brumvelt_packer PRIVATE brumvelt_juce)
+bv_unity(brumvelt_packer)
+bv_tool_for_steps(BV_PACKER brumvelt_packer)
 
 set(BV_PACKAGE_KEY_DIR "${CMAKE_BINARY_DIR}/package-keys")
 set(BV_PACKAGE_PUBLIC_KEY "${BV_PACKAGE_KEY_DIR}/package-key.public")
@@ -35,12 +39,12 @@ set(BRUMVELT_FACTORY_PRESETS_DIR "${CMAKE_BINARY_DIR}/factory/Presets" CACHE INT
 set(BV_PACKAGE_KEY_SOURCE "${CMAKE_BINARY_DIR}/generated/PackageKeyDefault.cpp")
 
 add_custom_command(OUTPUT "${BV_PACKAGE_PUBLIC_KEY}" "${BV_PACKAGE_PRIVATE_KEY}"
-    COMMAND brumvelt_packer genkey "${BV_PACKAGE_KEY_DIR}"
+    COMMAND ${BV_PACKER} genkey "${BV_PACKAGE_KEY_DIR}"
     COMMENT "Making the build's package key pair"
     VERBATIM)
 
 add_custom_command(OUTPUT "${BV_PACKAGE_KEY_SOURCE}"
-    COMMAND brumvelt_packer keysource "${BV_PACKAGE_PUBLIC_KEY}" "${BRUMVELT_FACTORY_PRESETS_DIR}" "${BV_PACKAGE_KEY_SOURCE}"
+    COMMAND ${BV_PACKER} keysource "${BV_PACKAGE_PUBLIC_KEY}" "${BRUMVELT_FACTORY_PRESETS_DIR}" "${BV_PACKAGE_KEY_SOURCE}"
     DEPENDS "${BV_PACKAGE_PUBLIC_KEY}"
     VERBATIM)
 
@@ -50,9 +54,9 @@ set_source_files_properties("${BV_PACKAGE_KEY_SOURCE}" PROPERTIES SKIP_UNITY_BUI
 file(GLOB_RECURSE BV_FACTORY_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory/*")
 set(BV_FACTORY_STAMP "${BRUMVELT_FACTORY_PRESETS_DIR}/.packed")
 add_custom_command(OUTPUT "${BV_FACTORY_STAMP}"
-    COMMAND brumvelt_packer factory "${BV_PACKAGE_PRIVATE_KEY}" "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory" "${BRUMVELT_FACTORY_PRESETS_DIR}"
+    COMMAND ${BV_PACKER} factory "${BV_PACKAGE_PRIVATE_KEY}" "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/factory" "${BRUMVELT_FACTORY_PRESETS_DIR}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${BV_FACTORY_STAMP}"
-    DEPENDS ${BV_FACTORY_SOURCES} "${BV_PACKAGE_PRIVATE_KEY}" brumvelt_packer
+    DEPENDS ${BV_FACTORY_SOURCES} "${BV_PACKAGE_PRIVATE_KEY}" ${BV_PACKER}
     COMMENT "Packing the factory content"
     VERBATIM)
 add_custom_target(brumvelt_factory_packages DEPENDS "${BV_FACTORY_STAMP}")

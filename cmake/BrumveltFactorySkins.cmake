@@ -10,8 +10,8 @@ foreach(size IN ITEMS "1372:1" "1029:0.75" "2058:1.5" "2744:2")
     list(GET parts 1 scale)
     set(skin "${BRUMVELT_FACTORY_SKINS_DIR}/Default/${width}.k48skin")
     add_custom_command(OUTPUT "${skin}"
-        COMMAND brumvelt_skinbuilder brumvelt "${BV_PACKAGE_PRIVATE_KEY}" "${skin}" --scale ${scale}
-        DEPENDS brumvelt_skinbuilder "${BV_PACKAGE_PRIVATE_KEY}"
+        COMMAND ${BV_SKINBUILDER} brumvelt "${BV_PACKAGE_PRIVATE_KEY}" "${skin}" --scale ${scale}
+        DEPENDS ${BV_SKINBUILDER} "${BV_PACKAGE_PRIVATE_KEY}"
         COMMENT "Building the factory skin at ${width} pixels"
         VERBATIM)
     list(APPEND BV_FACTORY_SKINS "${skin}")

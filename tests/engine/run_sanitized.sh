@@ -5,6 +5,9 @@
 # fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
 # JOBS sets the compile jobs and the number of test_engine shards run side by side.
+# BRUMVELT_HOST_TOOLS_DIR names a build folder (the Release build) whose packer and skin builder
+# make the content here, many times faster than sanitized ones; the run then checks that this
+# build's own tools make the same bytes as those.
 set -e
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 out="${1:-$src/build-sanitize}"
@@ -20,13 +23,17 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 headless="test_dsp test_tools"
 windowed="test_widgets test_editor test_browser test_drum_editor"
 programs="test_engine $headless $windowed"
+host_tools="${BRUMVELT_HOST_TOOLS_DIR:-}"
+tools=""
+[ -n "$host_tools" ] && tools="brumvelt_packer brumvelt_skinbuilder"
 
 if [ "$step" != run ]; then
     cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
         -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DBRUMVELT_ENGINE_DEBUG_FLAGS="-O1" \
-        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-    ninja -C "$out" -j"$jobs" $programs
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+        -DBRUMVELT_TEST_EACH_CASE=OFF -DBRUMVELT_HOST_TOOLS_DIR="$host_tools"
+    ninja -C "$out" -j"$jobs" $programs $tools
 fi
 [ "$step" = build ] && exit 0
 
@@ -60,6 +67,9 @@ done
 for p in $headless; do
     start "$p" "$out/tests/$p" "$@"
 done
+if [ -n "$host_tools" ]; then
+    start "the packer and the skin builder" sh "$src/tests/tools/check_tools_match.sh" "$out" "$host_tools"
+fi
 
 failed=""
 for p in $windowed; do

@@ -21,7 +21,7 @@ if [ "$step" != run ]; then
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
-        -DBRUMVELT_HOST_TOOLS_DIR="${BRUMVELT_HOST_TOOLS_DIR:-}"
+        -DBRUMVELT_HOST_TOOLS_DIR="${BRUMVELT_HOST_TOOLS_DIR:-}" -DBRUMVELT_TEST_EACH_CASE=OFF
     ninja -C "$out" -j"${JOBS:-4}" test_host_lifetime test_frame_lifetime test_browser
 fi
 [ "$step" = build ] && exit 0
