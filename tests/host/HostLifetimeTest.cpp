@@ -115,10 +115,11 @@ TEST_P (HostLifetimeTest, EditorTicksWhileTheHostPreparesPlaysAndReleases)
 
     const juce::String formatName (GetParam());
 
-    // Through JUCE's LV2 hosting, a prepare on this second thread while the editor is open
-    // does not return yet; the VST3 runs the case.
-    if (formatName == "LV2")
-        GTEST_SKIP() << "LV2: prepare off the host's message thread with the editor open hangs";
+    // JUCE's LV2 hosting makes a new instance for a new sample rate and closes the open UI on
+    // the thread that prepares, where the UI's cleanup waits for the UI's own thread. LV2 wants
+    // UI calls on the UI thread, so the LV2 case prepares on this thread; the host thread plays
+    // and releases while the editor ticks.
+    const bool prepareOnUiThread = formatName == "LV2";
 
     juce::PluginDescription desc;
     juce::String error;
@@ -142,9 +143,15 @@ TEST_P (HostLifetimeTest, EditorTicksWhileTheHostPreparesPlaysAndReleases)
         for (int round = 0; round < rounds; ++round)
         {
             std::atomic<bool> done { false };
+            const double rate = round % 2 == 0 ? 48000.0 : 44100.0;
+
+            if (prepareOnUiThread)
+                plugin->prepareToPlay (rate, 128);
 
             std::thread hostThread ([&] {
-                plugin->prepareToPlay (round % 2 == 0 ? 48000.0 : 44100.0, 128);
+                if (! prepareOnUiThread)
+                    plugin->prepareToPlay (rate, 128);
+
                 juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 128);
 
                 for (int n = 0; n < 60; ++n)
