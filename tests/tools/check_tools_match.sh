@@ -1,8 +1,8 @@
 #!/bin/sh
 # The packer and skin builder of one build (the sanitizer build's) make the same bytes as those
 # of another (the Release build's, which made that build's content): every skin layout once,
-# the factory skin and the test skin at another scale, and the factory packages, each signed
-# with the first build's key. Fails on the first difference or tool failure.
+# the product's and the test skins at the other scales the build uses, and the factory packages,
+# each signed with the first build's key. Fails on the first difference or tool failure.
 #   check_tools_match.sh <build folder> <other build folder>
 set -e
 build="$1"
@@ -30,8 +30,14 @@ both() {   # both <name> <arguments after the tool...>: runs the tool of each bu
 for layout in $("$build/brumvelt_skinbuilder" list | cut -f1); do
     both "$layout" brumvelt_skinbuilder "$layout" "$key"
 done
-"$build/brumvelt_skinbuilder" brumvelt "$key" "$tmp/scaled.a" --scale 0.75
-"$other/brumvelt_skinbuilder" brumvelt "$key" "$tmp/scaled.b" --scale 0.75
-cmp -s "$tmp/scaled.a" "$tmp/scaled.b" || { echo "brumvelt_skinbuilder, brumvelt at 0.75: different bytes" >&2; exit 1; }
+# The scales the build makes besides 1.
+for entry in brumvelt:0.75 brumvelt:2 widgets-test:2 editor-default:1.5; do
+    layout="${entry%:*}"
+    scale="${entry#*:}"
+    "$build/brumvelt_skinbuilder" "$layout" "$key" "$tmp/scaled.a" --scale "$scale"
+    "$other/brumvelt_skinbuilder" "$layout" "$key" "$tmp/scaled.b" --scale "$scale"
+    cmp -s "$tmp/scaled.a" "$tmp/scaled.b" ||
+        { echo "brumvelt_skinbuilder, $layout at $scale: the two builds' tools made different bytes" >&2; exit 1; }
+done
 both factory brumvelt_packer factory "$key" "$src/tools/packer/factory"
 echo "the packer and the skin builder make the same bytes in both builds"
