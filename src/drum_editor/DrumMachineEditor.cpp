@@ -31,8 +31,7 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
       drumEngine (&e),
       sequencer (&e.getStepSequencer()),
       manager (dynamic_cast<DrumMachineParameterManager*> (&e.getParameterManager())),
-      readings (std::make_unique<EngineReadings>()),
-      outputsSetup (e)
+      readings (std::make_unique<EngineReadings>())
 {
     // The octave labels name the first and the real last note of the keyboard.
     drumMap.lowOctave.setText (getLowOctaveText (12), juce::dontSendNotification);
@@ -75,9 +74,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     handleSettingsMenuItem = [this] (int id) { handleDrumSettingsMenuItem (id); };
 
     e.getDrumMap().onChange = [this] { refreshDrumMapKeys(); };
-
-    addChildComponent (outputsSetup);
-    outputsSetup.updateSizeFromContent();
 
     for (auto& browser : browsers)
         setUpBrowser (*browser);
@@ -169,13 +165,28 @@ DrumMachineEditor::~DrumMachineEditor()
         }
     }
 
-    removeChildComponent (&outputsSetup);
+    if (outputsSetup != nullptr)
+        removeChildComponent (outputsSetup.get());
 }
 
 //==============================================================================
 void DrumMachineEditor::setEngineReadings (std::unique_ptr<EngineReadings> r)
 {
     readings = r != nullptr ? std::move (r) : std::make_unique<EngineReadings>();
+}
+
+AudioOutputsSetup& DrumMachineEditor::getOutputsSetup()
+{
+    if (outputsSetup == nullptr)
+    {
+        outputsSetup = std::make_unique<AudioOutputsSetup> (*drumEngine);
+        addChildComponent (*outputsSetup);
+        outputsSetup->updateSizeFromContent();
+        // The skin's look-and-feel change has passed it by.
+        outputsSetup->sendLookAndFeelChange();
+    }
+
+    return *outputsSetup;
 }
 
 ContentBrowser* DrumMachineEditor::getBrowser (int index) const noexcept

@@ -236,7 +236,8 @@ public:
     PatternSelectorDrag patternSelectorDrag;
 
     ContentBrowser* getBrowser (int index) const noexcept;
-    AudioOutputsSetup& getOutputsSetup() noexcept { return outputsSetup; }
+    // Built when first asked for: most sessions never open it.
+    AudioOutputsSetup& getOutputsSetup();
     DrumMachine& getDrumMachine() noexcept { return *drumEngine; }
     PresetValues& getFilterEQClipboard() noexcept { return filterEQClipboard; }
 
@@ -375,7 +376,7 @@ private:
     DrumMachineParameterManager* manager;
     std::unique_ptr<EngineReadings> readings;
 
-    AudioOutputsSetup outputsSetup;
+    std::unique_ptr<AudioOutputsSetup> outputsSetup;
 
     std::array<std::unique_ptr<ContentBrowser>, numBrowsers> browsers;
     ScenePreset sceneBackup;
