@@ -44,9 +44,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
             meter.setInterceptsMouseClicks (false, false);
     }
 
-    for (int type = 0; type < 4; ++type)
-        browsers[(size_t) type] = DrumBrowsers::create (*this, type);
-
     // Engine callbacks; the destructor clears them again.
     e.contentChangeCallback = [this] (int type) { contentChanged (type); };
     sequencer->onStarted = [this] { sequencerStarted(); };
@@ -54,9 +51,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     sequencer->onPatternSelected = [this] { followPlayingPattern(); updatePatternSelectorLights(); };
     sequencer->onStep = [this] { playPositionChanged(); };
     e.getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternChanged (index); };
-
-    for (int i = 0; i < numInstruments; ++i)
-        browsers[(size_t) (4 + i)] = DrumBrowsers::create (*this, 4 + i);
 
     addMidiMenuItems = [this] (juce::PopupMenu& menu)
     {
@@ -74,9 +68,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     handleSettingsMenuItem = [this] (int id) { handleDrumSettingsMenuItem (id); };
 
     e.getDrumMap().onChange = [this] { refreshDrumMapKeys(); };
-
-    for (auto& browser : browsers)
-        setUpBrowser (*browser);
 
     writePatternEditorColours();
 
@@ -127,6 +118,7 @@ DrumMachineEditor::~DrumMachineEditor()
     // Nothing may call in while the parts go.
     stopTimers();
     resizer.cancelPendingUpdate();
+    browserBuilder.cancelPendingUpdate();
 
     drumEngine->contentChangeCallback = nullptr;
     sequencer->onStarted = nullptr;
@@ -189,12 +181,84 @@ AudioOutputsSetup& DrumMachineEditor::getOutputsSetup()
     return *outputsSetup;
 }
 
-ContentBrowser* DrumMachineEditor::getBrowser (int index) const noexcept
+ContentBrowser* DrumMachineEditor::getBrowser (int index)
 {
-    if (juce::isPositiveAndBelow (index, numBrowsers) && index != 0)
-        return browsers[(size_t) index].get();
+    const auto i = (size_t) (juce::isPositiveAndBelow (index, numBrowsers) ? index : 0);
 
-    return browsers[0].get();
+    if (browsers[i] == nullptr)
+    {
+        browsers[i] = DrumBrowsers::create (*this, (int) i);
+
+        if (browsers[i] != nullptr)
+        {
+            setUpBrowser (*browsers[i]);
+            placeBrowser ((int) i);
+            // The skin's look-and-feel changes have passed it by.
+            browsers[i]->sendLookAndFeelChange();
+        }
+    }
+
+    return browsers[i].get();
+}
+
+juce::ValueTree DrumMachineEditor::createBrowsersState()
+{
+    juce::ValueTree tree ("Browsers");
+
+    for (int type = 0; type < drumEngine->getNumPresetTypes(); ++type)
+    {
+        auto* browser = type < numBrowsers ? browsers[(size_t) type].get() : nullptr;
+
+        if (browser == nullptr && (browserBuilder.started || type >= numBrowsers))
+            browser = getBrowser (type);
+
+        if (browser != nullptr)
+        {
+            auto state = browser->saveState();
+
+            if (state.isValid())
+                tree.appendChild (state, nullptr);
+        }
+    }
+
+    return tree;
+}
+
+std::unique_ptr<juce::XmlElement> DrumMachineEditor::createStateXml (int flags)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (int i = 0; i < numBrowsers; ++i)
+            getBrowser (i);
+
+    return BasePluginEditor::createStateXml (flags);
+}
+
+void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
+{
+    BasePluginEditor::paintOverChildren (g);
+
+    // The first frame is up: the browsers nobody asked for yet follow, one per turn.
+    if (! browserBuilder.started)
+    {
+        browserBuilder.started = true;
+        browserBuilder.triggerAsyncUpdate();
+    }
+}
+
+void DrumMachineEditor::BrowserBuilder::handleAsyncUpdate()
+{
+    for (int i = 0; i < numBrowsers; ++i)
+    {
+        if (! editor.isBrowserBuilt (i))
+        {
+            editor.getBrowser (i);
+            triggerAsyncUpdate();
+            return;
+        }
+    }
+
+    // All built: the published state holds every browser again.
+    editor.publishState();
 }
 
 void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)

@@ -93,6 +93,11 @@ public:
     static constexpr int quietPollsBeforeSlowing = 40;
     void stateRestored() override;
     EditorContentBrowser* getContentBrowser (int index) override { return getBrowser (index); }
+    // Before the first frame a browser not yet built stays out of the state; a state asked for on
+    // the message thread builds them all first.
+    juce::ValueTree createBrowsersState() override;
+    std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void buttonClicked (juce::Button* button) override;
     void parameterControllerChanged (ParameterController* controller) override;
@@ -235,7 +240,10 @@ public:
     PatternEditorDrag patternEditorDrag;
     PatternSelectorDrag patternSelectorDrag;
 
-    ContentBrowser* getBrowser (int index) const noexcept;
+    // A browser is built when first asked for; those never asked for are built one per
+    // message-loop turn once the first frame is up.
+    ContentBrowser* getBrowser (int index);
+    bool isBrowserBuilt (int index) const noexcept { return browsers[(size_t) juce::jlimit (0, numBrowsers - 1, index)] != nullptr; }
     // Built when first asked for: most sessions never open it.
     AudioOutputsSetup& getOutputsSetup();
     DrumMachine& getDrumMachine() noexcept { return *drumEngine; }
@@ -339,6 +347,7 @@ private:
     void bindPatternParts (Skin& skin, float scale);
     void showBusLayouts();
     void placeBrowsers();
+    void placeBrowser (int index);
     void replaySkinState();
     void listenTo (ImgButton* button);
     void listenToSkinMouse (bool listen);
@@ -379,6 +388,20 @@ private:
     std::unique_ptr<AudioOutputsSetup> outputsSetup;
 
     std::array<std::unique_ptr<ContentBrowser>, numBrowsers> browsers;
+    // Where the last binding put each browser, for one built later.
+    std::array<juce::Rectangle<int>, numBrowsers> browserAreas;
+
+    class BrowserBuilder : public juce::AsyncUpdater
+    {
+    public:
+        explicit BrowserBuilder (DrumMachineEditor& e) : editor (e) {}
+        void handleAsyncUpdate() override;
+        bool started = false;
+
+    private:
+        DrumMachineEditor& editor;
+    };
+    BrowserBuilder browserBuilder { *this };
     ScenePreset sceneBackup;
     std::array<Preset, numBrowsers> backupPresets;
     PresetValues filterEQClipboard, compressorClipboard;
