@@ -237,8 +237,8 @@ void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
 {
     BasePluginEditor::paintOverChildren (g);
 
-    // The first frame is up: the browsers nobody asked for yet follow, one per turn.
-    if (! browserBuilder.started)
+    // The first frame with the skin is up: the browsers nobody asked for yet follow, one per turn.
+    if (! browserBuilder.started && getGuiRoot() != nullptr && getGuiRoot()->isVisible())
     {
         browserBuilder.started = true;
         browserBuilder.triggerAsyncUpdate();

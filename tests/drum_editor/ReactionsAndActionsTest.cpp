@@ -4,6 +4,8 @@
 #include "parameters/DrumMachineParameterManager.h"
 #include "sequencer/StepSequencer.h"
 
+#include <thread>
+
 using namespace drum_editor_test;
 
 class Reactions : public DrumEditorFixture
@@ -426,4 +428,75 @@ TEST_F (Reactions, TheWindowOnTheDesktopFollowsTheEditorHeightInEveryView)
     }
 
     desktopWindow.clearContentComponent();
+}
+
+// Browsers and the outputs window are built late; the state and the placement must not show it.
+TEST_F (Reactions, LateBuiltBrowsersKeepStateAndPlace)
+{
+    auto& e = editor();
+    auto countBrowsers = [] (const juce::XmlElement* xml)
+    {
+        auto* browsers = xml != nullptr ? xml->getChildByName ("Browsers") : nullptr;
+        int n = 0;
+        if (browsers != nullptr)
+            for (auto* child : browsers->getChildIterator())
+                n += child->hasTagName ("ContentBrowser") ? 1 : 0;
+        return n;
+    };
+
+    // Built on first use, at the place the last binding gave its kind, hidden.
+    EXPECT_FALSE (e.isBrowserBuilt (5));
+    auto* instrument = e.getBrowser (5);
+    ASSERT_NE (instrument, nullptr);
+    EXPECT_TRUE (e.isBrowserBuilt (5));
+    EXPECT_FALSE (instrument->isVisible());
+    EXPECT_EQ (instrument->getParentComponent(), &e);
+    auto* kit = e.getBrowser (1);
+    EXPECT_EQ (instrument->getBounds(), kit->getBounds());
+    EXPECT_GT (instrument->getHeight(), 0);
+    EXPECT_EQ (e.getBrowser (DrumMachineEditor::numBrowsers), e.getBrowser (0));
+
+    // A state asked for on the message thread holds every browser.
+    auto state = e.createStateXml (0);
+    EXPECT_EQ (countBrowsers (state.get()), DrumMachineEditor::numBrowsers);
+    for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+        EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+
+    // So does the one a host thread reads.
+    std::unique_ptr<juce::XmlElement> fromHostThread;
+    std::thread host ([&] { fromHostThread = e.createStateXml (0); });
+    host.join();
+    EXPECT_EQ (countBrowsers (fromHostThread.get()), DrumMachineEditor::numBrowsers);
+
+    // The outputs window: one, a hidden child of the editor until the menu shows it.
+    auto& setup = e.getOutputsSetup();
+    EXPECT_EQ (&setup, &e.getOutputsSetup());
+    EXPECT_EQ (setup.getParentComponent(), &e);
+    EXPECT_FALSE (setup.isVisible());
+    EXPECT_GT (setup.getWidth(), 0);
+}
+
+// After the first frame the browsers nobody opened are built in the background, and the state
+// a host thread reads holds them all again.
+TEST_F (Reactions, BrowsersFollowTheFirstFrame)
+{
+    auto& e = editor();
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    e.paintOverChildren (g);
+
+    for (int turn = 0; turn < 100 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
+        testing_support::pumpMessages (10);
+    testing_support::pumpMessages (20);
+
+    for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+        EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+
+    std::unique_ptr<juce::XmlElement> fromHostThread;
+    std::thread host ([&] { fromHostThread = e.createStateXml (0); });
+    host.join();
+    ASSERT_NE (fromHostThread, nullptr);
+    auto* browsers = fromHostThread->getChildByName ("Browsers");
+    ASSERT_NE (browsers, nullptr);
+    EXPECT_EQ (browsers->getNumChildElements(), DrumMachineEditor::numBrowsers);
 }
