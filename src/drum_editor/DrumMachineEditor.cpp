@@ -118,7 +118,7 @@ DrumMachineEditor::~DrumMachineEditor()
     // Nothing may call in while the parts go.
     stopTimers();
     resizer.cancelPendingUpdate();
-    browserBuilder.cancelPendingUpdate();
+    browserBuilder.stop();
 
     drumEngine->contentChangeCallback = nullptr;
     sequencer->onStarted = nullptr;
@@ -239,10 +239,18 @@ void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
 
     // The first frame with the skin is up: the browsers nobody asked for yet follow, one per turn.
     if (! browserBuilder.started && getGuiRoot() != nullptr && getGuiRoot()->isVisible())
-    {
-        browserBuilder.started = true;
-        browserBuilder.triggerAsyncUpdate();
-    }
+        browserBuilder.start();
+}
+
+void DrumMachineEditor::BrowserBuilder::start()
+{
+    stopTimer();
+
+    if (started)
+        return;
+
+    started = true;
+    triggerAsyncUpdate();
 }
 
 void DrumMachineEditor::BrowserBuilder::handleAsyncUpdate()
@@ -607,6 +615,7 @@ void DrumMachineEditor::skinShown()
     // The height the new skin's views ask for, before the window is first painted at its new
     // size: one resize and one frame instead of two.
     resizer.handleUpdateNowIfNeeded();
+    browserBuilder.startLater();
 }
 
 void DrumMachineEditor::AsyncEditorResizer::handleAsyncUpdate()

@@ -391,14 +391,22 @@ private:
     // Where the last binding put each browser, for one built later.
     std::array<juce::Rectangle<int>, numBrowsers> browserAreas;
 
-    class BrowserBuilder : public juce::AsyncUpdater
+    // Starts on the first frame with the skin, or a while after the skin is shown when no
+    // frame comes (a window never put on screen): its state then holds every browser again.
+    class BrowserBuilder : public juce::AsyncUpdater,
+                           private juce::Timer
     {
     public:
         explicit BrowserBuilder (DrumMachineEditor& e) : editor (e) {}
+        ~BrowserBuilder() override { stopTimer(); }
+        void start();
+        void startLater() { if (! started && ! isTimerRunning()) startTimer (2000); }
+        void stop() { stopTimer(); cancelPendingUpdate(); }
         void handleAsyncUpdate() override;
         bool started = false;
 
     private:
+        void timerCallback() override { start(); }
         DrumMachineEditor& editor;
     };
     BrowserBuilder browserBuilder { *this };

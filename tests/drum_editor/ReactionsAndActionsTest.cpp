@@ -500,3 +500,15 @@ TEST_F (Reactions, BrowsersFollowTheFirstFrame)
     ASSERT_NE (browsers, nullptr);
     EXPECT_EQ (browsers->getNumChildElements(), DrumMachineEditor::numBrowsers);
 }
+
+// A window never put on screen paints no frame: the browsers still come a while after the skin.
+TEST_F (Reactions, BrowsersFollowAShownSkinWithoutAFrame)
+{
+    auto& e = editor();
+
+    for (int turn = 0; turn < 400 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
+        testing_support::pumpMessages (10);
+
+    for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+        EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+}
