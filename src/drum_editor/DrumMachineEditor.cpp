@@ -14,6 +14,8 @@
 #include "widgets/Panel.h"
 #include "widgets/ScaledGUI.h"
 
+#include <utility>
+
 namespace
 {
 // Toolkit colour ids of the drawable buttons' backgrounds.
@@ -195,10 +197,30 @@ ContentBrowser* DrumMachineEditor::getBrowser (int index)
             placeBrowser ((int) i);
             // The skin's look-and-feel changes have passed it by.
             browsers[i]->sendLookAndFeelChange();
+
+            if (keptBrowserStates[i].isValid())
+                browsers[i]->restoreState (std::exchange (keptBrowserStates[i], {}));
         }
     }
 
     return browsers[i].get();
+}
+
+juce::ValueTree DrumMachineEditor::getUnbuiltBrowserState (int index)
+{
+    const auto i = (size_t) juce::jlimit (0, numBrowsers - 1, index);
+
+    if (keptBrowserStates[i].isValid())
+        return keptBrowserStates[i].createCopy();
+
+    auto state = DrumBrowsers::createStartingState (*this, (int) i);
+
+    // Only a built browser can tell: it is built now.
+    if (! state.isValid())
+        if (auto* browser = getBrowser ((int) i))
+            state = browser->saveState();
+
+    return state;
 }
 
 juce::ValueTree DrumMachineEditor::createBrowsersState()
@@ -207,30 +229,36 @@ juce::ValueTree DrumMachineEditor::createBrowsersState()
 
     for (int type = 0; type < drumEngine->getNumPresetTypes(); ++type)
     {
-        auto* browser = type < numBrowsers ? browsers[(size_t) type].get() : nullptr;
+        const int i = type < numBrowsers ? type : 0;
+        auto state = isBrowserBuilt (i) ? browsers[(size_t) i]->saveState() : getUnbuiltBrowserState (i);
 
-        if (browser == nullptr && (browserBuilder.started || type >= numBrowsers))
-            browser = getBrowser (type);
-
-        if (browser != nullptr)
-        {
-            auto state = browser->saveState();
-
-            if (state.isValid())
-                tree.appendChild (state, nullptr);
-        }
+        if (state.isValid())
+            tree.appendChild (state, nullptr);
     }
 
     return tree;
 }
 
-std::unique_ptr<juce::XmlElement> DrumMachineEditor::createStateXml (int flags)
+void DrumMachineEditor::setBrowsersState (const juce::ValueTree& tree)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        for (int i = 0; i < numBrowsers; ++i)
-            getBrowser (i);
+    if (! tree.hasType ("Browsers"))
+        return;
 
-    return BasePluginEditor::createStateXml (flags);
+    for (const auto& child : tree)
+    {
+        const int type = drumEngine->getPresetTypeIndex (child.getProperty ("name").toString());
+
+        if (type < 0)
+            continue;
+
+        const auto i = (size_t) (type < numBrowsers ? type : 0);
+
+        if (browsers[i] != nullptr)
+            browsers[i]->restoreState (child);
+        // What the browser would take, it takes when built; until then it is its state.
+        else if (child.hasType ("ContentBrowser") && child.getProperty ("name").toString() == drumEngine->getPresetTypeName ((int) i))
+            keptBrowserStates[i] = child.createCopy();
+    }
 }
 
 void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
@@ -265,7 +293,7 @@ void DrumMachineEditor::BrowserBuilder::handleAsyncUpdate()
         }
     }
 
-    // All built: the published state holds every browser again.
+    // All built: a kept state is now the browser's own, as it writes it.
     editor.publishState();
 }
 

@@ -93,10 +93,10 @@ public:
     static constexpr int quietPollsBeforeSlowing = 40;
     void stateRestored() override;
     EditorContentBrowser* getContentBrowser (int index) override { return getBrowser (index); }
-    // Before the first frame a browser not yet built stays out of the state; a state asked for on
-    // the message thread builds them all first.
+    // A browser not built yet is in the state as it would write itself: the state last restored
+    // for it, or what a new one writes.
     juce::ValueTree createBrowsersState() override;
-    std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
+    void setBrowsersState (const juce::ValueTree& tree) override;
     void paintOverChildren (juce::Graphics& g) override;
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void buttonClicked (juce::Button* button) override;
@@ -390,9 +390,12 @@ private:
     std::array<std::unique_ptr<ContentBrowser>, numBrowsers> browsers;
     // Where the last binding put each browser, for one built later.
     std::array<juce::Rectangle<int>, numBrowsers> browserAreas;
+    // The state restored for a browser not built yet: the browser takes it when built.
+    std::array<juce::ValueTree, numBrowsers> keptBrowserStates;
+    juce::ValueTree getUnbuiltBrowserState (int index);
 
     // Starts on the first frame with the skin, or a while after the skin is shown when no
-    // frame comes (a window never put on screen): its state then holds every browser again.
+    // frame comes (a window never put on screen), so that a first open finds its browser.
     class BrowserBuilder : public juce::AsyncUpdater,
                            private juce::Timer
     {
