@@ -272,27 +272,31 @@ void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
 
 void DrumMachineEditor::BrowserBuilder::start()
 {
-    stopTimer();
-
     if (started)
         return;
 
     started = true;
-    triggerAsyncUpdate();
+    startTimer (intervalMs);
 }
 
-void DrumMachineEditor::BrowserBuilder::handleAsyncUpdate()
+void DrumMachineEditor::BrowserBuilder::timerCallback()
 {
+    if (! started)
+    {
+        start();
+        return;
+    }
+
     for (int i = 0; i < numBrowsers; ++i)
     {
         if (! editor.isBrowserBuilt (i))
         {
             editor.getBrowser (i);
-            triggerAsyncUpdate();
             return;
         }
     }
 
+    stopTimer();
     // All built: a kept state is now the browser's own, as it writes it.
     editor.publishState();
 }

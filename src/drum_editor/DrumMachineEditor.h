@@ -395,21 +395,22 @@ private:
     juce::ValueTree getUnbuiltBrowserState (int index);
 
     // Starts on the first frame with the skin, or a while after the skin is shown when no
-    // frame comes (a window never put on screen), so that a first open finds its browser.
-    class BrowserBuilder : public juce::AsyncUpdater,
-                           private juce::Timer
+    // frame comes (a window never put on screen), so that a first open finds its browser. One
+    // browser per tick of a timer, not per message: a host that runs our messages in its idle
+    // call (LV2) runs every message queued meanwhile before it gets its own turn back.
+    class BrowserBuilder : private juce::Timer
     {
     public:
+        static constexpr int laterMs = 2000, intervalMs = 40;
         explicit BrowserBuilder (DrumMachineEditor& e) : editor (e) {}
         ~BrowserBuilder() override { stopTimer(); }
         void start();
-        void startLater() { if (! started && ! isTimerRunning()) startTimer (2000); }
-        void stop() { stopTimer(); cancelPendingUpdate(); }
-        void handleAsyncUpdate() override;
+        void startLater() { if (! started && ! isTimerRunning()) startTimer (laterMs); }
+        void stop() { stopTimer(); }
         bool started = false;
 
     private:
-        void timerCallback() override { start(); }
+        void timerCallback() override;
         DrumMachineEditor& editor;
     };
     BrowserBuilder browserBuilder { *this };
