@@ -1,5 +1,6 @@
 #include "drum_editor/DrumMachineEditor.h"
 #include "drum_editor/DrumEditorIcons.h"
+#include "editor/SkinLoader.h"
 
 #include "frame/DrumMachine.h"
 #include "parameters/DrumMachineParameterManager.h"
@@ -708,6 +709,14 @@ void DrumMachineEditor::showPanel (Panel* panel, bool shown)
 BrumveltEditor::BrumveltEditor (DrumMachine& engine) : DrumMachineEditor (engine)
 {
     writePatternEditorColours();
+}
+
+std::unique_ptr<BrumveltEditor> BrumveltEditor::create (DrumMachine& engine)
+{
+    auto prefetch = prefetchSkin (engine, defaultSkinTheme, designWidth);
+    auto editor = std::make_unique<BrumveltEditor> (engine);
+    editor->adoptSkinPrefetch (std::move (prefetch));
+    return editor;
 }
 
 BrumveltEditor::~BrumveltEditor()

@@ -437,7 +437,11 @@ public:
     explicit BrumveltEditor (DrumMachine& engine);
     ~BrumveltEditor() override;
 
-    int getDesignWidth() override { return 1372; }
+    // The editor as the plug-in makes it: its first skin is read while it is being built.
+    static std::unique_ptr<BrumveltEditor> create (DrumMachine& engine);
+
+    static constexpr int designWidth = 1372;
+    int getDesignWidth() override { return designWidth; }
     const juce::Drawable* getAboutLogo() override;
     // The product's skin is dark: its browsers, menus and dialogs take the dark colours.
     juce::ValueTree getGuiThemeMap() override

@@ -11,6 +11,7 @@
 #include "widgets/Panel.h"
 
 #include <atomic>
+#include <utility>
 
 #if defined(__GLIBC__)
  #include <malloc.h>
@@ -31,6 +32,7 @@ bool namesImage (const juce::String& value)
 // only when the window rebuilds its GUI).
 std::atomic<int> skinBuilds { 0 };
 std::atomic<int> skinFramesPainted { 0 };
+std::atomic<int> prefetchesTaken { 0 };
 } // namespace
 
 // Exported so that a program hosting the built plug-in can tell a reopened window from a rebuilt GUI.
@@ -55,9 +57,9 @@ void BasePluginEditor::paintOverChildren (juce::Graphics&)
 //==============================================================================
 // Where skins lie
 
-juce::File BasePluginEditor::getFactorySkinsFolder() const
+juce::File BasePluginEditor::getFactorySkinsFolder (BasePlugin& engine)
 {
-    const auto common = engine->getUserDataFolder ("AppData");
+    const auto common = engine.getUserDataFolder ("AppData");
     const auto installed = common.isNotEmpty() ? juce::File (common).getChildFile ("Skins") : juce::File();
 
     // A build run from its build tree has no installed skins and uses the ones it made.
@@ -77,19 +79,19 @@ juce::File BasePluginEditor::getFactorySkinsFolder() const
     return installed;
 }
 
-juce::File BasePluginEditor::getUserSkinsFolder() const
+juce::File BasePluginEditor::getUserSkinsFolder (BasePlugin& engine)
 {
-    if (auto* folders = engine->getFolders())
+    if (auto* folders = engine.getFolders())
         return folders->getUserDataFolder().getChildFile ("Skins");
 
     return {};
 }
 
-juce::Array<juce::File> BasePluginEditor::getSkinsFolders() const
+juce::Array<juce::File> BasePluginEditor::getSkinsFolders (BasePlugin& engine)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& f : { getFactorySkinsFolder(), getUserSkinsFolder() })
+    for (const auto& f : { getFactorySkinsFolder (engine), getUserSkinsFolder (engine) })
         if (f != juce::File() && ! folders.contains (f))
             folders.add (f);
 
@@ -259,7 +261,8 @@ void BasePluginEditor::startSkinLoad (bool threaded)
     skinLoadStarting();
 
     const auto key = getRequestedSkin();
-    skinLoader->begin (key, getSkinFile (key), restoringSkin ? "RESTORING SKIN" : "LOADING SKIN", threaded);
+    const auto file = getSkinFile (key);
+    skinLoader->begin (key, file, restoringSkin ? "RESTORING SKIN" : "LOADING SKIN", threaded, takeSkinPrefetch (file));
     skinLoader->setBounds (getLocalBounds());
     showCentred (this, skinLoader.get(), FrontWindow::modalAlert);
 
@@ -433,7 +436,7 @@ void BasePluginEditor::SkinLoader::stop()
 }
 
 void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::File& newFile, const juce::String& newText,
-                                          bool threaded)
+                                          bool threaded, std::unique_ptr<SkinPrefetch> prefetched)
 {
     // A previous thread has finished its work (or waits to trim the heap); let it end before
     // this one starts.
@@ -444,6 +447,7 @@ void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::Fil
     text = newText;
     skin.reset();
     rootElement = {};
+    prefetch = std::move (prefetched);
     loading = 0;
     done = 0;
     finisher.cancel();
@@ -528,10 +532,29 @@ void BasePluginEditor::SkinLoader::loadSkin()
     rootElement = {};
     skin.reset();
 
+    if (auto prefetched = std::move (prefetch))
+    {
+        if (prefetched->take (skin, rootElement))
+        {
+            ++prefetchesTaken;
+            return;
+        }
+    }
+
+    readSkin (file, &editor.getEngine().getParameterManager(), [this] { return shouldGiveUp(); }, skin, rootElement);
+}
+
+void BasePluginEditor::SkinLoader::readSkin (const juce::File& file, ParameterManager* parameters,
+                                             const std::function<bool()>& shouldGiveUp,
+                                             std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement)
+{
+    rootElement = {};
+    skin.reset();
+
     if (! file.existsAsFile())
         return;
 
-    skin = std::make_unique<PackageSkin> (file, &editor.getEngine().getParameterManager());
+    skin = std::make_unique<PackageSkin> (file, parameters);
     const auto description = skin->loadGuiDescription();
 
     if (shouldGiveUp())
@@ -544,15 +567,16 @@ void BasePluginEditor::SkinLoader::loadSkin()
     if (rootElement.isValid())
     {
         juce::StringArray names;
-        readImagesOf (rootElement, names, 0);
+        readImagesOf (rootElement, names, 0, shouldGiveUp);
 
         if (! shouldGiveUp())
-            skin->preloadImages (names, [this] { return shouldGiveUp(); });
+            skin->preloadImages (names, shouldGiveUp);
     }
 }
 
 // Collects the image names of the tree in the order getImage would meet them.
-void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth)
+void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth,
+                                                 const std::function<bool()>& shouldGiveUp)
 {
     if (depth > 64 || shouldGiveUp())
         return;
@@ -566,7 +590,7 @@ void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element,
     }
 
     for (const auto& child : element)
-        readImagesOf (child, seen, depth + 1);
+        readImagesOf (child, seen, depth + 1, shouldGiveUp);
 }
 
 void BasePluginEditor::SkinLoader::finishLoading()
@@ -606,4 +630,102 @@ void BasePluginEditor::SkinLoader::parentSizeChanged()
         setBounds (0, 0, parent->getWidth(), parent->getHeight());
 
     repaint();
+}
+
+//==============================================================================
+// The first skin, read while the editor is built
+
+std::unique_ptr<BasePluginEditor::SkinPrefetch> BasePluginEditor::prefetchSkin (BasePlugin& engine, const juce::String& defaultTheme,
+                                                                                 int designWidth)
+{
+    const auto entries = scanSkinFolders (getSkinsFolders (engine));
+
+    auto fileOf = [&entries] (const SkinKey& key)
+    {
+        for (const auto& entry : entries)
+            if (entry.key == key)
+                return entry.file;
+
+        return juce::File();
+    };
+
+    // The choice initialiseSkins makes, then the one a kept state makes (applyStateNow).
+    juce::File file;
+
+    for (const auto& key : { makeSkinKey (defaultTheme, juce::String (designWidth)), makeSkinKey ("_prototype_", "_prototype_"),
+                             makeSkinKey (".", "_base_") })
+        if ((file = fileOf (key)) != juce::File())
+            break;
+
+    if (const auto kept = engine.copyKeptEditorState())
+    {
+        for (auto* child : kept->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("Skin"))
+                continue;
+
+            const auto name = child->getStringAttribute ("name");
+            const auto theme = child->hasAttribute ("theme") ? child->getStringAttribute ("theme") : defaultTheme;
+            auto named = fileOf (makeSkinKey (theme, name));
+
+            if (named == juce::File())
+                named = fileOf (makeSkinKey (defaultTheme, name));
+
+            if (named != juce::File())
+                file = named;
+
+            break;
+        }
+    }
+
+    if (file == juce::File())
+        return nullptr;
+
+    return std::make_unique<SkinPrefetch> (file, &engine.getParameterManager());
+}
+
+void BasePluginEditor::adoptSkinPrefetch (std::unique_ptr<SkinPrefetch> prefetch)
+{
+    skinPrefetch = shownOnce ? nullptr : std::move (prefetch);
+}
+
+std::unique_ptr<BasePluginEditor::SkinPrefetch> BasePluginEditor::takeSkinPrefetch (const juce::File& file)
+{
+    // Once: a read of another file is stopped and dropped.
+    auto prefetch = std::move (skinPrefetch);
+    return prefetch != nullptr && prefetch->getFile() == file ? std::move (prefetch) : nullptr;
+}
+
+int BasePluginEditor::getNumPrefetchesTaken() noexcept
+{
+    return prefetchesTaken.load();
+}
+
+BasePluginEditor::SkinPrefetch::SkinPrefetch (const juce::File& f, ParameterManager* p)
+    : juce::Thread ("SkinPrefetch"), file (f), parameters (p)
+{
+    startThread();
+}
+
+BasePluginEditor::SkinPrefetch::~SkinPrefetch()
+{
+    stopThread (-1);
+}
+
+void BasePluginEditor::SkinPrefetch::run()
+{
+    SkinLoader::readSkin (file, parameters, [this] { return threadShouldExit(); }, readResult, readRoot);
+    finished = ! threadShouldExit();
+}
+
+bool BasePluginEditor::SkinPrefetch::take (std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement)
+{
+    waitForThreadToExit (-1);
+
+    if (! finished.load())
+        return false;
+
+    skin = std::move (readResult);
+    rootElement = std::exchange (readRoot, {});
+    return true;
 }
