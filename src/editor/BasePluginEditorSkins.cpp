@@ -11,6 +11,7 @@
 #include "widgets/Panel.h"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -593,6 +594,42 @@ void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element,
         readImagesOf (child, seen, depth + 1, shouldGiveUp);
 }
 
+namespace
+{
+// Decodes an image's pixels on a thread of its own (a deferred image decodes under its own
+// lock, so whichever thread comes first does it); the destructor waits for it.
+class BackgroundDecode
+{
+public:
+    explicit BackgroundDecode (const juce::Image& i) : image (i)
+    {
+        if (! image.isValid())
+            return;
+
+        try
+        {
+            thread = std::thread ([this] { const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly); });
+        }
+        catch (...)
+        {
+            // No thread: the first frame decodes it.
+        }
+    }
+
+    ~BackgroundDecode()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    juce::Image image;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundDecode)
+};
+} // namespace
+
 void BasePluginEditor::SkinLoader::finishLoading()
 {
     auto loaded = std::move (skin);
@@ -603,6 +640,10 @@ void BasePluginEditor::SkinLoader::finishLoading()
 
     if (loaded != nullptr && element.isValid())
     {
+        // Every frame draws the root panel's background first: its pixels are decoded on a
+        // thread of their own while the components are built.
+        const auto background = element.getProperty ("background").toString();
+        BackgroundDecode decode (background.isNotEmpty() ? loaded->getImage (background) : juce::Image());
         root.reset (loaded->createComponent (element));
 
         if (dynamic_cast<Panel*> (root.get()) == nullptr)
