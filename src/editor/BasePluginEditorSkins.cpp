@@ -743,25 +743,36 @@ int BasePluginEditor::getNumPrefetchesTaken() noexcept
 }
 
 BasePluginEditor::SkinPrefetch::SkinPrefetch (const juce::File& f, ParameterManager* p)
-    : juce::Thread ("SkinPrefetch"), file (f), parameters (p)
+    : file (f), parameters (p)
 {
-    startThread();
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (...)
+    {
+        // No thread: nothing is taken, the load reads the package itself.
+    }
 }
 
 BasePluginEditor::SkinPrefetch::~SkinPrefetch()
 {
-    stopThread (-1);
+    stopping = true;
+
+    if (thread.joinable())
+        thread.join();
 }
 
 void BasePluginEditor::SkinPrefetch::run()
 {
-    SkinLoader::readSkin (file, parameters, [this] { return threadShouldExit(); }, readResult, readRoot);
-    finished = ! threadShouldExit();
+    SkinLoader::readSkin (file, parameters, [this] { return stopping.load(); }, readResult, readRoot);
+    finished = ! stopping.load();
 }
 
 bool BasePluginEditor::SkinPrefetch::take (std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement)
 {
-    waitForThreadToExit (-1);
+    if (thread.joinable())
+        thread.join();
 
     if (! finished.load())
         return false;

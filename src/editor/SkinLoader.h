@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The overlay shown while a skin loads, with the thread that reads the package and decodes its
 // images. The thread starts at once and, when done, has the message thread finish the load
@@ -74,12 +75,14 @@ private:
 };
 
 // The first skin read while the editor is being built: the same read as the loader's, on a
-// thread of its own. Deleting it stops the read and waits for the thread.
-class BasePluginEditor::SkinPrefetch : private juce::Thread
+// thread of its own. Deleting it stops the read and waits for the thread. (A joined thread, not
+// a detached JUCE one: what the thread leaves, its thread-local scratch included, is handed to
+// the joining thread in the order the memory model and the race checker see.)
+class BasePluginEditor::SkinPrefetch
 {
 public:
     SkinPrefetch (const juce::File& file, ParameterManager* parameters);
-    ~SkinPrefetch() override;
+    ~SkinPrefetch();
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -87,13 +90,14 @@ public:
     bool take (std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement);
 
 private:
-    void run() override;
+    void run();
 
     const juce::File file;
     ParameterManager* const parameters;
     std::unique_ptr<PackageSkin> readResult;
     juce::ValueTree readRoot;
-    std::atomic<bool> finished { false };
+    std::atomic<bool> stopping { false }, finished { false };
+    std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (SkinPrefetch)
 };
