@@ -44,9 +44,10 @@ target_include_directories(brumvelt_juce
 # The system libraries the modules need must reach the final links.
 find_package(Threads REQUIRED)
 pkg_check_modules(BV_JUCE_SYSTEM REQUIRED IMPORTED_TARGET freetype2 alsa)
-# GMP does the package signatures' modular powers.
+# GMP does the package signatures' modular powers, Nettle their SHA-256.
 pkg_check_modules(BV_GMP REQUIRED IMPORTED_TARGET gmp)
-target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_GMP)
+pkg_check_modules(BV_NETTLE REQUIRED IMPORTED_TARGET nettle)
+target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_GMP PkgConfig::BV_NETTLE)
 target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 set_target_properties(brumvelt_juce PROPERTIES

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache lld git python3 universal-ctags
     juce-modules-source lv2-dev lilv-utils
-    libflac-dev libvorbis-dev libogg-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libgmp-dev
+    libflac-dev libvorbis-dev libogg-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libgmp-dev nettle-dev
     libfreetype-dev libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev

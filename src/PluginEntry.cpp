@@ -12,7 +12,7 @@ std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)
     if (drumMachine == nullptr)
         return std::make_unique<BasePluginEditor> (engine);
 
-    auto editor = std::make_unique<BrumveltEditor> (*drumMachine);
+    auto editor = BrumveltEditor::create (*drumMachine);
     editor->setEngineReadings (std::make_unique<BrumveltReadings> (engine));
     return editor;
 }

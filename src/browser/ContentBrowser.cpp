@@ -5,6 +5,8 @@
 #include "content/PackageContent.h"
 #include "frame/BasePlugin.h"
 
+#include <array>
+
 //==============================================================================
 ContentBrowser::ContentPanel::ContentPanel (SourcesManager& sources, FiltersEditor& filters)
     : sourcesManager (&sources), filtersEditor (&filters)
@@ -707,17 +709,40 @@ void ContentBrowser::resized()
 }
 
 //==============================================================================
-juce::ValueTree ContentBrowser::saveState()
+namespace
+{
+// The browser's own properties in the order saveState writes them; the block headers start
+// expanded.
+juce::ValueTree writeBrowserState (const juce::String& name, int leftPane, int rightPane,
+                                   const std::array<bool, 5>& expanded)
 {
     juce::ValueTree tree ("ContentBrowser");
     tree.setProperty ("name", name, nullptr);
-    tree.setProperty ("leftPane", leftPaneWidth, nullptr);
-    tree.setProperty ("rightPane", rightPaneWidth, nullptr);
-    tree.setProperty ("sourcesExpanded", contentPanel.sourcesHeader.isExpanded(), nullptr);
-    tree.setProperty ("filtersExpanded", contentPanel.filterHeader.isExpanded(), nullptr);
-    tree.setProperty ("tagsExpanded", itemInfo.tagsHeader.isExpanded(), nullptr);
-    tree.setProperty ("authorExpanded", itemInfo.authorHeader.isExpanded(), nullptr);
-    tree.setProperty ("descExpanded", itemInfo.descriptionHeader.isExpanded(), nullptr);
+    tree.setProperty ("leftPane", leftPane, nullptr);
+    tree.setProperty ("rightPane", rightPane, nullptr);
+    tree.setProperty ("sourcesExpanded", expanded[0], nullptr);
+    tree.setProperty ("filtersExpanded", expanded[1], nullptr);
+    tree.setProperty ("tagsExpanded", expanded[2], nullptr);
+    tree.setProperty ("authorExpanded", expanded[3], nullptr);
+    tree.setProperty ("descExpanded", expanded[4], nullptr);
+    return tree;
+}
+} // namespace
+
+juce::ValueTree ContentBrowser::createStartingState (const juce::String& name, const juce::Array<ContentSource*>& sources)
+{
+    auto tree = writeBrowserState (name, startingPaneWidth, startingPaneWidth, { true, true, true, true, true });
+    tree.appendChild (SourcesManager::writeSourcesOf (sources), nullptr);
+    tree.appendChild (FiltersEditor::createStartingState(), nullptr);
+    return tree;
+}
+
+juce::ValueTree ContentBrowser::saveState()
+{
+    auto tree = writeBrowserState (name, leftPaneWidth, rightPaneWidth,
+                                   { contentPanel.sourcesHeader.isExpanded(), contentPanel.filterHeader.isExpanded(),
+                                     itemInfo.tagsHeader.isExpanded(), itemInfo.authorHeader.isExpanded(),
+                                     itemInfo.descriptionHeader.isExpanded() });
 
     if (searchInput.getText().isNotEmpty())
         tree.setProperty ("search", searchInput.getText(), nullptr);

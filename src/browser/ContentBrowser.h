@@ -134,6 +134,9 @@ public:
     void showSaveDialog (const juce::String& proposedName) override;
     juce::ValueTree saveState() override;
     void restoreState (const juce::ValueTree& tree) override;
+    // What a browser of that name saves when just built with these sources, without building
+    // one: the instance state holds the same whether a browser has been built or not.
+    static juce::ValueTree createStartingState (const juce::String& name, const juce::Array<ContentSource*>& sources);
     void closeKeepingPreset() override { close (true); }
 
     void updateResults();
@@ -208,8 +211,9 @@ public:
     IconButton favouriteButton;
     juce::TextButton okButton { "OK" };
     juce::TextButton cancelButton { "Cancel" };
-    int leftPaneWidth = 200;
-    int rightPaneWidth = 200;
+    static constexpr int startingPaneWidth = 200;
+    int leftPaneWidth = startingPaneWidth;
+    int rightPaneWidth = startingPaneWidth;
     Resizer leftResizer { *this, leftPaneWidth };
     Resizer rightResizer { *this, rightPaneWidth };
     // Held as a record and found again by source and name when used.

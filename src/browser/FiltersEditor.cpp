@@ -106,12 +106,27 @@ void FiltersEditor::setActive (bool shouldBeActive)
         onStateChanged();
 }
 
-juce::ValueTree FiltersEditor::createState() const
+namespace
+{
+juce::ValueTree writeFiltersState (bool active, const TagFilter& state)
 {
     juce::ValueTree tree ("FiltersEditor");
     tree.setProperty ("active", active, nullptr);
-    tree.appendChild (stateFilter.toValueTree(), nullptr);
+    tree.appendChild (state.toValueTree(), nullptr);
     return tree;
+}
+} // namespace
+
+juce::ValueTree FiltersEditor::createState() const
+{
+    return writeFiltersState (active, stateFilter);
+}
+
+juce::ValueTree FiltersEditor::createStartingState()
+{
+    TagFilter state;
+    state.name = "State";
+    return writeFiltersState (true, state);
 }
 
 void FiltersEditor::restoreState (const juce::ValueTree& tree)

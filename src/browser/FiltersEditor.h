@@ -30,6 +30,8 @@ public:
     void applySelectionToPanel();
     void setActive (bool shouldBeActive);
     juce::ValueTree createState() const;
+    // The state of a new editor: active, nothing chosen.
+    static juce::ValueTree createStartingState();
     void restoreState (const juce::ValueTree& tree);
     void selectionFromPanel();
 

@@ -62,27 +62,38 @@ juce::Component* SceneBrowser::createExtraInfoComponent (const ContentItem& item
 }
 
 //==============================================================================
+namespace
+{
+juce::File findLegacyFolder (DrumMachine* engine)
+{
+    if (engine == nullptr)
+        return {};
+
+    const auto recorded = engine->getUserDataFolder (engine->getPresetTypeName (PatternContent::patternType));
+    return juce::File::isAbsolutePath (recorded) ? juce::File (recorded).getChildFile ("Legacy") : juce::File();
+}
+} // namespace
+
+juce::Array<juce::File> SequencerBrowser::findLegacyBanks (DrumMachine* engine)
+{
+    const auto folder = findLegacyFolder (engine);
+
+    if (folder == juce::File())
+        return {};
+
+    auto banks = folder.findChildFiles (juce::File::findFiles, false, "*" + LegacyPresetBankVer1_6::bankExtension);
+    banks.sort();
+    return banks;
+}
+
 SequencerBrowser::SequencerBrowser (BasePluginEditor& ed)
     : ContentBrowser (ed, PatternContent::patternType, "sequencer", "pattern", "patterns")
 {
     engine = dynamic_cast<DrumMachine*> (plugin);
+    legacyFolder = findLegacyFolder (engine);
 
-    if (engine != nullptr)
-    {
-        const auto recorded = engine->getUserDataFolder (engine->getPresetTypeName (PatternContent::patternType));
-
-        if (juce::File::isAbsolutePath (recorded))
-            legacyFolder = juce::File (recorded).getChildFile ("Legacy");
-    }
-
-    if (legacyFolder != juce::File())
-    {
-        auto banks = legacyFolder.findChildFiles (juce::File::findFiles, false, "*" + LegacyPresetBankVer1_6::bankExtension);
-        banks.sort();
-
-        for (const auto& bank : banks)
-            addLegacySource (bank);
-    }
+    for (const auto& bank : findLegacyBanks (engine))
+        addLegacySource (bank);
 
     extraImportExtensions = LegacyPresetBankVer1_6::bankExtension;
 }

@@ -42,6 +42,8 @@ public:
     // The free name for a bank in the folder: its own, then "name (2).ext" up to 100; an empty
     // File when all are taken.
     static juce::File findFreeBankFile (const juce::File& folder, const juce::String& fileName);
+    // The older version's banks the browser lists, sorted by path (none without a recorded folder).
+    static juce::Array<juce::File> findLegacyBanks (DrumMachine* engine);
 
     DrumMachine* engine = nullptr;
     juce::File legacyFolder;

@@ -206,21 +206,26 @@ juce::StringArray SourcesManager::collectTags() const
 
 juce::ValueTree SourcesManager::writeSources() const
 {
+    return writeSourcesOf (sources);
+}
+
+juce::ValueTree SourcesManager::writeSourcesOf (const juce::Array<ContentSource*>& list)
+{
     juce::ValueTree tree ("SourcesManager");
     juce::StringArray active;
 
-    for (auto* s : sources)
+    for (auto* s : list)
         if (s->enabled.load())
             active.add (s->name);
 
     tree.setProperty ("activeSources", active.joinIntoString (";"), nullptr);
 
-    juce::ValueTree list ("Sources");
+    juce::ValueTree pinned ("Sources");
 
-    for (auto* s : sources)
-        list.appendChild (s->createPinnedStateTree(), nullptr);
+    for (auto* s : list)
+        pinned.appendChild (s->createPinnedStateTree(), nullptr);
 
-    tree.appendChild (list, nullptr);
+    tree.appendChild (pinned, nullptr);
     return tree;
 }
 

@@ -73,6 +73,8 @@ public:
     void layoutRows();
     juce::StringArray collectTags() const;
     juce::ValueTree writeSources() const;
+    // The same tree for a list of sources (a browser not built yet writes its sources' tree).
+    static juce::ValueTree writeSourcesOf (const juce::Array<ContentSource*>& list);
     void readSources (const juce::ValueTree& tree);
     void showSourceMenu (Item& row);
     juce::PopupMenu createSourceMenu (ContentSource* source) const;

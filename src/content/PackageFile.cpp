@@ -75,12 +75,16 @@ void PackageFile::open (const juce::File& file, const juce::String& publicKey)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    juce::MemoryBlock packageData;
+    // The outer archive is read through the opened file: only its directory and the two
+    // entries are read, each once, and what is verified and kept below is the copy read here.
+    // (A file replaced meanwhile at its path is the opened one still; one changed in place
+    // fails the signature.)
+    auto stream = std::make_unique<juce::FileInputStream> (file);
 
-    if (! ContentFiles::readData (file, packageData, maxContentBytes + 1024 * 1024))
+    if (! stream->openedOk() || stream->getTotalLength() > maxContentBytes + 1024 * 1024)
         return;
 
-    juce::ZipFile archive (new juce::MemoryInputStream (packageData, false), true);
+    juce::ZipFile archive (stream.release(), true);
 
     const int hashIndex = archive.getIndexOfFileName ("hash", false);
     const int contentIndex = archive.getIndexOfFileName ("content", false);

@@ -1,6 +1,8 @@
 #include "content/PackageSignature.h"
 
 #include <gmp.h>
+#include <nettle/sha2.h>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,8 +155,15 @@ bool parseKey (const juce::String& text, juce::BigInteger& exponent, juce::BigIn
 
 juce::BigInteger encodeDigest (const void* data, size_t numBytes, const juce::BigInteger& modulus)
 {
-    const juce::SHA256 digest (data, numBytes);
-    const auto t = juce::String (sha256DigestInfoPrefix) + digest.toHexString().removeCharacters (" ");
+    // Nettle's SHA-256 (on x86 it uses the processor's SHA instructions where there are any):
+    // a whole skin or preset package goes through it on every load, and JUCE's own is several
+    // times slower.
+    std::array<uint8_t, SHA256_DIGEST_SIZE> digest {};
+    sha256_ctx context;
+    sha256_init (&context);
+    sha256_update (&context, numBytes, static_cast<const uint8_t*> (data));
+    sha256_digest (&context, digest.size(), digest.data());
+    const auto t = juce::String (sha256DigestInfoPrefix) + juce::String::toHexString (digest.data(), (int) digest.size(), 0);
     const int k = modulusBytes (modulus);
     const int padBytes = k - 3 - t.length() / 2;
 

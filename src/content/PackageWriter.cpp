@@ -6,7 +6,7 @@ namespace PackageWriter
 {
 namespace
 {
-void addEntries (juce::ZipFile::Builder& builder, const std::vector<Entry>& entries)
+void addEntries (juce::ZipFile::Builder& builder, const std::vector<Entry>& entries, int compressionLevel)
 {
     // A fixed time keeps the archives of identical sources identical.
     const juce::Time stamp (2026, 0, 1, 0, 0);
@@ -14,14 +14,14 @@ void addEntries (juce::ZipFile::Builder& builder, const std::vector<Entry>& entr
     // The entries outlive the builder's write, so the streams read them in place
     // (copying an empty block would hand memcpy a null pointer).
     for (const auto& e : entries)
-        builder.addEntry (new juce::MemoryInputStream (e.data.getData(), e.data.getSize(), false), 9, e.name, stamp);
+        builder.addEntry (new juce::MemoryInputStream (e.data.getData(), e.data.getSize(), false), compressionLevel, e.name, stamp);
 }
 } // namespace
 
-juce::MemoryBlock buildArchive (const std::vector<Entry>& entries)
+juce::MemoryBlock buildArchive (const std::vector<Entry>& entries, int compressionLevel)
 {
     juce::ZipFile::Builder builder;
-    addEntries (builder, entries);
+    addEntries (builder, entries, compressionLevel);
 
     juce::MemoryBlock result;
     {
@@ -41,7 +41,7 @@ bool writePackage (const juce::File& target, const juce::MemoryBlock& innerArchi
     for (const auto& e : extraOuterEntries)
         outer.push_back (e);
 
-    const auto data = buildArchive (outer);
+    const auto data = buildArchive (outer, 0);
     return ContentFiles::replaceWithDataAtomically (target, data.getData(), data.getSize());
 }
 

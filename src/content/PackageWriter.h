@@ -13,10 +13,12 @@ struct Entry
     juce::MemoryBlock data;
 };
 
-// A ZIP archive of the entries, in the given order.
-juce::MemoryBlock buildArchive (const std::vector<Entry>& entries);
+// A ZIP archive of the entries, in the given order, deflated at this level (0 stores them).
+juce::MemoryBlock buildArchive (const std::vector<Entry>& entries, int compressionLevel = 9);
 
-// Outer archive: "hash" (the given text) and "content" (the inner archive), plus optional extra entries.
+// Outer archive: "hash" (the given text) and "content" (the inner archive), plus optional extra
+// entries, stored: the inner archive's entries are deflated already, and a reader would inflate
+// the whole of it on every load to save a few per cent.
 bool writePackage (const juce::File& target, const juce::MemoryBlock& innerArchive, const juce::String& hashText,
                    const std::vector<Entry>& extraOuterEntries = {});
 

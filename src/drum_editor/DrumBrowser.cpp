@@ -1,5 +1,6 @@
 #include "drum_editor/DrumBrowser.h"
 
+#include "content/PatternSources.h"
 #include "editor/ControlInteraction.h"
 #include "frame/DrumMachine.h"
 #include "parameters/InstrumentTypes.h"
@@ -22,6 +23,27 @@ std::unique_ptr<ContentBrowser> create (BasePluginEditor& editor, int presetType
                                                  "preset", "presets");
 
     return nullptr;
+}
+
+juce::ValueTree createStartingState (BasePluginEditor& editor, int presetType)
+{
+    if (presetType < 0 || presetType >= 4 + BRUMVELT::numInstruments)
+        return {};
+
+    auto& plugin = editor.getEngine();
+
+    if (presetType == PatternContent::patternType
+        && ! SequencerBrowser::findLegacyBanks (dynamic_cast<DrumMachine*> (&plugin)).isEmpty())
+        return {};
+
+    // The sources in the order a new browser adds them.
+    juce::Array<ContentSource*> sources;
+
+    for (auto* source : { plugin.getFactoryContent (presetType), plugin.getUserContent (presetType) })
+        if (source != nullptr)
+            sources.addIfNotAlreadyThere (source);
+
+    return ContentBrowser::createStartingState (plugin.getPresetTypeName (presetType), sources);
 }
 
 void open (ContentBrowser& browser)

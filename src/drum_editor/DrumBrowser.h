@@ -14,6 +14,10 @@ namespace DrumBrowsers
 // type the drum machine has no browser for.
 std::unique_ptr<ContentBrowser> create (BasePluginEditor& editor, int presetType);
 
+// What the browser of a preset type saves when just built, without building it; an invalid
+// tree when only a built one can tell (the sequencer browser with banks of the older version).
+juce::ValueTree createStartingState (BasePluginEditor& editor, int presetType);
+
 // Shows a hidden browser inside the editor: visible and in front, its Escape and Return left to
 // the editor, the current item kept as the one a Cancel returns to, the list scrolled to it and
 // focused, and then its onOpen.

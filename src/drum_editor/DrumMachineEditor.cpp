@@ -1,5 +1,6 @@
 #include "drum_editor/DrumMachineEditor.h"
 #include "drum_editor/DrumEditorIcons.h"
+#include "editor/SkinLoader.h"
 
 #include "frame/DrumMachine.h"
 #include "parameters/DrumMachineParameterManager.h"
@@ -13,6 +14,8 @@
 #include "widgets/NumericDisplay.h"
 #include "widgets/Panel.h"
 #include "widgets/ScaledGUI.h"
+
+#include <utility>
 
 namespace
 {
@@ -31,8 +34,7 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
       drumEngine (&e),
       sequencer (&e.getStepSequencer()),
       manager (dynamic_cast<DrumMachineParameterManager*> (&e.getParameterManager())),
-      readings (std::make_unique<EngineReadings>()),
-      outputsSetup (e)
+      readings (std::make_unique<EngineReadings>())
 {
     // The octave labels name the first and the real last note of the keyboard.
     drumMap.lowOctave.setText (getLowOctaveText (12), juce::dontSendNotification);
@@ -45,9 +47,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
             meter.setInterceptsMouseClicks (false, false);
     }
 
-    for (int type = 0; type < 4; ++type)
-        browsers[(size_t) type] = DrumBrowsers::create (*this, type);
-
     // Engine callbacks; the destructor clears them again.
     e.contentChangeCallback = [this] (int type) { contentChanged (type); };
     sequencer->onStarted = [this] { sequencerStarted(); };
@@ -55,9 +54,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     sequencer->onPatternSelected = [this] { followPlayingPattern(); updatePatternSelectorLights(); };
     sequencer->onStep = [this] { playPositionChanged(); };
     e.getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternChanged (index); };
-
-    for (int i = 0; i < numInstruments; ++i)
-        browsers[(size_t) (4 + i)] = DrumBrowsers::create (*this, 4 + i);
 
     addMidiMenuItems = [this] (juce::PopupMenu& menu)
     {
@@ -75,12 +71,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     handleSettingsMenuItem = [this] (int id) { handleDrumSettingsMenuItem (id); };
 
     e.getDrumMap().onChange = [this] { refreshDrumMapKeys(); };
-
-    addChildComponent (outputsSetup);
-    outputsSetup.updateSizeFromContent();
-
-    for (auto& browser : browsers)
-        setUpBrowser (*browser);
 
     writePatternEditorColours();
 
@@ -131,6 +121,7 @@ DrumMachineEditor::~DrumMachineEditor()
     // Nothing may call in while the parts go.
     stopTimers();
     resizer.cancelPendingUpdate();
+    browserBuilder.stop();
 
     drumEngine->contentChangeCallback = nullptr;
     sequencer->onStarted = nullptr;
@@ -169,7 +160,8 @@ DrumMachineEditor::~DrumMachineEditor()
         }
     }
 
-    removeChildComponent (&outputsSetup);
+    if (outputsSetup != nullptr)
+        removeChildComponent (outputsSetup.get());
 }
 
 //==============================================================================
@@ -178,12 +170,136 @@ void DrumMachineEditor::setEngineReadings (std::unique_ptr<EngineReadings> r)
     readings = r != nullptr ? std::move (r) : std::make_unique<EngineReadings>();
 }
 
-ContentBrowser* DrumMachineEditor::getBrowser (int index) const noexcept
+AudioOutputsSetup& DrumMachineEditor::getOutputsSetup()
 {
-    if (juce::isPositiveAndBelow (index, numBrowsers) && index != 0)
-        return browsers[(size_t) index].get();
+    if (outputsSetup == nullptr)
+    {
+        outputsSetup = std::make_unique<AudioOutputsSetup> (*drumEngine);
+        addChildComponent (*outputsSetup);
+        outputsSetup->updateSizeFromContent();
+        // The skin's look-and-feel change has passed it by.
+        outputsSetup->sendLookAndFeelChange();
+    }
 
-    return browsers[0].get();
+    return *outputsSetup;
+}
+
+ContentBrowser* DrumMachineEditor::getBrowser (int index)
+{
+    const auto i = (size_t) (juce::isPositiveAndBelow (index, numBrowsers) ? index : 0);
+
+    if (browsers[i] == nullptr)
+    {
+        browsers[i] = DrumBrowsers::create (*this, (int) i);
+
+        if (browsers[i] != nullptr)
+        {
+            setUpBrowser (*browsers[i]);
+            placeBrowser ((int) i);
+            // The skin's look-and-feel changes have passed it by.
+            browsers[i]->sendLookAndFeelChange();
+
+            if (keptBrowserStates[i].isValid())
+                browsers[i]->restoreState (std::exchange (keptBrowserStates[i], {}));
+        }
+    }
+
+    return browsers[i].get();
+}
+
+juce::ValueTree DrumMachineEditor::getUnbuiltBrowserState (int index)
+{
+    const auto i = (size_t) juce::jlimit (0, numBrowsers - 1, index);
+
+    if (keptBrowserStates[i].isValid())
+        return keptBrowserStates[i].createCopy();
+
+    auto state = DrumBrowsers::createStartingState (*this, (int) i);
+
+    // Only a built browser can tell: it is built now.
+    if (! state.isValid())
+        if (auto* browser = getBrowser ((int) i))
+            state = browser->saveState();
+
+    return state;
+}
+
+juce::ValueTree DrumMachineEditor::createBrowsersState()
+{
+    juce::ValueTree tree ("Browsers");
+
+    for (int type = 0; type < drumEngine->getNumPresetTypes(); ++type)
+    {
+        const int i = type < numBrowsers ? type : 0;
+        auto state = isBrowserBuilt (i) ? browsers[(size_t) i]->saveState() : getUnbuiltBrowserState (i);
+
+        if (state.isValid())
+            tree.appendChild (state, nullptr);
+    }
+
+    return tree;
+}
+
+void DrumMachineEditor::setBrowsersState (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("Browsers"))
+        return;
+
+    for (const auto& child : tree)
+    {
+        const int type = drumEngine->getPresetTypeIndex (child.getProperty ("name").toString());
+
+        if (type < 0)
+            continue;
+
+        const auto i = (size_t) (type < numBrowsers ? type : 0);
+
+        if (browsers[i] != nullptr)
+            browsers[i]->restoreState (child);
+        // What the browser would take, it takes when built; until then it is its state.
+        else if (child.hasType ("ContentBrowser") && child.getProperty ("name").toString() == drumEngine->getPresetTypeName ((int) i))
+            keptBrowserStates[i] = child.createCopy();
+    }
+}
+
+void DrumMachineEditor::paintOverChildren (juce::Graphics& g)
+{
+    BasePluginEditor::paintOverChildren (g);
+
+    // The first frame with the skin is up: the browsers nobody asked for yet follow, one per turn.
+    if (! browserBuilder.started && getGuiRoot() != nullptr && getGuiRoot()->isVisible())
+        browserBuilder.start();
+}
+
+void DrumMachineEditor::BrowserBuilder::start()
+{
+    if (started)
+        return;
+
+    started = true;
+    startTimer (intervalMs);
+}
+
+void DrumMachineEditor::BrowserBuilder::timerCallback()
+{
+    if (! started)
+    {
+        start();
+        return;
+    }
+
+    for (int i = 0; i < numBrowsers; ++i)
+    {
+        if (! editor.isBrowserBuilt (i))
+        {
+            editor.getBrowser (i);
+            return;
+        }
+    }
+
+    stopTimer();
+    // All built: a kept state is now the browser's own, as it writes it.
+    editor.publishState();
 }
 
 void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
@@ -532,6 +648,7 @@ void DrumMachineEditor::skinShown()
     // The height the new skin's views ask for, before the window is first painted at its new
     // size: one resize and one frame instead of two.
     resizer.handleUpdateNowIfNeeded();
+    browserBuilder.startLater();
 }
 
 void DrumMachineEditor::AsyncEditorResizer::handleAsyncUpdate()
@@ -592,6 +709,14 @@ void DrumMachineEditor::showPanel (Panel* panel, bool shown)
 BrumveltEditor::BrumveltEditor (DrumMachine& engine) : DrumMachineEditor (engine)
 {
     writePatternEditorColours();
+}
+
+std::unique_ptr<BrumveltEditor> BrumveltEditor::create (DrumMachine& engine)
+{
+    auto prefetch = prefetchSkin (engine, defaultSkinTheme, designWidth);
+    auto editor = std::make_unique<BrumveltEditor> (engine);
+    editor->adoptSkinPrefetch (std::move (prefetch));
+    return editor;
 }
 
 BrumveltEditor::~BrumveltEditor()

@@ -93,6 +93,11 @@ public:
     static constexpr int quietPollsBeforeSlowing = 40;
     void stateRestored() override;
     EditorContentBrowser* getContentBrowser (int index) override { return getBrowser (index); }
+    // A browser not built yet is in the state as it would write itself: the state last restored
+    // for it, or what a new one writes.
+    juce::ValueTree createBrowsersState() override;
+    void setBrowsersState (const juce::ValueTree& tree) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void buttonClicked (juce::Button* button) override;
     void parameterControllerChanged (ParameterController* controller) override;
@@ -235,8 +240,12 @@ public:
     PatternEditorDrag patternEditorDrag;
     PatternSelectorDrag patternSelectorDrag;
 
-    ContentBrowser* getBrowser (int index) const noexcept;
-    AudioOutputsSetup& getOutputsSetup() noexcept { return outputsSetup; }
+    // A browser is built when first asked for; those never asked for are built one per
+    // message-loop turn once the first frame is up.
+    ContentBrowser* getBrowser (int index);
+    bool isBrowserBuilt (int index) const noexcept { return browsers[(size_t) juce::jlimit (0, numBrowsers - 1, index)] != nullptr; }
+    // Built when first asked for: most sessions never open it.
+    AudioOutputsSetup& getOutputsSetup();
     DrumMachine& getDrumMachine() noexcept { return *drumEngine; }
     PresetValues& getFilterEQClipboard() noexcept { return filterEQClipboard; }
 
@@ -338,6 +347,7 @@ private:
     void bindPatternParts (Skin& skin, float scale);
     void showBusLayouts();
     void placeBrowsers();
+    void placeBrowser (int index);
     void replaySkinState();
     void listenTo (ImgButton* button);
     void listenToSkinMouse (bool listen);
@@ -375,9 +385,35 @@ private:
     DrumMachineParameterManager* manager;
     std::unique_ptr<EngineReadings> readings;
 
-    AudioOutputsSetup outputsSetup;
+    std::unique_ptr<AudioOutputsSetup> outputsSetup;
 
     std::array<std::unique_ptr<ContentBrowser>, numBrowsers> browsers;
+    // Where the last binding put each browser, for one built later.
+    std::array<juce::Rectangle<int>, numBrowsers> browserAreas;
+    // The state restored for a browser not built yet: the browser takes it when built.
+    std::array<juce::ValueTree, numBrowsers> keptBrowserStates;
+    juce::ValueTree getUnbuiltBrowserState (int index);
+
+    // Starts on the first frame with the skin, or a while after the skin is shown when no
+    // frame comes (a window never put on screen), so that a first open finds its browser. One
+    // browser per tick of a timer, not per message: a host that runs our messages in its idle
+    // call (LV2) runs every message queued meanwhile before it gets its own turn back.
+    class BrowserBuilder : private juce::Timer
+    {
+    public:
+        static constexpr int laterMs = 2000, intervalMs = 40;
+        explicit BrowserBuilder (DrumMachineEditor& e) : editor (e) {}
+        ~BrowserBuilder() override { stopTimer(); }
+        void start();
+        void startLater() { if (! started && ! isTimerRunning()) startTimer (laterMs); }
+        void stop() { stopTimer(); }
+        bool started = false;
+
+    private:
+        void timerCallback() override;
+        DrumMachineEditor& editor;
+    };
+    BrowserBuilder browserBuilder { *this };
     ScenePreset sceneBackup;
     std::array<Preset, numBrowsers> backupPresets;
     PresetValues filterEQClipboard, compressorClipboard;
@@ -401,7 +437,11 @@ public:
     explicit BrumveltEditor (DrumMachine& engine);
     ~BrumveltEditor() override;
 
-    int getDesignWidth() override { return 1372; }
+    // The editor as the plug-in makes it: its first skin is read while it is being built.
+    static std::unique_ptr<BrumveltEditor> create (DrumMachine& engine);
+
+    static constexpr int designWidth = 1372;
+    int getDesignWidth() override { return designWidth; }
     const juce::Drawable* getAboutLogo() override;
     // The product's skin is dark: its browsers, menus and dialogs take the dark colours.
     juce::ValueTree getGuiThemeMap() override

@@ -396,10 +396,13 @@ void DrumMachineEditor::handleDrumSettingsMenuItem (int id)
     switch (id)
     {
         case 1000:
-            getInstanceScale().applyScale (outputsSetup);
-            FrontWindow::showCentred (this, &outputsSetup, FrontWindow::popup);
-            outputsSetup.refreshFromParameters();
+        {
+            auto& setup = getOutputsSetup();
+            getInstanceScale().applyScale (setup);
+            FrontWindow::showCentred (this, &setup, FrontWindow::popup);
+            setup.refreshFromParameters();
             break;
+        }
         case 1001:
         case 1002:
         {
@@ -460,7 +463,7 @@ PatternImportSetup* DrumMachineEditor::showPatternImportSetup (int kind)
 
 bool DrumMachineEditor::loadOutputsSetup (const juce::File& file)
 {
-    if (outputsSetup.loadSetupFile (file))
+    if (getOutputsSetup().loadSetupFile (file))
         return true;
 
     setupAlert.reset (K48::AlertWindow::showMessageBox (this, "Load Setup",
@@ -470,5 +473,5 @@ bool DrumMachineEditor::loadOutputsSetup (const juce::File& file)
 
 bool DrumMachineEditor::saveOutputsSetup (const juce::File& file)
 {
-    return outputsSetup.saveSetupFile (file);
+    return getOutputsSetup().saveSetupFile (file);
 }

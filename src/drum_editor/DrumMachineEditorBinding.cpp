@@ -719,8 +719,7 @@ void DrumMachineEditor::placeBrowsers()
     // GUI scale.
     for (int i = 0; i < numBrowsers; ++i)
     {
-        auto* browser = browsers[(size_t) i].get();
-        juce::Rectangle<int> area;
+        auto& area = browserAreas[(size_t) i];
 
         if (i == 3)
         {
@@ -733,8 +732,14 @@ void DrumMachineEditor::placeBrowsers()
             area = { 0, bottom.getY(), getWidth(), juce::jmax (bottom.getHeight(), 0) };
         }
 
-        getInstanceScale().setScaledBounds (*browser, area);
+        placeBrowser (i);
     }
+}
+
+void DrumMachineEditor::placeBrowser (int index)
+{
+    if (auto* browser = browsers[(size_t) index].get())
+        getInstanceScale().setScaledBounds (*browser, browserAreas[(size_t) index]);
 }
 
 void DrumMachineEditor::replaySkinState()

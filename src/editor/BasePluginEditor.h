@@ -105,9 +105,12 @@ public:
 
     // Factory skins first (the machine-wide folder, or the build tree's while developing), then
     // the user's.
-    juce::Array<juce::File> getSkinsFolders() const;
-    juce::File getFactorySkinsFolder() const;
-    juce::File getUserSkinsFolder() const;
+    juce::Array<juce::File> getSkinsFolders() const { return getSkinsFolders (*engine); }
+    juce::File getFactorySkinsFolder() const { return getFactorySkinsFolder (*engine); }
+    juce::File getUserSkinsFolder() const { return getUserSkinsFolder (*engine); }
+    static juce::Array<juce::File> getSkinsFolders (BasePlugin& engine);
+    static juce::File getFactorySkinsFolder (BasePlugin& engine);
+    static juce::File getUserSkinsFolder (BasePlugin& engine);
 
     const juce::Array<SkinKey>& getSkins() const noexcept { return skins; }
     juce::File getSkinFile (const SkinKey& key) const;
@@ -180,7 +183,8 @@ public:
     virtual void stateRestored() {}
     virtual bool showsSkinMenus() { return true; }
     virtual int getDesignWidth() { return 1200; }
-    virtual juce::String getDefaultSkinTheme() { return "Default"; }
+    static constexpr const char* defaultSkinTheme = "Default";
+    virtual juce::String getDefaultSkinTheme() { return defaultSkinTheme; }
     virtual juce::ValueTree getGuiThemeMap() { return {}; }
     virtual void skinLoadStarting() {}
     virtual void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) {}
@@ -238,6 +242,19 @@ public:
     virtual bool escapePressed() { return false; }
 
     class SkinLoader;
+    class SkinPrefetch;
+
+    // Starts reading and checking, on a thread of its own, the skin package an editor of this
+    // engine will load first (the one a kept editor state names, else the default), so that
+    // the read runs while the editor is being built; give the result to that editor with
+    // adoptSkinPrefetch. Message thread.
+    static std::unique_ptr<SkinPrefetch> prefetchSkin (BasePlugin& engine, const juce::String& defaultTheme, int designWidth);
+    // The skin load takes the prefetched read when it loads that same file (waiting for it to
+    // finish) and reads the package itself otherwise. Message thread.
+    void adoptSkinPrefetch (std::unique_ptr<SkinPrefetch> prefetch);
+    // How many skin loads took a prefetched read (for tests).
+    static int getNumPrefetchesTaken() noexcept;
+
     // Tests hold a started loader thread here until it is released or asked to exit.
     static std::atomic<juce::WaitableEvent*> loaderThreadGate;
 
@@ -262,6 +279,7 @@ private:
     void showFileChooser (const juce::String& title, const juce::String& wildcard, bool save,
                           std::function<void (const juce::File&)> onChosen);
     void removeGuiRoot();
+    std::unique_ptr<SkinPrefetch> takeSkinPrefetch (const juce::File& file);
 
     juce::StringArray sizeNames, themeNames;
     std::unique_ptr<K48::AlertWindow> restoreFactoryAlert, saveDefaultAlert;
@@ -302,6 +320,7 @@ private:
     bool loadWaiting = false;
     juce::CriticalSection skinKeyLock;
     std::unique_ptr<SkinLoader> skinLoader;
+    std::unique_ptr<SkinPrefetch> skinPrefetch;
     std::unique_ptr<juce::Component> guiRoot;
     std::unique_ptr<K48::AlertWindow> skinErrorAlert;
 

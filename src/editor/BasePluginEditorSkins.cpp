@@ -11,6 +11,8 @@
 #include "widgets/Panel.h"
 
 #include <atomic>
+#include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
  #include <malloc.h>
@@ -31,6 +33,7 @@ bool namesImage (const juce::String& value)
 // only when the window rebuilds its GUI).
 std::atomic<int> skinBuilds { 0 };
 std::atomic<int> skinFramesPainted { 0 };
+std::atomic<int> prefetchesTaken { 0 };
 } // namespace
 
 // Exported so that a program hosting the built plug-in can tell a reopened window from a rebuilt GUI.
@@ -55,9 +58,9 @@ void BasePluginEditor::paintOverChildren (juce::Graphics&)
 //==============================================================================
 // Where skins lie
 
-juce::File BasePluginEditor::getFactorySkinsFolder() const
+juce::File BasePluginEditor::getFactorySkinsFolder (BasePlugin& engine)
 {
-    const auto common = engine->getUserDataFolder ("AppData");
+    const auto common = engine.getUserDataFolder ("AppData");
     const auto installed = common.isNotEmpty() ? juce::File (common).getChildFile ("Skins") : juce::File();
 
     // A build run from its build tree has no installed skins and uses the ones it made.
@@ -77,19 +80,19 @@ juce::File BasePluginEditor::getFactorySkinsFolder() const
     return installed;
 }
 
-juce::File BasePluginEditor::getUserSkinsFolder() const
+juce::File BasePluginEditor::getUserSkinsFolder (BasePlugin& engine)
 {
-    if (auto* folders = engine->getFolders())
+    if (auto* folders = engine.getFolders())
         return folders->getUserDataFolder().getChildFile ("Skins");
 
     return {};
 }
 
-juce::Array<juce::File> BasePluginEditor::getSkinsFolders() const
+juce::Array<juce::File> BasePluginEditor::getSkinsFolders (BasePlugin& engine)
 {
     juce::Array<juce::File> folders;
 
-    for (const auto& f : { getFactorySkinsFolder(), getUserSkinsFolder() })
+    for (const auto& f : { getFactorySkinsFolder (engine), getUserSkinsFolder (engine) })
         if (f != juce::File() && ! folders.contains (f))
             folders.add (f);
 
@@ -259,7 +262,8 @@ void BasePluginEditor::startSkinLoad (bool threaded)
     skinLoadStarting();
 
     const auto key = getRequestedSkin();
-    skinLoader->begin (key, getSkinFile (key), restoringSkin ? "RESTORING SKIN" : "LOADING SKIN", threaded);
+    const auto file = getSkinFile (key);
+    skinLoader->begin (key, file, restoringSkin ? "RESTORING SKIN" : "LOADING SKIN", threaded, takeSkinPrefetch (file));
     skinLoader->setBounds (getLocalBounds());
     showCentred (this, skinLoader.get(), FrontWindow::modalAlert);
 
@@ -433,7 +437,7 @@ void BasePluginEditor::SkinLoader::stop()
 }
 
 void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::File& newFile, const juce::String& newText,
-                                          bool threaded)
+                                          bool threaded, std::unique_ptr<SkinPrefetch> prefetched)
 {
     // A previous thread has finished its work (or waits to trim the heap); let it end before
     // this one starts.
@@ -444,6 +448,7 @@ void BasePluginEditor::SkinLoader::begin (const SkinKey& newKey, const juce::Fil
     text = newText;
     skin.reset();
     rootElement = {};
+    prefetch = std::move (prefetched);
     loading = 0;
     done = 0;
     finisher.cancel();
@@ -528,10 +533,29 @@ void BasePluginEditor::SkinLoader::loadSkin()
     rootElement = {};
     skin.reset();
 
+    if (auto prefetched = std::move (prefetch))
+    {
+        if (prefetched->take (skin, rootElement))
+        {
+            ++prefetchesTaken;
+            return;
+        }
+    }
+
+    readSkin (file, &editor.getEngine().getParameterManager(), [this] { return shouldGiveUp(); }, skin, rootElement);
+}
+
+void BasePluginEditor::SkinLoader::readSkin (const juce::File& file, ParameterManager* parameters,
+                                             const std::function<bool()>& shouldGiveUp,
+                                             std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement)
+{
+    rootElement = {};
+    skin.reset();
+
     if (! file.existsAsFile())
         return;
 
-    skin = std::make_unique<PackageSkin> (file, &editor.getEngine().getParameterManager());
+    skin = std::make_unique<PackageSkin> (file, parameters);
     const auto description = skin->loadGuiDescription();
 
     if (shouldGiveUp())
@@ -544,15 +568,16 @@ void BasePluginEditor::SkinLoader::loadSkin()
     if (rootElement.isValid())
     {
         juce::StringArray names;
-        readImagesOf (rootElement, names, 0);
+        readImagesOf (rootElement, names, 0, shouldGiveUp);
 
         if (! shouldGiveUp())
-            skin->preloadImages (names, [this] { return shouldGiveUp(); });
+            skin->preloadImages (names, shouldGiveUp);
     }
 }
 
 // Collects the image names of the tree in the order getImage would meet them.
-void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth)
+void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element, juce::StringArray& seen, int depth,
+                                                 const std::function<bool()>& shouldGiveUp)
 {
     if (depth > 64 || shouldGiveUp())
         return;
@@ -566,8 +591,44 @@ void BasePluginEditor::SkinLoader::readImagesOf (const juce::ValueTree& element,
     }
 
     for (const auto& child : element)
-        readImagesOf (child, seen, depth + 1);
+        readImagesOf (child, seen, depth + 1, shouldGiveUp);
 }
+
+namespace
+{
+// Decodes an image's pixels on a thread of its own (a deferred image decodes under its own
+// lock, so whichever thread comes first does it); the destructor waits for it.
+class BackgroundDecode
+{
+public:
+    explicit BackgroundDecode (const juce::Image& i) : image (i)
+    {
+        if (! image.isValid())
+            return;
+
+        try
+        {
+            thread = std::thread ([this] { const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly); });
+        }
+        catch (...)
+        {
+            // No thread: the first frame decodes it.
+        }
+    }
+
+    ~BackgroundDecode()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    juce::Image image;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundDecode)
+};
+} // namespace
 
 void BasePluginEditor::SkinLoader::finishLoading()
 {
@@ -579,6 +640,10 @@ void BasePluginEditor::SkinLoader::finishLoading()
 
     if (loaded != nullptr && element.isValid())
     {
+        // Every frame draws the root panel's background first: its pixels are decoded on a
+        // thread of their own while the components are built.
+        const auto background = element.getProperty ("background").toString();
+        BackgroundDecode decode (background.isNotEmpty() ? loaded->getImage (background) : juce::Image());
         root.reset (loaded->createComponent (element));
 
         if (dynamic_cast<Panel*> (root.get()) == nullptr)
@@ -606,4 +671,113 @@ void BasePluginEditor::SkinLoader::parentSizeChanged()
         setBounds (0, 0, parent->getWidth(), parent->getHeight());
 
     repaint();
+}
+
+//==============================================================================
+// The first skin, read while the editor is built
+
+std::unique_ptr<BasePluginEditor::SkinPrefetch> BasePluginEditor::prefetchSkin (BasePlugin& engine, const juce::String& defaultTheme,
+                                                                                 int designWidth)
+{
+    const auto entries = scanSkinFolders (getSkinsFolders (engine));
+
+    auto fileOf = [&entries] (const SkinKey& key)
+    {
+        for (const auto& entry : entries)
+            if (entry.key == key)
+                return entry.file;
+
+        return juce::File();
+    };
+
+    // The choice initialiseSkins makes, then the one a kept state makes (applyStateNow).
+    juce::File file;
+
+    for (const auto& key : { makeSkinKey (defaultTheme, juce::String (designWidth)), makeSkinKey ("_prototype_", "_prototype_"),
+                             makeSkinKey (".", "_base_") })
+        if ((file = fileOf (key)) != juce::File())
+            break;
+
+    if (const auto kept = engine.copyKeptEditorState())
+    {
+        for (auto* child : kept->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("Skin"))
+                continue;
+
+            const auto name = child->getStringAttribute ("name");
+            const auto theme = child->hasAttribute ("theme") ? child->getStringAttribute ("theme") : defaultTheme;
+            auto named = fileOf (makeSkinKey (theme, name));
+
+            if (named == juce::File())
+                named = fileOf (makeSkinKey (defaultTheme, name));
+
+            if (named != juce::File())
+                file = named;
+
+            break;
+        }
+    }
+
+    if (file == juce::File())
+        return nullptr;
+
+    return std::make_unique<SkinPrefetch> (file, &engine.getParameterManager());
+}
+
+void BasePluginEditor::adoptSkinPrefetch (std::unique_ptr<SkinPrefetch> prefetch)
+{
+    skinPrefetch = shownOnce ? nullptr : std::move (prefetch);
+}
+
+std::unique_ptr<BasePluginEditor::SkinPrefetch> BasePluginEditor::takeSkinPrefetch (const juce::File& file)
+{
+    // Once: a read of another file is stopped and dropped.
+    auto prefetch = std::move (skinPrefetch);
+    return prefetch != nullptr && prefetch->getFile() == file ? std::move (prefetch) : nullptr;
+}
+
+int BasePluginEditor::getNumPrefetchesTaken() noexcept
+{
+    return prefetchesTaken.load();
+}
+
+BasePluginEditor::SkinPrefetch::SkinPrefetch (const juce::File& f, ParameterManager* p)
+    : file (f), parameters (p)
+{
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (...)
+    {
+        // No thread: nothing is taken, the load reads the package itself.
+    }
+}
+
+BasePluginEditor::SkinPrefetch::~SkinPrefetch()
+{
+    stopping = true;
+
+    if (thread.joinable())
+        thread.join();
+}
+
+void BasePluginEditor::SkinPrefetch::run()
+{
+    SkinLoader::readSkin (file, parameters, [this] { return stopping.load(); }, readResult, readRoot);
+    finished = ! stopping.load();
+}
+
+bool BasePluginEditor::SkinPrefetch::take (std::unique_ptr<PackageSkin>& skin, juce::ValueTree& rootElement)
+{
+    if (thread.joinable())
+        thread.join();
+
+    if (! finished.load())
+        return false;
+
+    skin = std::move (readResult);
+    rootElement = std::exchange (readRoot, {});
+    return true;
 }

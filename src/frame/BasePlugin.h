@@ -327,6 +327,8 @@ public:
     EditorHandle* getEditor (bool create);
     // Stops and deletes the editor, keeping its state (message thread, or under its lock).
     void releaseEditor();
+    // A copy of the editor state kept for the next editor; null when there is none.
+    std::unique_ptr<juce::XmlElement> copyKeptEditorState();
 
 protected:
     std::unique_ptr<EditorHandle> editorHandle; // guarded by editorStateLock

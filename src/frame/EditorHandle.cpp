@@ -78,6 +78,12 @@ EditorHandle* BasePlugin::getEditor (bool create)
     return editorHandle.get();
 }
 
+std::unique_ptr<juce::XmlElement> BasePlugin::copyKeptEditorState()
+{
+    const juce::ScopedLock sl (editorStateLock);
+    return keptEditorState != nullptr ? std::make_unique<juce::XmlElement> (*keptEditorState) : nullptr;
+}
+
 void BasePlugin::releaseEditor()
 {
     std::unique_ptr<EditorHandle> editor;

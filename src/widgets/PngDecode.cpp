@@ -15,6 +15,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
+ #include <sys/mman.h>
+#endif
+
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -642,6 +646,65 @@ private:
 
 std::atomic<std::uint64_t> nextImageId { 1 };
 
+// Cleared memory for an image's pixels. A large block is taken straight from the system as
+// pages nobody has touched, which read as zero: a film strip of which one frame is drawn
+// touches that frame's pages alone. (calloc clears a block the heap hands back again byte by
+// byte, and so touches every page of a strip.)
+class ClearedBlock
+{
+public:
+    ClearedBlock() = default;
+    ~ClearedBlock() { release(); }
+
+    // False without memory.
+    bool allocate (size_t bytes)
+    {
+        release();
+
+       #if defined(__unix__) || defined(__APPLE__)
+        if (bytes >= mappedFrom)
+        {
+            if (auto* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); p != MAP_FAILED)
+            {
+                data = static_cast<juce::uint8*> (p);
+                size = bytes;
+                mapped = true;
+                return true;
+            }
+        }
+       #endif
+
+        data = static_cast<juce::uint8*> (std::calloc (bytes, 1));
+        size = data != nullptr ? bytes : 0;
+        return data != nullptr;
+    }
+
+    juce::uint8* get() const noexcept { return data; }
+
+private:
+    static constexpr size_t mappedFrom = 256 * 1024;
+
+    void release() noexcept
+    {
+       #if defined(__unix__) || defined(__APPLE__)
+        if (mapped)
+            munmap (data, size);
+        else
+       #endif
+            std::free (data);
+
+        data = nullptr;
+        size = 0;
+        mapped = false;
+    }
+
+    juce::uint8* data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ClearedBlock)
+};
+
 // An RGBA file's pixels, decoded from a copy of the file when they are first drawn, read or
 // copied: a part of the image asked for alone (a film strip's frame) is decoded alone, the
 // whole image at once. Under a lock, so any thread may be first. The file was checked whole
@@ -709,16 +772,16 @@ private:
         const std::lock_guard<std::mutex> lock (mutex);
         const auto first = (size_t) juce::jlimit (0, height, firstRow), last = (size_t) juce::jlimit (0, height, endRow);
 
-        if (complete.load() || (memory != nullptr && std::all_of (done.begin() + (long) first, done.begin() + (long) last, [] (bool b) { return b; })))
+        if (complete.load() || (memory.get() != nullptr && std::all_of (done.begin() + (long) first, done.begin() + (long) last, [] (bool b) { return b; })))
             return memory.get();
 
         const auto* data = static_cast<const png_byte*> (file.getData());
 
-        if (memory == nullptr)
+        if (memory.get() == nullptr)
         {
             // Cleared without touching fresh pages; room for the inflated scanlines (a filter
             // byte more per row) should the whole image be asked for first.
-            memory.allocate ((size_t) height * (lineStride() + 1), true);
+            memory.allocate ((size_t) height * (lineStride() + 1));
             done.assign ((size_t) height, false);
 
             // Parts are decoded alone only for images the row cache takes (strips); a larger
@@ -756,7 +819,7 @@ private:
 
     const std::uint64_t id = nextImageId++;
     juce::MemoryBlock file;
-    juce::HeapBlock<juce::uint8> memory;
+    ClearedBlock memory;
     std::vector<bool> done;
     std::mutex mutex;
     std::atomic<bool> complete { false };

@@ -8,7 +8,7 @@ namespace
 // The editor as the plug-in makes it, reading the sound core's published meters and notes.
 std::unique_ptr<EditorHandle> makeProductEditor (BasePlugin& engine)
 {
-    auto editor = std::make_unique<BrumveltEditor> (dynamic_cast<DrumMachine&> (engine));
+    auto editor = BrumveltEditor::create (dynamic_cast<DrumMachine&> (engine));
     editor->setEngineReadings (std::make_unique<BrumveltReadings> (engine));
     return editor;
 }

@@ -4,6 +4,8 @@
 #include "parameters/DrumMachineParameterManager.h"
 #include "sequencer/StepSequencer.h"
 
+#include <thread>
+
 using namespace drum_editor_test;
 
 class Reactions : public DrumEditorFixture
@@ -426,4 +428,216 @@ TEST_F (Reactions, TheWindowOnTheDesktopFollowsTheEditorHeightInEveryView)
     }
 
     desktopWindow.clearContentComponent();
+}
+
+// Browsers and the outputs window are built late; the state and the placement must not show it.
+TEST_F (Reactions, LateBuiltBrowsersKeepStateAndPlace)
+{
+    auto& e = editor();
+    auto countBrowsers = [] (const juce::XmlElement* xml)
+    {
+        auto* browsers = xml != nullptr ? xml->getChildByName ("Browsers") : nullptr;
+        int n = 0;
+        if (browsers != nullptr)
+            for (auto* child : browsers->getChildIterator())
+                n += child->hasTagName ("ContentBrowser") ? 1 : 0;
+        return n;
+    };
+
+    // Built on first use, at the place the last binding gave its kind, hidden.
+    EXPECT_FALSE (e.isBrowserBuilt (5));
+    auto* instrument = e.getBrowser (5);
+    ASSERT_NE (instrument, nullptr);
+    EXPECT_TRUE (e.isBrowserBuilt (5));
+    EXPECT_FALSE (instrument->isVisible());
+    EXPECT_EQ (instrument->getParentComponent(), &e);
+    auto* kit = e.getBrowser (1);
+    EXPECT_EQ (instrument->getBounds(), kit->getBounds());
+    EXPECT_GT (instrument->getHeight(), 0);
+    EXPECT_EQ (e.getBrowser (DrumMachineEditor::numBrowsers), e.getBrowser (0));
+
+    // A state asked for on the message thread holds every browser, and builds none for it.
+    auto state = e.createStateXml (0);
+    EXPECT_EQ (countBrowsers (state.get()), DrumMachineEditor::numBrowsers);
+    EXPECT_FALSE (e.isBrowserBuilt (2));
+
+    // So does the one a host thread reads.
+    std::unique_ptr<juce::XmlElement> fromHostThread;
+    std::thread host ([&] { fromHostThread = e.createStateXml (0); });
+    host.join();
+    EXPECT_EQ (countBrowsers (fromHostThread.get()), DrumMachineEditor::numBrowsers);
+
+    // The outputs window: one, a hidden child of the editor until the menu shows it.
+    auto& setup = e.getOutputsSetup();
+    EXPECT_EQ (&setup, &e.getOutputsSetup());
+    EXPECT_EQ (setup.getParentComponent(), &e);
+    EXPECT_FALSE (setup.isVisible());
+    EXPECT_GT (setup.getWidth(), 0);
+}
+
+// After the first frame the browsers nobody opened are built in the background, and the state
+// a host thread reads holds them all again.
+TEST_F (Reactions, BrowsersFollowTheFirstFrame)
+{
+    auto& e = editor();
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (image);
+    e.paintOverChildren (g);
+
+    for (int turn = 0; turn < 100 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
+        testing_support::pumpMessages (10);
+    testing_support::pumpMessages (20);
+
+    for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+        EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+
+    std::unique_ptr<juce::XmlElement> fromHostThread;
+    std::thread host ([&] { fromHostThread = e.createStateXml (0); });
+    host.join();
+    ASSERT_NE (fromHostThread, nullptr);
+    auto* browsers = fromHostThread->getChildByName ("Browsers");
+    ASSERT_NE (browsers, nullptr);
+    EXPECT_EQ (browsers->getNumChildElements(), DrumMachineEditor::numBrowsers);
+}
+
+// A window never put on screen paints no frame: the browsers still come a while after the skin.
+TEST_F (Reactions, BrowsersFollowAShownSkinWithoutAFrame)
+{
+    auto& e = editor();
+
+    for (int turn = 0; turn < 400 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
+        testing_support::pumpMessages (10);
+
+    for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+        EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+}
+
+// The instance state never shows which browsers have been built: read on a host thread before
+// the late build and after it, it is the same, for a new instance and for states restored
+// before the editor and while it is open.
+class LateBrowserState : public DrumEditorFixture
+{
+protected:
+    static constexpr int numBrowsers = DrumMachineEditor::numBrowsers;
+
+    LateBrowserState()
+    {
+        // The factory packages too: their sources and tag designs are what a browser starts with.
+        const auto presets = juce::File (BRUMVELT_FACTORY_SKINS_DIR).getSiblingFile ("Presets");
+        const auto target = tmp / "common/K48 Group/Brumvelt 2/Presets";
+        target.createDirectory();
+        for (const auto& package : presets.findChildFiles (juce::File::findFiles, false, "*.k48pkg"))
+            package.copyFileTo (target.getChildFile (package.getFileName()));
+    }
+
+    // A new instance with its editor in a window; the state, when given, comes first.
+    void startWith (const juce::XmlElement* state)
+    {
+        window.reset();
+        processor.reset();
+        testing_support::pumpMessages (10);
+        processor = std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, roots());
+        if (state != nullptr)
+            engine().setStateFromXml (*state);
+        ed = dynamic_cast<DrumMachineEditor*> (engine().getEditor (true));
+        ASSERT_NE (ed, nullptr);
+        window.reset (processor->createEditor());
+    }
+
+    std::unique_ptr<juce::XmlElement> readOnHostThread()
+    {
+        std::unique_ptr<juce::XmlElement> xml;
+        std::thread host ([&] { xml = engine().createStateXml (0); });
+        host.join();
+        return xml;
+    }
+
+    int countBuilt()
+    {
+        int n = 0;
+        for (int i = 0; i < numBrowsers; ++i)
+            n += editor().isBrowserBuilt (i) ? 1 : 0;
+        return n;
+    }
+
+    // As after the first frame with the skin.
+    void buildLateBrowsers()
+    {
+        juce::Image image (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (image);
+        editor().paintOverChildren (g);
+        for (int turn = 0; turn < 200 && countBuilt() < numBrowsers; ++turn)
+            testing_support::pumpMessages (10);
+        testing_support::pumpMessages (20);
+        ASSERT_EQ (countBuilt(), numBrowsers);
+    }
+
+    // The state read before the browsers are built must be the one read after.
+    void expectSameBeforeAndAfterTheBuild (const char* what)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_EQ (countBuilt(), 0) << "the state is read before any browser is built";
+        const auto before = readOnHostThread();
+        buildLateBrowsers();
+        const auto after = readOnHostThread();
+        ASSERT_NE (before, nullptr);
+        ASSERT_NE (after, nullptr);
+        auto* browsers = after->getChildByName ("Editor") != nullptr ? after->getChildByName ("Editor")->getChildByName ("Browsers") : nullptr;
+        ASSERT_NE (browsers, nullptr);
+        EXPECT_EQ (browsers->getNumChildElements(), numBrowsers);
+        EXPECT_TRUE (before->isEquivalentTo (after.get(), false))
+            << "before the build:\n" << before->toString().toStdString() << "\nafter it:\n" << after->toString().toStdString();
+    }
+
+    static const juce::XmlElement* browsersOf (const juce::XmlElement& state)
+    {
+        auto* editorState = state.getChildByName ("Editor");
+        return editorState != nullptr ? editorState->getChildByName ("Browsers") : nullptr;
+    }
+
+    // A state whose browsers differ from new ones in every part they save.
+    std::unique_ptr<juce::XmlElement> makeChangedState()
+    {
+        startWith (nullptr);
+        for (int i = 0; i < numBrowsers; ++i)
+        {
+            auto* browser = editor().getBrowser (i);
+            auto tree = browser->saveState();
+            tree.setProperty ("search", "snare " + juce::String (i), nullptr);
+            tree.setProperty ("leftPane", 160 + i, nullptr);
+            tree.setProperty ("rightPane", 290 - i, nullptr);
+            tree.setProperty ("filtersExpanded", false, nullptr);
+            tree.setProperty ("descExpanded", i % 2 == 0, nullptr);
+            tree.setProperty (i % 2 == 0 ? "pinned" : "favorite", true, nullptr);
+            tree.getChildWithName ("SourcesManager").setProperty ("activeSources", "User", nullptr);
+            tree.getChildWithName ("FiltersEditor").setProperty ("active", false, nullptr);
+            browser->restoreState (tree);
+        }
+        return engine().createStateXml (0);
+    }
+};
+
+TEST_F (LateBrowserState, IsTheSameBeforeAndAfterTheBrowsersAreBuilt)
+{
+    startWith (nullptr);
+    expectSameBeforeAndAfterTheBuild ("a new instance");
+
+    const auto changed = makeChangedState();
+    ASSERT_NE (browsersOf (*changed), nullptr);
+
+    // Restored before the editor is made, as a host loads a project.
+    startWith (changed.get());
+    expectSameBeforeAndAfterTheBuild ("restored before the editor");
+    auto now = readOnHostThread();
+    ASSERT_NE (browsersOf (*now), nullptr);
+    EXPECT_TRUE (browsersOf (*now)->isEquivalentTo (browsersOf (*changed), false)) << "the restored browsers come back";
+
+    // Restored on a host thread while the editor is open, applied on the message thread.
+    startWith (nullptr);
+    std::thread host ([&] { engine().setStateFromXml (*changed); });
+    host.join();
+    testing_support::pumpMessages (20);
+    expectSameBeforeAndAfterTheBuild ("restored while the editor is open");
+    now = readOnHostThread();
+    EXPECT_TRUE (browsersOf (*now)->isEquivalentTo (browsersOf (*changed), false)) << "the restored browsers come back";
 }

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "editor/SkinLoader.h"
 
 #include "frame/Brumvelt.h"
 #include "parameters/ParameterManager.h"
@@ -314,4 +315,117 @@ TEST_F (SkinLoading, TheEditorLeavesNoListenerBehind)
 
     for (auto* p : engine().getParameterManager().getParameterList())
         EXPECT_EQ (p->getNumAsyncListeners(), before[p->getIndex()]) << p->getName();
+}
+
+namespace
+{
+// The file a test prefetch reads instead of the one prefetchSkin chooses (none: its choice),
+// and whether the editor is made without a prefetch at all.
+juce::File prefetchInstead;
+bool noPrefetch = false;
+
+std::unique_ptr<EditorHandle> makePrefetchingEditor (BasePlugin& engine)
+{
+    std::unique_ptr<BasePluginEditor::SkinPrefetch> prefetch;
+
+    if (! noPrefetch)
+        prefetch = prefetchInstead == juce::File()
+                       ? BasePluginEditor::prefetchSkin (engine, BasePluginEditor::defaultSkinTheme, 1200)
+                       : std::make_unique<BasePluginEditor::SkinPrefetch> (prefetchInstead, &engine.getParameterManager());
+
+    auto editor = std::make_unique<BasePluginEditor> (engine);
+    editor->adoptSkinPrefetch (std::move (prefetch));
+    return editor;
+}
+} // namespace
+
+// The first skin can be read while the editor is being built (the product's editor is made so):
+// the first show takes that read only when it loads that same file, and ends as the plain load
+// does, a damaged package's refusal included.
+TEST_F (SkinLoading, APrefetchedFirstSkinLoadsAsThePlainLoad)
+{
+    struct Case
+    {
+        const char* what;
+        const char* keptSkin;       // the size a kept editor state names, or none
+        const char* readInstead;    // a file the prefetch reads instead of its own choice
+        bool damagedDefault;        // Default/1200 is a package changed after signing
+        SkinKey expected;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "the default skin", nullptr, nullptr, false, makeSkinKey ("Default", "1200"), true },
+        { "the skin a kept state names", "1800", nullptr, false, makeSkinKey ("Default", "1800"), true },
+        { "a read of another file", nullptr, "Night/1200.k48skin", false, makeSkinKey ("Default", "1200"), false },
+        { "a damaged default skin", nullptr, nullptr, true, makeSkinKey ("Default", "1200"), true },
+    };
+
+    setEditorFactory (makePrefetchingEditor);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String prefetchedAlert;
+
+        // With the prefetch, then made plainly: the outcome is the same.
+        for (const bool prefetching : { true, false })
+        {
+            window.reset();
+            processor.reset();
+            factorySkins().deleteRecursively();
+            install (SkinSet::standard);
+            if (c.damagedDefault)
+                installTampered ("Default/1200.k48skin");
+
+            noPrefetch = ! prefetching;
+            prefetchInstead = c.readInstead != nullptr ? factorySkins().getChildFile (c.readInstead) : juce::File();
+
+            processor = std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, roots());
+            if (c.keptSkin != nullptr)
+            {
+                // The instance's state with its editor element naming that size.
+                auto state = engine().createStateXml (0);
+                auto* editorState = state->getChildByName ("Editor");
+                if (editorState == nullptr)
+                    editorState = state->createNewChildElement ("Editor");
+                auto* skin = editorState->getChildByName ("Skin");
+                if (skin == nullptr)
+                    skin = editorState->createNewChildElement ("Skin");
+                skin->setAttribute ("theme", "Default");
+                skin->setAttribute ("name", c.keptSkin);
+                engine().setStateFromXml (*state);
+            }
+
+            const int takenBefore = BasePluginEditor::getNumPrefetchesTaken();
+            ed = dynamic_cast<BasePluginEditor*> (engine().getEditor (true));
+            ASSERT_NE (ed, nullptr);
+            window.reset (processor->createEditor());
+            testing_support::pumpMessages (20);
+
+            EXPECT_EQ (ed->getRequestedSkin(), c.expected);
+            EXPECT_EQ (BasePluginEditor::getNumPrefetchesTaken() - takenBefore, prefetching && c.taken ? 1 : 0);
+            const auto alert = ed->getSkinErrorAlert() != nullptr ? ed->getSkinErrorAlert()->getMessageText() : juce::String();
+
+            if (c.damagedDefault)
+            {
+                EXPECT_EQ (ed->getGuiRoot(), nullptr);
+                EXPECT_EQ (alert, "The skin package could not be read.\n" + ed->getSkinFile (c.expected).getFullPathName());
+            }
+            else
+            {
+                EXPECT_EQ (ed->getCurrentSkin(), c.expected);
+                ASSERT_NE (ed->getGuiRoot(), nullptr);
+                EXPECT_TRUE (ed->getGuiRoot()->isVisible());
+                EXPECT_TRUE (alert.isEmpty());
+            }
+
+            if (prefetching)
+                prefetchedAlert = alert;
+            else
+                EXPECT_EQ (alert, prefetchedAlert);
+        }
+    }
+
+    noPrefetch = false;
+    prefetchInstead = juce::File();
 }
