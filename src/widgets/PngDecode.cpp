@@ -661,7 +661,8 @@ public:
     {
         release();
 
-       #if defined(__unix__) || defined(__APPLE__)
+       #if (defined(__unix__) || defined(__APPLE__)) && ! defined(__SANITIZE_ADDRESS__)
+        // (Under AddressSanitizer the heap's block, whose edges it watches.)
         if (bytes >= mappedFrom)
         {
             if (auto* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); p != MAP_FAILED)
