@@ -132,6 +132,12 @@ TEST_F (PackageFixture, BadPackagesListNothing)
     ASSERT_TRUE (PackageWriter::writePackage (relaxed, inner, "\n " + signature.toUpperCase() + " \r\n"));
     EXPECT_EQ (open (relaxed)->getNumItems(), 3);
 
+    // Packages written before the outer archive stored its entries deflate them: they still open.
+    const auto deflated = temp / "deflated.k48pkg";
+    const auto deflatedData = PackageWriter::buildArchive ({ entry ("hash", signature), { "content", inner } }, 9);
+    ASSERT_TRUE (deflated.replaceWithData (deflatedData.getData(), deflatedData.getSize()));
+    EXPECT_EQ (open (deflated)->getNumItems(), 3);
+
     // Without a descriptor the package is valid with an empty descriptor.
     auto noDesc = kitEntries();
     noDesc.erase (noDesc.begin());
