@@ -143,6 +143,9 @@ void AlertWindow::showOver (AlertWindow* alert, juce::Component* component)
     if (component != nullptr)
         FrontWindow::showCentred (component, alert, FrontWindow::modalAlert);
 
+    // The keys go to the alert at once, so nothing typed right after it opens lands elsewhere;
+    // the asynchronous turn repeats the grab for a window that was not showing yet.
+    alert->grabInitialFocus();
     alert->triggerAsyncUpdate();
 }
 
@@ -319,8 +322,14 @@ void AlertWindow::globalFocusChanged (juce::Component* focused)
 
 void AlertWindow::handleAsyncUpdate()
 {
+    grabInitialFocus();
+}
+
+void AlertWindow::grabInitialFocus()
+{
+    // A component that has the keys already is left alone.
     if (auto* target = getInitialFocusComponent())
-        if (target->isShowing())
+        if (target->isShowing() && ! target->hasKeyboardFocus (true))
             target->grabKeyboardFocus();
 }
 

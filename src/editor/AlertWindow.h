@@ -100,6 +100,8 @@ protected:
     void setMessageText (const juce::String& text);
     // The component that gets the keyboard focus once the alert is on screen.
     virtual juce::Component* getInitialFocusComponent();
+    // Gives the initial focus component the keys unless it has them.
+    void grabInitialFocus();
     // Hides through the stack, then resultChosen, then tells the caller (last: it may delete us).
     void answer (int resultId);
 

@@ -18,6 +18,11 @@ InputTextWindow::InputTextWindow (Caller* c, const juce::String& title, const ju
     addChildComponent (hint);
 
     editor.setText (initialText, juce::dontSendNotification);
+    // The name is selected once, here. Selecting on every focus gain would let a late focus
+    // event (the menu's window handing the keys back, a re-grab) select what was already typed,
+    // so the next key replaced it.
+    editor.setSelectAllWhenFocused (false);
+    editor.setHighlightedRegion ({ 0, editor.getTotalNumChars() });
     editor.setIndents (3, 3);
     editor.setInputFilter (filter.get(), false);
     editor.addListener (this);

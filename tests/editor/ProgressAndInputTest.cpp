@@ -2,6 +2,7 @@
 
 #include "editor/InputTextWindow.h"
 #include "editor/ProgressAlert.h"
+#include "widgets/ControlTestSupport.h"
 
 #include <cmath>
 
@@ -234,4 +235,77 @@ TEST_F (InputTest, LayoutPlacesFieldAndHintUnderTheMessage)
     EXPECT_EQ (w->getHint().getHeight(), 16);
     EXPECT_LE (w->getHint().getBottom(), w->getDefaultButton()->getY());
     owner.hideAll();
+}
+
+//==============================================================================
+// Keys typed into a name prompt in a real window, whatever the order of the focus events
+// around them: the name is selected once when the prompt opens, and neither the window system
+// handing the keys back late nor the alert's own re-grab selects what was typed since.
+TEST (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
+{
+    if (! controls_test::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    StackOwner owner;
+    owner.setSize (600, 400);
+    RecordingCaller caller (owner);
+    juce::TextEditor elsewhere;   // something else in the window that can take the keys
+    elsewhere.setBounds (400, 350, 120, 24);
+    owner.addAndMakeVisible (elsewhere);
+    controls_test::PeerWindow window (owner, controls_test::PeerWindow::Pointer::leave, { 40, 40, 600, 400 });
+    ASSERT_TRUE (window.isReady());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (K48::InputTextWindow&)> between;
+    };
+
+    const Case cases[] = {
+        { "no focus event", [] (K48::InputTextWindow&) {} },
+        { "the window system hands the keys back late",
+          [&] (K48::InputTextWindow&)
+          {
+              window.peer().handleFocusLoss();
+              window.peer().handleFocusGain();
+          } },
+        { "the keys go elsewhere for a moment, then the alert takes them back",
+          [&] (K48::InputTextWindow&)
+          {
+              elsewhere.grabKeyboardFocus();
+              testing_support::drainMessages();   // the focus callback, then the alert's re-grab
+          } },
+        { "a pending re-grab arrives while the field has the keys",
+          [] (K48::InputTextWindow& prompt)
+          {
+              prompt.triggerAsyncUpdate();
+              prompt.handleUpdateNowIfNeeded();
+          } },
+    };
+
+    auto typeKeys = [&] (const juce::String& text)
+    {
+        for (auto c : text)
+            window.peer().handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        K48::InputTextWindow prompt (&caller, "Rename item", "Enter new name:", "Beta Kit", {}, "taken", nullptr);
+        K48::AlertWindow::showOver (&prompt, &caller);
+
+        // The keys are the field's as soon as the prompt is shown, with the whole name selected.
+        ASSERT_TRUE (prompt.getEditor().hasKeyboardFocus (false));
+        EXPECT_EQ (prompt.getEditor().getHighlightedRegion(), juce::Range<int> (0, 8));
+
+        typeKeys ("De");
+        c.between (prompt);
+        ASSERT_TRUE (prompt.getEditor().hasKeyboardFocus (false));
+        typeKeys ("lta Kit");
+        EXPECT_EQ (prompt.getText(), "Delta Kit");
+
+        owner.hideAll();
+        testing_support::drainMessages();
+    }
 }
