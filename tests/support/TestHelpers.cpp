@@ -12,6 +12,10 @@ void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
+    // What is pending now is delivered whatever the time: on a loaded machine the thread may
+    // lose the processor for longer than the whole time asked for.
+    drainMessages();
+
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
@@ -20,6 +24,25 @@ void pumpMessages (int milliseconds)
 void drainMessages()
 {
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
+bool waitUntil (const std::function<bool()>& condition, int limitMilliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        drainMessages();
+
+        if (condition())
+            return true;
+
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) limitMilliseconds)
+            return condition();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
 }
 
 TempFolder::TempFolder()

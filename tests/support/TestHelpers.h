@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace testing_support
 {
 // Delivers pending message-thread work (async updaters, callbacks) for up to the given time.
@@ -10,6 +12,11 @@ void pumpMessages (int milliseconds = 50);
 
 // Delivers what is pending now, without waiting for more.
 void drainMessages();
+
+// Delivers messages until the condition holds or the limit passes; true when it held. The
+// limit is generous: under a sanitizer on two busy cores the window system's events and other
+// threads' work may take many times as long as on a quiet machine.
+bool waitUntil (const std::function<bool()>& condition, int limitMilliseconds = 30000);
 
 // A fresh folder under the system's temporary folder, deleted with the object.
 class TempFolder
