@@ -941,7 +941,7 @@ void masterBusView (Context& ctx, PanelBuilder& view, Widgets& w)
 {
     auto& s = ctx.s;
     // Buses with their Alt twins; the normal effect panels lie over them in this view.
-    const Cells normal { 60, 74, 36 }, large { 60, 81, 44 };
+    const Cells normal { 60, 74, 36 }, large { 60, 80, 44 };
     for (int b = 1; b <= 2; ++b)
     {
         const int x = 8 + (b - 1) * 448;
