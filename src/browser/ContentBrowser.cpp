@@ -398,6 +398,7 @@ void ContentBrowser::showFilterMenu()
     juce::PopupMenu menu;
     menu.addItem (1, "Add group");
     juce::Component::SafePointer<ContentBrowser> self (this);
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&contentPanel), [self] (int result)
     {
         if (self != nullptr && result == 1)

@@ -135,8 +135,9 @@ void FilterComp::showTagMenu (FilterTagComp& chip)
     currentTagName = chip.getButtonText();
     juce::Component::SafePointer<FilterComp> safe (this);
 
-    createTagMenu (currentTagName)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chip),
+    auto menu = createTagMenu (currentTagName);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chip),
                         [safe] (int result) { if (safe != nullptr) safe->tagMenuResult (result); });
 }
 
@@ -227,8 +228,9 @@ void FilterComp::showGroupMenu (FilterGroupComp& row)
     currentGroupRow = &row;
     juce::Component::SafePointer<FilterComp> safe (this);
 
-    createGroupMenu (currentGroupName)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&row.title),
+    auto menu = createGroupMenu (currentGroupName);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&row.title),
                         [safe] (int result) { if (safe != nullptr) safe->groupMenuResult (result); });
 }
 

@@ -540,6 +540,7 @@ void ItemInfo::showTagsMenu()
     juce::PopupMenu menu;
     menu.addItem (1, "Add group");
     juce::Component::SafePointer<ItemInfo> self (this);
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&tagsHeader), [self] (int result)
     {
         if (self != nullptr && result == 1)

@@ -800,8 +800,11 @@ void ResultsList::showContextMenu (Item* row)
     contextRow = row;
     juce::Component::SafePointer<ResultsList> safe (this);
 
-    createContextMenu (row).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (row),
-                                           [safe] (int result) { if (safe != nullptr) safe->contextMenuResult (result); });
+    // In the browser's look (its theme), not the process-wide default.
+    auto menu = createContextMenu (row);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (row),
+                        [safe] (int result) { if (safe != nullptr) safe->contextMenuResult (result); });
 }
 
 void ResultsList::contextMenuResult (int result)

@@ -297,7 +297,9 @@ void SourcesManager::showSourceMenu (Item& row)
     menuSource = row.source;
     juce::Component::SafePointer<SourcesManager> self (this);
 
-    createSourceMenu (menuSource).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&row),
+    auto menu = createSourceMenu (menuSource);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&row),
                                                  [self] (int result)
                                                  {
                                                      if (self != nullptr)

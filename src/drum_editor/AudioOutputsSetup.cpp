@@ -414,8 +414,11 @@ void AudioOutputsSetup::applyThemeColours()
     // editor's look-and-feel gives labels the text colour of its skin. Set both here so that
     // text always reads on its page: the theme's text colour on the colour its lists are drawn
     // on, the tab in front marked by the theme's accent.
-    const auto& colours = GlobalGuiTheme::forComponent (this, *theme).colours;
+    auto& instanceTheme = GlobalGuiTheme::forComponent (this, *theme);
+    const auto& colours = instanceTheme.colours;
     const auto page = colours[23], text = colours[0];
+    buttonLookAndFeel.setTheme (&instanceTheme);
+    okButton.setColour (juce::TextButton::buttonColourId, colours[6]);
 
     for (int i = 0; i < tabs.getNumTabs(); ++i)
         tabs.setTabBackgroundColour (i, page);

@@ -526,7 +526,11 @@ void DrumMachineEditor::updateFromEngine (bool)
         }
 
         for (int c = 0; c < 2; ++c)
-            active = showLevel (bus.meters[c], readings->getBusLevel (b, c)) || active;
+        {
+            const double level = readings->getBusLevel (b, c);
+            active = showLevel (bus.meters[c], level) || active;
+            showLevel (bus.metersAlt[c], level);
+        }
     }
 
     if (juce::isPositiveAndBelow (selectedStrip, numInstruments))

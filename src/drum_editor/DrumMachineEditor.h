@@ -11,6 +11,7 @@
 #include "drum_editor/DrumBrowser.h"
 #include "drum_editor/EngineReadings.h"
 #include "drum_editor/PatternEditorComp.h"
+#include "drum_editor/ProductPalette.h"
 #include "drum_editor/PatternEditorDrag.h"
 #include "drum_editor/PatternImporter.h"
 #include "drum_editor/PatternSelectorDrag.h"
@@ -188,6 +189,7 @@ public:
         ImgSwitch* selector = nullptr;
         ImgSwitch* selectorAlt = nullptr;
         VUMeterComp meters[2];
+        VUMeterComp metersAlt[2];   // the same level in the "More" layout
         std::unique_ptr<juce::DrawableButton> swapButton;
         juce::Point<int> effectPosition, effectPositionAlt;
         int draggedEffect = -1;
@@ -447,6 +449,11 @@ public:
     juce::ValueTree getGuiThemeMap() override
     {
         return juce::ValueTree ("GuiThemes", {}, { juce::ValueTree ("Dark", { { "pluginThemes", "Default" } }) });
+    }
+    // ... in the factory skin's own colours.
+    const GlobalGuiTheme::ColourTable* getGuiThemeColours (const juce::String& guiThemeName) override
+    {
+        return guiThemeName == "Dark" ? &ProductPalette::themeColours : nullptr;
     }
 
     juce::Colour getFxSwapIconColour() override { return juce::Colour (0xFF000000); }

@@ -69,6 +69,21 @@ void DrumMachineEditor::mouseDown (const juce::MouseEvent& e)
         for (int b = 0; b < 2; ++b)
         {
             auto& bus = buses[(size_t) b];
+
+            // A slot name: its effect becomes the bus's selected one, as a click on the selector would make it.
+            for (int p = 0; p < 5; ++p)
+            {
+                if (c == nullptr || (c != bus.type[(size_t) p] && c != bus.typeAlt[(size_t) p]))
+                    continue;
+
+                const int effect = manager->getChainEffect (b, p);
+                bus.dragging = false;
+                setParameter (b == 0 ? 282 : 283, effect);
+                if (b == 0)
+                    setParameter (291, 0);
+                return;
+            }
+
             auto* sel = (c != nullptr && (c == bus.selector || c == bus.selectorAlt)) ? static_cast<ImgSwitch*> (c) : nullptr;
 
             if (sel == nullptr)

@@ -73,8 +73,11 @@ void DrumMachineEditor::clearSkinPointers()
         for (auto& s : bus.slotVU) s.fill (nullptr);
         for (auto& s : bus.slotVUAlt) s.fill (nullptr);
         bus.selector = bus.selectorAlt = nullptr;
-        bus.meters[0].clearLights();
-        bus.meters[1].clearLights();
+        for (auto* meters : { bus.meters, bus.metersAlt })
+        {
+            meters[0].clearLights();
+            meters[1].clearLights();
+        }
         bus.dragging = false;
         bus.draggedEffect = -1;
     }
@@ -435,6 +438,16 @@ void DrumMachineEditor::bindBus (Skin& skin, int b, float scale)
     bus.selector = findSkinSwitch (skin, name + " Selector");
     bus.selectorAlt = findSkinSwitch (skin, name + " Selector Alt");
 
+    // A slot name beside the selector, not over it, takes its own clicks: they select the slot.
+    for (int p = 0; p < 5; ++p)
+        for (auto [light, sel] : { std::pair (bus.type[(size_t) p], bus.selector), std::pair (bus.typeAlt[(size_t) p], bus.selectorAlt) })
+            if (light != nullptr && (sel == nullptr || sel->getParentComponent() != light->getParentComponent()
+                                     || ! sel->getBounds().intersects (light->getBounds())))
+            {
+                light->setInterceptsMouseClicks (true, false);
+                light->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            }
+
     for (auto* sel : { bus.selector, bus.selectorAlt })
     {
         if (sel != nullptr)
@@ -446,10 +459,15 @@ void DrumMachineEditor::bindBus (Skin& skin, int b, float scale)
 
     for (int c = 0; c < 2; ++c)
     {
-        juce::Array<ImgAnim*> lights;
+        juce::Array<ImgAnim*> lights, lightsAlt;
         for (int l = 1; l <= 5; ++l)
-            lights.add (findSkinImgAnim (skin, name + " VU Led " + juce::String (l) + (c == 0 ? "L" : "R")));
+        {
+            const auto light = name + " VU Led " + juce::String (l) + (c == 0 ? "L" : "R");
+            lights.add (findSkinImgAnim (skin, light));
+            lightsAlt.add (findSkinImgAnim (skin, light + " Alt"));
+        }
         bus.meters[c].setLights (lights);
+        bus.metersAlt[c].setLights (lightsAlt);   // refused, and left dark, in a skin without them
     }
 
     // Code-built parts are laid out in design pixels and drawn at the GUI scale.

@@ -309,6 +309,7 @@ bool DrumMachineEditor::reactInSequencer (int index, const Parameter& parameter)
     if (index == Params::patternFollow)
     {
         patternFollow = on;
+        patternEditor.setPageFollowsPlayhead (on);
         if (on)
             followPlayingPattern();
         return true;

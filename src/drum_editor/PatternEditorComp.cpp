@@ -36,9 +36,9 @@ void drawVerticalLines (juce::Graphics& g, float stepWidth, float height, int ev
         g.fillRect (juce::Rectangle<float> ((float) i * stepWidth - thickness * 0.5f, 0.0f, thickness, height));
 }
 
-// Step lines, beat lines, bar lines and bar numbers of one of the two step components.
+// Step lines, beat lines and bar lines of one of the two step components.
 void drawGrid (juce::Graphics& g, const PatternEditorComp& owner, const juce::Component& c, float stepWidth,
-               float boxY, float boxHeight, int firstColumn, int lastColumn)
+               int firstColumn, int lastColumn)
 {
     const auto* pattern = owner.getPattern();
     const int n = patternLength (pattern);
@@ -49,37 +49,6 @@ void drawGrid (juce::Graphics& g, const PatternEditorComp& owner, const juce::Co
     drawVerticalLines (g, stepWidth, h, 1, n, owner.thinLine, firstColumn, lastColumn);
     drawVerticalLines (g, stepWidth, h, grouping.beat, n, owner.beatLine, firstColumn, lastColumn);
     drawVerticalLines (g, stepWidth, h, grouping.bar, n, owner.barLine, firstColumn, lastColumn);
-
-    if (grouping.bar <= 0)
-        return;
-
-    // The part of the component the view shows: the number of a bar that begins at the view's
-    // right edge would show only half a glyph there, and one that begins at its left edge is
-    // moved right to stay whole.
-    const float viewLeft = std::abs ((float) c.getX());
-    const float viewRight = viewLeft + (float) PatternEditorComp::visibleSteps * stepWidth;
-    const float edgeTolerance = 0.5f * owner.thinLine;
-
-    const auto font = owner.getTextFont (boxHeight);
-    int number = 2;
-    for (int p = grouping.bar; p < n; p += grouping.bar, ++number)
-    {
-        if (p < firstColumn - 1 || p > lastColumn + 1)
-            continue;
-
-        const float u = stepWidth * (number >= 10 ? 0.3f : 0.2f);
-        const float line = (float) p * stepWidth;
-
-        if (line >= viewRight - edgeTolerance || line < viewLeft - edgeTolerance)
-            continue;
-
-        const juce::Rectangle<float> box (juce::jmax (line - u, viewLeft), boxY, 2.0f * u, boxHeight);
-        g.setColour (c.findColour (lineColourId));
-        g.fillRect (box);
-        g.setColour (c.findColour (markColourId));
-        g.setFont (font);
-        g.drawText (juce::String (number), box, juce::Justification::centred, false);
-    }
 }
 
 // The columns a clip region touches.
@@ -290,7 +259,7 @@ void PatternEditorComp::Tracks::paint (juce::Graphics& g)
     for (int k = 1; k < numInstrumentRows; ++k)
         g.fillRect (juce::Rectangle<float> (0.0f, (float) k * rowHeight - owner.thinLine * 0.5f, w, owner.thinLine));
 
-    drawGrid (g, owner, *this, stepWidth, h - rowHeight, rowHeight, columns.getStart(), columns.getEnd());
+    drawGrid (g, owner, *this, stepWidth, columns.getStart(), columns.getEnd());
 }
 
 void PatternEditorComp::Tracks::setHover (int column, int track)
@@ -455,7 +424,7 @@ void PatternEditorComp::GlobalAccentTrack::paint (juce::Graphics& g)
         g.drawRect (juce::Rectangle<float> ((float) hoverColumn * stepWidth, 0.0f, stepWidth, h), 2.0f * owner.thinLine);
     }
 
-    drawGrid (g, owner, *this, stepWidth, 0.0f, h, columns.getStart(), columns.getEnd());
+    drawGrid (g, owner, *this, stepWidth, columns.getStart(), columns.getEnd());
 }
 
 void PatternEditorComp::GlobalAccentTrack::setHoverColumn (int column)
@@ -937,7 +906,46 @@ void PatternEditorComp::setPlayStep (int step)
             accentTrack.repaint (accentTrack.getColumnArea (column));
         }
     }
+
+    const bool started = playStep < 0;
     playStep = step;
+
+    if (step < 0 || ! pageFollowsPlayhead)
+        return;
+
+    // A start, or the playhead back on the page the user scrolled to, follows again.
+    if (started || isColumnShown (step))
+        scrolledAway = false;
+
+    if (! scrolledAway && ! isColumnShown (step))
+        showPageOf (step);
+}
+
+void PatternEditorComp::setPageFollowsPlayhead (bool follow)
+{
+    pageFollowsPlayhead = follow;
+    scrolledAway = false;
+    if (follow && playStep >= 0 && ! isColumnShown (playStep))
+        showPageOf (playStep);
+}
+
+int PatternEditorComp::getFirstShownColumn() const
+{
+    if (tracks.stepWidth <= 0.0f)
+        return 0;
+    return juce::roundToInt (scrollBar.getCurrentRangeStart() / (double) tracks.stepWidth);
+}
+
+bool PatternEditorComp::isColumnShown (int column) const
+{
+    const int first = getFirstShownColumn();
+    return column >= first && column < first + visibleSteps;
+}
+
+void PatternEditorComp::showPageOf (int column)
+{
+    const juce::ScopedValueSetter<bool> own (scrollingItself, true);
+    scrollBar.setCurrentRangeStart ((double) ((column / visibleSteps) * visibleSteps) * (double) tracks.stepWidth, juce::sendNotificationSync);
 }
 
 void PatternEditorComp::setHoverTrack (int track)
@@ -1024,7 +1032,10 @@ void PatternEditorComp::updateContentSize()
     scrollBar.setCurrentRange (scrollBar.getCurrentRangeStart(), (double) visibleSteps * step, juce::dontSendNotification);
     scrollBar.setSingleStepSize (step);
 
-    scrollBarMoved (&scrollBar, scrollBar.getCurrentRangeStart());
+    {
+        const juce::ScopedValueSetter<bool> own (scrollingItself, true);
+        scrollBarMoved (&scrollBar, scrollBar.getCurrentRangeStart());
+    }
     repaint();
 }
 
@@ -1033,6 +1044,51 @@ void PatternEditorComp::scrollBarMoved (juce::ScrollBar*, double start)
     const int x = -juce::roundToInt (start);
     tracks.setTopLeftPosition (x, 0);
     accentTrack.setTopLeftPosition (x, 0);
+    repaint (getBarNumberStrip().getSmallestIntegerContainer());
+
+    // The user moved the page: while the playhead is off it, the page stays where it is.
+    if (! scrollingItself && playStep >= 0)
+        scrolledAway = ! isColumnShown (playStep);
+}
+
+juce::Rectangle<float> PatternEditorComp::getBarNumberStrip() const
+{
+    // The gap between the accent row's frame and the instrument rows' frame.
+    const float top = accentArea.getBottom() + thinLine, bottom = tracksArea.getY() - thinLine;
+    return { accentArea.getX(), top, accentArea.getWidth(), juce::jmax (0.0f, bottom - top) };
+}
+
+void PatternEditorComp::paintBarNumbers (juce::Graphics& g)
+{
+    const auto grouping = groupingOf (currentPattern);
+    const auto strip = getBarNumberStrip();
+    const float step = tracks.stepWidth;
+    if (grouping.bar <= 0 || strip.isEmpty() || step <= 0.0f)
+        return;
+
+    // Each number sits on its bar line on the shown page; a bar that begins at the page's right
+    // edge shows no half number there, one at its left edge is moved right to stay whole.
+    const int first = getFirstShownColumn();
+    const float viewLeft = (float) tracksViewport.getX();
+    const auto font = getTextFont (strip.getHeight());
+
+    g.saveState();
+    g.reduceClipRegion (strip.getSmallestIntegerContainer());
+    for (const auto& [column, number] : getBarNumbers())
+    {
+        if (column < first || column >= first + visibleSteps)
+            continue;
+        const float line = viewLeft + (float) (column - first) * step;
+
+        const float u = step * (number >= 10 ? 0.3f : 0.2f);
+        const juce::Rectangle<float> box (juce::jmax (line - u, viewLeft), strip.getY(), 2.0f * u, strip.getHeight());
+        g.setColour (findColour (lineColourId));
+        g.fillRect (box);
+        g.setColour (findColour (markColourId));
+        g.setFont (font);
+        g.drawText (juce::String (number), box, juce::Justification::centred, false);
+    }
+    g.restoreState();
 }
 
 void PatternEditorComp::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -1060,6 +1116,8 @@ void PatternEditorComp::paintOverChildren (juce::Graphics& g)
     if (currentPattern != nullptr && n < visibleSteps)
         for (const auto& area : { tracksArea, accentArea })
             g.fillRect (juce::Rectangle<float> (area.getX() + (float) n * stepWidth - beatLine * 0.5f, area.getY(), beatLine, area.getHeight()));
+
+    paintBarNumbers (g);
 
     if (hoverTrack == -1)
         return;

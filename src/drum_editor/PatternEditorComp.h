@@ -238,7 +238,15 @@ public:
     juce::Typeface::Ptr typeface;
 
     // The step of this pattern that is playing, -1 when none; repaints only the two columns.
+    // While the page follows the playhead, a step off the shown page turns the page to it,
+    // unless the user scrolled away from the playhead (until it comes back into view or
+    // playing starts again).
     void setPlayStep (int step);
+    void setPageFollowsPlayhead (bool follow);
+    int getFirstShownColumn() const;
+    bool isColumnShown (int column) const;
+    // Where the bar numbers are drawn: between the accent row and the instrument rows, over no step.
+    juce::Rectangle<float> getBarNumberStrip() const;
     int getPlayStep() const noexcept { return playStep; }
 
     // Row order: false bass drum on top, true bass drum at the bottom.
@@ -303,6 +311,8 @@ public:
 
 private:
     void repaintHoverRow (int track);
+    void showPageOf (int column);
+    void paintBarNumbers (juce::Graphics&);
     void setParameterInt (int index, int value);
     void listenTo (int index);
 
@@ -310,6 +320,7 @@ private:
     Pattern* currentPattern = nullptr;
     bool bdOnBottom = false;
     int playStep = -1;
+    bool pageFollowsPlayhead = false, scrolledAway = false, scrollingItself = false;
     juce::SparseSet<int> selectedRows;
     int hoverTrack = -1;
     std::array<PatternTrack, numRows> trackClipboard;

@@ -177,5 +177,7 @@ juce::Font captionFont (float height)
 
 juce::Font GUILabelLF::getLabelFont (juce::Label& label)
 {
-    return juce::Font (SharedFonts::getDisplayTypeface()).withHeight ((float) label.getHeight());
+    // The skin's bold caption face, as its other labels; its capitals fill the label as the
+    // thin display face's did.
+    return PatternEditorStyle::captionFont (0.7f * (float) label.getHeight());
 }

@@ -330,9 +330,10 @@ inline std::vector<Entry> buildContract()
         add (bus + " Selector", K::ImgSwitch, Frames::busSelector);
         add (bus + " Selector Alt", K::ImgSwitch, Frames::busSelector);
 
-        for (auto side : { "L", "R" })
-            for (int l = 1; l <= 5; ++l)
-                add (bus + " VU Led " + juce::String (l) + side, K::ImgAnim, Frames::meterLight);
+        for (auto layout : { "", " Alt" })
+            for (auto side : { "L", "R" })
+                for (int l = 1; l <= 5; ++l)
+                    add (bus + " VU Led " + juce::String (l) + side + layout, K::ImgAnim, Frames::meterLight);
     }
 
     add ("Bus 1 Config", K::ImgButton, Frames::plainToggle, "Bus 1 Setup Active", P::toggle, Parents::masterBus, {}, "Bus 1 Panel|Bus 1 Panel Alt");

@@ -177,6 +177,14 @@ void AlertWindow::parentHierarchyChanged()
 void AlertWindow::lookAndFeelChanged()
 {
     WindowComponent::lookAndFeelChanged();
+
+    // The buttons and the message in the theme of the editor the alert is shown in.
+    auto& instanceTheme = GlobalGuiTheme::forComponent (this, *theme);
+    buttonLookAndFeel.setTheme (&instanceTheme);
+    message.setColour (juce::Label::textColourId, instanceTheme.colours[0]);
+    if (defaultButton != nullptr)
+        setAccentButtonColours (*defaultButton, instanceTheme);
+
     updateSizeFromContent();
 }
 

@@ -186,6 +186,9 @@ public:
     static constexpr const char* defaultSkinTheme = "Default";
     virtual juce::String getDefaultSkinTheme() { return defaultSkinTheme; }
     virtual juce::ValueTree getGuiThemeMap() { return {}; }
+    // A table of the GUI theme's colours for a theme name of the map, instead of the Light or
+    // Dark table (null: the name's own table).
+    virtual const GlobalGuiTheme::ColourTable* getGuiThemeColours (const juce::String& guiThemeName) { return nullptr; }
     virtual void skinLoadStarting() {}
     virtual void skinLoaded (Skin& skin, const juce::String& name, const juce::String& theme) {}
     virtual EditorContentBrowser* getContentBrowser (int presetType) { return contentBrowser; }

@@ -321,7 +321,18 @@ void BasePluginEditor::applyLoadedSkin (const SkinKey& key, const juce::String& 
             guiThemeName = child.getType().toString();
 
     if (! guiThemeName.equalsIgnoreCase (guiTheme.name))
-        guiTheme.applyThemeName (guiThemeName);
+    {
+        if (const auto* own = getGuiThemeColours (guiThemeName))
+        {
+            guiTheme.name = guiThemeName;
+            guiTheme.setColours (*own, juce::Colour ((*own)[0]));
+            guiTheme.sendThemeChanged();
+        }
+        else
+        {
+            guiTheme.applyThemeName (guiThemeName);
+        }
+    }
 
     removeGuiRoot();
     guiRoot = std::move (root);

@@ -11,6 +11,7 @@ HostAutomationWindow::HostAutomationWindow (BasePlugin& e) : engine (e)
     // Takes the keys when shown: Escape closes it.
     setWantsKeyboardFocus (true);
     addAndMakeVisible (container);
+    container.emptyText = emptyTextFor (engine);
     buildList();
 }
 
@@ -19,6 +20,12 @@ HostAutomationWindow::~HostAutomationWindow() = default;
 juce::String HostAutomationWindow::titleFor (const BasePlugin& engine)
 {
     return engine.hasHostAutomationMap() ? "MIDI / Automation Summary" : "MIDI Summary";
+}
+
+juce::String HostAutomationWindow::emptyTextFor (const BasePlugin& engine)
+{
+    return engine.hasHostAutomationMap() ? "No parameter has a MIDI controller or a host automation slot yet."
+                                         : "No parameter has a MIDI controller yet.";
 }
 
 bool HostAutomationWindow::compareEntries (const Entry& a, const Entry& b)
@@ -113,22 +120,31 @@ void HostAutomationWindow::Container::resized()
 
 void HostAutomationWindow::Container::paint (juce::Graphics& g)
 {
-    auto colour = theme->colours[23];
+    const auto& colours = GlobalGuiTheme::forComponent (this, *theme).colours;
+    auto colour = colours[23];
     const bool enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
     colour = colour.withAlpha ((juce::uint8) (enabled ? 255 : 128));
     fillRoundedRectangle (g, getLocalBounds(), 4.0f, colour);
+
+    if (entries.isEmpty() && emptyText.isNotEmpty())
+    {
+        g.setFont (SharedFonts::regular (14.0f));
+        g.setColour (colours[14]);
+        g.drawFittedText (emptyText, getLocalBounds().reduced (20), juce::Justification::centred, 3);
+    }
 }
 
 void HostAutomationWindow::Container::List::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
 
-    g.setColour (theme->colours[28]);
+    const auto& colours = GlobalGuiTheme::forComponent (this, *theme).colours;
+    g.setColour (colours[28]);
     for (int x = columnWidth; x < w; x += columnWidth)
         g.fillRect (x, 0, 1, h);
 
     g.setFont (SharedFonts::regular (13.3f));
-    g.setColour (theme->colours[0]);
+    g.setColour (colours[0]);
 
     const int rowsPerColumn = h / rowHeight;
     for (int i = 0; i < entries.size(); ++i)

@@ -42,6 +42,9 @@ public:
         void paint (juce::Graphics& g) override;
         void resized() override;
 
+        // Shown in place of the list while nothing is assigned.
+        juce::String emptyText;
+
         juce::Viewport& getViewport() noexcept { return viewport; }
         List& getList() noexcept { return list; }
 
@@ -57,6 +60,8 @@ public:
 
     // "MIDI / Automation Summary" with a host-automation map, else "MIDI Summary".
     static juce::String titleFor (const BasePlugin& engine);
+    // What the window says when no parameter has a controller (or a host slot).
+    static juce::String emptyTextFor (const BasePlugin& engine);
     void setTitle (const juce::String& title) { titleLabel.setText (title, juce::dontSendNotification); }
 
     void buildList();

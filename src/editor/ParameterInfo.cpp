@@ -107,14 +107,9 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
 {
     // Takes the keys when shown: Escape closes it.
     setWantsKeyboardFocus (true);
-    const auto& colours = theme->colours;
-    parameterIcon.setIconColour (colours[0]);
-    midiIcon.setIconColour (colours[0]);
-
     title.setFont (SharedFonts::regular (16.0f));
     title.setJustificationType (juce::Justification::topLeft);
     title.setBorderSize (juce::BorderSize<int> (0));
-    title.setColour (juce::Label::textColourId, colours[0]);
 
     auto& manager = engine.getParameterManager();
     // Both are read-outs: neither takes typing, so neither is drawn as a field one could type in.
@@ -125,7 +120,6 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
         label->setEditable (false, false, false);
         label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-        label->setColour (juce::Label::textColourId, colours[0]);
     }
 
     for (auto* line : { &line1, &line2, &line3 })
@@ -138,7 +132,6 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
     {
         label->setJustificationType (juce::Justification::centredLeft);
         label->setBorderSize (juce::BorderSize<int> (0));
-        label->setColour (juce::Label::textColourId, colours[0]);
     }
     hostSlotLabel.setFont (SharedFonts::withStyle (14.0f, juce::Font::italic));
 
@@ -151,17 +144,9 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
         b->addListener (this);
         buttonRow.addChildComponent (b);
     }
-    setAccentButtonColours (okButton, *theme);
     learnButton.setVisible (true);
     clearButton.setVisible (true);
 
-    {
-        const auto caret = colours[5];
-        const auto contrast = caret.contrasting (0.95f);
-        auto down = svg (caretDownSvg, caret), downOver = svg (caretDownSvg, contrast);
-        auto up = svg (caretUpSvg, caret), upOver = svg (caretUpSvg, contrast);
-        sectionToggle.setImages (down.get(), downOver.get(), downOver.get(), nullptr, up.get(), upOver.get(), upOver.get());
-    }
     sectionToggle.setClickingTogglesState (true);
     sectionToggle.setWantsKeyboardFocus (false);
     sectionToggle.addListener (this);
@@ -169,8 +154,7 @@ ParameterInfo::ParameterInfo (BasePlugin& e, Parameter* p, bool sectionExpanded,
                     (int) DefaultLookAndFeel::buttonOutlineColourId, (int) DefaultLookAndFeel::buttonOutlineOnColourId })
         sectionToggle.setColour (id, juce::Colour (0x00000000));
 
-    hostToggle.setColour (juce::ToggleButton::textColourId, colours[0]);
-    hostToggle.setColour (juce::ToggleButton::tickColourId, colours[0]);
+    applyThemeColours();
     hostToggle.setWantsKeyboardFocus (false);
 
     hostAutomationAvailable = parameter != nullptr && engine.hasHostAutomationMap() && parameter->isAutomatable();
@@ -225,9 +209,40 @@ ParameterInfo::~ParameterInfo()
 const char* ParameterInfo::getParameterIconSvg() noexcept { return parameterIconSvg; }
 const char* ParameterInfo::getMidiIconSvg() noexcept { return midiIconSvg; }
 
+void ParameterInfo::parentHierarchyChanged()
+{
+    applyThemeColours();
+}
+
+// The colours of the theme of the editor it is shown in (the process-wide one until then).
+void ParameterInfo::applyThemeColours()
+{
+    auto& t = GlobalGuiTheme::forComponent (this, *theme);
+    const auto& colours = t.colours;
+    buttonLookAndFeel.setTheme (&t);
+    labelLookAndFeel.setTheme (&t);
+
+    parameterIcon.setIconColour (colours[0]);
+    midiIcon.setIconColour (session.isPending() && session.getMap().getLearnTarget() == parameter ? colours[4] : colours[0]);
+    title.setColour (juce::Label::textColourId, colours[0]);
+    for (auto* label : { &valueLabel, &ccLabel, &ccCaption, &hostCaption, &hostSlotLabel })
+        label->setColour (juce::Label::textColourId, colours[0]);
+    setAccentButtonColours (okButton, t);
+
+    const auto caret = colours[5];
+    const auto contrast = caret.contrasting (0.95f);
+    auto down = svg (caretDownSvg, caret), downOver = svg (caretDownSvg, contrast);
+    auto up = svg (caretUpSvg, caret), upOver = svg (caretUpSvg, contrast);
+    sectionToggle.setImages (down.get(), downOver.get(), downOver.get(), nullptr, up.get(), upOver.get(), upOver.get());
+
+    hostToggle.setColour (juce::ToggleButton::textColourId, colours[0]);
+    hostToggle.setColour (juce::ToggleButton::tickColourId, colours[0]);
+    repaint();
+}
+
 void ParameterInfo::paint (juce::Graphics& g)
 {
-    g.fillAll (theme->colours[9]);
+    g.fillAll (GlobalGuiTheme::forComponent (this, *theme).colours[9]);
     g.setColour (juce::Colour (0xFF000000));
     g.drawRect (getLocalBounds(), 1);
 }
@@ -288,7 +303,7 @@ void ParameterInfo::buttonClicked (juce::Button* button)
     if (button == &learnButton)
     {
         session.start (parameter);
-        midiIcon.setIconColour (theme->colours[4]);
+        midiIcon.setIconColour (GlobalGuiTheme::forComponent (this, *theme).colours[4]);
         setLearning (true);
         startTimer (50);
     }

@@ -63,6 +63,7 @@ public:
     ~ParameterInfo() override;
 
     void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     // ParameterController
     void parameterChanged (Parameter* p) override { updateFromParameter (p); }
@@ -107,6 +108,7 @@ public:
 
 private:
     void hostAutomationClicked();
+    void applyThemeColours();
     template <typename Fn>
     void callListeners (Fn&& fn);
 

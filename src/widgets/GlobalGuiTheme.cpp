@@ -87,6 +87,19 @@ void GlobalGuiTheme::setDarkColours()
     iconColour = colours[29];
 }
 
+void GlobalGuiTheme::setColours (const ColourTable& table, juce::Colour pinColour)
+{
+    for (int i = 0; i < numColours; ++i)
+        colours[i] = juce::Colour (table[i]);
+
+    recolour (pinOnIcon.get(), pinOnColour, pinColour);
+    pinOnColour = pinColour;
+
+    recolour (pinOffIcon.get(), iconColour, colours[29]);
+    recolour (favouriteOffIcon.get(), iconColour, colours[29]);
+    iconColour = colours[29];
+}
+
 void GlobalGuiTheme::sendThemeChanged()
 {
     listeners.call ([] (Listener& l) { l.globalGuiThemeChanged(); });

@@ -28,6 +28,7 @@ public:
     };
 
     enum { numColours = 30 };
+    using ColourTable = juce::uint32[numColours];
 
     // Builds the theme in the Light colours.
     GlobalGuiTheme();
@@ -36,6 +37,8 @@ public:
     // Fill the table and recolour the icons; they do not notify.
     void setLightColours();
     void setDarkColours();
+    // Another dark table (a product's own); the pinned icon takes pinColour.
+    void setColours (const ColourTable& table, juce::Colour pinColour);
     // Calls globalGuiThemeChanged on every listener, last added first.
     void sendThemeChanged();
 

@@ -7,6 +7,8 @@
 #include "editor/ParameterInfo.h"
 #include "parameters/DrumMachineParameterManager.h"
 
+#include <functional>
+
 using namespace drum_editor_test;
 
 namespace
@@ -50,6 +52,26 @@ protected:
     }
 
     ParameterInfo* popup() { return editor().getControlInteraction().getParameterInfo(); }
+
+    // Runs the message loop until the condition holds or a generous limit passes.
+    bool waitFor (const std::function<bool()>& condition, int limitMs = 20000)
+    {
+        for (const auto start = juce::Time::getMillisecondCounter(); ! condition();)
+        {
+            if (juce::Time::getMillisecondCounter() - start > (juce::uint32) limitMs)
+                return false;
+            testing_support::pumpMessages (10);
+        }
+        return true;
+    }
+
+    void showLayout (int bus, bool alt)
+    {
+        auto& more = *editor().buses[(size_t) bus].more;
+        if (more.getToggleState() != alt)
+            click (more, juce::ModifierKeys::leftButtonModifier);
+        ASSERT_TRUE (waitFor ([&] { return more.getToggleState() == alt; }));
+    }
 
     juce::int64 time = juce::Time::currentTimeMillis();
 };
@@ -150,5 +172,133 @@ TEST_F (BusSlotClicks, LeftClicksOnSoloLightsActOnce)
     EXPECT_FALSE (parameters().getBoolValue (80));
     click (*band2Solo, juce::ModifierKeys::leftButtonModifier);
     EXPECT_FALSE (parameters().getBoolValue (72));
+}
+} // namespace
+
+namespace
+{
+// A click on a slot's name selects the effect that slot holds, in either layout of either bus,
+// and shows that effect's panel; with Bus 1's setup shown, the click also leaves it, as the
+// setup panel's text says.
+TEST_F (BusSlotClicks, ASlotNameSelectsItsSlot)
+{
+    struct Case
+    {
+        int bus, slot;
+        bool alt, setup;
+        int chainOrder; // of that bus
+        int effect;     // the effect that slot holds
+    };
+
+    const Case cases[] = {
+        { 0, 2, false, false, 1234, 2 },
+        { 0, 0, true, false, 10234, 1 },
+        { 0, 4, false, true, 1234, 4 },
+        { 0, 3, true, true, 1234, 3 },
+        { 1, 3, false, false, 56789, 8 },
+        { 1, 1, true, false, 56789, 6 },
+        { 1, 0, false, false, 65789, 6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bus) + "/" + juce::String (c.slot) + (c.alt ? " alt" : "") + (c.setup ? " setup" : ""));
+        auto& bus = editor().buses[(size_t) c.bus];
+        const int selectedParameter = c.bus == 0 ? 282 : 283;
+        set (c.bus == 0 ? 120 : 125, c.chainOrder);
+        // Start from another slot, so that the click has something to change.
+        set (selectedParameter, c.effect == (c.bus == 0 ? 0 : 5) ? c.effect + 1 : (c.bus == 0 ? 0 : 5));
+        showLayout (c.bus, c.alt);
+        set (291, c.setup ? 1 : 0);
+
+        auto* name = c.alt ? bus.typeAlt[(size_t) c.slot] : bus.type[(size_t) c.slot];
+        ASSERT_NE (name, nullptr);
+        ASSERT_TRUE (waitFor ([&] { return name->isShowing(); }));
+        bool clicks = false, childClicks = false;
+        name->getInterceptsMouseClicks (clicks, childClicks);
+        EXPECT_TRUE (clicks) << "the name takes its own clicks";
+
+        click (*name, juce::ModifierKeys::leftButtonModifier);
+
+        const auto& panels = c.alt ? editor().skinControls.effectPanelsAlt : editor().skinControls.effectPanels;
+        ASSERT_NE (panels[(size_t) c.effect], nullptr);
+        EXPECT_TRUE (waitFor ([&] { return panels[(size_t) c.effect]->isShowing(); })) << "the selected effect's panel shows";
+        EXPECT_EQ (get (selectedParameter), c.effect);
+        EXPECT_EQ (get (291), 0) << "setup is left";
+        EXPECT_EQ (popup(), nullptr);
+    }
+}
+
+// The effect-swap button has a lane of its own: wherever the selected slot puts it, in either
+// layout of either bus, it covers no other control of the skin.
+TEST_F (BusSlotClicks, TheSwapButtonCoversNoOtherControl)
+{
+    std::function<void (juce::Component&, juce::Array<juce::Component*>&)> controlsIn = [&] (juce::Component& parent, juce::Array<juce::Component*>& out)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible() || child->getWidth() <= 0 || child->getHeight() <= 0)
+                continue;
+            if (dynamic_cast<Panel*> (child) == nullptr)
+                out.add (child);
+            controlsIn (*child, out);
+        }
+    };
+
+    for (int b = 0; b < 2; ++b)
+    {
+        set (b == 0 ? 120 : 125, b == 0 ? 1234 : 56789);
+        for (bool alt : { false, true })
+        {
+            showLayout (b, alt);
+            for (int slot = 0; slot < 5; ++slot)
+            {
+                SCOPED_TRACE (juce::String (b) + "/" + juce::String (slot) + (alt ? " alt" : ""));
+                auto& bus = editor().buses[(size_t) b];
+                auto* selector = alt ? bus.selectorAlt : bus.selector;
+                set (b == 0 ? 282 : 283, (b == 0 ? 0 : 5) + slot);
+                ASSERT_TRUE (waitFor ([&] { return selector != nullptr && (int) selector->getValue() == slot && bus.swapButton->isShowing(); }));
+
+                auto& swap = *bus.swapButton;
+                const auto area = editor().getLocalArea (&swap, swap.getLocalBounds());
+                juce::Array<juce::Component*> controls;
+                controlsIn (editor(), controls);
+                for (auto* other : controls)
+                {
+                    if (other == &swap || other->isParentOf (&swap) || swap.isParentOf (other) || ! other->isShowing())
+                        continue;
+                    const auto otherArea = editor().getLocalArea (other, other->getLocalBounds());
+                    EXPECT_FALSE (area.intersects (otherArea)) << other->getName() << " " << other->getComponentID() << " at "
+                                                               << otherArea.toString() << ", the button at " << area.toString();
+                }
+            }
+        }
+    }
+}
+
+// The bus meter of the "More" layout shows the bus's level as the normal layout's does.
+TEST_F (BusSlotClicks, TheMoreLayoutHasAWorkingBusMeter)
+{
+    auto& readings = useManualReadings();
+    for (int b = 0; b < 2; ++b)
+    {
+        SCOPED_TRACE (b);
+        showLayout (b, true);
+        auto& bus = editor().buses[(size_t) b];
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& lights = bus.metersAlt[c].getLights();
+            ASSERT_EQ (lights.size(), 5);
+            for (auto* light : lights)
+                EXPECT_TRUE (light->isShowing());
+        }
+
+        readings.busLevels[(size_t) b] = { 1.0, 1.0 };
+        EXPECT_TRUE (waitFor ([&] { return bus.metersAlt[0].getLights().getLast()->getFrame() > 0
+                                           && bus.metersAlt[1].getLights().getLast()->getFrame() > 0; }))
+            << "the top lights come on at full level";
+        readings.busLevels[(size_t) b] = { 0.0, 0.0 };
+        EXPECT_TRUE (waitFor ([&] { return bus.metersAlt[0].getLights().getFirst()->getFrame() == 0; })) << "and go out again";
+    }
 }
 } // namespace

@@ -43,6 +43,7 @@ struct Shot
     const char* size = "1372";   // the factory skin's width: 75, 100, 150 or 200 %
     int editMode = 0;            // "Pattern Edit Mode": draw, tap, randomize
     int patternLength = 16;
+    int playTo = -1;             // the sequencer plays until this step
 };
 
 constexpr int editModeParameter = 287;
@@ -59,7 +60,8 @@ const Shot shots[] = {
     // the 16 steps in view.
     { "PatternTap", 0, true, "1372", 1 },
     { "PatternRandom", 0, true, "1372", 2 },
-    { "Pattern32Steps", 0, true, "1372", 0, 32 },
+    // Played past step 16 with FOLLOW on: the page turned with the playhead.
+    { "Pattern32Steps", 0, true, "1372", 0, 32, 20 },
     // Every view at the other sizes of the skin.
     { "ViewSynth75", 0, true, "1029" },   { "ViewStrip75", 1, true, "1029" },
     { "ViewTriggers75", 2, true, "1029" }, { "ViewMaster75", 3, true, "1029" },
@@ -154,6 +156,31 @@ TEST_P (EditorViewsScreenshot, ShowsItsPanelsAtItsHeightAndPaintsLikeItsReferenc
     }
     testing_support::pumpMessages (100); // the size request, then a few quiet polls
 
+    if (shot.playTo >= 0)
+    {
+        // PLAY, then audio blocks as a host gives them, until the sequencer reaches the step.
+        set (281, 1); // "Pattern Follow"
+        auto* processor = engine().getProcessor();
+        constexpr int blockSize = 256;
+        processor->prepareToPlay (48000.0, blockSize);
+        juce::AudioBuffer<float> audio (processor->getTotalNumOutputChannels(), blockSize);
+        auto& sequencer = engine().getStepSequencer();
+        sequencer.requestStartStop();
+        for (int block = 0; block < 20000 && (sequencer.getCurrentStep() < 0 || sequencer.getCurrentStep() % shot.patternLength != shot.playTo); ++block)
+        {
+            juce::MidiBuffer midi;
+            audio.clear();
+            processor->processBlock (audio, midi);
+        }
+        ASSERT_EQ (sequencer.getCurrentStep() % shot.patternLength, shot.playTo);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        while (e.patternEditor.getPlayStep() != shot.playTo && juce::Time::getMillisecondCounter() - start < 20000)
+            testing_support::pumpMessages (10);
+        ASSERT_EQ (e.patternEditor.getPlayStep(), shot.playTo);
+        EXPECT_EQ (e.patternEditor.getFirstShownColumn(), 16) << "the page turned with the playhead";
+    }
+
     for (int v = 0; v < 4; ++v)
     {
         ASSERT_NE (s.viewPanels[(size_t) v], nullptr);
@@ -197,6 +224,98 @@ TEST_F (EditorAboutScreenshot, AboutBoxWithTheProductLogo)
     e.removeChildComponent (about);
 }
 
+// The MASTER view's two buses with each slot selected (the first slot of both, then the
+// second, ...), stacked top to bottom in one picture per layout and size: the effect-swap
+// button in its lane above the slot names, the selected effect under the selector, and in
+// the "More" layout the bus meter's lights.
+struct BusShot
+{
+    const char* name;
+    const char* size;
+    bool more;
+};
+
+void PrintTo (const BusShot& shot, std::ostream* os) { *os << shot.name; }
+
+const BusShot busShots[] = {
+    { "MasterSlots", "1372", false },
+    { "MasterSlotsMore", "1372", true },
+    { "MasterSlots200", "2744", false },
+    { "MasterSlotsMore200", "2744", true },
+};
+
+class MasterSlotsScreenshot : public EditorScreenshotFixture,
+                              public ::testing::WithParamInterface<BusShot>
+{
+protected:
+    void SetUp() override { openAt (GetParam().size); }
+};
+
+TEST_P (MasterSlotsScreenshot, EachSlotSelectedPaintsLikeItsReference)
+{
+    const auto& shot = GetParam();
+    auto& e = editor();
+    set (viewParameter, 0);
+    set (viewParameter, 3);
+
+    for (auto& bus : e.buses)
+    {
+        ASSERT_NE (bus.more, nullptr);
+        if (bus.more->getToggleState() != shot.more)
+            bus.more->setToggleState (shot.more, juce::sendNotificationSync);
+        ASSERT_EQ (bus.more->getToggleState(), shot.more);
+    }
+
+    // Both buses, from the top of the view to the bottom of their frames.
+    auto* bus1 = shot.more ? e.buses[0].panelAlt : e.buses[0].panel;
+    auto* bus2 = shot.more ? e.buses[1].panelAlt : e.buses[1].panel;
+    ASSERT_TRUE (bus1 != nullptr && bus2 != nullptr);
+    auto* view = e.skinControls.viewPanels[3];
+    ASSERT_NE (view, nullptr);
+    const auto area = e.getLocalArea (view, view->getLocalBounds())
+                          .withRight (e.getLocalArea (bus2, bus2->getLocalBounds()).getRight() + e.getWidth() / 400);
+
+    juce::Image stacked (juce::Image::RGB, area.getWidth(), area.getHeight() * 5, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (stacked);
+        for (int slot = 0; slot < 5; ++slot)
+        {
+            set (282, slot);
+            set (283, 5 + slot);
+            // Shown in the editor (the window is not on a desktop here).
+            auto visible = [&e] (juce::Component* c)
+            {
+                for (; c != nullptr && c != &e; c = c->getParentComponent())
+                    if (! c->isVisible())
+                        return false;
+                return c == &e;
+            };
+            auto shown = [&]
+            {
+                for (int b = 0; b < 2; ++b)
+                {
+                    auto& bus = e.buses[(size_t) b];
+                    auto* selector = shot.more ? bus.selectorAlt : bus.selector;
+                    auto* panel = (shot.more ? e.skinControls.effectPanelsAlt : e.skinControls.effectPanels)[(size_t) (b * 5 + slot)];
+                    if (selector == nullptr || (int) selector->getValue() != slot || ! visible (panel) || ! visible (bus.swapButton.get()))
+                        return false;
+                }
+                return true;
+            };
+            const auto start = juce::Time::getMillisecondCounter();
+            while (! shown() && juce::Time::getMillisecondCounter() - start < 20000)
+                testing_support::pumpMessages (10);
+            ASSERT_TRUE (shown()) << "slot " << slot;
+            g.drawImageAt (testing_support::renderComponent (e).getClippedImage (area), 0, slot * area.getHeight());
+        }
+    }
+
+    testing_support::expectLikeReference (stacked, referenceFile (shot.name), rewritingReferences(),
+                                          juce::String ("DrumEditor") + shot.name + ".actual.png");
+}
+
 INSTANTIATE_TEST_SUITE_P (Shots, EditorViewsScreenshot, ::testing::ValuesIn (shots),
+                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Buses, MasterSlotsScreenshot, ::testing::ValuesIn (busShots),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

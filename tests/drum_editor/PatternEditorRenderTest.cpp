@@ -81,69 +81,85 @@ protected:
     std::unique_ptr<PatternEditorComp> view;
 };
 
-TEST_F (PatternEditorInSkin, BarBoxesOfA64StepPatternAtSixteenths)
+TEST_F (PatternEditorInSkin, BarNumbersOfA64StepPatternSitBetweenTheRowsOverNoStep)
 {
     auto& pattern = engine.getPatternBank().pattern (0);
     pattern.setLength (64);
-    pattern.rate = 2;
+    pattern.rate = 3; // "1/8": a bar every 8 steps, so one begins inside every page
     pattern.modifier = 0;
-    pattern.track (0).setStep (17, 3);
+    // Steps on the bar lines in the rows whose cells the numbers once covered.
+    for (int column : { 8, 16, 24, 32, 40, 48, 56 })
+    {
+        pattern.track (6).setStep (column, 1);
+        pattern.track (6).setStep (column - 1, 1);
+        pattern.globalAccent().setStep (column, 1);
+        pattern.globalAccent().setStep (column - 1, 1);
+    }
     view->updateContentSize();
+    // The drag-out panel the editor shows only on request lies over the grid.
+    if (auto* drag = find ("Seq Drag Panel"))
+        drag->setVisible (false);
 
     const auto bars = view->getBarNumbers();
-    ASSERT_EQ (bars.size(), 3);
-    EXPECT_EQ (bars[0], std::make_pair (16, 2));
-    EXPECT_EQ (bars[1], std::make_pair (32, 3));
-    EXPECT_EQ (bars[2], std::make_pair (48, 4));
+    ASSERT_EQ (bars.size(), 7);
+    EXPECT_EQ (bars[0], std::make_pair (8, 2));
+    EXPECT_EQ (bars[6], std::make_pair (56, 8));
 
-    // The bar boxes as the window shows them, scrolled by whole steps: a box sits on its bar
-    // line with its number, except that a bar beginning at the window's right edge shows no
-    // half box there, and one beginning at its left edge shows its box whole, moved right.
-    auto& tracks = view->tracks;
-    ASSERT_EQ (tracks.getWidth(), (int) (64.0f * tracks.stepWidth));
-    const auto line = look.findColour (PatternEditorStyle::lineColourId);
-    const float boxTop = (float) tracks.getHeight() - tracks.rowHeight;
-    const float u = 0.2f * tracks.stepWidth;
+    const auto mark = look.findColour (PatternEditorStyle::markColourId);
+    const auto strip = view->getBarNumberStrip();
+    ASSERT_GT (strip.getHeight(), 4.0f) << "room between the accent row and the instrument rows";
+    EXPECT_GE (strip.getY(), view->accentArea.getBottom());
+    EXPECT_LE (strip.getBottom(), view->tracksArea.getY());
 
-    for (int start : { 0, 4, 8, 16, 32, 48 })
+    auto isMark = [&] (juce::Colour c)
     {
-        view->scrollBar.setCurrentRangeStart ((double) start * tracks.stepWidth, juce::sendNotificationSync);
-        const int left = -tracks.getX();
-        ASSERT_EQ (left, juce::roundToInt ((float) start * tracks.stepWidth));
-        const juce::Rectangle<int> shown (left, 0, juce::roundToInt (16.0f * tracks.stepWidth), tracks.getHeight());
-        const auto image = tracks.createComponentSnapshot (shown, true, 1.0f);
+        return std::abs ((int) c.getRed() - (int) mark.getRed()) < 24 && std::abs ((int) c.getGreen() - (int) mark.getGreen()) < 24
+               && std::abs ((int) c.getBlue() - (int) mark.getBlue()) < 24;
+    };
+    auto markPixelsIn = [&] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        int count = 0;
+        const auto a = area.getSmallestIntegerContainer().getIntersection (image.getBounds());
+        for (int y = a.getY(); y < a.getBottom(); ++y)
+            for (int x = a.getX(); x < a.getRight(); ++x)
+                count += isMark (image.getPixelAt (x, y)) ? 1 : 0;
+        return count;
+    };
 
-        // Pixels of a number (brighter than the boxes and lines) in a strip of the box row.
-        auto markPixelsIn = [&] (float x0, float x1)
+    const auto& tracks = view->tracks;
+    const float step = tracks.stepWidth;
+    const float gridX = (float) view->tracksViewport.getX();
+
+    // Scrolled by whole steps: a number sits on its bar line, except that a bar beginning at
+    // the page's right edge shows none there, and one beginning at its left edge shows whole,
+    // moved right.
+    for (int start : { 0, 4, 8, 16, 44, 48 })
+    {
+        SCOPED_TRACE (start);
+        view->scrollBar.setCurrentRangeStart ((double) start * step, juce::sendNotificationSync);
+        ASSERT_EQ (view->getFirstShownColumn(), start);
+        const auto image = render (*view);
+
+        // Nothing of a number over the step rows, and the set steps keep their colour.
+        EXPECT_EQ (markPixelsIn (image, view->tracksArea), 0);
+        EXPECT_EQ (markPixelsIn (image, view->accentArea), 0);
+
+        for (int column = start; column <= start + 16; ++column)
         {
-            int count = 0;
-            for (int x = juce::jmax (0, (int) x0); x < juce::jmin (image.getWidth(), (int) x1); ++x)
-                for (float dy = 1.0f; dy < tracks.rowHeight - 1.0f; dy += 1.0f)
-                    count += image.getPixelAt (x, (int) (boxTop + dy)).getBrightness() > line.getBrightness() + 0.2f ? 1 : 0;
-            return count;
-        };
-
-        const float width = (float) image.getWidth();
-        EXPECT_EQ (markPixelsIn (width - u - 1.0f, width), 0) << "no half number at the right edge, scrolled to " << start;
-
-        for (int column = start; column < start + 16; column += 4)
-        {
-            const float x = (float) (column - start) * tracks.stepWidth;
-            const bool bar = column > 0 && column % 16 == 0;
+            const float x = gridX + (float) (column - start) * step, u = 0.2f * step;
+            const bool bar = column > 0 && column % 8 == 0 && column < start + 16;
             const bool atLeftEdge = column == start;
-            const float from = atLeftEdge ? x : x - u, to = atLeftEdge ? x + 2.0f * u : x + u;
-            EXPECT_EQ (markPixelsIn (from, to) > 5, bar) << "column " << column << " scrolled to " << start;
+            const auto box = juce::Rectangle<float> (atLeftEdge ? x : x - u, strip.getY(), 2.0f * u, strip.getHeight());
+            EXPECT_EQ (markPixelsIn (image, box) > 3, bar) << "column " << column;
 
-            if (bar)
-                EXPECT_EQ (image.getPixelAt ((int) (from + 2.0f), (int) (boxTop + 2.0f)), line) << "box of column " << column;
+            if (column % 8 == 0 && column > start && column < start + 16)
+            {
+                const auto cell = juce::Point<float> (x + 0.5f * step, view->tracksArea.getBottom() - 0.5f * tracks.rowHeight);
+                EXPECT_EQ (image.getPixelAt ((int) cell.x, (int) cell.y), look.findColour (PatternEditorStyle::stepColourId))
+                    << "the cymbal step at " << column;
+            }
         }
     }
-
-    // Scrolled to the last bar, the box of bar 4 shows in the window.
-    view->scrollBar.setCurrentRangeStart (48.0 * view->tracks.stepWidth, juce::sendNotificationSync);
-    EXPECT_EQ (tracks.getX(), -juce::roundToInt (48.0 * view->tracks.stepWidth));
-    const auto shown = render (*view);
-    EXPECT_EQ (shown.getWidth(), view->getWidth());
 }
 
 struct RateCase

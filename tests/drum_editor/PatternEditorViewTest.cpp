@@ -381,4 +381,50 @@ TEST_F (PatternView, EveryRegistrationGoesWithTheView)
     testing_support::pumpMessages (20);
 }
 
+// While the page follows the playhead, a playhead off the shown page turns the page to it;
+// a page the user scrolled to while playing stays until the playhead comes back onto it or
+// playing starts again; without following the page never turns.
+TEST_F (PatternView, ThePageTurnsWithThePlayheadUnlessTheUserScrolledAway)
+{
+    f->pattern().setLength (32);
+    view().updateContentSize();
+    ASSERT_GT (view().tracks.stepWidth, 0.0f);
+
+    enum Kind { play, scroll, follow };
+    struct Event
+    {
+        Kind kind;
+        int value;      // the play step (-1 stopped), the column scrolled to, or following on (1) / off (0)
+        int firstShown; // the first column shown afterwards
+    };
+
+    const Event events[] = {
+        { follow, 1, 0 },
+        { play, 0, 0 },   { play, 15, 0 },  { play, 16, 16 }, { play, 31, 16 },
+        { play, 0, 0 },   // the loop starts again
+        { play, 3, 0 },   { scroll, 16, 16 }, { play, 10, 16 }, // scrolled away: the page stays
+        { play, 16, 16 }, // the playhead came onto the page: following again
+        { play, 0, 0 },   { play, -1, 0 },
+        { scroll, 16, 16 }, { play, 0, 0 }, // a page chosen while stopped gives way when playing starts
+        { scroll, 16, 16 }, { play, 20, 16 }, { scroll, 0, 0 }, { play, 21, 0 }, { play, 31, 0 },
+        { follow, 1, 16 }, // turning following on again shows the playhead
+        { follow, 0, 16 }, { play, 0, 16 }, { play, 5, 16 },
+    };
+
+    int i = 0;
+    for (const auto& e : events)
+    {
+        SCOPED_TRACE (i++);
+        if (e.kind == play)
+            view().setPlayStep (e.value);
+        else if (e.kind == scroll)
+            view().scrollBar.setCurrentRangeStart ((double) e.value * view().tracks.stepWidth, juce::sendNotificationSync);
+        else
+            view().setPageFollowsPlayhead (e.value != 0);
+
+        EXPECT_EQ (view().getFirstShownColumn(), e.firstShown);
+        EXPECT_EQ (view().tracks.getX(), -juce::roundToInt ((float) e.firstShown * view().tracks.stepWidth));
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "editor/AboutWindow.h"
 #include "editor/BasePluginEditor.h"
 #include "editor/HostAutomationWindow.h"
@@ -27,10 +29,35 @@ std::vector<Row> rowsOf (const HostAutomationWindow& w)
 }
 } // namespace
 
-TEST_F (SummaryTest, NothingAssignedGivesAnEmptyList)
+TEST_F (SummaryTest, NothingAssignedGivesAnEmptyListAndSaysSo)
 {
-    HostAutomationWindow w (engine);
-    EXPECT_TRUE (w.getEntries().isEmpty());
+    // Pixels lighter than the list's page in a band across its middle, beside the column lines.
+    auto textPixels = [] (HostAutomationWindow& w)
+    {
+        auto& container = w.getContainer();
+        const auto image = container.createComponentSnapshot (container.getLocalBounds(), true, 1.0f);
+        const auto page = image.getPixelAt (2, container.getHeight() / 2 + 20);
+        int count = 0;
+        for (int y = image.getHeight() / 2 - 12; y < image.getHeight() / 2 + 12; ++y)
+            for (int x = 10; x < image.getWidth() - 10; ++x)
+                if (std::abs (x - 305) > 3 && std::abs (image.getPixelAt (x, y).getBrightness() - page.getBrightness()) > 0.2f)
+                    ++count;
+        return count;
+    };
+
+    HostAutomationWindow empty (engine);
+    EXPECT_TRUE (empty.getEntries().isEmpty());
+    EXPECT_EQ (empty.getContainer().emptyText, HostAutomationWindow::emptyTextFor (engine));
+    EXPECT_TRUE (empty.getContainer().emptyText.startsWith ("No parameter has a MIDI controller"));
+    empty.setSize (700, 300);
+    EXPECT_GT (textPixels (empty), 40) << "the window says that nothing is assigned";
+
+    // With one assignment the list shows its row at the top, and nothing across the middle.
+    engine.getMidiControlMap().assign (param ("BD Tune"), 7);
+    HostAutomationWindow one (engine);
+    one.setSize (700, 300);
+    ASSERT_EQ (one.getEntries().size(), 1);
+    EXPECT_EQ (textPixels (one), 0);
 }
 
 TEST_F (SummaryTest, AutomatedFirstInSlotOrderThenMidiOnlyInControllerOrder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkinArt.h"
+#include "drum_editor/ProductPalette.h"
 
 // The product skin's drawings: one dark hardware look, drawn from vectors at every scale.
 // All sizes are design pixels; the scale turns them into skin pixels.
@@ -8,22 +9,22 @@ namespace SkinBuilder::ProductArt
 {
 namespace Colours
 {
-const juce::Colour chassis (0xff17191c);
-const juce::Colour panel (0xff202327);
-const juce::Colour panelLight (0xff2a2e33);
-const juce::Colour well (0xff111315);
-const juce::Colour edge (0xff3a3f46);
-const juce::Colour text (0xffe3e5e8);
-const juce::Colour textDim (0xff9aa0a8);
-const juce::Colour lcd (0xff0b0d0c);
-const juce::Colour lcdText (0xffffb347);
-const juce::Colour sequencer (0xffff8a2a);
-const juce::Colour bus1 (0xff38c8e0);
-const juce::Colour bus2 (0xffa0e048);
-const juce::Colour master (0xfff2c14e);
-const juce::Colour green (0xff4fe06a);
-const juce::Colour amber (0xffffb02e);
-const juce::Colour red (0xffff4a3a);
+const juce::Colour chassis (ProductPalette::chassis);
+const juce::Colour panel (ProductPalette::panel);
+const juce::Colour panelLight (ProductPalette::panelLight);
+const juce::Colour well (ProductPalette::well);
+const juce::Colour edge (ProductPalette::edge);
+const juce::Colour text (ProductPalette::text);
+const juce::Colour textDim (ProductPalette::textDim);
+const juce::Colour lcd (ProductPalette::lcd);
+const juce::Colour lcdText (ProductPalette::lcdText);
+const juce::Colour sequencer (ProductPalette::sequencer);
+const juce::Colour bus1 (ProductPalette::bus1);
+const juce::Colour bus2 (ProductPalette::bus2);
+const juce::Colour master (ProductPalette::master);
+const juce::Colour green (ProductPalette::green);
+const juce::Colour amber (ProductPalette::amber);
+const juce::Colour red (ProductPalette::red);
 } // namespace Colours
 
 // One accent per instrument, in instrument order.

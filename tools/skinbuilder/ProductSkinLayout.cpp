@@ -854,60 +854,85 @@ void buildEffectPanel (Context& ctx, Widgets& w, PanelBuilder& effectPanel, int 
     }
 }
 
-// A bus: its slot chain (type, active, levels), the selector under it, its output meter.
+// A bus: the lane of its effect-swap button, its slot chain (type, active, levels), the
+// selector under it and its output meter. The editor puts the swap button at a fixed offset
+// from the panel's top left (Alt: a larger one) and moves it along by one fifth of the
+// selector's width per slot, so each layout starts its panel where that button lands in the
+// lane: below the bus's title row, above the slot names.
+constexpr int busTitleHeight = 26;   // the title row the view draws over both layouts
+constexpr int swapLaneTop = 8 + busTitleHeight + 1;
+constexpr int busPanelInset = 6;     // the normal panel starts this far right of the bus section
+
+juce::Rectangle<int> busPanelArea (int b, bool alt)
+{
+    const int x = 8 + (b - 1) * 448;
+    const int top = swapLaneTop - (alt ? 22 : 4);   // the swap button's offsets: (22, 22) and (2, 4)
+    return alt ? juce::Rectangle<int> (x, top, 440, 320 - top) : juce::Rectangle<int> (x + busPanelInset, top, 440 - busPanelInset, 320 - top);
+}
+
 void buildBusPanel (Context& ctx, Widgets& w, PanelBuilder& bus, int b, bool alt)
 {
     auto& s = ctx.s;
     const auto accent = busAccent (b);
     const auto suffix = alt ? juce::String (" Alt") : juce::String();
     const auto prefix = "Bus " + juce::String (b);
-    const int bw = bus.width(), bh = bus.height();
-    bus.decor ([bw, bh, accent, b, alt] (juce::Graphics& g, const Scale& sc)
+    const int ox = alt ? 0 : busPanelInset;                 // shifts x from the section's frame into this panel
+    const int lane = alt ? 22 : 4;                          // the swap button's top in this panel
+    const int wellTop = lane + 23, slotH = alt ? 44 : 56;
+    const int meterY = wellTop + (alt ? 24 : 26);
+    bus.decor ([=] (juce::Graphics& g, const Scale& sc)
     {
-        section (g, sc, { 0, 0, bw, bh }, "Bus " + juce::String (b) + (alt ? " inserts" : " insert FX"), accent);
-        well (g, sc, { 8, 32, 404, alt ? 48 : 64 }, 4.0f);
-        well (g, sc, { 416, 32, 20, alt ? 48 : 64 }, 3.0f);
+        // The lane: a lighter rail as wide as the slots under it, so the dark swap arrows show
+        // wherever they stop.
+        const auto rail = juce::Rectangle<float> (sc.f ((float) (8 - ox)), sc.f ((float) (lane - 1)), sc.f (404.0f), sc.f (22.0f));
+        g.setColour (Colours::textDim.withAlpha (0.5f));
+        g.fillRoundedRectangle (rail, sc.f (4.0f));
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.drawRoundedRectangle (rail.reduced (sc.f (0.5f)), sc.f (4.0f), sc.f (1.0f));
+        well (g, sc, { 8 - ox, wellTop, 404, slotH }, 4.0f);
+        well (g, sc, { 416 - ox, wellTop, 20, slotH }, 3.0f);
     });
 
-    const int slotH = alt ? 48 : 64;
     for (int p = 1; p <= 5; ++p)
     {
         const auto slot = prefix + " Slot " + juce::String (p);
-        const int x = 12 + (p - 1) * 80;
-        bus.contract (slot + " Type" + suffix, x, 36, w.ctx.images.use ("slot-type-dark_10.png", [&]
+        const int x = 12 + (p - 1) * 80 - ox;
+        bus.contract (slot + " Type" + suffix, x, wellTop + (alt ? 3 : 4), w.ctx.images.use ("slot-type-dark_10.png", [&]
         {
             juce::StringArray names { "Dist", "EQ 1", "EQ 2", "Delay", "Reverb", "Chorus", "Crusher", "Dyn 1", "Dyn 2", "Filter" };
             return labelStrip (s, 72, 18, names, Colours::textDim, false, 10.5f);
         }));
-        bus.contract (slot + " Active" + suffix, x, alt ? 58 : 62, w.buttonImage (40, 18, ButtonKind::toggle, "ON", accent, 10.0f));
-        bus.contract (slot + " VU L" + suffix, x + 52, alt ? 58 : 58, w.ctx.images.use ("slot-meter-" + juce::String (slotH - 28) + "_9.png",
-                                                                             [&] { return slotMeter (s, 7, slotH - 28, PS::Frames::slotMeter); }));
-        bus.contract (slot + " VU R" + suffix, x + 61, alt ? 58 : 58, w.ctx.images.use ("slot-meter-" + juce::String (slotH - 28) + "_9.png",
-                                                                             [&] { return slotMeter (s, 7, slotH - 28, PS::Frames::slotMeter); }));
+        bus.contract (slot + " Active" + suffix, x, meterY + (alt ? 0 : 4), w.buttonImage (40, 18, ButtonKind::toggle, "ON", accent, 10.0f));
+        const int meterH = slotH - 28;
+        bus.contract (slot + " VU L" + suffix, x + 52, meterY, w.ctx.images.use ("slot-meter-" + juce::String (meterH) + "_9.png",
+                                                                             [&] { return slotMeter (s, 7, meterH, PS::Frames::slotMeter); }));
+        bus.contract (slot + " VU R" + suffix, x + 61, meterY, w.ctx.images.use ("slot-meter-" + juce::String (meterH) + "_9.png",
+                                                                             [&] { return slotMeter (s, 7, meterH, PS::Frames::slotMeter); }));
     }
 
-    const int selectorY = alt ? 84 : 100;
-    bus.contract (prefix + " Selector" + suffix, 8, selectorY, w.ctx.images.use ("selector-" + hex (accent) + "_5.png",
+    const int selectorY = wellTop + slotH + 4;
+    bus.contract (prefix + " Selector" + suffix, 8 - ox, selectorY, w.ctx.images.use ("selector-" + hex (accent) + "_5.png",
                                                                            [&] { return selector (s, 404, 16, 5, accent); }))
        .set ("style", "Horizontal");
 
-    if (! alt)
-        for (int l = 1; l <= 5; ++l)
-        {
-            const auto img = w.meterImage (6, 10, Widgets::meterColour (l - 1, 5));
-            bus.contract (prefix + " VU Led " + juce::String (l) + "L", 418, 36 + (5 - l) * 12, img);
-            bus.contract (prefix + " VU Led " + juce::String (l) + "R", 427, 36 + (5 - l) * 12, img);
-        }
+    // The bus's output meter, in both layouts.
+    const int ledH = alt ? 7 : 9, ledStep = alt ? 8 : 10;
+    for (int l = 1; l <= 5; ++l)
+    {
+        const auto img = w.meterImage (6, ledH, Widgets::meterColour (l - 1, 5));
+        bus.contract (prefix + " VU Led " + juce::String (l) + "L" + suffix, 418 - ox, wellTop + 4 + (5 - l) * ledStep, img);
+        bus.contract (prefix + " VU Led " + juce::String (l) + "R" + suffix, 427 - ox, wellTop + 4 + (5 - l) * ledStep, img);
+    }
 
     if (b == 1 && ! alt)
     {
-        PanelBuilder setup (ctx, "Bus 1 Setup Panel", { 8, 124, 424, 180 }, false);
+        PanelBuilder setup (ctx, "Bus 1 Setup Panel", { 8 - ox, selectorY + 20, 424, 178 }, false);
         setup.decor ([] (juce::Graphics& g, const Scale& sc)
         {
-            section (g, sc, { 0, 0, 424, 180 }, "Bus setup", Colours::bus1);
+            section (g, sc, { 0, 0, 424, 178 }, "Bus setup", Colours::bus1);
         });
-        setup.caption ("Click a slot above to choose the effect it holds;", { 16, 60, 392, 18 }, 12.0f, Colours::text, juce::Justification::centred, false);
-        setup.caption ("drag the selector to move it along the chain.", { 16, 80, 392, 18 }, 12.0f, Colours::text, juce::Justification::centred, false);
+        setup.caption ("Click a slot name above to choose the effect it holds.", { 16, 60, 392, 18 }, 12.0f, Colours::text, juce::Justification::centred, false);
+        setup.caption ("Then drag the bar below the slots to move it in the chain.", { 16, 80, 392, 18 }, 12.0f, Colours::text, juce::Justification::centred, false);
         bus.addPanel (setup);
     }
 }
@@ -916,21 +941,28 @@ void masterBusView (Context& ctx, PanelBuilder& view, Widgets& w)
 {
     auto& s = ctx.s;
     // Buses with their Alt twins; the normal effect panels lie over them in this view.
-    const Cells normal { 60, 74, 36 }, large { 60, 84, 44 };
+    const Cells normal { 60, 74, 36 }, large { 60, 80, 44 };
     for (int b = 1; b <= 2; ++b)
     {
         const int x = 8 + (b - 1) * 448;
-        PanelBuilder bus (ctx, "Bus " + juce::String (b) + " Panel", { x, 8, 440, 312 }, false);
+        // One frame and title for both layouts of the bus.
+        view.decor ([x, b] (juce::Graphics& g, const Scale& sc)
+        {
+            section (g, sc, { x, 8, 440, 312 }, "Bus " + juce::String (b) + " insert FX", busAccent (b));
+        });
+        PanelBuilder bus (ctx, "Bus " + juce::String (b) + " Panel", busPanelArea (b, false), false);
         buildBusPanel (ctx, w, bus, b, false);
         view.addPanel (bus);
 
-        PanelBuilder alt (ctx, "Bus " + juce::String (b) + " Panel Alt", { x, 8, 440, 312 }, false);
+        const auto altArea = busPanelArea (b, true);
+        PanelBuilder alt (ctx, "Bus " + juce::String (b) + " Panel Alt", altArea, false);
         buildBusPanel (ctx, w, alt, b, true);
         for (int e = 0; e < 10; ++e)
         {
             if (PS::homeBusOfEffect (e) != b)
                 continue;
-            PanelBuilder effect (ctx, PS::effectNames()[e] + " Panel Alt", { 8, 108, 424, 196 }, false);
+            // Under the selector (which ends 109 down the Alt panel), down to the frame's bottom margin.
+            PanelBuilder effect (ctx, PS::effectNames()[e] + " Panel Alt", { 8, 113, 424, 316 - altArea.getY() - 113 }, false);
             buildEffectPanel (ctx, w, effect, e, large, true);
             alt.addPanel (effect);
         }
@@ -946,7 +978,8 @@ void masterBusView (Context& ctx, PanelBuilder& view, Widgets& w)
     for (int e = 0; e < 10; ++e)
     {
         const int x = 8 + (PS::homeBusOfEffect (e) - 1) * 448;
-        PanelBuilder effect (ctx, PS::effectNames()[e] + " Panel", { x + 8, 8 + 124, 424, 180 }, false);
+        const auto busArea = busPanelArea (PS::homeBusOfEffect (e), false);
+        PanelBuilder effect (ctx, PS::effectNames()[e] + " Panel", { x + 8, busArea.getY() + 107, 424, 178 }, false);
         buildEffectPanel (ctx, w, effect, e, normal, false);
         view.addPanel (effect);
     }
