@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the engine, dsp, render-tool, widgets, editor, drum-machine editor and
-# browser tests under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
+# browser tests, and the content tests of hostile package archives, under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
 # own (default: build-sanitize next to the sources). Every program runs even when an earlier one
 # fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
@@ -22,7 +22,9 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 # The engine and dsp tests and the render tool's open no windows; the rest share the display.
 headless="test_dsp test_tools"
 windowed="test_widgets test_editor test_browser test_drum_editor"
-programs="test_engine $headless $windowed"
+programs="test_engine test_content $headless $windowed"
+# Of the content tests, those that read hostile package archives (names, shared data, totals).
+content_filter="ZipDirectoryCheck.*:HostilePackageArchive.*:PackageStreamVerifier.*"
 host_tools="${BRUMVELT_HOST_TOOLS_DIR:-}"
 tools=""
 [ -n "$host_tools" ] && tools="brumvelt_packer brumvelt_skinbuilder"
@@ -67,6 +69,7 @@ done
 for p in $headless; do
     start "$p" "$out/tests/$p" "$@"
 done
+start "test_content (hostile package archives)" "$out/tests/test_content" --gtest_filter="$content_filter" "$@"
 if [ -n "$host_tools" ]; then
     start "the packer and the skin builder" sh "$src/tests/tools/check_tools_match.sh" "$out" "$host_tools"
 fi
