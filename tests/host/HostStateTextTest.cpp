@@ -72,3 +72,72 @@ TEST (HostLv2StateText, HostileStateTextsAreRefusedAndTheInstanceRunsOn)
 
     plugin->releaseResources();
 }
+
+// A VST3 host hands the component's state back as the bytes it saved. Whatever those bytes
+// are, the restore refuses them: the instance keeps its state and goes on running.
+TEST (HostVst3StateChunk, HostileChunksAreRefusedAndTheInstanceRunsOn)
+{
+    juce::PluginDescription desc;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin ("VST3", desc, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const int blockSize = 256;
+    plugin->prepareToPlay (48000.0, blockSize);
+
+    // JUCE's VST3 host keeps the component's bytes as base64 text in an XML document.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("IComponent"), nullptr);
+
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (chunk.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText()));
+    ASSERT_GT (chunk.getSize(), 8u);
+
+    auto withLength = [&] (juce::uint32 length)
+    {
+        auto block = chunk;
+        const auto le = juce::ByteOrder::swapIfBigEndian (length);
+        std::memcpy (static_cast<char*> (block.getData()) + 4, &le, 4);
+        return block;
+    };
+
+    const char* const text = "VC2!\x05\0\0\0<a/>";
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "text length of 2 GB", withLength (0x7fffffffu) },
+        { "negative text length", withLength (0xffffffffu) },
+        { "text length past the block", withLength ((juce::uint32) chunk.getSize()) },
+        { "cut in half", juce::MemoryBlock (chunk.getData(), chunk.getSize() / 2) },
+        { "only the header", juce::MemoryBlock (chunk.getData(), 8) },
+        { "another document", juce::MemoryBlock (text, 13) },
+        { "one byte", juce::MemoryBlock (text, 1) },
+    };
+
+    const auto before = saved;
+
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE (what);
+        auto hostile = *document;
+        hostile.getChildByName ("IComponent")->deleteAllTextElements();
+        hostile.getChildByName ("IComponent")->addTextElement (bytes.toBase64Encoding());
+        hostile.deleteAllChildElementsWithTagName ("IEditController");
+
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (hostile, data);
+        plugin->setStateInformation (data.getData(), (int) data.getSize());
+
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        EXPECT_EQ (after, before);
+
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 0);
+        plugin->processBlock (buffer, midi);
+    }
+
+    plugin->releaseResources();
+}
