@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-using content_test::otherKeys;
 using content_test::testKeys;
 
 namespace
@@ -194,7 +193,8 @@ TEST (PackageStreamVerifier, OpensTheSignatureBeforeHashing)
 {
     const juce::String data ("the signed content");
     const auto signature = PackageSignature::sign (data.toRawUTF8(), data.getNumBytesAsUTF8(), testKeys().privateKey);
-    const auto foreign = PackageSignature::sign (data.toRawUTF8(), data.getNumBytesAsUTF8(), otherKeys().privateKey);
+    // Another key's signature opens to noise under this key, as one changed in a digit does.
+    const auto foreign = signature.dropLastCharacters (1) + (signature.endsWithChar ('1') ? "2" : "1");
 
     struct Case
     {
@@ -206,7 +206,7 @@ TEST (PackageStreamVerifier, OpensTheSignatureBeforeHashing)
     const Case cases[] {
         { "signed with this key", signature, testKeys().publicKey, data, true, true },
         { "other data under a good signature", signature, testKeys().publicKey, "other content", true, false },
-        { "signed with another key", foreign, testKeys().publicKey, data, false, false },
+        { "signed with another key, or changed", foreign, testKeys().publicKey, data, false, false },
         { "not hexadecimal", "not a signature", testKeys().publicKey, data, false, false },
         { "empty", {}, testKeys().publicKey, data, false, false },
         { "one", "1", testKeys().publicKey, data, false, false },

@@ -69,7 +69,6 @@ done
 for p in $headless; do
     start "$p" "$out/tests/$p" "$@"
 done
-start "test_content (hostile package archives)" "$out/tests/test_content" --gtest_filter="$content_filter" "$@"
 if [ -n "$host_tools" ]; then
     start "the packer and the skin builder" sh "$src/tests/tools/check_tools_match.sh" "$out" "$host_tools"
 fi
@@ -79,6 +78,9 @@ for p in $windowed; do
     echo "== $p"
     "$out/tests/$p" "$@" || failed="$failed $p"
 done
+# After test_widgets, whose first run makes the test key these sign with (slow under the sanitizers).
+echo "== test_content (hostile package archives)"
+"$out/tests/test_content" --gtest_filter="$content_filter" "$@" || failed="$failed test_content"
 
 i=0
 while [ "$i" -lt "$background" ]; do
