@@ -65,7 +65,7 @@ TEST (ZipDirectoryCheck, RefusesBadNamesSharedDataAndOversizedTotals)
     };
 
     const Case cases[] {
-        { "an archive the package writer makes", PackageWriter::buildArchive ({ { "a.txt", textData ("a") }, { juce::String::fromUTF8 ("\xc3\x9cn\xc3\xafcode/\xc3\x9f.txt"), textData ("b") } }), -1, -1, true },
+        { "an archive the package writer makes", PackageWriter::buildArchive ({ { "a.txt", textData ("a") }, { juce::String::fromUTF8 ("\xc3\x9c" "n" "\xc3\xaf" "code/" "\xc3\x9f" ".txt"), textData ("b") } }), -1, -1, true },
         { "written byte by byte", raw_zip::build (ordinaryEntries()), -1, -1, true },
         { "a name ending in byte FF", withName ("image.png\xff"), -1, -1, false },
         { "an overlong NUL inside a name", withName ("a\xc0\x80" "b.png"), -1, -1, false },
