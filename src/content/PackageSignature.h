@@ -27,7 +27,7 @@ juce::String sign (const void* data, size_t numBytes, const juce::String& privat
 // Checks the signature text ("hash" entry) of the data against a public key text.
 bool verify (const juce::String& signatureText, const void* data, size_t numBytes, const juce::String& publicKey);
 
-// The same check for data that arrives in pieces. The signature is opened with the key first:
+// The same check for data that arrives bit by bit. The signature is opened with the key first:
 // one that holds no SHA-256 digest under this key (unsigned, or signed with another key) is
 // refused before any data is read or hashed.
 class StreamVerifier
@@ -41,7 +41,7 @@ public:
 
     void update (const void* data, size_t numBytes);
 
-    // After the last piece: true when the data hashed is the data signed.
+    // After the last bytes: true when the data hashed is the data signed.
     bool matches();
 
 private:

@@ -219,7 +219,7 @@ TEST (PackageStreamVerifier, OpensTheSignatureBeforeHashing)
         PackageSignature::StreamVerifier verifier (c.signature, c.key);
         EXPECT_EQ (verifier.canMatch(), c.canMatch);
 
-        // In pieces, as a stream hands them over.
+        // Bit by bit, as a stream hands them over.
         const auto* text = c.hashed.toRawUTF8();
         const auto size = c.hashed.getNumBytesAsUTF8();
         verifier.update (text, 3);
