@@ -25,6 +25,52 @@ juce_add_plugin(BrumveltPlugin
 set(BV_LV2_URI "https://www.k48group.com/plugins/brumvelt2")
 target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI}")
 
+# JUCE's LV2 and VST3 wrappers are built from Debian's source with one small patch each
+# (patches/): the LV2 one checks a state string's declared size against the state cap before
+# anything is allocated; both keep exceptions from leaving their host callbacks. The patched
+# copies live in the build folder and the format targets compile them instead of the installed
+# files.
+get_target_property(BV_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(BV_JUCE_CLIENT_DIR "${BV_JUCE_MODULES}/juce_audio_plugin_client")
+set(BV_JUCE_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched")
+find_program(BV_PATCH_PROGRAM patch REQUIRED)
+# The wrappers include the module's utility headers by relative path.
+file(COPY "${BV_JUCE_CLIENT_DIR}/utility" DESTINATION "${BV_JUCE_PATCHED}")
+
+# bv_patch_juce_wrapper(<format> <wrapper file under the module> <patch>)
+function(bv_patch_juce_wrapper format wrapper patch)
+    set(patch "${CMAKE_CURRENT_SOURCE_DIR}/patches/${patch}")
+    set(staging "${BV_JUCE_PATCHED}/staging-${format}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${BV_JUCE_CLIENT_DIR}/${wrapper}")
+
+    get_filename_component(folder "${wrapper}" DIRECTORY)
+    file(REMOVE_RECURSE "${staging}")
+    file(MAKE_DIRECTORY "${staging}/${folder}" "${BV_JUCE_PATCHED}/${folder}")
+    file(COPY_FILE "${BV_JUCE_CLIENT_DIR}/${wrapper}" "${staging}/${wrapper}")
+    execute_process(
+        COMMAND "${BV_PATCH_PROGRAM}" --batch --forward --silent -p1 -i "${patch}"
+        WORKING_DIRECTORY "${staging}"
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${patch} does not apply to ${BV_JUCE_CLIENT_DIR}/${wrapper}")
+    endif()
+    # Copied only when changed, so a reconfigure does not rebuild the wrapper.
+    file(COPY_FILE "${staging}/${wrapper}" "${BV_JUCE_PATCHED}/${wrapper}" ONLY_IF_DIFFERENT)
+    set(unit "juce_audio_plugin_client_${format}.cpp")
+    file(COPY_FILE "${BV_JUCE_CLIENT_DIR}/${unit}" "${BV_JUCE_PATCHED}/${unit}" ONLY_IF_DIFFERENT)
+
+    get_target_property(sources juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE ".*/juce_audio_plugin_client_${format}\\.cpp$" "${BV_JUCE_PATCHED}/${unit}")
+    set_property(TARGET juce_audio_plugin_client_${format} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
+bv_patch_juce_wrapper(LV2 LV2/juce_LV2_Client.cpp juce-lv2-client-state.patch)
+bv_patch_juce_wrapper(VST3 VST3/juce_VST3_Wrapper.cpp juce-vst3-wrapper-exceptions.patch)
+
+# The state cap the patched wrapper applies: PluginAudioProcessor::maxStateChunkBytes (checked
+# where the plug-in entry is compiled).
+target_compile_definitions(BrumveltPlugin PUBLIC JUCE_LV2_MAX_STATE_BYTES=67108873)
+
 target_sources(BrumveltPlugin PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src/PluginEntry.cpp")
 target_link_libraries(BrumveltPlugin PUBLIC brumvelt_all)
 

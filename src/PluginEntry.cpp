@@ -3,6 +3,10 @@
 #include "drum_editor/DrumMachineEditor.h"
 #include "BrumveltReadings.h"
 
+// The LV2 wrapper refuses a state string declaring more than this before it allocates.
+static_assert (JUCE_LV2_MAX_STATE_BYTES == PluginAudioProcessor::maxStateChunkBytes,
+               "JUCE_LV2_MAX_STATE_BYTES (cmake/BrumveltPlugin.cmake) must follow the state cap");
+
 namespace
 {
 std::unique_ptr<EditorHandle> makeEditor (BasePlugin& engine)

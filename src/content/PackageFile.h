@@ -24,6 +24,8 @@ class PackageFile
 public:
     static constexpr juce::int64 maxContentBytes = 256 * 1024 * 1024;
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+    // All inner entries together, as their sizes are stated (each is read no further).
+    static constexpr juce::int64 maxInflatedBytes = 256 * 1024 * 1024;
     static const juce::String descriptorEntryName;   // "__desc__"
 
     // Verifies with the current package key (see getPackageKey).

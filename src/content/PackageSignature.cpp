@@ -3,6 +3,7 @@
 #include <gmp.h>
 #include <nettle/sha2.h>
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -198,24 +199,81 @@ juce::String sign (const void* data, size_t numBytes, const juce::String& privat
 
 bool verify (const juce::String& signatureText, const void* data, size_t numBytes, const juce::String& publicKey)
 {
+    StreamVerifier verifier (signatureText, publicKey);
+
+    if (! verifier.canMatch())
+        return false;
+
+    verifier.update (data, numBytes);
+    return verifier.matches();
+}
+
+struct StreamVerifier::Hash
+{
+    sha256_ctx context;
+};
+
+StreamVerifier::StreamVerifier (const juce::String& signatureText, const juce::String& publicKey)
+    : hash (std::make_unique<Hash>())
+{
+    sha256_init (&hash->context);
+
     juce::BigInteger e, n;
 
     if (! parseKey (publicKey, e, n))
-        return false;
+        return;
 
     const auto text = signatureText.trim();
+    const int k = modulusBytes (n);
 
-    if (! isHexText (text) || text.length() > 2 * modulusBytes (n) + 2)
-        return false;
+    if (! isHexText (text) || text.length() > 2 * k + 2)
+        return;
 
     juce::BigInteger s;
     s.parseString (text, 16);
 
     if (s.isZero() || s.compareAbsolute (n) >= 0)
+        return;
+
+    // The encoded message is 00 01, at least eight FF bytes, 00, the digest's DER prefix and
+    // the digest; anything else is no signature of a digest under this key.
+    const auto digestInfoBytes = (int) std::strlen (sha256DigestInfoPrefix) / 2 + SHA256_DIGEST_SIZE;
+    const int padBytes = k - 3 - digestInfoBytes;
+
+    if (padBytes < 8)
+        return;
+
+    const auto message = modPow (s, e, n).toString (16).paddedLeft ('0', 2 * k);
+    const auto framing = "0001" + juce::String::repeatedString ("ff", padBytes) + "00" + sha256DigestInfoPrefix;
+
+    if (message.length() != 2 * k || ! message.startsWithIgnoreCase (framing))
+        return;
+
+    const auto digestText = message.getLastCharacters (2 * SHA256_DIGEST_SIZE);
+
+    for (int i = 0; i < SHA256_DIGEST_SIZE; ++i)
+        signedDigest[(size_t) i] = (juce::uint8) digestText.substring (2 * i, 2 * i + 2).getHexValue32();
+
+    opened = true;
+}
+
+StreamVerifier::~StreamVerifier() = default;
+
+void StreamVerifier::update (const void* data, size_t numBytes)
+{
+    if (opened && numBytes > 0)
+        sha256_update (&hash->context, numBytes, static_cast<const uint8_t*> (data));
+}
+
+bool StreamVerifier::matches()
+{
+    if (! opened)
         return false;
 
-    const auto em = encodeDigest (data, numBytes, n);
-    return ! em.isZero() && modPow (s, e, n) == em;
+    std::array<juce::uint8, SHA256_DIGEST_SIZE> digest {};
+    sha256_digest (&hash->context, digest.size(), digest.data());
+    opened = false;
+    return digest == signedDigest;
 }
 
 bool generateKeyPair (juce::String& publicKey, juce::String& privateKey, int modulusBits)

@@ -92,17 +92,46 @@ void PluginAudioProcessor::releaseResources()
     engine->releaseFromHost();
 }
 
+// Host calls arrive through C interfaces: no exception may leave them. A block that fails
+// plays silence; a save that fails hands back nothing rather than half a chunk; a restore
+// that fails keeps the state the instance had.
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    engine->processHostBlock (buffer, midi, false);
+    try
+    {
+        engine->processHostBlock (buffer, midi, false);
+    }
+    catch (...)
+    {
+        buffer.clear();
+    }
 }
 
 void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    engine->processHostBlock (buffer, midi, true);
+    try
+    {
+        engine->processHostBlock (buffer, midi, true);
+    }
+    catch (...)
+    {
+        buffer.clear();
+    }
 }
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    try
+    {
+        writeStateChunk (dest);
+    }
+    catch (...)
+    {
+        dest.reset();
+    }
+}
+
+void PluginAudioProcessor::writeStateChunk (juce::MemoryBlock& dest)
 {
     std::unique_ptr<juce::XmlElement> state;
 
@@ -136,8 +165,9 @@ std::unique_ptr<juce::XmlElement> PluginAudioProcessor::parseStateChunk (const v
 
     const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    // The text must lie wholly inside the block: a truncated chunk restores nothing.
-    if (length <= 0 || length > size - 8)
+    // The text must lie wholly inside the block (a truncated chunk restores nothing) and
+    // within the state cap before a byte of it is copied.
+    if (length <= 0 || length > size - 8 || length > BoundedXml::maxStateBytes)
         return {};
 
     return BasePlugin::parseUntrustedXml (juce::String::fromUTF8 (bytes + 8, length));
@@ -145,9 +175,15 @@ std::unique_ptr<juce::XmlElement> PluginAudioProcessor::parseStateChunk (const v
 
 void PluginAudioProcessor::setStateInformation (const void* data, int size)
 {
-    if (size > 1)
-        if (auto xml = parseStateChunk (data, size))
-            engine->setStateFromXml (*xml);
+    try
+    {
+        if (size > 1)
+            if (auto xml = parseStateChunk (data, size))
+                engine->setStateFromXml (*xml);
+    }
+    catch (...)
+    {
+    }
 
     ++engine->numStateRestores;
 }

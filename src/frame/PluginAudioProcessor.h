@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "frame/Brumvelt.h"
+#include "parameters/BoundedXml.h"
 
 // The host-facing adapter: owns the instance's engine and forwards host calls to it.
 class PluginAudioProcessor : public juce::AudioProcessor
@@ -48,6 +49,11 @@ public:
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void*, int) override;
 
+    // The largest chunk a restore accepts: the header ("VC2!" and the text's length), the
+    // text within the state cap and its terminating NUL. The LV2 wrapper refuses a declared
+    // size beyond this before it allocates anything.
+    static constexpr juce::int64 maxStateChunkBytes = 8 + BoundedXml::maxStateBytes + 1;
+
     // Reads JUCE's binary XML chunk, refusing anything malformed; null when it does not parse.
     static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int size);
 
@@ -83,6 +89,7 @@ public:
 
 private:
     static BusesProperties busesFor (WrapperType);
+    void writeStateChunk (juce::MemoryBlock&);
     void updateLatency();
 
     std::unique_ptr<Brumvelt> engine;

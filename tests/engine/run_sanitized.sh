@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the engine, dsp, render-tool, widgets, editor, drum-machine editor and
-# browser tests under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
+# browser tests, and the content tests of hostile package archives, under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
 # own (default: build-sanitize next to the sources). Every program runs even when an earlier one
 # fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
@@ -22,7 +22,9 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 # The engine and dsp tests and the render tool's open no windows; the rest share the display.
 headless="test_dsp test_tools"
 windowed="test_widgets test_editor test_browser test_drum_editor"
-programs="test_engine $headless $windowed"
+programs="test_engine test_content $headless $windowed"
+# Of the content tests, those that read hostile package archives (names, shared data, totals).
+content_filter="ZipDirectoryCheck.*:HostilePackageArchive.*:PackageStreamVerifier.*"
 host_tools="${BRUMVELT_HOST_TOOLS_DIR:-}"
 tools=""
 [ -n "$host_tools" ] && tools="brumvelt_packer brumvelt_skinbuilder"
@@ -76,6 +78,9 @@ for p in $windowed; do
     echo "== $p"
     "$out/tests/$p" "$@" || failed="$failed $p"
 done
+# After test_widgets, whose first run makes the test key these sign with (slow under the sanitizers).
+echo "== test_content (hostile package archives)"
+"$out/tests/test_content" --gtest_filter="$content_filter" "$@" || failed="$failed test_content"
 
 i=0
 while [ "$i" -lt "$background" ]; do

@@ -1,4 +1,6 @@
 #include "SkinTestSupport.h"
+#include "BrumveltBinaryData.h"
+#include "support/RawZip.h"
 #include "widgets/ImageStrip.h"
 #include "widgets/Include.h"
 #include "widgets/Panel.h"
@@ -279,5 +281,187 @@ TEST_F (HostileSkin, HostileDescriptionsAreRefused)
         SCOPED_TRACE (c.what);
         PackageSkin skin (writeSkin ({ entry ("main.k48gui", c.bytes) }, "hostile.k48skin"), nullptr);
         EXPECT_EQ (skin.loadDescriptionTree ({}).isValid(), ! c.refused);
+    }
+}
+
+namespace
+{
+// The bundled font with its table directory and character map edited.
+struct FontTables
+{
+    juce::MemoryBlock data { BrumveltData::FontBold_ttf, (size_t) BrumveltData::FontBold_ttfSize };
+
+    juce::uint8* bytes() { return static_cast<juce::uint8*> (data.getData()); }
+
+    // The directory record of this table; null when there is none.
+    juce::uint8* record (const char* tag)
+    {
+        const int numTables = (bytes()[4] << 8) | bytes()[5];
+
+        for (int i = 0; i < numTables; ++i)
+            if (auto* r = bytes() + 12 + 16 * i; std::memcmp (r, tag, 4) == 0)
+                return r;
+
+        return nullptr;
+    }
+
+    void rename (const char* tag, const char* newTag)
+    {
+        if (auto* r = record (tag))
+            std::memcpy (r, newTag, 4);
+    }
+
+    // Calls edit (platform, encoding, offset) on every encoding record of the character map.
+    template <typename Edit>
+    void editCharacterMap (Edit&& edit)
+    {
+        auto* r = record ("cmap");
+        ASSERT_NE (r, nullptr);
+        auto* table = bytes() + juce::ByteOrder::bigEndianInt (r + 8);
+        const int numSubtables = (table[2] << 8) | table[3];
+
+        for (int i = 0; i < numSubtables; ++i)
+            edit (table + 4 + 8 * i, table + 6 + 8 * i, table + 8 + 8 * i);
+    }
+};
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+void put16 (juce::uint8* p, int v) { p[0] = (juce::uint8) (v >> 8); p[1] = (juce::uint8) v; }
+} // namespace
+
+// JUCE draws with the first character map when a font has no Unicode one, and reads a null
+// map when the font has none: a skin font is used only with a Unicode character map of its
+// own. Anything else draws with the default font.
+TEST_F (HostileSkin, FontsWithoutAUnicodeCharacterMapAreNotUsed)
+{
+    FontTables withoutMap;
+    withoutMap.rename ("cmap", "zcmp");
+    withoutMap.rename ("post", "zpst");
+
+    FontTables macOnly;
+    macOnly.editCharacterMap ([] (juce::uint8* platform, juce::uint8* encoding, juce::uint8*) { put16 (platform, 1); put16 (encoding, 0); });
+
+    FontTables symbolOnly;
+    symbolOnly.editCharacterMap ([] (juce::uint8* platform, juce::uint8* encoding, juce::uint8*) { put16 (platform, 3); put16 (encoding, 0); });
+
+    FontTables mapOutsideItsTable;
+    mapOutsideItsTable.editCharacterMap ([] (juce::uint8*, juce::uint8*, juce::uint8* offset) { put16 (offset, 0x7fff); put16 (offset + 2, 0); });
+
+    FontTables windowsUnicode;
+    windowsUnicode.editCharacterMap ([] (juce::uint8* platform, juce::uint8* encoding, juce::uint8*) { put16 (platform, 3); put16 (encoding, 1); });
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        bool usable;
+    };
+
+    const Case cases[] {
+        { "intact.ttf", FontTables().data, true },
+        { "windows_unicode.ttf", windowsUnicode.data, true },
+        { "no_character_map.ttf", withoutMap.data, false },
+        { "mac_roman_only.ttf", macOnly.data, false },
+        { "symbol_only.ttf", symbolOnly.data, false },
+        { "map_outside_table.ttf", mapOutsideItsTable.data, false },
+    };
+
+    std::vector<PackageWriter::Entry> entries;
+    for (const auto& c : cases)
+        entries.push_back (entry (c.name, c.data));
+
+    PackageSkin skin (writeSkin (entries), nullptr);
+    const juce::Font defaultFont;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto font = skin.getTypeface (c.name);
+        EXPECT_EQ (font.getTypefaceName(), c.usable ? juce::String ("DejaVu Sans") : defaultFont.getTypefaceName());
+
+        // Drawn with, whatever it is.
+        EXPECT_GT (font.getStringWidthFloat ("Kick 1"), 0.0f);
+        juce::Image image (juce::Image::ARGB, 64, 16, true);
+        juce::Graphics g (image);
+        g.setFont (font);
+        g.drawText ("Kick 1", image.getBounds(), juce::Justification::centred);
+    }
+}
+
+namespace
+{
+// An ordinary skin's entries as raw archive entries: a description and an image.
+std::vector<raw_zip::Entry> rawSkinEntries()
+{
+    const auto text = description ("<Panel name=\"root\" w=\"40\" h=\"30\" background=\"back.png\"/>");
+    return { { "main.k48gui", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) },
+             { "back.png", pngBlock (8, 8) } };
+}
+} // namespace
+
+// Skins signed by their author are input all the same. A skin whose archive has an entry name
+// that is not UTF-8, or many entries over one deflated block, or entries stating more than a
+// skin may inflate in all, is refused whole before any entry is read: it lists nothing, like an
+// unreadable one, and its file stays as it was.
+TEST_F (HostileSkin, HostileArchivesInsideSignedSkinsAreRefusedWhole)
+{
+    juce::MemoryBlock zeros;
+    zeros.setSize ((size_t) 8 << 20, true);
+
+    std::vector<raw_zip::Alias> aliases;
+    for (int i = 0; i < 2000; ++i)
+        aliases.push_back ({ "frame" + std::to_string (i) + ".png", 2 });
+
+    auto withBlock = rawSkinEntries();
+    withBlock.push_back ({ "block.png", zeros });
+
+    auto withName = [] (const std::string& name)
+    {
+        auto entries = rawSkinEntries();
+        entries.push_back ({ name, pngBlock (4, 4) });
+        return raw_zip::build (entries);
+    };
+
+    auto overTotal = rawSkinEntries();
+    for (int i = 0; i < 5; ++i)
+        overTotal.push_back ({ "layer" + std::to_string (i) + ".png", pngBlock (4, 4), true, SkinLimits::maxEntryBytes });
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock inner;
+        bool usable;
+    };
+
+    const Case cases[] {
+        { "ordinary", raw_zip::build (rawSkinEntries()), true },
+        { "ordinary with one large block", raw_zip::build (withBlock), true },
+        { "2,000 images over one deflated block", raw_zip::build (withBlock, aliases), false },
+        { "an image name ending in byte FF", withName ("knob.png\xff"), false },
+        { "a description name ending in byte FF", withName ("other.k48gu\xff"), false },
+        { "an overlong NUL in a name", withName ("a\xc0\x80.png"), false },
+        { "images stating more than a skin may inflate", raw_zip::build (overTotal), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = writeSkinFromArchive (c.inner, "hostile.k48skin");
+        const auto before = fileBytes (file);
+
+        PackageSkin skin (file, nullptr);
+        EXPECT_EQ (skin.hasEntry ("back.png"), c.usable);
+        EXPECT_EQ (skin.getImage ("back.png").isValid(), c.usable);
+        EXPECT_EQ (skin.loadDescriptionTree ({}).isValid(), c.usable);
+        EXPECT_EQ (skin.preloadImages ({ "back.png", "frame1.png", "frame2.png" }), true);
+        EXPECT_EQ (skin.getNumImageReads() > 0, c.usable);
+
+        EXPECT_EQ (fileBytes (file), before);
     }
 }
