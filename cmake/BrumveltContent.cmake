@@ -25,6 +25,8 @@ add_executable(brumvelt_packer
     "${CMAKE_CURRENT_SOURCE_DIR}/tools/packer/PackerMain.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeNames.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
 target_include_directories(brumvelt_packer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")

@@ -8,6 +8,8 @@ add_executable(brumvelt_skinbuilder
     ${BV_SKINBUILDER_SOURCES}
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeNames.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")
 target_include_directories(brumvelt_skinbuilder PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")

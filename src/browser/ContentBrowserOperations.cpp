@@ -3,6 +3,7 @@
 #include "browser/FileNameCheck.h"
 #include "browser/InputFilters.h"
 #include "frame/BasePlugin.h"
+#include "parameters/SafeFiles.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
@@ -191,6 +192,10 @@ bool ContentBrowser::isInterestedInFiles (const juce::StringArray& paths) const
 
     for (const auto& path : paths)
     {
+        // A name that was not UTF-8 is used for nothing else.
+        if (! SafeFiles::isPlausibleDroppedPath (path))
+            continue;
+
         const juce::File file (path);
 
         if (hasOneOfExtensions (file, extensions) && isAcceptableDrop (file))
@@ -239,6 +244,10 @@ void ContentBrowser::importWork (std::atomic<float>& progress)
             break;
 
         progress.store ((float) (i + 1) / (float) paths.size());
+
+        if (! SafeFiles::isPlausibleDroppedPath (paths[i]))
+            continue;
+
         const juce::File file (paths[i]);
 
         if (! isAcceptableDrop (file) || ! FileNameCheck::isValidName (file.getFileNameWithoutExtension()))

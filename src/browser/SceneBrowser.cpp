@@ -1,10 +1,12 @@
 #include "browser/SceneBrowser.h"
 #include "browser/FileNameCheck.h"
 #include "browser/PatternAllocationComp.h"
+#include "content/ContentFiles.h"
 #include "content/PatternSources.h"
 #include "content/PresetsDirectoryContent.h"
 #include "content/ScenePreset.h"
 #include "frame/DrumMachine.h"
+#include "parameters/SafeFiles.h"
 
 //==============================================================================
 SceneBrowser::SceneBrowser (BasePluginEditor& ed) : ContentBrowser (ed, 0, "scene", "preset", "presets") {}
@@ -81,7 +83,7 @@ juce::Array<juce::File> SequencerBrowser::findLegacyBanks (DrumMachine* engine)
     if (folder == juce::File())
         return {};
 
-    auto banks = folder.findChildFiles (juce::File::findFiles, false, "*" + LegacyPresetBankVer1_6::bankExtension);
+    auto banks = SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*" + LegacyPresetBankVer1_6::bankExtension);
     banks.sort();
     return banks;
 }
@@ -177,8 +179,13 @@ void SequencerBrowser::importLegacyBank (const juce::File& file)
         {
             text = "Bank can't be imported.";
 
+            // Copied from the opened file, which must be a regular one (a pipe would never end).
+            juce::MemoryBlock data;
+
             if (FileNameCheck::isDirectlyInside (legacyFolder, target)
-                && target.hasFileExtension (LegacyPresetBankVer1_6::bankExtension) && file.copyFileTo (target))
+                && target.hasFileExtension (LegacyPresetBankVer1_6::bankExtension)
+                && SafeFiles::readRegular (file, data, maxDropFileSize)
+                && ContentFiles::replaceWithDataAtomically (target, data.getData(), data.getSize()))
             {
                 // The rows are GUI: registered under a short lock (this may be the operation thread).
                 const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());

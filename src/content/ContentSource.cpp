@@ -1,6 +1,7 @@
 #include "content/ContentSource.h"
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
+#include "parameters/SafeFiles.h"
 
 namespace
 {
@@ -14,8 +15,18 @@ juce::StringArray sortedNaturally (juce::StringArray names)
 // A side file that exists but cannot be read is kept aside before it is replaced.
 void keepUnreadableFile (const juce::File& file)
 {
-    if (file.existsAsFile())
-        file.copyFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+    // Copied from the opened file, and only from a regular one: a pipe would never end.
+    auto in = SafeFiles::openRegular (file);
+
+    if (in == nullptr)
+        return;
+
+    const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable");
+    copy.deleteFile();
+    juce::FileOutputStream out (copy);
+
+    if (out.openedOk())
+        out.writeFromInputStream (*in, -1);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "content/DirectoryContent.h"
 #include "content/ContentFiles.h"
+#include "parameters/SafeFiles.h"
 
 DirectoryContent::DirectoryContent (ContentHost* o, const juce::String& n, int t,
                                     const juce::File& f, const juce::String& ext)
@@ -24,7 +25,7 @@ juce::File DirectoryContent::findItemFileIgnoringCase (const juce::String& itemN
     if (! ContentFiles::isSafeItemName (itemName) || ! folder.isDirectory())
         return {};
 
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
+    for (const auto& f : SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*" + extension))
         if (f.getFileName().endsWith (extension)
             && f.getFileName().dropLastCharacters (extension.length()).equalsIgnoreCase (itemName))
             return f;
@@ -44,7 +45,7 @@ void DirectoryContent::scan (bool force)
 
     if (folder.isDirectory())
     {
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*" + extension))
+        for (const auto& f : SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*" + extension))
         {
             const auto itemName = f.getFileName().dropLastCharacters (extension.length());
 

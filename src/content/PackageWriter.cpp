@@ -1,6 +1,9 @@
 #include "content/PackageWriter.h"
 #include "content/ContentFiles.h"
 #include "content/PackageSignature.h"
+#include "parameters/SafeFiles.h"
+
+#include <limits>
 
 namespace PackageWriter
 {
@@ -64,7 +67,7 @@ bool packFolder (const juce::File& folder, const juce::File& target, const juce:
         return false;
     }
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    auto files = SafeFiles::listFolder (folder, SafeFiles::Entries::files);
     files.sort();
 
     std::vector<Entry> entries;
@@ -76,7 +79,7 @@ bool packFolder (const juce::File& folder, const juce::File& target, const juce:
 
         Entry e { f.getFileName(), {} };
 
-        if (! f.loadFileAsData (e.data))
+        if (! SafeFiles::readRegular (f, e.data, std::numeric_limits<int>::max()))
         {
             error = "cannot read " + f.getFullPathName();
             return false;

@@ -2,6 +2,9 @@
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 const juce::String PatternContent::patternExtension (".bv2seq");
 const juce::String PatternContent::importExtensions (".bv2seq;.bvptr;.ks2seq;.qv2seq");
 const juce::String LegacyPresetBankVer1_6::bankExtension (".bvptrb");
@@ -260,18 +263,34 @@ void LegacyPresetBankVer1_6::scan (bool force)
             ++i;
         }
 
+        // Each name is the base, or the base with " (n)" for the smallest n from 1 not yet
+        // taken. Names are only ever added, so each base's smallest free n only grows: it is
+        // kept per base and the search goes on from there, linear in the number of names.
         juce::StringArray taken;
+        std::unordered_set<juce::String> takenSet;
+        std::unordered_map<juce::String, int> nextNumber;
 
         for (auto* child : parsed->getChildIterator())
         {
             const auto base = child->getStringAttribute ("name");
             auto unique = base;
 
-            for (int n = 1; taken.contains (unique); ++n)
-                unique = base + " (" + juce::String (n) + ")";
+            if (takenSet.count (base) != 0)
+            {
+                auto& n = nextNumber.try_emplace (base, 1).first->second;
+
+                for (;; ++n)
+                {
+                    unique = base + " (" + juce::String (n) + ")";
+
+                    if (takenSet.count (unique) == 0)
+                        break;
+                }
+            }
 
             child->setAttribute ("name", unique);
             taken.add (unique);
+            takenSet.insert (unique);
         }
 
         for (const auto& n : taken)

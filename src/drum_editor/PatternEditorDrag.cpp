@@ -1,4 +1,5 @@
 #include "drum_editor/PatternEditorDrag.h"
+#include "parameters/SafeFiles.h"
 
 #include "drum_editor/PatternImporter.h"
 #include "drum_editor/PatternSelectorDrag.h"
@@ -177,7 +178,15 @@ void PatternEditorDrag::hideExportOverlay()
 //==============================================================================
 bool PatternEditorDrag::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    if (exportShown || files.isEmpty() || ! juce::File::isAbsolutePath (files[0]))
+    if (exportShown || files.isEmpty())
+        return false;
+
+    // A name that was not UTF-8 is taken, whatever it ends with, so that the drop can say why
+    // it cannot be read; it is used for nothing else.
+    if (! SafeFiles::isPlausibleDroppedPath (files[0]))
+        return true;
+
+    if (! juce::File::isAbsolutePath (files[0]))
         return false;
 
     const juce::File first (files[0]);

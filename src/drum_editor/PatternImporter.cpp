@@ -1,5 +1,6 @@
 #include "drum_editor/PatternImporter.h"
 #include "parameters/BoundedXml.h"
+#include "parameters/SafeFiles.h"
 
 #include "content/ContentFiles.h"
 #include "content/ContentSource.h"
@@ -64,8 +65,9 @@ int PatternImporter::getTreeKind (const juce::ValueTree& tree)
 
 bool PatternImporter::isReadableDroppedFile (const juce::File& file)
 {
+    // Its reading checks again on the opened file; this refuses pipes and devices up front.
     return file.getFullPathName().isNotEmpty()
-        && file.existsAsFile()
+        && SafeFiles::isRegularFile (file)
         && ! file.isSymbolicLink()
         && file.getSize() <= maxDroppedFileBytes;
 }
@@ -111,6 +113,14 @@ bool PatternImporter::loadPatternXmlText (const juce::String& text)
 
 bool PatternImporter::importPatternFile (const juce::String& path)
 {
+    // Checked before the name is judged by its extension: a name that was not UTF-8 arrives
+    // changed and would otherwise be reported as no pattern file.
+    if (! SafeFiles::isPlausibleDroppedPath (path))
+    {
+        reportFailure (SafeFiles::describeUnreadableName());
+        return false;
+    }
+
     const auto file = fileFromPath (path);
     const int kind = getPatternFileKind (file);
 
@@ -268,6 +278,14 @@ int PatternImporter::loadDroppedPatternFiles (const juce::StringArray& files, in
     {
         if (t >= PatternBank::numPatterns)
             break;
+
+        // A name that was not UTF-8 cannot be read: its slot stays as it was.
+        if (! SafeFiles::isPlausibleDroppedPath (path))
+        {
+            reportFailure (SafeFiles::describeUnreadableName());
+            ++t;
+            continue;
+        }
 
         const auto file = fileFromPath (path);
 

@@ -43,7 +43,7 @@ public:
 
     // Loads files into consecutive slots from firstIndex, stopping at the bank's end. Files of
     // an unknown kind are skipped without using a slot; a file that cannot be read keeps its
-    // slot unchanged. Nothing while "Int Seq" is off. Gives the number of slots used.
+    // slot unchanged, as does a name that is not UTF-8. Nothing while "Int Seq" is off. Gives the number of slots used.
     int loadDroppedPatternFiles (const juce::StringArray& files, int firstIndex);
     // The same for pattern items of the browser, read through their sources.
     int loadDroppedBrowserPatterns (const juce::Array<ContentItem::Ptr>& items, int firstIndex);

@@ -1,4 +1,5 @@
 #include "drum_editor/PatternSelectorDrag.h"
+#include "parameters/SafeFiles.h"
 
 #include "drum_editor/PatternImporter.h"
 #include "sequencer/PatternBank.h"
@@ -124,9 +125,14 @@ void PatternSelectorDrag::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 bool PatternSelectorDrag::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return ! files.isEmpty()
-        && juce::File::isAbsolutePath (files[0])
-        && PatternImporter::getPatternFileKind (juce::File (files[0])) >= 0;
+    if (files.isEmpty())
+        return false;
+
+    // A first name that was not UTF-8 is taken so that the drop can say why it cannot be read.
+    if (! SafeFiles::isPlausibleDroppedPath (files[0]))
+        return true;
+
+    return juce::File::isAbsolutePath (files[0]) && PatternImporter::getPatternFileKind (juce::File (files[0])) >= 0;
 }
 
 void PatternSelectorDrag::fileDragEnter (const juce::StringArray& files, int x, int y)

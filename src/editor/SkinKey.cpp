@@ -1,4 +1,5 @@
 #include "editor/SkinKey.h"
+#include "parameters/SafeFiles.h"
 
 #include <algorithm>
 
@@ -13,7 +14,8 @@ juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skins
 
     auto addFrom = [&found] (const juce::File& folder, const juce::String& theme)
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.k48skin");
+        // Our own listing: names that are not UTF-8 are skipped, pipes and devices too.
+        auto files = SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*.k48skin");
         files.sort();
 
         for (const auto& file : files)
@@ -33,7 +35,7 @@ juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skins
 
         addFrom (skins, ".");
 
-        auto themes = skins.findChildFiles (juce::File::findDirectories, false, "*");
+        auto themes = SafeFiles::listFolder (skins, SafeFiles::Entries::folders);
         themes.sort();
 
         for (const auto& folder : themes)

@@ -1,6 +1,7 @@
 #include "frame/BasePlugin.h"
 #include "parameters/BoundedXml.h"
 #include "parameters/ParameterKinds.h"
+#include "parameters/SafeFiles.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "content/ContentFiles.h"
 #include "content/PresetsDirectoryContent.h"
@@ -446,8 +447,8 @@ void BasePlugin::createDefaultTypeSources()
 
     if (! package.existsAsFile())
     {
-        const auto found = factoryFolder.isDirectory() ? factoryFolder.findChildFiles (juce::File::findFiles, false, "*Factory*.k48pkg")
-                                                       : juce::Array<juce::File>();
+        auto found = SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*Factory*.k48pkg");
+        found.sort();
         package = found.isEmpty() ? juce::File() : found.getFirst();
     }
 

@@ -1,6 +1,7 @@
 #include "frame/DrumMachine.h"
 #include "frame/StepSequencerLink.h"
 #include "content/ContentSourceFactory.h"
+#include "parameters/SafeFiles.h"
 
 namespace
 {
@@ -1035,11 +1036,11 @@ void DrumMachine::createContentSources()
 
     // An installation keeps its packages in "Presets" under the common data folder. A build run
     // from its build tree (developers, tests) has none there and uses the packages it signed.
-    if (factoryFolder == juce::File() || factoryFolder.findChildFiles (juce::File::findFiles, false, "*.k48pkg").isEmpty())
+    if (factoryFolder == juce::File() || SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*.k48pkg").isEmpty())
     {
         const auto built = ContentSourceFactory::getBuildFactoryFolder();
 
-        if (built.isDirectory() && ! built.findChildFiles (juce::File::findFiles, false, "*.k48pkg").isEmpty())
+        if (built.isDirectory() && ! SafeFiles::listFolder (built, SafeFiles::Entries::files, "*.k48pkg").isEmpty())
             factoryFolder = built;
     }
 

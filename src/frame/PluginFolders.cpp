@@ -1,4 +1,5 @@
 #include "frame/PluginFolders.h"
+#include "parameters/SafeFiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,7 +157,8 @@ bool PluginFolders::isDeveloperModeEnabled (const juce::String& branch) const
         return false;
 
     auto marker = juce::File (userData).getChildFile ("superpowers");
-    return marker.existsAsFile() && marker.loadFileAsString().equalsIgnoreCase ("enabled");
+    juce::MemoryBlock data;
+    return SafeFiles::readRegular (marker, data, 64) && data.toString().equalsIgnoreCase ("enabled");
 }
 
 std::unique_ptr<juce::FileLogger> PluginFolders::createDeveloperLog (const juce::String& branch, const juce::String& version,

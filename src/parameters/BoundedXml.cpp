@@ -1,4 +1,6 @@
 #include "parameters/BoundedXml.h"
+#include "parameters/SafeFiles.h"
+#include "parameters/SafeNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,15 +31,26 @@ juce::String decodeText (const void* data, size_t numBytes)
     const bool utf16 = numBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
     const bool utf8Bom = numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
 
-    if (utf16 || utf8Bom || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) numBytes))
+    if (utf16)
         return juce::String::createStringFromData (data, (int) numBytes);
+
+    // JUCE's own check passes overlong forms such as C0 80, and a String holding them is
+    // sized by decoding but copied byte for byte wherever it is built again from its bytes.
+    // The text ends at a NUL byte, as it always did; what comes before must be well-formed.
+    const auto* start = static_cast<const char*> (data) + (utf8Bom ? 3 : 0);
+    const auto* end = static_cast<const char*> (data) + numBytes;
+    const auto* nul = static_cast<const char*> (std::memchr (start, 0, (size_t) (end - start)));
+    const auto* textEnd = nul != nullptr ? nul : end;
+
+    if (SafeNames::isWellFormedUtf8 (start, (size_t) (textEnd - start)))
+        return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (textEnd));
 
     // Not UTF-8: older files were written in a single-byte code page; read them as Latin-1.
     // Each byte becomes one character (NUL bytes are dropped), encoded in one pass.
     juce::HeapBlock<char> utf8 (numBytes * 2);
     size_t length = 0;
 
-    for (size_t i = 0; i < numBytes; ++i)
+    for (size_t i = utf8Bom ? 3 : 0; i < numBytes; ++i)
     {
         const auto b = bytes[i];
 
@@ -60,36 +73,9 @@ juce::String decodeText (const void* data, size_t numBytes)
 
 bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    // Reads the opened file to its end; JUCE's own loop asks the path for the length,
-    // which after an atomic replace already belongs to the next version.
-    // Room for the size the path gave, so a large file is not copied as the block grows.
-    data.ensureSize ((size_t) juce::jmax ((juce::int64) 0, file.getSize()) + 1);
-    juce::MemoryOutputStream out (data, false);
-    juce::HeapBlock<char> buffer (65536);
-
-    for (;;)
-    {
-        const int n = in.read (buffer, 65536);
-
-        if (n <= 0)
-            break;
-
-        out.write (buffer, (size_t) n);
-
-        if ((juce::int64) out.getDataSize() > maxBytes)
-            return false;
-    }
-
-    out.flush();
-    return ! in.getStatus().failed();
+    // Regular files only, checked on the opened file (a pipe would block the caller), read
+    // to the end of the opened file: after an atomic replace the path names the next version.
+    return SafeFiles::readRegular (file, data, maxBytes);
 }
 
 bool readData (juce::InputStream& stream, juce::MemoryBlock& data, juce::int64 maxBytes)

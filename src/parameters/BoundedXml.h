@@ -32,12 +32,13 @@ enum class Refusal
 // What the refusal says to a user, for callers that show a reason.
 juce::String describe (Refusal refusal);
 
-// Text from bytes: UTF-16 or UTF-8 (byte-order marks honoured); bytes that are not UTF-8
-// read as Latin-1. Linear in the size.
+// Text from bytes: UTF-16 or UTF-8 (byte-order marks honoured; UTF-8 text ends at a NUL);
+// bytes that are not well-formed UTF-8 (overlong forms, surrogates included) read as Latin-1.
+// Linear in the size.
 juce::String decodeText (const void* data, size_t numBytes);
 
 // The whole file's bytes, read to the end of the opened file; fails for missing files,
-// folders, read errors and more than maxBytes.
+// anything but a regular file (checked on the opened file), read errors and more than maxBytes.
 bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes);
 
 // At most maxBytes from the stream; fails when there is more.

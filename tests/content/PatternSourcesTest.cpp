@@ -215,6 +215,56 @@ TEST (LegacyBank, NamesAreMadeUniqueAndExportsStayInTheFolder)
     EXPECT_EQ (source.getNumItems(), 0);
 }
 
+// Names already taken by generated names, and bases that look generated: the listed names are
+// those of the plain rule (the smallest free " (n)" from 1 for every repeat), written out here.
+TEST (LegacyBank, UniqueNamesFollowTheSmallestFreeNumberRule)
+{
+    const auto plainRule = [] (const juce::StringArray& names)
+    {
+        juce::StringArray taken;
+
+        for (const auto& base : names)
+        {
+            auto unique = base;
+            for (int n = 1; taken.contains (unique); ++n)
+                unique = base + " (" + juce::String (n) + ")";
+            taken.add (unique);
+        }
+
+        return taken;
+    };
+
+    const juce::StringArray rows[] = {
+        { "A", "A (1)", "A", "A (1)", "A" },
+        { "A", "A", "A (2)", "A", "A", "A (1)" },
+        { "kick", "Kick", "kick", "KICK", "Kick" },
+        { "A (1) (1)", "A (1)", "A (1)", "A", "A", "A" },
+        { "Pattern 1", "", "Pattern 1", "" },
+    };
+
+    TempFolder temp;
+    FakeHost host (temp / "user");
+    FakePatternHost engine;
+    const auto f = temp / "Names.bvptrb";
+
+    for (const auto& names : rows)
+    {
+        SCOPED_TRACE (names.joinIntoString ("|"));
+        juce::String text ("<Bank>");
+        juce::StringArray named;
+
+        for (int i = 0; i < names.size(); ++i)
+        {
+            text << "<Pattern name=\"" << names[i] << "\"/>";
+            named.add (names[i].isEmpty() ? "Pattern " + juce::String (i) : names[i]);
+        }
+
+        ASSERT_TRUE (f.replaceWithText (text + "</Bank>"));
+        LegacyPresetBankVer1_6 source (&host, &engine, f);
+        EXPECT_EQ (source.getItemNames(), plainRule (named));
+    }
+}
+
 TEST_F (UserPatternsFixture, RoundTripOfEveryOperation)
 {
     engine.bank.pattern (0).track (2).setStep (1, StepFlags::On | StepFlags::Flam);

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds and runs the engine, dsp, render-tool, widgets, editor, drum-machine editor and
-# browser tests, and the content tests of hostile package archives, under AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their
+# Builds and runs the engine, dsp, parameters, render-tool, widgets, editor, drum-machine editor
+# and browser tests, and the content tests of hostile package archives, under AddressSanitizer
+# and UndefinedBehaviorSanitizer in a build folder of their
 # own (default: build-sanitize next to the sources). Every program runs even when an earlier one
 # fails; the script fails when any did. The GUI tests open windows: DISPLAY must name a display.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
@@ -20,7 +21,8 @@ jobs="${JOBS:-4}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 
 # The engine and dsp tests and the render tool's open no windows; the rest share the display.
-headless="test_dsp test_tools"
+# test_parameters holds the readers every file goes through (names, special files, text).
+headless="test_dsp test_parameters test_tools"
 windowed="test_widgets test_editor test_browser test_drum_editor"
 programs="test_engine test_content $headless $windowed"
 # Of the content tests, those that read hostile package archives (names, shared data, totals).

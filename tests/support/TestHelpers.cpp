@@ -1,4 +1,5 @@
 #include "support/TestHelpers.h"
+#include "support/HostileNames.h"
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -55,6 +56,7 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
-    folder.deleteRecursively (false);
+    // Without JUCE's listing: tests leave names in here that are not UTF-8.
+    hostile_names::removeTree (folder);
 }
 } // namespace testing_support
