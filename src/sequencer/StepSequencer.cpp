@@ -325,6 +325,11 @@ void StepSequencer::flushPendingNoteOffs (juce::MidiBuffer& out, int samplePosit
 
 void StepSequencer::start (double position) noexcept
 {
+    // A stopped sequencer takes the requested pattern at once; a start in the same sample as
+    // the request (a host that restores a session and plays it in its first block) too.
+    if (! transportClock.isRunning() && currentPattern.load() != requestedPattern.load())
+        selectPattern (requestedPattern.load());
+
     currentStep.store (-1);
     tapped.fill (false);
     transportClock.start (position);
