@@ -126,7 +126,7 @@ TEST_P (HostRestoredSession, PlaysTheSelectedPatternInTheSavedModeAndSavesItBack
             heard << ", its note " << sounds (render (*plugin, 2.0, note));
         }
 
-        EXPECT_EQ (heard, c.expected) << GetParam() << " " << c.mode << " " << c.selected;
+        EXPECT_EQ (heard, juce::String (c.expected)) << GetParam() << " " << c.mode << " " << c.selected;
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
         plugin->releaseResources();
     }
