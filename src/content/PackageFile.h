@@ -24,7 +24,7 @@ class PackageFile
 public:
     static constexpr juce::int64 maxContentBytes = 256 * 1024 * 1024;
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
-    static const juce::String descriptorEntryName;   // "__desc__"
+    static const juce::String& descriptorEntryName;  // "__desc__", the shared identifier
 
     // Verifies with the current package key (see getPackageKey).
     explicit PackageFile (const juce::File& file);
