@@ -26,7 +26,7 @@ public:
     static constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
     // All inner entries together, as their sizes are stated (each is read no further).
     static constexpr juce::int64 maxInflatedBytes = 256 * 1024 * 1024;
-    static const juce::String descriptorEntryName;   // "__desc__"
+    static const juce::String& descriptorEntryName;  // "__desc__", the shared identifier
 
     // Verifies with the current package key (see getPackageKey).
     explicit PackageFile (const juce::File& file);

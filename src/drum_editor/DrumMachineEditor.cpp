@@ -51,7 +51,8 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     e.contentChangeCallback = [this] (int type) { contentChanged (type); };
     sequencer->onStarted = [this] { sequencerStarted(); };
     sequencer->onStopped = [this] { sequencerStopped(); };
-    sequencer->onPatternSelected = [this] { followPlayingPattern(); updatePatternSelectorLights(); };
+    // The engine has made the selection follow the playing pattern; the buttons show it.
+    e.onPlayingPatternSwitched = [this] { updatePatternSelectorLights(); };
     sequencer->onStep = [this] { playPositionChanged(); };
     e.getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternChanged (index); };
 
@@ -103,7 +104,7 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     patternImporter.onPatternsDropped = [this] (int first, int count) { patternsDropped (first, count); };
     patternImporter.onImportFailed = [this] (const juce::String& message) { patternImportFailed (message); };
 
-    patternSelectorDrag.getShownBank = [this] { return shownBank; };
+    patternSelectorDrag.getShownBank = [this] { return getShownBank(); };
     patternSelectorDrag.getPatternResultsList = [this]() -> juce::Component*
     {
         auto* browser = browsers[3].get();
@@ -126,7 +127,7 @@ DrumMachineEditor::~DrumMachineEditor()
     drumEngine->contentChangeCallback = nullptr;
     sequencer->onStarted = nullptr;
     sequencer->onStopped = nullptr;
-    sequencer->onPatternSelected = nullptr;
+    drumEngine->onPlayingPatternSwitched = nullptr;
     sequencer->onStep = nullptr;
     drumEngine->getPatternBank().onPatternChanged = nullptr;
     drumEngine->getDrumMap().onChange = nullptr;
@@ -345,8 +346,8 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
     };
 
     // Begin comes on the operation thread: it only sets the flag.
-    browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); };
-    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); };
+    browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); drumEngine->bulkLoading.exchange (1); };
+    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); drumEngine->bulkLoading.exchange (0); };
     browser.onContentChanged = [this] (ContentBrowser&) { notifyHost(); };
 }
 
@@ -564,7 +565,6 @@ void DrumMachineEditor::updateFromEngine (bool)
 //==============================================================================
 void DrumMachineEditor::stateRestored()
 {
-    stateJustRestored.exchange (1);
     showCurrentPattern();
 }
 
@@ -573,8 +573,10 @@ void DrumMachineEditor::contentChanged (int type)
     if (bulkLoading.load() == 1)
         return;
 
-    if (type == 0 && stateJustRestored.exchange (0) != 1)
-        selectPattern (0);
+    // The engine has already selected the scene's pattern (pattern 0 unless a restored state
+    // brought its own): the editor shows it.
+    if (type == 0)
+        updatePatternSelectorLights();
 
     if (type == 0 || type == 3)
         reloadPatternSettings();

@@ -133,6 +133,8 @@ public:
     void updateSlotActiveButtons (int effect);
     void showPatternSelectorMode();
     void followPlayingPattern();
+    // The bank the pattern buttons stand for: the engine's, which the buttons' parameters set.
+    int getShownBank() const noexcept;
     void showCurrentPattern();
     void reloadPatternSettings();
     void updatePatternSelectorLights();
@@ -218,9 +220,7 @@ public:
     int sequencerMode = 0;
     bool sequencerRunning = false;
     bool patternFollow = true;
-    int shownBank = 0;
     int shownBrowserType = -1;
-    std::atomic<int> stateJustRestored { 0 };
     std::atomic<int> bulkLoading { 0 };
     int playStep = -1;
     int quietPolls = 0;
@@ -373,7 +373,6 @@ private:
     int getIntValue (int index, int fallback = 0) const;
     bool getBoolValue (int index) const;
     int getChainDigit (int bus, int position) const;
-    void requestSelectedPattern();
     Pattern* getSelectedPattern();
     void showPanel (Panel* panel, bool shown);
     void placePatternParts();

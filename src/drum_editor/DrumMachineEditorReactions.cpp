@@ -77,12 +77,9 @@ bool DrumMachineEditor::reactInViews (int index, const Parameter& parameter)
         return true;
     }
 
-    // The view buttons' parameters are commands: their value is not read.
+    // The view buttons' commands set "View Mode" in the engine; its reaction above redraws.
     if (Params::viewButtons.contains (index))
-    {
-        setParameter (Params::viewMode, Params::viewButtons.positionOf (index));
         return true;
-    }
 
     return false;
 }
@@ -126,12 +123,9 @@ bool DrumMachineEditor::reactInStripAndTriggers (int index, const Parameter& par
         return true;
     }
 
+    // The strip buttons' commands set "Selected Instrument Strip" in the engine.
     if (Params::stripButtons.contains (index))
-    {
-        if (parameter.getBoolValue())
-            setParameter (Params::selectedStrip, Params::stripButtons.positionOf (index));
         return true;
-    }
 
     if (Params::instrumentPresetNames.contains (index))
     {
@@ -233,12 +227,9 @@ bool DrumMachineEditor::reactInDrumMap (int index, const Parameter& parameter)
         return true;
     }
 
+    // The drum-map buttons' commands set "Selected Instrument Drum Map" in the engine.
     if (Params::drumMapButtons.contains (index))
-    {
-        if (on)
-            setParameter (Params::selectedDrumMapInstrument, Params::drumMapButtons.positionOf (index));
         return true;
-    }
 
     if (index == Params::drumMapMidiLearn)
     {
@@ -297,11 +288,11 @@ bool DrumMachineEditor::reactInSequencer (int index, const Parameter& parameter)
         return true;
     }
 
+    // What these change in the sequencer and the selection the engine has done already
+    // (DrumMachineReactions, with or without a window); the editor shows the outcome.
     if (index == Params::sequencerMode)
     {
         sequencerMode = value;
-        if (! sequencerRunning || sequencerMode == Values::sequencerLive)
-            requestSelectedPattern();
         showPatternSelectorMode();
         return true;
     }
@@ -310,35 +301,21 @@ bool DrumMachineEditor::reactInSequencer (int index, const Parameter& parameter)
     {
         patternFollow = on;
         patternEditor.setPageFollowsPlayhead (on);
-        if (on)
-            followPlayingPattern();
+        updatePatternSelectorLights();
         return true;
     }
 
     if (index == Params::selectedPattern)
     {
         showCurrentPattern();
-        if (! sequencerRunning || sequencerMode == Values::sequencerLive)
-            requestSelectedPattern();
+        updatePatternSelectorLights();
         return true;
     }
 
-    if (Params::patternButtons.contains (index))
+    if (Params::patternButtons.contains (index) || Params::bankButtons.contains (index))
     {
         if (on)
-            selectPattern (shownBank * 12 + Params::patternButtons.positionOf (index));
-        return true;
-    }
-
-    // A bank is only shown while the sequencer does not follow a running pattern there.
-    if (Params::bankButtons.contains (index))
-    {
-        const int bank = Params::bankButtons.positionOf (index);
-        if (on && (! sequencerRunning || sequencerMode == Values::sequencerLive || ! patternFollow) && shownBank != bank)
-        {
-            shownBank = bank;
             updatePatternSelectorLights();
-        }
         return true;
     }
 
@@ -358,7 +335,7 @@ bool DrumMachineEditor::reactInPatternEditor (int index, const Parameter& parame
                 showPanel (s.editModePanels[(size_t) i], i == value);
             if (juce::isPositiveAndBelow (value, 3))
                 setToggle (s.editModes[(size_t) value], true);
-            sequencer->setTapRecording (value == Values::editModeTap);
+            // Tap recording follows the mode in the engine.
             return true;
         case Params::patternAttributesEditMode:
             for (int i = 0; i < 3; ++i)
@@ -405,12 +382,9 @@ bool DrumMachineEditor::reactInPatternEditor (int index, const Parameter& parame
 
 
 //==============================================================================
-void DrumMachineEditor::requestSelectedPattern()
+int DrumMachineEditor::getShownBank() const noexcept
 {
-    const int selected = getIntValue (Params::selectedPattern);
-
-    if (PatternBank::isValidIndex (selected))
-        sequencer->requestPattern (selected);
+    return drumEngine->getReactions().getShownBank();
 }
 
 Pattern* DrumMachineEditor::getSelectedPattern()
@@ -422,33 +396,13 @@ Pattern* DrumMachineEditor::getSelectedPattern()
 
 void DrumMachineEditor::selectPattern (int a)
 {
-    if (! intSeqShown)
-        return;
-
-    if ((! sequencerRunning || sequencerMode == 0) && PatternBank::isValidIndex (a))
-        sequencer->requestPattern (a);
-
-    if (sequencerMode == 1 && patternFollow)
-        return;
-
-    if (PatternBank::isValidIndex (a))
-        setParameter (Params::selectedPattern, a);
-
+    drumEngine->getReactions().selectPattern (a);
     updatePatternSelectorLights();
 }
 
 void DrumMachineEditor::followPlayingPattern()
 {
-    if (! intSeqShown || sequencerMode != 1 || ! patternFollow)
-        return;
-
-    const int current = sequencer->getCurrentPattern();
-
-    if (! PatternBank::isValidIndex (current))
-        return;
-
-    setParameter (Params::selectedPattern, current);
-    shownBank = current / 12;
+    drumEngine->getReactions().followPlayingPattern();
     updatePatternSelectorLights();
 }
 
@@ -474,7 +428,6 @@ void DrumMachineEditor::showPatternSelectorMode()
     if (s.sequencerModeSwitch != nullptr)
         s.sequencerModeSwitch->setEnabled (true);
 
-    shownBank = juce::jlimit (0, 3, getIntValue (Params::selectedPattern) / 12);
     updatePatternSelectorLights();
 }
 
@@ -486,6 +439,7 @@ void DrumMachineEditor::updatePatternSelectorLights()
     auto& s = skinControls;
     const int selected = getIntValue (Params::selectedPattern);
     const int current = sequencer->getCurrentPattern();
+    const int shownBank = getShownBank();
     const bool host = sequencerMode == 1;
     auto& patterns = host ? s.hostPatterns : s.livePatterns;
     auto& banks = host ? s.hostBanks : s.liveBanks;
@@ -728,7 +682,7 @@ void DrumMachineEditor::patternsDropped (int first, int count)
     patternEditor.repaint();
 
     // A stopped sequencer goes to the first pattern that came in.
-    if (! sequencerRunning && PatternBank::isValidIndex (first))
+    if (! drumEngine->getReactions().isSequencerRunning() && PatternBank::isValidIndex (first))
         selectPattern (first);
 
     updatePatternSelectorLights();

@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int editorViewPresetType = 30;
 constexpr int settingsParameter = 100001;
 
 float clampScale (double value)
@@ -222,7 +221,7 @@ void BasePluginEditor::parameterChanged (Parameter* parameter)
 
     handleParameterChange (parameter);
 
-    if (engine->getPresetTypeInfo (editorViewPresetType).parameterIds.contains (parameter->getIndex()))
+    if (engine->getPresetTypeInfo (BasePlugin::editorViewPresetType).parameterIds.contains (parameter->getIndex()))
         publishState();
 }
 
@@ -333,7 +332,7 @@ std::unique_ptr<juce::XmlElement> BasePluginEditor::buildStateXml()
     skinElement->setAttribute ("theme", skin.theme);
     skinElement->setAttribute ("name", skin.name);
 
-    if (auto preset = engine->createPresetXml (editorViewPresetType))
+    if (auto preset = engine->createPresetXml (BasePlugin::editorViewPresetType))
         xml->addChildElement (preset.release());
 
     const auto browsers = createBrowsersState();
@@ -440,8 +439,8 @@ void BasePluginEditor::applyStateNow (const juce::XmlElement& element)
             selectSkin (key, false, false);
     }
 
-    if (auto* preset = firstChild ("Preset"))
-        engine->loadPresetXml (preset, editorViewPresetType);
+    // The view values ("Preset") are the engine's: it applied them to the parameters when it
+    // handed this element over, on the restoring thread, so that they act with no window too.
 
     if (auto* browsers = firstChild ("Browsers"))
         setBrowsersState (juce::ValueTree::fromXml (*browsers));

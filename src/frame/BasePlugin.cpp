@@ -1090,21 +1090,63 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
 
+    std::unique_ptr<juce::XmlElement> editorXml;
+
     {
         const juce::ScopedLock sl (editorStateLock);
 
         if (editorHandle != nullptr)
-        {
-            if (auto xml = editorHandle->createStateXml (flags))
-                root->addChildElement (xml.release());
-        }
+            editorXml = editorHandle->createStateXml (flags);
         else if (keptEditorState != nullptr)
-        {
-            root->addChildElement (new juce::XmlElement (*keptEditorState));
-        }
+            editorXml = std::make_unique<juce::XmlElement> (*keptEditorState);
+    }
+
+    if (editorXml != nullptr)
+    {
+        // The view values are the parameters' own, whatever the editor last wrote or was given:
+        // automation, MIDI and presets change them with the window closed too.
+        writeEditorViewPreset (*editorXml);
+        root->addChildElement (editorXml.release());
     }
 
     return root;
+}
+
+const juce::XmlElement* BasePlugin::findChildIgnoringCase (const juce::XmlElement* parent, const juce::String& tag)
+{
+    if (parent != nullptr)
+        for (auto* child : parent->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+    return nullptr;
+}
+
+void BasePlugin::writeEditorViewPreset (juce::XmlElement& editorXml)
+{
+    auto preset = createPresetXml (editorViewPresetType);
+
+    if (preset == nullptr)
+        return;
+
+    if (auto* old = findChildIgnoringCase (&editorXml, "Preset"))
+    {
+        editorXml.replaceChildElement (const_cast<juce::XmlElement*> (old), preset.release());
+        return;
+    }
+
+    // In the editor's order: scale, skin, view values, browsers.
+    int position = 0;
+
+    for (auto* child : editorXml.getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("Browsers"))
+            break;
+
+        ++position;
+    }
+
+    editorXml.insertChildElement (preset.release(), position);
 }
 
 void BasePlugin::setStateFromXml (const juce::XmlElement& element)
@@ -1138,6 +1180,11 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 
         if (auto* editor = element.getChildByName ("Editor"))
         {
+            // The view values go to the parameters here, on the restoring thread, window or not:
+            // the sequencer and the engine react before the host's next block. The editor
+            // keeps only its own part (scale, skin, browsers).
+            loadPresetXml (findChildIgnoringCase (editor, "Preset"), editorViewPresetType);
+
             auto copy = std::make_unique<juce::XmlElement> (*editor);
             const juce::ScopedLock sl (editorStateLock);
             std::swap (keptEditorState, copy);

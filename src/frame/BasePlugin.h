@@ -252,6 +252,13 @@ public:
     std::unique_ptr<juce::XmlElement> createPresetXml (int type);
     void loadPresetXml (const juce::XmlElement* element, int type);
 
+    // The internal preset type of the editor-view parameters, carried in the "Editor" element.
+    static constexpr int editorViewPresetType = 30;
+    // The first child with the tag, compared ignoring case; null without one.
+    static const juce::XmlElement* findChildIgnoringCase (const juce::XmlElement* parent, const juce::String& tag);
+    // Puts the current view values into an "Editor" element, in place of the ones it holds.
+    void writeEditorViewPreset (juce::XmlElement& editorXml);
+
     std::atomic<int> restoring { 0 };
     std::atomic<int> numStateSaves { 0 };
     std::atomic<int> numStateRestores { 0 };

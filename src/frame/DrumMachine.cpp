@@ -44,11 +44,21 @@ DrumMachine::DrumMachine (ParameterManager* manager)
     for (auto& p : padTriggerRequests) p = 0;
     for (auto& r : outputRouting) r = 0;
 
+    // The selection follows the playing pattern whether or not a window is open.
+    stepSequencer.onPatternSelected = [this]
+    {
+        reactions.followPlayingPattern();
+
+        if (onPlayingPatternSwitched)
+            onPlayingPatternSwitched();
+    };
 }
 
 DrumMachine::~DrumMachine()
 {
     stopDeferredDelivery();
+    // Its notifications reach the reactions, which go first.
+    stepSequencer.stopNotifications();
 
     for (auto& sources : { &factorySources, &userSources })
         for (auto& source : *sources)
@@ -577,6 +587,12 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     if (! isValidStateXml (&element))
         return;
 
+    // A scene restored without an "Editor" element (saved with no view state) starts from its
+    // first pattern, as a scene loaded on its own does.
+    if (findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr
+        && element.getChildByName ("Editor") == nullptr)
+        reactions.selectPattern (0);
+
     for (auto* child : element.getChildIterator())
     {
         if (child->getTagName().equalsIgnoreCase ("DrumMap"))
@@ -853,6 +869,11 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 
     BasePlugin::endPresetLoad (preset, type, updateCurrent);
 
+    // A scene starts from its first pattern. A restored state brings its own selection in its
+    // "Editor" element (see setStateFromXml), and a browser rewriting its items selects nothing.
+    if (type == 0 && restoring.load() == 0 && bulkLoading.load() == 0)
+        reactions.selectPattern (0);
+
     if (juce::isPositiveAndBelow (type, numPublicPresetTypes) && type != 0 && type != 3)
     {
         Preset loaded;
@@ -1122,6 +1143,7 @@ void DrumMachine::parameterChanged (Parameter* parameter)
         return;
 
     mirrorParameter (*parameter);
+    reactions.parameterChanged (*parameter);
     const int index = parameter->getIndex();
 
     const bool deferred = isRenderingBlock();

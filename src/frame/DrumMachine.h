@@ -4,6 +4,7 @@
 #include "parameters/InstrumentNames.h"
 #include "parameters/InstrumentTypes.h"
 #include "frame/DrumMap.h"
+#include "frame/DrumMachineReactions.h"
 #include "frame/SequencerLink.h"
 #include "frame/StepSequencerLink.h"
 #include "content/ScenePreset.h"
@@ -89,6 +90,11 @@ public:
     // (it reads only the patterns' atomic playing data).
     juce::CriticalSection& getPatternBankLock() noexcept { return patternBankLock; }
     StepSequencer& getStepSequencer() noexcept { return stepSequencer; }
+    // The reactions to the sequencer's and the views' parameters, run with or without a window.
+    DrumMachineReactions& getReactions() noexcept { return reactions; }
+    // Message thread: after the sequencer switched the pattern it plays (and the selection
+    // followed it in Host mode). The editor redraws its pattern buttons.
+    std::function<void()> onPlayingPatternSwitched;
     PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
@@ -133,6 +139,10 @@ public:
     bool exchangeNoteSeen (int note) noexcept;
 
     bool isIntSeqOn() const noexcept { return intSeqOn; }
+
+    // Set while a browser loads and saves every item of a source in turn (any thread): those
+    // scene loads select no pattern.
+    std::atomic<int> bulkLoading { 0 };
 
     // Adds two double channels into two float channels (each sample rounded to float first).
     static void addDoubleStereoToFloat (float* left, float* right, const double* sourceLeft,
@@ -190,6 +200,7 @@ protected:
     StepSequencer stepSequencer { sequencerNoteMap };
     std::unique_ptr<SequencerLink> sequencer;
     PatternImportMaps patternImportMaps;
+    DrumMachineReactions reactions { *parameterManager, stepSequencer };
 
     PatternBank patternsBackup { "PatternsBackup" };
     ScenePreset currentScene;

@@ -1,7 +1,7 @@
 #include "frame/DrumMap.h"
 #include "parameters/BoundedXml.h"
 #include "frame/DrumMachine.h"
-#include "frame/SharedIdentifiers.h"
+#include "parameters/SharedIdentifiers.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace

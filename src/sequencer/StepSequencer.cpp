@@ -325,10 +325,16 @@ void StepSequencer::flushPendingNoteOffs (juce::MidiBuffer& out, int samplePosit
 
 void StepSequencer::start (double position) noexcept
 {
+    // A stopped sequencer takes the requested pattern at once; a start in the same sample as
+    // the request (a host that restores a session and plays it in its first block) too.
+    if (! transportClock.isRunning() && currentPattern.load() != requestedPattern.load())
+        selectPattern (requestedPattern.load());
+
     currentStep.store (-1);
     tapped.fill (false);
     transportClock.start (position);
     stepClocks.startAll (position);
+    runningPublished.store (true);
     raise (notifyStarted);
 }
 
@@ -338,6 +344,7 @@ void StepSequencer::stop() noexcept
         return;
 
     transportClock.stop();
+    runningPublished.store (false);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).stop();
 
@@ -499,6 +506,7 @@ void StepSequencer::handleMidiMessage (const juce::MidiMessage& m) noexcept
             const bool wasRunning = transportClock.isRunning();
             transportClock.start (0.0);
             stepClocks.startAll (0.0);
+            runningPublished.store (true);
             tapped.fill (false);
             currentStep.store (-1);
             selectPattern (n - 24);
@@ -620,6 +628,14 @@ void StepSequencer::processBlock (int numSamples, const TransportInfo& transport
             }
         }
     }
+}
+
+void StepSequencer::stopNotifications()
+{
+    pump.stop();
+
+    for (auto* n : { &startedNotification, &stoppedNotification, &patternNotification, &stepNotification })
+        n->stop();
 }
 
 void StepSequencer::dispatchNotifications()

@@ -126,6 +126,8 @@ public:
     Clock& getTransportClock() noexcept { return transportClock; }
     StepClockSet& getStepClocks() noexcept { return stepClocks; }
     bool isRunning() const noexcept { return transportClock.isRunning(); }
+    // The same answer for other threads: the audio thread publishes each start and stop.
+    bool isRunningForOtherThreads() const noexcept { return runningPublished.load(); }
 
     // GUI side.
     void requestPattern (int index) noexcept;
@@ -142,6 +144,9 @@ public:
     // Message thread: turns the flags raised on the audio thread into the four notifications
     // (a timer does this on its own while a message loop runs).
     void dispatchNotifications();
+    // Any thread: no notification from now on, waiting for one that is running (an owner whose
+    // callbacks reach members that go before the sequencer).
+    void stopNotifications();
 
 private:
     friend class StepClockSet;
@@ -165,6 +170,7 @@ private:
     std::atomic<int> currentPattern { 0 };
     std::atomic<int> requestedPattern { 0 };
     std::atomic<int> currentStep { -1 };
+    std::atomic<bool> runningPublished { false };
     bool hostLink = false;
     bool hostPlaying = false;
     std::atomic<bool> tapRecording { false };

@@ -2,6 +2,7 @@
 #include "widgets/FrameContainer.h"
 #include "widgets/LabelContainer.h"
 #include "widgets/ScaleContainers.h"
+#include "parameters/SharedIdentifiers.h"
 #include "widgets/SkinLimits.h"
 
 namespace
@@ -21,16 +22,16 @@ std::unique_ptr<ContainedComponent::Container> makeFrameContainer (const juce::V
 
 struct ContainerKind
 {
-    const char* type;
+    const juce::Identifier& type;
     ContainerMaker make; // null: this kind of decoration builds nothing yet
 };
 
 // Tested in this order; the first kind whose type matches is built.
 const ContainerKind containerKinds[] = {
-    { "CircularScale", makeContainer<CircularScaleContainer> },
-    { "Label", makeContainer<LabelContainer> },
-    { "Frame", makeFrameContainer },
-    { "LinearScale", makeContainer<LinearScaleContainer> },
+    { SharedIdentifiers::FrameContainerType::CircularScale, makeContainer<CircularScaleContainer> },
+    { SharedIdentifiers::FrameContainerType::Label, makeContainer<LabelContainer> },
+    { SharedIdentifiers::FrameContainerType::Frame, makeFrameContainer },
+    { SharedIdentifiers::FrameContainerType::LinearScale, makeContainer<LinearScaleContainer> },
 };
 
 // The sum of a widget's size and the insets stays a sane component size, whatever the skin says.
@@ -45,7 +46,7 @@ ContainedComponent::~ContainedComponent() = default;
 
 void ContainedComponent::createContainer (const juce::ValueTree& element, juce::Component& widget)
 {
-    const auto containerElement = element.getChildWithName ("Container");
+    const auto containerElement = element.getChildWithName (SharedIdentifiers::FrameContainerType::Container);
     if (! containerElement.isValid() || ! containerElement.hasProperty ("type"))
         return;
 
@@ -53,7 +54,7 @@ void ContainedComponent::createContainer (const juce::ValueTree& element, juce::
 
     for (const auto& kind : containerKinds)
     {
-        if (type != kind.type)
+        if (kind.type.toString() != type)
             continue;
         if (kind.make == nullptr)
             return;

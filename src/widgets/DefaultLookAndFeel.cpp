@@ -2,10 +2,10 @@
 #include "widgets/EmbeddedIcons.h"
 
 #include "content/ContentFiles.h"
+#include "parameters/SharedIdentifiers.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <BrumveltBinaryData.h>
 
 #include <map>
 #include <mutex>
@@ -15,26 +15,10 @@
 
 // ---- Fonts ----
 
-juce::Typeface::Ptr SharedFonts::getRegularTypeface()
-{
-    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
-        BrumveltData::FontRegular_ttf, (size_t) BrumveltData::FontRegular_ttfSize);
-    return face;
-}
-
-juce::Typeface::Ptr SharedFonts::getBoldTypeface()
-{
-    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
-        BrumveltData::FontBold_ttf, (size_t) BrumveltData::FontBold_ttfSize);
-    return face;
-}
-
-juce::Typeface::Ptr SharedFonts::getDisplayTypeface()
-{
-    static const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor (
-        BrumveltData::FontMaker_ttf, (size_t) BrumveltData::FontMaker_ttfSize);
-    return face;
-}
+// The process-wide typefaces made once from the embedded font files.
+juce::Typeface::Ptr SharedFonts::getRegularTypeface() { return SharedIdentifiers::regularTypeface(); }
+juce::Typeface::Ptr SharedFonts::getBoldTypeface() { return SharedIdentifiers::boldTypeface(); }
+juce::Typeface::Ptr SharedFonts::getDisplayTypeface() { return SharedIdentifiers::makerTypeface(); }
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The default look-and-feel's drawing of the less common JUCE widgets: scroll bars, tabs,
 // tooltips, image buttons, document windows, corner resizers and the file browser.
 
+#include "parameters/SharedIdentifiers.h"
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/EmbeddedIcons.h"
 #include "widgets/ScaledGUI.h"
@@ -66,7 +67,7 @@ int DefaultLookAndFeel::getScrollbarButtonSize (juce::ScrollBar&) { return 12; }
 
 juce::Path DefaultLookAndFeel::getTickShape (float)
 {
-    return juce::Drawable::parseSVGPath (EmbeddedIcons::getTickPathData());
+    return juce::Drawable::parseSVGPath (SharedIdentifiers::checkMarkPath());
 }
 
 void DefaultLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY,

@@ -84,9 +84,6 @@ const char includeSvg[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox=
 <rect x="144" y="144" width="224" height="224" rx="24"/>
 </svg>)svg";
 
-// A check mark: short stroke down to the right, long stroke up to the right.
-const char tickPath[] = "M 20 250 L 86 184 L 170 268 L 384 54 L 450 120 L 170 400 Z";
-
 const char* textFor (EmbeddedIcons::Id id) noexcept
 {
     using EmbeddedIcons::Id;
@@ -123,5 +120,4 @@ std::unique_ptr<juce::Drawable> create (Id id)
     return createDrawableFromSvg (getSvgText (id), getSvgSize (id));
 }
 
-const char* getTickPathData() noexcept { return tickPath; }
 } // namespace EmbeddedIcons

@@ -37,6 +37,4 @@ int getSvgSize (Id id) noexcept;
 // A new drawable of the icon (never null: the texts always parse).
 std::unique_ptr<juce::Drawable> create (Id id);
 
-// SVG path data of a check mark in a design space about 450 units wide.
-const char* getTickPathData() noexcept;
 } // namespace EmbeddedIcons

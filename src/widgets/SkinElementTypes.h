@@ -2,39 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
-// Element types of a GUI description: the XML tags the factory knows. Held as
-// identifiers so a type test compares pooled strings.
+#include "parameters/SharedIdentifiers.h"
+
+// Element types of a GUI description: the XML tags the factory knows, the process-wide shared
+// identifiers (a type test compares pooled strings).
 namespace SkinElementTypes
 {
-inline const juce::Identifier Panel { "Panel" };
-inline const juce::Identifier EnumDisplay { "EnumDisplay" };
-inline const juce::Identifier ImgAnim { "ImgAnim" };
-inline const juce::Identifier ImgButton { "ImgButton" };
-inline const juce::Identifier ImgKeyboard { "ImgKeyboard" };
-inline const juce::Identifier ImgKnob { "ImgKnob" };
-inline const juce::Identifier ImgMixer { "ImgMixer" };
-inline const juce::Identifier ImgPictureDisplay { "ImgPictureDisplay" };
-inline const juce::Identifier ImgSwitch { "ImgSwitch" };
-inline const juce::Identifier ImgSlider { "ImgSlider" };
-inline const juce::Identifier NumericDisplay { "NumericDisplay" };
-inline const juce::Identifier PresetNameDisplay { "PresetNameDisplay" };
-inline const juce::Identifier TextDisplay { "TextDisplay" };
-inline const juce::Identifier Include { "Include" };
-inline const juce::Identifier RoomVisualizer { "RoomVisualizer" };
-inline const juce::Identifier CheckBox { "CheckBox" };
-inline const juce::Identifier ColourEditor { "ColourEditor" };
-inline const juce::Identifier ComboBox { "ComboBox" };
-inline const juce::Identifier Label { "Label" };
-inline const juce::Identifier ListBox { "ListBox" };
-inline const juce::Identifier Table { "Table" };
-inline const juce::Identifier TextButton { "TextButton" };
-inline const juce::Identifier TextEditor { "TextEditor" };
-inline const juce::Identifier TreeView { "TreeView" };
+using namespace SharedIdentifiers::ElementType;
 
 // Root of a description.
-inline const juce::Identifier PluginEditor { "PluginEditor" };
+inline const juce::Identifier PluginEditor { SharedIdentifiers::pluginEditorTag() };
 // Decoration child of a widget element.
-inline const juce::Identifier Container { "Container" };
+inline const juce::Identifier& Container = SharedIdentifiers::FrameContainerType::Container;
 } // namespace SkinElementTypes
 
 // Attribute names shared by the elements (compared exactly).

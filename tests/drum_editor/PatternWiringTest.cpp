@@ -240,7 +240,7 @@ TEST_F (PatternWiring, FilesDroppedOnAPatternButtonFillSlotsFromItsSlot)
         set (286, 0);
         set (311 + c.bankButton, 1);
         set (311 + c.bankButton, 0);
-        ASSERT_EQ (editor().shownBank, c.bankButton);
+        ASSERT_EQ (editor().getShownBank(), c.bankButton);
 
         juce::StringArray files;
         for (int i = 0; i < c.files; ++i)

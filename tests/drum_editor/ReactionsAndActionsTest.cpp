@@ -77,20 +77,22 @@ TEST_F (Reactions, PatternSelectorInLiveAndHostModes)
         set (273, 1);
         set (280, 0);
         set (286, 0);
-        editor().sequencerStopped();
+        engine().getStepSequencer().stop();
         engine().getStepSequencer().requestPattern (0);
 
         set (280, c.mode);
         set (281, c.follow ? 1 : 0);
-        editor().sequencerRunning = c.running;
-        editor().shownBank = c.bank;
+        // No audio runs here: the test thread may start the sequencer's transport itself.
+        if (c.running)
+            engine().getStepSequencer().start (0.0);
+        engine().getReactions().setShownBank (c.bank);
 
         set (299 + c.button, 1);
         set (299 + c.button, 0);
 
         EXPECT_EQ (get (286), c.expectedSelected) << c.mode << c.follow << c.running;
         EXPECT_EQ (engine().getStepSequencer().getRequestedPattern(), c.expectedRequest);
-        editor().sequencerRunning = false;
+        engine().getStepSequencer().stop();
     }
 }
 
@@ -120,7 +122,7 @@ TEST_F (Reactions, PatternButtonsFollowTheModeAndLightThePlayingAndSelectedPatte
 
     // Showing bank B marks it.
     set (312, 1);
-    EXPECT_EQ (editor().shownBank, 1);
+    EXPECT_EQ (editor().getShownBank(), 1);
     EXPECT_EQ (s.liveBanks[1]->baseFrame, 4);
 }
 
@@ -132,7 +134,7 @@ TEST_F (Reactions, HostModeFollowsThePlayingPattern)
     engine().getStepSequencer().selectPattern (17);
     editor().followPlayingPattern();
     EXPECT_EQ (get (286), 17);
-    EXPECT_EQ (editor().shownBank, 1);
+    EXPECT_EQ (editor().getShownBank(), 1);
 }
 
 TEST_F (Reactions, ASelectedPatternPastTheBankReadsNothing)

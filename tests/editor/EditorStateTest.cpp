@@ -194,6 +194,11 @@ TEST_F (EditorState, HostThreadStatesAreAppliedOnTheMessageThread)
     EXPECT_FLOAT_EQ (ed.getSystemScale(), 1.0f);
     EXPECT_EQ (ed.getRequestedSkin(), makeSkinKey ("Default", "1200"));
     ASSERT_NE (answered, nullptr);
+    // What it gave, with the view values the parameters hold (the engine writes those itself).
+    auto* viewValues = answered->getChildByName ("Preset");
+    ASSERT_NE (viewValues, nullptr);
+    EXPECT_TRUE (viewValues->isEquivalentTo (engine().createPresetXml (30).get(), false));
+    answered->removeChildElement (viewValues, true);
     EXPECT_TRUE (answered->isEquivalentTo (sent.get(), false));
 
     ASSERT_TRUE (pumpUntil ([&] { return ed.getSystemScale() == 2.0f; }));

@@ -226,14 +226,17 @@ TEST_F (Startup, TheEditorsElementIsKeptInItsPlace)
     ASSERT_NE (factoryEditor, nullptr);
     EXPECT_EQ (factoryEditor->getStringAttribute ("systemScale"), "1.0");
 
-    // A host's project brings its own editor state: it comes back unchanged, before the drum map.
+    // A host's project brings its own editor state: its parts come back unchanged, before the
+    // drum map, with the view values the parameters hold now (it brought none of its own).
     auto* custom = new juce::XmlElement ("Editor");
     custom->setAttribute ("systemScale", "2.5");
     custom->createNewChildElement ("Skin")->setAttribute ("theme", "Night");
+    auto* browsers = custom->createNewChildElement ("Browsers");
+    browsers->setAttribute ("mark", "kept");
     state->replaceChildElement (factoryEditor, custom);
-    const auto expected = custom->toString();
 
     engine.setStateFromXml (*state);
+    engine.getParameterManager().setText (engine.getParameterManager().getIndexOf ("View Mode"), "Strip");
     auto again = engine.createStateXml (0);
 
     juce::StringArray tags;
@@ -242,7 +245,18 @@ TEST_F (Startup, TheEditorsElementIsKeptInItsPlace)
 
     ASSERT_TRUE (tags.contains ("Editor"));
     EXPECT_EQ (tags.indexOf ("Editor") + 1, tags.indexOf ("DrumMap"));
-    EXPECT_EQ (again->getChildByName ("Editor")->toString(), expected);
+
+    auto* editor = again->getChildByName ("Editor");
+    juce::StringArray editorTags;
+    for (auto* child : editor->getChildIterator())
+        editorTags.add (child->getTagName());
+
+    EXPECT_EQ (editorTags.joinIntoString (","), "Skin,Preset,Browsers");
+    EXPECT_EQ (editor->getStringAttribute ("systemScale"), "2.5");
+    EXPECT_EQ (editor->getChildByName ("Skin")->getStringAttribute ("theme"), "Night");
+    EXPECT_EQ (editor->getChildByName ("Browsers")->getStringAttribute ("mark"), "kept");
+    EXPECT_TRUE (editor->getChildByName ("Preset")->isEquivalentTo (engine.createPresetXml (30).get(), false));
+    EXPECT_TRUE (editor->getChildByName ("Preset")->toString().contains ("<param name=\"View Mode\" value=\"Strip\"/>"));
 }
 } // namespace
 

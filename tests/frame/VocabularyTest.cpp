@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "frame/DrumMachine.h"
-#include "frame/SharedIdentifiers.h"
+#include "parameters/SharedIdentifiers.h"
 
 namespace
 {

@@ -4,6 +4,8 @@
 #include "support/TestHelpers.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace host_test
 {
@@ -93,5 +95,112 @@ void* findBuiltExport (const juce::String& formatName, const char* name)
         }
 
     return nullptr;
+}
+//==============================================================================
+namespace
+{
+// Where the instance's chunk sits in a host's saved state, as text.
+struct ChunkInText
+{
+    juce::String hostText;
+    bool hostIsXml = false;
+    size_t start = 0, end = 0;
+    juce::MemoryBlock chunk;
+};
+
+bool findChunkInText (const juce::MemoryBlock& hostState, ChunkInText& found)
+{
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+    {
+        found.hostText = xml->toString();
+        found.hostIsXml = true;
+    }
+    else
+    {
+        found.hostText = hostState.toString();
+    }
+
+    // JUCE's base-64 text: "<size>.<characters>".
+    static const std::string alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    const auto inAlphabet = [] (char c) { return alphabet.find (c) != std::string::npos; };
+    const auto bytes = found.hostText.toStdString();
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] < '0' || bytes[i] > '9' || (i > 0 && inAlphabet (bytes[i - 1])))
+            continue;
+
+        size_t end = i;
+        while (end < bytes.size() && inAlphabet (bytes[end]))
+            ++end;
+
+        const auto token = bytes.substr (i, end - i);
+        juce::MemoryBlock chunk;
+
+        if (token.find ('.') != std::string::npos && chunk.fromBase64Encoding (token) && chunk.getSize() > 8
+            && std::memcmp (chunk.getData(), "VC2!", 4) == 0)
+        {
+            found.start = i;
+            found.end = end;
+            found.chunk = chunk;
+            return true;
+        }
+
+        i = end;
+    }
+
+    return false;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> findInstanceState (const juce::MemoryBlock& hostState)
+{
+    ChunkInText found;
+
+    if (! findChunkInText (hostState, found))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (found.chunk.getData(), (int) found.chunk.getSize());
+}
+
+bool editInstanceState (juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit)
+{
+    ChunkInText found;
+
+    if (! findChunkInText (hostState, found))
+        return false;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (found.chunk.getData(), (int) found.chunk.getSize());
+
+    if (xml == nullptr)
+        return false;
+
+    edit (*xml);
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (found.chunk.getData()) + 4);
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+    if (8 + length < found.chunk.getSize())
+        edited.append (static_cast<const char*> (found.chunk.getData()) + 8 + length, found.chunk.getSize() - 8 - length);
+
+    const auto bytes = found.hostText.toStdString();
+    const auto text = juce::String (bytes.substr (0, found.start)) + edited.toBase64Encoding()
+                      + juce::String (bytes.substr (found.end));
+
+    if (! found.hostIsXml)
+    {
+        hostState = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return true;
+    }
+
+    auto outer = juce::parseXML (text);
+
+    if (outer == nullptr)
+        return false;
+
+    hostState.reset();
+    juce::AudioProcessor::copyXmlToBinary (*outer, hostState);
+    return true;
 }
 } // namespace host_test

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // How every host test finds the built plug-in: the VST3 by its bundle, the LV2 by its URI,
 // whatever else the machine has installed.
 namespace host_test
@@ -27,6 +29,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (const juce::String& 
 // A function the built module of this format exports, looked up in the module the host has
 // already loaded; null when it is not loaded or has no such function.
 void* findBuiltExport (const juce::String& formatName, const char* name);
+
+// The instance's own state document inside a host's saved state: the VST3 host's XML and the
+// LV2 host's Turtle both carry the instance's chunk ("VC2!") as JUCE's base-64 text. Null when
+// the saved state holds none.
+std::unique_ptr<juce::XmlElement> findInstanceState (const juce::MemoryBlock& hostState);
+
+// The host's saved state with the instance's document changed by the edit, in the host's own
+// form (what a wrapper appends after the document stays); false when it holds none.
+bool editInstanceState (juce::MemoryBlock& hostState, const std::function<void (juce::XmlElement&)>& edit);
 
 // The host's window around a plug-in editor it does not own.
 class HostWindow : public juce::DocumentWindow

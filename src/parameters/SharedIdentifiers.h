@@ -22,7 +22,26 @@ const juce::Identifier& guiVersionProperty();   // "gui_ver"
 const juce::Identifier& guiVersion();           // "1.1.1"
 int guiVersionNumber();                         // 0x010101
 
-// Skin element types and frame containers
+// Skin element types: each names what the widget factory builds for a GUI element of that type.
+namespace ElementType
+{
+inline const juce::Identifier CheckBox { "CheckBox" }, ColourEditor { "ColourEditor" }, ComboBox { "ComboBox" },
+    Label { "Label" }, ListBox { "ListBox" }, TextButton { "TextButton" }, TextEditor { "TextEditor" }, Table { "Table" },
+    TreeView { "TreeView" }, EnumDisplay { "EnumDisplay" }, ImgAnim { "ImgAnim" }, ImgButton { "ImgButton" },
+    ImgKeyboard { "ImgKeyboard" }, ImgKnob { "ImgKnob" }, ImgMixer { "ImgMixer" }, ImgPictureDisplay { "ImgPictureDisplay" },
+    ImgSlider { "ImgSlider" }, ImgSwitch { "ImgSwitch" }, Include { "Include" }, NumericDisplay { "NumericDisplay" },
+    Panel { "Panel" }, PresetNameDisplay { "PresetNameDisplay" }, RoomVisualizer { "RoomVisualizer" },
+    TextDisplay { "TextDisplay" };
+} // namespace ElementType
+
+// Frame containers: the decorations the toolkit's container factory builds ("Label" is both).
+namespace FrameContainerType
+{
+inline const juce::Identifier Frame { "Frame" }, Container { "Container" }, LinearScale { "LinearScale" },
+    CircularScale { "CircularScale" }, Label { "Label" };
+} // namespace FrameContainerType
+
+// The two lists, in the order above.
 const juce::Array<juce::Identifier>& skinElementTypes();
 const juce::Array<juce::Identifier>& frameContainerTypes();
 

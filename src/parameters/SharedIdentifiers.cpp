@@ -1,4 +1,4 @@
-#include "frame/SharedIdentifiers.h"
+#include "parameters/SharedIdentifiers.h"
 #include "BrumveltBinaryData.h"
 
 namespace SharedIdentifiers
@@ -40,11 +40,8 @@ BV_TEXT (legacyPatternDescription,
          "Pattern from imported legacy version's bank. It works in read-only mode.\n\n"
          "You can load it, edit and save in new format.")
 
-// A standard check-mark glyph in a 0..24 box.
-BV_TEXT (checkMarkPath,
-         "M 20.285156 5.2929688 A 1.0001 1.0001 0 0 0 19.578125 5.5859375 L 9 16.171875 L 4.4140625 11.585938 "
-         "A 1.0001 1.0001 0 1 0 3 13 L 8.2929688 18.292969 A 1.0001 1.0001 0 0 0 9.7070312 18.292969 "
-         "L 20.992188 7.0058594 A 1.0001 1.0001 0 0 0 20.285156 5.2929688 z")
+// A check mark in a 0..470 box: short stroke down to the right, long stroke up to the right.
+BV_TEXT (checkMarkPath, "M 20 250 L 86 184 L 170 268 L 384 54 L 450 120 L 170 400 Z")
 
 #undef BV_TEXT
 #undef BV_ID
@@ -58,18 +55,20 @@ int guiVersionNumber()
 
 const juce::Array<juce::Identifier>& skinElementTypes()
 {
+    using namespace ElementType;
     static const juce::Array<juce::Identifier> types {
-        "CheckBox", "ColourEditor", "ComboBox", "Label", "ListBox", "TextButton", "TextEditor", "Table",
-        "TreeView", "EnumDisplay", "ImgAnim", "ImgButton", "ImgKeyboard", "ImgKnob", "ImgMixer",
-        "ImgPictureDisplay", "ImgSlider", "ImgSwitch", "Include", "NumericDisplay", "Panel",
-        "PresetNameDisplay", "RoomVisualizer", "TextDisplay"
+        CheckBox, ColourEditor, ComboBox, Label, ListBox, TextButton, TextEditor, Table,
+        TreeView, EnumDisplay, ImgAnim, ImgButton, ImgKeyboard, ImgKnob, ImgMixer,
+        ImgPictureDisplay, ImgSlider, ImgSwitch, Include, NumericDisplay, Panel,
+        PresetNameDisplay, RoomVisualizer, TextDisplay
     };
     return types;
 }
 
 const juce::Array<juce::Identifier>& frameContainerTypes()
 {
-    static const juce::Array<juce::Identifier> types { "Frame", "Container", "LinearScale", "CircularScale", "Label" };
+    using namespace FrameContainerType;
+    static const juce::Array<juce::Identifier> types { Frame, Container, LinearScale, CircularScale, Label };
     return types;
 }
 

@@ -1,0 +1,151 @@
+// A session restored while no editor exists plays and saves as one restored with the window open:
+// the "Editor" element's view values reach the parameters, the sequencer and the engine at once,
+// and a save writes the values the parameters hold.
+#include "RestoredViewState.h"
+#include "parameters/MessagePump.h"
+
+#include <thread>
+
+using namespace restored_view;
+
+namespace
+{
+TEST (RestoredViewState, EachRestoredSettingShowsInItsParameterAndInWhatPlays)
+{
+    for (const auto& c : cases())
+    {
+        PluginAudioProcessor p;
+        ASSERT_EQ (p.getEngine().getEditor (false), nullptr);
+        EXPECT_EQ (restoreAndProbe (p, c), juce::String (c.expected)) << c.what;
+        EXPECT_EQ (p.getEngine().getEditor (false), nullptr) << c.what;
+    }
+}
+
+TEST (RestoredViewState, TheFactorysEmptySecondPatternPlaysSilence)
+{
+    // The factory bank as it is: the first pattern a full beat, the second empty.
+    for (const auto& [selected, expected] : { std::pair { "1", "pattern 1 silent" }, { "0", "pattern 0 sounds" } })
+    {
+        PluginAudioProcessor p;
+        restore (p, chunkOf (*baseState ({ { "Selected Pattern", selected } }, false)));
+        EXPECT_EQ (playedPattern (p), expected);
+    }
+}
+
+TEST (RestoredViewState, ASaveAfterChangesWithNoWindowHoldsTheChanges)
+{
+    PluginAudioProcessor p;
+    restore (p, chunkOf (*baseState ({})));
+    auto& manager = p.getEngine().getParameterManager();
+
+    // As automation, a learnt controller or a preset would set them.
+    const std::pair<const char*, const char*> changes[] = {
+        { "Host Link", "On" }, { "Sequencer Mode", "Host" }, { "Selected Pattern", "5" }, { "Drum Map First Note", "36" },
+        { "View Mode", "Strip" }, { "Pattern Edit Mode", "Tap" },
+    };
+
+    for (const auto& [name, value] : changes)
+        manager.setText (manager.getIndexOf (name), value);
+
+    const auto saved = save (p);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* preset = viewPreset (*xml);
+    ASSERT_NE (preset, nullptr);
+
+    for (const auto& [name, value] : changes)
+    {
+        const juce::XmlElement* found = nullptr;
+        for (auto* param : preset->getChildByName ("Parameters")->getChildWithTagNameIterator ("param"))
+            if (param->getStringAttribute ("name") == name)
+                found = param;
+
+        ASSERT_NE (found, nullptr) << name;
+        EXPECT_EQ (found->getStringAttribute ("value"), value) << name;
+    }
+
+    // A fresh instance takes them, and its own save right after is the same document.
+    PluginAudioProcessor second;
+    restore (second, saved);
+    for (const auto& [name, value] : changes)
+        EXPECT_EQ (second.getEngine().getParameterManager().getText (manager.getIndexOf (name)), value) << name;
+    EXPECT_EQ (save (second), saved);
+}
+
+TEST (RestoredViewState, AHostThreadRestoreActsBeforeTheMessageThreadRuns)
+{
+    PluginAudioProcessor p;
+    const auto chunk = chunkOf (*baseState ({ { "Selected Pattern", "5" }, { "Pattern Edit Mode", "Tap" } }));
+
+    std::thread host ([&] { restore (p, chunk); });
+    host.join();
+
+    // Nothing was pumped: the values and the sequencer's request are there already.
+    EXPECT_EQ (p.getEngine().getParameterManager().getText (286), "5");
+    EXPECT_EQ (p.getEngine().getStepSequencer().getRequestedPattern(), 5);
+    EXPECT_TRUE (p.getEngine().getStepSequencer().isTapRecording());
+}
+
+TEST (RestoredViewState, SceneLoadsSelectTheFirstPatternButARestoreKeepsItsOwn)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    restore (p, chunkOf (*baseState ({ { "Selected Pattern", "5" } })));
+    EXPECT_EQ (engine.getParameterManager().getIntValue (286), 5);
+
+    // A scene loaded on its own (a browser, a reload) starts from its first pattern.
+    engine.reloadCurrentPreset (0);
+    EXPECT_EQ (engine.getParameterManager().getIntValue (286), 0);
+    EXPECT_EQ (engine.getStepSequencer().getRequestedPattern(), 0);
+
+    // A state without view values (saved with no view state at all) does the same.
+    auto state = baseState ({ { "Selected Pattern", "5" } });
+    restore (p, chunkOf (*state));
+    ASSERT_EQ (engine.getParameterManager().getIntValue (286), 5);
+    state->removeChildElement (state->getChildByName ("Editor"), true);
+    restore (p, chunkOf (*state));
+    EXPECT_EQ (engine.getParameterManager().getIntValue (286), 0);
+}
+
+TEST (RestoredViewState, CommandParametersActWithNoWindow)
+{
+    PluginAudioProcessor p;
+    restore (p, chunkOf (*baseState ({})));
+    auto& engine = p.getEngine();
+    auto& manager = engine.getParameterManager();
+    auto press = [&manager] (int index)
+    {
+        manager.getParameter (index)->setBoolValue (true, true);
+        manager.getParameter (index)->setBoolValue (false, true);
+    };
+
+    struct Command
+    {
+        int pressed;        // the command parameter
+        int target;         // the parameter it sets
+        int expected;
+    };
+
+    const Command commands[] = {
+        { 294 + 3, 278, 3 }, // "Select Master Bus View" -> "View Mode"
+        { 351 + 4, 284, 4 }, // "Select ClosedHiHat Strip" -> "Selected Instrument Strip"
+        { 358 + 2, 285, 2 }, // a drum-map button -> "Selected Instrument Drum Map"
+        { 311 + 2, -1, 2 },  // "Select Bank C": the shown bank
+        { 299 + 7, 286, 31 }, // "Select Pattern 8" in bank C
+    };
+
+    for (const auto& c : commands)
+    {
+        press (c.pressed);
+        if (c.target >= 0)
+            EXPECT_EQ (manager.getIntValue (c.target), c.expected) << c.pressed;
+        else
+            EXPECT_EQ (engine.getReactions().getShownBank(), c.expected) << c.pressed;
+    }
+
+    // The selected pattern is what the stopped sequencer takes and plays.
+    EXPECT_EQ (engine.getStepSequencer().getRequestedPattern(), 31);
+    render (p, 0.05, false);
+    EXPECT_EQ (engine.getStepSequencer().getCurrentPattern(), 31);
+}
+} // namespace
