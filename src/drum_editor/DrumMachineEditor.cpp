@@ -201,6 +201,8 @@ ContentBrowser* DrumMachineEditor::getBrowser (int index)
 
             if (keptBrowserStates[i].isValid())
                 browsers[i]->restoreState (std::exchange (keptBrowserStates[i], {}));
+
+            showLoadedPreset ((int) i);
         }
     }
 
@@ -569,11 +571,32 @@ void DrumMachineEditor::contentChanged (int type)
     if (bulkLoading.load() == 1)
         return;
 
-    if (type == 0 && stateJustRestored.exchange (0) != 1)
+    const bool restored = type == 0 && stateJustRestored.exchange (0) == 1;
+
+    if (type == 0 && ! restored)
         selectPattern (0);
 
     if (type == 0 || type == 3)
         reloadPatternSettings();
+
+    // The browsers of the presets a scene or kit brings with it show what is loaded now. The
+    // loaded type's own browser keeps its selection (it made the load, or Init cleared it),
+    // unless the host put a whole state back.
+    if (restored)
+        showLoadedPreset (type);
+
+    for (const int contained : DrumMachine::containedPresetTypes (type))
+        showLoadedPreset (contained);
+}
+
+void DrumMachineEditor::showLoadedPreset (int type)
+{
+    // The pattern browser lists patterns, not the presets of a type.
+    if (type == 3 || ! isBrowserBuilt (type))
+        return;
+
+    if (auto* browser = getBrowser (type))
+        browser->showLoadedPreset();
 }
 
 void DrumMachineEditor::sequencerStarted()

@@ -58,6 +58,11 @@ public:
             editor.notifyHostStateChanged (details);
     }
 
+    void presetNameDisplayAction (PresetNameDisplay* display, int action) override
+    {
+        editor.presetNameDisplayAction (display, action);
+    }
+
 private:
     BasePluginEditor& editor;
 };
@@ -88,8 +93,6 @@ ControlInteraction::ControlInteraction (BasePluginEditor& e)
 ControlInteraction::~ControlInteraction()
 {
     attachTo (nullptr);
-    if (auto* display = presetNameDisplay.getComponent())
-        display->removeListener (this);
 
     dropWindow (tooltip, stack);
     dropWindow (parameterInfo, stack);
@@ -163,9 +166,10 @@ void ControlInteraction::handleParameterChange (Parameter* parameter)
     if (index == BasePlugin::realtimeQualityIndex || index == BasePlugin::offlineQualityIndex)
         notifyHost();
 
+    // Through the editor's own reaction, which a derived editor replaces; not reset here.
     if (parameter->getBoolValue())
         if (const int action = actionForParameter (index))
-            performPresetAction (action);
+            host.presetNameDisplayAction (presetNameDisplay.getComponent(), action);
 }
 
 //==============================================================================
@@ -433,16 +437,10 @@ void ControlInteraction::showSummaryWindow (std::unique_ptr<juce::Component> win
 //==============================================================================
 void ControlInteraction::setPresetNameDisplay (PresetNameDisplay* display)
 {
-    if (auto* old = presetNameDisplay.getComponent(); old != nullptr && old != display)
-        old->removeListener (this);
-
     presetNameDisplay = display;
 
     if (display != nullptr)
-    {
-        display->addListener (this);
         display->enableActions (actionInit | actionReload);
-    }
 }
 
 int ControlInteraction::adjacentPosition (int n, int reference, int current, int step) noexcept
@@ -489,9 +487,9 @@ bool ControlInteraction::selectAdjacentPreset (int step)
     return step < 0 ? selectPreviousPreset (*presetBrowser) : selectNextPreset (*presetBrowser);
 }
 
-void ControlInteraction::presetNameDisplayAction (PresetNameDisplay& display, int action)
+void ControlInteraction::presetNameDisplayAction (PresetNameDisplay* display, int action)
 {
-    if (&display == presetNameDisplay.getComponent())
+    if (display == presetNameDisplay.getComponent())
         performPresetAction (action);
 }
 

@@ -49,7 +49,6 @@ public:
 class ControlInteraction : public juce::MouseListener,
                            public FrontWindow::Callback,
                            public ParameterInfo::Listener,
-                           public PresetNameDisplay::Listener,
                            public ParameterTooltipHost
 {
 public:
@@ -80,6 +79,10 @@ public:
         virtual juce::Rectangle<int> getAboutWindowBounds() = 0;
         // Passes a state notice on to the host (the editor's notifyHostStateChanged hook).
         virtual void sendHostNotification (const juce::AudioProcessorListener::ChangeDetails& details) = 0;
+        // The editor's preset-bar reaction (its virtual presetNameDisplayAction): a preset-bar
+        // parameter turned on comes here as if the preset name display (null when the skin has
+        // none) had sent the action.
+        virtual void presetNameDisplayAction (PresetNameDisplay* display, int action) = 0;
     };
 
     explicit ControlInteraction (Host& host);
@@ -140,9 +143,14 @@ public:
 
     //==============================================================================
     // Preset bar
+    // The skin's preset name display (null: none). It enables Init and Reload on it; the editor
+    // listens to it, so that one reaction, the editor's, gets each action.
     void setPresetNameDisplay (PresetNameDisplay* display);
+    PresetNameDisplay* getPresetNameDisplay() const noexcept { return presetNameDisplay.getComponent(); }
     void setPresetBrowser (PresetBarBrowser* browser) noexcept { presetBrowser = browser; }
-    void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
+    // The editor base's reaction, on its own preset browser: ignored unless display is the
+    // preset name display set here (both null for a skin without one).
+    void presetNameDisplayAction (PresetNameDisplay* display, int action);
     // The entry "previous" (step -1) or "next" (+1) selects, or -1 when it selects nothing.
     static int adjacentPosition (int numEntries, int referencePosition, int currentPosition, int step) noexcept;
     // The list entry before or after the range end (else the current item) becomes the only
