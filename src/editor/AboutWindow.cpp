@@ -136,6 +136,28 @@ AboutWindow::InfoPane::InfoPane (BasePlugin& engine, const juce::Drawable* logoT
         addAndMakeVisible (*aboutLogo);
     }
     addAndMakeVisible (extraInfo);
+
+    // A cross in the notice line's grey, white under the mouse.
+    const auto cross = [] (juce::Colour colour)
+    {
+        juce::Path path;
+        path.startNewSubPath (0.0f, 0.0f);
+        path.lineTo (10.0f, 10.0f);
+        path.startNewSubPath (10.0f, 0.0f);
+        path.lineTo (0.0f, 10.0f);
+        auto drawable = std::make_unique<juce::DrawablePath>();
+        drawable->setPath (path);
+        drawable->setStrokeFill (colour);
+        drawable->setStrokeType (juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return drawable;
+    };
+    const auto normal = cross (juce::Colour (0xFFD3D3D3));
+    const auto over = cross (juce::Colour (0xFFFFFFFF));
+    closeButton.setImages (normal.get(), over.get(), over.get());
+    closeButton.setTooltip ("Close");
+    closeButton.setWantsKeyboardFocus (false);
+    closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (closeButton);
 }
 
 juce::Rectangle<float> AboutWindow::InfoPane::getLogoArea() const
@@ -149,6 +171,10 @@ void AboutWindow::InfoPane::resized()
     // The editor's logo (or the product name) in the upper half, the lines at the bottom.
     const int w = getWidth(), h = getHeight();
     extraInfo.setBounds (0, juce::jmax (0, h - 80), w, 60);
+
+    // 20 pixels at the design height of 320, 12 at least; as far from the corner as it is wide.
+    const int side = juce::jmax (12, juce::roundToInt ((float) h * 20.0f / 320.0f));
+    closeButton.setBounds (w - 2 * side, side, side, side);
 
     if (aboutLogo != nullptr && ! getLogoArea().isEmpty())
         aboutLogo->setTransformToFit (getLogoArea(), juce::RectanglePlacement::centred);
@@ -198,6 +224,7 @@ AboutWindow::AboutWindow (BasePlugin& e, const Options& options)
     }
     setWantsKeyboardFocus (true);
     infoPane.setInterceptsMouseClicks (false, true);
+    infoPane.closeButton.addListener (this);
     infoPane.extraInfo.setInterceptsMouseClicks (false, true);
     buildLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (infoPane);
@@ -276,9 +303,10 @@ void AboutWindow::paint (juce::Graphics& g)
     g.fillAll (isColourSpecified (id) ? findColour (id) : getLookAndFeel().findColour (id));
 }
 
-void AboutWindow::mouseDown (const juce::MouseEvent&)
+void AboutWindow::buttonClicked (juce::Button* button)
 {
-    setVisible (false);
+    if (button == &infoPane.closeButton)
+        setVisible (false);
 }
 
 bool AboutWindow::keyPressed (const juce::KeyPress& key)
