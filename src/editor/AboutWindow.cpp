@@ -137,27 +137,23 @@ AboutWindow::InfoPane::InfoPane (BasePlugin& engine, const juce::Drawable* logoT
     }
     addAndMakeVisible (extraInfo);
 
-    // A cross in the notice line's grey, white under the mouse.
-    const auto cross = [] (juce::Colour colour)
-    {
-        juce::Path path;
-        path.startNewSubPath (0.0f, 0.0f);
-        path.lineTo (10.0f, 10.0f);
-        path.startNewSubPath (10.0f, 0.0f);
-        path.lineTo (0.0f, 10.0f);
-        auto drawable = std::make_unique<juce::DrawablePath>();
-        drawable->setPath (path);
-        drawable->setStrokeFill (colour);
-        drawable->setStrokeType (juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        return drawable;
-    };
-    const auto normal = cross (juce::Colour (0xFFD3D3D3));
-    const auto over = cross (juce::Colour (0xFFFFFFFF));
-    closeButton.setImages (normal.get(), over.get(), over.get());
     closeButton.setTooltip ("Close");
     closeButton.setWantsKeyboardFocus (false);
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (closeButton);
+}
+
+void AboutWindow::CloseButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isDown)
+{
+    const auto area = getLocalBounds().toFloat().reduced ((float) getWidth() * 0.2f);
+    juce::Path cross;
+    cross.startNewSubPath (area.getTopLeft());
+    cross.lineTo (area.getBottomRight());
+    cross.startNewSubPath (area.getTopRight());
+    cross.lineTo (area.getBottomLeft());
+    g.setColour (isMouseOver || isDown ? juce::Colour (0xFFFFFFFF) : juce::Colour (0xFFD3D3D3));
+    g.strokePath (cross, juce::PathStrokeType (juce::jmax (1.0f, (float) getWidth() * 0.08f), juce::PathStrokeType::curved,
+                                               juce::PathStrokeType::rounded));
 }
 
 juce::Rectangle<float> AboutWindow::InfoPane::getLogoArea() const

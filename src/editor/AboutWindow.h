@@ -63,6 +63,14 @@ public:
         const juce::Drawable* aboutLogo = nullptr;
     };
 
+    // A thin cross, the notice line's grey, white under the mouse; nothing behind it.
+    class CloseButton : public juce::Button
+    {
+    public:
+        CloseButton() : juce::Button ("Close") {}
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isDown) override;
+    };
+
     class InfoPane : public juce::Component
     {
     public:
@@ -87,7 +95,7 @@ public:
         ExtraInfo extraInfo;
         juce::String productName;
         // In the top right corner: the window's one way to close besides Escape.
-        juce::DrawableButton closeButton { "Close", juce::DrawableButton::ImageFitted };
+        CloseButton closeButton;
     };
 
     AboutWindow (BasePlugin& engine, const Options& options);

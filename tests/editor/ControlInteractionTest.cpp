@@ -1,4 +1,5 @@
 #include "editor/DialogTestSupport.h"
+#include "editor/EditorTestSupport.h"
 
 #include "editor/AboutWindow.h"
 #include "editor/ControlInteraction.h"
@@ -217,12 +218,15 @@ TEST_F (InteractionTest, AboutParameterOpensTheAboutWindowAndResetsItself)
     editor.hideWindow (window);
     EXPECT_EQ (interaction.getAboutWindow(), nullptr);
 
-    // A click on the box closes it the same way.
+    // A click on the box leaves it; its close button closes it the same way.
     about->setBoolValue (true, false);
     interaction.handleParameterChange (about);
-    ASSERT_NE (interaction.getAboutWindow(), nullptr);
-    interaction.getAboutWindow()->mouseDown (makeEvent (*interaction.getAboutWindow(), left));
-    EXPECT_EQ (interaction.getAboutWindow(), nullptr);
+    auto* shown = dynamic_cast<AboutWindow*> (interaction.getAboutWindow());
+    ASSERT_NE (shown, nullptr);
+    shown->mouseDown (makeEvent (*shown, left));
+    EXPECT_EQ (interaction.getAboutWindow(), shown);
+    shown->getInfoPane().closeButton.triggerClick();
+    EXPECT_TRUE (editor_test::pumpUntil ([&] { return interaction.getAboutWindow() == nullptr; }));
     EXPECT_EQ (editor.getNumEntries(), 0);
     EXPECT_EQ (editor.getCover().getParentComponent(), nullptr);
 }
