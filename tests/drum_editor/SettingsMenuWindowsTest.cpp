@@ -79,10 +79,14 @@ protected:
         ASSERT_TRUE (screen->isReady());
         ASSERT_TRUE (waitUntil ([this] { return editor().getGuiRoot() != nullptr && editor().getGuiRoot()->isShowing(); }));
 
-        // The window is the active one, as a window manager makes the window the user works in
-        // (a bare X server gives no window the focus by itself).
+        // The window takes the keys itself, as a host's or the application's window does, and
+        // is the active one, as a window manager makes the window the user works in (a bare X
+        // server gives no window the focus by itself).
+        screen->peer().getComponent().setWantsKeyboardFocus (true);
         screen->peer().grabFocus();
         ASSERT_TRUE (waitUntil ([this] { return screen->peer().isFocused(); }));
+        screen->peer().getComponent().grabKeyboardFocus();
+        ASSERT_TRUE (waitUntil ([] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }));
     }
 
     void TearDown() override
@@ -108,6 +112,11 @@ protected:
         for (const auto& k : keys)
         {
             ASSERT_TRUE (menuIsOpen()) << k.getTextDescription();
+
+            // A click on the item would give the menu's window the focus first.
+            if (k.isKeyCode (juce::KeyPress::returnKey))
+                screen->peer().handleFocusLoss();
+
             screen->peer().handleKeyPress (k);
             testing_support::drainMessages();
         }
@@ -145,12 +154,12 @@ TEST_F (SettingsMenuWindows, EscapeClosesAWindowStraightAfterTheMenuOpenedIt)
         chooseFromSettingsMenu (c.id);
         ASSERT_TRUE (waitUntil (isOpen));
         ASSERT_TRUE (waitUntil ([] { return ! menuIsOpen(); }));
-        // The window system's own focus events after the menu has gone.
-        PeerWindow::settle();
 
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        EXPECT_TRUE (focused != nullptr && (focused == c.window() || c.window()->isParentOf (focused)))
-            << (focused != nullptr ? focused->getName() + " " + juce::String (typeid (*focused).name()) : juce::String ("nothing"));
+        // The menu has gone and the window system gives the editor's window the focus back:
+        // the window hands it to what had it before the menu.
+        screen->peer().handleFocusGain();
+        ASSERT_TRUE (waitUntil ([&] { auto* f = juce::Component::getCurrentlyFocusedComponent();
+                                      return f != nullptr && (f == c.window() || c.window()->isParentOf (f)); }));
 
         key (juce::KeyPress::escapeKey);
         EXPECT_TRUE (waitUntil ([&] { return ! isOpen(); }));
