@@ -77,6 +77,7 @@ ControlInteraction::ControlInteraction (Host& h)
       hostType ((int) juce::PluginHostType().type),
       learnSession (h.getEngine().getMidiControlMap())
 {
+    listenToPresetBarRises (true);
 }
 
 ControlInteraction::ControlInteraction (BasePluginEditor& e)
@@ -88,10 +89,12 @@ ControlInteraction::ControlInteraction (BasePluginEditor& e)
       hostType ((int) juce::PluginHostType().type),
       learnSession (host.getEngine().getMidiControlMap())
 {
+    listenToPresetBarRises (true);
 }
 
 ControlInteraction::~ControlInteraction()
 {
+    listenToPresetBarRises (false);
     attachTo (nullptr);
 
     dropWindow (tooltip, stack);
@@ -166,10 +169,46 @@ void ControlInteraction::handleParameterChange (Parameter* parameter)
     if (index == BasePlugin::realtimeQualityIndex || index == BasePlugin::offlineQualityIndex)
         notifyHost();
 
-    // Through the editor's own reaction, which a derived editor replaces; not reset here.
-    if (parameter->getBoolValue())
-        if (const int action = actionForParameter (index))
+    // Through the editor's own reaction, which a derived editor replaces; not reset here. A
+    // rise that is over by now (a quick click) still counts, once.
+    if (const int action = actionForParameter (index))
+    {
+        const bool rose = presetBarRises.take (index);
+
+        if (parameter->getBoolValue() || rose)
             host.presetNameDisplayAction (presetNameDisplay.getComponent(), action);
+    }
+}
+
+void ControlInteraction::listenToPresetBarRises (bool listen)
+{
+    auto& manager = engine.getParameterManager();
+
+    for (int index = ParameterManager::presetPreviousIndex; index <= ParameterManager::presetSaveIndex; ++index)
+        if (auto* p = manager.getParameter (index))
+        {
+            if (listen)
+                p->addListener (&presetBarRises);
+            else
+                p->removeListener (&presetBarRises);
+        }
+}
+
+void ControlInteraction::PresetBarRises::parameterChanged (Parameter* parameter)
+{
+    if (parameter == nullptr || ! parameter->getBoolValue() || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const int slot = parameter->getIndex() - ParameterManager::presetPreviousIndex;
+
+    if (juce::isPositiveAndBelow (slot, (int) rose.size()))
+        rose[(size_t) slot].store (true);
+}
+
+bool ControlInteraction::PresetBarRises::take (int index) noexcept
+{
+    const int slot = index - ParameterManager::presetPreviousIndex;
+    return juce::isPositiveAndBelow (slot, (int) rose.size()) && rose[(size_t) slot].exchange (false);
 }
 
 //==============================================================================

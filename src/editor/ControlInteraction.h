@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
 
 #include "content/Preset.h"
 #include "editor/ParameterInfo.h"
@@ -177,6 +179,23 @@ public:
     MidiLearnSession& getLearnSession() noexcept { return learnSession; }
 
 private:
+    // A preset-bar button holds its parameter on only while pressed, and the editor hears
+    // parameters after the event: a quick click whose press and release the window system
+    // delivers together would reach it already off. The rise is noted as it happens on the
+    // message thread (the host's automation is heard as delivered) and acted on once.
+    class PresetBarRises : public Parameter::Listener
+    {
+    public:
+        void parameterChanged (Parameter* parameter) override;
+        // Whether the parameter rose since the last call for it (the note is cleared).
+        bool take (int index) noexcept;
+
+    private:
+        std::array<std::atomic<bool>, 6> rose {};
+    };
+
+    void listenToPresetBarRises (bool listen);
+
     bool isInsideRoot (juce::Component* component) const;
     void performPresetAction (int action);
     void placeWindow (juce::Component& window, juce::Component* reference, juce::Justification windowJustification,
@@ -200,6 +219,7 @@ private:
     juce::Component::SafePointer<PresetNameDisplay> presetNameDisplay;
     PresetBarBrowser* presetBrowser = nullptr;
     Preset browserBackup;
+    PresetBarRises presetBarRises;
 
     JUCE_DECLARE_NON_COPYABLE (ControlInteraction)
 };

@@ -142,8 +142,18 @@ TEST_F (SceneBarWindow, ArrowsStepThroughTheScenesAndSaveOpensTheScenesSaveDialo
         EXPECT_FALSE (b.isVisible()) << "stepping does not open the browser";
     }
 
-    EXPECT_TRUE (pressUntil ("PresetNext", [&] { return engine().getPresetName (0) == "Scene Beta"; }));
-    EXPECT_EQ (getText ("BD Tune"), "80");
+    // A quick click, its press and release delivered together (as the window system hands over
+    // what came while the application was busy): the scene still changes, once.
+    {
+        auto* next = findSkinComponent (editor(), "PresetNext");
+        ASSERT_NE (next, nullptr);
+        const int loadsBefore = sceneLoads();
+        screen->click (centreInWindow (*next));
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "Scene Beta"; }));
+        EXPECT_EQ (getText ("BD Tune"), "80");
+        PeerWindow::settle();
+        EXPECT_EQ (sceneLoads(), loadsBefore + 1);
+    }
 
     // SAVE: the scene browser's save dialog, proposing the scene's name.
     ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
