@@ -585,6 +585,52 @@ void ContentBrowser::close (bool keep)
         onClose (*this, keep);
 }
 
+void ContentBrowser::showLoadedPreset()
+{
+    if (itemInfo.mode != 0)
+        return;
+
+    const auto loadedName = plugin->getPresetName (presetType);
+    const auto location = plugin->getCurrentMetadata (presetType).location;
+
+    const auto isLoaded = [&] (const ContentItem& item, bool byLocation)
+    {
+        if (byLocation)
+            return location.isNotEmpty() && item.metadata.location == location;
+
+        return loadedName.isNotEmpty() && item.name == loadedName;
+    };
+
+    if (auto* current = resultsList.current.get())
+        if (isLoaded (*current, true) || (location.isEmpty() && isLoaded (*current, false)))
+            return;
+
+    const auto findIn = [&] (const juce::Array<ContentItem::Ptr>& pool, bool byLocation) -> ContentItem::Ptr
+    {
+        for (const auto& item : pool)
+            if (item != nullptr && isLoaded (*item, byLocation))
+                return item;
+
+        return nullptr;
+    };
+
+    // A result first: an item the search or the filter leaves out is still shown in the pane.
+    const auto all = ResultsRefresh::collectItems (sourcesManager.sources);
+    ContentItem::Ptr found;
+
+    for (const bool byLocation : { true, false })
+    {
+        if (found == nullptr)
+            found = findIn (resultsList.results, byLocation);
+
+        if (found == nullptr)
+            found = findIn (all, byLocation);
+    }
+
+    resultsList.showWithoutLoading (found);
+    resized();
+}
+
 void ContentBrowser::clearSelection()
 {
     resultsList.clearSelection();

@@ -161,6 +161,14 @@ public:
     // The results list's current item as a held record (re-resolved on use).
     void rememberReturnItem();
 
+    // The preset the engine now holds for this browser's type becomes the selection, without
+    // being loaded again (after a scene or kit load brought it in): the item of the location
+    // it was loaded from, else of its name, among the results and then all the sources'
+    // items. With no such item the selection is emptied, so the pane shows nothing of an
+    // earlier preset. A current item that already is that preset keeps the selection as it is;
+    // nothing changes while the selection's tags, author or description are being edited.
+    void showLoadedPreset();
+
     //==============================================================================
     // PresetBarBrowser
     juce::Component& getBrowserComponent() override { return *this; }

@@ -14,7 +14,7 @@
 class ContentBrowser;
 
 // The right pane of a browser: the current item's name, how many more are selected, their tags
-// by group, author and description, an optional browser-specific "Extra" block, and editing
+// by group, author and description, an optional "Extra" block of the browser's own, and editing
 // of tags, author and description of every selected item at once. It owns the selection record.
 class ItemInfo : public juce::Component
 {

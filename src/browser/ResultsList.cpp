@@ -433,6 +433,26 @@ bool ResultsList::selectItem (const ItemPtr& item, bool exclusive)
     return false;
 }
 
+void ResultsList::showWithoutLoading (const ItemPtr& item)
+{
+    // The selection alone is shown while its items are edited: it stays.
+    if (selectedOnly)
+        return;
+
+    clearSelection();
+    rangeEnd = nullptr;
+
+    if (item != nullptr)
+    {
+        selected.add (item);
+        current = item;
+        anchor = item;
+    }
+
+    setBrowserSelection (*selection, current.get(), selected);
+    refreshHighlight();
+}
+
 bool ResultsList::selectRange (const ItemPtr& item)
 {
     const int i = indexOfResult (item.get());

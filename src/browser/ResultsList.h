@@ -149,6 +149,11 @@ public:
 
     void setResults (const juce::Array<ItemPtr>& newResults);
     bool selectItem (const ItemPtr& item, bool exclusive);
+    // Makes item the one selection without loading it (the engine holds it already): its row
+    // is highlighted and scrolled to and the information pane shows it; null empties the
+    // selection. The selection callback is not called. Nothing changes while the selection
+    // alone is shown (its items are being edited).
+    void showWithoutLoading (const ItemPtr& item);
     bool selectRange (const ItemPtr& item);
     void selectItems (const juce::Array<ItemPtr>& items);
     void selectAll();

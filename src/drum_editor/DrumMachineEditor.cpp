@@ -202,6 +202,8 @@ ContentBrowser* DrumMachineEditor::getBrowser (int index)
 
             if (keptBrowserStates[i].isValid())
                 browsers[i]->restoreState (std::exchange (keptBrowserStates[i], {}));
+
+            showLoadedPreset ((int) i);
         }
     }
 
@@ -565,6 +567,7 @@ void DrumMachineEditor::updateFromEngine (bool)
 //==============================================================================
 void DrumMachineEditor::stateRestored()
 {
+    stateJustRestored.exchange (1);
     showCurrentPattern();
 }
 
@@ -575,11 +578,32 @@ void DrumMachineEditor::contentChanged (int type)
 
     // The engine has already selected the scene's pattern (pattern 0 unless a restored state
     // brought its own): the editor shows it.
+    const bool restored = type == 0 && stateJustRestored.exchange (0) == 1;
+
     if (type == 0)
         updatePatternSelectorLights();
 
     if (type == 0 || type == 3)
         reloadPatternSettings();
+
+    // The browsers of the presets a scene or kit brings with it show what is loaded now. The
+    // loaded type's own browser keeps its selection (it made the load, or Init cleared it),
+    // unless the host put a whole state back.
+    if (restored)
+        showLoadedPreset (type);
+
+    for (const int contained : DrumMachine::containedPresetTypes (type))
+        showLoadedPreset (contained);
+}
+
+void DrumMachineEditor::showLoadedPreset (int type)
+{
+    // The pattern browser lists patterns, not the presets of a type.
+    if (type == 3 || ! isBrowserBuilt (type))
+        return;
+
+    if (auto* browser = getBrowser (type))
+        browser->showLoadedPreset();
 }
 
 void DrumMachineEditor::sequencerStarted()

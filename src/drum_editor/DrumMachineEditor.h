@@ -38,8 +38,7 @@ namespace PatternEditorColourIds = PatternEditorStyle;
 // acts on the user's clicks and keeps lights and meters in step with the sound by polling
 // the engine every 25 ms.
 class DrumMachineEditor : public BasePluginEditor,
-                          public juce::Slider::Listener,
-                          public PresetNameDisplay::Listener
+                          public juce::Slider::Listener
 {
 public:
     static constexpr int numInstruments = 7;
@@ -108,8 +107,9 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragEnded (juce::Slider* slider) override;
 
-    // PresetNameDisplay::Listener
-    void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
+    // The scene bar (its display, or null from a preset-bar parameter) and the other preset
+    // bars: each goes to browserAction of its preset type.
+    void presetNameDisplayAction (PresetNameDisplay* display, int action) override;
 
     //==============================================================================
     // Finders
@@ -167,6 +167,8 @@ public:
     void playPositionChanged();
     void patternChanged (int index);
     void contentChanged (int type);
+    // A built browser of this type selects the preset the engine holds now (not the patterns').
+    void showLoadedPreset (int type);
 
     //==============================================================================
     struct InstrumentControls
@@ -222,6 +224,8 @@ public:
     bool patternFollow = true;
     int shownBrowserType = -1;
     std::atomic<int> bulkLoading { 0 };
+    // Set by a restored state until its scene's content change: every browser then follows.
+    std::atomic<int> stateJustRestored { 0 };
     int playStep = -1;
     int quietPolls = 0;
     bool exportShown = false;

@@ -246,18 +246,20 @@ void DrumMachineEditor::alertWindowResult (K48::AlertWindow* alert, int resultId
     BasePluginEditor::alertWindowResult (alert, resultId);
 }
 
-void DrumMachineEditor::presetNameDisplayAction (PresetNameDisplay& display, int action)
+void DrumMachineEditor::presetNameDisplayAction (PresetNameDisplay* display, int action)
 {
     const auto& s = skinControls;
     int type = 0;
 
-    if (&display == s.drumKitPreset)
+    if (display == nullptr)
+        type = 0;
+    else if (display == s.drumKitPreset)
         type = 1;
-    else if (&display == s.masterBusPresetName)
+    else if (display == s.masterBusPresetName)
         type = 2;
-    else if (&display == s.patternName)
+    else if (display == s.patternName)
         type = 3;
-    else if (&display == s.instrumentPresetName)
+    else if (display == s.instrumentPresetName)
         type = 4 + juce::jlimit (0, numInstruments - 1, getIntValue (284));
 
     browserAction (type, action);

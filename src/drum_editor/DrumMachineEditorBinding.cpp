@@ -313,8 +313,8 @@ void DrumMachineEditor::bindPresetBar (Skin& skin)
     for (auto* d : { s.masterBusPresetName, s.instrumentPresetName })
         if (d != nullptr) { d->addListener (static_cast<PresetNameDisplay::Listener*> (this)); d->enableActions (63); }
 
-    if (auto* sceneName = findSkinPresetNameDisplay (skin, "PresetName"))
-        sceneName->addListener (static_cast<PresetNameDisplay::Listener*> (this));
+    // The scene name ("PresetName") has the editor base as its one listener; its actions come
+    // to presetNameDisplayAction from there.
 }
 
 void DrumMachineEditor::bindViews (Skin& skin)

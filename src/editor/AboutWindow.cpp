@@ -136,6 +136,24 @@ AboutWindow::InfoPane::InfoPane (BasePlugin& engine, const juce::Drawable* logoT
         addAndMakeVisible (*aboutLogo);
     }
     addAndMakeVisible (extraInfo);
+
+    closeButton.setTooltip ("Close");
+    closeButton.setWantsKeyboardFocus (false);
+    closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (closeButton);
+}
+
+void AboutWindow::CloseButton::paintButton (juce::Graphics& g, bool isMouseOver, bool isDown)
+{
+    const auto area = getLocalBounds().toFloat().reduced ((float) getWidth() * 0.2f);
+    juce::Path cross;
+    cross.startNewSubPath (area.getTopLeft());
+    cross.lineTo (area.getBottomRight());
+    cross.startNewSubPath (area.getTopRight());
+    cross.lineTo (area.getBottomLeft());
+    g.setColour (isMouseOver || isDown ? juce::Colour (0xFFFFFFFF) : juce::Colour (0xFFD3D3D3));
+    g.strokePath (cross, juce::PathStrokeType (juce::jmax (1.0f, (float) getWidth() * 0.08f), juce::PathStrokeType::curved,
+                                               juce::PathStrokeType::rounded));
 }
 
 juce::Rectangle<float> AboutWindow::InfoPane::getLogoArea() const
@@ -149,6 +167,10 @@ void AboutWindow::InfoPane::resized()
     // The editor's logo (or the product name) in the upper half, the lines at the bottom.
     const int w = getWidth(), h = getHeight();
     extraInfo.setBounds (0, juce::jmax (0, h - 80), w, 60);
+
+    // 20 pixels at the design height of 320, 12 at least; as far from the corner as it is wide.
+    const int side = juce::jmax (12, juce::roundToInt ((float) h * 20.0f / 320.0f));
+    closeButton.setBounds (w - 2 * side, side, side, side);
 
     if (aboutLogo != nullptr && ! getLogoArea().isEmpty())
         aboutLogo->setTransformToFit (getLogoArea(), juce::RectanglePlacement::centred);
@@ -198,6 +220,7 @@ AboutWindow::AboutWindow (BasePlugin& e, const Options& options)
     }
     setWantsKeyboardFocus (true);
     infoPane.setInterceptsMouseClicks (false, true);
+    infoPane.closeButton.addListener (this);
     infoPane.extraInfo.setInterceptsMouseClicks (false, true);
     buildLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (infoPane);
@@ -276,9 +299,10 @@ void AboutWindow::paint (juce::Graphics& g)
     g.fillAll (isColourSpecified (id) ? findColour (id) : getLookAndFeel().findColour (id));
 }
 
-void AboutWindow::mouseDown (const juce::MouseEvent&)
+void AboutWindow::buttonClicked (juce::Button* button)
 {
-    setVisible (false);
+    if (button == &infoPane.closeButton)
+        setVisible (false);
 }
 
 bool AboutWindow::keyPressed (const juce::KeyPress& key)

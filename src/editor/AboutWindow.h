@@ -63,6 +63,14 @@ public:
         const juce::Drawable* aboutLogo = nullptr;
     };
 
+    // A thin cross, the notice line's grey, white under the mouse; nothing behind it.
+    class CloseButton : public juce::Button
+    {
+    public:
+        CloseButton() : juce::Button ("Close") {}
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isDown) override;
+    };
+
     class InfoPane : public juce::Component
     {
     public:
@@ -86,6 +94,8 @@ public:
         std::unique_ptr<juce::Drawable> aboutLogo;
         ExtraInfo extraInfo;
         juce::String productName;
+        // In the top right corner: the window's one way to close besides Escape.
+        CloseButton closeButton;
     };
 
     AboutWindow (BasePlugin& engine, const Options& options);
@@ -95,12 +105,10 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     void visibilityChanged() override;
-    // A click on the box (outside the web link and the credits) closes it: it hides itself and
-    // the front-window stack reports the close to its owner.
-    void mouseDown (const juce::MouseEvent&) override;
-    // Escape closes it as a click does.
+    // Its close button and Escape close it: it hides itself and the front-window stack reports
+    // the close to its owner. Other clicks on the box leave it open.
     bool keyPressed (const juce::KeyPress& key) override;
-    void buttonClicked (juce::Button*) override {}
+    void buttonClicked (juce::Button* button) override;
 
     juce::Drawable* getLogo() const noexcept { return logo.get(); }
     juce::Label& getBuildLabel() noexcept { return buildLabel; }

@@ -280,6 +280,11 @@ bool BasePluginEditor::keyPressed (const juce::KeyPress& key)
     return escapePressed();
 }
 
+void BasePluginEditor::presetNameDisplayAction (PresetNameDisplay* display, int action)
+{
+    interaction->presetNameDisplayAction (display, action);
+}
+
 void BasePluginEditor::showAboutWindow()
 {
     std::unique_ptr<juce::Component> window (createAboutWindow());

@@ -15,6 +15,7 @@
 #include "widgets/FrontWindow.h"
 #include "widgets/GlobalGuiTheme.h"
 #include "widgets/ParameterController.h"
+#include "widgets/PresetNameDisplay.h"
 #include "widgets/ScaledGUI.h"
 
 class BasePlugin;
@@ -55,6 +56,7 @@ class BasePluginEditor : public juce::Component,
                          public ParameterController::Listener,
                          public K48::AlertWindow::Caller,
                          public juce::Button::Listener,
+                         public PresetNameDisplay::Listener,
                          public EditorHandle,
                          public ScaledGUI::Owner,
                          public GlobalGuiTheme::Owner
@@ -208,6 +210,12 @@ public:
 
     // Clicks on bound controls, pop-ups, the preset bar and host notices between skin loads.
     ControlInteraction& getControlInteraction() noexcept { return *interaction; }
+
+    // The preset bar: the editor hears the skin's preset name display, and the preset-bar
+    // parameters (100003 to 100008) come here too, as if that display had sent their action
+    // (display is then null when the skin has none). The base works its own preset browser; a
+    // derived editor with browsers of its own replaces this.
+    void presetNameDisplayAction (PresetNameDisplay* display, int action) override;
 
     // The editor's own browser (null in the base until a browser layer gives one).
     void setContentBrowser (EditorContentBrowser* browser) noexcept { contentBrowser = browser; }

@@ -283,6 +283,10 @@ void BasePluginEditor::removeGuiRoot()
     if (interaction != nullptr)
     {
         interaction->attachTo (nullptr);
+
+        if (auto* display = interaction->getPresetNameDisplay())
+            display->removeListener (static_cast<PresetNameDisplay::Listener*> (this));
+
         interaction->setPresetNameDisplay (nullptr);
     }
 
@@ -368,7 +372,12 @@ void BasePluginEditor::applyLoadedSkin (const SkinKey& key, const juce::String& 
     if (settingsButton != nullptr)
         settingsButton->onClick = [this] { showSettingsMenu(); };
 
-    interaction->setPresetNameDisplay (dynamic_cast<PresetNameDisplay*> (skin->findComponent ("PresetName")));
+    // The editor is the display's one listener: each action reaches one reaction.
+    auto* presetName = dynamic_cast<PresetNameDisplay*> (skin->findComponent ("PresetName"));
+    interaction->setPresetNameDisplay (presetName);
+
+    if (presetName != nullptr)
+        presetName->addListener (static_cast<PresetNameDisplay::Listener*> (this));
 
     skinLoaded (*skin, key.name, key.theme);
     guiRoot->setVisible (true);

@@ -58,6 +58,11 @@ public:
             editor.notifyHostStateChanged (details);
     }
 
+    void presetNameDisplayAction (PresetNameDisplay* display, int action) override
+    {
+        editor.presetNameDisplayAction (display, action);
+    }
+
 private:
     BasePluginEditor& editor;
 };
@@ -72,6 +77,7 @@ ControlInteraction::ControlInteraction (Host& h)
       hostType ((int) juce::PluginHostType().type),
       learnSession (h.getEngine().getMidiControlMap())
 {
+    listenToPresetBarRises (true);
 }
 
 ControlInteraction::ControlInteraction (BasePluginEditor& e)
@@ -83,13 +89,13 @@ ControlInteraction::ControlInteraction (BasePluginEditor& e)
       hostType ((int) juce::PluginHostType().type),
       learnSession (host.getEngine().getMidiControlMap())
 {
+    listenToPresetBarRises (true);
 }
 
 ControlInteraction::~ControlInteraction()
 {
+    listenToPresetBarRises (false);
     attachTo (nullptr);
-    if (auto* display = presetNameDisplay.getComponent())
-        display->removeListener (this);
 
     dropWindow (tooltip, stack);
     dropWindow (parameterInfo, stack);
@@ -163,9 +169,46 @@ void ControlInteraction::handleParameterChange (Parameter* parameter)
     if (index == BasePlugin::realtimeQualityIndex || index == BasePlugin::offlineQualityIndex)
         notifyHost();
 
-    if (parameter->getBoolValue())
-        if (const int action = actionForParameter (index))
-            performPresetAction (action);
+    // Through the editor's own reaction, which a derived editor replaces; not reset here. A
+    // rise that is over by now (a quick click) still counts, once.
+    if (const int action = actionForParameter (index))
+    {
+        const bool rose = presetBarRises.take (index);
+
+        if (parameter->getBoolValue() || rose)
+            host.presetNameDisplayAction (presetNameDisplay.getComponent(), action);
+    }
+}
+
+void ControlInteraction::listenToPresetBarRises (bool listen)
+{
+    auto& manager = engine.getParameterManager();
+
+    for (int index = ParameterManager::presetPreviousIndex; index <= ParameterManager::presetSaveIndex; ++index)
+        if (auto* p = manager.getParameter (index))
+        {
+            if (listen)
+                p->addListener (&presetBarRises);
+            else
+                p->removeListener (&presetBarRises);
+        }
+}
+
+void ControlInteraction::PresetBarRises::parameterChanged (Parameter* parameter)
+{
+    if (parameter == nullptr || ! parameter->getBoolValue() || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const int slot = parameter->getIndex() - ParameterManager::presetPreviousIndex;
+
+    if (juce::isPositiveAndBelow (slot, (int) rose.size()))
+        rose[(size_t) slot].store (true);
+}
+
+bool ControlInteraction::PresetBarRises::take (int index) noexcept
+{
+    const int slot = index - ParameterManager::presetPreviousIndex;
+    return juce::isPositiveAndBelow (slot, (int) rose.size()) && rose[(size_t) slot].exchange (false);
 }
 
 //==============================================================================
@@ -433,16 +476,10 @@ void ControlInteraction::showSummaryWindow (std::unique_ptr<juce::Component> win
 //==============================================================================
 void ControlInteraction::setPresetNameDisplay (PresetNameDisplay* display)
 {
-    if (auto* old = presetNameDisplay.getComponent(); old != nullptr && old != display)
-        old->removeListener (this);
-
     presetNameDisplay = display;
 
     if (display != nullptr)
-    {
-        display->addListener (this);
         display->enableActions (actionInit | actionReload);
-    }
 }
 
 int ControlInteraction::adjacentPosition (int n, int reference, int current, int step) noexcept
@@ -489,9 +526,9 @@ bool ControlInteraction::selectAdjacentPreset (int step)
     return step < 0 ? selectPreviousPreset (*presetBrowser) : selectNextPreset (*presetBrowser);
 }
 
-void ControlInteraction::presetNameDisplayAction (PresetNameDisplay& display, int action)
+void ControlInteraction::presetNameDisplayAction (PresetNameDisplay* display, int action)
 {
-    if (&display == presetNameDisplay.getComponent())
+    if (display == presetNameDisplay.getComponent())
         performPresetAction (action);
 }
 

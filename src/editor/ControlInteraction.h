@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
 
 #include "content/Preset.h"
 #include "editor/ParameterInfo.h"
@@ -49,7 +51,6 @@ public:
 class ControlInteraction : public juce::MouseListener,
                            public FrontWindow::Callback,
                            public ParameterInfo::Listener,
-                           public PresetNameDisplay::Listener,
                            public ParameterTooltipHost
 {
 public:
@@ -80,6 +81,10 @@ public:
         virtual juce::Rectangle<int> getAboutWindowBounds() = 0;
         // Passes a state notice on to the host (the editor's notifyHostStateChanged hook).
         virtual void sendHostNotification (const juce::AudioProcessorListener::ChangeDetails& details) = 0;
+        // The editor's preset-bar reaction (its virtual presetNameDisplayAction): a preset-bar
+        // parameter turned on comes here as if the preset name display (null when the skin has
+        // none) had sent the action.
+        virtual void presetNameDisplayAction (PresetNameDisplay* display, int action) = 0;
     };
 
     explicit ControlInteraction (Host& host);
@@ -140,9 +145,14 @@ public:
 
     //==============================================================================
     // Preset bar
+    // The skin's preset name display (null: none). It enables Init and Reload on it; the editor
+    // listens to it, so that one reaction, the editor's, gets each action.
     void setPresetNameDisplay (PresetNameDisplay* display);
+    PresetNameDisplay* getPresetNameDisplay() const noexcept { return presetNameDisplay.getComponent(); }
     void setPresetBrowser (PresetBarBrowser* browser) noexcept { presetBrowser = browser; }
-    void presetNameDisplayAction (PresetNameDisplay& display, int action) override;
+    // The editor base's reaction, on its own preset browser: ignored unless display is the
+    // preset name display set here (both null for a skin without one).
+    void presetNameDisplayAction (PresetNameDisplay* display, int action);
     // The entry "previous" (step -1) or "next" (+1) selects, or -1 when it selects nothing.
     static int adjacentPosition (int numEntries, int referencePosition, int currentPosition, int step) noexcept;
     // The list entry before or after the range end (else the current item) becomes the only
@@ -169,6 +179,23 @@ public:
     MidiLearnSession& getLearnSession() noexcept { return learnSession; }
 
 private:
+    // A preset-bar button holds its parameter on only while pressed, and the editor hears
+    // parameters after the event: a quick click whose press and release the window system
+    // delivers together would reach it already off. The rise is noted as it happens on the
+    // message thread (the host's automation is heard as delivered) and acted on once.
+    class PresetBarRises : public Parameter::Listener
+    {
+    public:
+        void parameterChanged (Parameter* parameter) override;
+        // Whether the parameter rose since the last call for it (the note is cleared).
+        bool take (int index) noexcept;
+
+    private:
+        std::array<std::atomic<bool>, 6> rose {};
+    };
+
+    void listenToPresetBarRises (bool listen);
+
     bool isInsideRoot (juce::Component* component) const;
     void performPresetAction (int action);
     void placeWindow (juce::Component& window, juce::Component* reference, juce::Justification windowJustification,
@@ -192,6 +219,7 @@ private:
     juce::Component::SafePointer<PresetNameDisplay> presetNameDisplay;
     PresetBarBrowser* presetBrowser = nullptr;
     Preset browserBackup;
+    PresetBarRises presetBarRises;
 
     JUCE_DECLARE_NON_COPYABLE (ControlInteraction)
 };

@@ -107,7 +107,7 @@ public:
     const LevelMeter& getMainMeter() const noexcept { return mainMeter; }
     const LevelMeter& getSendMeter() const noexcept { return sendMeter; }
 
-    // The settings the parameters left, for inspection.
+    // The settings the parameters left, for checks.
     bool isFilterEqActive() const noexcept { return filterEqActive; }
     bool isLoCutActive() const noexcept { return loCutActive; }
     bool isHiCutActive() const noexcept { return hiCutActive; }

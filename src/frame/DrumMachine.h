@@ -176,6 +176,9 @@ protected:
 public:
     // Teaches the drum map one note for "Selected Instrument Drum Map".
     void assignDrumMapNote (int note, bool fromGui);
+    // The types whose values a load of the given type sets as well (a scene holds the kit,
+    // the master bus and the instruments; a kit the master bus and the instruments).
+    static juce::Array<int> containedPresetTypes (int type);
 
 protected:
     void applyMuteSolo();
@@ -187,9 +190,6 @@ protected:
     void bringCoreUpToDate();
 
     void currentMetadataReplaced (int type) override;
-    // The types whose values a load of the given type sets as well (a scene holds the kit,
-    // the master bus and the instruments; a kit the master bus and the instruments).
-    static juce::Array<int> containedPresetTypes (int type);
     // A type's metadata after a load of a type that contains it: what its own last load gave it
     // while its values are still those of that load, otherwise none (what the containing load
     // put there has no metadata of its own).

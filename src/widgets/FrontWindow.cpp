@@ -93,6 +93,56 @@ void FrontWindow::Hider::handleAsyncUpdate()
 }
 
 //==============================================================================
+void FrontWindow::FocusKeeper::watch (bool shouldWatch)
+{
+    if (shouldWatch == watching)
+        return;
+
+    watching = shouldWatch;
+
+    if (watching)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+    else
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        cancelPendingUpdate();
+    }
+}
+
+juce::Component* FrontWindow::FocusKeeper::findKeyWindow() const
+{
+    if (frontWindow.entries.isEmpty())
+        return nullptr;
+
+    auto* window = frontWindow.entries.getLast().window.getComponent();
+    return window != nullptr && window->isShowing() && window->getWantsKeyboardFocus() ? window : nullptr;
+}
+
+void FrontWindow::FocusKeeper::globalFocusChanged (juce::Component* focused)
+{
+    // Nothing focused: another application has the keys, which stay there. Another window
+    // of ours (a menu) is left alone too.
+    auto* window = findKeyWindow();
+
+    if (window == nullptr || focused == nullptr || focused == window || window->isParentOf (focused)
+        || focused->getPeer() != window->getPeer())
+        return;
+
+    triggerAsyncUpdate();
+}
+
+void FrontWindow::FocusKeeper::handleAsyncUpdate()
+{
+    if (auto* window = findKeyWindow())
+        if (! window->hasKeyboardFocus (true))
+            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                if (focused->getPeer() == window->getPeer())
+                    window->grabKeyboardFocus();
+}
+
+//==============================================================================
 void FrontWindow::Cover::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0x40ffffffu));
@@ -115,6 +165,7 @@ FrontWindow::~FrontWindow()
 {
     owner.removeComponentListener (&hider);
     detachHider();
+    focusKeeper.watch (false);
 
     // The owner normally hid everything first; a window still shown must not keep a listener
     // that is about to go.
@@ -254,9 +305,13 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
     window->sendLookAndFeelChange();
     window->addComponentListener (&hider);
 
-    // A window that wants the keys gets them (Escape closes it).
+    // A window that wants the keys gets them (Escape closes it), and keeps them while it is
+    // the top window.
     if (window->getWantsKeyboardFocus() && window->isShowing())
+    {
         window->grabKeyboardFocus();
+        focusKeeper.watch (true);
+    }
 
     // Attached once this event has been delivered, so the press that showed the pop-up
     // cannot close it.
@@ -266,6 +321,9 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
 
 void FrontWindow::closeEntry (const Entry& entry, juce::Component* clicked)
 {
+    if (entries.isEmpty())
+        focusKeeper.watch (false);
+
     // The entry has left the list: the cover moves under the next modal window, or goes.
     if (isModal (entry.mode))
         placeCover (owner, cover, entries);
@@ -327,6 +385,7 @@ void FrontWindow::hideAll()
     entries.clearQuick();
     entries.minimiseStorageOverheads();
     detachHider();
+    focusKeeper.watch (false);
 }
 
 bool FrontWindow::isShowing (juce::Component* window) const

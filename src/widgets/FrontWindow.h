@@ -57,6 +57,29 @@ public:
         FrontWindow& frontWindow;
     };
 
+    // Keeps the keys with the top window while it wants them. When a menu's window took the
+    // focus, the window system gives it back after the menu has gone, and the owner's window
+    // then hands it to what had it before the menu (or to itself): a focus that so moves
+    // elsewhere in the owner's window is taken back, once that change has been delivered.
+    class FocusKeeper : public juce::FocusChangeListener,
+                        public juce::AsyncUpdater
+    {
+    public:
+        explicit FocusKeeper (FrontWindow& stack) : frontWindow (stack) {}
+        ~FocusKeeper() override { watch (false); }
+
+        void watch (bool shouldWatch);
+        void globalFocusChanged (juce::Component* focused) override;
+        void handleAsyncUpdate() override;
+
+    private:
+        // The top window when it is showing and wants the keys, else null.
+        juce::Component* findKeyWindow() const;
+
+        FrontWindow& frontWindow;
+        bool watching = false;
+    };
+
     // Lies under the modal windows, over everything else of the owner.
     class Cover : public juce::Component
     {
@@ -120,6 +143,7 @@ private:
 
     juce::Component& owner;
     Hider hider { *this };
+    FocusKeeper focusKeeper { *this };
     Cover cover;
     juce::Array<Entry> entries;
     bool hiderAttached = false;

@@ -156,7 +156,7 @@ void PresetNameDisplay::notify (int action)
 {
     for (int i = listeners.size(); --i >= 0;)
         if (auto* l = listeners[i])
-            l->presetNameDisplayAction (*this, action);
+            l->presetNameDisplayAction (this, action);
 }
 
 void PresetNameDisplay::setArrowsVisible (bool shouldBeVisible)

@@ -31,7 +31,9 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void presetNameDisplayAction (PresetNameDisplay& display, int action) { juce::ignoreUnused (display, action); }
+        // display is never null when a display calls; an editor may call with null for its
+        // own preset bar when the skin has no name display.
+        virtual void presetNameDisplayAction (PresetNameDisplay* display, int action) { juce::ignoreUnused (display, action); }
     };
 
     // One arrow: an icon in the text colour on a background that lightens towards the text

@@ -11,9 +11,9 @@ namespace browser_panes_test
 class WritableSource : public browser_test::MemorySource
 {
 public:
-    WritableSource (const juce::String& sourceName, bool isReadOnly, std::vector<browser_test::ItemSpec> specs,
+    WritableSource (const juce::String& sourceName, bool isReadOnly, std::vector<browser_test::ItemRow> rows,
                     bool removable = false)
-        : MemorySource (sourceName, isReadOnly, std::move (specs)), canBeRemoved (removable) {}
+        : MemorySource (sourceName, isReadOnly, std::move (rows)), canBeRemoved (removable) {}
 
     bool isRemovable() const override { return canBeRemoved; }
 

@@ -11,7 +11,7 @@ namespace juce { inline void PrintTo (const String& s, std::ostream* os) { *os <
 namespace browser_test
 {
 // An item as a test lists it: name and tags ("a|b").
-struct ItemSpec
+struct ItemRow
 {
     juce::String name;
     juce::String tags;
@@ -21,9 +21,9 @@ struct ItemSpec
 class MemorySource : public ContentSource
 {
 public:
-    MemorySource (const juce::String& sourceName, bool isReadOnly, std::vector<ItemSpec> specs = {},
+    MemorySource (const juce::String& sourceName, bool isReadOnly, std::vector<ItemRow> rows = {},
                   bool keepsMarks = true)
-        : ContentSource (nullptr, sourceName, 1, isReadOnly, true, keepsMarks), listed (std::move (specs))
+        : ContentSource (nullptr, sourceName, 1, isReadOnly, true, keepsMarks), listed (std::move (rows))
     {
         refresh (true);
     }
@@ -76,22 +76,22 @@ public:
     bool deleteItemFile (const ContentItem& item) override
     {
         const juce::ScopedLock sl (listLock);
-        listed.erase (std::remove_if (listed.begin(), listed.end(), [&] (const ItemSpec& s) { return s.name == item.name; }),
+        listed.erase (std::remove_if (listed.begin(), listed.end(), [&] (const ItemRow& s) { return s.name == item.name; }),
                       listed.end());
         return true;
     }
 
-    void setListed (std::vector<ItemSpec> specs)
+    void setListed (std::vector<ItemRow> rows)
     {
         {
             const juce::ScopedLock sl (listLock);
-            listed = std::move (specs);
+            listed = std::move (rows);
         }
         refresh (true);
     }
 
     juce::CriticalSection listLock;
-    std::vector<ItemSpec> listed;
+    std::vector<ItemRow> listed;
     juce::StringArray failingTagWrites;
     bool failRenames = false;
     int tagWrites = 0;

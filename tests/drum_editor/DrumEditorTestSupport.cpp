@@ -123,4 +123,38 @@ juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position, 
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false);
 }
+bool waitUntil (const std::function<bool()>& condition, int guardMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > (juce::uint32) guardMs)
+            return condition();
+
+        testing_support::pumpMessages (5);
+    }
+
+    return true;
+}
+
+juce::Component* findSkinComponent (DrumMachineEditor& editor, const juce::String& name)
+{
+    std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == name)
+                return child;
+
+            if (auto* found = find (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    auto* root = editor.getGuiRoot();
+    return root != nullptr ? find (*root) : nullptr;
+}
 } // namespace drum_editor_test

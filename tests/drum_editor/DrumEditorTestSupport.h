@@ -75,4 +75,11 @@ juce::Array<juce::Component*> skinPointersOf (DrumMachineEditor& editor);
 
 // A left or right click on a component as the mouse gives it.
 juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods);
+
+// Delivers messages until the condition holds; false when it never did within the guard (a
+// guard for a stuck test, not a timing).
+bool waitUntil (const std::function<bool()>& condition, int guardMs = 20000);
+
+// The skin component of that name under the editor's GUI root (null when the skin has none).
+juce::Component* findSkinComponent (DrumMachineEditor& editor, const juce::String& name);
 } // namespace drum_editor_test

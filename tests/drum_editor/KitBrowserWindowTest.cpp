@@ -209,7 +209,7 @@ TEST_F (KitBrowserWindow, TheBarsArrowsStepThroughTheResults)
         else
             b.clearSelection();
 
-        editor().presetNameDisplayAction (*editor().skinControls.drumKitPreset, c.action);
+        editor().presetNameDisplayAction (editor().skinControls.drumKitPreset, c.action);
         EXPECT_EQ (b.getCurrentPosition(), c.expected) << c.from << " " << c.action;
         EXPECT_EQ (engine().getPresetName (1), results[c.expected]->name) << c.from << " " << c.action;
     }
@@ -225,7 +225,7 @@ TEST_F (KitBrowserWindow, ARefusedNameIsExplainedInTheSaveDialogWhichKeepsIt)
 {
     auto& b = browser();
     clickKitName();
-    editor().presetNameDisplayAction (*editor().skinControls.drumKitPreset, PresetNameDisplay::actionSave);
+    editor().presetNameDisplayAction (editor().skinControls.drumKitPreset, PresetNameDisplay::actionSave);
     testing_support::pumpMessages (50);
     ASSERT_NE (b.saveDialog, nullptr);
     auto* dialog = b.saveDialog.get();

@@ -340,7 +340,7 @@ TEST_F (Reactions, NameDisplaysOpenAndCloseTheirBrowsers)
     for (const auto& c : cases)
     {
         ASSERT_NE (c.display, nullptr);
-        editor().presetNameDisplayAction (*c.display, 4);
+        editor().presetNameDisplayAction (c.display, 4);
         EXPECT_EQ (editor().shownBrowserType, c.type);
         EXPECT_TRUE (editor().getBrowser (c.type)->isVisible());
 
@@ -349,13 +349,13 @@ TEST_F (Reactions, NameDisplaysOpenAndCloseTheirBrowsers)
                 EXPECT_FALSE (editor().getBrowser (other)->isVisible());
 
         // The same name again closes it.
-        editor().presetNameDisplayAction (*c.display, 4);
+        editor().presetNameDisplayAction (c.display, 4);
         EXPECT_EQ (editor().shownBrowserType, -1);
         EXPECT_FALSE (editor().getBrowser (c.type)->isVisible());
     }
 
     // Another strip while its browser is open replaces it.
-    editor().presetNameDisplayAction (*s.instrumentPresetName, 4);
+    editor().presetNameDisplayAction (s.instrumentPresetName, 4);
     set (284, 5);
     EXPECT_EQ (editor().shownBrowserType, 9);
 }
@@ -367,7 +367,7 @@ TEST_F (Reactions, ClosingAnInstrumentBrowserWithoutKeepingRestoresTheInstrument
     set (284, 0);
     const auto before = parameters().getText (2);
 
-    editor().presetNameDisplayAction (*s.instrumentPresetName, 4);
+    editor().presetNameDisplayAction (s.instrumentPresetName, 4);
     set (2, 11);
     editor().getBrowser (4)->close (false);
     EXPECT_EQ (parameters().getText (2), before);
@@ -393,7 +393,7 @@ TEST_F (Reactions, TheEditorHeightFollowsTheSequencerAndAnOpenBrowser)
     set (273, 0);
     auto* browser = e.getBrowser (1);
     browser->setBounds (0, e.externalBottom - 10, e.getWidth(), 400);
-    e.presetNameDisplayAction (*e.skinControls.drumKitPreset, 4);
+    e.presetNameDisplayAction (e.skinControls.drumKitPreset, 4);
     EXPECT_EQ (e.requestedSize.y, juce::jmax (e.externalBottom, browser->getBottom()));
 }
 

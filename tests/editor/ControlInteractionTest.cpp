@@ -1,4 +1,5 @@
 #include "editor/DialogTestSupport.h"
+#include "editor/EditorTestSupport.h"
 
 #include "editor/AboutWindow.h"
 #include "editor/ControlInteraction.h"
@@ -19,8 +20,11 @@ public:
 };
 
 // Stands in for the editor: a stack, a GUI root with controls, and counters of what it was asked.
+// Its preset-bar reaction is the editor base's, and it hears the preset name display as the
+// editor does.
 class FakeEditor : public StackOwner,
-                   public ControlInteraction::Host
+                   public ControlInteraction::Host,
+                   public PresetNameDisplay::Listener
 {
 public:
     explicit FakeEditor (PluginAudioProcessor& p) : processor (p)
@@ -43,9 +47,17 @@ public:
         EXPECT_FALSE (d.parameterInfoChanged);
         ++notices;
     }
+    void presetNameDisplayAction (PresetNameDisplay* display, int action) override
+    {
+        barActions.push_back ({ display, action });
+        if (interaction != nullptr)
+            interaction->presetNameDisplayAction (display, action);
+    }
 
     PluginAudioProcessor& processor;
     juce::Component root;
+    ControlInteraction* interaction = nullptr;
+    std::vector<std::pair<PresetNameDisplay*, int>> barActions;
     int menus = 0, notices = 0;
 };
 
@@ -86,6 +98,8 @@ const auto shiftLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifie
 class InteractionTest : public ::testing::Test
 {
 protected:
+    InteractionTest() { editor.interaction = &interaction; }
+
     Parameter* param (const char* name) { return engine.getParameterManager().getParameterByName (name); }
     Parameter* param (int index) { return engine.getParameterManager().getParameter (index); }
 
@@ -204,12 +218,15 @@ TEST_F (InteractionTest, AboutParameterOpensTheAboutWindowAndResetsItself)
     editor.hideWindow (window);
     EXPECT_EQ (interaction.getAboutWindow(), nullptr);
 
-    // A click on the box closes it the same way.
+    // A click on the box leaves it; its close button closes it the same way.
     about->setBoolValue (true, false);
     interaction.handleParameterChange (about);
-    ASSERT_NE (interaction.getAboutWindow(), nullptr);
-    interaction.getAboutWindow()->mouseDown (makeEvent (*interaction.getAboutWindow(), left));
-    EXPECT_EQ (interaction.getAboutWindow(), nullptr);
+    auto* shown = dynamic_cast<AboutWindow*> (interaction.getAboutWindow());
+    ASSERT_NE (shown, nullptr);
+    shown->mouseDown (makeEvent (*shown, left));
+    EXPECT_EQ (interaction.getAboutWindow(), shown);
+    shown->getInfoPane().closeButton.triggerClick();
+    EXPECT_TRUE (editor_test::pumpUntil ([&] { return interaction.getAboutWindow() == nullptr; }));
     EXPECT_EQ (editor.getNumEntries(), 0);
     EXPECT_EQ (editor.getCover().getParentComponent(), nullptr);
 }
@@ -375,6 +392,12 @@ TEST_F (InteractionTest, PresetBarParameters)
     tune->setValue (tune->getValue() < 50.0f ? 90.0f : 10.0f, true);
     press (100007);
     EXPECT_EQ (tune->getText(), presetText);
+
+    // Each went through the editor's reaction (a derived editor replaces it), with no display
+    // in this skin-less editor; a parameter turned off does nothing.
+    using Call = std::pair<PresetNameDisplay*, int>;
+    EXPECT_EQ (editor.barActions, (std::vector<Call> { { nullptr, 1 }, { nullptr, 2 }, { nullptr, 4 }, { nullptr, 4 },
+                                                       { nullptr, 8 }, { nullptr, 32 } }));
 }
 
 TEST_F (InteractionTest, CancelledBrowsingRestoresTheScene)
@@ -442,15 +465,27 @@ TEST_F (InteractionTest, PresetBarDisplayActions)
     for (const auto& c : cases)
     {
         browser.selected.clear();
-        interaction.presetNameDisplayAction (*c.from, c.action);
+        interaction.presetNameDisplayAction (c.from, c.action);
         EXPECT_EQ (browser.selected, c.selected) << c.action;
     }
 
-    // Through the display's own notification, and no call once the interaction has left it.
+    // Through the display's own notification to its listener, the editor.
+    display->addListener (static_cast<PresetNameDisplay::Listener*> (&editor));
     browser.selected.clear();
     display->notify (2);
     EXPECT_EQ (browser.selected, std::vector<int> { 3 });
+
+    // A preset-bar parameter comes to the editor as if this display had sent it.
+    editor.barActions.clear();
+    auto* previous = param (100003);
+    previous->setBoolValue (true, false);
+    interaction.handleParameterChange (previous);
+    previous->setBoolValue (false, false);
+    EXPECT_EQ (editor.barActions, (std::vector<std::pair<PresetNameDisplay*, int>> { { display.get(), 1 } }));
+    EXPECT_EQ (browser.selected, (std::vector<int> { 3, 2 }));
+
+    // With the display gone from the interaction, its actions are not the preset bar's.
     interaction.setPresetNameDisplay (nullptr);
     display->notify (1);
-    EXPECT_EQ (browser.selected, std::vector<int> { 3 });
+    EXPECT_EQ (browser.selected, (std::vector<int> { 3, 2 }));
 }

@@ -37,16 +37,16 @@ ParameterReading randomReading (int firstId, const Row& p, SeededRandom& rng)
 {
     double value = 0.0, normalised = 0.0;
     int item = 0;
-    const bool special = rng.unit() < 0.3;   // ends and middles: unity gains, zero offsets
+    const bool atMarks = rng.unit() < 0.3;   // ends and middles: unity gains, zero offsets
     switch (p.kind)
     {
         case Row::Value:
-            value = special ? p.lo + (p.hi - p.lo) * 0.5 * rng.below (3) : p.lo + (p.hi - p.lo) * rng.unit();
+            value = atMarks ? p.lo + (p.hi - p.lo) * 0.5 * rng.below (3) : p.lo + (p.hi - p.lo) * rng.unit();
             normalised = (value - p.lo) / (p.hi - p.lo);
             item = (int) value;
             break;
         case Row::Normalised:
-            normalised = special ? 0.5 * rng.below (3) : rng.unit();
+            normalised = atMarks ? 0.5 * rng.below (3) : rng.unit();
             value = normalised;
             break;
         case Row::Item:

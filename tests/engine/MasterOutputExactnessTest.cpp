@@ -147,12 +147,12 @@ TEST (MasterOutputExactness, LimiterQuietLevelsSkipTheirDecibelsWithTheSameBits)
             left.push_back (level);
             right.push_back ((k % 3 == 0 ? -1.0 : 1.0) * level * (k % 5 == 0 ? 1.0 : 0.999));
         }
-        for (double special : { 0.0, -0.0, 1e-16, 2e-16, 1e-300, nan, inf, -inf })
+        for (double edge : { 0.0, -0.0, 1e-16, 2e-16, 1e-300, nan, inf, -inf })
         {
-            left.push_back (special);
+            left.push_back (edge);
             right.push_back (0.0);
             left.push_back (centre * 0.5);
-            right.push_back (special);
+            right.push_back (edge);
         }
         left.push_back (centre);
         right.push_back (centre);   // a padding entry for odd lengths

@@ -137,7 +137,7 @@ TEST (OversamplingShapeBeyond, ShapesExactlyThePairsWithALaneBeyondTheBound)
     using Cascade = OversampleIIR::x16Stereo<double>;
     constexpr int pairs = Cascade::numSubSamples;
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    struct Case { double bound; double special; double beyond; };
+    struct Case { double bound; double odd; double beyond; };
     const Case cases[] {
         { 0.8, nan, 0.9 }, { 0.8, nan, -0.9 }, { 0.8, inf, 0.5 }, { 0.8, -inf, 0.5 },
         { 0.8, 0.8, -0.8 },          // on the bound is within it
@@ -152,7 +152,7 @@ TEST (OversamplingShapeBeyond, ShapesExactlyThePairsWithALaneBeyondTheBound)
                 for (int i = 0; i < 2 * pairs; ++i)
                     values[i] = 0.25 * std::sin (i * 0.7) * (c.bound > 0.0 ? c.bound : 1e-3);
                 if (other >= 0)
-                    values[other] = c.special;
+                    values[other] = c.odd;
                 values[at] = c.beyond;
 
                 bool expected[pairs], shaped[pairs] {};

@@ -752,7 +752,7 @@ TEST (StripExactness, LevelMeterFeeds)
     SampleRateConstants constants (48000.0);
     MeterScale scale (6.0);
     const double edge = scale.getMaximumGain() / scale.getCentre();   // one index step
-    const double specials[] {
+    const double edgeValues[] {
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity(), 0.0, -0.0, 1e-310, -1e-310, 1e300, -1e300,
         1.0, -1.0, 127.0 * edge, -128.0 * edge, -127.0 * edge, 0.5 * edge, 126.9999999 * edge,
@@ -763,7 +763,7 @@ TEST (StripExactness, LevelMeterFeeds)
     for (int i = 0; i < 3000; ++i)
     {
         const int kind = i % 23;
-        x.push_back (kind < (int) std::size (specials) && i % 3 == 0 ? specials[kind]
+        x.push_back (kind < (int) std::size (edgeValues) && i % 3 == 0 ? edgeValues[kind]
                      : i % 500 < 200 ? 0.0 : sig.at (i, i % 1000 < 600 ? 1.5 : 0.01));
     }
     auto same = [] (const LevelMeter& a, const LevelMeter& b)
@@ -839,12 +839,12 @@ TEST (StripExactness, LevelMeterPeakMeetsAHeldLevel)
 }
 
 // Two meters fed side by side give each the bits of its own block feed: one lane may hold
-// signal while the other sits in silence or crosses the floor, with every special value.
+// signal while the other sits in silence or crosses the floor, with every edge value.
 TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
 {
     SampleRateConstants constants (48000.0);
     MeterScale scale (6.0), otherScale (0.0);
-    const double specials[] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    const double edgeValues[] { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -0.0, 1e-310, 1e300, -1.0 };
     Signal sig (21);
     std::vector<double> a, b;
@@ -853,7 +853,7 @@ TEST (StripExactness, LevelMeterPairFeedsMatchSingleFeeds)
     {
         const int inA = i % 45000, inB = (i + 20000) % 45000;
         a.push_back (inA >= 3000 ? 0.0
-                     : i % 17 == 0 ? specials[(size_t) (i / 17) % std::size (specials)]
+                     : i % 17 == 0 ? edgeValues[(size_t) (i / 17) % std::size (edgeValues)]
                      : sig.at (i, inA < 1500 ? 1.2 : 0.02));
         b.push_back (inB < 2000 ? sig.at (i + 7, 0.7) : 0.0);
     }

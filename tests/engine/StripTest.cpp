@@ -126,7 +126,7 @@ TEST (StripGate, SilentInputOutputsZerosAndProcessingDisabledIsSilent)
     EXPECT_EQ (rig.voice.strip.directOutput.getMagnitude (0, 1024), 0.0);
 }
 
-TEST (StripFilterEq, CutsShapeTheSpectrumAndStayFinite)
+TEST (StripFilterEq, CutsShapeTheResponseAndStayFinite)
 {
     StripRig rig (96000.0);
     auto& s = rig.voice.strip;
@@ -175,10 +175,10 @@ public:
 // in one closes the gate at the same sample, with the same outputs, as one ending in 0.
 TEST (StripGate, NonFiniteInputCountsAsZero)
 {
-    const double specials[] { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double edgeValues[] { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN() };
     for (int block : { 1, 7, 512 })
-        for (double special : specials)
+        for (double edge : edgeValues)
         {
             SampleRateConstants constants (48000.0);
             ScriptedVoice plain (constants), odd (constants);
@@ -196,7 +196,7 @@ TEST (StripGate, NonFiniteInputCountsAsZero)
                 }
                 v->script.push_back (0.0);
             }
-            odd.script.back() = special;
+            odd.script.back() = edge;
             // The gate falls silent tens of thousands of samples after the burst.
             bool closed = false;
             for (int done = 0; done < 80000 && ! closed; done += block)

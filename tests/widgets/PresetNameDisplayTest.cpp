@@ -13,7 +13,7 @@ struct ActionLog : PresetNameDisplay::Listener
 {
     ActionLog (juce::Array<juce::String>& sharedLog, juce::String listenerName) : log (sharedLog), name (std::move (listenerName)) {}
 
-    void presetNameDisplayAction (PresetNameDisplay&, int action) override { log.add (name + ":" + juce::String (action)); }
+    void presetNameDisplayAction (PresetNameDisplay*, int action) override { log.add (name + ":" + juce::String (action)); }
 
     juce::Array<juce::String>& log;
     juce::String name;

@@ -100,7 +100,7 @@ void forEachComponent (juce::Component& c, const std::function<void (juce::Compo
 }
 
 // Everything the editor's loader does with a skin, kept together so the components can be
-// inspected after the skin is gone.
+// read after the skin is gone.
 struct LoadedSkin
 {
     explicit LoadedSkin (const juce::File& file, ParameterManager* manager = nullptr)

@@ -63,7 +63,7 @@ public:
     // From this index on the residual is all zeros: steps that far along add nothing.
     static int residualSilentFrom();
 
-    // Read-only views of the running state for inspection.
+    // Read-only views of the running state, for checks.
     int getFifoUnderruns() const noexcept { return fifoUnderruns; }
     int getRingPosition() const noexcept { return ringPosition; }
     double getQuantised (int channel, int index) const noexcept { return quantised.pairs[channel][index][1]; }

@@ -37,7 +37,7 @@ public:
 
     static constexpr int tableSize = 16384;
 
-    // Read-only views for inspection; the modulators may be re-phased.
+    // Read-only views for checks; the modulators may be re-phased.
     bool isActive (int channel) const noexcept { return active[channel]; }
     int getMaxDelay() const noexcept { return maxDelay; }
     const ValueSmoother& getSmoother() const noexcept { return smoother; }

@@ -1,0 +1,245 @@
+// The scene bar as the user works it in a real window through the factory skin: its arrows and
+// SAVE (buttons bound to the preset-bar parameters), Init and Reload from its name's menu, and
+// what the other browsers show once a scene is loaded. The sound core is the stand-in, which
+// records every preset load it hears.
+#include "DrumEditorTestSupport.h"
+
+#include "widgets/ControlTestSupport.h"
+#include "widgets/PresetNameDisplay.h"
+
+using namespace drum_editor_test;
+using controls_test::PeerWindow;
+
+namespace
+{
+class SceneBarWindow : public DrumEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! controls_test::hasDisplay())
+            GTEST_SKIP() << "needs a display";
+
+        start (true);
+        useManualReadings();
+        core = &engine().useStandInCore();
+
+        // Two kits and three scenes in the user folders, told apart by one sound setting.
+        auto* kits = engine().getUserContent (1);
+        scenes = engine().getUserContent (0);
+        ASSERT_NE (kits, nullptr);
+        ASSERT_NE (scenes, nullptr);
+
+        for (const auto& scene : sceneTable)
+        {
+            setText ("BD Tune", scene.tune);
+            engine().setPresetName (scene.kit, 1);
+            ASSERT_TRUE (kits->saveCurrentAs (scene.kit));
+            ASSERT_TRUE (scenes->saveCurrentAs (scene.name));
+        }
+
+        kits->refresh (true);
+        scenes->refresh (true);
+
+        for (int type : { 0, 1 })
+            editor().getBrowser (type)->updateResults();
+
+        screen = std::make_unique<PeerWindow> (*window, PeerWindow::Pointer::leave, juce::Rectangle<int> (0, 0, 1400, 1000));
+        ASSERT_TRUE (screen->isReady());
+        ASSERT_TRUE (waitUntil ([this] { return editor().getGuiRoot() != nullptr && editor().getGuiRoot()->isShowing(); }));
+        screen->peer().grabFocus();
+        PeerWindow::settle();
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        screen.reset();
+    }
+
+    void setText (const char* name, const juce::String& text) { parameters().setText (parameters().getIndexOf (name), text); }
+    juce::String getText (const char* name) { return parameters().getText (parameters().getIndexOf (name)); }
+
+    ContentBrowser& sceneBrowser() { return *editor().getBrowser (0); }
+    ContentBrowser& kitBrowser() { return *editor().getBrowser (1); }
+    PresetNameDisplay& sceneName() { return *editor().getControlInteraction().getPresetNameDisplay(); }
+
+    juce::Point<float> centreInWindow (juce::Component& c) { return window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat()); }
+
+    // A press on a scene-bar button held until what it does has happened (as a hand holds a
+    // click for a while), then the release.
+    bool pressUntil (const juce::String& button, const std::function<bool()>& done)
+    {
+        auto* c = findSkinComponent (editor(), button);
+        if (c == nullptr)
+            return false;
+
+        const auto at = centreInWindow (*c);
+        screen->move (at);
+        screen->press (at);
+        const bool happened = waitUntil (done);
+        screen->release (at);
+        screen->pause();
+        testing_support::drainMessages();
+        return happened;
+    }
+
+    int positionOf (const juce::String& name)
+    {
+        const auto& results = sceneBrowser().resultsList.results;
+        for (int i = 0; i < results.size(); ++i)
+            if (results[i]->name == name && results[i]->source == scenes)
+                return i;
+        return -1;
+    }
+
+    // Scene loads the core has heard so far, each a begin and an end.
+    int sceneLoads() const
+    {
+        const auto log = juce::StringArray::fromTokens (core->getPresetLoadLog(), ";", {});
+        EXPECT_EQ (log.indexOf ("begin 1"), -1) << "no kit load of its own";
+        int begins = 0, ends = 0;
+        for (const auto& event : log)
+        {
+            begins += event == "begin 0" ? 1 : 0;
+            ends += event == "end 0" ? 1 : 0;
+        }
+        return begins == ends ? begins : -1;
+    }
+
+    struct Scene { const char* name; const char* tune; const char* kit; };
+    const std::array<Scene, 3> sceneTable { { { "Scene Alpha", "20", "Kit Alpha" },
+                                              { "Scene Beta", "80", "Kit Beta" },
+                                              { "Scene Gamma", "50", "Kit Alpha" } } };
+
+    StandInCore* core = nullptr;
+    ContentSource* scenes = nullptr;
+    std::unique_ptr<PeerWindow> screen;
+};
+} // namespace
+
+TEST_F (SceneBarWindow, ArrowsStepThroughTheScenesAndSaveOpensTheScenesSaveDialog)
+{
+    auto& b = sceneBrowser();
+    const int beta = positionOf ("Scene Beta");
+    ASSERT_GT (beta, 0);
+    ASSERT_LT (beta, b.resultsList.results.size() - 1);
+    ASSERT_TRUE (b.selectEntry (beta));
+    ASSERT_EQ (engine().getPresetName (0), "Scene Beta");
+    const auto next = b.resultsList.results[beta + 1]->name;
+    const auto previous = b.resultsList.results[beta - 1]->name;
+
+    struct Step { const char* button; juce::String scene; };
+    const Step steps[] = { { "PresetNext", next }, { "PresetPrevious", "Scene Beta" }, { "PresetPrevious", previous } };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.button);
+        const int loadsBefore = sceneLoads();
+        ASSERT_TRUE (pressUntil (s.button, [&] { return engine().getPresetName (0) == s.scene; }));
+        EXPECT_EQ (sceneLoads(), loadsBefore + 1) << "one load";
+        EXPECT_EQ (b.resultsList.current->name, s.scene);
+        EXPECT_FALSE (b.isVisible()) << "stepping does not open the browser";
+    }
+
+    // A quick click, its press and release delivered together (as the window system hands over
+    // what came while the application was busy): the scene still changes, once.
+    {
+        auto* next = findSkinComponent (editor(), "PresetNext");
+        ASSERT_NE (next, nullptr);
+        const int loadsBefore = sceneLoads();
+        screen->click (centreInWindow (*next));
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "Scene Beta"; }));
+        EXPECT_EQ (getText ("BD Tune"), "80");
+        PeerWindow::settle();
+        EXPECT_EQ (sceneLoads(), loadsBefore + 1);
+    }
+
+    // SAVE: the scene browser's save dialog, proposing the scene's name.
+    ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
+    EXPECT_EQ (b.saveDialog->getText(), "Scene Beta");
+    EXPECT_EQ (editor().getBrowser (1)->saveDialog, nullptr) << "not the kit's";
+}
+
+// Init and Reload from the scene name's menu, chosen with keys as a user does: each loads the
+// scene once (the name has one listener, the editor).
+TEST_F (SceneBarWindow, InitAndReloadFromTheNamesMenuLoadOnce)
+{
+    ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Scene Alpha")));
+    setText ("BD Tune", "66");
+
+    struct Case { int downs; const char* name; const char* tune; };
+    const Case cases[] = {
+        { 2, "Scene Alpha", "20" },                        // Reload: the edit goes
+        { 1, "- Init -", nullptr },                        // Init: the factory's init scene
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int loadsBefore = sceneLoads();
+        const auto at = centreInWindow (sceneName());
+        screen->move (at);
+        screen->press (at, {}, juce::ModifierKeys::rightButtonModifier);
+        screen->release (at);
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+
+        for (int i = 0; i < c.downs; ++i)
+            screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (waitUntil ([&] { return sceneLoads() > loadsBefore && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+        PeerWindow::settle();
+        EXPECT_EQ (sceneLoads(), loadsBefore + 1);
+        EXPECT_EQ (engine().getPresetName (0), c.name);
+
+        if (c.tune != nullptr)
+            EXPECT_EQ (getText ("BD Tune"), c.tune);
+    }
+}
+
+// After a scene load the kit browser selects the kit the scene brought, without loading it
+// again, and its pane shows that kit; a scene whose kit is not listed leaves no kit selected.
+TEST_F (SceneBarWindow, TheKitBrowserFollowsTheScenesKit)
+{
+    auto& kits = kitBrowser();
+    auto& b = sceneBrowser();
+    ASSERT_TRUE (b.selectEntry (positionOf ("Scene Alpha")));
+    ASSERT_TRUE (waitUntil ([&] { return kits.resultsList.current != nullptr && kits.resultsList.current->name == "Kit Alpha"; }));
+
+    struct Step { const char* button; const char* scene; const char* kit; };
+    const Step steps[] = { { "PresetNext", "Scene Beta", "Kit Beta" }, { "PresetNext", "Scene Gamma", "Kit Alpha" },
+                           { "PresetPrevious", "Scene Beta", "Kit Beta" } };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.scene);
+        const int loadsBefore = sceneLoads();
+        ASSERT_TRUE (pressUntil (s.button, [&] { return engine().getPresetName (0) == s.scene; }));
+        ASSERT_EQ (engine().getPresetName (1), s.kit);
+        ASSERT_TRUE (waitUntil ([&] { return kits.resultsList.current != nullptr && kits.resultsList.current->name == s.kit; }));
+        EXPECT_EQ (kits.itemInfo.selection.current.name, s.kit) << "the pane shows it";
+        EXPECT_EQ (kits.resultsList.selected.size(), 1);
+        EXPECT_EQ (sceneLoads(), loadsBefore + 1) << "one scene load, and the kit not loaded again";
+
+        auto* row = kits.resultsList.findRow (kits.resultsList.current.get());
+        ASSERT_NE (row, nullptr);
+        EXPECT_TRUE (row->selected) << "its row is highlighted";
+    }
+
+    // The kit browser opened now starts on the scene's kit, and Cancel keeps it.
+    editor().presetNameDisplayAction (editor().skinControls.drumKitPreset, PresetNameDisplay::actionNameClick);
+    ASSERT_TRUE (kits.isShowing());
+    EXPECT_EQ (kits.resultsList.current->name, "Kit Beta");
+    kits.close (false);
+    EXPECT_EQ (engine().getPresetName (1), "Kit Beta");
+
+    // A kit no source lists: nothing is selected, and the pane no longer shows the last kit.
+    engine().setPresetName ("Kit Nowhere", 1);
+    ASSERT_TRUE (scenes->saveCurrentAs ("Scene Delta"));
+    scenes->refresh (true);
+    ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Scene Delta")));
+    ASSERT_TRUE (waitUntil ([&] { return kits.resultsList.current == nullptr; }));
+    EXPECT_EQ (kits.itemInfo.selection.current.name, "");
+}
