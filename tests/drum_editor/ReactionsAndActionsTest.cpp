@@ -20,9 +20,7 @@ protected:
     // Browsers close only while they are on screen: the editor's window goes onto the desktop.
     void showWindow()
     {
-        window->addToDesktop (0);
-        window->setVisible (true);
-        testing_support::pumpMessages (20);
+        ASSERT_TRUE (controls_test::showOnDesktop (*window));
         ASSERT_TRUE (editor().juce::Component::isShowing());
     }
 };
