@@ -284,12 +284,18 @@ public:
     // Time passes between touches, so no two of them make a double click.
     void pause() { time += 1000; }
 
-    // Delivers what the window system has sent so far (pointer crossings after a move of the
-    // pointer), so none of it lands in the middle of a synthesized touch. It waits for nothing:
-    // a test that needs an outcome waits for it with testing_support::waitUntil.
+    // Brings the test level with the window system, so none of its events (pointer crossings
+    // after a move of the pointer, a window's mapping) lands in the middle of a synthesized touch:
+    // a round trip (the pointer query) returns only once the server has handled every request
+    // sent before it, with the events those caused already read; delivering then hands them on,
+    // with the messages they post. Twice, for what the first delivery asked of the server.
     static void settle()
     {
-        testing_support::pumpMessages (50);
+        for (int round = 0; round < 2; ++round)
+        {
+            juce::Desktop::getMousePosition();
+            testing_support::drainMessages();
+        }
     }
 
 private:
