@@ -95,9 +95,7 @@ TEST_F (RealFolderFixture, DeletionOnAWorkerThreadRemovesOnlyTheSelectedFiles)
 
     Worker worker ([this] { list->deleteSelectedItems(); });
     worker.startThread();
-    for (int i = 0; i < 500 && worker.isThreadRunning(); ++i)
-        testing_support::pumpMessages (5);
-    ASSERT_FALSE (worker.isThreadRunning());
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! worker.isThreadRunning(); }));
 
     EXPECT_EQ (filesOnDisk().joinIntoString ("|"), juce::String ("Kits/Beta.bvkit"));
     refreshResults();

@@ -122,9 +122,7 @@ TEST_F (ActionsFixture, DeleteConfirmationAndDeletion)
 
     DeleteThread worker (list);
     worker.startThread();
-    for (int i = 0; i < 500 && worker.isThreadRunning(); ++i)
-        testing_support::pumpMessages (5);
-    ASSERT_FALSE (worker.isThreadRunning());
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return ! worker.isThreadRunning(); }));
 
     EXPECT_EQ (list.rows.size(), 0);
     EXPECT_FALSE (record.hasCurrent());

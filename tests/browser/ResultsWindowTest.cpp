@@ -79,9 +79,9 @@ TEST_F (ResultsWindowFixture, RightClickOnASelectedRowOpensTheMenu)
 
     window.click (rowPoint (0));
     window.touch (rowPoint (0), {}, {}, juce::ModifierKeys::rightButtonModifier);
-    PeerWindow::settle();
+    ASSERT_TRUE (controls_test::waitForMenu());
     EXPECT_EQ (list.contextRow, list.findRow (list.results[0].get()));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    PeerWindow::settle();
+    ASSERT_TRUE (controls_test::waitForMenu (false));
     EXPECT_EQ (selectedNames(), juce::String ("a"));
 }

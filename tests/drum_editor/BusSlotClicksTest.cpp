@@ -20,9 +20,7 @@ protected:
     {
         start (true);
         ASSERT_NE (editor().buses[0].active[0], nullptr) << "the factory skin is bound";
-        window->addToDesktop (0);
-        window->setVisible (true);
-        testing_support::pumpMessages (30);
+        ASSERT_TRUE (controls_test::showOnDesktop (*window));
         ASSERT_NE (window->getPeer(), nullptr);
         set (278, 3); // "View Mode": Master Bus
     }

@@ -6,6 +6,7 @@
 #include "frame/Brumvelt.h"
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
+#include "widgets/ControlTestSupport.h"
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
 #include "widgets/ImgSwitch.h"

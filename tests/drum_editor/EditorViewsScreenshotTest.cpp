@@ -96,9 +96,8 @@ protected:
             const auto key = makeSkinKey ("Default", size);
             editor().selectSkin (key, false, false);
 
-            for (int waited = 0; waited < 20000 && (editor().getCurrentSkin() != key || editor().isLoadingSkin()); waited += 20)
-                testing_support::pumpMessages (20);
-
+            // Loaded on the skin loader's thread.
+            testing_support::waitUntil ([&] { return editor().getCurrentSkin() == key && ! editor().isLoadingSkin(); });
             ASSERT_EQ (editor().getCurrentSkin(), key) << "the " << size << " skin loaded";
             ASSERT_NE (editor().skinControls.internalBottomPanel, nullptr) << "the " << size << " skin is bound";
             ASSERT_EQ (editor().getWidth(), size.getIntValue());

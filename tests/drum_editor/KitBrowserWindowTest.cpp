@@ -226,10 +226,10 @@ TEST_F (KitBrowserWindow, ARefusedNameIsExplainedInTheSaveDialogWhichKeepsIt)
     auto& b = browser();
     clickKitName();
     editor().presetNameDisplayAction (editor().skinControls.drumKitPreset, PresetNameDisplay::actionSave);
-    testing_support::pumpMessages (50);
-    ASSERT_NE (b.saveDialog, nullptr);
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return b.saveDialog != nullptr; }));
     auto* dialog = b.saveDialog.get();
     EXPECT_EQ (focused(), &dialog->getEditor()) << "the Save prompt takes the keys";
+    ASSERT_TRUE (keepsFocus (dialog->getEditor())) << "and keeps them";
 
     dialog->getEditor().selectAll();
     type ("../evil");
@@ -268,16 +268,16 @@ TEST_F (KitBrowserWindow, RenameOpensWithTheKeysInItsField)
     auto* row = b.resultsList.findRow (item.get());
     ASSERT_NE (row, nullptr);
     screen->touch (inWindow (*row, { 30.0f, (float) row->getHeight() * 0.5f }), {}, {}, juce::ModifierKeys::rightButtonModifier);
-    PeerWindow::settle();
     ASSERT_EQ (b.resultsList.contextRow, row);
+    ASSERT_TRUE (controls_test::waitForMenu()) << "the context menu opens";
 
     // "Select All", then "Rename".
     key (juce::KeyPress (juce::KeyPress::downKey));
     key (juce::KeyPress (juce::KeyPress::downKey));
     key (juce::KeyPress (juce::KeyPress::returnKey));
-    testing_support::pumpMessages (100);
+    // The menu hands its choice over once it has closed.
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return b.resultsList.renameWindow != nullptr; }));
     auto* prompt = b.resultsList.renameWindow.get();
-    ASSERT_NE (prompt, nullptr);
     EXPECT_TRUE (prompt->isShowing());
     ASSERT_TRUE (keepsFocus (prompt->getEditor()));
 

@@ -3,6 +3,7 @@
 
 #include "drum_editor/PatternEditorDrag.h"
 #include "drum_editor/PatternSelectorDrag.h"
+#include "widgets/ControlTestSupport.h"
 #include "widgets/ImgAnim.h"
 
 #include <set>
@@ -372,9 +373,7 @@ protected:
             return true;
         };
 
-        host.addToDesktop (0);
-        host.setVisible (true);
-        testing_support::pumpMessages (50);
+        mapped = controls_test::showOnDesktop (host);
     }
 
     ~PatternDragWindow() override
@@ -408,11 +407,13 @@ protected:
     juce::OwnedArray<juce::TextButton> buttons;
     juce::Array<juce::StringArray> dragStarts;
     std::function<void()> whenFinished;
+    bool mapped = false;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 TEST_F (PatternDragWindow, DraggingTheMidiHandleOffersTheWrittenMidiFile)
 {
+    ASSERT_TRUE (mapped);
     ASSERT_NE (host.getPeer(), nullptr);
 
     // Bass drum on every beat, snare on two and four, an accent on the snare of beat two.
@@ -473,6 +474,7 @@ TEST_F (PatternDragWindow, DraggingTheMidiHandleOffersTheWrittenMidiFile)
 
 TEST_F (PatternDragWindow, FilesDraggedOverTheWindowReachTheirTargets)
 {
+    ASSERT_TRUE (mapped);
     ASSERT_NE (host.getPeer(), nullptr);
     shownBank = 1;
     select (2);

@@ -19,9 +19,7 @@ protected:
     {
         start (true);
         ASSERT_NE (editor().skinControls.patternEditPanel, nullptr) << "the factory skin is bound";
-        window->addToDesktop (0);
-        window->setVisible (true);
-        testing_support::pumpMessages (30);
+        ASSERT_TRUE (controls_test::showOnDesktop (*window));
         ASSERT_NE (window->getPeer(), nullptr);
 
         set (273, 1);

@@ -20,9 +20,7 @@ protected:
     // Browsers close only while they are on screen: the editor's window goes onto the desktop.
     void showWindow()
     {
-        window->addToDesktop (0);
-        window->setVisible (true);
-        testing_support::pumpMessages (20);
+        ASSERT_TRUE (controls_test::showOnDesktop (*window));
         ASSERT_TRUE (editor().juce::Component::isShowing());
     }
 };
@@ -486,8 +484,8 @@ TEST_F (Reactions, BrowsersFollowTheFirstFrame)
     juce::Graphics g (image);
     e.paintOverChildren (g);
 
-    for (int turn = 0; turn < 100 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
-        testing_support::pumpMessages (10);
+    // Built on a timer, one after another.
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); }));
     testing_support::pumpMessages (20);
 
     for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
@@ -507,8 +505,7 @@ TEST_F (Reactions, BrowsersFollowAShownSkinWithoutAFrame)
 {
     auto& e = editor();
 
-    for (int turn = 0; turn < 400 && ! e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); ++turn)
-        testing_support::pumpMessages (10);
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return e.isBrowserBuilt (DrumMachineEditor::numBrowsers - 1); }));
 
     for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
         EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
@@ -568,8 +565,7 @@ protected:
         juce::Image image (juce::Image::ARGB, 8, 8, true);
         juce::Graphics g (image);
         editor().paintOverChildren (g);
-        for (int turn = 0; turn < 200 && countBuilt() < numBrowsers; ++turn)
-            testing_support::pumpMessages (10);
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return countBuilt() == numBrowsers; }));
         testing_support::pumpMessages (20);
         ASSERT_EQ (countBuilt(), numBrowsers);
     }

@@ -83,9 +83,7 @@ TEST_F (EditorFrame, HidingTheEditorClosesItsMenuAndUpdatesOnce)
     setEditorFactory (makeProbe);
     auto& ed = dynamic_cast<ProbeEditor&> (start());
     auto& win = openWindow();
-    win.addToDesktop (0);
-    win.setVisible (true);
-    testing_support::pumpMessages (20);
+    ASSERT_TRUE (controls_test::showOnDesktop (win));
 
     // The engine-display tick would also update: it is stopped for this count.
     ed.stopTimers();
@@ -150,9 +148,7 @@ TEST_F (EditorFrame, OnScreenTheWindowsFramesCarryTheEngineDisplayTick)
     EXPECT_TRUE (pumpUntil ([&] { return ed.updates.size() > 4; }));
 
     // Back on screen, then the timers stop: frames come, updates do not.
-    win.addToDesktop (0);
-    win.setVisible (true);
-    testing_support::pumpMessages (100);
+    ASSERT_TRUE (controls_test::showOnDesktop (win));
     ed.stopTimers();
     ed.updates.clearQuick();
     testing_support::pumpMessages (200);
@@ -165,9 +161,7 @@ TEST_F (EditorFrame, TheTooltipWindowLivesWhileTheMouseIsOverTheEditor)
     setEditorFactory (makeProbe);
     auto& ed = start();
     auto& win = openWindow();
-    win.addToDesktop (0);
-    win.setVisible (true);
-    testing_support::pumpMessages (20);
+    ASSERT_TRUE (controls_test::showOnDesktop (win));
     ASSERT_NE (win.getPeer(), nullptr);
 
     juce::int64 time = juce::Time::currentTimeMillis();

@@ -5,6 +5,7 @@
 #include "editor/BasePluginEditor.h"
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
+#include "widgets/ControlTestSupport.h"
 
 #include <functional>
 

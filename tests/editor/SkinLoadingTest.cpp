@@ -85,9 +85,7 @@ TEST_F (SkinLoading, FirstShowBuildsTheDefaultSkinAtFactorOne)
     EXPECT_EQ (ed.getSkinSizeAlert(), nullptr); // no question for the first skin
 
     // A real window on the display.
-    win.addToDesktop (0);
-    win.setVisible (true);
-    testing_support::pumpMessages (20);
+    ASSERT_TRUE (controls_test::showOnDesktop (win));
     EXPECT_TRUE (ed.juce::Component::isShowing());
 
     // Closing only hides the editor; opening again shows the same GUI without a new load.

@@ -2,6 +2,11 @@
 #include "support/HostileNames.h"
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #include <sys/socket.h>
+#endif
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -9,6 +14,29 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace testing_support
 {
+namespace
+{
+// The event loop reads the window system's connection when its socket has data. A round trip
+// made outside that reading (a focus query, a window's attributes) moves every event that came
+// before the reply into the client library's own queue, where the loop's poll no longer sees
+// it: a map or focus event may then wait there until something else arrives, which in a quiet
+// test may be never. The connection's reader gets a turn of its own; it reads only what is
+// queued. The loop's other descriptor, its message queue's socket pair, has no peer address.
+void deliverQueuedWindowEvents()
+{
+   #if JUCE_LINUX
+    for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+    {
+        sockaddr_storage peer {};
+        socklen_t length = sizeof (peer);
+
+        if (getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) == 0 && length > sizeof (sa_family_t))
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+   #endif
+}
+} // namespace
+
 void pumpMessages (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -24,6 +52,7 @@ void pumpMessages (int milliseconds)
 
 void drainMessages()
 {
+    deliverQueuedWindowEvents();
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
 }
 

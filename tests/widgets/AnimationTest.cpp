@@ -385,10 +385,8 @@ TEST (Animation, SystemTimerDrivesATickAndDestroyingARunningAnimationIsSafe)
         Flasher f;
         f.startFlash (3, 1);
 
-        for (int i = 0; i < 100 && f.isTimerRunning(); ++i)
-            testing_support::pumpMessages (20);
-
-        EXPECT_FALSE (f.isTimerRunning());
+        // The flashes run on the timer: their time has to pass.
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return ! f.isTimerRunning(); }));
         EXPECT_EQ (f.getFrame(), 0);
     }
 

@@ -172,10 +172,7 @@ TEST_F (Fixture, UpdateArrivesThroughTheMessageQueue)
     widget.setTopLeftPosition (150, 60);
     widget.setTopLeftPosition (160, 70);
 
-    for (int turn = 0; turn < 100 && widget.getContainer()->isUpdatePending(); ++turn)
-        testing_support::pumpMessages (10);
-
-    EXPECT_FALSE (widget.getContainer()->isUpdatePending());
+    EXPECT_TRUE (testing_support::waitUntil ([&] { return ! widget.getContainer()->isUpdatePending(); }));
     EXPECT_EQ (shownIn (panel, widget).getPosition(), juce::Point<int> (160, 70));
 }
 

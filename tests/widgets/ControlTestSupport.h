@@ -155,6 +155,29 @@ inline void deliver (Parameter& p)
 }
 
 //==============================================================================
+// Puts a top-level component on the desktop and waits, within a generous limit, until the
+// window system has mapped its window: until then the server's own events for it (mapping,
+// exposure, pointer crossings) may still arrive in the middle of what a test sends. True once
+// it is mapped and showing.
+inline bool showOnDesktop (juce::Component& window, int styleFlags = 0)
+{
+    // The server's map notice brings the window to the front.
+    struct MapWatch : juce::ComponentListener
+    {
+        void componentBroughtToFront (juce::Component&) override { mapped = true; }
+        bool mapped = false;
+    } watch;
+
+    window.addComponentListener (&watch);
+    if (! window.isOnDesktop())
+        window.addToDesktop (styleFlags);
+    window.setVisible (true);
+    const bool shown = testing_support::waitUntil ([&] { return watch.mapped && window.isShowing(); });
+    window.removeComponentListener (&watch);
+    return shown;
+}
+
+//==============================================================================
 // A real top-level window holding one widget; mouse events go in through the window's peer,
 // the way the windowing system delivers them. JUCE's hover and release-over tests read the
 // system pointer, so a window made for a widget that uses them moves the pointer along with
@@ -170,9 +193,7 @@ public:
     {
         host.setBounds (area);
         host.addAndMakeVisible (widget);
-        host.addToDesktop (0);
-        host.setVisible (true);
-        settle();
+        mapped = showOnDesktop (host);
     }
 
     ~PeerWindow()
@@ -184,7 +205,7 @@ public:
     }
 
     juce::ComponentPeer& peer() { return *host.getPeer(); }
-    bool isReady() { return host.getPeer() != nullptr; }
+    bool isReady() { return mapped && host.getPeer() != nullptr; }
 
     // A point in the widget's coordinates, as the window sees it.
     juce::Point<float> inWindow (juce::Point<float> local) const
@@ -263,11 +284,18 @@ public:
     // Time passes between touches, so no two of them make a double click.
     void pause() { time += 1000; }
 
-    // Lets the window system's own events (mapping, pointer crossings) arrive before a test
-    // sends its own, so none of them lands in the middle of a synthesized touch.
+    // Brings the test level with the window system, so none of its events (pointer crossings
+    // after a move of the pointer, a window's mapping) lands in the middle of a synthesized touch:
+    // a round trip (the pointer query) returns only once the server has handled every request
+    // sent before it, with the events those caused already read; delivering then hands them on,
+    // with the messages they post. Twice, for what the first delivery asked of the server.
     static void settle()
     {
-        testing_support::pumpMessages (50);
+        for (int round = 0; round < 2; ++round)
+        {
+            juce::Desktop::getMousePosition();
+            testing_support::drainMessages();
+        }
     }
 
 private:
@@ -280,9 +308,24 @@ private:
     juce::Component& widget;
     const Pointer pointer;
     juce::Component host;
+    bool mapped = false;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
+
+// The pop-up menu that is open: while it is, it is the modal component, in a window of its own.
+inline juce::Component* openMenu()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && modal->isOnDesktop() && modal->isShowing() ? modal : nullptr;
+}
+
+// Waits, within a generous limit, until a pop-up menu is open (or, with false, until none is):
+// menus open and close on the message loop, beside the window system's events for their windows.
+inline bool waitForMenu (bool open = true)
+{
+    return testing_support::waitUntil ([open] { return (openMenu() != nullptr) == open; });
+}
 
 // True when a display is there to open windows on (the test script provides one).
 inline bool hasDisplay()

@@ -203,9 +203,8 @@ TEST_F (GalleryWindow, TouchesThroughThePeerReachTheirParametersAndThePictureFol
         { "enum picker, second tile", { "Filter LFO Waveform" }, [&]
           {
               window->click (centreOf (*picker));
-              PeerWindow::settle();
+              ASSERT_TRUE (testing_support::waitUntil ([&] { return picker->getPicker() != nullptr; })) << "no picker opened";
               auto* open = picker->getPicker();
-              ASSERT_NE (open, nullptr) << "no picker opened";
               ASSERT_TRUE (stage.FrontWindow::isShowing (open));
               ASSERT_GE (open->getNumTiles(), 2);
               auto* tile = open->getTile (1);
