@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 out="${1:-$PWD/build-sanitize}"
 programs="test_drum_editor test_browser test_editor test_widgets"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=$PWD/tests/engine/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions='$PWD/tests/engine/asan.supp'" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export BRUMVELT_TEST=1
 
 pids=""

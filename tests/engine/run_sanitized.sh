@@ -41,7 +41,7 @@ if [ "$step" != run ]; then
 fi
 [ "$step" = build ] && exit 0
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=$src/tests/engine/asan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions='$src/tests/engine/asan.supp'" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export BRUMVELT_TEST=1
 
 # Long renders that repeat paths the other engine tests already take (the block-size
