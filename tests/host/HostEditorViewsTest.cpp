@@ -112,80 +112,6 @@ private:
 };
 
 
-// The instance's own chunk with the named parameter's value changed wherever it is stored;
-// false when the chunk is not ours or holds no such parameter.
-bool editChunk (juce::MemoryBlock& chunk, const juce::String& name, const juce::String& text)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-    if (xml == nullptr || chunk.getSize() < 8)
-        return false;
-
-    bool changed = false;
-    std::function<void (juce::XmlElement&)> visit = [&] (juce::XmlElement& e)
-    {
-        if (e.hasTagName ("param") && e.getStringAttribute ("name") == name)
-        {
-            e.setAttribute ("value", text);
-            changed = true;
-        }
-
-        for (auto* child : e.getChildIterator())
-            visit (*child);
-    };
-    visit (*xml);
-
-    if (! changed)
-        return false;
-
-    // What a wrapper appends after the chunk stays as it is.
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (chunk.getData()) + 4);
-    juce::MemoryBlock edited;
-    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-
-    if (8 + length < chunk.getSize())
-        edited.append (static_cast<const char*> (chunk.getData()) + 8 + length, chunk.getSize() - 8 - length);
-
-    chunk = edited;
-    return true;
-}
-
-// A host's saved state (the VST3 host's XML, the LV2 host's Turtle) carries the instance's chunk
-// as JUCE's base-64 text: "<size>.<characters>". The first such text that is our chunk is edited.
-bool editHostText (juce::String& hostText, const juce::String& name, const juce::String& text)
-{
-    static const std::string alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-    const auto inAlphabet = [] (char c) { return alphabet.find (c) != std::string::npos; };
-    const auto bytes = hostText.toStdString();
-
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        if (bytes[i] < '0' || bytes[i] > '9' || (i > 0 && inAlphabet (bytes[i - 1])))
-            continue;
-
-        size_t end = i;
-        while (end < bytes.size() && inAlphabet (bytes[end]))
-            ++end;
-
-        const auto token = bytes.substr (i, end - i);
-        juce::MemoryBlock chunk;
-
-        if (token.find ('.') != std::string::npos && chunk.fromBase64Encoding (token) && chunk.getSize() > 8
-            && std::memcmp (chunk.getData(), "VC2!", 4) == 0)
-        {
-            if (! editChunk (chunk, name, text))
-                return false;
-
-            hostText = juce::String (bytes.substr (0, i)) + chunk.toBase64Encoding() + juce::String (bytes.substr (end));
-            return true;
-        }
-
-        i = end;
-    }
-
-    return false;
-}
-
 // Sets the named parameter as a host does: through its automation slot when it has one,
 // otherwise by handing back the instance's saved state with the value changed.
 bool setAsHost (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text, float normalised)
@@ -199,31 +125,28 @@ bool setAsHost (juce::AudioPluginInstance& plugin, const juce::String& name, con
 
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    bool changed = false;
 
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+    const auto edited = host_test::editInstanceState (state, [&] (juce::XmlElement& root)
     {
-        auto hostText = xml->toString();
+        std::function<void (juce::XmlElement&)> visit = [&] (juce::XmlElement& e)
+        {
+            if (e.hasTagName ("param") && e.getStringAttribute ("name") == name)
+            {
+                e.setAttribute ("value", text);
+                changed = true;
+            }
 
-        if (! editHostText (hostText, name, text))
-            return false;
+            for (auto* child : e.getChildIterator())
+                visit (*child);
+        };
+        visit (root);
+    });
 
-        auto edited = juce::parseXML (hostText);
-
-        if (edited == nullptr)
-            return false;
-
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*edited, block);
-        plugin.setStateInformation (block.getData(), (int) block.getSize());
-        return true;
-    }
-
-    auto hostText = state.toString();
-
-    if (! editHostText (hostText, name, text))
+    if (! edited || ! changed)
         return false;
 
-    plugin.setStateInformation (hostText.toRawUTF8(), (int) hostText.getNumBytesAsUTF8());
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
     return true;
 }
 
