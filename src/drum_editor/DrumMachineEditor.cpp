@@ -54,7 +54,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     // The engine has made the selection follow the playing pattern; the buttons show it.
     e.onPlayingPatternSwitched = [this] { updatePatternSelectorLights(); };
     sequencer->onStep = [this] { playPositionChanged(); };
-    e.getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternChanged (index); };
 
     addMidiMenuItems = [this] (juce::PopupMenu& menu)
     {
@@ -91,13 +90,8 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     patternEditor.setTracksOrder (getIntValue (277) == 1);
     patternEditor.onPatternPaste = [this] (const juce::String& text) { patternImporter.loadPatternXmlText (text); };
     patternEditor.onSelectionChanged = [this] { updatePatternToolStates(); };
-    // Randomized steps are an edit of the pattern like any other: its name takes the mark.
-    patternEditor.onRandomized = [this]
-    {
-        if (auto* pattern = patternEditor.getPattern())
-            pattern->markModified();
-        updatePatternToolStates();
-    };
+    // A draw of the randomizer may have moved through its history.
+    patternEditor.onPatternEdited = [this] { updatePatternToolStates(); };
 
     // Patterns coming in.
     patternImporter.onPatternLoaded = [this] { reloadPatternSettings(); };
@@ -129,7 +123,6 @@ DrumMachineEditor::~DrumMachineEditor()
     sequencer->onStopped = nullptr;
     drumEngine->onPlayingPatternSwitched = nullptr;
     sequencer->onStep = nullptr;
-    drumEngine->getPatternBank().onPatternChanged = nullptr;
     drumEngine->getDrumMap().onChange = nullptr;
 
     setupChooser.reset();
@@ -140,7 +133,7 @@ DrumMachineEditor::~DrumMachineEditor()
     patternImporter.onImportFailed = nullptr;
     patternEditor.onPatternPaste = nullptr;
     patternEditor.onSelectionChanged = nullptr;
-    patternEditor.onRandomized = nullptr;
+    patternEditor.onPatternEdited = nullptr;
     hostLinkMenuTarget.reset();
     juce::PopupMenu::dismissAllActiveMenus();
     drumMap.restoreAlert.reset();
@@ -635,20 +628,6 @@ void DrumMachineEditor::playPositionChanged()
 
     playStep = step;
     patternEditor.setPlayStep (step);
-}
-
-void DrumMachineEditor::patternChanged (int index)
-{
-    if (index == getIntValue (286))
-        reloadPatternSettings();
-
-    const int hostType = (int) juce::PluginHostType().type;
-
-    if (! (hostType >= 1 && hostType <= 7))
-        notifyHost();
-
-    if (auto* detector = drumEngine->getPresetChangeDetector (0))
-        detector->markPresetModified();
 }
 
 //==============================================================================

@@ -165,7 +165,6 @@ public:
     void sequencerStarted();
     void sequencerStopped();
     void playPositionChanged();
-    void patternChanged (int index);
     void contentChanged (int type);
     // A built browser of this type selects the preset the engine holds now (not the patterns').
     void showLoadedPreset (int type);

@@ -479,22 +479,7 @@ void DrumMachineEditor::reloadPatternSettings()
         return;
 
     patternEditor.updateContentSize();
-    auto* pattern = getSelectedPattern();
-
-    if (pattern == nullptr)
-        return;
-
-    if (auto* name = manager->getParameter (Params::patternName))
-        name->setText (pattern->name, true);
-
-    // In the order of the pattern settings' parameters.
-    const int values[] = { pattern->rate.load(), pattern->modifier.load(), pattern->shuffle.load(), pattern->length.load(),
-                           pattern->normalVelocity.load(), pattern->accentedVelocity.load(), pattern->globalAccentBoost.load(),
-                           pattern->graceDelay.load(), pattern->graceVolume.load(), pattern->startVolume.load(), pattern->endVolume.load() };
-    static_assert (std::size (values) == (size_t) Params::patternSettings.size());
-
-    for (int i = 0; i < Params::patternSettings.size(); ++i)
-        setParameter (Params::patternSettings[i], values[i]);
+    drumEngine->getPatternEditing().reloadPatternSettings();
 }
 
 void DrumMachineEditor::refreshDrumMapKeys()

@@ -728,21 +728,11 @@ void PatternEditorComp::MuteAndSoloGrid::mouseDrag (const juce::MouseEvent& e)
 PatternEditorComp::PatternEditorComp (DrumMachine& e)
     : engine (e),
       parameterManager (dynamic_cast<DrumMachineParameterManager*> (&e.getParameterManager())),
-      randomizer (juce::Random::getSystemRandom().nextInt64())
+      editing (e.getPatternEditing()),
+      randomizer (editing.getRandomizer())
 {
     typeface = SharedFonts::getDisplayTypeface();
-
-    randomizer.onChanged = [this]
-    {
-        updateContentSize();
-        if (onRandomized)
-            onRandomized();
-    };
-    randomizer.setParameter = [this] (int index, bool on)
-    {
-        if (auto* p = getParameter (index))
-            p->setBoolValue (on, true);
-    };
+    editing.addListener (this);
 
     muteSolo = std::make_unique<MuteAndSoloGrid> (*this, parameterManager);
 
@@ -774,22 +764,6 @@ PatternEditorComp::PatternEditorComp (DrumMachine& e)
     listenTo (drawVelocityModeIndex);
     listenTo (drawArticulationModeIndex);
 
-    // The randomizer's amounts and allowed kinds, fed as they change.
-    for (int index = Randomizer::firstAmountIndex; index <= Randomizer::lastAmountIndex; ++index)
-        listenTo (index);
-    for (int index = Randomizer::accentAmountIndex; index <= Randomizer::subStep4Index; ++index)
-        listenTo (index);
-    for (int index : { Randomizer::firstAmountIndex, Randomizer::firstAmountIndex + 1, Randomizer::firstAmountIndex + 2,
-                       Randomizer::firstAmountIndex + 3, Randomizer::firstAmountIndex + 4, Randomizer::firstAmountIndex + 5,
-                       Randomizer::lastAmountIndex, Randomizer::accentAmountIndex, Randomizer::normalIndex, Randomizer::accentIndex,
-                       Randomizer::noArticulationIndex, Randomizer::flamIndex, Randomizer::subStep2Index,
-                       Randomizer::subStep3Index, Randomizer::subStep4Index })
-        if (auto* p = getParameter (index))
-        {
-            const bool amount = index <= Randomizer::lastAmountIndex || index == Randomizer::accentAmountIndex;
-            randomizer.parameterChanged (index, amount ? p->getNormalisedValue() : (p->getBoolValue() ? 1.0f : 0.0f));
-        }
-
     if (auto* p = getParameter (drawVelocityModeIndex))
         tracks.velocityMode = p->getIntValue();
     if (auto* p = getParameter (drawArticulationModeIndex))
@@ -814,6 +788,9 @@ PatternEditorComp::PatternEditorComp (DrumMachine& e)
         pad->onAccentTap = [this] (BRUMVELT::InstrumentType i) { requestTap ((int) i, true); };
         tapButtons[(size_t) row] = std::move (pad);
     }
+
+    // The selection outlives a closed window.
+    rowSelectionChanged();
 }
 
 PatternEditorComp::~PatternEditorComp()
@@ -822,10 +799,7 @@ PatternEditorComp::~PatternEditorComp()
     for (auto* p : registered)
         p->removeAsyncListener (this);
     registered.clear();
-
-    randomizer.onChanged = nullptr;
-    randomizer.setParameter = nullptr;
-    randomizer.setTarget (nullptr);
+    editing.removeListener (this);
 
     for (auto& knob : randomizerKnobs)
         knob.reset();
@@ -877,7 +851,6 @@ void PatternEditorComp::setPattern (Pattern* pattern)
 {
     currentPattern = pattern;
     setEnabled (pattern != nullptr);
-    randomizer.setTarget (pattern);
     updateContentSize();
 }
 
@@ -1152,104 +1125,44 @@ void PatternEditorComp::lookAndFeelChanged()
 //==============================================================================
 void PatternEditorComp::selectRow (int row, bool exclusive)
 {
-    if (! juce::isPositiveAndBelow (row, numRows))
-        return;
+    editing.selectRow (row, exclusive);
+}
 
-    if (exclusive && ! (selectedRows.size() == 1 && selectedRows.contains (row)))
-        selectedRows.clear();
-
-    if (selectedRows.contains (row))
-        selectedRows.removeRange ({ row, row + 1 });
-    else
-        selectedRows.addRange ({ row, row + 1 });
-
-    randomizer.setRows (selectedRows);
+void PatternEditorComp::rowSelectionChanged()
+{
+    const auto& rows = editing.getSelectedRows();
 
     for (int i = 0; i < numRows; ++i)
         if (auto& knob = randomizerKnobs[(size_t) i])
-            knob->setEnabled (selectedRows.isEmpty() || selectedRows.contains (i));
+            knob->setEnabled (rows.isEmpty() || rows.contains (i));
 
     repaint();
     if (onSelectionChanged)
         onSelectionChanged();
-
-    if (row < numInstrumentRows && selectedRows.contains (row))
-        setParameterInt (selectedStripIndex, row);
 }
 
-void PatternEditorComp::copySelectedTracks()
+void PatternEditorComp::patternEdited (bool relayout)
 {
-    if (currentPattern == nullptr)
-        return;
+    if (relayout)
+        updateContentSize();
+    else
+        repaint();
 
-    clipboardCount = 0;
-    if (selectedRows.contains (accentRow))
-        trackClipboard[(size_t) clipboardCount++].copyFrom (currentPattern->globalAccent());
-
-    for (int row = 0; row < numInstrumentRows; ++row)
-        if (selectedRows.contains (row))
-            trackClipboard[(size_t) clipboardCount++].copyFrom (currentPattern->track (row));
-}
-
-void PatternEditorComp::pasteTracks()
-{
-    if (currentPattern == nullptr || selectedRows.isEmpty() || clipboardCount <= 0)
-        return;
-
-    int i = 0;
-    if (selectedRows.contains (accentRow))
-    {
-        auto& accent = currentPattern->globalAccent();
-        for (int s = 0; s < PatternRows::maxSteps; ++s)
-            accent.setStep (s, (trackClipboard[0].getStep (s) & StepFlags::On) != 0 ? 1 : 0);
-        i = 1;
-    }
-
-    for (int row = 0; row < numInstrumentRows && i < clipboardCount; ++row)
-        if (selectedRows.contains (row))
-            currentPattern->track (row).copyFrom (trackClipboard[(size_t) i++]);
-
-    // A paste is an edit: the name's mark, the host and the scene follow.
-    currentPattern->markModified();
+    if (onPatternEdited)
+        onPatternEdited();
 }
 
 //==============================================================================
 void PatternEditorComp::parameterChanged (Parameter* p)
 {
+    // The pattern's settings and commands are the instance's (PatternEditing); the view keeps
+    // the drawing modes and the clipboard, which needs a window system.
     if (p == nullptr)
         return;
 
-    const int index = p->getIndex();
-
-    if ((index >= Randomizer::firstAmountIndex && index <= Randomizer::lastAmountIndex) || index == Randomizer::accentAmountIndex)
-    {
-        randomizer.parameterChanged (index, p->getNormalisedValue());
-        return;
-    }
-    if (index >= Randomizer::drawNextIndex && index <= Randomizer::subStep4Index)
-    {
-        randomizer.parameterChanged (index, p->getBoolValue() ? 1.0f : 0.0f);
-        return;
-    }
-
-    if (currentPattern == nullptr)
-        return;
-
-    auto& pattern = *currentPattern;
     const bool on = p->getBoolValue();
-    const bool anySelected = ! selectedRows.isEmpty();
-    juce::SparseSet<int> allRows;
-    allRows.addRange ({ 0, numRows });
 
-    auto exchange = [&pattern] (std::atomic<int>& field, int value)
-    {
-        if (field.exchange (value) == value)
-            return false;
-        pattern.markModified();
-        return true;
-    };
-
-    switch (index)
+    switch (p->getIndex())
     {
         case drawVelocityModeIndex:
             tracks.velocityMode = p->getIntValue();
@@ -1259,71 +1172,13 @@ void PatternEditorComp::parameterChanged (Parameter* p)
             tracks.articulationMode = p->getIntValue();
             tracks.updateDrawValue();
             break;
-        case scaleRateIndex:
-            exchange (pattern.rate, juce::jlimit (0, 4, p->getIntValue()));
-            updateContentSize();
-            break;
-        case scaleModifierIndex:
-            exchange (pattern.modifier, juce::jlimit (0, 2, p->getIntValue()));
-            updateContentSize();
-            break;
-        case shuffleIndex:
-            exchange (pattern.shuffle, juce::jlimit (0, 100, p->getIntValue()));
-            break;
-        case lengthIndex:
-            pattern.setLength (p->getIntValue());
-            updateContentSize();
-            break;
-        case dynamicsNormalIndex:
-            if (exchange (pattern.normalVelocity, juce::jlimit (0, 127, p->getIntValue()))) updateContentSize();
-            break;
-        case dynamicsAccentedIndex:
-            if (exchange (pattern.accentedVelocity, juce::jlimit (0, 127, p->getIntValue()))) updateContentSize();
-            break;
-        case dynamicsBoostIndex:
-            if (exchange (pattern.globalAccentBoost, juce::jlimit (0, 127, p->getIntValue()))) updateContentSize();
-            break;
-        case flamDelayIndex:
-            if (pattern.setGraceDelay (p->getIntValue())) updateContentSize();
-            break;
-        case flamVolumeIndex:
-            if (exchange (pattern.graceVolume, juce::jlimit (0, 100, p->getIntValue()))) updateContentSize();
-            break;
-        case subStepStartIndex:
-            if (exchange (pattern.startVolume, juce::jlimit (0, 100, p->getIntValue()))) updateContentSize();
-            break;
-        case subStepEndIndex:
-            if (exchange (pattern.endVolume, juce::jlimit (0, 100, p->getIntValue()))) updateContentSize();
-            break;
-        case copyTrackIndex:
-            if (on && anySelected) copySelectedTracks();
-            break;
-        case pasteTrackIndex:
-            if (on && anySelected) { pasteTracks(); updateContentSize(); }
-            break;
-        case clearTrackIndex:
-            if (on && anySelected) { pattern.clearTracks (selectedRows); updateContentSize(); }
-            break;
-        case shiftTrackLeftIndex:
-            if (on && anySelected) { pattern.shiftTracks (-1, selectedRows); updateContentSize(); }
-            break;
-        case shiftTrackRightIndex:
-            if (on && anySelected) { pattern.shiftTracks (1, selectedRows); updateContentSize(); }
-            break;
-        case shiftPatternLeftIndex:
-            if (on) { pattern.shiftTracks (-1, allRows); updateContentSize(); }
-            break;
-        case shiftPatternRightIndex:
-            if (on) { pattern.shiftTracks (1, allRows); updateContentSize(); }
-            break;
-        case patternClearIndex:
-            if (on) { pattern.clearTracks (allRows); updateContentSize(); }
-            break;
         case patternCopyIndex:
-            if (on) juce::SystemClipboard::copyTextToClipboard (pattern.toXmlText (true));
+            if (on && currentPattern != nullptr)
+                juce::SystemClipboard::copyTextToClipboard (currentPattern->toXmlText (true));
             break;
         case patternPasteIndex:
-            if (on && onPatternPaste) onPatternPaste (juce::SystemClipboard::getTextFromClipboard());
+            if (on && currentPattern != nullptr && onPatternPaste)
+                onPatternPaste (juce::SystemClipboard::getTextFromClipboard());
             break;
         default:
             break;

@@ -9,6 +9,7 @@
 #include "drum_editor/PatternEditorRandomizerKnob.h"
 #include "drum_editor/PatternEditorStyle.h"
 #include "drum_editor/PatternEditorTapButton.h"
+#include "frame/PatternEditing.h"
 #include "parameters/Parameter.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Randomizer.h"
@@ -19,13 +20,15 @@ class Panel;
 
 // The step-sequencer pattern editor: a label column, a mute/solo column and a horizontally
 // scrolling grid of 16 visible steps with the global-accent row on top and the seven
-// instrument rows below. It edits the one pattern the drum-machine editor hands it, follows the
-// pattern parameters, keeps the row selection for the track commands and the randomizer, and
-// owns the randomizer with its eight amount knobs and the eight tap pads (placed by the editor).
+// instrument rows below. It edits the steps of the one pattern the drum-machine editor hands it
+// and shows the instance's pattern editing (settings, commands, row selection, randomizer), which
+// acts with or without this view; it holds the randomizer's eight amount knobs and the eight tap
+// pads (placed by the editor).
 // Message thread only; steps are written with atomic stores because the audio thread plays them.
 class PatternEditorComp : public juce::Component,
                           public juce::ScrollBar::Listener,
-                          public Parameter::Listener
+                          public Parameter::Listener,
+                          private PatternEditing::Listener
 {
 public:
     static constexpr int numInstrumentRows = 7;
@@ -223,7 +226,8 @@ public:
 
     // Callbacks of the drum-machine editor.
     std::function<void()> onSelectionChanged;
-    std::function<void()> onRandomized;
+    // The pattern was edited through its parameters, a command or the randomizer.
+    std::function<void()> onPatternEdited;
     // "Pattern Paste": the clipboard text for the editor's pattern importer.
     std::function<void (const juce::String&)> onPatternPaste;
 
@@ -255,10 +259,8 @@ public:
 
     void updateContentSize();
     void selectRow (int row, bool exclusive);
-    const juce::SparseSet<int>& getSelectedRows() const noexcept { return selectedRows; }
-    void copySelectedTracks();
-    void pasteTracks();
-    int getClipboardCount() const noexcept { return clipboardCount; }
+    const juce::SparseSet<int>& getSelectedRows() const noexcept { return editing.getSelectedRows(); }
+    int getClipboardCount() const noexcept { return editing.getClipboardCount(); }
 
     // The track under the mouse in the step rows, the accent row, a knob or a pad (-1 none).
     void setHoverTrack (int track);
@@ -290,7 +292,8 @@ public:
 
     DrumMachine& engine;
     DrumMachineParameterManager* parameterManager = nullptr;
-    Randomizer randomizer;
+    PatternEditing& editing;
+    Randomizer& randomizer;
 
     juce::Viewport tracksViewport, accentViewport;
     GlobalAccentLabel accentLabel { *this };
@@ -315,16 +318,15 @@ private:
     void paintBarNumbers (juce::Graphics&);
     void setParameterInt (int index, int value);
     void listenTo (int index);
+    void patternEdited (bool relayout) override;
+    void rowSelectionChanged() override;
 
     ScrollBarLF scrollBarLookAndFeel { *this };
     Pattern* currentPattern = nullptr;
     bool bdOnBottom = false;
     int playStep = -1;
     bool pageFollowsPlayhead = false, scrolledAway = false, scrollingItself = false;
-    juce::SparseSet<int> selectedRows;
     int hoverTrack = -1;
-    std::array<PatternTrack, numRows> trackClipboard;
-    int clipboardCount = 0;
     juce::Array<Parameter*> registered;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternEditorComp)

@@ -1390,8 +1390,15 @@ void BasePlugin::notifyContentChanged (int type)
 void BasePlugin::deliverContentChanges()
 {
     for (int type = 0; type < maxPresetTypes; ++type)
-        if (contentChangedFlags[(size_t) type].exchange (0) == 1 && contentChangeCallback)
+    {
+        if (contentChangedFlags[(size_t) type].exchange (0) != 1)
+            continue;
+
+        contentChangeDelivered (type);
+
+        if (contentChangeCallback)
             contentChangeCallback (type);
+    }
 }
 
 void BasePlugin::revertParameterToPreset (int id)

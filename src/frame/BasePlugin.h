@@ -301,6 +301,8 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // Message thread: a type's content changed, before the content callback hears of it.
+    virtual void contentChangeDelivered (int) {}
     // A content source replaced the type's current metadata (an item's tags, author or
     // description were rewritten).
     virtual void currentMetadataReplaced (int type) {}

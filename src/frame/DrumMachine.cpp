@@ -52,11 +52,15 @@ DrumMachine::DrumMachine (ParameterManager* manager)
         if (onPlayingPatternSwitched)
             onPlayingPatternSwitched();
     };
+
+    getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternModified (index); };
 }
 
 DrumMachine::~DrumMachine()
 {
     stopDeferredDelivery();
+    patternEditing.stop();
+    getPatternBank().onPatternChanged = nullptr;
     // Its notifications reach the reactions, which go first.
     stepSequencer.stopNotifications();
 
@@ -1148,6 +1152,10 @@ void DrumMachine::parameterChanged (Parameter* parameter)
 
     const bool deferred = isRenderingBlock();
 
+    // The audio thread's pattern edits wait for the 25 ms relay.
+    if (patternEditing.noteChange (*parameter) && ! deferred)
+        patternEditing.triggerDelivery();
+
     for (int type = 0; type < numPublicPresetTypes; ++type)
     {
         if (auto* detector = presetChangeDetectors[(size_t) type].get())
@@ -1168,6 +1176,7 @@ void DrumMachine::parameterChanged (Parameter* parameter)
 void DrumMachine::deliverDeferredNotifications()
 {
     BasePlugin::deliverDeferredNotifications();
+    patternEditing.deliver();
 
     for (int type = 0; type < numPublicPresetTypes; ++type)
         if (detectorPending[(size_t) type].exchange (0) == 1)
@@ -1175,6 +1184,29 @@ void DrumMachine::deliverDeferredNotifications()
                 if (! detector->isSuspended())
                     detector->markPresetModified();
 
+}
+
+void DrumMachine::contentChangeDelivered (int type)
+{
+    // A scene or a pattern came in: the settings' parameters show the edited pattern.
+    if (type == 0 || type == 3)
+        patternEditing.reloadPatternSettings();
+}
+
+void DrumMachine::patternModified (int index)
+{
+    patternEditing.patternModified (index);
+
+    // Hosts that take a state notice as an edit of the project hear of it; Live's versions
+    // (host types 1 to 7) are left alone.
+    const int hostType = (int) juce::PluginHostType().type;
+
+    if (hostType < 1 || hostType > 7)
+        if (auto* p = getProcessor())
+            p->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+
+    if (auto* detector = getPresetChangeDetector (0))
+        detector->markPresetModified();
 }
 
 void DrumMachine::mirrorParameter (Parameter& changed)

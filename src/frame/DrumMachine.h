@@ -5,6 +5,7 @@
 #include "parameters/InstrumentTypes.h"
 #include "frame/DrumMap.h"
 #include "frame/DrumMachineReactions.h"
+#include "frame/PatternEditing.h"
 #include "frame/SequencerLink.h"
 #include "frame/StepSequencerLink.h"
 #include "content/ScenePreset.h"
@@ -60,6 +61,9 @@ public:
     void parameterChanged (Parameter* parameter) override;
     void finishInitialisation() override;
     void deliverDeferredNotifications() override;
+    void contentChangeDelivered (int type) override;
+    // Message thread: a pattern of the working bank took an edit (its name has the mark now).
+    void patternModified (int index);
 
     // Preset types 0 to 10 and the internal types 11, 29 and 30.
     void setUpPresetTypes();
@@ -92,6 +96,8 @@ public:
     StepSequencer& getStepSequencer() noexcept { return stepSequencer; }
     // The reactions to the sequencer's and the views' parameters, run with or without a window.
     DrumMachineReactions& getReactions() noexcept { return reactions; }
+    // The editing of the selected pattern by its parameters, run with or without a window.
+    PatternEditing& getPatternEditing() noexcept { return patternEditing; }
     // Message thread: after the sequencer switched the pattern it plays (and the selection
     // followed it in Host mode). The editor redraws its pattern buttons.
     std::function<void()> onPlayingPatternSwitched;
@@ -201,6 +207,7 @@ protected:
     std::unique_ptr<SequencerLink> sequencer;
     PatternImportMaps patternImportMaps;
     DrumMachineReactions reactions { *parameterManager, stepSequencer };
+    PatternEditing patternEditing { *parameterManager, stepSequencer.getBank(), juce::Random::getSystemRandom().nextInt64() };
 
     PatternBank patternsBackup { "PatternsBackup" };
     ScenePreset currentScene;

@@ -51,6 +51,10 @@ struct ViewFixture
     {
         holder.setLookAndFeel (&look);
         holder.setSize (width + 500, height + 400);
+        // The pattern parameters edit the selected pattern (0) while the internal sequencer is
+        // on; the instance acts on them once it listens (a bare engine has not begun to).
+        engine.listenToAllParameters();
+        engine.getParameterManager().getParameter (273)->setBoolValue (true, true);
         view = std::make_unique<PatternEditorComp> (engine);
         view->tracksAreaHeight = tracksHeight;
         holder.addAndMakeVisible (*view);

@@ -304,8 +304,8 @@ TEST_F (PatternView, PatternParametersReachThePattern)
     EXPECT_EQ (view().tracks.getWidth(), (int) (40.0f * view().tracks.stepWidth));
     EXPECT_DOUBLE_EQ (view().scrollBar.getMaximumRangeLimit(), 40.0 * view().tracks.stepWidth);
 
-    // Without a pattern nothing is written.
-    view().setPattern (nullptr);
+    // With the internal sequencer off no pattern is edited.
+    f->parameter (273).setBoolValue (false, true);
     f->parameter (PatternEditorComp::shuffleIndex).setIntValue (77, true);
     testing_support::pumpMessages (20);
     EXPECT_EQ (f->pattern().shuffle.load(), 40);

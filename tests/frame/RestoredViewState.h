@@ -144,6 +144,31 @@ inline juce::String playedPattern (PluginAudioProcessor& p)
     return "pattern " + juce::String (p.getEngine().getStepSequencer().getCurrentPattern()) + " " + sounds (peak);
 }
 
+// A momentary button of the skin, or automation, pressing a command: on and off again before the
+// message thread runs, which must still count as a press.
+inline void press (PluginAudioProcessor& p, int index)
+{
+    auto* parameter = p.getEngine().getParameterManager().getParameter (index);
+    parameter->setBoolValue (true, true);
+    parameter->setBoolValue (false, true);
+}
+
+inline int stepsOn (const PatternTrack& track)
+{
+    int n = 0;
+    for (int s = 0; s < PatternRows::maxSteps; ++s)
+        n += track.getStep (s) != 0 ? 1 : 0;
+    return n;
+}
+
+inline juce::String modifiedMarks (PluginAudioProcessor& p, int pattern)
+{
+    auto& engine = p.getEngine();
+    const bool patternMarked = engine.getPatternBank().pattern (pattern).name.endsWithChar ('*');
+    const bool sceneMarked = engine.getPresetName (0).startsWithChar ('*');
+    return juce::String (patternMarked ? "pattern marked" : "pattern unmarked") + (sceneMarked ? ", scene marked" : ", scene unmarked");
+}
+
 // One row: the "Editor" values a state brings, the texts the parameters must show after the
 // restore, and a probe of what the restored instance then does, with its expected answer.
 struct Case
@@ -240,6 +265,82 @@ inline std::vector<Case> cases()
           "first key 36" },
         { "the strip and view selections", { { "Selected Instrument Strip", "HT" }, { "View Mode", "Master Bus" } },
           nullptr, "" },
+        // The pattern parameters edit the selected pattern as automation, a learnt controller or
+        // a preset sets them, and what plays and what is saved follow.
+        { "Pattern Clear silences the selected pattern", { { "Selected Pattern", "5" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& pattern = p.getEngine().getPatternBank().pattern (5);
+              press (p, 338); // "Pattern Clear"
+              pumpUntil ([&] { return stepsOn (pattern.track (0)) == 0; });
+              return playedPattern (p) + ", " + modifiedMarks (p, 5);
+          },
+          "pattern 5 silent, pattern marked, scene marked" },
+        { "a settings parameter reaches the pattern and the saved state", { { "Selected Pattern", "5" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& manager = p.getEngine().getParameterManager();
+              manager.setText (manager.getIndexOf ("Pattern Length"), "24");
+              manager.setText (manager.getIndexOf ("Pattern Shuffle"), "40");
+              auto& pattern = p.getEngine().getPatternBank().pattern (5);
+              pumpUntil ([&] { return pattern.length.load() == 24 && pattern.shuffle.load() == 40; });
+
+              PluginAudioProcessor reopened;
+              restore (reopened, save (p));
+              const auto& kept = reopened.getEngine().getPatternBank().pattern (5);
+              return "length " + juce::String (pattern.length.load()) + ", shuffle " + juce::String (pattern.shuffle.load())
+                     + "; saved " + juce::String (kept.length.load()) + ", " + juce::String (kept.shuffle.load());
+          },
+          "length 24, shuffle 40; saved 24, 40" },
+        { "a newly selected pattern's settings show in the parameters", { { "Selected Pattern", "0" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& engine = p.getEngine();
+              auto& manager = engine.getParameterManager();
+              engine.getPatternBank().pattern (5).setLength (48);
+              engine.getPatternBank().pattern (5).shuffle.store (25);
+              manager.setText (286, "5");
+              pumpUntil ([&] { return manager.getIntValue (319) == 48; });
+              return "length " + manager.getText (319) + ", shuffle " + manager.getText (318);
+          },
+          "length 48, shuffle 25" },
+        { "track commands act on the selected rows", { { "Selected Pattern", "5" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& editing = p.getEngine().getPatternEditing();
+              auto& pattern = p.getEngine().getPatternBank().pattern (5);
+              const int sd = stepsOn (pattern.track (1));
+              editing.selectRow (0, true); // the bass drum
+              press (p, 329);              // "Clear Track"
+              pumpUntil ([&] { return stepsOn (pattern.track (0)) == 0; });
+              editing.selectRow (0, true);
+              return "BD " + juce::String (stepsOn (pattern.track (0))) + ", SD kept " + juce::String (stepsOn (pattern.track (1)) == sd ? "yes" : "no");
+          },
+          "BD 0, SD kept yes" },
+        { "the randomizer draws into the empty pattern and steps back", { { "Selected Pattern", "1" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& engine = p.getEngine();
+              auto& pattern = engine.getPatternBank().pattern (1);
+              engine.getParameterManager().getParameter (32)->setNormalisedValue (1.0f, true); // "BD Random Amount"
+              press (p, 342); // next draw
+              pumpUntil ([&] { return stepsOn (pattern.track (0)) > 0; });
+              Pattern first;
+              first.copyFrom (pattern);
+              press (p, 342);
+              pumpUntil ([&] { return engine.getPatternEditing().getRandomizer().getHistoryPosition() == 1; });
+              press (p, 343); // previous draw
+              pumpUntil ([&] { return engine.getPatternEditing().getRandomizer().getHistoryPosition() == 0; });
+
+              bool same = true;
+              for (int row = 0; row < PatternRows::numRows; ++row)
+                  for (int s = 0; s < PatternRows::maxSteps; ++s)
+                      same = same && pattern.track (row).getStep (s) == first.track (row).getStep (s);
+              return juce::String (stepsOn (pattern.track (0)) > 0 ? "BD drawn" : "BD empty")
+                     + (same ? ", back to the first draw" : ", not the first draw")
+                     + ", " + playedPattern (p).fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false);
+          },
+          "BD drawn, back to the first draw, sounds" },
     };
 }
 

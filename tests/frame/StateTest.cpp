@@ -99,10 +99,12 @@ TEST (State, WholeDocumentRoundTripsBetweenInstances)
     manager.setText (manager.getIndexOf ("Master Out"), "Output 4");
     manager.setText (manager.getIndexOf ("View Mode"), "Strip");
     manager.setText (manager.getIndexOf ("Offline Processing Quality"), "Ultra");
-    manager.setText (manager.getIndexOf ("Scene Preset"), "Saved Scene");
     engine.getPatternBank().pattern (7).setLength (32);
     engine.getPatternBank().pattern (7).name = "Break";
     engine.getPatternBank().pattern (7).track (BRUMVELT::SD).setStep (4, 3);
+    // Named after the pattern edit, which marks the scene modified: a restore is a load and
+    // starts unmarked, so a marked name would not come back as it was saved.
+    manager.setText (manager.getIndexOf ("Scene Preset"), "Saved Scene");
     engine.assignHostAutomationSlot (11, manager.getParameterByName ("SD Tone"), false);
     engine.getDrumMap().restoreFromTree (customDrumMap());
 
