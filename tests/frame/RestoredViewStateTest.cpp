@@ -72,6 +72,42 @@ TEST (RestoredViewState, ASaveAfterChangesWithNoWindowHoldsTheChanges)
     EXPECT_EQ (save (second), saved);
 }
 
+TEST (RestoredViewState, ALearntControllerEditsThePatternFromTheAudioThread)
+{
+    // The controller sets "Pattern Clear" and "Pattern Length" inside the render; the edits
+    // reach the selected pattern through the message thread, with no window.
+    PluginAudioProcessor p;
+    restore (p, chunkOf (*baseState ({ { "Selected Pattern", "5" } })));
+    auto& engine = p.getEngine();
+    auto& pattern = engine.getPatternBank().pattern (5);
+    auto& controls = engine.getMidiControlMap();
+    ASSERT_GT (stepsOn (pattern.track (0)), 0);
+
+    auto controller = [&p] (int number, int value)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 0);
+        render (p, 0.01, false, midi);
+    };
+
+    controls.beginLearn (engine.getParameterManager().getParameter (319)); // "Pattern Length"
+    controller (20, 0);
+    controls.beginLearn (engine.getParameterManager().getParameter (338)); // "Pattern Clear"
+    controller (21, 0);
+    controls.endLearn();
+    // The restore's own delivery is done: what follows has only the audio thread's notes.
+    testing_support::pumpMessages (50);
+
+    controller (20, 127);
+    controller (21, 127);
+    controller (21, 0);
+
+    EXPECT_TRUE (pumpUntil ([&] { return stepsOn (pattern.track (0)) == 0 && pattern.length.load() == engine.getParameterManager().getIntValue (319); }));
+    EXPECT_GT (pattern.length.load(), 16);
+    EXPECT_TRUE (pattern.name.endsWithChar ('*'));
+    EXPECT_EQ (playedPattern (p), "pattern 5 silent");
+}
+
 TEST (RestoredViewState, AHostThreadRestoreActsBeforeTheMessageThreadRuns)
 {
     PluginAudioProcessor p;
