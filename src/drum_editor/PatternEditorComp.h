@@ -36,32 +36,13 @@ public:
     static constexpr int accentRow = 7;
     static constexpr int visibleSteps = 16;
 
-    // Parameter indices the view follows or sets.
+    // Parameter indices the view follows or sets; the pattern's settings and commands between
+    // "Pattern Name" and "Pattern Paste" are PatternEditing's.
     enum ParameterIds
     {
-        selectedStripIndex = 284,
         drawVelocityModeIndex = 289,
         drawArticulationModeIndex = 290,
-        patternNameIndex = 315,
-        scaleRateIndex = 316,
-        scaleModifierIndex = 317,
-        shuffleIndex = 318,
-        lengthIndex = 319,
-        dynamicsNormalIndex = 320,
-        dynamicsAccentedIndex = 321,
-        dynamicsBoostIndex = 322,
-        flamDelayIndex = 323,
-        flamVolumeIndex = 324,
-        subStepStartIndex = 325,
-        subStepEndIndex = 326,
-        copyTrackIndex = 327,
-        pasteTrackIndex = 328,
-        clearTrackIndex = 329,
-        shiftTrackLeftIndex = 330,
-        shiftTrackRightIndex = 331,
-        shiftPatternLeftIndex = 332,
-        shiftPatternRightIndex = 333,
-        patternClearIndex = 338,
+        patternNameIndex = PatternEditing::patternName,
         patternCopyIndex = 339,
         patternPasteIndex = 340
     };

@@ -136,11 +136,11 @@ TEST_F (PatternView, LabelClicksSelectRowsAndEnableTheirKnobs)
 TEST_F (PatternView, SelectingAnInstrumentRowSelectsItsStrip)
 {
     clickLabel (4);
-    EXPECT_EQ (f->parameter (PatternEditorComp::selectedStripIndex).getIntValue(), 4);
+    EXPECT_EQ (f->parameter (PatternEditing::selectedStrip).getIntValue(), 4);
     clickAccentLabel (true);
-    EXPECT_EQ (f->parameter (PatternEditorComp::selectedStripIndex).getIntValue(), 4);
+    EXPECT_EQ (f->parameter (PatternEditing::selectedStrip).getIntValue(), 4);
     clickLabel (4, true); // deselecting leaves the strip
-    EXPECT_EQ (f->parameter (PatternEditorComp::selectedStripIndex).getIntValue(), 4);
+    EXPECT_EQ (f->parameter (PatternEditing::selectedStrip).getIntValue(), 4);
 }
 
 struct ClipboardCase
@@ -176,7 +176,7 @@ TEST_F (PatternView, TrackClipboardCopiesAndPastesSelectedRows)
 
         for (int row : c.copyRows)
             view().selectRow (row, false);
-        press (PatternEditorComp::copyTrackIndex);
+        press (PatternEditing::copyTrack);
         EXPECT_EQ (view().getClipboardCount(), (int) c.copyRows.size()) << c.what;
         while (! view().getSelectedRows().isEmpty())
             view().selectRow (view().getSelectedRows()[0], false);
@@ -184,7 +184,7 @@ TEST_F (PatternView, TrackClipboardCopiesAndPastesSelectedRows)
         for (int row : c.pasteRows)
             view().selectRow (row, false);
         f->pattern().name = "Beat";
-        press (PatternEditorComp::pasteTrackIndex);
+        press (PatternEditing::pasteTrack);
         // A paste marks the pattern modified.
         EXPECT_EQ (f->pattern().name, "Beat*") << c.what;
 
@@ -209,9 +209,9 @@ TEST_F (PatternView, APasteReachesTheBankAsAChange)
     f->pattern().onChange = [&changes] (const Pattern&) { ++changes; };
 
     view().selectRow (1, false);
-    press (PatternEditorComp::copyTrackIndex);
+    press (PatternEditing::copyTrack);
     EXPECT_EQ (changes, 0) << "a copy changes nothing";
-    press (PatternEditorComp::pasteTrackIndex);
+    press (PatternEditing::pasteTrack);
     EXPECT_GT (changes, 0);
     f->pattern().onChange = nullptr;
     engine.getPatternBank().onPatternChanged = nullptr;
@@ -222,14 +222,14 @@ TEST_F (PatternView, TrackCommandsNeedASelectionAndPasteNeedsAClipboard)
     f->pattern().track (2).setStep (0, 3);
     f->pattern().name = "Keep";
 
-    for (int index : { PatternEditorComp::copyTrackIndex, PatternEditorComp::pasteTrackIndex, PatternEditorComp::clearTrackIndex,
-                       PatternEditorComp::shiftTrackLeftIndex, PatternEditorComp::shiftTrackRightIndex })
+    for (int index : { PatternEditing::copyTrack, PatternEditing::pasteTrack, PatternEditing::clearTrack,
+                       PatternEditing::shiftTrackLeft, PatternEditing::shiftTrackRight })
         press (index);
     EXPECT_EQ (f->pattern().track (2).getStep (0), 3);
     EXPECT_EQ (f->pattern().name, "Keep");
 
     view().selectRow (2, false);
-    press (PatternEditorComp::pasteTrackIndex);
+    press (PatternEditing::pasteTrack);
     EXPECT_EQ (f->pattern().name, "Keep") << "nothing copied yet";
     EXPECT_EQ (f->pattern().track (2).getStep (0), 3);
 }
@@ -244,13 +244,13 @@ struct CommandCase
 TEST_F (PatternView, TrackAndPatternCommandsActOnTheirRows)
 {
     const CommandCase cases[] = {
-        { PatternEditorComp::clearTrackIndex, { 2 }, 2, 5, 3, 0 },
-        { PatternEditorComp::clearTrackIndex, { 3 }, 2, 5, 3, 3 },
-        { PatternEditorComp::shiftTrackRightIndex, { 2 }, 2, 6, 0, 3 },
-        { PatternEditorComp::shiftTrackLeftIndex, { 2 }, 2, 4, 0, 3 },
-        { PatternEditorComp::shiftPatternRightIndex, {}, 2, 6, 0, 3 },
-        { PatternEditorComp::shiftPatternLeftIndex, {}, 2, 4, 0, 3 },
-        { PatternEditorComp::patternClearIndex, {}, 2, 5, 3, 0 },
+        { PatternEditing::clearTrack, { 2 }, 2, 5, 3, 0 },
+        { PatternEditing::clearTrack, { 3 }, 2, 5, 3, 3 },
+        { PatternEditing::shiftTrackRight, { 2 }, 2, 6, 0, 3 },
+        { PatternEditing::shiftTrackLeft, { 2 }, 2, 4, 0, 3 },
+        { PatternEditing::shiftPatternRight, {}, 2, 6, 0, 3 },
+        { PatternEditing::shiftPatternLeft, {}, 2, 4, 0, 3 },
+        { PatternEditing::patternClear, {}, 2, 5, 3, 0 },
     };
 
     for (const auto& c : cases)
@@ -277,18 +277,18 @@ struct SettingCase
 TEST_F (PatternView, PatternParametersReachThePattern)
 {
     const SettingCase cases[] = {
-        { PatternEditorComp::scaleRateIndex, 4, &Pattern::rate, 4, true },
-        { PatternEditorComp::scaleModifierIndex, 2, &Pattern::modifier, 2, true },
-        { PatternEditorComp::shuffleIndex, 40, &Pattern::shuffle, 40, true },
-        { PatternEditorComp::lengthIndex, 40, &Pattern::length, 40, true },
-        { PatternEditorComp::dynamicsNormalIndex, 70, &Pattern::normalVelocity, 70, true },
-        { PatternEditorComp::dynamicsAccentedIndex, 110, &Pattern::accentedVelocity, 110, true },
-        { PatternEditorComp::dynamicsBoostIndex, 12, &Pattern::globalAccentBoost, 12, true },
-        { PatternEditorComp::flamDelayIndex, 60, &Pattern::graceDelay, 60, true },
-        { PatternEditorComp::flamVolumeIndex, 30, &Pattern::graceVolume, 30, true },
-        { PatternEditorComp::subStepStartIndex, 20, &Pattern::startVolume, 20, true },
-        { PatternEditorComp::subStepEndIndex, 80, &Pattern::endVolume, 80, true },
-        { PatternEditorComp::dynamicsNormalIndex, 70, &Pattern::normalVelocity, 70, false },
+        { PatternEditing::scaleRate, 4, &Pattern::rate, 4, true },
+        { PatternEditing::scaleModifier, 2, &Pattern::modifier, 2, true },
+        { PatternEditing::shuffle, 40, &Pattern::shuffle, 40, true },
+        { PatternEditing::length, 40, &Pattern::length, 40, true },
+        { PatternEditing::dynamicsNormal, 70, &Pattern::normalVelocity, 70, true },
+        { PatternEditing::dynamicsAccented, 110, &Pattern::accentedVelocity, 110, true },
+        { PatternEditing::dynamicsBoost, 12, &Pattern::globalAccentBoost, 12, true },
+        { PatternEditing::flamDelay, 60, &Pattern::graceDelay, 60, true },
+        { PatternEditing::flamVolume, 30, &Pattern::graceVolume, 30, true },
+        { PatternEditing::subStepStart, 20, &Pattern::startVolume, 20, true },
+        { PatternEditing::subStepEnd, 80, &Pattern::endVolume, 80, true },
+        { PatternEditing::dynamicsNormal, 70, &Pattern::normalVelocity, 70, false },
     };
 
     for (const auto& c : cases)
@@ -306,7 +306,7 @@ TEST_F (PatternView, PatternParametersReachThePattern)
 
     // With the internal sequencer off no pattern is edited.
     f->parameter (273).setBoolValue (false, true);
-    f->parameter (PatternEditorComp::shuffleIndex).setIntValue (77, true);
+    f->parameter (PatternEditing::shuffle).setIntValue (77, true);
     testing_support::pumpMessages (20);
     EXPECT_EQ (f->pattern().shuffle.load(), 40);
 }
