@@ -277,11 +277,14 @@ TEST_F (GalleryWindow, TouchesThroughThePeerReachTheirParametersAndThePictureFol
     // Changes from elsewhere (host, another control) show the buttons' other frames and a held key.
     parameter ("BD Mute").setValue (1.0f, true);
     parameter ("SD Mute").setValue (1.0f, true);
-    auto& keyboardState = dynamic_cast<ImgKeyboard&> (find ("galleryKeyboard")).getKeyboardState();
+    auto& keyboard = dynamic_cast<ImgKeyboard&> (find ("galleryKeyboard"));
+    auto& keyboardState = keyboard.getKeyboardState();
     keyboardState.noteOn (1, 67, 1.0f);
 
-    // The mouse leaves every control before the picture is taken, so no hover state shows.
+    // The mouse leaves every control before the picture is taken, so no hover state shows. The
+    // keyboard shows the held key on its own timer's next turn.
     window->move (on (*root, { 4.0f, 4.0f }));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return keyboard.isKeyDown (67); })) << "the held key never showed";
     PeerWindow::settle();
     testing_support::pumpMessages (100);
 
