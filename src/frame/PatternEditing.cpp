@@ -294,6 +294,6 @@ void PatternEditing::pasteTracks()
         if (selectedRows.contains (row))
             pattern->track (row).copyFrom (trackClipboard[(size_t) i++]);
 
-    // A paste is an edit: the name's mark, the host and the scene follow.
-    pattern->markModified();
+    // Like the copy, the paste leaves the name's mark alone; the caller tells the host and
+    // the scene of the change.
 }
