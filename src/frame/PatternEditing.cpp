@@ -294,6 +294,7 @@ void PatternEditing::pasteTracks()
         if (selectedRows.contains (row))
             pattern->track (row).copyFrom (trackClipboard[(size_t) i++]);
 
-    // Like the copy, the paste leaves the name's mark alone; the caller tells the host and
-    // the scene of the change.
+    // Like the copy, the paste leaves the name's mark alone; the bank, the host and the scene
+    // still hear of the change.
+    pattern->notifyChanged();
 }

@@ -317,7 +317,7 @@ inline std::vector<Case> cases()
               return "BD " + juce::String (stepsOn (pattern.track (0))) + ", SD kept " + juce::String (stepsOn (pattern.track (1)) == sd ? "yes" : "no");
           },
           "BD 0, SD kept yes" },
-        { "a track copy and paste leave the pattern's name unmarked", { { "Selected Pattern", "5" } },
+        { "a track paste reaches the scene but leaves the pattern's name unmarked", { { "Selected Pattern", "5" } },
           [] (PluginAudioProcessor& p)
           {
               auto& editing = p.getEngine().getPatternEditing();
@@ -335,9 +335,9 @@ inline std::vector<Case> cases()
               pumpUntil ([&] { return stepsOn (pattern.track (3)) == sd; });
               editing.selectRow (3, true);
               return "HT " + juce::String (stepsOn (pattern.track (3)) == sd ? "holds SD's steps" : "differs") + ", "
-                     + modifiedMarks (p, 5).upToFirstOccurrenceOf (",", false, false);
+                     + modifiedMarks (p, 5);
           },
-          "HT holds SD's steps, pattern unmarked" },
+          "HT holds SD's steps, pattern unmarked, scene marked" },
         { "the randomizer draws into the empty pattern and steps back", { { "Selected Pattern", "1" } },
           [] (PluginAudioProcessor& p)
           {
