@@ -1,4 +1,5 @@
 #include "browser/ContentBrowser.h"
+#include "parameters/SharedIdentifiers.h"
 #include "browser/BrowserIcons.h"
 #include "browser/FilterGroupComp.h"
 #include "browser/ResultsRefresh.h"
@@ -763,7 +764,7 @@ namespace
 juce::ValueTree writeBrowserState (const juce::String& name, int leftPane, int rightPane,
                                    const std::array<bool, 5>& expanded)
 {
-    juce::ValueTree tree ("ContentBrowser");
+    juce::ValueTree tree (SharedIdentifiers::contentBrowserType());
     tree.setProperty ("name", name, nullptr);
     tree.setProperty ("leftPane", leftPane, nullptr);
     tree.setProperty ("rightPane", rightPane, nullptr);
@@ -807,19 +808,19 @@ juce::ValueTree ContentBrowser::saveState()
 
 void ContentBrowser::restoreState (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("ContentBrowser") || tree.getProperty ("name").toString() != name)
+    if (! tree.hasType (SharedIdentifiers::contentBrowserType()) || tree.getProperty ("name").toString() != name)
         return;
 
     searchInput.setText (tree.getProperty ("search").toString(), true);
     pinnedButton.setToggleState ((bool) tree.getProperty ("pinned", false), juce::dontSendNotification);
     favouriteButton.setToggleState ((bool) tree.getProperty ("favorite", false), juce::dontSendNotification);
 
-    const auto sources = tree.getChildWithName ("SourcesManager");
+    const auto sources = tree.getChildWithName (SharedIdentifiers::sourcesManagerType());
 
     if (sources.isValid())
         sourcesManager.readSources (sources);
 
-    const auto filters = tree.getChildWithName ("FiltersEditor");
+    const auto filters = tree.getChildWithName (SharedIdentifiers::filtersEditorType());
 
     if (filters.isValid())
     {

@@ -1,4 +1,5 @@
 #include "browser/FiltersEditor.h"
+#include "parameters/SharedIdentifiers.h"
 #include "content/ContentFiles.h"
 #include "parameters/BoundedXml.h"
 
@@ -110,7 +111,7 @@ namespace
 {
 juce::ValueTree writeFiltersState (bool active, const TagFilter& state)
 {
-    juce::ValueTree tree ("FiltersEditor");
+    juce::ValueTree tree (SharedIdentifiers::filtersEditorType());
     tree.setProperty ("active", active, nullptr);
     tree.appendChild (state.toValueTree(), nullptr);
     return tree;
@@ -131,10 +132,10 @@ juce::ValueTree FiltersEditor::createStartingState()
 
 void FiltersEditor::restoreState (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("FiltersEditor"))
+    if (! tree.hasType (SharedIdentifiers::filtersEditorType()))
         return;
 
-    const auto child = tree.getChildWithName ("Filter");
+    const auto child = tree.getChildWithName (SharedIdentifiers::filterType());
 
     if (child.isValid() && child.getProperty ("name").toString() == "State")
     {

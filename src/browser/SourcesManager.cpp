@@ -1,4 +1,5 @@
 #include "browser/SourcesManager.h"
+#include "parameters/SharedIdentifiers.h"
 #include "browser/BrowserIcons.h"
 #include "browser/BrowserWidgets.h"
 
@@ -211,7 +212,7 @@ juce::ValueTree SourcesManager::writeSources() const
 
 juce::ValueTree SourcesManager::writeSourcesOf (const juce::Array<ContentSource*>& list)
 {
-    juce::ValueTree tree ("SourcesManager");
+    juce::ValueTree tree (SharedIdentifiers::sourcesManagerType());
     juce::StringArray active;
 
     for (auto* s : list)
@@ -231,7 +232,7 @@ juce::ValueTree SourcesManager::writeSourcesOf (const juce::Array<ContentSource*
 
 void SourcesManager::readSources (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("SourcesManager"))
+    if (! tree.hasType (SharedIdentifiers::sourcesManagerType()))
         return;
 
     // A state written before the property existed knew nothing of switched-off sources.
@@ -258,7 +259,7 @@ void SourcesManager::readSources (const juce::ValueTree& tree)
 
     for (const auto& child : list)
     {
-        if (! child.hasType ("ContentSource"))
+        if (! child.hasType (SharedIdentifiers::contentSourceType()))
             continue;
 
         const auto sourceName = child.getProperty ("name").toString();

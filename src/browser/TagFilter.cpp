@@ -1,4 +1,5 @@
 #include "browser/TagFilter.h"
+#include "parameters/SharedIdentifiers.h"
 #include "parameters/BoundedXml.h"
 #include "content/PackageContent.h"
 
@@ -272,7 +273,7 @@ bool TagFilter::moveGroup (const juce::String& groupName, int delta)
 
 juce::ValueTree TagFilter::toValueTree() const
 {
-    juce::ValueTree tree ("Filter");
+    juce::ValueTree tree (SharedIdentifiers::filterType());
 
     if (name.isNotEmpty())
         tree.setProperty ("name", name, nullptr);
@@ -301,7 +302,7 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
 {
     TagFilter filter;
 
-    if (! tree.hasType ("Filter"))
+    if (! tree.hasType (SharedIdentifiers::filterType()))
         return filter;
 
     filter.name = tree.getProperty ("name").toString();

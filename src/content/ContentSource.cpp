@@ -1,4 +1,5 @@
 #include "content/ContentSource.h"
+#include "parameters/SharedIdentifiers.h"
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 #include "parameters/SafeFiles.h"
@@ -247,7 +248,7 @@ void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const
         const juce::ScopedLock sl (lock);
         members.clear();
 
-        if (tree.hasType ("UserAttributes"))
+        if (tree.hasType (SharedIdentifiers::userAttributesType()))
             for (const auto& child : tree)
                 if (child.hasType ("item"))
                     members.addIfNotAlreadyThere (child.getProperty ("name").toString());
@@ -281,7 +282,7 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
 juce::ValueTree ContentSource::UserAttributes::writeTo() const
 {
-    juce::ValueTree tree ("UserAttributes");
+    juce::ValueTree tree (SharedIdentifiers::userAttributesType());
     tree.setProperty ("name", name, nullptr);
 
     for (const auto& m : getMembers())
@@ -332,7 +333,7 @@ ContentSource::ContentSource (ContentHost* o, const juce::String& n, int t,
     const bool haveSettings = settings != juce::File() && ContentFiles::isSafeItemName (name);
 
     if (taggingEnabled && haveSettings)
-        tagging.setFile (settings.getChildFile (name + ".tagging"));
+        tagging.setFile (settings.getChildFile (name + SharedIdentifiers::taggingExtension()));
 
     if (favouritesEnabled && haveSettings)
         favourites.setFile (settings.getChildFile (name + ".favorites"));
@@ -701,7 +702,7 @@ bool ContentSource::setItemTags (const juce::String& itemName, const juce::Strin
 
 juce::ValueTree ContentSource::createPinnedStateTree() const
 {
-    juce::ValueTree tree ("ContentSource");
+    juce::ValueTree tree (SharedIdentifiers::contentSourceType());
     tree.appendChild (pinned.writeTo(), nullptr);
     tree.setProperty ("name", name, nullptr);
     return tree;
@@ -709,9 +710,9 @@ juce::ValueTree ContentSource::createPinnedStateTree() const
 
 void ContentSource::restorePinnedState (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("ContentSource") || tree.getProperty ("name").toString() != name)
+    if (! tree.hasType (SharedIdentifiers::contentSourceType()) || tree.getProperty ("name").toString() != name)
         return;
 
-    pinned.readFrom (tree.getChildWithName ("UserAttributes"), getItemNames());
+    pinned.readFrom (tree.getChildWithName (SharedIdentifiers::userAttributesType()), getItemNames());
     updatePinnedFlags();
 }

@@ -1,4 +1,5 @@
 #include "content/PatternSources.h"
+#include "parameters/SharedIdentifiers.h"
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 
@@ -231,7 +232,7 @@ LegacyPresetBankVer1_6::LegacyPresetBankVer1_6 (ContentHost* o, PatternHost* e, 
 
 juce::String LegacyPresetBankVer1_6::getDefaultDescription() const
 {
-    return "Pattern from imported legacy version's bank. It works in read-only mode.\n\nYou can load it, edit and save in new format.";
+    return SharedIdentifiers::legacyPatternDescription();
 }
 
 void LegacyPresetBankVer1_6::scan (bool force)

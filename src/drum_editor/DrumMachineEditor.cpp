@@ -1,4 +1,5 @@
 #include "drum_editor/DrumMachineEditor.h"
+#include "parameters/SharedIdentifiers.h"
 #include "drum_editor/DrumEditorIcons.h"
 #include "editor/SkinLoader.h"
 
@@ -253,7 +254,7 @@ void DrumMachineEditor::setBrowsersState (const juce::ValueTree& tree)
         if (browsers[i] != nullptr)
             browsers[i]->restoreState (child);
         // What the browser would take, it takes when built; until then it is its state.
-        else if (child.hasType ("ContentBrowser") && child.getProperty ("name").toString() == drumEngine->getPresetTypeName ((int) i))
+        else if (child.hasType (SharedIdentifiers::contentBrowserType()) && child.getProperty ("name").toString() == drumEngine->getPresetTypeName ((int) i))
             keptBrowserStates[i] = child.createCopy();
     }
 }

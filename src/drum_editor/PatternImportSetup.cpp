@@ -1,4 +1,5 @@
 #include "drum_editor/PatternImportSetup.h"
+#include "parameters/SharedIdentifiers.h"
 
 #include "frame/DrumMachine.h"
 #include "sequencer/PatternImportMap.h"
@@ -111,7 +112,7 @@ PatternImportSetup::PatternImportSetup (DrumMachine& e, int k)
     else
         showMapping (PatternImportMap ({}, {}));
 
-    padding = juce::BorderSize<int> (15);
+    padding = SharedIdentifiers::patternImportSetupBorder();
     lookAndFeelChanged();
     updateSizeFromContent();
     resized();

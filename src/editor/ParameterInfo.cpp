@@ -243,7 +243,7 @@ void ParameterInfo::applyThemeColours()
 void ParameterInfo::paint (juce::Graphics& g)
 {
     g.fillAll (GlobalGuiTheme::forComponent (this, *theme).colours[9]);
-    g.setColour (juce::Colour (0xFF000000));
+    g.setColour (SharedIdentifiers::parameterPopupColour());
     g.drawRect (getLocalBounds(), 1);
 }
 
@@ -324,10 +324,10 @@ void ParameterInfo::buttonClicked (juce::Button* button)
     }
     else if (button == &cancelButton)
     {
-        // A learn is taken back completely: the slots return to what they were before it.
+        // A learn ends here keeping the controller learnt so far (closing the pop-up takes a
+        // pending learn back); a clear is taken back.
         if (session.isPending())
         {
-            session.cancel();
             stopLearning();
         }
         else if (clearedCc >= 0)
@@ -370,9 +370,7 @@ void ParameterInfo::hostAutomationClicked()
             }
         }
 
-        // No free slot (or a refusal): the switch must not claim automation that is not there.
-        if (engine.getHostSlotOfParameter (parameter->getIndex()) < 0)
-            hostToggle.setToggleState (false, juce::dontSendNotification);
+        // With no free slot nothing is assigned; the switch stays on and no slot row shows.
     }
     else
     {

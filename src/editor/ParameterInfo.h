@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "frame/BasePlugin.h"
+#include "parameters/SharedIdentifiers.h"
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/GlobalGuiTheme.h"
 #include "widgets/ParameterController.h"
@@ -48,7 +49,7 @@ class ParameterInfo : public juce::Component,
                       public juce::Timer
 {
 public:
-    static constexpr int popupWidth = 214;
+    static constexpr int popupWidth = SharedIdentifiers::parameterPopupLayoutWidth;
 
     class Listener
     {

@@ -1,5 +1,6 @@
 #include "editor/SkinKey.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/SharedIdentifiers.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skins
     auto addFrom = [&found] (const juce::File& folder, const juce::String& theme)
     {
         // Our own listing: names that are not UTF-8 are skipped, pipes and devices too.
-        auto files = SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*.k48skin");
+        auto files = SafeFiles::listFolder (folder, SafeFiles::Entries::files, SharedIdentifiers::skinWildcard());
         files.sort();
 
         for (const auto& file : files)
@@ -56,18 +57,7 @@ int getPlainIntegerValue (const juce::String& text)
 
 void sortSizeNames (juce::StringArray& names)
 {
-    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
-    {
-        const int va = getPlainIntegerValue (a), vb = getPlainIntegerValue (b);
-
-        if (va >= 0 && vb >= 0)
-            return va < vb;
-
-        if ((va >= 0) != (vb >= 0))
-            return va >= 0;
-
-        return a.compare (b) < 0;
-    });
+    names.sort (false);
 }
 
 juce::String getSizeLabel (const juce::String& name, int designWidth)

@@ -34,8 +34,8 @@ juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skins
 // Plain decimal integers ("1200", not "01200" or "+5"): the value; otherwise -1.
 int getPlainIntegerValue (const juce::String& text);
 
-// Size names in the order the menu shows them: integers by value, then the other names as
-// text (case-sensitive).
+// Size names in the order the menu shows them: sorted as text, case-sensitive, so "1800"
+// comes before "900".
 void sortSizeNames (juce::StringArray& names);
 
 // The size menu's label: a plain integer as a percentage of the design width, else the name.

@@ -2,6 +2,7 @@
 #include "frame/StepSequencerLink.h"
 #include "content/ContentSourceFactory.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/SharedIdentifiers.h"
 
 namespace
 {
@@ -587,19 +588,18 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
     BasePlugin::setStateFromXml (element);
 
-    // Another product's document must not replace this instance's maps.
-    if (! isValidStateXml (&element))
-        return;
-
     // A scene restored without an "Editor" element (saved with no view state) starts from its
-    // first pattern, as a scene loaded on its own does.
-    if (findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr
+    // first pattern, as a scene loaded on its own does. Only a document of ours restores a scene.
+    if (isValidStateXml (&element)
+        && findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr
         && element.getChildByName ("Editor") == nullptr)
         reactions.selectPattern (0);
 
+    // The drum map and the pattern import maps are read whatever the root says: the drum
+    // machines of one maker share both formats.
     for (auto* child : element.getChildIterator())
     {
-        if (child->getTagName().equalsIgnoreCase ("DrumMap"))
+        if (child->getTagName().equalsIgnoreCase (SharedIdentifiers::drumMapType().toString()))
         {
             drumMap.restoreFromTree (juce::ValueTree::fromXml (*child));
             break;

@@ -294,6 +294,7 @@ void PatternEditing::pasteTracks()
         if (selectedRows.contains (row))
             pattern->track (row).copyFrom (trackClipboard[(size_t) i++]);
 
-    // A paste is an edit: the name's mark, the host and the scene follow.
-    pattern->markModified();
+    // Like the copy, the paste leaves the name's mark alone; the bank, the host and the scene
+    // still hear of the change.
+    pattern->notifyChanged();
 }

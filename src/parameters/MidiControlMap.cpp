@@ -69,19 +69,33 @@ void MidiControlMap::handleController (int controller, int value) noexcept
     controllerActivity.store (1);
 
     auto* target = learnTarget.load();
-    const int generation = learnGeneration.load();
-    if (target != lastLearnTarget || generation != lastLearnGeneration)
+
+    // Learning the parameter that learnt last goes on where it stopped: the parameter its last
+    // controller displaced still gets that controller back when it moves on. Another target
+    // starts over, and so does the same one whose controller was changed meanwhile (cleared,
+    // taken back, another map read): what it learnt then no longer stands.
+    if (target != nullptr)
     {
-        lastLearnTarget = target;
-        lastLearnGeneration = generation;
-        learntController = findSlot (target);
-        displacedParameter = nullptr;
+        const bool stale = learntController >= 0 ? slots[(size_t) learntController].load() != target
+                                                 : findSlot (target) >= 0;
+
+        if (target != lastLearnTarget || stale)
+        {
+            lastLearnTarget = target;
+            learntController = findSlot (target);
+            displacedParameter = nullptr;
+        }
     }
 
     if (target != nullptr && learntController != controller)
     {
         if (learntController != -1)
-            slots[(size_t) learntController].exchange (displacedParameter);
+        {
+            // A parameter holds one controller at most: one that has another by now stays there.
+            auto* back = displacedParameter != nullptr && findSlot (displacedParameter) < 0 ? displacedParameter : nullptr;
+            slots[(size_t) learntController].exchange (back);
+        }
+
         displacedParameter = slots[(size_t) controller].exchange (target);
         learntController = controller;
     }
@@ -96,7 +110,6 @@ void MidiControlMap::beginLearn (Parameter* p)
     if (p != nullptr && ! isControllable (p))
         return;
 
-    learnGeneration.fetch_add (1);
     learnTarget.exchange (p);
     if (onLearnStarted)
         onLearnStarted();

@@ -61,11 +61,8 @@ private:
     std::atomic<Parameter*> learnTarget { nullptr };
     std::array<std::atomic<Parameter*>, numControllers> slots;
 
-    // Raised by every beginLearn, so a new learn of the same parameter starts afresh.
-    std::atomic<int> learnGeneration { 0 };
-
-    // Audio-thread learn state.
-    int lastLearnGeneration = 0;
+    // Audio-thread learn state: the parameter that learnt last, the controller it took and the
+    // parameter that controller was taken from. Kept while no parameter learns.
     Parameter* lastLearnTarget = nullptr;
     int learntController = -1;
     Parameter* displacedParameter = nullptr;

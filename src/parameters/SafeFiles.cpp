@@ -119,20 +119,21 @@ juce::Array<juce::File> listFolder (const juce::File& folder, Entries kind, cons
     if (dir == nullptr)
         return found;
 
-    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
     const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
 
     while (auto* entry = ::readdir (dir))
     {
         const char* raw = entry->d_name;
 
-        if (std::strcmp (raw, ".") == 0 || std::strcmp (raw, "..") == 0)
+        // ".", ".." and any other name made only of dots are never listed.
+        if (raw[std::strspn (raw, ".")] == 0)
             continue;
 
         // The check comes before any String is made of the name.
         const auto name = SafeNames::fromBytes (raw);
 
-        if (! name.has_value() || ! name->matchesWildcard (wildcard, ignoreCase))
+        // Wildcards match whatever the letter case, as everywhere on this system's folders.
+        if (! name.has_value() || ! name->matchesWildcard (wildcard, true))
             continue;
 
         struct stat info {};
@@ -210,23 +211,10 @@ bool readRegular (const juce::File& file, juce::MemoryBlock& data, juce::int64 m
 bool isPlausibleDroppedPath (const juce::String& path)
 {
     // JUCE keeps the bytes of the decoded URI as they were: the String's raw bytes are the
-    // dropped name's bytes. Counted raw: JUCE's own count stops at an overlong NUL.
+    // dropped name's bytes. Counted raw: JUCE's own count stops at an overlong NUL. Control
+    // characters (a tab, U+0085) are well-formed text and may be part of a real name.
     const char* raw = path.toRawUTF8();
-
-    if (path.isEmpty() || ! SafeNames::isWellFormedUtf8 (raw, std::strlen (raw)))
-        return false;
-
-    // Control characters (C0 or C1) are what JUCE makes of bytes that were not UTF-8 where
-    // it decodes them; no real name holds them.
-    for (auto p = path.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
-            return false;
-    }
-
-    return true;
+    return path.isNotEmpty() && SafeNames::isWellFormedUtf8 (raw, std::strlen (raw));
 }
 
 juce::String describeUnreadableName()

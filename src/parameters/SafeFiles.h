@@ -29,14 +29,16 @@ enum class Entries
     folders
 };
 
-// The direct children of a folder of one kind whose names match the wildcard (letter case
-// as the file system compares names), in the order the file system gives them. Names that
-// are not well-formed UTF-8 are left out. A missing folder gives an empty list.
+// The direct children of a folder of one kind whose names match the wildcard ignoring letter
+// case ("*.k48skin" finds "Big.K48SKIN"), in the order the file system gives them. Names made
+// only of dots and names that are not well-formed UTF-8 are left out. A missing folder gives
+// an empty list.
 juce::Array<juce::File> listFolder (const juce::File& folder, Entries kind, const juce::String& wildcard = "*");
 
 // A path as JUCE hands over a drop: the URI's bytes, percent-decoded, kept in a String without
-// a check. False when those bytes are not well-formed UTF-8 or hold control characters; such
-// a path must not be used further (Strings rebuilt from its bytes can write past their block).
+// a check. False when those bytes are not well-formed UTF-8; such a path must not be used
+// further (Strings rebuilt from its bytes can write past their block). Names holding control
+// characters (a tab, U+0085) are well-formed and pass, as they do in folder listings.
 bool isPlausibleDroppedPath (const juce::String& path);
 
 // What to tell a user whose dropped file's name failed isPlausibleDroppedPath.

@@ -71,4 +71,6 @@ constexpr int parameterPopupLayoutWidth = 190 + 8 + 2 * 8;
 inline juce::Colour parameterPopupColour() { return juce::Colours::black; }
 inline juce::BorderSize<int> patternEditorBorder() { return { 5, 0, 5, 0 }; }
 inline juce::BorderSize<int> patternImportSetupBorder() { return { 15, 15, 15, 15 }; }
+inline juce::Colour colourPickerWhite() { return juce::Colours::white; }
+inline juce::Colour colourPickerBlack() { return juce::Colours::black; }
 } // namespace SharedIdentifiers

@@ -285,7 +285,12 @@ void Pattern::markModified()
     if (! name.endsWithChar ('*'))
         name << "*";
 
-    if (onChange)
+    notifyChanged();
+}
+
+void Pattern::notifyChanged()
+{
+    if (! loading.load() && onChange)
         onChange (*this);
 }
 

@@ -106,8 +106,10 @@ public:
     void clearTracks (const juce::SparseSet<int>& rows);
     bool isEmpty() const;
 
-    // The modified mark is a trailing "*", added by edits.
+    // The modified mark is a trailing "*", added by edits; it also tells of the change.
     void markModified();
+    // Tells of a change (onChange) without marking the name.
+    void notifyChanged();
     bool hasModifiedMark() const { return name.endsWithChar ('*'); }
     juce::String getNameWithoutModifiedMark() const;
     void removeModifiedMark() { name = getNameWithoutModifiedMark(); }

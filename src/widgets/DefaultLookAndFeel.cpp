@@ -566,7 +566,7 @@ void DefaultLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bo
     if (isSeparator)
     {
         idealWidth = 50;
-        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : 11;
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 2 : SharedIdentifiers::popupSeparatorHeight;
         return;
     }
 

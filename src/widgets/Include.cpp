@@ -1,4 +1,5 @@
 #include "widgets/Include.h"
+#include "parameters/SharedIdentifiers.h"
 #include "parameters/BoundedXml.h"
 #include "widgets/AttributeReaders.h"
 #include "widgets/EmbeddedIcons.h"
@@ -133,7 +134,7 @@ Include::Include (const juce::ValueTree& element, Skin& skin)
     setName (element.getProperty ("name").toString());
     setTopLeftPosition (readPosition (element));
 
-    const auto entryName = element.getProperty (sourceAttribute).toString() + ".k48gui";
+    const auto entryName = element.getProperty (sourceAttribute).toString() + SharedIdentifiers::guiExtension();
 
     // A description that is already being built (the include includes itself, directly or
     // through others) or one nested too deep is refused and shows the placeholder.

@@ -1,4 +1,5 @@
 #include "widgets/PackageSkin.h"
+#include "parameters/SharedIdentifiers.h"
 #include "parameters/BoundedXml.h"
 #include "widgets/JpegDecode.h"
 #include "widgets/PngCheck.h"
@@ -280,7 +281,7 @@ juce::ValueTree PackageSkin::loadDescriptionTree (const juce::String& descriptio
 
     for (int i = 0; i < archive->getNumEntries(); ++i)
         if (const auto* entry = archive->getEntry (i); entry != nullptr && ! isDescriptor (entry->filename)
-                                                        && entry->filename.matchesWildcard ("*.k48gui", true))
+                                                        && entry->filename.matchesWildcard (SharedIdentifiers::guiWildcard(), true))
             names.add (entry->filename);
 
     if (names.isEmpty())

@@ -1,4 +1,5 @@
 #include "widgets/Skin.h"
+#include "parameters/SharedIdentifiers.h"
 #include "widgets/AttributeReaders.h"
 #include "widgets/SkinElementTypes.h"
 #include "widgets/SkinLimits.h"
@@ -6,11 +7,7 @@
 #include <cstring>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-#include FT_TRUETYPE_TAGS_H
-#include <vector>
 
-const char* const Skin::codeVersionText = "1.1.1";
 const char* const Skin::notCompatibleText = "Skin is not compatible. ";
 const char* const Skin::skinOlderText = "Skin is older than current code.";
 const char* const Skin::codeOlderText = "Current code is older than skin.";
@@ -18,44 +15,11 @@ const char* const Skin::descriptionTooLargeText = "Skin description is too large
 
 namespace
 {
-// True when the font's own character map table ("cmap") has a Unicode subtable (platform 0,
-// or Windows with encoding 1 or 10) that lies inside the table.
-bool hasUnicodeCharacterMap (FT_Face face)
-{
-    if (! FT_IS_SFNT (face))
-        return false;
-
-    FT_ULong length = 0;
-
-    if (FT_Load_Sfnt_Table (face, TTAG_cmap, 0, nullptr, &length) != 0 || length < 4 || length > (FT_ULong) SkinLimits::maxFontBytes)
-        return false;
-
-    std::vector<FT_Byte> table ((size_t) length);
-
-    if (FT_Load_Sfnt_Table (face, TTAG_cmap, 0, table.data(), &length) != 0)
-        return false;
-
-    auto read16 = [&] (size_t at) { return (unsigned) ((table[at] << 8) | table[at + 1]); };
-    const auto numSubtables = (size_t) read16 (2);
-
-    for (size_t i = 0; i < numSubtables && 4 + 8 * i + 8 <= table.size(); ++i)
-    {
-        const auto at = 4 + 8 * i;
-        const auto platform = read16 (at), encoding = read16 (at + 2);
-        const auto offset = ((size_t) read16 (at + 4) << 16) | read16 (at + 6);
-        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-
-        if (unicode && offset >= 4 + 8 * numSubtables && offset + 4 <= table.size())
-            return true;
-    }
-
-    return false;
-}
-
 // JUCE's typeface from memory dereferences the face without checking that the font engine
-// could open it, so bytes that are not a font would crash; they are tried here first. It
-// also uses the first character map when there is no Unicode one, and a font without any
-// has none to use: only fonts with a Unicode character map are usable.
+// could open it, so bytes that are not a font would crash; they are tried here first. JUCE
+// then selects the Unicode character map or, failing that, the font's first one, and reads a
+// null map when the font has none: a font is usable when FreeType selects a character map for
+// it the same way (a font whose only map is Mac Roman or Symbol draws with that one).
 bool isUsableFont (const void* data, size_t size)
 {
     FT_Library library = nullptr;
@@ -64,10 +28,13 @@ bool isUsableFont (const void* data, size_t size)
         return false;
 
     FT_Face face = nullptr;
-    const bool usable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0
-                        && face != nullptr && face->num_glyphs > 0 && face->ascender != face->descender
-                        && hasUnicodeCharacterMap (face)
-                        && FT_Select_Charmap (face, FT_ENCODING_UNICODE) == 0 && face->charmap != nullptr;
+    bool usable = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0
+                  && face != nullptr && face->num_glyphs > 0 && face->ascender != face->descender;
+
+    if (usable && FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0)
+        usable = face->num_charmaps > 0 && face->charmaps != nullptr && FT_Set_Charmap (face, face->charmaps[0]) == 0;
+
+    usable = usable && face->charmap != nullptr;
 
     if (face != nullptr)
         FT_Done_Face (face);
@@ -113,7 +80,7 @@ Skin::~Skin()
 
 int Skin::getCodeVersion()
 {
-    return parseVersionNumber (codeVersionText);
+    return parseVersionNumber (SharedIdentifiers::guiVersion().toString());
 }
 
 juce::ValueTree Skin::loadGuiDescription (const juce::String& descriptionName)

@@ -57,7 +57,6 @@ public:
     const juce::Uuid& getId() const noexcept { return id; }
 
     // The description format this code reads, as text and packed.
-    static const char* const codeVersionText;   // "1.1.1"
     static int getCodeVersion();
 
     // The compatibility error texts.

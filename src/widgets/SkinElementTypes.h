@@ -31,7 +31,7 @@ inline const juce::Identifier font { "font" };
 
 // Description root.
 inline const juce::Identifier id { "id" };
-inline const juce::Identifier guiVer { "gui_ver" };
+inline const juce::Identifier& guiVer = SharedIdentifiers::guiVersionProperty();
 inline const juce::Identifier application { "application" };
 
 // Plain creators.

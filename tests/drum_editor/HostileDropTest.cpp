@@ -121,3 +121,41 @@ TEST_F (HostileDrops, PipesAndBadNamesAreRefusedWithAClearMessage)
         slot (1).copyFrom (second);
     }
 }
+
+// A name holding a control character is well-formed text, as real names may be: it loads like
+// any other, dropped on the selector or on the pattern editor.
+TEST_F (HostileDrops, NamesWithControlCharactersLoad)
+{
+    struct Row
+    {
+        const char* what;
+        const char* escaped;   // the name as a URI list carries it
+        juce::String patternName;
+    };
+
+    const Row rows[] = {
+        { "tab", "Kick%091.bv2seq", juce::String ("Kick\t1") },
+        { "U+0085", "Kick%C2%851.bv2seq", juce::String::fromUTF8 ("Kick\xc2\x85" "1") },
+        { "U+0001", "Kick%011.bv2seq", juce::String ("Kick\x01" "1") },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        goodFile (row.patternName + ".bv2seq");
+        const auto path = decodedDrop (row.escaped);
+        ASSERT_TRUE (juce::File (path).existsAsFile());
+
+        failures.clear();
+        selector.filesDropped (listOf ({ path }), 110, 10);   // the second cell
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+        EXPECT_EQ (slot (1).name, row.patternName);
+        EXPECT_EQ (slot (1).track (0).getStep (5), StepFlags::On);
+
+        slot (0).name = "Other";
+        EXPECT_TRUE (editorDrag.isInterestedInFileDrag (listOf ({ path })));
+        EXPECT_TRUE (importer.importPatternFile (path));
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString ("; ");
+        EXPECT_EQ (slot (0).name, row.patternName);
+    }
+}

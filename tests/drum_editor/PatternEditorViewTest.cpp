@@ -185,8 +185,8 @@ TEST_F (PatternView, TrackClipboardCopiesAndPastesSelectedRows)
             view().selectRow (row, false);
         f->pattern().name = "Beat";
         press (PatternEditing::pasteTrack);
-        // A paste marks the pattern modified.
-        EXPECT_EQ (f->pattern().name, "Beat*") << c.what;
+        // Neither the copy nor the paste marks the pattern modified.
+        EXPECT_EQ (f->pattern().name, "Beat") << c.what;
 
         for (const auto& [target, source] : c.expected)
             for (int s = 0; s < 64; ++s)

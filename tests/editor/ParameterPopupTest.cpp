@@ -74,13 +74,13 @@ TEST_F (PopupTest, ClearThenCancelOrOk)
     }
 }
 
-TEST_F (PopupTest, LearnThenOkKeepsThenCancelRestores)
+TEST_F (PopupTest, LearnThenOkOrCancelKeepsTheLearntController)
 {
     // Before the learn: tune on 7, decay on 20; the learn moves tune onto controller 20.
     struct Case { const char* name; bool confirm; int tuneCc; int decayCc; int closes; };
     const Case cases[] = {
-        { "OK keeps the learned controller", true, 20, -1, 1 },
-        { "Cancel restores every slot as before the learn", false, 7, 20, 0 },
+        { "OK keeps the learned controller and asks to close", true, 20, -1, 1 },
+        { "Cancel keeps it too and stays open", false, 20, -1, 0 },
     };
 
     for (const auto& c : cases)
@@ -166,13 +166,15 @@ TEST_F (PopupTest, HostAutomationSwitch)
     EXPECT_EQ (engine.getHostSlotOfParameter (tune->getIndex()), -1);
     EXPECT_TRUE (popup->getHostSlotLabel().getText().isEmpty());
 
-    // Every slot taken: nothing is assigned and the switch does not claim otherwise.
+    // Every slot taken: nothing is assigned, the switch stays on and no slot row shows.
     const int slots = engine.getNumHostSlots();
     engine.setNumHostSlots (1);
+    const int heightWithoutSlot = popup->getHeight();
     toggle.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (engine.getHostSlotOfParameter (tune->getIndex()), -1);
-    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_TRUE (toggle.getToggleState());
     EXPECT_FALSE (popup->getHostSlotLabel().isVisible());
+    EXPECT_EQ (popup->getHeight(), heightWithoutSlot);
     engine.setNumHostSlots (slots);
 }
 
@@ -340,18 +342,35 @@ TEST (ParameterTooltipSize, WidthFollowsTheLongestLine)
     EXPECT_GE (tiny.getWidth(), 31);
 }
 
-TEST_F (PopupTest, ALearnAfterACancelledOneLearnsAgain)
+// The editor takes a pending learn back when the pop-up closes: the slots return to what they
+// were. Learning the same parameter after that learns afresh, also the controller it had taken.
+TEST_F (PopupTest, ALearnAfterATakenBackOneLearnsAgain)
 {
     map.assign (tune, 7);
-    auto popup = open (tune);
+    map.assign (decay, 20);
 
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE (round);
+        auto popup = open (tune);
         click (*popup, popup->getLearnButton());
         map.handleController (20, 64);
         EXPECT_EQ (map.getControllerFor (tune), 20);
-        click (*popup, popup->getCancelButton());
+        EXPECT_TRUE (session.cancel());
         EXPECT_EQ (map.getControllerFor (tune), 7);
+        EXPECT_EQ (map.getControllerFor (decay), 20);
     }
+
+    // Cancel in the pop-up keeps what was learnt; learning on goes from there.
+    auto popup = open (tune);
+    click (*popup, popup->getLearnButton());
+    map.handleController (20, 64);
+    click (*popup, popup->getCancelButton());
+    EXPECT_EQ (map.getControllerFor (tune), 20);
+    EXPECT_EQ (popup->getCcLabel().getText(), "# 20");
+    click (*popup, popup->getLearnButton());
+    map.handleController (30, 64);
+    click (*popup, popup->getOkButton());
+    EXPECT_EQ (map.getControllerFor (tune), 30);
+    EXPECT_EQ (map.getControllerFor (decay), 20);   // given back when tune moved on
 }

@@ -102,7 +102,7 @@ TEST_F (SettingsMenu, StructureWithTheDrumMachinesHostAutomationMap)
     EXPECT_EQ (themes[2].text, "Night");
     EXPECT_EQ (themes[2].id, 302);
 
-    // Sizes of the current theme, numbers by value then names; labels as percentages.
+    // Sizes of the current theme sorted as text; labels as percentages.
     const auto sizes = itemsOf (*findSub (*gui, "Size"));
     juce::StringArray sizeTexts;
     for (const auto& s : sizes)

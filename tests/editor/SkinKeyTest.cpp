@@ -44,9 +44,12 @@ TEST (SkinKey, ScanReadsTwoLevelsOnlyAndTheFirstFolderWins)
     touch (factory.getChildFile ("Default/readme.txt"));           // not a skin
     touch (user.getChildFile ("default/1800.k48skin"));            // same key as the factory's
     touch (user.getChildFile ("Mine/Large.k48skin"));
+    touch (user.getChildFile ("Mine/Huge.K48SKIN"));               // extension in capitals
+    ASSERT_TRUE (user.getChildFile ("...").createDirectory());       // only dots: no theme
+    touch (user.getChildFile (".../Dots.k48skin"));
 
     const auto entries = scanSkinFolders ({ factory, user, tmp / "absent" });
-    EXPECT_EQ (describe (entries), juce::StringArray ({ "./1200", "Default/1200", "Default/1800", "Mine/Large" }));
+    EXPECT_EQ (describe (entries), juce::StringArray ({ "./1200", "Default/1200", "Default/1800", "Mine/Huge", "Mine/Large" }));
 
     for (const auto& e : entries)
         if (e.key == makeSkinKey ("Default", "1800"))
@@ -70,8 +73,8 @@ TEST (SkinKey, SizeLabelsAndOrder)
     for (const auto& c : cases)
         EXPECT_EQ (getSizeLabel (c.name, c.designWidth), c.label) << c.name;
 
-    // Numbers by value (1800 after 900), then other names as text.
-    juce::StringArray names { "1800", "Large", "900", "01200", "1200", "Compact" };
+    // Sorted as text, case-sensitive: "1800" before "900", capitals before small letters.
+    juce::StringArray names { "1800", "Large", "900", "01200", "1200", "Compact", "compact" };
     sortSizeNames (names);
-    EXPECT_EQ (names, juce::StringArray ({ "900", "1200", "1800", "01200", "Compact", "Large" }));
+    EXPECT_EQ (names, juce::StringArray ({ "01200", "1200", "1800", "900", "Compact", "Large", "compact" }));
 }

@@ -317,6 +317,27 @@ inline std::vector<Case> cases()
               return "BD " + juce::String (stepsOn (pattern.track (0))) + ", SD kept " + juce::String (stepsOn (pattern.track (1)) == sd ? "yes" : "no");
           },
           "BD 0, SD kept yes" },
+        { "a track paste reaches the scene but leaves the pattern's name unmarked", { { "Selected Pattern", "5" } },
+          [] (PluginAudioProcessor& p)
+          {
+              auto& editing = p.getEngine().getPatternEditing();
+              auto& pattern = p.getEngine().getPatternBank().pattern (5);
+              pattern.track (1).clearAll();
+              pattern.track (3).clearAll();
+              pattern.track (1).setStep (2, StepFlags::On);
+              pattern.track (1).setStep (6, StepFlags::On);
+              const int sd = stepsOn (pattern.track (1));
+              editing.selectRow (1, true);
+              press (p, 327); // "Copy Track"
+              pumpUntil ([&] { return editing.getClipboardCount() == 1; });
+              editing.selectRow (3, true);
+              press (p, 328); // "Paste Track"
+              pumpUntil ([&] { return stepsOn (pattern.track (3)) == sd; });
+              editing.selectRow (3, true);
+              return "HT " + juce::String (stepsOn (pattern.track (3)) == sd ? "holds SD's steps" : "differs") + ", "
+                     + modifiedMarks (p, 5);
+          },
+          "HT holds SD's steps, pattern unmarked, scene marked" },
         { "the randomizer draws into the empty pattern and steps back", { { "Selected Pattern", "1" } },
           [] (PluginAudioProcessor& p)
           {

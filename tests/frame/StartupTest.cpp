@@ -165,24 +165,35 @@ TEST_F (Startup, AHandWrittenSettingsFileOverridesOnlyWhatItHolds)
     EXPECT_EQ (engine.getPresetName (0), "- Init -"); // the factory scene stays
 }
 
+// A settings file that does not parse, or holds a document of another product, applies no
+// scene; another product's document still gives its drum map, as every state document does.
 TEST_F (Startup, BadSettingsFilesLeaveTheFactoryDefault)
 {
-    const char* const texts[] = {
-        "not xml at all",
-        "<?xml version=\"1.0\"?><PluginState application=\"Brumvelt 2\"><ParametersState>",
-        "<?xml version=\"1.0\"?><PluginState application=\"Other Product\"><DrumMap><assign midiNote=\"60\" instrument=\"SD\"/></DrumMap></PluginState>",
-        "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PluginState application=\"Brumvelt 2\"/>",
+    struct Row
+    {
+        const char* content;
+        bool givesDrumMap;
     };
 
-    for (auto* content : texts)
+    const Row rows[] = {
+        { "not xml at all", false },
+        { "<?xml version=\"1.0\"?><PluginState application=\"Brumvelt 2\"><ParametersState>", false },
+        { "<?xml version=\"1.0\"?><PluginState application=\"Other Product\"><DrumMap><assign midiNote=\"60\" instrument=\"SD\"/></DrumMap>"
+          "<ParametersState><Preset name=\"Other\"/></ParametersState></PluginState>", true },
+        { "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><PluginState application=\"Brumvelt 2\"/>", false },
+    };
+
+    for (const auto& row : rows)
     {
+        const juce::String content (row.content);
         userData().createDirectory();
         const auto settings = userData().getChildFile ("Brumvelt 2.ini");
         settings.replaceWithText (content);
 
         auto p = start();
         auto& engine = p->getEngine();
-        EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (38), BRUMVELT::SD) << content;
+        EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (38), row.givesDrumMap ? -1 : BRUMVELT::SD) << content;
+        EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (60), row.givesDrumMap ? BRUMVELT::SD : -1) << content;
         EXPECT_EQ (engine.getPresetName (0), "- Init -") << content;
         EXPECT_EQ (settings.loadFileAsString(), content); // never rewritten behind the user's back
     }

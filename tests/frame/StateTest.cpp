@@ -171,13 +171,14 @@ TEST (State, ControllerAndPatternImportMapsTravelWithTheDocument)
     EXPECT_EQ (second.getEngine().getPatternImportMaps().get (0).getSourceFor ("BD"), "SD");
     EXPECT_EQ (second.getEngine().createStateXml (0)->toString(), xml->toString());
 
-    // Another product's document touches neither the drum map nor the import maps.
+    // Another product's document gives its import maps, but not its controllers.
     PluginAudioProcessor third;
     auto foreign = engine.createStateXml (0);
     foreign->setAttribute ("application", "Quorvane 2");
-    const auto before = third.getEngine().createStateXml (0)->toString();
     third.getEngine().setStateFromXml (*foreign);
-    EXPECT_EQ (third.getEngine().createStateXml (0)->toString(), before);
+    auto& m3 = third.getEngine().getParameterManager();
+    EXPECT_EQ (third.getEngine().getMidiControlMap().getControllerFor (m3.getParameterByName ("BD Tune")), -1);
+    EXPECT_EQ (third.getEngine().getPatternImportMaps().get (0).getSourceFor ("BD"), "SD");
 }
 
 TEST (State, ParametersTravelByName)
@@ -284,27 +285,56 @@ TEST (State, AaxAnswersOneZeroByteUntilTheFirstRestore)
     EXPECT_GT (saveState (vst3).getSize(), 9u);
 }
 
-TEST (State, AnotherProductsDocumentLeavesTheDrumMap)
+// The drum map and the pattern import maps are read from any root: a sibling product's
+// document, one without "application" or with another tag still gives them. Nothing else of
+// such a document is applied.
+TEST (State, AnotherProductsDocumentGivesOnlyItsDrumMapAndImportMaps)
 {
-    PluginAudioProcessor p;
-    auto& engine = p.getEngine();
-    const auto before = engine.createStateXml (0)->toString();
+    PluginAudioProcessor source;
+    auto& sourceEngine = source.getEngine();
+    sourceEngine.getPatternImportMaps().get (0).set ("BD", "SD");
+    sourceEngine.getMidiControlMap().assign (sourceEngine.getParameterManager().getParameterByName ("BD Tune"), 20);
+    sourceEngine.getParameterManager().getParameterByName ("BD Tune")->setValue (90.0f, true);
+    const auto sourceDocument = sourceEngine.createStateXml (0);
 
-    for (auto application : { "Kessarin 2", "" })
+    struct Row
     {
-        juce::XmlElement doc ("PluginState");
-        if (juce::String (application).isNotEmpty())
-            doc.setAttribute ("application", application);
+        const char* what;
+        const char* tag;
+        const char* application;   // null: no attribute
+    };
+
+    const Row rows[] = {
+        { "another product", "PluginState", "Kessarin 2" },
+        { "no application", "PluginState", nullptr },
+        { "another tag", "Preset", "Brumvelt 2" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        PluginAudioProcessor p;
+        auto& engine = p.getEngine();
+        auto* tune = engine.getParameterManager().getParameterByName ("BD Tune");
+        const float tuneBefore = tune->getValue();
+
+        juce::XmlElement doc (row.tag);
+        if (row.application != nullptr)
+            doc.setAttribute ("application", row.application);
+
+        for (auto* child : sourceDocument->getChildIterator())
+            if (! child->hasTagName ("DrumMap"))
+                doc.addChildElement (new juce::XmlElement (*child));
+
         doc.addChildElement (customDrumMap().createXml().release());
         engine.setStateFromXml (doc);
-        EXPECT_EQ (engine.createStateXml (0)->toString(), before) << application;
-    }
 
-    juce::XmlElement otherTag ("Preset");
-    otherTag.setAttribute ("application", "Brumvelt 2");
-    otherTag.addChildElement (customDrumMap().createXml().release());
-    engine.setStateFromXml (otherTag);
-    EXPECT_EQ (engine.createStateXml (0)->toString(), before);
+        EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (61), 0);
+        EXPECT_EQ (engine.getDrumMap().getInstrumentForNote (60), 1);
+        EXPECT_EQ (engine.getPatternImportMaps().get (0).getSourceFor ("BD"), "SD");
+        EXPECT_EQ (engine.getMidiControlMap().getControllerFor (tune), -1);
+        EXPECT_EQ (tune->getValue(), tuneBefore);
+    }
 }
 
 TEST (State, TagAndApplicationAreComparedIgnoringCase)

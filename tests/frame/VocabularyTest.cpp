@@ -81,6 +81,9 @@ TEST (SharedIdentifiers, ComposedValues)
     EXPECT_TRUE (legacyPatternDescription().contains ("read-only mode.\n\nYou can load it"));
     EXPECT_EQ (popupSeparatorHeight, 11);
     EXPECT_EQ (parameterPopupLayoutWidth, 214);
+    EXPECT_EQ (patternImportSetupBorder(), juce::BorderSize<int> (15));
+    EXPECT_EQ (colourPickerWhite(), juce::Colour (0xffffffff));
+    EXPECT_EQ (colourPickerBlack(), juce::Colour (0xff000000));
 }
 
 TEST (SharedIdentifiers, EmbeddedFontsLoad)

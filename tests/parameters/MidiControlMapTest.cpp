@@ -95,6 +95,75 @@ TEST_F (MidiMap, LearningTakesControllersAndGivesDisplacedOnesBack)
     EXPECT_EQ (map.getLearnTarget(), nullptr);
 }
 
+// Learning the same parameter again goes on with its last learn: the parameter it displaced
+// then gets its controller back when it moves on. Another target starts over, and so does the
+// same one whose controller was changed in between. A parameter never holds two controllers.
+TEST_F (MidiMap, LearningTheSameTargetAgainContinuesAndAnotherStartsOver)
+{
+    auto* S = manager.getParameterByName ("HT Tune");
+    ASSERT_NE (S, nullptr);
+    auto slotsHolding = [this] (const Parameter* p)
+    {
+        int n = 0;
+        for (int c = 0; c < MidiControlMap::numControllers; ++c)
+            n += map.getParameterFor (c) == p ? 1 : 0;
+        return n;
+    };
+
+    map.assign (P, 5);
+    map.assign (Q, 10);
+    map.assign (R, 20);
+
+    map.beginLearn (P);
+    map.handleController (cc (10, 64));
+    map.endLearn();
+    map.handleController (cc (10, 100));   // moved while nothing learns: drives P
+    EXPECT_EQ (map.getControllerFor (P), 10);
+    EXPECT_EQ (map.getControllerFor (Q), -1);
+
+    // The same target again: Q gets 10 back when P moves on to 20.
+    map.beginLearn (P);
+    map.handleController (cc (20, 64));
+    map.endLearn();
+    EXPECT_EQ (map.getControllerFor (P), 20);
+    EXPECT_EQ (map.getControllerFor (Q), 10);
+    EXPECT_EQ (map.getControllerFor (R), -1);
+
+    // Another target in between: P's next learn starts over, R stays without a controller.
+    map.beginLearn (S);
+    map.handleController (cc (30, 64));
+    map.endLearn();
+    map.beginLearn (P);
+    map.handleController (cc (40, 64));
+    map.endLearn();
+    EXPECT_EQ (map.getControllerFor (S), 30);
+    EXPECT_EQ (map.getControllerFor (P), 40);
+    EXPECT_EQ (map.getParameterFor (20), nullptr);
+    EXPECT_EQ (map.getControllerFor (R), -1);
+
+    // P's controller changed between two learns: the second starts from where P is now.
+    map.beginLearn (P);
+    map.handleController (cc (50, 64));   // displaces nothing
+    map.endLearn();
+    map.assign (P, 7);
+    map.beginLearn (P);
+    map.handleController (cc (30, 64));   // takes S's
+    map.endLearn();
+    EXPECT_EQ (map.getControllerFor (P), 30);
+    EXPECT_EQ (slotsHolding (P), 1);
+    EXPECT_EQ (map.getParameterFor (7), nullptr);
+    EXPECT_EQ (map.getControllerFor (S), -1);
+
+    // The displaced parameter got another controller meanwhile: it keeps that one only.
+    map.assign (S, 60);
+    map.beginLearn (P);
+    map.handleController (cc (61, 64));
+    map.endLearn();
+    EXPECT_EQ (map.getControllerFor (S), 60);
+    EXPECT_EQ (slotsHolding (S), 1);
+    EXPECT_EQ (map.getParameterFor (30), nullptr);
+}
+
 TEST_F (MidiMap, TextParametersNeverFollowAController)
 {
     auto* presetName = manager.getParameter (100000);

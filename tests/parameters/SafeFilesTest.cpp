@@ -152,6 +152,43 @@ TEST (SafeFiles, ListingSkipsBadNamesAndSpecialFilesAndListsTheRest)
         EXPECT_TRUE (f.getParentDirectory() == folder) << f.getFullPathName();
 }
 
+// Wildcards match whatever the letter case ("X.BVPTRB" is a legacy bank, "Big.K48SKIN" a skin);
+// names made only of dots are neither files nor folders of the list.
+TEST (SafeFiles, ListingMatchesWildcardsIgnoringCaseAndLeavesOutDotNames)
+{
+    testing_support::TempFolder tmp;
+    const auto folder = tmp / "Mixed";
+
+    for (const char* file : { "X.BVPTRB", "y.bvptrb", "Z.BvPtRb", "bank.bvptrb.txt", "Big.K48SKIN", "small.k48skin", "...", "...." })
+        ASSERT_TRUE (hostile_names::writeRaw (folder, file)) << file;
+
+    for (const char* sub : { "Theme", "THEME2", ".hidden", "....." })
+        ASSERT_TRUE (hostile_names::makeRawFolder (folder, sub)) << sub;
+
+    struct Row
+    {
+        SafeFiles::Entries kind;
+        const char* wildcard;
+        juce::StringArray expected;
+    };
+
+    const Row rows[] = {
+        { SafeFiles::Entries::files, "*.bvptrb", { "X.BVPTRB", "Z.BvPtRb", "y.bvptrb" } },
+        { SafeFiles::Entries::files, "*.BVPTRB", { "X.BVPTRB", "Z.BvPtRb", "y.bvptrb" } },
+        { SafeFiles::Entries::files, "*.k48skin", { "Big.K48SKIN", "small.k48skin" } },
+        { SafeFiles::Entries::files, "x.*", { "X.BVPTRB" } },
+        { SafeFiles::Entries::files, "*", { "Big.K48SKIN", "X.BVPTRB", "Z.BvPtRb", "bank.bvptrb.txt", "small.k48skin", "y.bvptrb" } },
+        { SafeFiles::Entries::folders, "*", { ".hidden", "THEME2", "Theme" } },
+        { SafeFiles::Entries::folders, "theme*", { "THEME2", "Theme" } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.wildcard);
+        EXPECT_EQ (namesOf (SafeFiles::listFolder (folder, row.kind, row.wildcard)), row.expected);
+    }
+}
+
 // File contents with an overlong NUL read as Latin-1 like any text that is not UTF-8; a String
 // made again from the result's bytes is the same String (JUCE's own check let these through,
 // and rebuilding such a String wrote past its block).
@@ -195,7 +232,7 @@ TEST (SafeFiles, TextWithOverlongFormsReadsAsLatin1)
 }
 
 // A dropped path arrives as JUCE decoded it from the URI, unchecked: a name that was not
-// UTF-8 shows as control characters or is cut short. Such paths are refused by name.
+// UTF-8 keeps its bad bytes. Such paths are refused by name; control characters are not.
 TEST (SafeFiles, DroppedPathsDecodedFromBadBytesAreRefused)
 {
     struct Row
@@ -217,7 +254,10 @@ TEST (SafeFiles, DroppedPathsDecodedFromBadBytesAreRefused)
         { "lone continuation byte", "file:///home/me/Kick%9F.bv2seq", false },
         { "cut-off sequence", "file:///home/me/Kick%E2%82.bv2seq", false },
         { "Latin-1 name", "file:///home/me/Caf%E9.bv2seq", false },
-        { "escaped control character", "file:///home/me/Kick%01.bv2seq", false },
+        // Control characters are well-formed text, and real names may hold them.
+        { "escaped tab", "file:///home/me/Kick%091.bv2seq", true },
+        { "escaped U+0085", "file:///home/me/Kick%C2%851.bv2seq", true },
+        { "escaped control character", "file:///home/me/Kick%01.bv2seq", true },
     };
 
     for (const auto& row : rows)

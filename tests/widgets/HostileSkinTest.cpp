@@ -336,9 +336,10 @@ void put16 (juce::uint8* p, int v) { p[0] = (juce::uint8) (v >> 8); p[1] = (juce
 } // namespace
 
 // JUCE draws with the first character map when a font has no Unicode one, and reads a null
-// map when the font has none: a skin font is used only with a Unicode character map of its
-// own. Anything else draws with the default font.
-TEST_F (HostileSkin, FontsWithoutAUnicodeCharacterMapAreNotUsed)
+// map when the font has none: a skin font is used when FreeType selects a character map for
+// it (Unicode, or Mac Roman or Symbol as its only one). A font with no map FreeType accepts
+// draws with the default font.
+TEST_F (HostileSkin, FontsWithoutACharacterMapFreeTypeSelectsAreNotUsed)
 {
     FontTables withoutMap;
     withoutMap.rename ("cmap", "zcmp");
@@ -352,6 +353,10 @@ TEST_F (HostileSkin, FontsWithoutAUnicodeCharacterMapAreNotUsed)
 
     FontTables mapOutsideItsTable;
     mapOutsideItsTable.editCharacterMap ([] (juce::uint8*, juce::uint8*, juce::uint8* offset) { put16 (offset, 0x7fff); put16 (offset + 2, 0); });
+
+    FontTables mapOutsideItsTableWithoutNames;
+    mapOutsideItsTableWithoutNames.editCharacterMap ([] (juce::uint8*, juce::uint8*, juce::uint8* offset) { put16 (offset, 0x7fff); put16 (offset + 2, 0); });
+    mapOutsideItsTableWithoutNames.rename ("post", "zpst");
 
     FontTables windowsUnicode;
     windowsUnicode.editCharacterMap ([] (juce::uint8* platform, juce::uint8* encoding, juce::uint8*) { put16 (platform, 3); put16 (encoding, 1); });
@@ -367,9 +372,11 @@ TEST_F (HostileSkin, FontsWithoutAUnicodeCharacterMapAreNotUsed)
         { "intact.ttf", FontTables().data, true },
         { "windows_unicode.ttf", windowsUnicode.data, true },
         { "no_character_map.ttf", withoutMap.data, false },
-        { "mac_roman_only.ttf", macOnly.data, false },
-        { "symbol_only.ttf", symbolOnly.data, false },
-        { "map_outside_table.ttf", mapOutsideItsTable.data, false },
+        { "mac_roman_only.ttf", macOnly.data, true },
+        { "symbol_only.ttf", symbolOnly.data, true },
+        // FreeType drops the broken subtables and builds a Unicode map from the glyph names.
+        { "map_outside_table.ttf", mapOutsideItsTable.data, true },
+        { "map_outside_table_no_names.ttf", mapOutsideItsTableWithoutNames.data, false },
     };
 
     std::vector<PackageWriter::Entry> entries;

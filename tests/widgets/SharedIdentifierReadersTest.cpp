@@ -6,6 +6,7 @@
 #include "content/PackageFile.h"
 #include "parameters/SharedIdentifiers.h"
 #include "widgets/DefaultLookAndFeel.h"
+#include "widgets/Skin.h"
 #include "widgets/SkinElementTypes.h"
 
 namespace
@@ -30,5 +31,15 @@ TEST (SharedIdentifierReaders, FontsDescriptorTypesAndTickAreTheSharedOnes)
     const auto tick = laf.getTickShape (10.0f);
     const auto shared = juce::Drawable::parseSVGPath (SharedIdentifiers::checkMarkPath());
     EXPECT_EQ (tick.toString(), shared.toString());
+
+    // A separator in a menu without a standard item height.
+    int width = 0, height = 0;
+    laf.getIdealPopupMenuItemSize ({}, true, 0, width, height);
+    EXPECT_EQ (height, SharedIdentifiers::popupSeparatorHeight);
+    laf.getIdealPopupMenuItemSize ({}, true, 30, width, height);
+    EXPECT_EQ (height, 15);
+
+    EXPECT_EQ (&SkinAttributes::guiVer, &SharedIdentifiers::guiVersionProperty());
+    EXPECT_EQ (Skin::getCodeVersion(), SharedIdentifiers::guiVersionNumber());
 }
 } // namespace
