@@ -111,6 +111,8 @@ private:
     void makeOutputChoiceList (juce::ComboBox& box, juce::Component& page);
     int findChoice (const juce::ComboBox* box) const;
     int findToggle (const CheckBox* box) const;
+    // The output choice's text colour for what it shows, in the window's own theme.
+    void colourChoiceText (juce::ComboBox& box);
     void setRoutingEnabled (int position, bool on);
 
     DrumMachine* engine = nullptr;
