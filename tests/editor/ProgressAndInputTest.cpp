@@ -241,19 +241,37 @@ TEST_F (InputTest, LayoutPlacesFieldAndHintUnderTheMessage)
 // Keys typed into a name prompt in a real window, whatever the order of the focus events
 // around them: the name is selected once when the prompt opens, and neither the window system
 // handing the keys back late nor the alert's own re-grab selects what was typed since.
-TEST (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
+namespace
 {
-    if (! controls_test::hasDisplay())
-        GTEST_SKIP() << "no display";
+// A stack owner in a real window, with a field besides the prompts that can take the keys.
+class InputWindowKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! controls_test::hasDisplay())
+            GTEST_SKIP() << "no display";
+
+        owner.setSize (600, 400);
+        elsewhere.setBounds (400, 350, 120, 24);
+        owner.addAndMakeVisible (elsewhere);
+        window = std::make_unique<controls_test::PeerWindow> (owner, controls_test::PeerWindow::Pointer::leave,
+                                                              juce::Rectangle<int> { 40, 40, 600, 400 });
+        ASSERT_TRUE (window->isReady());
+    }
+
+    void TearDown() override { window.reset(); }
 
     StackOwner owner;
-    owner.setSize (600, 400);
-    RecordingCaller caller (owner);
-    juce::TextEditor elsewhere;   // something else in the window that can take the keys
-    elsewhere.setBounds (400, 350, 120, 24);
-    owner.addAndMakeVisible (elsewhere);
-    controls_test::PeerWindow window (owner, controls_test::PeerWindow::Pointer::leave, { 40, 40, 600, 400 });
-    ASSERT_TRUE (window.isReady());
+    RecordingCaller caller { owner };
+    juce::TextEditor elsewhere;
+    std::unique_ptr<controls_test::PeerWindow> window;
+};
+} // namespace
+
+TEST_F (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
+{
+    auto& window = *this->window;
 
     struct Case
     {
@@ -313,19 +331,9 @@ TEST (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
 // A prompt opened from a menu: the menu's window took the focus before the prompt opened, and
 // the window system gives it back late, possibly read in one turn with the first key typed.
 // Whatever the order, every key lands in the prompt's field.
-TEST (InputWindowKeys, APromptOpenedOverAMenuKeepsTheFirstKey)
+TEST_F (InputWindowKeys, APromptOpenedOverAMenuKeepsTheFirstKey)
 {
-    if (! controls_test::hasDisplay())
-        GTEST_SKIP() << "no display";
-
-    StackOwner owner;
-    owner.setSize (600, 400);
-    RecordingCaller caller (owner);
-    juce::TextEditor elsewhere;   // had the keys before the menu opened
-    elsewhere.setBounds (400, 350, 120, 24);
-    owner.addAndMakeVisible (elsewhere);
-    controls_test::PeerWindow window (owner, controls_test::PeerWindow::Pointer::leave, { 40, 40, 600, 400 });
-    ASSERT_TRUE (window.isReady());
+    auto& window = *this->window;
 
     auto key = [&] (juce::juce_wchar c) { window.peer().handleKeyPress (juce::KeyPress ((int) c, {}, c)); };
 
