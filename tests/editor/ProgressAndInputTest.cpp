@@ -355,6 +355,7 @@ TEST_F (InputWindowKeys, APromptOpenedOverAMenuKeepsTheFirstKey)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        elsewhere.clear();
         elsewhere.grabKeyboardFocus();
         ASSERT_TRUE (testing_support::waitUntil ([&] { return elsewhere.hasKeyboardFocus (false); }));
 
