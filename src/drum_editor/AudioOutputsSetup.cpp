@@ -303,10 +303,10 @@ void AudioOutputsSetup::outputChoiceChanged (juce::ComboBox* box)
         updateRoutingToggles();
     }
 
-    colourChoiceText (*box);
+    colourChoice (*box);
 }
 
-void AudioOutputsSetup::colourChoiceText (juce::ComboBox& box)
+void AudioOutputsSetup::colourChoice (juce::ComboBox& box)
 {
     // Text and box in the window's own theme, as its pages are: the process-wide one may be the
     // other theme, whose text would not read on this box. "Disabled" is drawn dimmer than an
@@ -448,7 +448,7 @@ void AudioOutputsSetup::applyThemeColours()
 
     for (auto* box : choices)
         if (box != nullptr)
-            colourChoiceText (*box);
+            colourChoice (*box);
 
     repaint();
 }
