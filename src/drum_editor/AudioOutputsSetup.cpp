@@ -303,7 +303,18 @@ void AudioOutputsSetup::outputChoiceChanged (juce::ComboBox* box)
         updateRoutingToggles();
     }
 
-    box->setColour (juce::ComboBox::textColourId, theme->colours[id == -1 ? 14 : 0]);
+    colourChoice (*box);
+}
+
+void AudioOutputsSetup::colourChoice (juce::ComboBox& box)
+{
+    // Text and box in the window's own theme, as its pages are: the process-wide one may be the
+    // other theme, whose text would not read on this box. "Disabled" is drawn dimmer than an
+    // output.
+    const auto& colours = GlobalGuiTheme::forComponent (this, *theme).colours;
+    box.setColour (juce::ComboBox::backgroundColourId, colours[12]);
+    box.setColour (juce::ComboBox::outlineColourId, colours[13]);
+    box.setColour (juce::ComboBox::textColourId, colours[box.getSelectedId() == -1 ? 14 : 0]);
 }
 
 void AudioOutputsSetup::routingToggleClicked (CheckBox* box)
@@ -434,6 +445,10 @@ void AudioOutputsSetup::applyThemeColours()
         for (auto* child : pageComponent->getChildren())
             if (auto* label = dynamic_cast<juce::Label*> (child))
                 label->setColour (juce::Label::textColourId, text);
+
+    for (auto* box : choices)
+        if (box != nullptr)
+            colourChoice (*box);
 
     repaint();
 }

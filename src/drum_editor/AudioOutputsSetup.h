@@ -45,8 +45,8 @@ public:
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
     void resized() override;
-    // Pages, labels and tabs in the colours of the editor's own theme (the window is built
-    // before it has a parent, and the theme may change while it exists).
+    // Pages, labels, tabs and output choices in the colours of the editor's own theme (the
+    // window is built before it has a parent, and the theme may change while it exists).
     void applyThemeColours();
     void getContentSize (int& width, int& height) override;
     void buttonClicked (juce::Button* button) override;
@@ -111,6 +111,8 @@ private:
     void makeOutputChoiceList (juce::ComboBox& box, juce::Component& page);
     int findChoice (const juce::ComboBox* box) const;
     int findToggle (const CheckBox* box) const;
+    // The output choice's box and text colours (text by what it shows), in the window's own theme.
+    void colourChoice (juce::ComboBox& box);
     void setRoutingEnabled (int position, bool on);
 
     DrumMachine* engine = nullptr;

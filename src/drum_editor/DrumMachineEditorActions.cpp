@@ -89,16 +89,29 @@ void DrumMachineEditor::mouseDown (const juce::MouseEvent& e)
             if (sel == nullptr)
                 continue;
 
+            const bool selectorWasOff = ! sel->isEnabled() || (sel->getParentComponent() != nullptr && ! sel->getParentComponent()->isEnabled());
             int p = (int) sel->getValue();
-            if (! sel->isEnabled() || (sel->getParentComponent() != nullptr && ! sel->getParentComponent()->isEnabled()))
+            if (selectorWasOff)
                 p = (int) ((float) e.getEventRelativeTo (sel).x / (float) juce::jmax (1, sel->getWidth()) * (float) (sel->getMaximum() + 1));
 
             const int effect = manager->getChainEffect (b, juce::jlimit (0, 4, p));
             bus.draggedEffect = effect;
-            bus.dragging = b == 1 || ! getBoolValue (291);
+            // In setup too: its text says to drag the bar to move the effect in the chain.
+            bus.dragging = true;
             setParameter (b == 0 ? 282 : 283, effect);
             if (b == 0)
                 setParameter (291, 0);
+
+            // The press reached the bar while setup had it switched off, so the bar itself did
+            // not take it. Now that it is on again and shows the effect's slot, it gets the
+            // press, and the drag that follows moves the effect.
+            if (selectorWasOff)
+            {
+                showBusSelection (b);
+
+                if (sel->isEnabled() && (sel->getParentComponent() == nullptr || sel->getParentComponent()->isEnabled()))
+                    sel->mouseDown (e.getEventRelativeTo (sel));
+            }
             return;
         }
     }

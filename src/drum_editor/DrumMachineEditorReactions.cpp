@@ -557,9 +557,19 @@ void DrumMachineEditor::showBusSelection (int bus)
 
         const auto o = more ? getFxSwapButtonAltOffset() : getFxSwapButtonOffset();
         auto* sel = more ? b.selectorAlt : b.selector;
-        const float w = sel != nullptr ? (float) sel->getWidth() : 0.0f;
         const float g = juce::jmax (0.01f, getInstanceScale().getScale());
-        const int x = (int) ((float) juce::roundToInt (w * 0.2f * (float) f + o.x * g) * (1.0f / g));
+
+        // Centred over the selected slot of the selector (a fifth of its width each), so it
+        // reads as that slot's; without a selector, at the offset alone.
+        float left = o.x * g;
+        if (sel != nullptr)
+        {
+            const auto bar = panel->getLocalArea (sel, sel->getLocalBounds().toFloat());
+            const float slot = bar.getWidth() * 0.2f;
+            left = bar.getX() + slot * ((float) f + 0.5f) - 0.5f * (float) swap.getWidth() * g;
+        }
+
+        const int x = (int) ((float) juce::roundToInt (left) * (1.0f / g));
         const int y = (int) ((float) juce::roundToInt (o.y * g) * (1.0f / g));
         swap.setTopLeftPosition (x, y);
         swap.setVisible (true);

@@ -958,12 +958,15 @@ void PatternEditorComp::resized()
     beatLine = 0.009f * H;
     barLine = 0.0135f * H;
     const float gap = 12.0f * S;
+    // Between the accent row and the instrument rows: the strip of bar numbers, tall enough
+    // for numbers that read at the smallest size.
+    const float numbersGap = 16.0f * S;
 
     const float innerWidth = W - 2.0f * thinLine;
     const float L = 0.12f * innerWidth;
-    rowHeight = juce::jmax (0.0f, (T - 2.0f * thinLine - gap) / 8.0f);
+    rowHeight = juce::jmax (0.0f, (T - 2.0f * thinLine - numbersGap) / 8.0f);
 
-    const float tracksY = thinLine + rowHeight + gap;
+    const float tracksY = thinLine + rowHeight + numbersGap;
     const float muteX = thinLine + L + gap;
     const float gridX = muteX + 2.0f * rowHeight + gap;
     const float gridW = juce::jmax (0.0f, 0.88f * innerWidth - 2.0f * rowHeight - 2.0f * gap);
@@ -1057,9 +1060,22 @@ void PatternEditorComp::paintBarNumbers (juce::Graphics& g)
         const juce::Rectangle<float> box (juce::jmax (line - u, viewLeft), strip.getY(), 2.0f * u, strip.getHeight());
         g.setColour (findColour (lineColourId));
         g.fillRect (box);
+
+        // The digits themselves fill most of the strip's height (a font of the strip's
+        // height draws them at little more than half of it), centred in the box and kept
+        // inside its width.
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, juce::String (number), 0.0f, 0.0f);
+        juce::Path digits;
+        glyphs.createPath (digits);
+        const auto shape = digits.getBounds();
+        if (shape.isEmpty())
+            continue;
+        const float scale = juce::jmin (0.85f * box.getHeight() / shape.getHeight(), 0.85f * box.getWidth() / shape.getWidth());
         g.setColour (findColour (markColourId));
-        g.setFont (font);
-        g.drawText (juce::String (number), box, juce::Justification::centred, false);
+        g.fillPath (digits, juce::AffineTransform::translation (-shape.getCentreX(), -shape.getCentreY())
+                                .scaled (scale)
+                                .translated (box.getCentreX(), box.getCentreY()));
     }
     g.restoreState();
 }
@@ -1194,8 +1210,9 @@ juce::Array<std::pair<int, int>> PatternEditorComp::getBarNumbers() const
     if (grouping.bar <= 0)
         return numbers;
 
-    int number = 2;
-    for (int p = grouping.bar; p < n; p += grouping.bar)
+    // Every bar, the first one too: a page that begins a bar shows its number at its left edge.
+    int number = 1;
+    for (int p = 0; p < n; p += grouping.bar)
         numbers.add ({ p, number++ });
     return numbers;
 }

@@ -338,7 +338,7 @@ void AlertWindow::grabInitialFocus()
     // A component that has the keys already is left alone.
     if (auto* target = getInitialFocusComponent())
         if (target->isShowing() && ! target->hasKeyboardFocus (true))
-            target->grabKeyboardFocus();
+            FrontWindow::giveKeys (*target);
 }
 
 //==============================================================================

@@ -139,7 +139,32 @@ void FrontWindow::FocusKeeper::handleAsyncUpdate()
         if (! window->hasKeyboardFocus (true))
             if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
                 if (focused->getPeer() == window->getPeer())
-                    window->grabKeyboardFocus();
+                    giveKeys (*window);
+}
+
+//==============================================================================
+void FrontWindow::giveKeys (juce::Component& target)
+{
+    if (! target.isShowing())
+        return;
+
+    target.grabKeyboardFocus();
+
+    // The grab fails while the window system has not given our window the focus; the focus
+    // event that comes then is handled by whoever watches for it.
+    auto* peer = target.getPeer();
+    juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+
+    if (peer == nullptr || focused == nullptr || ! (focused == &target || target.isParentOf (focused)))
+        return;
+
+    // The window remembers the component that has the keys when it loses them, and gives them
+    // back to it on the next focus gain: a loss told here, and the keys taken again at once,
+    // make that the target.
+    peer->handleFocusLoss();
+
+    if (focused != nullptr && focused->isShowing())
+        focused->grabKeyboardFocus();
 }
 
 //==============================================================================
@@ -309,7 +334,7 @@ void FrontWindow::addWindow (juce::Component* window, int mode, Callback* callba
     // the top window.
     if (window->getWantsKeyboardFocus() && window->isShowing())
     {
-        window->grabKeyboardFocus();
+        giveKeys (*window);
         focusKeeper.watch (true);
     }
 

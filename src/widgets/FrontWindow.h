@@ -127,6 +127,13 @@ public:
     // Whether the hider listens to the owner's mouse now.
     bool isHiderAttached() const noexcept { return hiderAttached; }
 
+    // Gives the target the keys and makes its window remember it as the component that has
+    // them. A window gives the keys back to what it remembers when the window system's focus
+    // comes back; that focus event can come late, read with the next key in one turn, and a
+    // correction made after it would come after that key. So a window that opens over a
+    // menu, whose window took the focus, keeps every key, whichever order the events come in.
+    static void giveKeys (juce::Component& target);
+
     // Top-left corner (in the owner's coordinates, before the window's own transform) where
     // showWindow puts a window of this size and transform.
     static juce::Point<int> computePosition (juce::Rectangle<int> referenceArea, juce::Rectangle<int> ownerBounds,

@@ -185,14 +185,37 @@ TEST_F (AudioOutputs, TextReadsOnItsPagesInTheEditorsTheme)
 
     auto contrast = [] (juce::Colour a, juce::Colour b) { return std::abs (a.getPerceivedBrightness() - b.getPerceivedBrightness()); };
 
+    // The process-wide theme is the other one: the window's text must not come from it.
+    juce::SharedResourcePointer<GlobalGuiTheme> processWide;
+    const bool processWideWasDark = processWide->colours[0].getPerceivedBrightness() > 0.5f;
+
     for (const bool dark : { false, true })
     {
         SCOPED_TRACE (dark ? "dark" : "light");
         if (dark)
+        {
             theme.setDarkColours();
+            processWide->setLightColours();
+        }
         else
+        {
             theme.setLightColours();
+            processWide->setDarkColours();
+        }
         s.refreshFromParameters();
+
+        // The output choices ("Output 1" under Master Out, "Disabled" elsewhere) on their box.
+        setup().getChoiceBox (0)->setSelectedId (1, juce::sendNotificationSync);
+        setup().getChoiceBox (6)->setSelectedId (3, juce::sendNotificationSync);
+        for (int position = 0; position < AudioOutputsSetup::numChoices; ++position)
+        {
+            auto* box = s.getChoiceBox (position);
+            const auto text = box->findColour (juce::ComboBox::textColourId);
+            const auto background = box->findColour (juce::ComboBox::backgroundColourId);
+            EXPECT_GT (contrast (text, background.isTransparent() ? s.getTabs().getTabBackgroundColour (0) : background), box->getSelectedId() == -1 ? 0.15f : 0.35f)
+                << "choice " << position << " \"" << box->getText() << "\": " << text.toDisplayString (true) << " on "
+                << background.toDisplayString (true);
+        }
 
         auto& tabs = s.getTabs();
         auto& bar = tabs.getTabbedButtonBar();
@@ -214,6 +237,10 @@ TEST_F (AudioOutputs, TextReadsOnItsPagesInTheEditorsTheme)
     }
 
     theme.setLightColours();
+    if (processWideWasDark)
+        processWide->setDarkColours();
+    else
+        processWide->setLightColours();
     if (adopted)
         editor().removeChildComponent (&s);
 }

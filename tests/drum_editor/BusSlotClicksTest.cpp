@@ -259,6 +259,10 @@ TEST_F (BusSlotClicks, TheSwapButtonCoversNoOtherControl)
 
                 auto& swap = *bus.swapButton;
                 const auto area = editor().getLocalArea (&swap, swap.getLocalBounds());
+
+                // Centred on the selected slot, a fifth of the selector each.
+                const auto bar = editor().getLocalArea (selector, selector->getLocalBounds()).toFloat();
+                EXPECT_NEAR (area.toFloat().getCentreX(), bar.getX() + bar.getWidth() * 0.2f * ((float) slot + 0.5f), 1.5f);
                 juce::Array<juce::Component*> controls;
                 controlsIn (editor(), controls);
                 for (auto* other : controls)
@@ -300,3 +304,52 @@ TEST_F (BusSlotClicks, TheMoreLayoutHasAWorkingBusMeter)
     }
 }
 } // namespace
+
+// Bus 1's setup says: "Then drag the bar below the slots to move it in the chain." Through the
+// window, as a user does it: a press on the bar in setup leaves setup and selects the effect
+// under the press, and the drag carries that effect to the slot where it is released.
+TEST_F (BusSlotClicks, InSetupADragOnTheBarMovesTheEffect)
+{
+    auto* manager = dynamic_cast<DrumMachineParameterManager*> (&parameters());
+    ASSERT_NE (manager, nullptr);
+    showLayout (0, false);
+    auto& bus = editor().buses[0];
+    auto* bar = bus.selector;
+    ASSERT_NE (bar, nullptr);
+
+    auto at = [&] (float slot, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        const auto local = juce::Point<float> ((float) bar->getWidth() * 0.2f * slot, (float) bar->getHeight() * 0.5f);
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window->getLocalPoint (bar, local), mods,
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             time += 10);
+    };
+
+    struct Case { int from, to; };
+    const Case cases[] = { { 1, 3 }, { 4, 0 }, { 2, 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        set (120, 1234);   // effects 0 to 4 in slots 1 to 5
+        set (291, 1);
+        ASSERT_TRUE (waitFor ([&] { return ! bar->isEnabled(); })) << "setup switches the bar off";
+        const int effect = manager->getChainEffect (0, c.from);
+
+        const float from = (float) c.from + 0.5f, to = (float) c.to + 0.5f;
+        at (from, {});
+        at (from, juce::ModifierKeys::leftButtonModifier);
+        for (int i = 1; i <= 8; ++i)
+            at (from + (to - from) * (float) i / 8.0f, juce::ModifierKeys::leftButtonModifier);
+        at (to, {});
+        juce::ModifierKeys::currentModifiers = {};
+
+        EXPECT_TRUE (waitFor ([&] { return manager->findChainPosition (0, effect) == c.to; }))
+            << "the effect is in slot " << manager->findChainPosition (0, effect) + 1;
+        EXPECT_EQ (get (282), effect) << "the dragged effect is the selected one";
+        EXPECT_EQ (get (291), 0) << "setup is left";
+        EXPECT_FALSE (bus.dragging) << "the release ends the drag";
+        EXPECT_TRUE (waitFor ([&] { return (int) bar->getValue() == c.to; }));
+    }
+}

@@ -290,6 +290,47 @@ TEST_F (KitBrowserWindow, RenameOpensWithTheKeysInItsField)
     EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
 }
 
+// Rename as a user meets it: a right-click on a user item, a click on "Rename" (the menu's
+// window takes the focus with it), and "Abc Def" typed at once. The window system gives the
+// editor's window the focus back late, read in one turn with the first letter: the prompt
+// owns the keys from the moment it shows, so that letter is not lost to the list.
+TEST_F (KitBrowserWindow, RenameKeepsTheFirstLetterTypedAtOnce)
+{
+    auto& b = browser();
+    clickKitName();
+    clickItem ("Beta Kit");
+    ASSERT_TRUE (b.resultsList.hasKeyboardFocus (true)) << "the list had the keys before the menu";
+
+    auto item = user->findItemExactly ("Beta Kit");
+    auto* row = b.resultsList.findRow (item.get());
+    ASSERT_NE (row, nullptr);
+    screen->touch (inWindow (*row, { 30.0f, (float) row->getHeight() * 0.5f }), {}, {}, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (controls_test::waitForMenu()) << "the context menu opens";
+
+    // "Select All", then "Rename", chosen as a click on it chooses it: its window takes the focus first.
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    screen->peer().handleFocusLoss();
+    screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return b.resultsList.renameWindow != nullptr; }));
+    auto* prompt = b.resultsList.renameWindow.get();
+    ASSERT_TRUE (prompt->isShowing());
+    EXPECT_EQ (focused(), &prompt->getEditor()) << "the prompt has the keys as it shows";
+    EXPECT_EQ (prompt->getEditor().getHighlightedRegion(), juce::Range<int> (0, 8)) << "with the name selected";
+
+    // The focus event and the first key in one turn, then the rest as typed.
+    screen->peer().handleFocusGain();
+    screen->peer().handleKeyPress (juce::KeyPress ('A', juce::ModifierKeys::shiftModifier, 'A'));
+    testing_support::drainMessages();
+    type ("bc Def");
+    EXPECT_EQ (prompt->getText(), "Abc Def");
+
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (b.resultsList.renameWindow, nullptr);
+    EXPECT_TRUE (b.userFolder.getChildFile ("Abc Def.bv2dmk").existsAsFile());
+    EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+}
+
 // Escape closes or cancels every window that has a close or Cancel action, whatever part of
 // it has the keys; the editor's own browsers keep Escape for the editor (modal keys off).
 TEST_F (KitBrowserWindow, EscapeClosesEveryWindowWithACloseOrCancel)

@@ -101,9 +101,10 @@ TEST_F (PatternEditorInSkin, BarNumbersOfA64StepPatternSitBetweenTheRowsOverNoSt
         drag->setVisible (false);
 
     const auto bars = view->getBarNumbers();
-    ASSERT_EQ (bars.size(), 7);
-    EXPECT_EQ (bars[0], std::make_pair (8, 2));
-    EXPECT_EQ (bars[6], std::make_pair (56, 8));
+    ASSERT_EQ (bars.size(), 8);
+    EXPECT_EQ (bars[0], std::make_pair (0, 1));
+    EXPECT_EQ (bars[1], std::make_pair (8, 2));
+    EXPECT_EQ (bars[7], std::make_pair (56, 8));
 
     const auto mark = look.findColour (PatternEditorStyle::markColourId);
     const auto strip = view->getBarNumberStrip();
@@ -147,7 +148,7 @@ TEST_F (PatternEditorInSkin, BarNumbersOfA64StepPatternSitBetweenTheRowsOverNoSt
         for (int column = start; column <= start + 16; ++column)
         {
             const float x = gridX + (float) (column - start) * step, u = 0.2f * step;
-            const bool bar = column > 0 && column % 8 == 0 && column < start + 16;
+            const bool bar = column % 8 == 0 && column < start + 16;
             const bool atLeftEdge = column == start;
             const auto box = juce::Rectangle<float> (atLeftEdge ? x : x - u, strip.getY(), 2.0f * u, strip.getHeight());
             EXPECT_EQ (markPixelsIn (image, box) > 3, bar) << "column " << column;

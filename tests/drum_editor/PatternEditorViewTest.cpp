@@ -76,7 +76,9 @@ TEST_F (PatternView, LayoutAtTheDesignSize)
 {
     auto& v = view();
     EXPECT_NEAR (v.thinLine, 0.928f, 1e-3f);
-    EXPECT_NEAR (v.rowHeight, (200.0f - 2.0f * 0.928f - 12.0f) / 8.0f, 1e-3f);
+    // Eight rows' height besides the frame and the bar numbers' strip of 16 pixels.
+    EXPECT_NEAR (v.rowHeight, (200.0f - 2.0f * 0.928f - 16.0f) / 8.0f, 1e-3f);
+    EXPECT_NEAR (v.tracksArea.getY() - v.accentArea.getBottom(), 16.0f, 1e-3f);
     EXPECT_NEAR (v.textHeight, 15.0f, 1e-4f);
     EXPECT_NEAR (v.stepWidth * 16.0f, v.tracksArea.getWidth(), 1e-3f);
     EXPECT_NEAR (v.tracksArea.getRight(), 752.0f - v.thinLine, 1.0f);

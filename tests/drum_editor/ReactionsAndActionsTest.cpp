@@ -233,11 +233,23 @@ TEST_F (Reactions, DraggingABusSelectorReordersTheChain)
     editor().sliderDragEnded (bus.selector);
     EXPECT_FALSE (bus.dragging);
 
-    // A click in setup mode selects and leaves setup, but drags nothing.
+    // In setup, whose text says to drag the bar below the slots: a press there selects the
+    // effect under it and leaves setup, the bar is on again, and the drag moves the effect.
     set (291, 1);
+    ASSERT_FALSE (bus.selector->isEnabled());
+    const int first = manager->getChainEffect (0, 0);
     editor().mouseDown (mouseEventOn (*bus.selector, { 1.0f, 1.0f }, juce::ModifierKeys::leftButtonModifier));
-    EXPECT_FALSE (bus.dragging);
+    EXPECT_TRUE (bus.dragging);
+    EXPECT_EQ (bus.draggedEffect, first);
+    EXPECT_EQ (get (282), first);
     EXPECT_EQ (get (291), 0);
+    EXPECT_TRUE (bus.selector->isEnabled());
+
+    bus.selector->setValue (2, juce::dontSendNotification);
+    editor().sliderValueChanged (bus.selector);
+    EXPECT_EQ (manager->findChainPosition (0, first), 2);
+    editor().sliderDragEnded (bus.selector);
+    EXPECT_FALSE (bus.dragging);
 }
 
 TEST_F (Reactions, DrumMapKeysAssignAndShowTheirInstrument)

@@ -135,6 +135,62 @@ TEST_P (ScaledParts, SwapAndOctaveButtonsKeepTheirDesignSize)
     EXPECT_NEAR (onScreen (e.drumMap.octaveUp).getX(), notes.getRight(), 1.0f);
 }
 
+// Every bar has its number, the first page's "1" too, and the digits read at every size (at
+// 75 % they were once about 6 pixels tall).
+TEST_P (ScaledParts, BarNumbersReadAtEverySize)
+{
+    const float scale = GetParam().scale;
+    auto& e = editor();
+    set (273, 1); // "Int Seq": the pattern editor shows
+    set (280, 0);
+    auto& view = e.patternEditor;
+    const auto shown = [&]
+    {
+        for (juce::Component* c = &view; c != &e; c = c->getParentComponent())
+            if (c == nullptr || ! c->isVisible())
+                return false;
+        return view.getPattern() != nullptr;
+    };
+    ASSERT_TRUE (testing_support::waitUntil (shown));
+    auto& pattern = *view.getPattern();
+    pattern.setLength (32);
+    pattern.rate = 2; // "1/16": bars at steps 1 and 17
+    pattern.modifier = 0;
+    view.updateContentSize();
+
+    const auto mark = view.findColour (PatternEditorStyle::markColourId);
+    const float step = view.tracks.stepWidth;
+
+    for (const auto& [start, number] : { std::pair<int, int> { 0, 1 }, { 16, 2 } })
+    {
+        SCOPED_TRACE (number);
+        view.scrollBar.setCurrentRangeStart ((double) start * step, juce::sendNotificationSync);
+        ASSERT_EQ (view.getFirstShownColumn(), start);
+
+        // The number's box at the page's left edge, in the editor's pixels.
+        const auto strip = view.getBarNumberStrip();
+        const auto box = juce::Rectangle<float> ((float) view.tracksViewport.getX(), strip.getY(), 0.4f * step, strip.getHeight());
+        const auto area = e.getLocalArea (&view, box.getSmallestIntegerContainer());
+        const auto image = e.createComponentSnapshot (area, true, 1.0f);
+
+        int top = image.getHeight(), bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (std::abs ((int) p.getRed() - (int) mark.getRed()) < 40 && std::abs ((int) p.getGreen() - (int) mark.getGreen()) < 40
+                    && std::abs ((int) p.getBlue() - (int) mark.getBlue()) < 40)
+                {
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+            }
+
+        ASSERT_GE (bottom, top) << "bar " << number << " is numbered on its page";
+        EXPECT_GE (bottom - top + 1, juce::roundToInt (11.0f * scale)) << "the digits' height in pixels, in a strip " << strip.getHeight() << " high";
+    }
+}
+
 const Size sizes[] = { { "1029", 0.75f }, { "1372", 1.0f }, { "2058", 1.5f }, { "2744", 2.0f } };
 
 INSTANTIATE_TEST_SUITE_P (Sizes, ScaledParts, ::testing::ValuesIn (sizes),

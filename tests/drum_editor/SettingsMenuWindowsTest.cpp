@@ -129,7 +129,8 @@ protected:
 } // namespace
 
 // About, the summary and Audio Outputs Setup have a close key: each takes the keys when the
-// menu opens it, so Escape closes it before anything in the editor was clicked.
+// menu opens it, so Escape closes it before anything in the editor was clicked, whatever the
+// order in which the window system's focus events come around the Escape.
 TEST_F (SettingsMenuWindows, EscapeClosesAWindowStraightAfterTheMenuOpenedIt)
 {
     auto& e = editor();
@@ -146,23 +147,52 @@ TEST_F (SettingsMenuWindows, EscapeClosesAWindowStraightAfterTheMenuOpenedIt)
         { "Audio Outputs Setup", 1000, [&] { return static_cast<juce::Component*> (&e.getOutputsSetup()); } },
     };
 
-    for (const auto& c : cases)
+    // The menu's window took the focus with the click on its item; after the menu has gone the
+    // window system gives the editor's window the focus back, and the window hands it to what
+    // had it before the menu. That event may be delivered before the Escape, or be read in
+    // one turn with it, when nothing queued runs between them; or it may not come at all.
+    enum class Gain { beforeEscape, withEscape, none };
+    const std::pair<Gain, const char*> orders[] = {
+        { Gain::beforeEscape, "focus back before Escape" },
+        { Gain::withEscape, "focus back read with Escape" },
+        { Gain::none, "no focus event" },
+    };
+
+    for (const auto& [gain, order] : orders)
     {
-        SCOPED_TRACE (c.name);
-        const auto isOpen = [&] { auto* w = c.window(); return w != nullptr && w->isShowing(); };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + order);
+            const auto isOpen = [&] { auto* w = c.window(); return w != nullptr && w->isShowing(); };
 
-        chooseFromSettingsMenu (c.id);
-        ASSERT_TRUE (waitUntil (isOpen));
-        ASSERT_TRUE (waitUntil ([] { return ! menuIsOpen(); }));
+            chooseFromSettingsMenu (c.id);
+            ASSERT_TRUE (waitUntil (isOpen));
+            ASSERT_TRUE (waitUntil ([] { return ! menuIsOpen(); }));
 
-        // The menu has gone and the window system gives the editor's window the focus back:
-        // the window hands it to what had it before the menu.
-        screen->peer().handleFocusGain();
-        ASSERT_TRUE (waitUntil ([&] { auto* f = juce::Component::getCurrentlyFocusedComponent();
-                                      return f != nullptr && (f == c.window() || c.window()->isParentOf (f)); }));
+            // From the moment it shows, the window has the keys.
+            auto* f = juce::Component::getCurrentlyFocusedComponent();
+            EXPECT_TRUE (f != nullptr && (f == c.window() || c.window()->isParentOf (f)));
 
-        key (juce::KeyPress::escapeKey);
-        EXPECT_TRUE (waitUntil ([&] { return ! isOpen(); }));
-        EXPECT_EQ (e.getNumEntries(), 0);
+            if (gain == Gain::beforeEscape)
+            {
+                screen->peer().handleFocusGain();
+                testing_support::drainMessages();
+            }
+            else if (gain == Gain::withEscape)
+            {
+                screen->peer().handleFocusGain();
+            }
+
+            key (juce::KeyPress::escapeKey);
+            EXPECT_TRUE (waitUntil ([&] { return ! isOpen(); }));
+            EXPECT_EQ (e.getNumEntries(), 0);
+
+            // The editor's window has the keys again for the next menu.
+            if (gain == Gain::none)
+            {
+                screen->peer().handleFocusGain();
+                testing_support::drainMessages();
+            }
+        }
     }
 }

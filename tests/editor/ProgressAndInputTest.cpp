@@ -241,19 +241,37 @@ TEST_F (InputTest, LayoutPlacesFieldAndHintUnderTheMessage)
 // Keys typed into a name prompt in a real window, whatever the order of the focus events
 // around them: the name is selected once when the prompt opens, and neither the window system
 // handing the keys back late nor the alert's own re-grab selects what was typed since.
-TEST (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
+namespace
 {
-    if (! controls_test::hasDisplay())
-        GTEST_SKIP() << "no display";
+// A stack owner in a real window, with a field besides the prompts that can take the keys.
+class InputWindowKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! controls_test::hasDisplay())
+            GTEST_SKIP() << "no display";
+
+        owner.setSize (600, 400);
+        elsewhere.setBounds (400, 350, 120, 24);
+        owner.addAndMakeVisible (elsewhere);
+        window = std::make_unique<controls_test::PeerWindow> (owner, controls_test::PeerWindow::Pointer::leave,
+                                                              juce::Rectangle<int> { 40, 40, 600, 400 });
+        ASSERT_TRUE (window->isReady());
+    }
+
+    void TearDown() override { window.reset(); }
 
     StackOwner owner;
-    owner.setSize (600, 400);
-    RecordingCaller caller (owner);
-    juce::TextEditor elsewhere;   // something else in the window that can take the keys
-    elsewhere.setBounds (400, 350, 120, 24);
-    owner.addAndMakeVisible (elsewhere);
-    controls_test::PeerWindow window (owner, controls_test::PeerWindow::Pointer::leave, { 40, 40, 600, 400 });
-    ASSERT_TRUE (window.isReady());
+    RecordingCaller caller { owner };
+    juce::TextEditor elsewhere;
+    std::unique_ptr<controls_test::PeerWindow> window;
+};
+} // namespace
+
+TEST_F (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
+{
+    auto& window = *this->window;
 
     struct Case
     {
@@ -304,6 +322,69 @@ TEST (InputWindowKeys, NoTypedKeyIsLostToALateFocusEvent)
         ASSERT_TRUE (prompt.getEditor().hasKeyboardFocus (false));
         typeKeys ("lta Kit");
         EXPECT_EQ (prompt.getText(), "Delta Kit");
+
+        owner.hideAll();
+        testing_support::drainMessages();
+    }
+}
+
+// A prompt opened from a menu: the menu's window took the focus before the prompt opened, and
+// the window system gives it back late, possibly read in one turn with the first key typed.
+// Whatever the order, every key lands in the prompt's field.
+TEST_F (InputWindowKeys, APromptOpenedOverAMenuKeepsTheFirstKey)
+{
+    auto& window = *this->window;
+
+    auto key = [&] (juce::juce_wchar c) { window.peer().handleKeyPress (juce::KeyPress ((int) c, {}, c)); };
+
+    struct Case
+    {
+        const char* what;
+        bool lossBeforeOpen;      // the menu's window took the focus before the prompt opened
+        bool gainBeforeKeys;      // the focus comes back, delivered before the first key
+        bool gainWithFirstKey;    // the focus comes back, read in one turn with the first key
+    };
+
+    const Case cases[] = {
+        { "focus back with the first key", true, false, true },
+        { "focus back before the keys", true, true, false },
+        { "no focus event after the loss", true, false, false },
+        { "a loss and gain after the prompt opened, with the first key", false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        elsewhere.clear();
+        elsewhere.grabKeyboardFocus();
+        ASSERT_TRUE (testing_support::waitUntil ([&] { return elsewhere.hasKeyboardFocus (false); }));
+
+        if (c.lossBeforeOpen)
+            window.peer().handleFocusLoss();
+
+        K48::InputTextWindow prompt (&caller, "Rename item", "Enter new name:", "Beta Kit", {}, "taken", nullptr);
+        K48::AlertWindow::showOver (&prompt, &caller);
+        ASSERT_TRUE (prompt.getEditor().hasKeyboardFocus (false)) << "the prompt owns the keys from the moment it shows";
+
+        if (! c.lossBeforeOpen)
+            window.peer().handleFocusLoss();
+
+        if (c.gainBeforeKeys)
+        {
+            window.peer().handleFocusGain();
+            testing_support::drainMessages();
+        }
+
+        // One turn: nothing queued runs between the focus event and the key.
+        if (c.gainWithFirstKey)
+            window.peer().handleFocusGain();
+        key ('A');
+        testing_support::drainMessages();
+
+        for (auto ch : juce::String ("bc Def"))
+            key (ch);
+        EXPECT_EQ (prompt.getText(), "Abc Def");
+        EXPECT_TRUE (elsewhere.isEmpty());
 
         owner.hideAll();
         testing_support::drainMessages();
