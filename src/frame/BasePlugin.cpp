@@ -1461,9 +1461,6 @@ void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& 
 {
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);
-
-    if (name.startsWithChar ('*'))
-        name = name.substring (1);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)

@@ -1075,7 +1075,7 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
     const juce::ScopedLock sl (patternBankLock);
     auto& pattern = const_cast<DrumMachine*> (this)->getPatternBank().pattern (index);
     location = pattern.metadata.location;
-    name = pattern.name.startsWithChar ('*') ? pattern.name.substring (1) : pattern.name;
+    name = pattern.name.endsWithChar ('*') ? pattern.name.dropLastCharacters (1) : pattern.name;
 }
 
 juce::ValueTree DrumMachine::parsePastedPattern (const juce::String& text)

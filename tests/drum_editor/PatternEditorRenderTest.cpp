@@ -255,7 +255,9 @@ TEST_F (PatternEditorInSkin, PatternCopyAndPasteThroughTheSystemClipboard)
     source.endVolume = 88;
     source.name = "Clipboard Groove";
 
-    // The instance copies and pastes (a press and its release before the message thread runs).
+    // The instance copies and pastes (a press and its release before the message thread runs);
+    // it hears its parameters as the adapter's start-up has it do.
+    engine.listenToAllParameters();
     auto& manager = engine.getParameterManager();
     manager.setText (273, "On");
     manager.setIntValue (286, 0);

@@ -178,9 +178,12 @@ TEST_F (WindowlessCommands, PatternArrowsStepFromTheSelectedSlotsPattern)
     ASSERT_TRUE (engine.loadPresetFile ("Four On The Floor", 3));
     auto& bank = engine.getPatternBank();
 
-    // The entry after the slot's own pattern, not after the one loaded last (slot 4's).
+    // The entry after the slot's own pattern (edited, so its name has the mark), not after the
+    // one loaded last (slot 4's).
     setText ("Selected Pattern", "4");
     setText ("Selected Pattern", "3");
+    bank.pattern (3).markModified();
+    ASSERT_EQ (bank.pattern (3).name, "Four On The Floor*");
     press (p, nextPattern);
     EXPECT_TRUE (pumpUntil ([&] { return bank.pattern (3).name == "Funky Swing"; })) << bank.pattern (3).name;
     press (p, prevPattern);
