@@ -2,30 +2,16 @@
 // editor (a controller learnt to them, automation), the host's state notices with no window,
 // and the scene's change check after a restore.
 #include "RestoredViewState.h"
+#include "support/HostNotices.h"
 
 using namespace restored_view;
 
 namespace
 {
+using testing_support::HostNotices;
+
 constexpr int presetPrevious = 100003, presetNext = 100004, presetInit = 100006, presetReload = 100007;
 constexpr int prevPattern = 336, nextPattern = 337, patternCopy = 339, patternPaste = 340;
-
-// Counts the "non-parameter state changed" notices the host hears.
-struct HostNotices : juce::AudioProcessorListener
-{
-    explicit HostNotices (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostNotices() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<int> count { 0 };
-};
 
 class WindowlessCommands : public ::testing::Test
 {

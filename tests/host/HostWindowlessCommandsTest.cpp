@@ -8,28 +8,14 @@
 
 #include "HostLoading.h"
 #include "support/TestHelpers.h"
+#include "support/HostNotices.h"
 
 namespace
 {
+using testing_support::HostNotices;
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-// Counts the "non-parameter state changed" notices the host hears from the plug-in.
-struct HostNotices : juce::AudioProcessorListener
-{
-    explicit HostNotices (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostNotices() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<int> count { 0 };
-};
 
 juce::XmlElement* scenePreset (juce::XmlElement& state)
 {
