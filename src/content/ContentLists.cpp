@@ -20,7 +20,7 @@ void sortItems (juce::Array<ContentItem::Ptr>& items)
     if (items.size() < 2)
         return;
 
-    std::sort (items.begin(), items.end(), [] (const ContentItem::Ptr& a, const ContentItem::Ptr& b)
+    std::stable_sort (items.begin(), items.end(), [] (const ContentItem::Ptr& a, const ContentItem::Ptr& b)
     {
         return compareItems (*a, *b) < 0;
     });

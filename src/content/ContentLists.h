@@ -10,7 +10,7 @@
 namespace ContentLists
 {
 // Names in natural order ignoring case (digit runs by value); on equal names the item of a
-// read-only (factory) source first.
+// read-only (factory) source first. Items that compare equal keep their order.
 int compareItems (const ContentItem& a, const ContentItem& b);
 void sortItems (juce::Array<ContentItem::Ptr>& items);
 
