@@ -251,7 +251,7 @@ void BasePlugin::parameterChanged (Parameter* parameter)
     if (commands.noteChange (*parameter) && ! isRenderingBlock())
         commands.triggerDelivery();
 
-    if (restoring.load() == 0 && changesNonParameterState (index))
+    if (restoring.load() == 0 && applyingRestoredState.load() == 0 && changesNonParameterState (index))
         noteStateChange();
 
     const int slot = findHostSlotOfParameter (parameter);

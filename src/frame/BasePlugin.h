@@ -291,6 +291,9 @@ public:
     void writeEditorViewPreset (juce::XmlElement& editorXml);
 
     std::atomic<int> restoring { 0 };
+    // Raised by a layer while it applies its own part of a restored state (after the base's):
+    // those changes are the restore's too, and the host hears no state notice for them.
+    std::atomic<int> applyingRestoredState { 0 };
     std::atomic<int> numStateSaves { 0 };
     std::atomic<int> numStateRestores { 0 };
 

@@ -598,6 +598,8 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     if (! isValidStateXml (&element))
         return;
 
+    applyingRestoredState.exchange (1);
+
     const bool sceneRestored = findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr;
 
     // A scene restored without an "Editor" element (saved with no view state) starts from its
@@ -619,6 +621,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     }
 
     patternImportMaps.restoreFromStateXml (element);
+    applyingRestoredState.exchange (0);
 }
 
 //==============================================================================

@@ -131,13 +131,26 @@ TEST_F (WindowlessCommands, StateNoticesWithNoWindow)
     EXPECT_EQ (text ("View Mode"), "Master Bus");
     EXPECT_TRUE (pumpUntil ([&] { return notices.count.load() > 0; }));
 
-    // A host restoring its project gets no notice for it.
-    const auto chunk = save (p);
-    testing_support::pumpMessages (50);
-    notices.count = 0;
-    restore (p, chunk);
-    testing_support::pumpMessages (100);
-    EXPECT_EQ (notices.count.load(), 0);
+    // A host restoring its project gets no notice for it, nor for what a state without view
+    // values sets (the scene starts from its first pattern).
+    const auto saved = save (p);
+    auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    ASSERT_EQ (text ("Selected Pattern"), "0");
+    setParam (state->getChildByName ("ParametersState")->getChildByName ("Preset"), "Int Seq", "On");
+    for (const bool withView : { true, false })
+    {
+        if (! withView)
+            state->removeChildElement (state->getChildByName ("Editor"), true);
+
+        setText ("Selected Pattern", "5");
+        testing_support::pumpMessages (50);
+        notices.count = 0;
+        restore (p, chunkOf (*state));
+        testing_support::pumpMessages (100);
+        EXPECT_EQ (notices.count.load(), 0) << (withView ? "with" : "without") << " view values";
+        EXPECT_EQ (text ("Selected Pattern"), "0");
+    }
 }
 
 TEST_F (WindowlessCommands, SceneArrowsStepThroughTheScenes)
