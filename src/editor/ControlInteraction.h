@@ -41,7 +41,8 @@ public:
 
 // What the editor does between skin loads with clicks on bound controls and with the preset
 // bar: value tooltip, revert to the preset value, the parameter pop-up (MIDI learn, host slot),
-// the host notification of state changes and the preset-bar actions.
+// the host notices of the editor's own content changes and the preset-bar actions (the instance
+// hands each rise of a preset-bar parameter over through commandPressed).
 //
 // The editor owns one, adds it as a mouse listener of its GUI root (with nested children),
 // forwards parameterChanged to handleParameterChange and hands it the root's preset bar.
@@ -99,6 +100,7 @@ public:
     int getHostType() const noexcept { return hostType; }
     void notifyHost();
 
+    // "About" turned on opens the about window.
     void handleParameterChange (Parameter* parameter);
     // A preset-bar parameter rose (the instance hands each rise over once, even when the
     // parameter is off again by now): the editor's preset-bar reaction gets its action as if
