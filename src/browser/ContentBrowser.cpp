@@ -1,5 +1,6 @@
 #include "browser/ContentBrowser.h"
 #include "parameters/SharedIdentifiers.h"
+#include "content/ContentLists.h"
 #include "browser/BrowserIcons.h"
 #include "browser/FilterGroupComp.h"
 #include "browser/ResultsRefresh.h"
@@ -591,29 +592,17 @@ void ContentBrowser::showLoadedPreset()
     if (itemInfo.mode != 0)
         return;
 
-    const auto loadedName = plugin->getPresetName (presetType);
-    const auto location = plugin->getCurrentMetadata (presetType).location;
+    juce::String location, loadedName;
+    plugin->getLoadedItem (presetType, location, loadedName);
 
-    const auto isLoaded = [&] (const ContentItem& item, bool byLocation)
+    if (resultsList.current != nullptr)
     {
-        if (byLocation)
-            return location.isNotEmpty() && item.metadata.location == location;
+        const juce::Array<ContentItem::Ptr> shown { resultsList.current };
 
-        return loadedName.isNotEmpty() && item.name == loadedName;
-    };
-
-    if (auto* current = resultsList.current.get())
-        if (isLoaded (*current, true) || (location.isEmpty() && isLoaded (*current, false)))
+        if (ContentLists::findLoaded (shown, location, {}) != nullptr
+            || (location.isEmpty() && ContentLists::findLoaded (shown, {}, loadedName) != nullptr))
             return;
-
-    const auto findIn = [&] (const juce::Array<ContentItem::Ptr>& pool, bool byLocation) -> ContentItem::Ptr
-    {
-        for (const auto& item : pool)
-            if (item != nullptr && isLoaded (*item, byLocation))
-                return item;
-
-        return nullptr;
-    };
+    }
 
     // A result first: an item the search or the filter leaves out is still shown in the pane.
     const auto all = ResultsRefresh::collectItems (sourcesManager.sources);
@@ -621,11 +610,14 @@ void ContentBrowser::showLoadedPreset()
 
     for (const bool byLocation : { true, false })
     {
-        if (found == nullptr)
-            found = findIn (resultsList.results, byLocation);
+        const auto wantedLocation = byLocation ? location : juce::String();
+        const auto wantedName = byLocation ? juce::String() : loadedName;
 
         if (found == nullptr)
-            found = findIn (all, byLocation);
+            found = ContentLists::findLoaded (resultsList.results, wantedLocation, wantedName);
+
+        if (found == nullptr)
+            found = ContentLists::findLoaded (all, wantedLocation, wantedName);
     }
 
     resultsList.showWithoutLoading (found);

@@ -1,4 +1,5 @@
 #include "browser/ResultsRefresh.h"
+#include "content/ContentLists.h"
 
 #include <algorithm>
 
@@ -6,23 +7,12 @@ namespace ResultsRefresh
 {
 int compareResults (const ContentItem& a, const ContentItem& b)
 {
-    if (const int byName = a.name.compareNatural (b.name, false); byName != 0)
-        return byName;
-
-    const int ua = (a.source != nullptr && a.source->isUserContent()) ? 1 : 0;
-    const int ub = (b.source != nullptr && b.source->isUserContent()) ? 1 : 0;
-    return ua - ub;
+    return ContentLists::compareItems (a, b);
 }
 
 void sortResults (juce::Array<ContentItem::Ptr>& items)
 {
-    if (items.size() < 2)
-        return;
-
-    std::sort (items.begin(), items.end(), [] (const ContentItem::Ptr& a, const ContentItem::Ptr& b)
-    {
-        return compareResults (*a, *b) < 0;
-    });
+    ContentLists::sortItems (items);
 }
 
 juce::Array<ContentItem::Ptr> searchSources (const juce::Array<ContentSource*>& sources, const TagFilter& filter,
@@ -40,13 +30,7 @@ juce::Array<ContentItem::Ptr> searchSources (const juce::Array<ContentSource*>& 
 
 juce::Array<ContentItem::Ptr> collectItems (const juce::Array<ContentSource*>& sources)
 {
-    juce::Array<ContentItem::Ptr> all;
-
-    for (auto* source : sources)
-        if (source != nullptr)
-            all.addArray (source->getItems());
-
-    return all;
+    return ContentLists::collectItems (sources);
 }
 
 juce::StringArray collectTags (const juce::Array<ContentSource*>& sources)

@@ -89,7 +89,6 @@ DrumMachineEditor::DrumMachineEditor (DrumMachine& e)
     // The pattern editor.
     patternEditor.layoutUnit = getPatternEditorLayoutUnit();
     patternEditor.setTracksOrder (getIntValue (277) == 1);
-    patternEditor.onPatternPaste = [this] (const juce::String& text) { patternImporter.loadPatternXmlText (text); };
     patternEditor.onSelectionChanged = [this] { updatePatternToolStates(); };
     // A draw of the randomizer may have moved through its history.
     patternEditor.onPatternEdited = [this] { updatePatternToolStates(); };
@@ -132,7 +131,6 @@ DrumMachineEditor::~DrumMachineEditor()
     patternImporter.onPatternLoaded = nullptr;
     patternImporter.onPatternsDropped = nullptr;
     patternImporter.onImportFailed = nullptr;
-    patternEditor.onPatternPaste = nullptr;
     patternEditor.onSelectionChanged = nullptr;
     patternEditor.onPatternEdited = nullptr;
     hostLinkMenuTarget.reset();
@@ -592,8 +590,7 @@ void DrumMachineEditor::contentChanged (int type)
 
 void DrumMachineEditor::showLoadedPreset (int type)
 {
-    // The pattern browser lists patterns, not the presets of a type.
-    if (type == 3 || ! isBrowserBuilt (type))
+    if (! isBrowserBuilt (type))
         return;
 
     if (auto* browser = getBrowser (type))

@@ -110,6 +110,8 @@ public:
     // The scene bar (its display, or null from a preset-bar parameter) and the other preset
     // bars: each goes to browserAction of its preset type.
     void presetNameDisplayAction (PresetNameDisplay* display, int action) override;
+    // The pattern bar's export, save and arrows; the preset bar's through the base.
+    bool commandPressed (int parameterIndex) override;
 
     //==============================================================================
     // Finders

@@ -278,6 +278,28 @@ void DrumMachineEditor::presetNameDisplayAction (PresetNameDisplay* display, int
     browserAction (type, action);
 }
 
+bool DrumMachineEditor::commandPressed (int index)
+{
+    switch (index)
+    {
+        case DrumMachine::exportPatternIndex:
+            showExportOverlay();
+            return true;
+        case DrumMachine::savePatternIndex:
+            browserAction (3, PresetNameDisplay::actionSave);
+            return true;
+        case DrumMachine::prevPatternIndex:
+        case DrumMachine::nextPatternIndex:
+            // From the selected slot's pattern, not from the entry browsed last.
+            showLoadedPreset (3);
+            browserAction (3, index == DrumMachine::prevPatternIndex ? PresetNameDisplay::actionPrevious
+                                                                     : PresetNameDisplay::actionNext);
+            return true;
+        default:
+            return BasePluginEditor::commandPressed (index);
+    }
+}
+
 void DrumMachineEditor::openBrowser (int type)
 {
     if (auto* browser = getBrowser (type))
@@ -333,10 +355,8 @@ void DrumMachineEditor::browserAction (int t, int action)
             break;
         }
         case 16:
-            if (auto* source = drumEngine->getFactoryContent (t))
-                if (auto item = source->findItemExactly (drumEngine->getInitPresetName (t)))
-                    if (source->loadItem (*item))
-                        browser->clearSelection();
+            if (drumEngine->loadInitPreset (t))
+                browser->clearSelection();
             break;
         case 32:
             drumEngine->reloadCurrentPreset (t);

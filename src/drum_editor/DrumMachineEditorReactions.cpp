@@ -349,19 +349,6 @@ bool DrumMachineEditor::reactInPatternEditor (int index, const Parameter& parame
             if (juce::isPositiveAndBelow (value, 5))
                 setToggle (s.drawArticulation[(size_t) value], true);
             return true;
-        case Params::exportPattern:
-            if (on)
-                showExportOverlay();
-            return true;
-        case Params::savePattern:
-            if (on)
-                browserAction (3, PresetNameDisplay::actionSave);
-            return true;
-        case Params::prevPattern:
-        case Params::nextPattern:
-            if (on)
-                browserAction (3, index == Params::prevPattern ? PresetNameDisplay::actionPrevious : PresetNameDisplay::actionNext);
-            return true;
         case Params::randomizeDrawNext:
         case Params::randomizeDrawPrev:
             // The randomizer stepped through its history.
@@ -480,6 +467,8 @@ void DrumMachineEditor::reloadPatternSettings()
 
     patternEditor.updateContentSize();
     drumEngine->getPatternEditing().reloadPatternSettings();
+    // The pattern browser marks the selected slot's pattern, as the other browsers mark theirs.
+    showLoadedPreset (3);
 }
 
 void DrumMachineEditor::refreshDrumMapKeys()

@@ -1171,12 +1171,10 @@ void PatternEditorComp::patternEdited (bool relayout)
 //==============================================================================
 void PatternEditorComp::parameterChanged (Parameter* p)
 {
-    // The pattern's settings and commands are the instance's (PatternEditing); the view keeps
-    // the drawing modes and the clipboard, which needs a window system.
+    // The pattern's settings and commands are the instance's (PatternEditing), and so are copy
+    // and paste through the clipboard; the view keeps the drawing modes.
     if (p == nullptr)
         return;
-
-    const bool on = p->getBoolValue();
 
     switch (p->getIndex())
     {
@@ -1187,14 +1185,6 @@ void PatternEditorComp::parameterChanged (Parameter* p)
         case drawArticulationModeIndex:
             tracks.articulationMode = p->getIntValue();
             tracks.updateDrawValue();
-            break;
-        case patternCopyIndex:
-            if (on && currentPattern != nullptr)
-                juce::SystemClipboard::copyTextToClipboard (currentPattern->toXmlText (true));
-            break;
-        case patternPasteIndex:
-            if (on && currentPattern != nullptr && onPatternPaste)
-                onPatternPaste (juce::SystemClipboard::getTextFromClipboard());
             break;
         default:
             break;

@@ -209,8 +209,6 @@ public:
     std::function<void()> onSelectionChanged;
     // The pattern was edited through its parameters, a command or the randomizer.
     std::function<void()> onPatternEdited;
-    // "Pattern Paste": the clipboard text for the editor's pattern importer.
-    std::function<void (const juce::String&)> onPatternPaste;
 
     // The edited pattern (null: nothing to edit); enables the view exactly when there is one.
     void setPattern (Pattern* pattern);

@@ -51,16 +51,7 @@ int PatternImporter::getPatternFileKind (const juce::File& file)
 
 int PatternImporter::getTreeKind (const juce::ValueTree& tree)
 {
-    if (! tree.hasType ("Pattern"))
-        return -1;
-
-    switch (tree.getChildWithName ("Tracks").getNumChildren())
-    {
-        case 8:  return PatternProducts::ownProductIndex;
-        case 12: return 0;
-        case 18: return 2;
-        default: return -1;
-    }
+    return DrumMachine::getPatternTreeKind (tree);
 }
 
 bool PatternImporter::isReadableDroppedFile (const juce::File& file)
@@ -91,9 +82,7 @@ bool PatternImporter::loadPatternXmlText (const juce::String& text)
     if (! text.startsWith (xmlDeclaration))
         return false;
 
-    // Pasted text is held to the size of a dropped file.
-    const auto xml = BoundedXml::parse (text, maxDroppedFileBytes);
-    sourceTree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    sourceTree = DrumMachine::parsePastedPattern (text);
     patternName = sourceTree.getProperty ("name").toString();
 
     const int kind = getTreeKind (sourceTree);
@@ -102,13 +91,7 @@ bool PatternImporter::loadPatternXmlText (const juce::String& text)
         return false;
 
     sourceKind = kind;
-
-    if (sourceKind != PatternProducts::ownProductIndex)
-        return importPatternWithMapping();
-
-    Pattern pattern;
-    pattern.readFromValueTree (sourceTree);
-    return loadPatternDirect (pattern);
+    return importPatternWithMapping();
 }
 
 bool PatternImporter::importPatternFile (const juce::String& path)
@@ -170,18 +153,8 @@ bool PatternImporter::importPatternFile (const juce::String& path)
 
 bool PatternImporter::importPatternWithMapping()
 {
-    if (! sourceTree.hasType ("Pattern") || ! juce::isPositiveAndBelow (sourceKind, PatternProducts::numProducts))
-        return false;
-
     Pattern pattern;
-
-    if (sourceKind == PatternProducts::ownProductIndex)
-        pattern.readFromValueTree (sourceTree);
-    else
-        pattern.readFromValueTree (engine->getPatternImportMaps().get (sourceKind).remapTracks (sourceTree));
-
-    pattern.name = patternName;
-    return loadPatternDirect (pattern);
+    return engine->readImportedPattern (sourceTree, sourceKind, patternName, pattern) && loadPatternDirect (pattern);
 }
 
 bool PatternImporter::loadPatternDirect (const Pattern& pattern)

@@ -191,6 +191,11 @@ bool BasePluginEditor::isAax() const
     return engine->getWrapperType() == (int) juce::AudioProcessor::wrapperType_AAX;
 }
 
+bool BasePluginEditor::commandPressed (int parameterIndex)
+{
+    return interaction->commandPressed (parameterIndex);
+}
+
 void BasePluginEditor::notifyHost()
 {
     // The interaction applies the host-type rule.

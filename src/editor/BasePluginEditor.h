@@ -87,6 +87,9 @@ public:
     std::unique_ptr<juce::XmlElement> createStateXml (int flags) override;
     void setStateFromXml (const juce::XmlElement& element) override;
     void windowOpening() override;
+    // The preset-bar parameters (100003 to 100008) reach presetNameDisplayAction as if the
+    // skin's preset name display had sent their action.
+    bool commandPressed (int parameterIndex) override;
     float getSystemScale() const override { return systemScale; }
     bool ignoresSystemScaleForWindow() const override { return isAax(); }
 

@@ -1,6 +1,7 @@
 #include "editor/ControlInteraction.h"
 
 #include "editor/BasePluginEditor.h"
+#include "content/ContentLists.h"
 #include "widgets/EnumDisplay.h"
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
@@ -15,8 +16,6 @@
 namespace
 {
 constexpr int scenePresetType = 0;
-constexpr int nonPresetablePresetType = 29;
-constexpr int editorViewPresetType = 30;
 constexpr int aboutIndex = 100002;
 
 float windowScale (const juce::Component& window)
@@ -77,7 +76,6 @@ ControlInteraction::ControlInteraction (Host& h)
       hostType ((int) juce::PluginHostType().type),
       learnSession (h.getEngine().getMidiControlMap())
 {
-    listenToPresetBarRises (true);
 }
 
 ControlInteraction::ControlInteraction (BasePluginEditor& e)
@@ -89,12 +87,10 @@ ControlInteraction::ControlInteraction (BasePluginEditor& e)
       hostType ((int) juce::PluginHostType().type),
       learnSession (host.getEngine().getMidiControlMap())
 {
-    listenToPresetBarRises (true);
 }
 
 ControlInteraction::~ControlInteraction()
 {
-    listenToPresetBarRises (false);
     attachTo (nullptr);
 
     dropWindow (tooltip, stack);
@@ -148,67 +144,28 @@ int ControlInteraction::actionForParameter (int index) noexcept
 
 void ControlInteraction::handleParameterChange (Parameter* parameter)
 {
+    // The host hears of state changes from the instance, window or not; the preset-bar
+    // parameters come through commandPressed, once per rise.
     if (parameter == nullptr)
         return;
 
-    const int index = parameter->getIndex();
-
-    if (rangesContain (engine.getPresetTypeInfo (scenePresetType).parameterIds, index))
-        notifyHost();
-
-    if (rangesContain (engine.getPresetTypeInfo (nonPresetablePresetType).parameterIds, index)
-        || rangesContain (engine.getPresetTypeInfo (editorViewPresetType).parameterIds, index))
-        notifyHost();
-
-    if (index == aboutIndex && parameter->getBoolValue())
+    if (parameter->getIndex() == aboutIndex && parameter->getBoolValue())
     {
         parameter->setBoolValue (false, true);
         showAboutWindow (host.createAboutWindow(), host.getAboutWindowBounds());
     }
-
-    if (index == BasePlugin::realtimeQualityIndex || index == BasePlugin::offlineQualityIndex)
-        notifyHost();
-
-    // Through the editor's own reaction, which a derived editor replaces; not reset here. A
-    // rise that is over by now (a quick click) still counts, once.
-    if (const int action = actionForParameter (index))
-    {
-        const bool rose = presetBarRises.take (index);
-
-        if (parameter->getBoolValue() || rose)
-            host.presetNameDisplayAction (presetNameDisplay.getComponent(), action);
-    }
 }
 
-void ControlInteraction::listenToPresetBarRises (bool listen)
+bool ControlInteraction::commandPressed (int index)
 {
-    auto& manager = engine.getParameterManager();
+    // Through the editor's own reaction, which a derived editor replaces; not reset here.
+    const int action = actionForParameter (index);
 
-    for (int index = ParameterManager::presetPreviousIndex; index <= ParameterManager::presetSaveIndex; ++index)
-        if (auto* p = manager.getParameter (index))
-        {
-            if (listen)
-                p->addListener (&presetBarRises);
-            else
-                p->removeListener (&presetBarRises);
-        }
-}
+    if (action == 0)
+        return false;
 
-void ControlInteraction::PresetBarRises::parameterChanged (Parameter* parameter)
-{
-    if (parameter == nullptr || ! parameter->getBoolValue() || ! juce::MessageManager::existsAndIsCurrentThread())
-        return;
-
-    const int slot = parameter->getIndex() - ParameterManager::presetPreviousIndex;
-
-    if (juce::isPositiveAndBelow (slot, (int) rose.size()))
-        rose[(size_t) slot].store (true);
-}
-
-bool ControlInteraction::PresetBarRises::take (int index) noexcept
-{
-    const int slot = index - ParameterManager::presetPreviousIndex;
-    return juce::isPositiveAndBelow (slot, (int) rose.size()) && rose[(size_t) slot].exchange (false);
+    host.presetNameDisplayAction (presetNameDisplay.getComponent(), action);
+    return true;
 }
 
 //==============================================================================
@@ -484,11 +441,7 @@ void ControlInteraction::setPresetNameDisplay (PresetNameDisplay* display)
 
 int ControlInteraction::adjacentPosition (int n, int reference, int current, int step) noexcept
 {
-    if (n <= 0)
-        return -1;
-
-    const int target = reference < 0 ? 0 : juce::jlimit (0, n - 1, reference + step);
-    return target == current ? -1 : target;
+    return ContentLists::adjacentPosition (n, reference, current, step);
 }
 
 namespace

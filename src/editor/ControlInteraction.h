@@ -1,8 +1,6 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <array>
-#include <atomic>
 
 #include "content/Preset.h"
 #include "editor/ParameterInfo.h"
@@ -43,7 +41,8 @@ public:
 
 // What the editor does between skin loads with clicks on bound controls and with the preset
 // bar: value tooltip, revert to the preset value, the parameter pop-up (MIDI learn, host slot),
-// the host notification of state changes and the preset-bar actions.
+// the host notices of the editor's own content changes and the preset-bar actions (the instance
+// hands each rise of a preset-bar parameter over through commandPressed).
 //
 // The editor owns one, adds it as a mouse listener of its GUI root (with nested children),
 // forwards parameterChanged to handleParameterChange and hands it the root's preset bar.
@@ -96,12 +95,17 @@ public:
     //==============================================================================
     // Host notification: JUCE's host types 1 to 7 are the Ableton Live versions, which take a
     // state notice for an edit of the project, so they get none.
-    static bool hostAcceptsStateNotices (int hostType) noexcept { return hostType < 1 || hostType > 7; }
+    static bool hostAcceptsStateNotices (int hostType) noexcept { return BasePlugin::hostAcceptsStateNotices (hostType); }
     void setHostType (int type) noexcept { hostType = type; }
     int getHostType() const noexcept { return hostType; }
     void notifyHost();
 
+    // "About" turned on opens the about window.
     void handleParameterChange (Parameter* parameter);
+    // A preset-bar parameter rose (the instance hands each rise over once, even when the
+    // parameter is off again by now): the editor's preset-bar reaction gets its action as if
+    // the preset name display had sent it. False for any other parameter.
+    bool commandPressed (int index);
     // The ranges walked in ascending order of their starts, stopping at the first start above index.
     static bool rangesContain (const juce::SparseSet<int>& ranges, int index);
     // The preset-bar action a common preset parameter stands for, 0 for any other index.
@@ -179,23 +183,6 @@ public:
     MidiLearnSession& getLearnSession() noexcept { return learnSession; }
 
 private:
-    // A preset-bar button holds its parameter on only while pressed, and the editor hears
-    // parameters after the event: a quick click whose press and release the window system
-    // delivers together would reach it already off. The rise is noted as it happens on the
-    // message thread (the host's automation is heard as delivered) and acted on once.
-    class PresetBarRises : public Parameter::Listener
-    {
-    public:
-        void parameterChanged (Parameter* parameter) override;
-        // Whether the parameter rose since the last call for it (the note is cleared).
-        bool take (int index) noexcept;
-
-    private:
-        std::array<std::atomic<bool>, 6> rose {};
-    };
-
-    void listenToPresetBarRises (bool listen);
-
     bool isInsideRoot (juce::Component* component) const;
     void performPresetAction (int action);
     void placeWindow (juce::Component& window, juce::Component* reference, juce::Justification windowJustification,
@@ -219,7 +206,6 @@ private:
     juce::Component::SafePointer<PresetNameDisplay> presetNameDisplay;
     PresetBarBrowser* presetBrowser = nullptr;
     Preset browserBackup;
-    PresetBarRises presetBarRises;
 
     JUCE_DECLARE_NON_COPYABLE (ControlInteraction)
 };

@@ -1,4 +1,5 @@
 #include "frame/BasePlugin.h"
+#include "content/ContentLists.h"
 #include "parameters/BoundedXml.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/SafeFiles.h"
@@ -117,6 +118,9 @@ BasePlugin::BasePlugin (ParameterManager* manager)
     }
 
     emptyHostSlots();
+
+    for (int index = ParameterManager::presetPreviousIndex; index <= ParameterManager::presetSaveIndex; ++index)
+        commands.add (index);
 }
 
 BasePlugin::~BasePlugin()
@@ -164,6 +168,8 @@ void BasePlugin::stopDeferredDelivery()
 {
     deferredRelay.stop();
     contentChangeNotificator.stop();
+    commands.stop();
+    stateNotifier.stop();
 
     // A change mark delivered now would set a preset name, and so reach every layer's listener.
     for (int type = 0; type < maxPresetTypes; ++type)
@@ -178,6 +184,39 @@ void BasePlugin::deliverDeferredNotifications()
 
     if (latencyPending.exchange (0) == 1)
         updateLatency();
+
+    commands.deliver();
+    deliverStateNotice();
+}
+
+bool BasePlugin::changesNonParameterState (int index) const
+{
+    for (int type : { 0, 29, editorViewPresetType })
+        if (presetTypes[(size_t) type].parameterIds.contains (index))
+            return true;
+
+    return index == realtimeQualityIndex || index == offlineQualityIndex;
+}
+
+void BasePlugin::noteStateChange() noexcept
+{
+    if (! hostAcceptsStateNotices (hostTypeForNotices.load()))
+        return;
+
+    stateNoticePending.store (1);
+
+    // The audio thread's notice waits for the 25 ms relay.
+    if (! isRenderingBlock())
+        stateNotifier.trigger();
+}
+
+void BasePlugin::deliverStateNotice()
+{
+    if (stateNoticePending.load() == 0 || stateNoticePending.exchange (0) == 0)
+        return;
+
+    if (auto* p = getProcessor())
+        p->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void BasePlugin::updateLatency()
@@ -206,6 +245,14 @@ void BasePlugin::parameterChanged (Parameter* parameter)
         updateLatency();
     else if (parameter->getIndex() == realtimeQualityIndex)
         applyProcessingQuality();
+
+    const int index = parameter->getIndex();
+
+    if (commands.noteChange (*parameter) && ! isRenderingBlock())
+        commands.triggerDelivery();
+
+    if (restoring.load() == 0 && applyingRestoredState.load() == 0 && changesNonParameterState (index))
+        noteStateChange();
 
     const int slot = findHostSlotOfParameter (parameter);
 
@@ -1352,6 +1399,68 @@ juce::String BasePlugin::getPresetName (int type) const
 void BasePlugin::updateCurrentPreset (int type)
 {
     capturePreset (getCurrentPreset (type), type);
+}
+
+void BasePlugin::commandPressed (int index)
+{
+    if (auto* editor = getEditor (false))
+        if (editor->commandPressed (index))
+            return;
+
+    commandWithoutWindow (index);
+}
+
+void BasePlugin::commandWithoutWindow (int index)
+{
+    // Browse and Save open windows: they need the editor.
+    switch (index)
+    {
+        case ParameterManager::presetPreviousIndex: stepPreset (0, -1); break;
+        case ParameterManager::presetNextIndex:     stepPreset (0, 1); break;
+        case ParameterManager::presetInitIndex:     loadInitPreset (0); break;
+        case ParameterManager::presetReloadIndex:   reloadCurrentPreset (0); break;
+        default: break;
+    }
+}
+
+bool BasePlugin::loadInitPreset (int type)
+{
+    auto* source = getFactoryContent (type);
+
+    if (source == nullptr)
+        return false;
+
+    const auto item = source->findItemExactly (getInitPresetName (type));
+    return item != nullptr && source->loadItem (*item);
+}
+
+bool BasePlugin::stepPreset (int type, int step)
+{
+    juce::Array<ContentSource*> sources;
+
+    for (auto* source : { getFactoryContent (type), getUserContent (type) })
+        if (source != nullptr && source->enabled.load())
+            sources.addIfNotAlreadyThere (source);
+
+    auto items = ContentLists::collectItems (sources);
+    ContentLists::sortItems (items);
+
+    juce::String location, name;
+    getLoadedItem (type, location, name);
+    const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
+    const int target = ContentLists::adjacentPosition (items.size(), position, position, step);
+
+    if (target < 0)
+        return false;
+
+    const auto item = items[target];
+    return item != nullptr && item->source != nullptr && item->source->loadItem (*item);
+}
+
+void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
+{
+    location = getCurrentMetadata (type).location;
+    name = getPresetName (type);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)

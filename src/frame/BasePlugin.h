@@ -15,6 +15,7 @@
 #include "parameters/GuardedCallbacks.h"
 #include "frame/EditorHandle.h"
 #include "frame/RequestQueue.h"
+#include "frame/MomentaryCommands.h"
 
 class EnumParameter;
 
@@ -45,6 +46,36 @@ public:
     void gestureBegan (Parameter* parameter) override;
     void gestureEnded (Parameter* parameter) override;
     void applyProcessingQuality();
+
+    //==============================================================================
+    // Host notices. A change of the scene's values, of the values the state keeps apart from
+    // presets (types 29 and 30) or of the processing quality is state the host does not see as
+    // a parameter: it hears a "non-parameter state changed" notice, with or without a window.
+    // Noted on any thread (atomics only) and sent on the message thread; several changes before
+    // it runs give one notice. Nothing is noted while a state is being restored.
+    bool changesNonParameterState (int index) const;
+    void noteStateChange() noexcept;
+    // JUCE's host types 1 to 7 are the Ableton Live versions, which take a state notice for an
+    // edit of the project: they get none.
+    static bool hostAcceptsStateNotices (int hostType) noexcept { return hostType < 1 || hostType > 7; }
+    void setHostTypeForNotices (int type) noexcept { hostTypeForNotices.store (type); }
+
+    //==============================================================================
+    // The preset bar's and the other momentary command parameters. Each rise is acted on once
+    // on the message thread: by the editor when one exists (it has the browsers and dialogs),
+    // else by the instance itself as far as it can without a window.
+    MomentaryCommands& getCommands() noexcept { return commands; }
+    // Message thread: a command parameter rose.
+    virtual void commandPressed (int index);
+    // Loads the item of the type's factory source named as the type's init preset; false without one.
+    bool loadInitPreset (int type);
+    // Loads the item before (step -1) or after (+1) the loaded one in the list of the type's
+    // sources (factory, then user; the results order). From an item not listed: the first. The
+    // first and the last stay where they are. False when nothing was loaded.
+    bool stepPreset (int type, int step);
+    // What identifies the item loaded for a type: its location and its name; the lists mark
+    // and step from that item.
+    virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;
 
     //==============================================================================
     // Start-up, folders and shut-down. The adapter calls setUpFoldersAndContent, makes the
@@ -260,6 +291,9 @@ public:
     void writeEditorViewPreset (juce::XmlElement& editorXml);
 
     std::atomic<int> restoring { 0 };
+    // Raised by a layer while it applies its own part of a restored state (after the base's):
+    // those changes are the restore's too, and the host hears no state notice for them.
+    std::atomic<int> applyingRestoredState { 0 };
     std::atomic<int> numStateSaves { 0 };
     std::atomic<int> numStateRestores { 0 };
 
@@ -301,6 +335,9 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // A command the editor did not take (there is none): what the instance does by itself.
+    virtual void commandWithoutWindow (int index);
+
     // Message thread: a type's content changed, before the content callback hears of it.
     virtual void contentChangeDelivered (int) {}
     // A content source replaced the type's current metadata (an item's tags, author or
@@ -428,6 +465,11 @@ private:
     void deliverContentChanges();
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
     GuardedAsyncUpdater contentChangeNotificator { [this] { deliverContentChanges(); } };
+    MomentaryCommands commands { [this] (int index) { commandPressed (index); } };
+    std::atomic<int> stateNoticePending { 0 };
+    std::atomic<int> hostTypeForNotices { (int) juce::PluginHostType().type };
+    void deliverStateNotice();
+    GuardedAsyncUpdater stateNotifier { [this] { deliverStateNotice(); } };
 
     int wrapperType = 0;
 

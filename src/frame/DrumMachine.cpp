@@ -3,6 +3,10 @@
 #include "content/ContentSourceFactory.h"
 #include "parameters/SafeFiles.h"
 #include "parameters/SharedIdentifiers.h"
+#include "parameters/BoundedXml.h"
+#include "content/PresetsDirectoryContent.h"
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -55,6 +59,9 @@ DrumMachine::DrumMachine (ParameterManager* manager)
     };
 
     getPatternBank().onPatternChanged = [this] (PatternBank&, int index) { patternModified (index); };
+
+    for (int index : { exportPatternIndex, savePatternIndex, prevPatternIndex, nextPatternIndex, patternCopyIndex, patternPasteIndex })
+        getCommands().add (index);
 }
 
 DrumMachine::~DrumMachine()
@@ -588,12 +595,20 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
     BasePlugin::setStateFromXml (element);
 
+    applyingRestoredState.exchange (1);
+
+    // Only a document of ours restores a scene.
+    const bool sceneRestored = isValidStateXml (&element)
+                               && findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr;
+
     // A scene restored without an "Editor" element (saved with no view state) starts from its
-    // first pattern, as a scene loaded on its own does. Only a document of ours restores a scene.
-    if (isValidStateXml (&element)
-        && findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr
-        && element.getChildByName ("Editor") == nullptr)
+    // first pattern, as a scene loaded on its own does.
+    if (sceneRestored && element.getChildByName ("Editor") == nullptr)
         reactions.selectPattern (0);
+
+    // The start-up's own states are no sessions of the user's.
+    if (sceneRestored && ! startingUp)
+        checkRestoredSceneAgainstSaved();
 
     // The drum map and the pattern import maps are read whatever the root says: the drum
     // machines of one maker share both formats.
@@ -607,6 +622,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     }
 
     patternImportMaps.restoreFromStateXml (element);
+    applyingRestoredState.exchange (0);
 }
 
 //==============================================================================
@@ -1022,6 +1038,123 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
     return true;
 }
 
+void DrumMachine::commandPressed (int index)
+{
+    // The clipboard needs no window.
+    if (index == patternCopyIndex)
+        copyPatternToClipboard();
+    else if (index == patternPasteIndex)
+        pastePatternText (juce::SystemClipboard::getTextFromClipboard());
+    else
+        BasePlugin::commandPressed (index);
+}
+
+void DrumMachine::commandWithoutWindow (int index)
+{
+    if (index == prevPatternIndex || index == nextPatternIndex)
+    {
+        if (patternEditing.getPattern() != nullptr)
+            stepPreset (3, index == prevPatternIndex ? -1 : 1);
+        return;
+    }
+
+    BasePlugin::commandWithoutWindow (index);
+}
+
+void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
+{
+    if (type != 3)
+    {
+        BasePlugin::getLoadedItem (type, location, name);
+        return;
+    }
+
+    location = {};
+    name = {};
+    const int index = getSelectedPatternIndex();
+
+    if (index < 0)
+        return;
+
+    const juce::ScopedLock sl (patternBankLock);
+    auto& pattern = const_cast<DrumMachine*> (this)->getPatternBank().pattern (index);
+    location = pattern.metadata.location;
+    name = pattern.name.endsWithChar ('*') ? pattern.name.dropLastCharacters (1) : pattern.name;
+}
+
+juce::ValueTree DrumMachine::parsePastedPattern (const juce::String& text)
+{
+    if (! text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+        return {};
+
+    const auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+int DrumMachine::getPatternTreeKind (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("Pattern"))
+        return -1;
+
+    switch (tree.getChildWithName ("Tracks").getNumChildren())
+    {
+        case 8:  return PatternProducts::ownProductIndex;
+        case 12: return 0;
+        case 18: return 2;
+        default: return -1;
+    }
+}
+
+bool DrumMachine::readImportedPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result)
+{
+    if (! tree.hasType ("Pattern") || ! juce::isPositiveAndBelow (kind, PatternProducts::numProducts))
+        return false;
+
+    if (kind == PatternProducts::ownProductIndex)
+    {
+        result.readFromValueTree (tree);
+
+        // An own tree without a name keeps the pattern's own.
+        if (name.isNotEmpty())
+            result.name = name;
+    }
+    else
+    {
+        result.readFromValueTree (patternImportMaps.get (kind).remapTracks (tree));
+        result.name = name;
+    }
+
+    return true;
+}
+
+bool DrumMachine::copyPatternToClipboard()
+{
+    auto* pattern = patternEditing.getPattern();
+
+    if (pattern == nullptr)
+        return false;
+
+    juce::String text;
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        text = pattern->toXmlText (true);
+    }
+
+    juce::SystemClipboard::copyTextToClipboard (text);
+    return true;
+}
+
+bool DrumMachine::pastePatternText (const juce::String& text)
+{
+    if (patternEditing.getPattern() == nullptr)
+        return false;
+
+    const auto tree = parsePastedPattern (text);
+    Pattern pattern;
+    return readImportedPattern (tree, getPatternTreeKind (tree), tree.getProperty ("name").toString(), pattern)
+        && loadPatternIntoCurrentSlot (pattern);
+}
+
 juce::File DrumMachine::getPatternImportFolder (int productIndex) const
 {
     const auto userData = getUserDataFolder ("UserData");
@@ -1175,15 +1308,16 @@ void DrumMachine::parameterChanged (Parameter* parameter)
 
 void DrumMachine::deliverDeferredNotifications()
 {
-    BasePlugin::deliverDeferredNotifications();
-    patternEditing.deliver();
-
+    // The audio thread's edits first: a command noted after them (a Reload, a preset load)
+    // then acts on an edited preset and clears its mark, not the other way round.
     for (int type = 0; type < numPublicPresetTypes; ++type)
         if (detectorPending[(size_t) type].exchange (0) == 1)
             if (auto* detector = presetChangeDetectors[(size_t) type].get())
                 if (! detector->isSuspended())
                     detector->markPresetModified();
 
+    patternEditing.deliver();
+    BasePlugin::deliverDeferredNotifications();
 }
 
 void DrumMachine::contentChangeDelivered (int type)
@@ -1199,11 +1333,7 @@ void DrumMachine::patternModified (int index)
 
     // Hosts that take a state notice as an edit of the project hear of it; Live's versions
     // (host types 1 to 7) are left alone.
-    const int hostType = (int) juce::PluginHostType().type;
-
-    if (hostType < 1 || hostType > 7)
-        if (auto* p = getProcessor())
-            p->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    noteStateChange();
 
     if (auto* detector = getPresetChangeDetector (0))
         detector->markPresetModified();
@@ -1294,12 +1424,111 @@ void DrumMachine::bringCoreUpToDate()
         }
 }
 
+bool DrumMachine::sceneDiffersFrom (const ScenePreset& saved)
+{
+    // What loading the saved scene would set: its values, and the defaults of the scene's
+    // values it lacks. Each against the parameter's, through the parameter's own reading of the
+    // text, so a differently written number is no edit.
+    std::map<int, juce::String> expected;
+
+    for (const auto& v : saved.values)
+        expected[v.index] = v.text;
+
+    const auto& ids = getPresetTypeInfo (0).parameterIds;
+
+    for (int r = 0; r < ids.getNumRanges(); ++r)
+    {
+        const auto range = ids.getRange (r);
+
+        for (int index = range.getStart(); index < range.getEnd(); ++index)
+        {
+            auto* p = parameterManager->getParameter (index);
+
+            if (p == nullptr || parameterManager->isLocked (index))
+                continue;
+
+            const auto it = expected.find (index);
+
+            if (it == expected.end() && ! parameterManager->hasDefaultText (index))
+                continue;
+
+            std::unique_ptr<Parameter> probe (p->clone (index, p->getName()));
+            probe->setText (it != expected.end() ? it->second : parameterManager->getDefaultText (index), false);
+
+            if (probe->getText() != p->getText())
+                return true;
+        }
+    }
+
+    const juce::ScopedLock sl (patternBankLock);
+
+    for (int i = 0; i < PatternBank::numPatterns; ++i)
+        if (saved.sequencer.pattern (i).toXmlText (false) != getPatternBank().pattern (i).toXmlText (false))
+            return true;
+
+    return false;
+}
+
+void DrumMachine::checkRestoredSceneAgainstSaved()
+{
+    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
+    const auto name = getPresetName (0);
+
+    if (name.isEmpty())
+        return;
+
+    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
+    // values are the factory default state's, which need not be its package's).
+    std::vector<std::pair<ScenePreset, juce::String>> saved;
+
+    for (auto* source : { getFactoryContent (0), getUserContent (0) })
+    {
+        auto* scenes = dynamic_cast<SceneContent*> (source);
+
+        if (scenes == nullptr || source->findItemExactly (name) == nullptr)
+            continue;
+
+        auto scene = scenes->loadScenePreset (name);
+
+        // An item that no longer reads is left out.
+        if (! scene.values.empty())
+        {
+            scene.name = name;
+            scene.metadata.location = source->name + "/" + name;
+            saved.emplace_back (std::move (scene), source->name);
+        }
+    }
+
+    if (startupScene.name == name && ! startupScene.values.empty())
+        saved.emplace_back (startupScene, juce::String());
+
+    if (saved.empty())
+        return;
+
+    // Reload and the browsers go back to the saved scene the restored one equals, else to the
+    // first, and then the scene shows as modified.
+    auto found = std::find_if (saved.begin(), saved.end(), [this] (const auto& s) { return ! sceneDiffersFrom (s.first); });
+    const bool differs = found == saved.end();
+    const auto& reference = differs ? saved.front().first : found->first;
+
+    // The restored description stays (a save gives back what was restored); the location
+    // names the saved scene.
+    currentScene = reference;
+    currentMetadata[0].location = reference.metadata.location;
+
+    if (differs)
+        setPresetName ("*" + name, 0);
+}
+
 void DrumMachine::finishInitialisation()
 {
     // The audio thread's mirrors start in step with the parameters; the core hears
     // every value once in BasePlugin, so only the mirrors are set here.
     mirrorAllParameters();
+    startingUp = true;
     BasePlugin::finishInitialisation();
+    startingUp = false;
+    startupScene = currentScene;
 
     // Start-up values are no edits of the current presets.
     for (int type = 0; type < numPublicPresetTypes; ++type)

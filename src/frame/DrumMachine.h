@@ -65,6 +65,38 @@ public:
     // Message thread: a pattern of the working bank took an edit (its name has the mark now).
     void patternModified (int index);
 
+    // The pattern bar's commands: "Export Pattern", "Save Pattern", "Prev Pattern", "Next
+    // Pattern", "Pattern Copy" and "Pattern Paste".
+    enum CommandIndex
+    {
+        exportPatternIndex = 334,
+        savePatternIndex = 335,
+        prevPatternIndex = 336,
+        nextPatternIndex = 337,
+        patternCopyIndex = 339,
+        patternPasteIndex = 340
+    };
+    // Copy and paste go through the system clipboard, window or not; the arrows step through the
+    // pattern lists from the selected slot's pattern (the editor's pattern browser when it
+    // exists); export and save need the editor.
+    void commandPressed (int index) override;
+    // The selected slot's pattern: its location and its name without the modified mark.
+    void getLoadedItem (int type, juce::String& location, juce::String& name) const override;
+
+    // Pasted text: a pattern tree when the text starts with the exact XML declaration and holds
+    // one within the size of a pattern file; an invalid tree otherwise.
+    static juce::ValueTree parsePastedPattern (const juce::String& text);
+    // The kind of a pattern tree by the number of its tracks: the own product's index for 8,
+    // "KS" (0) for 12, "QV" (2) for 18; -1 for anything else.
+    static int getPatternTreeKind (const juce::ValueTree& tree);
+    // A pattern tree of a kind, another product's remapped track by track with its import map,
+    // named name; false for a tree that is no pattern of a known kind.
+    bool readImportedPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result);
+    // "Pattern Copy": the edited pattern's text to the clipboard. "Pattern Paste": the clipboard's
+    // pattern into the selected slot. Nothing while the internal sequencer is off.
+    bool copyPatternToClipboard();
+    bool pastePatternText (const juce::String& text);
+
     // Preset types 0 to 10 and the internal types 11, 29 and 30.
     void setUpPresetTypes();
     bool usesDefaultPresetType() const override { return false; }
@@ -155,6 +187,13 @@ public:
                                         const double* sourceRight, int count) noexcept;
 
 protected:
+    void commandWithoutWindow (int index) override;
+    // After a restore: the scene's saved preset, when its sources hold it, becomes the current
+    // preset, and the scene shows as modified when the restored values differ from it.
+    void checkRestoredSceneAgainstSaved();
+    // Whether the scene's values or patterns differ from the saved scene's.
+    bool sceneDiffersFrom (const ScenePreset& saved);
+
     // The sum of the core's Bus 2 chain, strip look-ahead and master latencies.
     int readCoreLatency() override;
 
@@ -262,4 +301,8 @@ private:
     juce::MidiBuffer midiIn, midiNext, midiOut;
     juce::MidiBufferIterator midiReader { nullptr }, midiEnd { nullptr };
     bool intSeqSwitchedOff = false;
+    // Set while finishInitialisation applies the start-up states.
+    std::atomic<bool> startingUp { false };
+    // The scene the instance started with (the factory default state's, or the user's).
+    ScenePreset startupScene;
 };

@@ -40,6 +40,10 @@ public:
     // Whether the window keeps the editor's own size (no division by the system scale).
     virtual bool ignoresSystemScaleForWindow() const = 0;
 
+    // A momentary command parameter rose (message thread; once per rise, even when the parameter
+    // is off again by now). The editor acts on it; false leaves it to the instance.
+    virtual bool commandPressed (int parameterIndex) { juce::ignoreUnused (parameterIndex); return false; }
+
     // Set by the host window while it shows the editor: called when the editor's size or
     // scale changed. Message thread.
     std::function<void()> windowSizeChanged;

@@ -75,11 +75,8 @@ protected:
 
     void press (int index)
     {
-        auto* p = engine.getParameterManager().getParameter (index);
-        ASSERT_NE (p, nullptr) << index;
-        p->setBoolValue (true, false);
-        editor->getControlInteraction().handleParameterChange (p);
-        p->setBoolValue (false, false);
+        // As the instance hands a rise of a preset-bar parameter to its editor.
+        ASSERT_TRUE (editor->commandPressed (index)) << index;
     }
 
     void key (int code)

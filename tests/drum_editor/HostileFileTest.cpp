@@ -214,6 +214,11 @@ TEST_F (HostileFiles, MutantsOfEveryFileKindAreReadOrRefusedCleanly)
                            } });
     }
 
+    // What the state restores as (a restored scene that differs from its saved one takes the
+    // modified mark).
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    const auto restoredBefore = stateChunk();
+
     juce::Random random (20261215);
 
     for (const auto& kind : kinds)
@@ -228,5 +233,5 @@ TEST_F (HostileFiles, MutantsOfEveryFileKindAreReadOrRefusedCleanly)
 
     // The instance still works after all of it.
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (stateChunk(), state);
+    EXPECT_EQ (stateChunk(), restoredBefore);
 }

@@ -6,7 +6,6 @@
 #include "PatternEditorTestSupport.h"
 
 #include "content/PackageFile.h"
-#include "drum_editor/PatternImporter.h"
 #include "widgets/PackageSkin.h"
 #include "widgets/Panel.h"
 #include "widgets/ScaledGUI.h"
@@ -257,21 +256,25 @@ TEST_F (PatternEditorInSkin, PatternCopyAndPasteThroughTheSystemClipboard)
     source.endVolume = 88;
     source.name = "Clipboard Groove";
 
-    PatternImporter importer (engine, root.get());
-    view->onPatternPaste = [&importer] (const juce::String& text) { importer.loadPatternXmlText (text); };
-
+    // The instance copies and pastes (a press and its release before the message thread runs);
+    // it hears its parameters as the adapter's start-up has it do.
+    engine.listenToAllParameters();
     auto& manager = engine.getParameterManager();
+    manager.setText (273, "On");
     manager.setIntValue (286, 0);
-    manager.getParameter (PatternEditorComp::patternCopyIndex)->setBoolValue (true, true);
-    testing_support::pumpMessages (30);
-    manager.getParameter (PatternEditorComp::patternCopyIndex)->setBoolValue (false, false);
-    ASSERT_TRUE (juce::SystemClipboard::getTextFromClipboard().startsWith ("<?xml"));
+    juce::SystemClipboard::copyTextToClipboard ({});
+    const auto press = [&manager] (int index)
+    {
+        manager.getParameter (index)->setBoolValue (true, true);
+        manager.getParameter (index)->setBoolValue (false, true);
+    };
+    press (PatternEditorComp::patternCopyIndex);
+    ASSERT_TRUE (testing_support::waitUntil ([] { return juce::SystemClipboard::getTextFromClipboard().startsWith ("<?xml"); }));
 
     manager.setIntValue (286, 29);
     view->setPattern (&bank.pattern (29));
-    manager.getParameter (PatternEditorComp::patternPasteIndex)->setBoolValue (true, true);
-    testing_support::pumpMessages (30);
-    manager.getParameter (PatternEditorComp::patternPasteIndex)->setBoolValue (false, false);
+    press (PatternEditorComp::patternPasteIndex);
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return bank.pattern (29).name == source.name; }));
 
     const auto& copy = bank.pattern (29);
     EXPECT_EQ (copy.toXmlText (false), source.toXmlText (false));

@@ -118,10 +118,6 @@ protected:
     juce::OwnedArray<TestControl> controls;
 };
 
-int firstIndexOf (const juce::SparseSet<int>& set)
-{
-    return set.isEmpty() ? -1 : set.getRange (0).getStart();
-}
 } // namespace
 
 TEST (InteractionRules, HostTypesThatGetStateNotices)
@@ -166,39 +162,6 @@ TEST (InteractionRules, PresetParametersAndAdjacentEntries)
     };
     for (const auto& c : steps)
         EXPECT_EQ (ControlInteraction::adjacentPosition (c.n, c.reference, c.current, c.step), c.expected) << c.name;
-}
-
-TEST_F (InteractionTest, HostNoticesByRangeAndHost)
-{
-    const int sceneIndex = param ("BD Tune")->getIndex();
-    const int viewIndex = firstIndexOf (engine.getPresetTypeInfo (30).parameterIds);
-    ASSERT_TRUE (ControlInteraction::rangesContain (engine.getPresetTypeInfo (0).parameterIds, sceneIndex));
-    ASSERT_GE (viewIndex, 0);
-
-    const auto expectedFor = [&] (int index)
-    {
-        return (ControlInteraction::rangesContain (engine.getPresetTypeInfo (0).parameterIds, index) ? 1 : 0)
-             + ((ControlInteraction::rangesContain (engine.getPresetTypeInfo (29).parameterIds, index)
-                 || ControlInteraction::rangesContain (engine.getPresetTypeInfo (30).parameterIds, index)) ? 1 : 0);
-    };
-
-    struct Case { int hostType; int index; int expected; };
-    const Case cases[] = {
-        { 0, sceneIndex, expectedFor (sceneIndex) },
-        { 6, sceneIndex, 0 }, // Live
-        { 0, viewIndex, expectedFor (viewIndex) },
-        { 0, BasePlugin::realtimeQualityIndex, expectedFor (BasePlugin::realtimeQualityIndex) + 1 },
-        { 2, BasePlugin::offlineQualityIndex, 0 },
-    };
-
-    EXPECT_EQ (expectedFor (sceneIndex), 1);
-    for (const auto& c : cases)
-    {
-        editor.notices = 0;
-        interaction.setHostType (c.hostType);
-        interaction.handleParameterChange (param (c.index));
-        EXPECT_EQ (editor.notices, c.expected) << c.hostType << " " << c.index;
-    }
 }
 
 TEST_F (InteractionTest, AboutParameterOpensTheAboutWindowAndResetsItself)
@@ -364,13 +327,8 @@ TEST_F (InteractionTest, PresetBarParameters)
     auto* tune = param ("BD Tune");
     const auto presetText = tune->getText();
 
-    const auto press = [&] (int index)
-    {
-        auto* p = param (index);
-        p->setBoolValue (true, false);
-        interaction.handleParameterChange (p);
-        p->setBoolValue (false, false);
-    };
+    // The instance hands each rise over once (its relay is tested with the frame).
+    const auto press = [&] (int index) { EXPECT_TRUE (interaction.commandPressed (index)) << index; };
 
     press (100003);
     press (100004);
@@ -394,7 +352,9 @@ TEST_F (InteractionTest, PresetBarParameters)
     EXPECT_EQ (tune->getText(), presetText);
 
     // Each went through the editor's reaction (a derived editor replaces it), with no display
-    // in this skin-less editor; a parameter turned off does nothing.
+    // in this skin-less editor; other parameters are no preset-bar commands.
+    EXPECT_FALSE (interaction.commandPressed (100002));
+    EXPECT_FALSE (interaction.commandPressed (tune->getIndex()));
     using Call = std::pair<PresetNameDisplay*, int>;
     EXPECT_EQ (editor.barActions, (std::vector<Call> { { nullptr, 1 }, { nullptr, 2 }, { nullptr, 4 }, { nullptr, 4 },
                                                        { nullptr, 8 }, { nullptr, 32 } }));
@@ -477,10 +437,7 @@ TEST_F (InteractionTest, PresetBarDisplayActions)
 
     // A preset-bar parameter comes to the editor as if this display had sent it.
     editor.barActions.clear();
-    auto* previous = param (100003);
-    previous->setBoolValue (true, false);
-    interaction.handleParameterChange (previous);
-    previous->setBoolValue (false, false);
+    EXPECT_TRUE (interaction.commandPressed (100003));
     EXPECT_EQ (editor.barActions, (std::vector<std::pair<PresetNameDisplay*, int>> { { display.get(), 1 } }));
     EXPECT_EQ (browser.selected, (std::vector<int> { 3, 2 }));
 

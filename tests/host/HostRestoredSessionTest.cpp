@@ -101,7 +101,10 @@ TEST_P (HostRestoredSession, PlaysTheSelectedPatternInTheSavedModeAndSavesItBack
         plugin->getStateInformation (session);
         ASSERT_TRUE (host_test::editInstanceState (session, [&c] (juce::XmlElement& state)
         {
+            // An edited scene, saved with its modified mark.
             setParam (state, "ParametersState", "Int Seq", "On");
+            if (auto* scene = state.getChildByName ("ParametersState")->getChildByName ("Preset"))
+                scene->setAttribute ("name", "*" + scene->getStringAttribute ("name"));
             setParam (state, "Editor", "Sequencer Mode", c.mode);
             setParam (state, "Editor", "Selected Pattern", juce::String (c.selected));
         }));
