@@ -1,6 +1,7 @@
 #include "browser/SourcesManager.h"
 #include "browser/BrowserIcons.h"
 #include "browser/BrowserWidgets.h"
+#include "browser/ResultsRefresh.h"
 
 SourcesManager::Item::Item (SourcesManager* m, ContentSource* s) : TextButtonWithIcon (s != nullptr ? s->name : juce::String()),
                                                                   manager (m), source (s)
@@ -190,18 +191,7 @@ void SourcesManager::layoutRows()
 
 juce::StringArray SourcesManager::collectTags() const
 {
-    juce::StringArray tags;
-
-    for (auto* s : sources)
-    {
-        for (const auto& t : s->allTags)
-            tags.addIfNotAlreadyThere (t);
-
-        for (const auto& t : s->userTags)
-            tags.addIfNotAlreadyThere (t);
-    }
-
-    return tags;
+    return ResultsRefresh::collectTags (sources);
 }
 
 juce::ValueTree SourcesManager::writeSources() const

@@ -16,17 +16,12 @@ juce::StringArray sortedNaturally (juce::StringArray names)
 void keepUnreadableFile (const juce::File& file)
 {
     // Copied from the opened file, and only from a regular one: a pipe would never end.
-    auto in = SafeFiles::openRegular (file);
+    juce::MemoryBlock data;
 
-    if (in == nullptr)
+    if (! SafeFiles::readRegular (file, data, ContentFiles::maxItemBytes))
         return;
 
-    const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable");
-    copy.deleteFile();
-    juce::FileOutputStream out (copy);
-
-    if (out.openedOk())
-        out.writeFromInputStream (*in, -1);
+    ContentFiles::replaceWithDataAtomically (file.getSiblingFile (file.getFileName() + ".unreadable"), data.getData(), data.getSize());
 }
 } // namespace
 
@@ -66,8 +61,12 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     }
 
     if (! itemNames.isEmpty())
+    {
+        const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+
         for (auto it = tagsByName.begin(); it != tagsByName.end();)
-            it = itemNames.contains (it->first) ? std::next (it) : tagsByName.erase (it);
+            it = listed.count (it->first) != 0 ? std::next (it) : tagsByName.erase (it);
+    }
 }
 
 bool ContentSource::UserTagging::save()
@@ -84,14 +83,20 @@ bool ContentSource::UserTagging::save()
         for (const auto& [n, t] : tagsByName)
             names.add (n);
 
-        for (const auto& n : sortedNaturally (names))
+        const auto sorted = sortedNaturally (names);
+
+        // Last to first: prepending takes constant time, each append walks the list.
+        for (int i = sorted.size(); --i >= 0;)
         {
-            auto* item = root.createNewChildElement ("item");
+            const auto& n = sorted[i];
+            auto* item = new juce::XmlElement ("item");
             item->setAttribute ("name", n);
             Preset::writeTagAttributes (*item, tagsByName[n]);
 
             if (! item->hasAttribute ("tags"))
                 item->setAttribute ("tags", juce::String());
+
+            root.prependChildElement (item);
         }
 
         if (fileWasUnreadable)
@@ -164,7 +169,7 @@ ContentSource::UserAttributes::~UserAttributes()
 bool ContentSource::UserAttributes::contains (const juce::String& itemName) const
 {
     const juce::ScopedLock sl (lock);
-    return members.contains (itemName);
+    return members.count (itemName) != 0;
 }
 
 bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
@@ -172,12 +177,10 @@ bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
     bool nowMember;
     {
         const juce::ScopedLock sl (lock);
-        nowMember = ! members.contains (itemName);
+        nowMember = members.insert (itemName).second;
 
-        if (nowMember)
-            members.add (itemName);
-        else
-            members.removeString (itemName);
+        if (! nowMember)
+            members.erase (itemName);
     }
     schedule();
     return nowMember;
@@ -189,9 +192,9 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
         const juce::ScopedLock sl (lock);
 
         if (on)
-            members.addIfNotAlreadyThere (itemName);
+            members.insert (itemName);
         else
-            members.removeString (itemName);
+            members.erase (itemName);
     }
     schedule();
     return on;
@@ -200,7 +203,7 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
 void ContentSource::UserAttributes::remove (const juce::String& itemName)
 {
     const juce::ScopedLock sl (lock);
-    members.removeString (itemName);
+    members.erase (itemName);
 }
 
 void ContentSource::UserAttributes::rename (const juce::String& oldName, const juce::String& newName)
@@ -211,11 +214,10 @@ void ContentSource::UserAttributes::rename (const juce::String& oldName, const j
     {
         const juce::ScopedLock sl (lock);
 
-        if (! members.contains (oldName))
+        if (members.erase (oldName) == 0)
             return;
 
-        members.removeString (oldName);
-        members.addIfNotAlreadyThere (newName);
+        members.insert (newName);
     }
     schedule();
 }
@@ -225,17 +227,23 @@ void ContentSource::UserAttributes::prune (const juce::StringArray& itemNames)
     if (! owner.favouritesEnabled)
         return;
 
+    const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
     const juce::ScopedLock sl (lock);
 
-    for (int i = members.size(); --i >= 0;)
-        if (! itemNames.contains (members[i]))
-            members.remove (i);
+    for (auto it = members.begin(); it != members.end();)
+        it = listed.count (*it) != 0 ? std::next (it) : members.erase (it);
 }
 
 juce::StringArray ContentSource::UserAttributes::getMembers() const
 {
     const juce::ScopedLock sl (lock);
-    return sortedNaturally (members);
+    juce::StringArray names;
+    names.ensureStorageAllocated ((int) members.size());
+
+    for (const auto& m : members)
+        names.add (m);
+
+    return sortedNaturally (names);
 }
 
 void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames)
@@ -250,7 +258,7 @@ void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const
         if (tree.hasType ("UserAttributes"))
             for (const auto& child : tree)
                 if (child.hasType ("item"))
-                    members.addIfNotAlreadyThere (child.getProperty ("name").toString());
+                    members.insert (child.getProperty ("name").toString());
     }
 
     if (! itemNames.isEmpty())
@@ -496,28 +504,40 @@ void ContentSource::refresh (bool force)
 
     {
         const juce::ScopedLock sl (itemLock);
-        allTags.clear();
+        DistinctStrings itemTags;
 
         for (const auto& r : items)
-            for (const auto& t : (readOnly ? r->ownTags : r->metadata.tags))
-                allTags.addIfNotAlreadyThere (t);
+            itemTags.addAll (readOnly ? r->ownTags : r->metadata.tags);
+
+        allTags = itemTags.getArray();
 
         if (readOnly && taggingEnabled)
         {
-            userTags.clear();
+            DistinctStrings added;
 
             for (auto& r : items)
             {
                 auto tags = r->ownTags;
+                const auto extra = tagging.getTags (r->name);
 
-                for (const auto& t : tagging.getTags (r->name))
+                if (! extra.isEmpty())
                 {
-                    tags.addIfNotAlreadyThere (t);
-                    userTags.addIfNotAlreadyThere (t);
+                    // The item's own tags keep their order and repeats; each user tag follows once.
+                    std::unordered_set<juce::String> carried (tags.begin(), tags.end());
+
+                    for (const auto& t : extra)
+                    {
+                        if (carried.insert (t).second)
+                            tags.add (t);
+
+                        added.add (t);
+                    }
                 }
 
                 r->metadata.tags = tags;
             }
+
+            userTags = added.getArray();
         }
 
         for (auto& r : items)
@@ -675,12 +695,13 @@ bool ContentSource::setItemTags (const juce::String& itemName, const juce::Strin
 
     if (readOnly)
     {
-        const auto packageTags = getPackageTags();
+        const DistinctStrings packageTags (getPackageTags());
+        DistinctStrings distinct;
         juce::StringArray own;
 
         for (const auto& t : tags)
-            if (! packageTags.contains (t))
-                own.addIfNotAlreadyThere (t);
+            if (! packageTags.contains (t) && distinct.add (t))
+                own.add (t);
 
         if (own.isEmpty())
             tagging.removeTags (itemName);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 // A tag condition of a search: mode 1 needs every tag, any other mode at least one.
 struct TagCondition
@@ -88,7 +89,7 @@ public:
         ContentSource& owner;
         juce::String name;
         juce::File file;
-        juce::StringArray members;
+        std::unordered_set<juce::String> members;
         bool fileWasUnreadable = false;
         mutable juce::CriticalSection lock;
     };

@@ -1,4 +1,5 @@
 #include "content/PresetsDirectoryContent.h"
+#include "parameters/CheckedWriter.h"
 #include "ContentTestSupport.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -481,4 +482,44 @@ TEST_F (DirectoryFixture, OutsideFilesDifferingInCaseKeepTheirOwnRecords)
     EXPECT_TRUE ((folder / "Kick.bv2dmk").existsAsFile());
     EXPECT_FALSE ((folder / "kick.bv2dmk").exists());
     EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
+}
+
+// On a full disk every save of a preset folder and its side files fails and keeps the files.
+TEST_F (DirectoryFixture, SavesOnAFullDiskKeepEveryFile)
+{
+    saveState ("Kick", "0.25");
+    ASSERT_TRUE (source->setItemTags ("Kick", { "Dark" }));
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    const auto kick = folder / "Kick.bv2dmk";
+    const auto favouritesFile = source->favourites.getFile();
+    ASSERT_TRUE (favouritesFile.existsAsFile());
+    const auto before = filesInTemp();
+    const auto kickText = kick.loadFileAsString();
+    const auto favouritesText = favouritesFile.loadFileAsString();
+    const auto outside = temp / "outside" / "Snare.bv2dmk";
+    outside.getParentDirectory().createDirectory();
+    outside.replaceWithText ("<Preset><Parameters><param name=\"BD Level\" value=\"0.1\"/></Parameters></Preset>");
+    const auto beforeWithOutside = filesInTemp();
+
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        host.state[1] = { { 0, "0.75" } };
+        EXPECT_FALSE (source->saveCurrentAs ("Kick"));
+        EXPECT_FALSE (source->saveCurrentAs ("Fresh"));
+        EXPECT_FALSE (source->writeItemDescription ("Kick", "changed"));
+        EXPECT_FALSE (source->writeItemAuthor ("Kick", "someone"));
+        EXPECT_FALSE (source->setItemTags ("Kick", { "Light" }));
+        EXPECT_TRUE (source->importItemFile (outside).isEmpty());
+        EXPECT_FALSE (source->stripAsteriskMarks ("Kick"));
+        EXPECT_FALSE (source->favourites.saveToFile());
+
+        Preset preset;
+        EXPECT_FALSE (preset.saveToFile (kick, &host.names));
+    }
+
+    EXPECT_EQ (kick.loadFileAsString(), kickText);
+    EXPECT_EQ (favouritesFile.loadFileAsString(), favouritesText);
+    EXPECT_EQ (filesInTemp(), beforeWithOutside);
+    EXPECT_TRUE (before.size() + 1 == beforeWithOutside.size());
 }
