@@ -1,19 +1,33 @@
 #include "browser/BrowserSelection.h"
 
+#include <unordered_map>
+
 juce::Array<ContentItem::Ptr> BrowserSelection::findSelected (const juce::Array<ContentItem::Ptr>& among) const
 {
     juce::Array<ContentItem::Ptr> found;
 
+    if (selected.isEmpty())
+        return found;
+
+    // The first item of among per source and name, so a selection of every item of a large
+    // folder is matched in one pass rather than one search per record.
+    std::unordered_map<const ContentSource*, std::unordered_map<juce::String, ContentItem::Ptr>> byName;
+
+    for (const auto& item : among)
+        if (item != nullptr)
+            byName[item->source].emplace (item->name, item);
+
     for (const auto& record : selected)
     {
-        for (const auto& item : among)
-        {
-            if (item != nullptr && isSameItem (*item, record))
-            {
-                found.add (item);
-                break;
-            }
-        }
+        const auto source = byName.find (record.source);
+
+        if (source == byName.end())
+            continue;
+
+        const auto item = source->second.find (record.name);
+
+        if (item != source->second.end())
+            found.add (item->second);
     }
 
     return found;

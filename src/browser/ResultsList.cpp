@@ -1,4 +1,6 @@
 #include "browser/ResultsList.h"
+
+#include <unordered_set>
 #include "browser/FileNameCheck.h"
 #include "browser/InputFilters.h"
 #include "browser/ResultsRefresh.h"
@@ -481,8 +483,13 @@ void ResultsList::selectItems (const juce::Array<ItemPtr>& items)
 {
     clearSelection();
 
+    std::unordered_set<const ContentItem*> listed, taken;
+
+    for (const auto& r : results)
+        listed.insert (r.get());
+
     for (const auto& item : items)
-        if (item != nullptr && results.contains (item) && ! selected.contains (item))
+        if (item != nullptr && listed.count (item.get()) != 0 && taken.insert (item.get()).second)
             selected.add (item);
 
     current = selected.isEmpty() ? nullptr : selected.getLast();

@@ -523,3 +523,43 @@ TEST_F (DirectoryFixture, SavesOnAFullDiskKeepEveryFile)
     EXPECT_EQ (filesInTemp(), beforeWithOutside);
     EXPECT_TRUE (before.size() + 1 == beforeWithOutside.size());
 }
+
+// An import on a worker thread that is asked to stop keeps nothing of the preset it was reading,
+// and a preset written on such a thread is not written at all.
+TEST_F (DirectoryFixture, ImportAskedToStopKeepsNothing)
+{
+    const auto outside = temp / "outside" / "Long.bv2dmk";
+    outside.getParentDirectory().createDirectory();
+    juce::String text ("<Preset><Parameters>");
+    for (int i = 0; i < 5000; ++i)
+        text << "<param name=\"BD Level\" value=\"0.5\"/>";
+    outside.replaceWithText (text + "</Parameters></Preset>");
+    const auto before = filesInTemp();
+
+    struct StoppedImport : juce::Thread
+    {
+        StoppedImport (DirectoryContent& s, juce::File f) : juce::Thread ("Progress Window Operation Thread"), source (s), file (f) {}
+
+        void run() override
+        {
+            signalThreadShouldExit();   // the owner asked before the work got far
+            name = source.importItemFile (file);
+            Preset preset;
+            saved = preset.saveToFile (file.getSiblingFile ("Written.bv2dmk"), nullptr);
+        }
+
+        DirectoryContent& source;
+        juce::File file;
+        juce::String name;
+        bool saved = true;
+    } worker (*source, outside);
+
+    worker.startThread();
+    ASSERT_TRUE (worker.waitForThreadToExit (60000));
+    EXPECT_TRUE (worker.name.isEmpty());
+    EXPECT_FALSE (worker.saved);
+    EXPECT_EQ (filesInTemp(), before);
+
+    // The same import on the message thread goes through.
+    EXPECT_EQ (source->importItemFile (outside), "Long");
+}
