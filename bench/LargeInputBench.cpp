@@ -2,11 +2,11 @@
 // linearly, so none of them stalls the message thread.
 //
 // Measured:
-// - BM_LargeTagsRefresh: a user kit folder whose 400 kits carry 100 tags each, all different
+// - BM_LargeTags/0: a user kit folder whose 400 kits carry 100 tags each, all different
 //   (40,000 distinct tags): the source's refresh, the browser's tag collection and its design
-//   check with the new tags put into the unnamed group, and the filter block's chip states.
-// - BM_LargeTagsOneKit: one kit whose "tags" attribute lists 40,000 tags; each kit keeps at
-//   most TagLimits::maxTagsPerItem of them.
+//   check with the new tags put into the unnamed group, and the design restricted to itself.
+// - BM_LargeTags/1: one kit whose "tags" attribute lists 40,000 tags; each kit keeps at most
+//   TagLimits::maxTagsPerItem of them.
 // - BM_LargePresetImport: importing one kit preset that repeats one <param> 40,000 times
 //   (1.7 MB) and 700,000 times (29 MB).
 // - BM_LargeSkinFolder: 20,000 empty "*.k48skin" files in one theme folder, scanned as the
@@ -24,37 +24,11 @@
 #include "content/PatternSources.h"
 #include "content/PresetsDirectoryContent.h"
 #include "editor/SkinKey.h"
+#include "BenchContentHost.h"
 
 namespace
 {
-struct LargeNames : PresetParameterNames
-{
-    int getIndexOf (const juce::String& n) const override { return n == "BD Level" ? 0 : -1; }
-    juce::String getParameterName (int index) const override { return index == 0 ? "BD Level" : juce::String(); }
-};
-
-struct LargeHost : ContentHost, PatternHost
-{
-    explicit LargeHost (juce::File root) : settings (root.getChildFile ("settings")) {}
-    PresetParameterNames* getPresetParameterNames() override { return &names; }
-    juce::File getPresetSettingsFolder (int) override { return settings; }
-    juce::String getPresetTypeVersion (int) override { return "2.0"; }
-    void capturePreset (Preset&, int) override {}
-    void beginPresetLoad (int) override {}
-    void applyPreset (Preset&, int) override {}
-    void endPresetLoad (Preset&, int, bool) override {}
-    void loadPresetFromContent (Preset&, int, bool) override {}
-    ItemMetadata getCurrentPresetMetadata (int) override { return {}; }
-    void setCurrentPresetMetadata (int, const ItemMetadata&) override {}
-
-    void loadPatternIntoCurrentSlot (const Pattern&) override {}
-    void setCurrentPatternMetadata (const ItemMetadata&) override {}
-    void copySelectedPattern (Pattern&) override {}
-    bool remapImportedPatternTree (const juce::String&, juce::ValueTree&) override { return false; }
-
-    juce::File settings;
-    LargeNames names;
-};
+using LargeHost = bench::BenchHost;
 
 // A scratch folder for the whole run, removed at exit.
 struct Scratch
@@ -146,26 +120,11 @@ void browserTagSteps (ContentSource& source)
     benchmark::DoNotOptimize (restricted.getAllTags().size());
 }
 
-void BM_LargeTagsRefresh (benchmark::State& state)
+// Argument 0: the folder of 400 kits with 100 distinct tags each; 1: the one kit listing 40,000.
+void BM_LargeTags (benchmark::State& state)
 {
-    const auto folder = manyTagsFolder();
-    LargeHost host (scratch().root);
-
-    for (auto _ : state)
-    {
-        PresetsDirectoryContent<Preset> source (&host, "User", 1, folder, ".bvkit");
-        source.refresh (true);
-        browserTagSteps (source);
-
-        if (source.allTags.size() != 40000)
-            state.SkipWithError ("not every tag was listed");
-    }
-}
-BENCHMARK (BM_LargeTagsRefresh)->Unit (benchmark::kMillisecond)->Iterations (2);
-
-void BM_LargeTagsOneKit (benchmark::State& state)
-{
-    const auto folder = oneKitFolder();
+    const bool oneKit = state.range (0) == 1;
+    const auto folder = oneKit ? oneKitFolder() : manyTagsFolder();
     LargeHost host (scratch().root);
 
     for (auto _ : state)
@@ -174,9 +133,12 @@ void BM_LargeTagsOneKit (benchmark::State& state)
         source.refresh (true);
         browserTagSteps (source);
         state.counters["tags"] = source.allTags.size();
+
+        if (! oneKit && source.allTags.size() != 40000)
+            state.SkipWithError ("not every tag was listed");
     }
 }
-BENCHMARK (BM_LargeTagsOneKit)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_LargeTags)->Unit (benchmark::kMillisecond)->Iterations (2)->Arg (0)->Arg (1);
 
 void BM_LargePresetImport (benchmark::State& state)
 {

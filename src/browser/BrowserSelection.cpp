@@ -9,8 +9,26 @@ juce::Array<ContentItem::Ptr> BrowserSelection::findSelected (const juce::Array<
     if (selected.isEmpty())
         return found;
 
-    // The first item of among per source and name, so a selection of every item of a large
-    // folder is matched in one pass rather than one search per record.
+    // A few records are searched for directly (each search stops at its item).
+    if (selected.size() <= 16)
+    {
+        for (const auto& record : selected)
+        {
+            for (const auto& item : among)
+            {
+                if (item != nullptr && isSameItem (*item, record))
+                {
+                    found.add (item);
+                    break;
+                }
+            }
+        }
+
+        return found;
+    }
+
+    // Many: the first item of among per source and name, so a selection of every item of a
+    // large folder is matched in one pass rather than one search per record.
     std::unordered_map<const ContentSource*, std::unordered_map<juce::String, ContentItem::Ptr>> byName;
 
     for (const auto& item : among)
