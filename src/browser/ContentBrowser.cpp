@@ -227,6 +227,11 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         }
     };
     sourcesManager.onRewriteRequested = [this] (ContentSource* source) { rewriteSource (source); };
+    sourcesManager.onSaveFailed = [this] (const juce::String& message)
+    {
+        if (messageAlert == nullptr)
+            messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save", message));
+    };
 
     filtersEditor.onDesignChanged = [this]
     {

@@ -121,7 +121,10 @@ SourcesManager::~SourcesManager()
 
     // The sources outlive the browser: they must not report to it any more.
     for (auto* s : sources)
+    {
         s->onRefreshed = nullptr;
+        s->onSaveFailed = nullptr;
+    }
 }
 
 bool SourcesManager::addSource (ContentSource* source)
@@ -132,6 +135,17 @@ bool SourcesManager::addSource (ContentSource* source)
     sources.add (source);
     source->refresh (false);
     source->onRefreshed = [this] { changeNotification.triggerAsyncUpdate(); };
+
+    // A deferred save may run on a content operation's thread: the user is told on the
+    // message thread.
+    source->onSaveFailed = [safe = juce::Component::SafePointer<SourcesManager> (this)] (const juce::String& message)
+    {
+        juce::MessageManager::callAsync ([safe, message]
+        {
+            if (safe != nullptr && safe->onSaveFailed)
+                safe->onSaveFailed (message);
+        });
+    };
 
     if (! source->readOnly && target == nullptr)
         target = source;

@@ -2,6 +2,7 @@
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/CheckedWriter.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     }
 }
 
-bool ContentSource::UserTagging::save()
+bool ContentSource::UserTagging::save (juce::String* whyNot)
 {
     if (! owner.taggingEnabled || file == juce::File())
         return false;
@@ -107,7 +108,7 @@ bool ContentSource::UserTagging::save()
     }
 
     file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root));
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root), whyNot);
 }
 
 juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) const
@@ -148,7 +149,10 @@ juce::StringArray ContentSource::UserTagging::getNames() const
 
 void ContentSource::UserTagging::handleAsyncUpdate()
 {
-    save();
+    juce::String whyNot;
+
+    if (! save (&whyNot) && whyNot.isNotEmpty())
+        owner.reportFailedSave (file, whyNot);
 }
 
 //==============================================================================
@@ -302,7 +306,7 @@ juce::ValueTree ContentSource::UserAttributes::writeTo() const
     return tree;
 }
 
-bool ContentSource::UserAttributes::saveToFile()
+bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
 {
     if (! owner.favouritesEnabled || file == juce::File())
         return false;
@@ -319,13 +323,15 @@ bool ContentSource::UserAttributes::saveToFile()
     }
 
     file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml));
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml), whyNot);
 }
 
 void ContentSource::UserAttributes::handleAsyncUpdate()
 {
-    if (file != juce::File())
-        saveToFile();
+    juce::String whyNot;
+
+    if (file != juce::File() && ! saveToFile (&whyNot) && whyNot.isNotEmpty())
+        owner.reportFailedSave (file, whyNot);
 
     if (onChanged)
         onChanged();
@@ -548,6 +554,12 @@ void ContentSource::refresh (bool force)
 
     if (onRefreshed)
         onRefreshed();
+}
+
+void ContentSource::reportFailedSave (const juce::File& file, const juce::String& whyNot)
+{
+    if (onSaveFailed)
+        onSaveFailed (CheckedWriter::describeFailure (file, whyNot));
 }
 
 void ContentSource::updatePinnedFlags()

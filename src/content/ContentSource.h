@@ -35,7 +35,8 @@ public:
         const juce::File& getFile() const noexcept { return file; }
 
         void load (const juce::StringArray& itemNames);
-        bool save();
+        // False when tagging is off or the write failed (whyNot, when given, then says why).
+        bool save (juce::String* whyNot = nullptr);
 
         juce::StringArray getTags (const juce::String& name) const;
         void setTags (const juce::String& name, const juce::StringArray& tags);
@@ -78,7 +79,8 @@ public:
         void readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames);
         void loadFromFile (const juce::StringArray& itemNames);
         juce::ValueTree writeTo() const;
-        bool saveToFile();
+        // False when favourites are off, there is no file, or the write failed (whyNot says why).
+        bool saveToFile (juce::String* whyNot = nullptr);
 
         void flushPendingUpdate() { handleUpdateNowIfNeeded(); }
 
@@ -128,6 +130,7 @@ public:
     // source goes (any thread; waits for a refresh running on the message thread).
     void stopScheduledRefresh()                               { refresher.stop(); }
     void updatePinnedFlags();
+    void reportFailedSave (const juce::File& file, const juce::String& whyNot);
 
     juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
                                                bool favouritesOnly, bool pinnedOnly) const;
@@ -152,6 +155,9 @@ public:
 
     //==============================================================================
     std::function<void()> onRefreshed;
+    // Called with what to tell the user when a deferred save of the tag or favourites file
+    // failed (on the thread that ran the save; the file keeps what it held).
+    std::function<void (const juce::String&)> onSaveFailed;
     ContentHost* const owner;
     juce::StringArray allTags;
     juce::StringArray userTags;

@@ -563,3 +563,31 @@ TEST_F (DirectoryFixture, ImportAskedToStopKeepsNothing)
     // The same import on the message thread goes through.
     EXPECT_EQ (source->importItemFile (outside), "Long");
 }
+
+// A deferred favourites save that fails keeps the file and says so through onSaveFailed.
+TEST_F (DirectoryFixture, FailedDeferredSaveIsReported)
+{
+    saveState ("Kick", "0.25");
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    const auto favouritesFile = source->favourites.getFile();
+    const auto kept = favouritesFile.loadFileAsString();
+    ASSERT_TRUE (kept.contains ("Kick"));
+
+    juce::StringArray messages;
+    source->onSaveFailed = [&] (const juce::String& m) { messages.add (m); };
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::writeFails);
+        source->favourites.set ("Kick", false);
+        pumpMessages();
+    }
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (favouritesFile.getFileName())) << messages[0];
+    EXPECT_EQ (favouritesFile.loadFileAsString(), kept);
+
+    // The next save that succeeds is not reported.
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    EXPECT_EQ (messages.size(), 1);
+}
