@@ -660,11 +660,14 @@ juce::String ContentSource::makeUniqueName (const juce::String& base, const juce
     if (! taken.contains (base))
         return base;
 
+    // Many copies of one name: the names are looked up in a set, not searched once per number.
+    const std::unordered_set<juce::String> names (taken.begin(), taken.end());
+
     for (int n = 1;; ++n)
     {
         const auto candidate = base + " (" + juce::String (n) + ")";
 
-        if (! taken.contains (candidate))
+        if (names.count (candidate) == 0)
             return candidate;
     }
 }
