@@ -1,11 +1,11 @@
 // Saving, importing, deleting and rewriting the content of a browser.
 #include "browser/ContentBrowser.h"
-
-#include <unordered_map>
 #include "browser/FileNameCheck.h"
 #include "browser/InputFilters.h"
 #include "frame/BasePlugin.h"
 #include "parameters/SafeFiles.h"
+
+#include <unordered_map>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>

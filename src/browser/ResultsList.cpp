@@ -1,11 +1,11 @@
 #include "browser/ResultsList.h"
-
-#include <unordered_set>
 #include "browser/FileNameCheck.h"
 #include "browser/InputFilters.h"
 #include "browser/ResultsRefresh.h"
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/ScaledGUI.h"
+
+#include <unordered_set>
 
 namespace
 {
