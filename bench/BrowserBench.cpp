@@ -10,6 +10,7 @@
 #include "browser/ResultsList.h"
 #include "browser/ResultsRefresh.h"
 #include "content/PresetsDirectoryContent.h"
+#include "BenchContentHost.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,30 +19,7 @@ namespace
 {
 constexpr int presetCount = 10000;
 
-struct BenchNames : PresetParameterNames
-{
-    int getIndexOf (const juce::String& n) const override { return n == "BD Level" ? 0 : -1; }
-    juce::String getParameterName (int index) const override { return index == 0 ? "BD Level" : juce::String(); }
-};
-
-// What a source needs of the engine, without an engine: nothing is ever loaded here.
-struct BenchHost : ContentHost
-{
-    explicit BenchHost (juce::File root) : settings (root.getChildFile ("settings")) {}
-    PresetParameterNames* getPresetParameterNames() override { return &names; }
-    juce::File getPresetSettingsFolder (int) override { return settings; }
-    juce::String getPresetTypeVersion (int) override { return "2.0"; }
-    void capturePreset (Preset&, int) override {}
-    void beginPresetLoad (int) override {}
-    void applyPreset (Preset&, int) override {}
-    void endPresetLoad (Preset&, int, bool) override {}
-    void loadPresetFromContent (Preset&, int, bool) override {}
-    ItemMetadata getCurrentPresetMetadata (int) override { return {}; }
-    void setCurrentPresetMetadata (int, const ItemMetadata&) override {}
-
-    juce::File settings;
-    BenchNames names;
-};
+using bench::BenchHost;
 
 // The preset folder, written once for the whole run and removed at exit.
 struct PresetFolder

@@ -9,6 +9,7 @@ add_executable(brumvelt_skinbuilder
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/ContentFiles.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/BoundedXml.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeFiles.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/CheckedWriter.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/parameters/SafeNames.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageSignature.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/content/PackageWriter.cpp")

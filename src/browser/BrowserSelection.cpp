@@ -1,19 +1,51 @@
 #include "browser/BrowserSelection.h"
 
+#include <unordered_map>
+
 juce::Array<ContentItem::Ptr> BrowserSelection::findSelected (const juce::Array<ContentItem::Ptr>& among) const
 {
     juce::Array<ContentItem::Ptr> found;
 
-    for (const auto& record : selected)
+    if (selected.isEmpty())
+        return found;
+
+    // A few records are searched for directly (each search stops at its item).
+    if (selected.size() <= 16)
     {
-        for (const auto& item : among)
+        for (const auto& record : selected)
         {
-            if (item != nullptr && isSameItem (*item, record))
+            for (const auto& item : among)
             {
-                found.add (item);
-                break;
+                if (item != nullptr && isSameItem (*item, record))
+                {
+                    found.add (item);
+                    break;
+                }
             }
         }
+
+        return found;
+    }
+
+    // Many: the first item of among per source and name, so a selection of every item of a
+    // large folder is matched in one pass rather than one search per record.
+    std::unordered_map<const ContentSource*, std::unordered_map<juce::String, ContentItem::Ptr>> byName;
+
+    for (const auto& item : among)
+        if (item != nullptr)
+            byName[item->source].emplace (item->name, item);
+
+    for (const auto& record : selected)
+    {
+        const auto source = byName.find (record.source);
+
+        if (source == byName.end())
+            continue;
+
+        const auto item = source->second.find (record.name);
+
+        if (item != source->second.end())
+            found.add (item->second);
     }
 
     return found;

@@ -229,6 +229,11 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         }
     };
     sourcesManager.onRewriteRequested = [this] (ContentSource* source) { rewriteSource (source); };
+    sourcesManager.onSaveFailed = [this] (const juce::String& message)
+    {
+        if (messageAlert == nullptr)
+            messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save", message));
+    };
 
     filtersEditor.onDesignChanged = [this]
     {
@@ -269,6 +274,11 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
     resultsList.attachDeleteButton (itemInfo.deleteButton);
 
     itemInfo.onModeChanged = [this] { editModeChanged(); };
+    itemInfo.onSaveFailed = [this] (const juce::String& message)
+    {
+        if (messageAlert == nullptr)
+            messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save", message));
+    };
     installPanelCallbacks (itemInfo.tagsEditor, true);
     installPanelCallbacks (filtersEditor.panel, false);
     designUpdate.callback = [this] { applyPendingDesign(); };
@@ -468,7 +478,11 @@ void ContentBrowser::applyPendingDesign()
     if (! filtersEditor.designFilter.equals (design))
     {
         filtersEditor.designFilter = design;
-        filtersEditor.saveUserFilter();
+        juce::String whyNot;
+
+        // One message for a run of failed saves: the alert stays until the user closes it.
+        if (! filtersEditor.saveUserFilter (&whyNot) && messageAlert == nullptr)
+            messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save Filters", whyNot));
         filtersEditor.setState (filtersEditor.stateFilter.restrictedCopy (filtersEditor.designFilter));
         filtersEditor.applySelectionToPanel();
         filtersEditor.applyGroupFlagsToPanel();

@@ -5,6 +5,8 @@
 #include "frame/BasePlugin.h"
 #include "parameters/SafeFiles.h"
 
+#include <unordered_map>
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
 #endif
@@ -279,11 +281,22 @@ void ContentBrowser::importCompleted()
     {
         if (auto* target = getTarget())
         {
+            // One pass over the target's items; each name takes the first item that equals
+            // it ignoring case, as findItem would.
+            std::unordered_map<juce::String, ContentItem::Ptr> byName;
+
+            for (const auto& item : target->getItems())
+                byName.emplace (item->name.toUpperCase(), item);
+
             juce::Array<ContentItem::Ptr> items;
 
             for (const auto& n : importedNames)
-                if (auto item = target->findItem (n))
-                    items.add (item);
+            {
+                const auto found = byName.find (n.toUpperCase());
+
+                if (n.isNotEmpty() && found != byName.end())
+                    items.add (found->second);
+            }
 
             resultsList.selectItems (items);
         }

@@ -91,14 +91,14 @@ void FilterComp::layoutGroups()
 
 juce::StringArray FilterComp::collectTagsInState (int state) const
 {
-    juce::StringArray tags;
+    DistinctStrings tags;
 
     for (auto* row : rows)
         for (auto* chip : row->chips)
             if (chip->state == state)
-                tags.addIfNotAlreadyThere (chip->getButtonText());
+                tags.add (chip->getButtonText());
 
-    return tags;
+    return tags.getArray();
 }
 
 juce::PopupMenu FilterComp::createTagMenu (const juce::String& tag)

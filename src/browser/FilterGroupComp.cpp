@@ -323,6 +323,9 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
                                    const juce::StringArray& partial, const juce::StringArray& locked,
                                    const juce::StringArray& initialSelected, const juce::StringArray& initialPartial)
 {
+    const DistinctStrings partialSet (partial), selectedSet (selected), lockedSet (locked),
+                          initialPartialSet (initialPartial), initialSelectedSet (initialSelected);
+
     for (auto* chip : chips)
     {
         if (chip->showIcons != icons)
@@ -335,8 +338,8 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
         chip->setEnabled (enabled);
 
         const auto tag = chip->getButtonText();
-        const int state = partial.contains (tag) ? 0 : (selected.contains (tag) ? 1 : 2);
-        const int initial = initialPartial.contains (tag) ? 0 : (initialSelected.contains (tag) ? 1 : 2);
+        const int state = partialSet.contains (tag) ? 0 : (selectedSet.contains (tag) ? 1 : 2);
+        const int initial = initialPartialSet.contains (tag) ? 0 : (initialSelectedSet.contains (tag) ? 1 : 2);
 
         if (state != chip->state)
         {
@@ -347,7 +350,7 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
             chip->repaint();
         }
 
-        chip->locked = locked.contains (tag);
+        chip->locked = lockedSet.contains (tag);
         chip->updateIcons();
         chip->repaint();
     }

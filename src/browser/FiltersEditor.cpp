@@ -2,6 +2,7 @@
 #include "parameters/SharedIdentifiers.h"
 #include "content/ContentFiles.h"
 #include "parameters/BoundedXml.h"
+#include "parameters/CheckedWriter.h"
 
 FiltersEditor::FiltersEditor (const juce::File& file) : userFilterFile (file)
 {
@@ -47,7 +48,7 @@ void FiltersEditor::rebuildDesign()
     applyGroupFlagsToPanel();
 }
 
-void FiltersEditor::saveUserFilter()
+bool FiltersEditor::saveUserFilter (juce::String* whyNot)
 {
     userFilter = designFilter;
     userFilter.removeTags (factoryFilter.getAllTags());
@@ -55,11 +56,19 @@ void FiltersEditor::saveUserFilter()
     userFilter.removeGroupsNamed ({ juce::String() });
 
     if (userFilterFile == juce::File())
-        return;
+        return true;
 
-    // A failed write is not reported: the design stays in memory for this session.
-    if (userFilterFile.getParentDirectory().createDirectory().wasOk())
-        userFilterFile.replaceWithText (userFilter.toXmlText());
+    juce::String reason;
+
+    if (! userFilterFile.getParentDirectory().createDirectory().wasOk())
+        reason = "The folder could not be created.";
+    else if (ContentFiles::replaceWithTextAtomically (userFilterFile, userFilter.toXmlText(), &reason))
+        return true;
+
+    if (whyNot != nullptr)
+        *whyNot = CheckedWriter::describeFailure (userFilterFile, reason);
+
+    return false;
 }
 
 void FiltersEditor::setState (TagFilter filter)

@@ -24,7 +24,9 @@ public:
     bool active = true;
 
     void rebuildDesign();
-    void saveUserFilter();
+    // Writes "User.filter". On failure the file keeps its previous content, the design stays
+    // in memory for this session and whyNot, when given, holds what to tell the user.
+    bool saveUserFilter (juce::String* whyNot = nullptr);
     void setState (TagFilter filter);
     void applyGroupFlagsToPanel();
     void applySelectionToPanel();

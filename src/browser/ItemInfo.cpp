@@ -313,31 +313,28 @@ void ItemInfo::loadTagState()
     allTaggable = true;
     commonTags = hasCurrent() ? selection.current.metadata.tags : juce::StringArray();
     itemTags.clearQuick();
-    juce::StringArray all;
+    DistinctStrings all;
 
     for (const auto& record : selection.selected)
     {
         anyReadOnly = anyReadOnly || (record.source != nullptr && record.source->readOnly);
         allTaggable = allTaggable && (record.source != nullptr && record.source->taggingEnabled);
         intersectStrings (commonTags, record.metadata.tags);
-
-        for (const auto& t : record.metadata.tags)
-            all.addIfNotAlreadyThere (t);
-
+        all.addAll (record.metadata.tags);
         itemTags.add (record.metadata.tags);
     }
 
     partialTags.clearQuick();
+    const DistinctStrings common (commonTags);
 
-    for (const auto& t : all)
-        if (! commonTags.contains (t))
+    for (const auto& t : all.getArray())
+        if (! common.contains (t))
             partialTags.add (t);
 
     lockedTags.clearQuick();
 
     if (anyReadOnly)
-        for (const auto& t : factoryFilter.getAllTags())
-            lockedTags.addIfNotAlreadyThere (t);
+        lockedTags = factoryFilter.getAllTags();
 
     updateTagView();
     tagsEditor.setSelection (mode == 1, mode == 1, commonTags, partialTags, lockedTags);
@@ -442,18 +439,21 @@ void ItemInfo::scrollBlockIntoView (juce::Component& header, juce::Component& ed
 
 void ItemInfo::commitTags()
 {
-    juce::StringArray added, keep;
+    juce::StringArray added;
+    DistinctStrings keep;
+    const DistinctStrings locked (lockedTags);
 
     for (const auto& t : tagsEditor.collectTagsInState (1))
     {
-        if (lockedTags.contains (t))
+        if (locked.contains (t))
             keep.add (t);
         else
             added.add (t);
     }
 
-    for (const auto& t : tagsEditor.collectTagsInState (0))
-        keep.addIfNotAlreadyThere (t);
+    keep.addAll (tagsEditor.collectTagsInState (0));
+
+    int failed = 0;
 
     for (int i = 0; i < selection.selected.size(); ++i)
     {
@@ -468,8 +468,11 @@ void ItemInfo::commitTags()
             if (keep.contains (t))
                 tags.add (t);
 
+        DistinctStrings carried (tags);
+
         for (const auto& t : added)
-            tags.addIfNotAlreadyThere (t);
+            if (carried.add (t))
+                tags.add (t);
 
         if (auto item = record.source->findItemExactly (record.name))
         {
@@ -481,20 +484,35 @@ void ItemInfo::commitTags()
                 if (isSameItem (record, selection.current))
                     selection.current.metadata.tags = tags;
             }
+            else
+            {
+                ++failed;
+            }
         }
     }
 
     leaveMode();
+    reportFailedWrites (failed, "tags");
+}
+
+void ItemInfo::reportFailedWrites (int failed, const juce::String& what)
+{
+    if (failed > 0 && onSaveFailed)
+        onSaveFailed ("The " + what + " could not be saved for " + (failed == 1 ? juce::String ("one item") : juce::String (failed) + " items")
+                      + ". The files keep what they held.");
 }
 
 namespace
 {
 // Writes one metadata text to every selected item whose source takes it; the item, the
-// selection's record and the current record follow what was written.
-void commitToSelected (BrowserSelection& selection, bool hasCurrent, const juce::String& text,
-                       bool (ContentSource::*write) (const juce::String&, const juce::String&),
-                       juce::String ItemMetadata::*field)
+// selection's record and the current record follow what was written. Returns how many
+// writes failed (the current record then keeps its text).
+int commitToSelected (BrowserSelection& selection, bool hasCurrent, const juce::String& text,
+                      bool (ContentSource::*write) (const juce::String&, const juce::String&),
+                      juce::String ItemMetadata::*field)
 {
+    int failed = 0;
+
     for (auto& record : selection.selected)
     {
         if (record.source == nullptr || record.source->readOnly)
@@ -502,16 +520,25 @@ void commitToSelected (BrowserSelection& selection, bool hasCurrent, const juce:
 
         auto item = record.source->findItem (record.name);
 
-        if (item != nullptr && (record.source->*write) (record.name, text))
+        if (item == nullptr)
+            continue;
+
+        if ((record.source->*write) (record.name, text))
         {
             record.source->scheduleRefresh();
             item->metadata.*field = text;
             record.metadata.*field = text;
         }
+        else
+        {
+            ++failed;
+        }
     }
 
-    if (hasCurrent)
+    if (hasCurrent && failed == 0)
         selection.current.metadata.*field = text;
+
+    return failed;
 }
 } // namespace
 
@@ -519,20 +546,24 @@ void ItemInfo::commitAuthor()
 {
     const auto text = authorEditor.getText().trim();
 
-    if (text != savedAuthor)
-        commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemAuthor, &ItemMetadata::author);
+    const int failed = text != savedAuthor
+                           ? commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemAuthor, &ItemMetadata::author)
+                           : 0;
 
     leaveMode();
+    reportFailedWrites (failed, "author");
 }
 
 void ItemInfo::commitDescription()
 {
     const auto text = descriptionEditor.getText();
 
-    if (text != savedDescription)
-        commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemDescription, &ItemMetadata::desc);
+    const int failed = text != savedDescription
+                           ? commitToSelected (selection, hasCurrent(), text, &ContentSource::writeItemDescription, &ItemMetadata::desc)
+                           : 0;
 
     leaveMode();
+    reportFailedWrites (failed, "description");
 }
 
 void ItemInfo::showTagsMenu()

@@ -65,6 +65,8 @@ public:
     ~ItemInfo() override;
 
     std::function<void()> onModeChanged;
+    // Called with what to tell the user when an edit could not be written to some item.
+    std::function<void (const juce::String&)> onSaveFailed;
     ContentBrowser* browser;
     BrowserSelection selection;
     juce::Array<juce::StringArray> itemTags;
@@ -108,6 +110,7 @@ public:
     void showTagsMenu();
     void scrollBlockIntoView (juce::Component& header, juce::Component& editor);
     void leaveMode();
+    void reportFailedWrites (int failed, const juce::String& what);
 
     void resized() override;
     void lookAndFeelChanged() override;

@@ -5,6 +5,8 @@
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/ScaledGUI.h"
 
+#include <unordered_set>
+
 namespace
 {
 bool sourceKeepsMarks (const ContentItem* item)
@@ -481,8 +483,13 @@ void ResultsList::selectItems (const juce::Array<ItemPtr>& items)
 {
     clearSelection();
 
+    std::unordered_set<const ContentItem*> listed, taken;
+
+    for (const auto& r : results)
+        listed.insert (r.get());
+
     for (const auto& item : items)
-        if (item != nullptr && results.contains (item) && ! selected.contains (item))
+        if (item != nullptr && listed.count (item.get()) != 0 && taken.insert (item.get()).second)
             selected.add (item);
 
     current = selected.isEmpty() ? nullptr : selected.getLast();

@@ -35,21 +35,18 @@ juce::Array<ContentItem::Ptr> collectItems (const juce::Array<ContentSource*>& s
 
 juce::StringArray collectTags (const juce::Array<ContentSource*>& sources)
 {
-    juce::StringArray tags;
+    DistinctStrings tags;
 
     for (auto* source : sources)
     {
         if (source == nullptr)
             continue;
 
-        for (const auto& t : source->allTags)
-            tags.addIfNotAlreadyThere (t);
-
-        for (const auto& t : source->userTags)
-            tags.addIfNotAlreadyThere (t);
+        tags.addAll (source->allTags);
+        tags.addAll (source->userTags);
     }
 
-    return tags;
+    return tags.getArray();
 }
 
 bool makeRefreshDesign (const TagFilter& factoryDesign, const TagFilter& userFilter,
@@ -58,9 +55,7 @@ bool makeRefreshDesign (const TagFilter& factoryDesign, const TagFilter& userFil
     auto base = factoryDesign;
     base.addGroups (userFilter);
 
-    juce::StringArray distinctSourceTags;
-    for (const auto& t : sourceTags)
-        distinctSourceTags.addIfNotAlreadyThere (t);
+    const auto distinctSourceTags = DistinctStrings (sourceTags).getArray();
 
     const int covered = intersectStrings (base.getAllTags(), distinctSourceTags, true).size();
     const int count = distinctSourceTags.size();
@@ -171,13 +166,13 @@ int retagItems (const juce::Array<ContentSource*>& sources, const juce::String& 
 
 juce::StringArray tagsOfTypedText (const juce::String& text)
 {
-    juce::StringArray tags;
+    DistinctStrings tags;
 
     for (const auto& t : parseTagList (text))
         if (t.isNotEmpty())
-            tags.addIfNotAlreadyThere (t);
+            tags.add (t);
 
-    return tags;
+    return tags.getArray();
 }
 
 juce::StringArray addTypedTagsToSelection (juce::StringArray& selectedTags, const juce::String& typedText)

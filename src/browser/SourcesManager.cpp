@@ -2,6 +2,7 @@
 #include "parameters/SharedIdentifiers.h"
 #include "browser/BrowserIcons.h"
 #include "browser/BrowserWidgets.h"
+#include "browser/ResultsRefresh.h"
 
 SourcesManager::Item::Item (SourcesManager* m, ContentSource* s) : TextButtonWithIcon (s != nullptr ? s->name : juce::String()),
                                                                   manager (m), source (s)
@@ -121,7 +122,10 @@ SourcesManager::~SourcesManager()
 
     // The sources outlive the browser: they must not report to it any more.
     for (auto* s : sources)
+    {
         s->onRefreshed = nullptr;
+        s->onSaveFailed = nullptr;
+    }
 }
 
 bool SourcesManager::addSource (ContentSource* source)
@@ -132,6 +136,17 @@ bool SourcesManager::addSource (ContentSource* source)
     sources.add (source);
     source->refresh (false);
     source->onRefreshed = [this] { changeNotification.triggerAsyncUpdate(); };
+
+    // A deferred save may run on a content operation's thread: the user is told on the
+    // message thread.
+    source->onSaveFailed = [safe = juce::Component::SafePointer<SourcesManager> (this)] (const juce::String& message)
+    {
+        juce::MessageManager::callAsync ([safe, message]
+        {
+            if (safe != nullptr && safe->onSaveFailed)
+                safe->onSaveFailed (message);
+        });
+    };
 
     if (! source->readOnly && target == nullptr)
         target = source;
@@ -191,18 +206,7 @@ void SourcesManager::layoutRows()
 
 juce::StringArray SourcesManager::collectTags() const
 {
-    juce::StringArray tags;
-
-    for (auto* s : sources)
-    {
-        for (const auto& t : s->allTags)
-            tags.addIfNotAlreadyThere (t);
-
-        for (const auto& t : s->userTags)
-            tags.addIfNotAlreadyThere (t);
-    }
-
-    return tags;
+    return ResultsRefresh::collectTags (sources);
 }
 
 juce::ValueTree SourcesManager::writeSources() const

@@ -55,6 +55,8 @@ public:
     std::function<void()> onSourcesChanged;
     std::function<void (ContentSource*)> onRemoveRequested;
     std::function<void (ContentSource*)> onRewriteRequested;
+    // What to tell the user when a source's tag or favourites file could not be saved.
+    std::function<void (const juce::String&)> onSaveFailed;
     // Whether the hidden developer mode is on (Rewrite is offered only then).
     std::function<bool()> isDeveloperMode;
 

@@ -7,10 +7,31 @@
 
 namespace
 {
-void addUnique (juce::StringArray& list, const juce::String& s)
+// The texts of list, without repeats, in first-seen order.
+juce::StringArray withoutRepeats (const juce::StringArray& list)
 {
-    if (! list.contains (s))
-        list.add (s);
+    return DistinctStrings (list).getArray();
+}
+
+// The tags of every group, for constant-time lookups.
+DistinctStrings tagsOf (const std::vector<TagGroup>& groups)
+{
+    DistinctStrings all;
+
+    for (const auto& g : groups)
+        all.addAll (g.tags);
+
+    return all;
+}
+
+// Appends to list each of tags it does not hold yet.
+void addAllUnique (juce::StringArray& list, const juce::StringArray& tags)
+{
+    DistinctStrings merged (list);
+
+    for (const auto& t : tags)
+        if (merged.add (t))
+            list.add (t);
 }
 } // namespace
 
@@ -33,7 +54,7 @@ void TagFilter::addGroup (const TagGroup& group)
     if (findGroup (group.name) != nullptr)
         return;
 
-    const auto existing = getAllTags();
+    const auto existing = tagsOf (groups);
 
     for (const auto& t : group.tags)
         if (existing.contains (t))
@@ -43,8 +64,7 @@ void TagFilter::addGroup (const TagGroup& group)
     TagGroup g;
     g.name = group.name;
     g.all = group.all;
-    for (const auto& t : group.tags)
-        addUnique (g.tags, t);
+    g.tags = withoutRepeats (group.tags);
 
     if (! groups.empty() && groups.back().name.isEmpty())
         groups.insert (groups.end() - 1, g);
@@ -61,9 +81,23 @@ void TagFilter::addGroups (const TagFilter& other)
 {
     // A copy: other may be this filter.
     const auto toAdd = other.groups;
+    auto existing = tagsOf (groups);
 
-    for (const auto& g : toAdd)
-        addGroup (g);
+    // addGroup's rules, with the tags held so far kept in one set.
+    for (const auto& group : toAdd)
+    {
+        if (findGroup (group.name) != nullptr
+            || std::any_of (group.tags.begin(), group.tags.end(), [&] (const juce::String& t) { return existing.contains (t); }))
+            continue;
+
+        TagGroup g { group.name, withoutRepeats (group.tags), group.all };
+        existing.addAll (g.tags);
+
+        if (! groups.empty() && groups.back().name.isEmpty())
+            groups.insert (groups.end() - 1, std::move (g));
+        else
+            groups.push_back (std::move (g));
+    }
 }
 
 bool TagFilter::addTagsToGroup (const juce::StringArray& tags, const juce::String& groupName)
@@ -75,9 +109,7 @@ bool TagFilter::addTagsToGroup (const juce::StringArray& tags, const juce::Strin
     {
         if (g.name == groupName)
         {
-            for (const auto& t : tags)
-                addUnique (g.tags, t);
-
+            addAllUnique (g.tags, tags);
             return true;
         }
     }
@@ -88,12 +120,12 @@ bool TagFilter::addTagsToGroup (const juce::StringArray& tags, const juce::Strin
 
 bool TagFilter::assignNewTags (const juce::StringArray& tags, const juce::String& groupName)
 {
-    const auto existing = getAllTags();
+    auto known = tagsOf (groups);
     juce::StringArray newTags;
 
     for (const auto& t : tags)
-        if (! existing.contains (t))
-            addUnique (newTags, t);
+        if (known.add (t))
+            newTags.add (t);
 
     if (newTags.isEmpty())
         return false;
@@ -102,9 +134,7 @@ bool TagFilter::assignNewTags (const juce::StringArray& tags, const juce::String
     {
         if (g.name == groupName)
         {
-            for (const auto& t : newTags)
-                addUnique (g.tags, t);
-
+            addAllUnique (g.tags, newTags);
             return true;
         }
     }
@@ -142,13 +172,7 @@ juce::StringArray TagFilter::getGroupNames() const
 
 juce::StringArray TagFilter::getAllTags() const
 {
-    juce::StringArray tags;
-
-    for (const auto& g : groups)
-        for (const auto& t : g.tags)
-            addUnique (tags, t);
-
-    return tags;
+    return tagsOf (groups).getArray();
 }
 
 void TagFilter::removeEmptyGroups()
@@ -159,19 +183,21 @@ void TagFilter::removeEmptyGroups()
 
 void TagFilter::keepOnlyTags (const juce::StringArray& list, bool removeEmpty)
 {
+    const DistinctStrings wanted (list);
+
     for (auto& g : groups)
     {
         if (g.tags.isEmpty())
             continue;
 
-        juce::StringArray kept;
+        DistinctStrings kept;
 
         if (! list.isEmpty())
             for (const auto& t : g.tags)
-                if (list.contains (t))
-                    addUnique (kept, t);
+                if (wanted.contains (t))
+                    kept.add (t);
 
-        g.tags = kept;
+        g.tags = kept.getArray();
     }
 
     if (removeEmpty)
@@ -190,12 +216,14 @@ void TagFilter::removeTags (const juce::StringArray& list)
     if (list.isEmpty())
         return;
 
+    const DistinctStrings removed (list);
+
     for (auto& g : groups)
     {
         juce::StringArray kept;
 
         for (const auto& t : g.tags)
-            if (! list.contains (t))
+            if (! removed.contains (t))
                 kept.add (t);
 
         g.tags = kept;
@@ -354,6 +382,11 @@ juce::Array<TagCondition> TagFilter::toConditions() const
 
 bool TagFilter::matches (const juce::StringArray& itemTags) const
 {
+    // A short list is searched directly; a long one once put into a set.
+    const bool longList = itemTags.size() > 16;
+    const DistinctStrings carriedSet (longList ? itemTags : juce::StringArray());
+    const auto carries = [&] (const juce::String& t) { return longList ? carriedSet.contains (t) : itemTags.contains (t); };
+
     for (const auto& g : groups)
     {
         if (g.tags.isEmpty())
@@ -362,7 +395,7 @@ bool TagFilter::matches (const juce::StringArray& itemTags) const
         int found = 0;
 
         for (const auto& t : g.tags)
-            if (itemTags.contains (t))
+            if (carries (t))
                 ++found;
 
         if (g.all == 1 ? found != g.tags.size() : found == 0)
@@ -383,13 +416,14 @@ void intersectStrings (juce::StringArray& a, const juce::StringArray& b)
         return;
     }
 
-    juce::StringArray kept;
+    const DistinctStrings inB (b);
+    DistinctStrings kept;
 
     for (const auto& s : a)
-        if (b.contains (s))
-            addUnique (kept, s);
+        if (inB.contains (s))
+            kept.add (s);
 
-    a = kept;
+    a = kept.getArray();
 }
 
 juce::StringArray intersectStrings (const juce::StringArray& a, const juce::StringArray& b, bool)

@@ -1,7 +1,6 @@
 #include "content/ContentFiles.h"
 #include "parameters/BoundedXml.h"
-
-#include <cstdio>
+#include "parameters/CheckedWriter.h"
 
 namespace ContentFiles
 {
@@ -55,59 +54,14 @@ juce::String toText (const juce::XmlElement& element)
     return element.toString (format);
 }
 
-bool replaceWithDataAtomically (const juce::File& target, const void* data, size_t numBytes)
+bool replaceWithDataAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String* whyNot)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-        return false;
-
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return false;
-
-    // A random name, so that two instances writing the same file never share a temporary one.
-    auto temp = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 12) + ".tmp");
-
-    if (temp.exists())
-        return false;
-
-    {
-        juce::FileOutputStream out (temp);
-
-        if (! out.openedOk())
-            return false;
-
-        // An empty item is an empty file: nothing is written (its data may be null).
-        if (numBytes > 0 && ! out.write (data, numBytes))
-        {
-            out.flush();
-            temp.deleteFile();
-            return false;
-        }
-
-        out.flush();
-
-        if (out.getStatus().failed())
-        {
-            temp.deleteFile();
-            return false;
-        }
-    }
-
-    // rename() replaces an existing target in one step.
-    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        temp.deleteFile();
-        return false;
-    }
-
-    return true;
+    return CheckedWriter::replaceWithData (target, data, numBytes, whyNot);
 }
 
-bool replaceWithTextAtomically (const juce::File& target, const juce::String& text)
+bool replaceWithTextAtomically (const juce::File& target, const juce::String& text, juce::String* whyNot)
 {
-    const auto* utf8 = text.toRawUTF8();
-    return replaceWithDataAtomically (target, utf8, text.getNumBytesAsUTF8());
+    return CheckedWriter::replaceWithText (target, text, whyNot);
 }
 
 juce::String nameFromPath (const juce::String& path)

@@ -33,13 +33,14 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, bool out
 // The writer settings of every content file: JUCE's default header, line wrap 60, CR LF.
 juce::String toText (const juce::XmlElement& element);
 
-// Writes the text into a new file beside the target, then renames it over
-// the target, so readers see either the old or the new file, never a torn one.
-// On failure the target keeps its previous content.
-bool replaceWithTextAtomically (const juce::File& target, const juce::String& text);
+// Writes the text through CheckedWriter: into a new file beside the target, checked,
+// synced and renamed over the target, so readers see either the old or the new file,
+// never a torn one. On failure the target keeps its previous content and whyNot, when
+// given, says why.
+bool replaceWithTextAtomically (const juce::File& target, const juce::String& text, juce::String* whyNot = nullptr);
 
 // Same for binary content.
-bool replaceWithDataAtomically (const juce::File& target, const void* data, size_t numBytes);
+bool replaceWithDataAtomically (const juce::File& target, const void* data, size_t numBytes, juce::String* whyNot = nullptr);
 
 // The text between the last "\" or "/" and the last "." when that dot comes after it,
 // otherwise all text after the last separator.

@@ -3,6 +3,7 @@
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/CheckedWriter.h"
 
 namespace
 {
@@ -17,17 +18,12 @@ juce::StringArray sortedNaturally (juce::StringArray names)
 void keepUnreadableFile (const juce::File& file)
 {
     // Copied from the opened file, and only from a regular one: a pipe would never end.
-    auto in = SafeFiles::openRegular (file);
+    juce::MemoryBlock data;
 
-    if (in == nullptr)
+    if (! SafeFiles::readRegular (file, data, ContentFiles::maxItemBytes))
         return;
 
-    const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable");
-    copy.deleteFile();
-    juce::FileOutputStream out (copy);
-
-    if (out.openedOk())
-        out.writeFromInputStream (*in, -1);
+    ContentFiles::replaceWithDataAtomically (file.getSiblingFile (file.getFileName() + ".unreadable"), data.getData(), data.getSize());
 }
 } // namespace
 
@@ -67,11 +63,15 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     }
 
     if (! itemNames.isEmpty())
+    {
+        const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+
         for (auto it = tagsByName.begin(); it != tagsByName.end();)
-            it = itemNames.contains (it->first) ? std::next (it) : tagsByName.erase (it);
+            it = listed.count (it->first) != 0 ? std::next (it) : tagsByName.erase (it);
+    }
 }
 
-bool ContentSource::UserTagging::save()
+bool ContentSource::UserTagging::save (juce::String* whyNot)
 {
     if (! owner.taggingEnabled || file == juce::File())
         return false;
@@ -85,14 +85,20 @@ bool ContentSource::UserTagging::save()
         for (const auto& [n, t] : tagsByName)
             names.add (n);
 
-        for (const auto& n : sortedNaturally (names))
+        const auto sorted = sortedNaturally (names);
+
+        // Last to first: prepending takes constant time, each append walks the list.
+        for (int i = sorted.size(); --i >= 0;)
         {
-            auto* item = root.createNewChildElement ("item");
+            const auto& n = sorted[i];
+            auto* item = new juce::XmlElement ("item");
             item->setAttribute ("name", n);
             Preset::writeTagAttributes (*item, tagsByName[n]);
 
             if (! item->hasAttribute ("tags"))
                 item->setAttribute ("tags", juce::String());
+
+            root.prependChildElement (item);
         }
 
         if (fileWasUnreadable)
@@ -103,7 +109,7 @@ bool ContentSource::UserTagging::save()
     }
 
     file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root));
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root), whyNot);
 }
 
 juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) const
@@ -144,7 +150,10 @@ juce::StringArray ContentSource::UserTagging::getNames() const
 
 void ContentSource::UserTagging::handleAsyncUpdate()
 {
-    save();
+    juce::String whyNot;
+
+    if (! save (&whyNot) && whyNot.isNotEmpty())
+        owner.reportFailedSave (file, whyNot);
 }
 
 //==============================================================================
@@ -165,7 +174,7 @@ ContentSource::UserAttributes::~UserAttributes()
 bool ContentSource::UserAttributes::contains (const juce::String& itemName) const
 {
     const juce::ScopedLock sl (lock);
-    return members.contains (itemName);
+    return members.count (itemName) != 0;
 }
 
 bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
@@ -173,12 +182,10 @@ bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
     bool nowMember;
     {
         const juce::ScopedLock sl (lock);
-        nowMember = ! members.contains (itemName);
+        nowMember = members.insert (itemName).second;
 
-        if (nowMember)
-            members.add (itemName);
-        else
-            members.removeString (itemName);
+        if (! nowMember)
+            members.erase (itemName);
     }
     schedule();
     return nowMember;
@@ -190,9 +197,9 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
         const juce::ScopedLock sl (lock);
 
         if (on)
-            members.addIfNotAlreadyThere (itemName);
+            members.insert (itemName);
         else
-            members.removeString (itemName);
+            members.erase (itemName);
     }
     schedule();
     return on;
@@ -201,7 +208,7 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
 void ContentSource::UserAttributes::remove (const juce::String& itemName)
 {
     const juce::ScopedLock sl (lock);
-    members.removeString (itemName);
+    members.erase (itemName);
 }
 
 void ContentSource::UserAttributes::rename (const juce::String& oldName, const juce::String& newName)
@@ -212,11 +219,10 @@ void ContentSource::UserAttributes::rename (const juce::String& oldName, const j
     {
         const juce::ScopedLock sl (lock);
 
-        if (! members.contains (oldName))
+        if (members.erase (oldName) == 0)
             return;
 
-        members.removeString (oldName);
-        members.addIfNotAlreadyThere (newName);
+        members.insert (newName);
     }
     schedule();
 }
@@ -226,17 +232,23 @@ void ContentSource::UserAttributes::prune (const juce::StringArray& itemNames)
     if (! owner.favouritesEnabled)
         return;
 
+    const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
     const juce::ScopedLock sl (lock);
 
-    for (int i = members.size(); --i >= 0;)
-        if (! itemNames.contains (members[i]))
-            members.remove (i);
+    for (auto it = members.begin(); it != members.end();)
+        it = listed.count (*it) != 0 ? std::next (it) : members.erase (it);
 }
 
 juce::StringArray ContentSource::UserAttributes::getMembers() const
 {
     const juce::ScopedLock sl (lock);
-    return sortedNaturally (members);
+    juce::StringArray names;
+    names.ensureStorageAllocated ((int) members.size());
+
+    for (const auto& m : members)
+        names.add (m);
+
+    return sortedNaturally (names);
 }
 
 void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames)
@@ -251,7 +263,7 @@ void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const
         if (tree.hasType (SharedIdentifiers::userAttributesType()))
             for (const auto& child : tree)
                 if (child.hasType ("item"))
-                    members.addIfNotAlreadyThere (child.getProperty ("name").toString());
+                    members.insert (child.getProperty ("name").toString());
     }
 
     if (! itemNames.isEmpty())
@@ -295,7 +307,7 @@ juce::ValueTree ContentSource::UserAttributes::writeTo() const
     return tree;
 }
 
-bool ContentSource::UserAttributes::saveToFile()
+bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
 {
     if (! owner.favouritesEnabled || file == juce::File())
         return false;
@@ -312,13 +324,15 @@ bool ContentSource::UserAttributes::saveToFile()
     }
 
     file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml));
+    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml), whyNot);
 }
 
 void ContentSource::UserAttributes::handleAsyncUpdate()
 {
-    if (file != juce::File())
-        saveToFile();
+    juce::String whyNot;
+
+    if (file != juce::File() && ! saveToFile (&whyNot) && whyNot.isNotEmpty())
+        owner.reportFailedSave (file, whyNot);
 
     if (onChanged)
         onChanged();
@@ -497,28 +511,40 @@ void ContentSource::refresh (bool force)
 
     {
         const juce::ScopedLock sl (itemLock);
-        allTags.clear();
+        DistinctStrings itemTags;
 
         for (const auto& r : items)
-            for (const auto& t : (readOnly ? r->ownTags : r->metadata.tags))
-                allTags.addIfNotAlreadyThere (t);
+            itemTags.addAll (readOnly ? r->ownTags : r->metadata.tags);
+
+        allTags = itemTags.getArray();
 
         if (readOnly && taggingEnabled)
         {
-            userTags.clear();
+            DistinctStrings added;
 
             for (auto& r : items)
             {
                 auto tags = r->ownTags;
+                const auto extra = tagging.getTags (r->name);
 
-                for (const auto& t : tagging.getTags (r->name))
+                if (! extra.isEmpty())
                 {
-                    tags.addIfNotAlreadyThere (t);
-                    userTags.addIfNotAlreadyThere (t);
+                    // The item's own tags keep their order and repeats; each user tag follows once.
+                    std::unordered_set<juce::String> carried (tags.begin(), tags.end());
+
+                    for (const auto& t : extra)
+                    {
+                        if (carried.insert (t).second)
+                            tags.add (t);
+
+                        added.add (t);
+                    }
                 }
 
                 r->metadata.tags = tags;
             }
+
+            userTags = added.getArray();
         }
 
         for (auto& r : items)
@@ -529,6 +555,12 @@ void ContentSource::refresh (bool force)
 
     if (onRefreshed)
         onRefreshed();
+}
+
+void ContentSource::reportFailedSave (const juce::File& file, const juce::String& whyNot)
+{
+    if (onSaveFailed)
+        onSaveFailed (CheckedWriter::describeFailure (file, whyNot));
 }
 
 void ContentSource::updatePinnedFlags()
@@ -629,11 +661,14 @@ juce::String ContentSource::makeUniqueName (const juce::String& base, const juce
     if (! taken.contains (base))
         return base;
 
+    // Many copies of one name: the names are looked up in a set, not searched once per number.
+    const std::unordered_set<juce::String> names (taken.begin(), taken.end());
+
     for (int n = 1;; ++n)
     {
         const auto candidate = base + " (" + juce::String (n) + ")";
 
-        if (! taken.contains (candidate))
+        if (names.count (candidate) == 0)
             return candidate;
     }
 }
@@ -676,12 +711,13 @@ bool ContentSource::setItemTags (const juce::String& itemName, const juce::Strin
 
     if (readOnly)
     {
-        const auto packageTags = getPackageTags();
+        const DistinctStrings packageTags (getPackageTags());
+        DistinctStrings distinct;
         juce::StringArray own;
 
         for (const auto& t : tags)
-            if (! packageTags.contains (t))
-                own.addIfNotAlreadyThere (t);
+            if (! packageTags.contains (t) && distinct.add (t))
+                own.add (t);
 
         if (own.isEmpty())
             tagging.removeTags (itemName);

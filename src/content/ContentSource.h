@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_set>
 
 // A tag condition of a search: mode 1 needs every tag, any other mode at least one.
 struct TagCondition
@@ -34,7 +35,8 @@ public:
         const juce::File& getFile() const noexcept { return file; }
 
         void load (const juce::StringArray& itemNames);
-        bool save();
+        // False when tagging is off or the write failed (whyNot, when given, then says why).
+        bool save (juce::String* whyNot = nullptr);
 
         juce::StringArray getTags (const juce::String& name) const;
         void setTags (const juce::String& name, const juce::StringArray& tags);
@@ -77,7 +79,8 @@ public:
         void readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames);
         void loadFromFile (const juce::StringArray& itemNames);
         juce::ValueTree writeTo() const;
-        bool saveToFile();
+        // False when favourites are off, there is no file, or the write failed (whyNot says why).
+        bool saveToFile (juce::String* whyNot = nullptr);
 
         void flushPendingUpdate() { handleUpdateNowIfNeeded(); }
 
@@ -88,7 +91,7 @@ public:
         ContentSource& owner;
         juce::String name;
         juce::File file;
-        juce::StringArray members;
+        std::unordered_set<juce::String> members;
         bool fileWasUnreadable = false;
         mutable juce::CriticalSection lock;
     };
@@ -127,6 +130,7 @@ public:
     // source goes (any thread; waits for a refresh running on the message thread).
     void stopScheduledRefresh()                               { refresher.stop(); }
     void updatePinnedFlags();
+    void reportFailedSave (const juce::File& file, const juce::String& whyNot);
 
     juce::Array<ContentItem::Ptr> searchItems (const juce::Array<TagCondition>& groups, const juce::String& text,
                                                bool favouritesOnly, bool pinnedOnly) const;
@@ -151,6 +155,9 @@ public:
 
     //==============================================================================
     std::function<void()> onRefreshed;
+    // Called with what to tell the user when a deferred save of the tag or favourites file
+    // failed (on the thread that ran the save; the file keeps what it held).
+    std::function<void (const juce::String&)> onSaveFailed;
     ContentHost* const owner;
     juce::StringArray allTags;
     juce::StringArray userTags;

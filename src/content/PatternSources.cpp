@@ -55,8 +55,15 @@ ContentItem::Ptr UserPatterns::createItem (const juce::File& file)
     juce::String text;
     std::unique_ptr<juce::XmlElement> xml;
 
+    // The text read once: the pattern is taken from the parsed document (a legacy pattern file
+    // has a reader of its own).
     if (ContentFiles::readText (file, text) && (xml = parsePatternXml (text)) != nullptr)
-        pattern.loadFromFile (file);
+    {
+        if (file.hasFileExtension (".bvptr"))
+            pattern.loadFromFile (file);
+        else
+            pattern.readFromValueTree (juce::ValueTree::fromXml (*xml));
+    }
 
     auto item = itemFor (pattern, ContentFiles::nameFromPath (file.getFullPathName()));
     takeExactTags (*item, xml.get());

@@ -3,6 +3,17 @@
 
 #include <algorithm>
 
+namespace
+{
+// A preset read or written on a worker thread (an import behind a progress window) gives up
+// soon after its thread is asked to stop; the caller then checks the same flag and keeps
+// nothing of the cut-off work. Elsewhere the flag is never set.
+bool askedToStop (size_t& counter)
+{
+    return (++counter & 1023) == 0 && juce::Thread::currentThreadShouldExit();
+}
+} // namespace
+
 Preset::Preset (const juce::File& file, PresetParameterNames* pm, bool headerOnly)
 {
     loadFromFile (file, pm, headerOnly);
@@ -115,16 +126,22 @@ std::unique_ptr<juce::XmlElement> Preset::createXml (PresetParameterNames* pm, b
 
     if (pm != nullptr)
     {
-        for (const auto& v : values)
+        // Built from the last entry to the first: prepending takes constant time, while each
+        // append walks the whole child list.
+        size_t counter = 0;
+
+        for (auto it = values.rbegin(); it != values.rend() && ! askedToStop (counter); ++it)
         {
+            const auto& v = *it;
             const auto paramName = pm->getParameterName (v.index);
 
             if (paramName.isEmpty())
                 continue;
 
-            auto* param = parameters->createNewChildElement ("param");
+            auto* param = new juce::XmlElement ("param");
             param->setAttribute ("name", paramName);
             param->setAttribute ("value", v.text);
+            parameters->prependChildElement (param);
         }
     }
 
@@ -199,8 +216,13 @@ void Preset::readParameters (const juce::XmlElement& parameters, PresetParameter
     if (pm == nullptr)
         return;
 
+    size_t counter = 0;
+
     for (auto* param : parameters.getChildIterator())
     {
+        if (askedToStop (counter))
+            return;
+
         const int index = pm->getIndexOf (param->getStringAttribute ("name"));
 
         if (index >= 0)
@@ -213,8 +235,13 @@ void Preset::readLegacyParameters (const juce::XmlElement& preset, PresetParamet
     if (pm == nullptr)
         return;
 
+    size_t counter = 0;
+
     for (auto* param : preset.getChildIterator())
     {
+        if (askedToStop (counter))
+            return;
+
         if (! param->getTagName().equalsIgnoreCase ("param"))
             continue;
 
@@ -265,5 +292,11 @@ bool Preset::loadFromFile (const juce::File& file, PresetParameterNames* pm, boo
 
 bool Preset::saveToFile (const juce::File& file, PresetParameterNames* pm) const
 {
-    return ContentFiles::replaceWithTextAtomically (file, createXmlText (pm));
+    const auto text = createXmlText (pm);
+
+    // A text cut off because the thread was asked to stop is never written.
+    if (juce::Thread::currentThreadShouldExit())
+        return false;
+
+    return ContentFiles::replaceWithTextAtomically (file, text);
 }

@@ -72,6 +72,10 @@ public:
         if (! preset.loadFromFile (source, getParameterNames(), false))
             return nullptr;
 
+        // An import asked to stop keeps nothing of a preset it read only in part.
+        if (juce::Thread::currentThreadShouldExit())
+            return nullptr;
+
         if (owner != nullptr && owner->getPresetTypeVersion (type).isNotEmpty())
             preset.version = owner->getPresetTypeVersion (type);
 

@@ -216,6 +216,7 @@ public:
         juce::DrawableButton octaveDown { "OctaveDown", juce::DrawableButton::ImageFitted };
         juce::DrawableButton octaveUp { "OctaveUp", juce::DrawableButton::ImageFitted };
         std::unique_ptr<K48::AlertWindow> restoreAlert;
+        std::unique_ptr<K48::AlertWindow> saveAlert;
     };
 
     // State, open for tests.

@@ -249,11 +249,14 @@ void DrumMachineEditor::alertWindowResult (K48::AlertWindow* alert, int resultId
         return;
     }
 
-    if (alert != nullptr && alert == setupAlert.get())
+    for (auto* member : { &setupAlert, &drumMap.saveAlert })
     {
-        auto* held = setupAlert.release();
-        juce::MessageManager::callAsync ([held] { delete held; });
-        return;
+        if (alert != nullptr && alert == member->get())
+        {
+            auto* held = member->release();
+            juce::MessageManager::callAsync ([held] { delete held; });
+            return;
+        }
     }
 
     BasePluginEditor::alertWindowResult (alert, resultId);
@@ -523,5 +526,10 @@ bool DrumMachineEditor::loadOutputsSetup (const juce::File& file)
 
 bool DrumMachineEditor::saveOutputsSetup (const juce::File& file)
 {
-    return getOutputsSetup().saveSetupFile (file);
+    if (getOutputsSetup().saveSetupFile (file))
+        return true;
+
+    setupAlert.reset (K48::AlertWindow::showMessageBox (this, "Save Setup",
+                                                        "The audio outputs setup could not be saved:\n" + file.getFullPathName()));
+    return false;
 }

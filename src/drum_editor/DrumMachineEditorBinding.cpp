@@ -540,7 +540,16 @@ void DrumMachineEditor::bindDrumMap (Skin& skin, float scale)
     if (s.drumMapLoad != nullptr)
         s.drumMapLoad->onClick = [this] { drumEngine->getDrumMap().showLoadDialog(); };
     if (s.drumMapSave != nullptr)
-        s.drumMapSave->onClick = [this] { drumEngine->getDrumMap().showSaveDialog(); };
+        s.drumMapSave->onClick = [this]
+        {
+            juce::Component::SafePointer<DrumMachineEditor> safe (this);
+
+            drumEngine->getDrumMap().showSaveDialog ([safe] (const juce::String& whyNot)
+            {
+                if (safe != nullptr)
+                    safe->drumMap.saveAlert.reset (K48::AlertWindow::showMessageBox (safe.getComponent(), "Save Drum Map", whyNot));
+            });
+        };
 }
 
 void DrumMachineEditor::placeKeyLabels (float scale)

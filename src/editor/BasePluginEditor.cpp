@@ -545,11 +545,11 @@ void BasePluginEditor::alertWindowResult (K48::AlertWindow* alert, int resultId)
     }
     else if (take (saveDefaultAlert))
     {
-        if (resultId == K48::AlertWindow::okId)
-            engine->saveDefaultState();
+        if (resultId == K48::AlertWindow::okId && ! engine->saveDefaultState())
+            showSaveFailure ("Save default state", "The default state could not be saved.");
     }
-    else
+    else if (! take (skinErrorAlert))
     {
-        take (skinErrorAlert);
+        take (saveErrorAlert);
     }
 }

@@ -143,6 +143,10 @@ public:
     K48::TimeLimitedAlert* getSystemScaleAlert() const noexcept { return systemScaleAlert.get(); }
     K48::AlertWindow* getRestoreFactoryAlert() const noexcept { return restoreFactoryAlert.get(); }
     K48::AlertWindow* getSaveDefaultAlert() const noexcept { return saveDefaultAlert.get(); }
+    K48::AlertWindow* getSaveErrorAlert() const noexcept { return saveErrorAlert.get(); }
+
+    // Tells the user that a file was not saved (the file keeps its previous content).
+    void showSaveFailure (const juce::String& title, const juce::String& message);
     ImgAnim* getSettingsIcon() const noexcept { return settingsIcon; }
     juce::Component* getSummaryWindow() const noexcept { return summaryWindow.get(); }
     ImgButton* getSettingsButton() const noexcept { return settingsButton; }
@@ -337,6 +341,7 @@ private:
     std::unique_ptr<SkinPrefetch> skinPrefetch;
     std::unique_ptr<juce::Component> guiRoot;
     std::unique_ptr<K48::AlertWindow> skinErrorAlert;
+    std::unique_ptr<K48::AlertWindow> saveErrorAlert;
 
     EditorContentBrowser* contentBrowser = nullptr;
     std::unique_ptr<juce::Component> ownContentBrowser;

@@ -1,6 +1,7 @@
 #include "editor/BasePluginEditor.h"
 
 #include "frame/BasePlugin.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/ParameterManager.h"
 #include "widgets/ImgAnim.h"
@@ -259,8 +260,12 @@ void BasePluginEditor::handleSettingsMenuResult (int id)
                 return;
             }
 
-            if (auto xml = map.createXml())
-                xml->writeTo (file.withFileExtension (extension));
+            const auto target = file.withFileExtension (extension);
+            const auto xml = map.createXml();
+            juce::String whyNot;
+
+            if (xml == nullptr || ! CheckedWriter::replaceWithText (target, xml->toString(), &whyNot))
+                showSaveFailure ("Save MIDI CC Map", CheckedWriter::describeFailure (target, whyNot));
         });
     }
     else if (id == loadHostTemplateId || id == saveHostTemplateId)
@@ -272,7 +277,11 @@ void BasePluginEditor::handleSettingsMenuResult (int id)
                          [this, save, extension] (const juce::File& file)
         {
             if (save)
-                engine->saveHostAutomationTemplate (file.withFileExtension (extension));
+            {
+                if (! engine->saveHostAutomationTemplate (file.withFileExtension (extension)))
+                    showSaveFailure ("Save Host Automation Map", "The host automation map could not be saved:\n"
+                                                                      + file.withFileExtension (extension).getFullPathName());
+            }
             else
                 engine->loadHostAutomationTemplate (file);
         });
@@ -354,15 +363,18 @@ void BasePluginEditor::saveSnapshot()
     if (! image.isValid())
         return;
 
-    showFileChooser ("Save snapshot as", "*.png", true, [image] (const juce::File& file)
+    showFileChooser ("Save snapshot as", "*.png", true, [this, image] (const juce::File& file)
     {
-        juce::FileOutputStream out (file, 32768);
+        juce::MemoryOutputStream out;
+        juce::String whyNot;
 
-        if (! out.openedOk())
-            return;
-
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        if (! juce::PNGImageFormat().writeImageToStream (image, out)
+            || ! CheckedWriter::replaceWithData (file, out.getData(), out.getDataSize(), &whyNot))
+            showSaveFailure ("Save snapshot", CheckedWriter::describeFailure (file, whyNot));
     });
+}
+
+void BasePluginEditor::showSaveFailure (const juce::String& title, const juce::String& message)
+{
+    saveErrorAlert.reset (K48::AlertWindow::showMessageBox (this, title, message));
 }

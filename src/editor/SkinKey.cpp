@@ -3,6 +3,7 @@
 #include "parameters/SharedIdentifiers.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 SkinKey makeSkinKey (const juce::String& theme, const juce::String& name)
 {
@@ -12,8 +13,10 @@ SkinKey makeSkinKey (const juce::String& theme, const juce::String& name)
 juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skinsFolders)
 {
     juce::Array<SkinFileEntry> found;
+    // The keys found so far as SkinKey compares them (ignoring case); neither part holds "/".
+    std::unordered_set<juce::String> known;
 
-    auto addFrom = [&found] (const juce::File& folder, const juce::String& theme)
+    auto addFrom = [&found, &known] (const juce::File& folder, const juce::String& theme)
     {
         // Our own listing: names that are not UTF-8 are skipped, pipes and devices too.
         auto files = SafeFiles::listFolder (folder, SafeFiles::Entries::files, SharedIdentifiers::skinWildcard());
@@ -22,9 +25,8 @@ juce::Array<SkinFileEntry> scanSkinFolders (const juce::Array<juce::File>& skins
         for (const auto& file : files)
         {
             const auto key = makeSkinKey (theme, file.getFileNameWithoutExtension());
-            const bool known = std::any_of (found.begin(), found.end(), [&key] (const SkinFileEntry& e) { return e.key == key; });
 
-            if (! known)
+            if (known.insert (key.theme.toUpperCase() + "/" + key.name.toUpperCase()).second)
                 found.add ({ key, file });
         }
     };

@@ -3,6 +3,7 @@
 #include "parameters/BoundedXml.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "content/ContentFiles.h"
 #include "content/PresetsDirectoryContent.h"
@@ -1069,7 +1070,7 @@ bool BasePlugin::saveHostAutomationTemplate (const juce::File& chosen) const
 
     const auto file = chosen.getFileExtension().isEmpty() ? chosen.withFileExtension (getHostAutomationTemplateExtension()) : chosen;
     auto xml = createHostAutomationMapTree().createXml();
-    return xml != nullptr && xml->writeTo (file);
+    return xml != nullptr && CheckedWriter::replaceWithText (file, xml->toString());
 }
 
 bool BasePlugin::loadHostAutomationTemplate (const juce::File& file)

@@ -1,5 +1,6 @@
 #include "frame/DrumMap.h"
 #include "parameters/BoundedXml.h"
+#include "parameters/CheckedWriter.h"
 #include "frame/DrumMachine.h"
 #include "parameters/SharedIdentifiers.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -214,7 +215,7 @@ bool DrumMap::loadFile (const juce::File& file)
     return true;
 }
 
-bool DrumMap::saveFile (const juce::File& chosen) const
+bool DrumMap::saveFile (const juce::File& chosen, juce::String* whyNot) const
 {
     if (chosen == juce::File())
         return false;
@@ -228,15 +229,28 @@ bool DrumMap::saveFile (const juce::File& chosen) const
     if (xml == nullptr)
         return false;
 
-    return file.replaceWithText (xml->toString(), false, false, "\r\n");
+    if (CheckedWriter::replaceWithText (file, xml->toString(), whyNot))
+        return true;
+
+    if (whyNot != nullptr)
+        *whyNot = CheckedWriter::describeFailure (file, *whyNot);
+
+    return false;
 }
 
-void DrumMap::showSaveDialog()
+void DrumMap::showSaveDialog (std::function<void (const juce::String&)> onFailure)
 {
     chooser = std::make_unique<juce::FileChooser> ("Save Drum Map", juce::File(), "*" + SharedIdentifiers::drumMapExtension(), true, false);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this] (const juce::FileChooser& fc) { saveFile (fc.getResult()); });
+                          [this, onFailure] (const juce::FileChooser& fc)
+                          {
+                              const auto file = fc.getResult();
+                              juce::String whyNot;
+
+                              if (file != juce::File() && ! saveFile (file, &whyNot) && onFailure)
+                                  onFailure (whyNot);
+                          });
 }
 
 void DrumMap::showLoadDialog()

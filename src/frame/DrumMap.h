@@ -48,9 +48,12 @@ public:
     juce::String getLoadWildcard() const;
 
     bool loadFile (const juce::File& file);
-    bool saveFile (const juce::File& file) const; // adds the extension when the name has none
+    // Adds the extension when the name has none. On failure the file keeps its previous
+    // content and whyNot, when given, holds what to tell the user.
+    bool saveFile (const juce::File& file, juce::String* whyNot = nullptr) const;
     void showLoadDialog();
-    void showSaveDialog();
+    // onFailure, when set, is called on the message thread with what to tell the user.
+    void showSaveDialog (std::function<void (const juce::String&)> onFailure = {});
 
     // Set by the MIDI input for every note-on; the editor's timer exchanges them with 0.
     std::array<std::atomic<int>, numNotes> noteSeen {};

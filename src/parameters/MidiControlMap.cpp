@@ -1,4 +1,5 @@
 #include "parameters/MidiControlMap.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/BoundedXml.h"
 
 MidiControlMap::MidiControlMap (ParameterManager* manager) : parameterManager (manager)
@@ -188,5 +189,6 @@ bool MidiControlMap::loadFromFile (const juce::File& file)
 bool MidiControlMap::saveToFile (const juce::File& file) const
 {
     const auto target = file.withFileExtension (getDefaultFileExtension());
-    return createXml()->writeTo (target);
+    const auto xml = createXml();
+    return xml != nullptr && CheckedWriter::replaceWithText (target, xml->toString());
 }

@@ -2,33 +2,83 @@
 
 namespace
 {
-void addBarSeparated (juce::StringArray& out, const juce::String& text)
+// Calls add for each piece of [start, end) between separators, empty pieces included,
+// until add returns false.
+template <typename Add>
+bool forEachPiece (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end, juce::juce_wchar separator, Add&& add)
 {
-    // No trimming and empty pieces kept, so a|b|a stays three tags.
-    out.addTokens (text, "|", "");
+    auto pieceStart = start;
+
+    for (auto p = start;; )
+    {
+        if (p == end || *p == separator)
+        {
+            if (! add (pieceStart, p))
+                return false;
+
+            if (p == end)
+                return true;
+
+            ++p;
+            pieceStart = p;
+        }
+        else
+        {
+            ++p;
+        }
+    }
+}
+
+// Appends the "|"-separated tags of [start, end): no trimming and empty pieces kept, so
+// a|b|a stays three tags. False once the list is full.
+bool addBarSeparated (juce::StringArray& out, juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end)
+{
+    return forEachPiece (start, end, '|', [&out] (juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to)
+    {
+        if (out.size() >= TagLimits::maxTagsPerItem)
+            return false;
+
+        if (from.lengthUpTo (to) <= (size_t) TagLimits::maxTagLength)
+            out.add (juce::String (from, to));
+
+        return true;
+    });
 }
 } // namespace
 
 juce::StringArray parseTagList (const juce::String& text)
 {
     juce::StringArray result;
+    const auto start = text.getCharPointer();
+    const auto end = start.findTerminatingNull();
 
     if (! text.containsChar (':'))
     {
-        addBarSeparated (result, text);
+        if (text.isNotEmpty())
+            addBarSeparated (result, start, end);
+
         return result;
     }
 
-    juce::StringArray groups;
-    groups.addTokens (text, ";", "");
-
-    for (const auto& group : groups)
+    // Groups at ";", each "name:tags"; the tags are the text between the first ":" and the
+    // next one (or the group's end).
+    forEachPiece (start, end, ';', [&result] (juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to)
     {
-        juce::StringArray parts;
-        parts.addTokens (group, ":", "");
-        const juce::String tagText = parts.size() > 1 ? parts[1] : juce::String();
-        addBarSeparated (result, tagText);
-    }
+        auto colon = from;
+
+        while (colon != to && *colon != ':')
+            ++colon;
+
+        if (colon == to)
+            return true;
+
+        auto tagsEnd = colon + 1;
+
+        while (tagsEnd != to && *tagsEnd != ':')
+            ++tagsEnd;
+
+        return colon + 1 == tagsEnd || addBarSeparated (result, colon + 1, tagsEnd);
+    });
 
     return result;
 }

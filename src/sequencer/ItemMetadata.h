@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <unordered_set>
+
 // Descriptive record carried by content items, presets and patterns.
 struct ItemMetadata
 {
@@ -24,5 +26,47 @@ struct ItemMetadata
     bool operator!= (const ItemMetadata& other) const { return ! operator== (other); }
 };
 
-// Reads a tag list: plain "a|b|c", or the older grouped "group:a|b;other:c" form.
+// What one item may carry: tags after the first maxTagsPerItem are not read, and a tag
+// longer than maxTagLength characters is left out (files from elsewhere may hold anything).
+namespace TagLimits
+{
+constexpr int maxTagsPerItem = 100;
+constexpr int maxTagLength = 100;
+} // namespace TagLimits
+
+// Reads a tag list: plain "a|b|c", or the older grouped "group:a|b;other:c" form, within
+// TagLimits.
 juce::StringArray parseTagList (const juce::String& text);
+
+// Distinct texts in the order they were first added (exact comparison); adding and
+// looking up take constant time, so merging many tag lists stays linear.
+class DistinctStrings
+{
+public:
+    DistinctStrings() = default;
+    explicit DistinctStrings (const juce::StringArray& start) { addAll (start); }
+
+    // True when the text was not there yet (it is then appended).
+    bool add (const juce::String& text)
+    {
+        if (! seen.insert (text).second)
+            return false;
+
+        list.add (text);
+        return true;
+    }
+
+    void addAll (const juce::StringArray& texts)
+    {
+        for (const auto& t : texts)
+            add (t);
+    }
+
+    bool contains (const juce::String& text) const { return seen.count (text) != 0; }
+    int size() const noexcept { return list.size(); }
+    const juce::StringArray& getArray() const noexcept { return list; }
+
+private:
+    juce::StringArray list;
+    std::unordered_set<juce::String> seen;
+};

@@ -1,5 +1,6 @@
 #include "sequencer/Pattern.h"
 #include "parameters/BoundedXml.h"
+#include "parameters/CheckedWriter.h"
 #include "sequencer/StepVelocity.h"
 
 #include <cmath>
@@ -457,7 +458,7 @@ juce::String Pattern::toXmlText (bool withName) const
 
 bool Pattern::saveToFile (const juce::File& file) const
 {
-    return file.replaceWithText (toXmlText (false), false, false, nullptr);
+    return CheckedWriter::replaceWithText (file, toXmlText (false));
 }
 
 juce::String Pattern::nameFromFilePath (const juce::String& fullPath)
@@ -600,11 +601,7 @@ void Pattern::exportToFile (juce::String& resultPath, const juce::File& folder, 
         if (target.getParentDirectory() != folder)
             return;
 
-        juce::TemporaryFile temp (target);
-        if (! temp.getFile().replaceWithText (toXmlText (false), false, false, "\r\n"))
-            return;
-
-        if (temp.overwriteTargetFileWithTemporary())
+        if (CheckedWriter::replaceWithText (target, toXmlText (false)))
             resultPath = target.getFullPathName();
     }
     else if (kind == 1)
@@ -614,18 +611,13 @@ void Pattern::exportToFile (juce::String& resultPath, const juce::File& folder, 
         if (target.getParentDirectory() != folder)
             return;
 
-        target.deleteFile();
         auto midi = buildMidiFile (notes);
-
-        juce::FileOutputStream out (target);
-        if (! out.openedOk())
-            return;
+        juce::MemoryOutputStream out;
 
         if (! midi.writeTo (out, 1))
             return;
 
-        out.flush();
-        if (out.getStatus().wasOk())
+        if (CheckedWriter::replaceWithData (target, out.getData(), out.getDataSize()))
             resultPath = target.getFullPathName();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "browser/FilterGroupComp.h"
 #include "browser/FiltersEditor.h"
+#include "parameters/CheckedWriter.h"
 #include "BrowserTestSupport.h"
 
 using browser_test::split;
@@ -109,11 +110,20 @@ TEST_F (FiltersFixture, SavingWritesOnlyTheUsersOwnNamedGroups)
     EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml"));
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
 
-    // A file that cannot be written is not reported and changes nothing else.
+    // A file that cannot be written says why and changes nothing else.
     FiltersEditor nowhere (juce::File ("/proc/not-writable/User.filter"));
     nowhere.designFilter = design;
-    nowhere.saveUserFilter();
+    juce::String whyNot;
+    EXPECT_FALSE (nowhere.saveUserFilter (&whyNot));
+    EXPECT_TRUE (whyNot.contains ("User.filter")) << whyNot;
     EXPECT_EQ (describe (nowhere.userFilter), juce::String ("Drums:Kick|Snare;Tone:Dark|Bright;Mine:Wet*"));
+
+    // On a full disk the file keeps what it held.
+    const auto before = file.loadFileAsString();
+    editor->designFilter.addGroup ("More", { "Dry" }, 0);
+    CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+    EXPECT_FALSE (editor->saveUserFilter (&whyNot));
+    EXPECT_EQ (file.loadFileAsString(), before);
 }
 
 TEST_F (FiltersFixture, ChipsAndOperatorsMakeTheSelection)

@@ -199,3 +199,30 @@ TEST_F (ItemInfoFixture, WhatThePaneShows)
     EXPECT_TRUE (info.authorHeader.isEnabled());
     EXPECT_EQ (modeChanges, 2);
 }
+
+// A tag edit that could not be written to an item leaves that item as it was and tells the user.
+TEST_F (ItemInfoFixture, FailedTagWritesAreReported)
+{
+    juce::StringArray messages;
+    info.onSaveFailed = [&] (const juce::String& m) { messages.add (m); };
+    user.failingTagWrites = { "Kick B" };
+
+    select (user, { "Kick A", "Kick B" });
+    info.tagsHeader.clickEdit();
+    auto* chip = findChip (info.tagsEditor, "Dark");
+    ASSERT_NE (chip, nullptr);
+    chip->leftClick();
+    info.tagsHeader.clickOK();
+
+    EXPECT_EQ (tagsOf ("Kick A"), juce::String ("Bass|Dark"));
+    EXPECT_EQ (tagsOf ("Kick B"), juce::String ("Bass"));
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("one item")) << messages[0];
+
+    // Nothing failing: nothing reported.
+    user.failingTagWrites.clear();
+    select (user, { "Kick C" });
+    info.tagsHeader.clickEdit();
+    info.tagsHeader.clickOK();
+    EXPECT_EQ (messages.size(), 1);
+}

@@ -154,3 +154,23 @@ TEST (ResultsRefresh, DesignEditsAndTypedTags)
             EXPECT_NE (f.findGroupOfTag (t), nullptr) << t;
     }
 }
+
+// The merged tag lists keep the order tags were first met and list each once, while an item's
+// own tags keep their order and repeats.
+TEST (ResultsRefresh, TagListsKeepFirstSeenOrderWithoutRepeats)
+{
+    MemorySource factory ("Factory", true, { { "A", "b|a|b" }, { "B", "c|a" } });
+    MemorySource user ("User", false, { { "C", "d|b|x" }, { "D", "e|x" } });
+
+    EXPECT_EQ (factory.findItem ("A")->metadata.tags.joinIntoString ("|"), juce::String ("b|a|b"));
+    EXPECT_EQ (factory.allTags.joinIntoString ("|"), juce::String ("b|a|c"));
+    EXPECT_EQ (user.allTags.joinIntoString ("|"), juce::String ("d|b|x|e"));
+    EXPECT_EQ (ResultsRefresh::collectTags ({ &factory, &user }).joinIntoString ("|"), juce::String ("b|a|c|d|x|e"));
+
+    TagFilter factoryDesign;
+    factoryDesign.addGroup ("F", { "c" }, 0);
+    TagFilter design;
+    ASSERT_TRUE (ResultsRefresh::makeRefreshDesign (factoryDesign, {}, ResultsRefresh::collectTags ({ &factory, &user }), {}, design));
+    ASSERT_NE (design.findGroup ({}), nullptr);
+    EXPECT_EQ (design.findGroup ({})->tags.joinIntoString ("|"), juce::String ("b|a|d|x|e"));
+}

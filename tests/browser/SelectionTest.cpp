@@ -107,6 +107,42 @@ TEST_F (ListFixture, BrowserSelectionHoldsCopiesFoundAgainBySourceAndName)
     EXPECT_EQ (found[0]->source, &user);
 }
 
+// A large selection (matched through a map) finds the same items in the same order as a small
+// one: each record in turn, by source and exact name, the first listed item of that name.
+TEST (BrowserSelection, LargeSelectionIsFoundInRecordOrder)
+{
+    std::vector<browser_test::ItemRow> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back ({ "Item " + juce::String (i) });
+
+    MemorySource one ("User", false, rows);
+    MemorySource two ("Other", false, rows);
+    juce::Array<ContentItem::Ptr> among;
+    among.addArray (one.getItems());
+    among.addArray (two.getItems());
+
+    juce::Array<ContentItem::Ptr> chosen;
+    for (int i = 39; i >= 0; i -= 2)
+        chosen.add (among[i]);              // from the first source, backwards
+    chosen.add (among[40 + 7]);             // the same name in the second source
+    chosen.add (among[5]);                  // twice
+
+    BrowserSelection record;
+    setBrowserSelection (record, nullptr, chosen);
+    ContentItem missing;
+    missing.source = &one;
+    missing.name = "item 3";                // names compare exactly
+    record.selected.add (missing);
+
+    const auto found = record.findSelected (among);
+    EXPECT_EQ (found, chosen);
+
+    // A small selection gives the same answer for the same records.
+    BrowserSelection small;
+    setBrowserSelection (small, nullptr, { among[47], among[5], among[5] });
+    EXPECT_EQ (small.findSelected (among), (juce::Array<ContentItem::Ptr> { among[47], among[5], among[5] }));
+}
+
 TEST_F (ListFixture, SelectionFollowsEachClick)
 {
     using M = juce::ModifierKeys;

@@ -96,6 +96,18 @@ TEST (TagFilter, TagOperations)
     }
 }
 
+// Groups added together follow addGroup's rules one after another, including against each other.
+TEST (TagFilter, AddGroupsTakesEachGroupInTurn)
+{
+    auto f = makeFilter ("A:a;:u");
+    f.addGroups (makeFilter ("B:b|b|c;C:c;a:x;D:d*;E:u"));
+    EXPECT_EQ (describe (f), juce::String ("A:a;B:b|c;D:d*;:u"));
+
+    auto self = makeFilter ("A:a;B:b");
+    self.addGroups (self);
+    EXPECT_EQ (describe (self), juce::String ("A:a;B:b"));
+}
+
 TEST (TagFilter, EqualityIgnoresOnlyTheName)
 {
     auto a = makeFilter ("A:a|b;B:c*");

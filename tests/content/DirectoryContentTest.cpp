@@ -1,4 +1,5 @@
 #include "content/PresetsDirectoryContent.h"
+#include "parameters/CheckedWriter.h"
 #include "ContentTestSupport.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -481,4 +482,112 @@ TEST_F (DirectoryFixture, OutsideFilesDifferingInCaseKeepTheirOwnRecords)
     EXPECT_TRUE ((folder / "Kick.bv2dmk").existsAsFile());
     EXPECT_FALSE ((folder / "kick.bv2dmk").exists());
     EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
+}
+
+// On a full disk every save of a preset folder and its side files fails and keeps the files.
+TEST_F (DirectoryFixture, SavesOnAFullDiskKeepEveryFile)
+{
+    saveState ("Kick", "0.25");
+    ASSERT_TRUE (source->setItemTags ("Kick", { "Dark" }));
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    const auto kick = folder / "Kick.bv2dmk";
+    const auto favouritesFile = source->favourites.getFile();
+    ASSERT_TRUE (favouritesFile.existsAsFile());
+    const auto before = filesInTemp();
+    const auto kickText = kick.loadFileAsString();
+    const auto favouritesText = favouritesFile.loadFileAsString();
+    const auto outside = temp / "outside" / "Snare.bv2dmk";
+    outside.getParentDirectory().createDirectory();
+    outside.replaceWithText ("<Preset><Parameters><param name=\"BD Level\" value=\"0.1\"/></Parameters></Preset>");
+    const auto beforeWithOutside = filesInTemp();
+
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        host.state[1] = { { 0, "0.75" } };
+        EXPECT_FALSE (source->saveCurrentAs ("Kick"));
+        EXPECT_FALSE (source->saveCurrentAs ("Fresh"));
+        EXPECT_FALSE (source->writeItemDescription ("Kick", "changed"));
+        EXPECT_FALSE (source->writeItemAuthor ("Kick", "someone"));
+        EXPECT_FALSE (source->setItemTags ("Kick", { "Light" }));
+        EXPECT_TRUE (source->importItemFile (outside).isEmpty());
+        EXPECT_FALSE (source->stripAsteriskMarks ("Kick"));
+        EXPECT_FALSE (source->favourites.saveToFile());
+
+        Preset preset;
+        EXPECT_FALSE (preset.saveToFile (kick, &host.names));
+    }
+
+    EXPECT_EQ (kick.loadFileAsString(), kickText);
+    EXPECT_EQ (favouritesFile.loadFileAsString(), favouritesText);
+    EXPECT_EQ (filesInTemp(), beforeWithOutside);
+    EXPECT_TRUE (before.size() + 1 == beforeWithOutside.size());
+}
+
+// An import on a worker thread that is asked to stop keeps nothing of the preset it was reading,
+// and a preset written on such a thread is not written at all.
+TEST_F (DirectoryFixture, ImportAskedToStopKeepsNothing)
+{
+    const auto outside = temp / "outside" / "Long.bv2dmk";
+    outside.getParentDirectory().createDirectory();
+    juce::String text ("<Preset><Parameters>");
+    for (int i = 0; i < 5000; ++i)
+        text << "<param name=\"BD Level\" value=\"0.5\"/>";
+    outside.replaceWithText (text + "</Parameters></Preset>");
+    const auto before = filesInTemp();
+
+    struct StoppedImport : juce::Thread
+    {
+        StoppedImport (DirectoryContent& s, juce::File f) : juce::Thread ("Progress Window Operation Thread"), source (s), file (f) {}
+
+        void run() override
+        {
+            signalThreadShouldExit();   // the owner asked before the work got far
+            name = source.importItemFile (file);
+            Preset preset;
+            saved = preset.saveToFile (file.getSiblingFile ("Written.bv2dmk"), nullptr);
+        }
+
+        DirectoryContent& source;
+        juce::File file;
+        juce::String name;
+        bool saved = true;
+    } worker (*source, outside);
+
+    worker.startThread();
+    ASSERT_TRUE (worker.waitForThreadToExit (60000));
+    EXPECT_TRUE (worker.name.isEmpty());
+    EXPECT_FALSE (worker.saved);
+    EXPECT_EQ (filesInTemp(), before);
+
+    // The same import on the message thread goes through.
+    EXPECT_EQ (source->importItemFile (outside), "Long");
+}
+
+// A deferred favourites save that fails keeps the file and says so through onSaveFailed.
+TEST_F (DirectoryFixture, FailedDeferredSaveIsReported)
+{
+    saveState ("Kick", "0.25");
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    const auto favouritesFile = source->favourites.getFile();
+    const auto kept = favouritesFile.loadFileAsString();
+    ASSERT_TRUE (kept.contains ("Kick"));
+
+    juce::StringArray messages;
+    source->onSaveFailed = [&] (const juce::String& m) { messages.add (m); };
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::writeFails);
+        source->favourites.set ("Kick", false);
+        pumpMessages();
+    }
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (favouritesFile.getFileName())) << messages[0];
+    EXPECT_EQ (favouritesFile.loadFileAsString(), kept);
+
+    // The next save that succeeds is not reported.
+    source->favourites.set ("Kick", true);
+    pumpMessages();
+    EXPECT_EQ (messages.size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "parameters/CheckedWriter.h"
 #include "content/PackageWriter.h"
 #include "content/PresetsPackageContent.h"
 #include "ContentTestSupport.h"
@@ -169,7 +170,7 @@ TEST_F (PackageFixture, UserTagsOnFactoryItemsPersistBesideThePackage)
 {
     {
         auto source = open (packageFile);
-        ASSERT_TRUE (source->setItemTags ("Init", { "Basic", "Dark", "Mine", "12:30" }));   // Basic and Dark are the package's own
+        ASSERT_TRUE (source->setItemTags ("Init", { "Basic", "Dark", "Mine", "12:30", "Mine" }));   // Basic and Dark are the package's own
         pumpMessages();   // the tag file's save, then the refresh
         EXPECT_EQ (source->findItem ("Init")->metadata.tags, juce::StringArray ({ "Basic", "Clean", "Mine", "12:30" }));
         EXPECT_EQ (source->userTags, juce::StringArray ({ "Mine", "12:30" }));
@@ -196,6 +197,13 @@ TEST_F (PackageFixture, UserTagsOnFactoryItemsPersistBesideThePackage)
     again->tagging.setTags ("Gone", { "x" });
     again->refresh (true);
     EXPECT_FALSE (again->tagging.getNames().contains ("Gone"));
+
+    // On a full disk the tag file keeps what it held.
+    const auto kept = tagFile.loadFileAsString();
+    again->tagging.setTags ("Init", { "Other" });
+    CheckedWriter::ScopedFault fault (CheckedWriter::Fault::syncFails);
+    EXPECT_FALSE (again->tagging.save());
+    EXPECT_EQ (tagFile.loadFileAsString(), kept);
 }
 
 TEST_F (PackageFixture, ForcedScanRebuildsPlainScanDoesNothing)

@@ -1,5 +1,6 @@
 #include "content/PackageWriter.h"
 #include "content/PatternSources.h"
+#include "parameters/CheckedWriter.h"
 #include "sequencer/PatternBank.h"
 #include "ContentTestSupport.h"
 #include "PackageTestKeys.h"
@@ -292,4 +293,30 @@ TEST_F (UserPatternsFixture, RoundTripOfEveryOperation)
     EXPECT_TRUE (source->deleteItem ("Tom Fill"));
     EXPECT_FALSE ((folder / "Tom Fill.bv2seq").exists());
     EXPECT_EQ (source->getItemNames(), juce::StringArray ("Tom Fill (1)"));
+}
+
+// On a full disk every save of the pattern folder fails, says so, and keeps the files it had.
+TEST_F (UserPatternsFixture, SavesOnAFullDiskKeepEveryFile)
+{
+    engine.bank.pattern (0).metadata.desc = juce::String::repeatedString ("d", 8000);
+    ASSERT_TRUE (source->saveCurrentAs ("Groove"));
+    const auto groove = folder / "Groove.bv2seq";
+    const auto before = groove.loadFileAsString();
+    const auto outside = temp / "Outside.bv2seq";
+    outside.replaceWithText (patternText ("x..."));
+    const auto exportFolder = temp / "export";
+
+    CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+    EXPECT_FALSE (source->saveCurrentAs ("Groove"));
+    EXPECT_FALSE (source->writeItemDescription ("Groove", "changed"));
+    EXPECT_FALSE (source->setItemTags ("Groove", { "a", "b" }));
+    EXPECT_FALSE (source->saveCurrentAs ("Another"));
+    EXPECT_TRUE (source->importItemFile (outside).isEmpty());
+    EXPECT_TRUE (source->exportItem ("Groove", exportFolder).isEmpty());
+
+    EXPECT_EQ (groove.loadFileAsString(), before);
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+    EXPECT_EQ (names, juce::StringArray ("Groove.bv2seq"));
 }

@@ -1,4 +1,5 @@
 // The audio-outputs window, its setup files and the setup menu.
+#include "parameters/CheckedWriter.h"
 #include "DrumEditorTestSupport.h"
 #include "parameters/BoundedXml.h"
 #include "support/HostileXml.h"
@@ -108,6 +109,15 @@ TEST_F (AudioOutputs, SetupFilesRoundTrip)
     EXPECT_EQ (get (506), 4);
     EXPECT_EQ (get (510), 11);
     EXPECT_FALSE (parameters().getBoolValue (560));
+
+    // On a full disk the save is refused (and reported) and the file keeps what it held.
+    choose (0, 5);
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        EXPECT_FALSE (editor().saveOutputsSetup (file));
+    }
+    EXPECT_EQ (file.loadFileAsString(), text);
+    testing_support::pumpMessages (10);
 }
 
 TEST_F (AudioOutputs, AFileThatIsNoSetupIsReportedAndChangesNothing)

@@ -1,3 +1,4 @@
+#include "parameters/CheckedWriter.h"
 #include "EditorTestSupport.h"
 
 #include "editor/ControlInteraction.h"
@@ -226,6 +227,19 @@ TEST_F (SettingsMenu, ScaleQualityAboutAndDefaultStateResults)
     ed.handleSettingsMenuResult (501);
     press (ed.getSaveDefaultAlert()->getButton (1)); // OK
     EXPECT_TRUE (settings.existsAsFile());
+
+    // On a full disk the user is told, and the file keeps what it held.
+    {
+        const auto kept = settings.loadFileAsString();
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        ed.handleSettingsMenuResult (501);
+        press (ed.getSaveDefaultAlert()->getButton (1)); // OK
+        ASSERT_NE (ed.getSaveErrorAlert(), nullptr);
+        EXPECT_EQ (ed.getSaveErrorAlert()->getTitle(), "Save default state");
+        EXPECT_EQ (settings.loadFileAsString(), kept);
+        press (ed.getSaveErrorAlert()->getButton (0));
+        EXPECT_EQ (ed.getSaveErrorAlert(), nullptr);
+    }
 
     ed.handleSettingsMenuResult (500);
     ASSERT_NE (ed.getRestoreFactoryAlert(), nullptr);

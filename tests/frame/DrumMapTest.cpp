@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "frame/DrumMap.h"
+#include "parameters/CheckedWriter.h"
 #include "support/HostileXml.h"
 #include "support/TestHelpers.h"
 
@@ -199,6 +200,26 @@ TEST_F (DrumMapTest, FilesRoundTripAndRejectBadInput)
         EXPECT_EQ (table(), factory) << name;
     }
     EXPECT_FALSE (map.loadFile (tmp.get()));
+}
+
+// On a full disk the map file keeps what it held, and the reason names the file.
+TEST_F (DrumMapTest, SaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    testing_support::TempFolder tmp;
+    const auto file = tmp / "map.k48dmmap";
+    ASSERT_TRUE (map.saveFile (file));
+    const auto before = file.loadFileAsString();
+    map.assignNote (77, false);
+
+    juce::String whyNot;
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        EXPECT_FALSE (map.saveFile (file, &whyNot));
+    }
+
+    EXPECT_TRUE (whyNot.contains ("map.k48dmmap")) << whyNot;
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
 TEST_F (DrumMapTest, TreeFormAndChangeNotificationCoalesces)

@@ -1,3 +1,4 @@
+#include "parameters/CheckedWriter.h"
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
@@ -226,6 +227,15 @@ TEST_F (HostAutomation, TemplateFilesSaveLoadAndRefuseBadInput)
     ASSERT_TRUE (engine.saveHostAutomationTemplate (saved));
     const auto file = folder / "Mine.bvautomap";
     ASSERT_TRUE (file.existsAsFile());
+
+    // On a full disk the template keeps what it held.
+    {
+        const auto kept = file.loadFileAsString();
+        engine.assignHostAutomationSlot (4, param ("BD Tune"), false);
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+        EXPECT_FALSE (engine.saveHostAutomationTemplate (saved));
+        EXPECT_EQ (file.loadFileAsString(), kept);
+    }
 
     PluginAudioProcessor other;
     auto& otherEngine = other.getEngine();

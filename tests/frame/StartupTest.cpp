@@ -1,3 +1,4 @@
+#include "parameters/CheckedWriter.h"
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "content/ContentSourceFactory.h"
@@ -117,6 +118,13 @@ TEST_F (Startup, FactoryDefaultThenTheUsersSettingsFile)
         setText (engine, "Master Out", "Output 3");
         engine.getPatternBank().pattern (5).name = "Saved";
         ASSERT_TRUE (engine.saveDefaultState());
+
+        // A later save on a full disk fails and leaves the saved state as it was.
+        const auto kept = userData().getChildFile ("Brumvelt 2.ini").loadFileAsString();
+        setText (engine, "BD Tune", "20");
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::syncFails);
+        EXPECT_FALSE (engine.saveDefaultState());
+        EXPECT_EQ (userData().getChildFile ("Brumvelt 2.ini").loadFileAsString(), kept);
     }
 
     const auto settings = userData().getChildFile ("Brumvelt 2.ini");

@@ -72,3 +72,39 @@ TEST (ItemMetadataTree, RoundTripsTagsAndNeverWritesLocation)
     EXPECT_TRUE (back.location.isEmpty());
 }
 } // namespace
+
+// What one item may carry: the first maxTagsPerItem tags, none longer than maxTagLength.
+TEST (ParseTagList, KeepsWithinTheLimitsOfOneItem)
+{
+    juce::StringArray many;
+    for (int i = 0; i < TagLimits::maxTagsPerItem + 50; ++i)
+        many.add ("t" + juce::String (i));
+
+    const auto tags = parseTagList (many.joinIntoString ("|"));
+    ASSERT_EQ (tags.size(), TagLimits::maxTagsPerItem);
+    EXPECT_EQ (tags[0], "t0");
+    EXPECT_EQ (tags[TagLimits::maxTagsPerItem - 1], "t" + juce::String (TagLimits::maxTagsPerItem - 1));
+
+    // The grouped form counts across its groups.
+    const auto grouped = parseTagList ("a:" + many.joinIntoString ("|") + ";b:late");
+    EXPECT_EQ (grouped.size(), TagLimits::maxTagsPerItem);
+    EXPECT_FALSE (grouped.contains ("late"));
+
+    // A tag longer than the limit is left out; the ones around it stay, in order.
+    const auto longTag = juce::String::repeatedString ("x", TagLimits::maxTagLength + 1);
+    const auto edge = juce::String::repeatedString ("y", TagLimits::maxTagLength);
+    EXPECT_EQ (parseTagList ("a|" + longTag + "|" + edge + "|b"), juce::StringArray ("a", edge, "b"));
+    EXPECT_EQ (parseTagList (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9|caf\xc3\xa9")).size(), 2);
+}
+
+TEST (DistinctStrings, KeepsFirstSeenOrderAndComparesExactly)
+{
+    DistinctStrings s (juce::StringArray ("b", "a", "b"));
+    EXPECT_TRUE (s.add ("A"));
+    EXPECT_FALSE (s.add ("a"));
+    s.addAll ({ "c", "b", "c" });
+    EXPECT_EQ (s.getArray(), juce::StringArray ("b", "a", "A", "c"));
+    EXPECT_TRUE (s.contains ("A"));
+    EXPECT_FALSE (s.contains ("C"));
+    EXPECT_EQ (s.size(), 4);
+}

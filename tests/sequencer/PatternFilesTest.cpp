@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestHelpers.h"
+#include "parameters/CheckedWriter.h"
 #include "sequencer/PatternBank.h"
 
 using testing_support::TempFolder;
@@ -208,6 +209,41 @@ TEST (PatternFile, SaveFailureIsReported)
     TempFolder tmp;
     Pattern p;
     EXPECT_FALSE (p.saveToFile ((tmp / "no such folder").getChildFile ("x.bv2seq")));
+}
+
+// On a full disk the pattern file and both exports keep what they held and report nothing saved.
+TEST (PatternFile, SavesOnAFullDiskKeepTheOldFiles)
+{
+    TempFolder tmp;
+    Pattern p;
+    p.name = "Groove";
+    p.metadata.desc = juce::String::repeatedString ("d", 8000);
+    const int notes[7] = { 36, 38, 41, 45, 42, 46, 49 };
+    const auto file = tmp / "Groove.bv2seq";
+    ASSERT_TRUE (p.saveToFile (file));
+    juce::String path;
+    p.exportToFile (path, tmp.get(), 1, notes, ".bv2seq");
+    ASSERT_EQ (juce::File (path), tmp / "Groove.mid");
+    const auto xmlBefore = file.loadFileAsString();
+    juce::MemoryBlock midiBefore;
+    ASSERT_TRUE ((tmp / "Groove.mid").loadFileAsData (midiBefore));
+
+    p.track (0).setStep (0, 1);
+    CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);
+    EXPECT_FALSE (p.saveToFile (file));
+
+    for (const int kind : { 0, 1 })
+    {
+        p.exportToFile (path, tmp.get(), kind, notes, ".bv2seq");
+        EXPECT_TRUE (path.isEmpty()) << kind;
+    }
+
+    juce::MemoryBlock midiAfter;
+    ASSERT_TRUE ((tmp / "Groove.mid").loadFileAsData (midiAfter));
+    EXPECT_EQ (midiAfter, midiBefore);
+    EXPECT_EQ (file.loadFileAsString(), xmlBefore);
+    EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 2);
+    EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0);
 }
 
 TEST (LegacyPattern, ReadsAttributesAndRows)
