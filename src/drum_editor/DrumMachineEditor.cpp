@@ -562,6 +562,8 @@ void DrumMachineEditor::stateRestored()
 {
     stateJustRestored.exchange (1);
     showCurrentPattern();
+    // The restore put the buttons on the selected pattern's bank, also when it changed no value.
+    updatePatternSelectorLights();
 }
 
 void DrumMachineEditor::contentChanged (int type)

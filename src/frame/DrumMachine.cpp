@@ -597,6 +597,10 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
         && element.getChildByName ("Editor") == nullptr)
         reactions.selectPattern (0);
 
+    // A restored selection that equals the one before changes no parameter: the buttons still
+    // go to its bank.
+    reactions.showBankOfSelectedPattern();
+
     for (auto* child : element.getChildIterator())
     {
         if (child->getTagName().equalsIgnoreCase ("DrumMap"))
