@@ -434,7 +434,7 @@ bool StepSequencer::processSample() noexcept
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.
-    if (startStopRequest.exchange (false) && enabled && mode == Live)
+    if (startStopRequest.load (std::memory_order_relaxed) && startStopRequest.exchange (false) && enabled && mode == Live)
     {
         if (! hostPlaying)
         {
