@@ -78,22 +78,9 @@ protected:
         return shown;
     }
 
-    juce::Point<float> centreInWindow (juce::Component& c) { return window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat()); }
-
-    // A press on a skin button held until what it does has happened, then the release.
-    bool pressUntil (juce::Component* c, const std::function<bool()>& done)
+    bool pressUntil (juce::Component* button, const std::function<bool()>& done)
     {
-        if (c == nullptr)
-            return false;
-
-        const auto at = centreInWindow (*c);
-        screen->move (at);
-        screen->press (at);
-        const bool happened = waitUntil (done);
-        screen->release (at);
-        screen->pause();
-        PeerWindow::settle();
-        return happened;
+        return drum_editor_test::pressUntil (*screen, *window, button, done);
     }
 
     std::unique_ptr<PeerWindow> screen;

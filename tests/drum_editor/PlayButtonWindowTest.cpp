@@ -37,15 +37,8 @@ protected:
     // A press held until the parameter it sets is on, then the release.
     void pressPlay()
     {
-        auto& play = *editor().skinControls.startStop;
-        const auto at = window->getLocalPoint (&play, play.getLocalBounds().getCentre().toFloat());
         auto* parameter = parameters().getParameter (parameters().getIndexOf ("Sequencer Start/Stop"));
-        screen->move (at);
-        screen->press (at);
-        EXPECT_TRUE (waitUntil ([&] { return parameter->getBoolValue(); }));
-        screen->release (at);
-        screen->pause();
-        PeerWindow::settle();
+        EXPECT_TRUE (pressUntil (*screen, *window, editor().skinControls.startStop, [&] { return parameter->getBoolValue(); }));
     }
 
     // The switch's left half is LIVE, its right half HOST.

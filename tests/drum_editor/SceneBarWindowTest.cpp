@@ -70,18 +70,7 @@ protected:
     // click for a while), then the release.
     bool pressUntil (const juce::String& button, const std::function<bool()>& done)
     {
-        auto* c = findSkinComponent (editor(), button);
-        if (c == nullptr)
-            return false;
-
-        const auto at = centreInWindow (*c);
-        screen->move (at);
-        screen->press (at);
-        const bool happened = waitUntil (done);
-        screen->release (at);
-        screen->pause();
-        testing_support::drainMessages();
-        return happened;
+        return drum_editor_test::pressUntil (*screen, *window, findSkinComponent (editor(), button), done);
     }
 
     int positionOf (const juce::String& name)
