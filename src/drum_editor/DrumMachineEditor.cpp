@@ -304,45 +304,88 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
 
     browser.onOpen = [this] (ContentBrowser& b)
     {
-        const int type = b.presetType;
-        shownBrowserType = type;
-
-        if (type == 0)
-        {
-            sceneBackup = ScenePreset();
-            drumEngine->capturePreset (&sceneBackup, 0);
-        }
-        else if (type != 3)
-        {
-            backupPresets[(size_t) type] = Preset();
-            drumEngine->capturePreset (&backupPresets[(size_t) type], type);
-        }
+        shownBrowserType = b.presetType;
+        takeBrowserBackup (b.presetType);
     };
 
     browser.onClose = [this] (ContentBrowser& b, bool keep)
     {
-        const int type = b.presetType;
         shownBrowserType = -1;
         requestEditorSize();
 
-        if (keep || type == 3)
-            return;
+        if (! keep)
+            restoreBrowserBackup (b.presetType);
 
-        Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
-        drumEngine->beginPresetLoad (type);
-        drumEngine->applyPreset (&backup, type);
-        drumEngine->endPresetLoad (backup, type, true);
-
-        if (type == 0)
-            sceneBackup = ScenePreset();
-        else
-            backupPresets[(size_t) type] = Preset();
+        unmarkedHolders.clear();
     };
 
     // Begin comes on the operation thread: it only sets the flag.
     browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); drumEngine->bulkLoading.exchange (1); };
     browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); drumEngine->bulkLoading.exchange (0); };
     browser.onContentChanged = [this] (ContentBrowser&) { notifyHost(); };
+}
+
+void DrumMachineEditor::takeBrowserBackup (int type)
+{
+    // The pattern browser puts its slot back itself.
+    if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
+        return;
+
+    if (type == 0)
+    {
+        sceneBackup = ScenePreset();
+        drumEngine->capturePreset (&sceneBackup, 0);
+    }
+    else
+    {
+        backupPresets[(size_t) type] = Preset();
+        drumEngine->capturePreset (&backupPresets[(size_t) type], type);
+    }
+
+    unmarkedHolders.clear();
+
+    for (int holder = 0; holder < numBrowsers; ++holder)
+    {
+        if (! DrumMachine::containedPresetTypes (holder).contains (type) || drumEngine->getPresetName (holder).startsWithChar ('*'))
+            continue;
+
+        Preset now;
+        drumEngine->capturePreset (&now, holder);
+        unmarkedHolders.push_back ({ holder, std::move (now.values), holder == 0 ? writePatterns() : juce::ValueTree() });
+    }
+}
+
+juce::ValueTree DrumMachineEditor::writePatterns()
+{
+    const juce::ScopedLock sl (drumEngine->getPatternBankLock());
+    return drumEngine->getPatternBank().writeToValueTree();
+}
+
+void DrumMachineEditor::restoreBrowserBackup (int type)
+{
+    if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
+        return;
+
+    Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
+    drumEngine->beginPresetLoad (type);
+    drumEngine->applyPreset (&backup, type);
+    drumEngine->endPresetLoad (backup, type, true);
+
+    if (type == 0)
+        sceneBackup = ScenePreset();
+    else
+        backupPresets[(size_t) type] = Preset();
+
+    // Back where it was: a scene that was unmarked and holds its values again is unmarked.
+    for (const auto& holder : unmarkedHolders)
+    {
+        Preset now;
+        drumEngine->capturePreset (&now, holder.type);
+
+        // A pattern edited meanwhile keeps the scene marked.
+        if (now.values == holder.values && (holder.type != 0 || writePatterns().isEquivalentTo (holder.patterns)))
+            drumEngine->stripModifiedMark (holder.type);
+    }
 }
 
 void DrumMachineEditor::writePatternEditorColours()
@@ -561,6 +604,8 @@ void DrumMachineEditor::stateRestored()
 {
     stateJustRestored.exchange (1);
     showCurrentPattern();
+    // The restore put the buttons on the selected pattern's bank, also when it changed no value.
+    updatePatternSelectorLights();
 }
 
 void DrumMachineEditor::contentChanged (int type)
@@ -586,6 +631,16 @@ void DrumMachineEditor::contentChanged (int type)
 
     for (const int contained : DrumMachine::containedPresetTypes (type))
         showLoadedPreset (contained);
+
+    // A browser open while a scene (or kit) brought other presets of its type: a Cancel goes
+    // back to what came now, not to what was there when the browser opened.
+    if (DrumMachine::containedPresetTypes (type).contains (shownBrowserType) && isBrowserBuilt (shownBrowserType))
+    {
+        takeBrowserBackup (shownBrowserType);
+
+        if (auto* browser = getBrowser (shownBrowserType))
+            browser->rememberReturnItem();
+    }
 }
 
 void DrumMachineEditor::showLoadedPreset (int type)

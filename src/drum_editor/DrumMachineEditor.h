@@ -371,6 +371,10 @@ private:
     void clearSkinPointers();
     void detachCodeBuiltParts();
     void setUpBrowser (ContentBrowser& browser);
+    // What a Cancel of the browser of this type goes back to: the presets of that type as they
+    // are now, and the state of the presets that hold them (a kit's scene).
+    void takeBrowserBackup (int type);
+    void restoreBrowserBackup (int type);
     void openBrowser (int type);
     void stripCopy (PresetValues& clipboard, juce::Range<int> range);
     void stripPaste (const PresetValues& clipboard, bool copied, juce::Range<int> range);
@@ -423,6 +427,16 @@ private:
     BrowserBuilder browserBuilder { *this };
     ScenePreset sceneBackup;
     std::array<Preset, numBrowsers> backupPresets;
+    // The presets holding the shown browser's type when its backup was taken, unmarked then: a
+    // Cancel that brings back their very values takes away the "*" the browsing put there.
+    struct UnmarkedHolder
+    {
+        int type = 0;
+        std::vector<PresetValue> values;
+        juce::ValueTree patterns; // a scene's
+    };
+    juce::ValueTree writePatterns();
+    std::vector<UnmarkedHolder> unmarkedHolders;
     PresetValues filterEQClipboard, compressorClipboard;
     bool filterEQCopied = false, compressorCopied = false;
     ContentBrowserLAF browserLookAndFeel { &getInstanceTheme() };

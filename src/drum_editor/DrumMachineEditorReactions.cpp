@@ -415,6 +415,8 @@ void DrumMachineEditor::showPatternSelectorMode()
     if (s.sequencerModeSwitch != nullptr)
         s.sequencerModeSwitch->setEnabled (true);
 
+    // A new skin (a size change) or a switched mode starts on the selected pattern's bank.
+    drumEngine->getReactions().setShownBank (getIntValue (Params::selectedPattern) / 12);
     updatePatternSelectorLights();
 }
 

@@ -610,6 +610,10 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     if (sceneRestored && ! startingUp)
         checkRestoredSceneAgainstSaved();
 
+    // A restored selection that equals the one before changes no parameter: the buttons still
+    // go to its bank.
+    reactions.showBankOfSelectedPattern();
+
     // The drum map and the pattern import maps are read whatever the root says: the drum
     // machines of one maker share both formats.
     for (auto* child : element.getChildIterator())

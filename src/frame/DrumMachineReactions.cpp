@@ -80,6 +80,9 @@ bool DrumMachineReactions::parameterChanged (const Parameter& parameter)
         case selectedPattern:
             if (stoppedOrLive)
                 requestSelectedPattern();
+            // The buttons show the selected pattern's bank, whatever order a restore or a
+            // load brings the values in.
+            showBankOfSelectedPattern();
             return true;
 
         case patternEditMode:
@@ -143,7 +146,12 @@ void DrumMachineReactions::selectPattern (int a)
         return;
 
     if (PatternBank::isValidIndex (a))
+    {
         set (selectedPatternParameter, a);
+        // Also when the selection stays as it was (a scene load starting from its first
+        // pattern while another bank was on view).
+        setShownBank (a / 12);
+    }
 }
 
 void DrumMachineReactions::followPlayingPattern()

@@ -53,9 +53,11 @@ public:
     // "Selected Pattern" to the sequencer, for its next switch point.
     void requestSelectedPattern();
 
-    // The bank the twelve pattern buttons stand for (0 to 3).
+    // The bank the twelve pattern buttons stand for (0 to 3): the bank of "Selected Pattern"
+    // after every change of it, until a bank button shows another one.
     int getShownBank() const noexcept { return shownBank.load(); }
     void setShownBank (int bank) noexcept;
+    void showBankOfSelectedPattern() noexcept;
 
     bool isSequencerRunning() const noexcept;
 
@@ -63,7 +65,6 @@ private:
     int intValue (Parameter* p, int fallback = 0) const noexcept;
     bool boolValue (Parameter* p) const noexcept;
     void set (Parameter* p, int value);
-    void showBankOfSelectedPattern() noexcept;
 
     StepSequencer& sequencer;
     Parameter* intSeqParameter = nullptr;

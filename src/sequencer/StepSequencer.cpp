@@ -214,7 +214,12 @@ void StepSequencer::prepare (double sampleRate)
 void StepSequencer::setEnabled (bool shouldBeEnabled) noexcept
 {
     if (shouldBeEnabled != enabled)
+    {
         stop();
+        // A press that came while the sequencer was off (and not running samples) is not
+        // taken once it is on again.
+        startStopRequest.store (false);
+    }
     enabled = shouldBeEnabled;
 }
 
@@ -427,7 +432,9 @@ bool StepSequencer::processSample() noexcept
     output.clearQuick();
     flushReleases();
 
-    if (enabled && mode == Live && startStopRequest.exchange (false))
+    // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
+    // is dropped, not kept for a later switch to Live.
+    if (startStopRequest.load (std::memory_order_relaxed) && startStopRequest.exchange (false) && enabled && mode == Live)
     {
         if (! hostPlaying)
         {

@@ -119,6 +119,7 @@ public:
     int getMode() const noexcept { return mode; }
     void setHostLink (bool link) noexcept { hostLink = link; }
     void setHostPlaying (bool playing) noexcept { hostPlaying = playing; }
+    // "Sequencer Start/Stop": taken at the next sample in Live mode, dropped in Host mode.
     void requestStartStop() noexcept { startStopRequest.store (true); }
     void setTempo (double bpm) noexcept;
     void setPosition (double beats) noexcept;

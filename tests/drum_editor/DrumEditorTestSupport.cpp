@@ -138,6 +138,22 @@ bool waitUntil (const std::function<bool()>& condition, int guardMs)
     return true;
 }
 
+bool pressUntil (controls_test::PeerWindow& screen, juce::Component& window, juce::Component* button,
+                 const std::function<bool()>& done)
+{
+    if (button == nullptr)
+        return false;
+
+    const auto at = window.getLocalPoint (button, button->getLocalBounds().getCentre().toFloat());
+    screen.move (at);
+    screen.press (at);
+    const bool happened = waitUntil (done);
+    screen.release (at);
+    screen.pause();
+    controls_test::PeerWindow::settle();
+    return happened;
+}
+
 juce::Component* findSkinComponent (DrumMachineEditor& editor, const juce::String& name)
 {
     std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& parent) -> juce::Component*

@@ -83,4 +83,9 @@ bool waitUntil (const std::function<bool()>& condition, int guardMs = 20000);
 
 // The skin component of that name under the editor's GUI root (null when the skin has none).
 juce::Component* findSkinComponent (DrumMachineEditor& editor, const juce::String& name);
+
+// A press on a component of the window held until what it does has happened (as a hand holds a
+// click for a while), then the release; false when it never happened (or there is no component).
+bool pressUntil (controls_test::PeerWindow& screen, juce::Component& window, juce::Component* button,
+                 const std::function<bool()>& done);
 } // namespace drum_editor_test

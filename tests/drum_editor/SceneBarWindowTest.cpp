@@ -70,18 +70,7 @@ protected:
     // click for a while), then the release.
     bool pressUntil (const juce::String& button, const std::function<bool()>& done)
     {
-        auto* c = findSkinComponent (editor(), button);
-        if (c == nullptr)
-            return false;
-
-        const auto at = centreInWindow (*c);
-        screen->move (at);
-        screen->press (at);
-        const bool happened = waitUntil (done);
-        screen->release (at);
-        screen->pause();
-        testing_support::drainMessages();
-        return happened;
+        return drum_editor_test::pressUntil (*screen, *window, findSkinComponent (editor(), button), done);
     }
 
     int positionOf (const juce::String& name)
@@ -242,4 +231,109 @@ TEST_F (SceneBarWindow, TheKitBrowserFollowsTheScenesKit)
     ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Scene Delta")));
     ASSERT_TRUE (waitUntil ([&] { return kits.resultsList.current == nullptr; }));
     EXPECT_EQ (kits.itemInfo.selection.current.name, "");
+}
+
+namespace
+{
+// The kit browser open while the scene changes: the kit to go back to on Cancel is the kit the
+// new scene brought, not the one from before the change; a Cancel with nothing chosen changes
+// nothing, and leaves the scene unmarked.
+class KitCancelAfterSceneChange : public SceneBarWindow
+{
+protected:
+    // The name area of the kit bar, as the user clicks it.
+    void clickKitName()
+    {
+        auto& bar = *editor().skinControls.drumKitPreset;
+        screen->click (window->getLocalPoint (&bar, juce::Point<float> ((float) bar.getWidth() * 0.2f, (float) bar.getHeight() * 0.5f)));
+        screen->pause();
+        // The editor grows down to the open browser.
+        ASSERT_TRUE (waitUntil ([&] { return kitBrowser().isShowing() && window->getHeight() >= kitBrowser().getBottom(); }));
+    }
+
+    void clickKit (const juce::String& name)
+    {
+        auto& kits = kitBrowser();
+        ContentItem::Ptr item;
+        for (const auto& r : kits.resultsList.results)
+            if (r->name == name && r->source == engine().getUserContent (1))
+                item = r;
+        ASSERT_NE (item, nullptr) << name;
+        auto* row = kits.resultsList.findRow (item.get());
+        ASSERT_NE (row, nullptr);
+        ASSERT_TRUE (row->isShowing());
+        screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (1) == name; }));
+    }
+
+    void clickCancel()
+    {
+        screen->click (centreInWindow (kitBrowser().cancelButton));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return ! kitBrowser().isVisible(); }));
+        // Whatever the Cancel makes the scene's change check deliver has come.
+        PeerWindow::settle();
+    }
+};
+} // namespace
+
+TEST_F (KitCancelAfterSceneChange, CancelReturnsToTheKitOfTheSceneNowLoaded)
+{
+    ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Gamma")));
+    ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "50"; }));
+    clickKitName();
+
+    // Two steps back with the browser open: Scene Alpha, whose kit ("Kit Alpha" at tune 20)
+    // differs from the file of that name (tune 50).
+    for (const char* scene : { "Scene Beta", "Scene Alpha" })
+        ASSERT_TRUE (pressUntil ("PresetPrevious", [&] { return engine().getPresetName (0) == scene; }));
+    ASSERT_EQ (getText ("BD Tune"), "20");
+    ASSERT_TRUE (kitBrowser().isShowing());
+
+    clickKit ("Kit Beta");
+    EXPECT_EQ (getText ("BD Tune"), "80");
+    clickCancel();
+
+    EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
+    EXPECT_EQ (getText ("BD Tune"), "20") << "Scene Alpha's kit, not Scene Gamma's";
+    EXPECT_EQ (engine().getPresetName (0), "Scene Alpha");
+}
+
+TEST_F (KitCancelAfterSceneChange, APlainCancelChangesNothingAndLeavesTheSceneUnmarked)
+{
+    // Scene Alpha's kit is not the file of its name: a Cancel that loaded that file on the way
+    // would change the sound and mark the scene.
+    ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Alpha")));
+    ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "20"; }));
+    PeerWindow::settle();
+    ASSERT_EQ (engine().getPresetName (0), "Scene Alpha");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "Cancel at once" : "Cancel after a click on another kit and back");
+        clickKitName();
+
+        if (round == 1)
+        {
+            clickKit ("Kit Beta");
+            EXPECT_EQ (getText ("BD Tune"), "80");
+        }
+
+        clickCancel();
+        EXPECT_EQ (getText ("BD Tune"), "20");
+        EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
+
+        EXPECT_EQ (engine().getPresetName (0), "Scene Alpha") << "no \"*\": the scene is as it was";
+    }
+
+    // A change the browser did not make stays marked: a pattern loaded into the slot meanwhile.
+    clickKitName();
+    Pattern other;
+    other.track (0).parseSteps ("o.o.o.o.");
+    ASSERT_TRUE (engine().loadPatternIntoCurrentSlot (other));
+    ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha"; }));
+    clickCancel();
+    EXPECT_EQ (getText ("BD Tune"), "20");
+    EXPECT_EQ (engine().getPresetName (0), "*Scene Alpha");
 }

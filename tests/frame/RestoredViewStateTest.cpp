@@ -185,3 +185,88 @@ TEST (RestoredViewState, CommandParametersActWithNoWindow)
     EXPECT_EQ (engine.getStepSequencer().getCurrentPattern(), 31);
 }
 } // namespace
+
+namespace
+{
+// The bank the pattern buttons stand for is the selected pattern's, derived from the final state
+// whatever order the values came in: a restore applies "Int Seq" before the view's "Selected
+// Pattern", a scene load starts from the first pattern, and a bank on view goes with the next
+// selection.
+TEST (RestoredViewState, TheShownBankIsTheSelectedPatternsWhateverOrderTheValuesCameIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PluginAudioProcessor&)> act;
+        int expectedSelected;
+        int expectedBank;
+    };
+
+    auto pressBank = [] (int bank) { return [bank] (PluginAudioProcessor& p) { press (p, 311 + bank); }; };
+
+    const Case cases[] = {
+        { "a restore with B09 selected", [] (PluginAudioProcessor& p) { restore (p, chunkOf (*baseState ({ { "Selected Pattern", "20" } }))); }, 20, 1 },
+        { "a restore with D12 selected", [] (PluginAudioProcessor& p) { restore (p, chunkOf (*baseState ({ { "Selected Pattern", "47" } }))); }, 47, 3 },
+        { "\"Selected Pattern\" set before \"Int Seq\" comes on",
+          [] (PluginAudioProcessor& p)
+          {
+              auto& m = p.getEngine().getParameterManager();
+              m.setText (m.getIndexOf ("Int Seq"), "Off");
+              m.setText (286, "30");
+              m.setText (m.getIndexOf ("Int Seq"), "On");
+          },
+          30, 2 },
+        { "set by automation", [] (PluginAudioProcessor& p) { p.getEngine().getParameterManager().setText (286, "13"); }, 13, 1 },
+        { "bank D on view, then a scene load", [&] (PluginAudioProcessor& p) { pressBank (3) (p); p.getEngine().reloadCurrentPreset (0); }, 0, 0 },
+        { "bank C on view, then a restore of the same selection",
+          [&] (PluginAudioProcessor& p)
+          {
+              pressBank (2) (p);
+              restore (p, chunkOf (*baseState ({ { "Selected Pattern", "5" } })));
+          },
+          5, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginAudioProcessor p;
+        restore (p, chunkOf (*baseState ({ { "Selected Pattern", "5" } })));
+        c.act (p);
+        EXPECT_EQ (p.getEngine().getParameterManager().getIntValue (286), c.expectedSelected) << c.what;
+        EXPECT_EQ (p.getEngine().getReactions().getShownBank(), c.expectedBank) << c.what;
+    }
+
+    // A bank button still shows another bank until the next selection.
+    PluginAudioProcessor p;
+    restore (p, chunkOf (*baseState ({ { "Selected Pattern", "20" } })));
+    press (p, 311 + 3);
+    EXPECT_EQ (p.getEngine().getReactions().getShownBank(), 3);
+    press (p, 299 + 1); // "Select Pattern 2" of bank D
+    EXPECT_EQ (p.getEngine().getParameterManager().getIntValue (286), 37);
+    EXPECT_EQ (p.getEngine().getReactions().getShownBank(), 3);
+}
+
+// PLAY in Host mode does nothing (Host mode plays on pattern notes); switching back to Live
+// afterwards does not start playback by itself. A press in Live then starts it.
+TEST (RestoredViewState, PlayInHostModeIsDroppedNotKeptForLive)
+{
+    PluginAudioProcessor p;
+    restore (p, chunkOf (*baseState ({ { "Sequencer Mode", "Host" }, { "Selected Pattern", "0" } })));
+    auto& engine = p.getEngine();
+    auto& manager = engine.getParameterManager();
+    const int startStop = manager.getIndexOf ("Sequencer Start/Stop");
+    const int mode = manager.getIndexOf ("Sequencer Mode");
+
+    press (p, startStop);
+    EXPECT_EQ (sounds (render (p, 0.5, false)), "silent");
+    EXPECT_FALSE (engine.getStepSequencer().isRunning());
+
+    manager.setText (mode, "Live");
+    EXPECT_EQ (sounds (render (p, 1.0, false)), "silent");
+    EXPECT_FALSE (engine.getStepSequencer().isRunning());
+
+    press (p, startStop);
+    EXPECT_EQ (sounds (render (p, 1.0, false)), "sounds");
+    EXPECT_TRUE (engine.getStepSequencer().isRunning());
+}
+} // namespace

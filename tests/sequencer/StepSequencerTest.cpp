@@ -2,6 +2,8 @@
 
 #include "SequencerTestSupport.h"
 
+#include <functional>
+
 using namespace seqtest;
 
 namespace
@@ -233,6 +235,48 @@ TEST (SequencerHostMode, LiveModeIgnoresSelectionNotes)
     r.render (64);
     EXPECT_FALSE (r.seq.isRunning());
     EXPECT_EQ (r.seq.getCurrentPattern(), 0);
+}
+
+// PLAY ("Sequencer Start/Stop") is a Live-mode command: a press the sequencer cannot take then
+// is dropped, so a later switch to Live (or Int Seq on) does not start by itself.
+TEST (SequencerHostMode, APlayPressItCannotTakeIsDroppedNotKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (StepSequencer&)> before, after;
+    };
+
+    const Case cases[] = {
+        { "pressed in Host mode, then Live",
+          [] (StepSequencer& s) { s.setMode (StepSequencer::Host); },
+          [] (StepSequencer& s) { s.setMode (StepSequencer::Live); } },
+        { "pressed while off, then on",
+          [] (StepSequencer& s) { s.setEnabled (false); },
+          [] (StepSequencer& s) { s.setEnabled (true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig r;
+        current (r).track (0).setStep (0, 1);
+        c.before (r.seq);
+        r.seq.requestStartStop();
+        if (r.seq.isEnabled())
+            r.render (64);
+        EXPECT_FALSE (r.seq.isRunning()) << c.what;
+
+        c.after (r.seq);
+        r.render (5000);
+        EXPECT_FALSE (r.seq.isRunning()) << c.what;
+        EXPECT_TRUE (r.noteOns().empty()) << c.what;
+
+        // A press there now starts it.
+        r.seq.requestStartStop();
+        r.render (64);
+        EXPECT_TRUE (r.seq.isRunning()) << c.what;
+        EXPECT_EQ (r.noteOns().size(), 1u) << c.what;
+    }
 }
 
 TEST (SequencerPatterns, OutOfRangeRequestsNeverIndexPastTheBank)
