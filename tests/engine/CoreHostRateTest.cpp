@@ -111,3 +111,4 @@ INSTANTIATE_TEST_SUITE_P (EveryHostRate, CoreHostRates,
                           testing::Values (8000.0, 11025.0, 12000.0, 16000.0, 22050.0, 44100.0, 48000.0,
                                            96000.0, 192000.0, 384000.0, 705600.0, 768000.0),
                           [] (const testing::TestParamInfo<double>& info) { return std::to_string ((int) info.param); });
+

@@ -27,6 +27,11 @@ public:
     int getType() const override { return ::InsertBitCrusher; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override { prepareCrusher (true); }
     void reset() override { prepareCrusher (false); }
+    void snapSmoothing() noexcept override
+    {
+        inputSmoother.snap();
+        outputSmoother.snap();
+    }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     int getLatencySamples() const override { return getLatency(); }
