@@ -2,6 +2,7 @@
 
 #include "engine/BrumveltEngineCore.h"
 #include "parameters/DrumMachineParameterManager.h"
+#include "ReferenceScene.h"
 
 #include <gtest/gtest.h>
 
@@ -112,3 +113,30 @@ INSTANTIATE_TEST_SUITE_P (EveryHostRate, CoreHostRates,
                                            96000.0, 192000.0, 384000.0, 705600.0, 768000.0),
                           [] (const testing::TestParamInfo<double>& info) { return std::to_string ((int) info.param); });
 
+// Every strip band and compressor, all ten effects, the master stage and the triggers, with
+// a busy pattern: the building blocks stay stable at the rates beyond the tuned range too.
+TEST_P (CoreHostRates, TheWorstCaseSetupStaysFinite)
+{
+    using namespace reference_scene;
+    const double rate = GetParam();
+    Rig rig (rate, 256, 3, Setup::WorstCase);
+    auto& core = rig.getCore();
+    Lcg rng (7);
+    const Pattern pattern (rate);
+    const int n = (int) std::min (rate * 0.5, 65536.0);
+    double peak = 0.0;
+    int step = 0;
+    for (int done = 0; done < n; done += 256)
+    {
+        while (step * pattern.samplesPerStep < done + 256)
+            Pattern::step (step++, rng, [&] (int k, double v) { core.triggerInstrument (k, v); });
+        core.process (256, false);
+        for (int c = 0; c < 2; ++c)
+        {
+            const double* x = core.getMasterBuffer().getReadPointer (c);
+            for (int i = 0; i < 256; ++i)
+                peak = std::isfinite (x[i]) ? std::max (peak, std::abs (x[i])) : HUGE_VAL;
+        }
+    }
+    EXPECT_LT (peak, 2.0);
+}
