@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <limits>
 #include <map>
 
 // Drives the built VST3 as a host does: it edits the plug-in's own state chunk (the host's route
@@ -899,4 +901,57 @@ INSTANTIATE_TEST_SUITE_P (Switches, HostMidiOutTest,
                                              MidiOutCase { true, false, MidiOutCase::nothing },
                                              MidiOutCase { false, true, MidiOutCase::passThrough },
                                              MidiOutCase { false, false, MidiOutCase::nothing }));
+//==============================================================================
+// Resident memory of this process in bytes (Linux), or -1.
+long long residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long long pages = 0, resident = -1;
+    if (! (statm >> pages >> resident))
+        return -1;
+    return resident * 4096;
+}
+
+// Through the built VST3: at the lowest and highest rates a host may offer every voice on its
+// own output stays finite and below 2.0 (each rate change starts the voices from rest); a rate
+// no host offers leaves the instance silent, the host running and its memory as it was, and
+// the instance plays again once prepared at a real rate.
+TEST (HostRateTest, EveryVoiceStaysFiniteAtExtremeRatesAndAbsurdRatesAreRefused)
+{
+    auto plugin = makeRoutedInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (double rate : { 8000.0, 11025.0, 705600.0, 768000.0 })
+    {
+        plugin->prepareToPlay (rate, voiceBlockSize);
+
+        for (const auto& v : voices)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << v.code);
+            const auto levels = measure (renderNote (*plugin, v.note, 127), { v.outputBus });
+            EXPECT_TRUE (levels.finite);
+            EXPECT_LT (levels.peakInside, 2.0f);
+            EXPECT_GT (levels.peakInside, 0.01f);
+        }
+    }
+
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity(), 1.0e9 })
+    {
+        SCOPED_TRACE (rate);
+        const long long before = residentBytes();
+        plugin->prepareToPlay (rate, voiceBlockSize);
+        const auto levels = measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus });
+        if (before > 0)
+            EXPECT_LT (residentBytes() - before, 64LL << 20);
+        EXPECT_EQ (levels.peakInside, 0.0f);
+        EXPECT_EQ (levels.peakOutside, 0.0f);
+        plugin->releaseResources();
+    }
+
+    plugin->prepareToPlay (sampleRate, voiceBlockSize);
+    EXPECT_GT (measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus }).peakInside, 0.01f);
+    plugin->releaseResources();
+}
+
 } // namespace
