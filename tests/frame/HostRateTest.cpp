@@ -58,6 +58,52 @@ protected:
     Brumvelt& engine = processor.getEngine();
     juce::AudioBuffer<float> buffer;
 };
+
+// The snare and the toms mix in the shared noise, whose generator runs on freely from an
+// instance's construction, so their peaks differ a little from one start to another.
+bool mixesNoise (int instrument)
+{
+    return instrument == BRUMVELT::SD || instrument == BRUMVELT::LT || instrument == BRUMVELT::HT;
+}
+
+// Each instrument on an output bus of its own (instrument k on "Output k + 2"), and those
+// without noise also in the master mix on "Output 1", so one render strikes all seven and
+// reads each alone and a mix that is the same from every start.
+void routeInstrumentsApart (PluginAudioProcessor& processor)
+{
+    auto& manager = processor.getEngine().getParameterManager();
+    manager.getParameterByName ("Master Out")->setText ("Output 1", true);
+    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+    {
+        const auto code = InstrumentNames::getInstrumentCode (k);
+        manager.getParameterByName (code + " Out")->setText ("Output " + juce::String (k + 2), true);
+        manager.getParameterByName (code + " Out Routing Enabled")->setText (mixesNoise (k) ? "off" : "on", true);
+    }
+}
+
+// Every instrument struck at once at the first sample; each one's peak over n samples, then
+// the master's.
+std::array<float, BRUMVELT::numInstruments + 1> strikeAll (PluginAudioProcessor& processor, int n)
+{
+    std::array<float, BRUMVELT::numInstruments + 1> peaks {};
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 512);
+    auto& drumMap = processor.getEngine().getDrumMap();
+    for (int done = 0; done < n; done += buffer.getNumSamples())
+    {
+        juce::MidiBuffer midi;
+        if (done == 0)
+            for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, drumMap.getFirstNote (k), (juce::uint8) 127), 0);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+            for (int c = 0; c < 2; ++c)
+                peaks[(size_t) k] = std::max (peaks[(size_t) k], buffer.getMagnitude (2 * (k + 1) + c, 0, buffer.getNumSamples()));
+        for (int c = 0; c < 2; ++c)
+            peaks.back() = std::max (peaks.back(), buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    }
+    return peaks;
+}
 } // namespace
 
 // Rates no host offers are refused before anything is sized by them: no exception, no
@@ -86,42 +132,9 @@ TEST_F (HostRates, ARefusedRateLeavesTheInstanceSilentAndAlive)
     EXPECT_GT (render (BRUMVELT::SD, 4410), 0.01f);
 }
 
-// Each instrument on an output bus of its own (instrument k on "Output k + 2"), the master on
-// none, so one render strikes all seven and reads each alone.
-void routeInstrumentsApart (PluginAudioProcessor& processor)
-{
-    auto& manager = processor.getEngine().getParameterManager();
-    manager.getParameterByName ("Master Out")->setText ("Disabled", true);
-    for (int k = 0; k < BRUMVELT::numInstruments; ++k)
-        manager.getParameterByName (InstrumentNames::getInstrumentCode (k) + " Out")
-            ->setText ("Output " + juce::String (k + 2), true);
-}
-
-// Every instrument struck at once at the first sample; each one's peak over n samples.
-std::array<float, BRUMVELT::numInstruments> strikeAll (PluginAudioProcessor& processor, int n)
-{
-    std::array<float, BRUMVELT::numInstruments> peaks {};
-    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 512);
-    auto& drumMap = processor.getEngine().getDrumMap();
-    for (int done = 0; done < n; done += buffer.getNumSamples())
-    {
-        juce::MidiBuffer midi;
-        if (done == 0)
-            for (int k = 0; k < BRUMVELT::numInstruments; ++k)
-                midi.addEvent (juce::MidiMessage::noteOn (1, drumMap.getFirstNote (k), (juce::uint8) 127), 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        for (int k = 0; k < BRUMVELT::numInstruments; ++k)
-            for (int c = 0; c < 2; ++c)
-                peaks[(size_t) k] = std::max (peaks[(size_t) k], buffer.getMagnitude (2 * (k + 1) + c, 0, buffer.getNumSamples()));
-    }
-    return peaks;
-}
-
 // A rate change while the instance plays must leave no rate-dependent state behind: the
-// next hit sounds as it does after a fresh start at the new rate. The snare and the toms
-// mix in the shared noise, whose generator runs on freely, so their peaks differ a little
-// from any one start to another.
+// next hit sounds as it does after a fresh start at the new rate, on each instrument's own
+// output and in the master mix.
 TEST (HostRateChange, TheFirstHitAfterARateChangeWhilePlayingSoundsAsAfterAFreshStart)
 {
     struct Change { double from, to; };
@@ -146,10 +159,11 @@ TEST (HostRateChange, TheFirstHitAfterARateChangeWhilePlayingSoundsAsAfterAFresh
         playing.prepareToPlay (change.to, 512);
         const auto changedPeaks = strikeAll (playing, hitLength);
 
-        for (int k = 0; k < BRUMVELT::numInstruments; ++k)
+        for (int k = 0; k <= BRUMVELT::numInstruments; ++k)
         {
-            SCOPED_TRACE (testing::Message() << change.from << " -> " << change.to << " Hz, instrument " << k);
-            const bool noisy = k == BRUMVELT::SD || k == BRUMVELT::LT || k == BRUMVELT::HT;
+            SCOPED_TRACE (testing::Message() << change.from << " -> " << change.to << " Hz, "
+                                             << (k < BRUMVELT::numInstruments ? "instrument " + std::to_string (k) : "master"));
+            const bool noisy = k < BRUMVELT::numInstruments && mixesNoise (k);
             ASSERT_GT (freshPeaks[(size_t) k], 0.01f);
             EXPECT_NEAR (20.0 * std::log10 (changedPeaks[(size_t) k] / freshPeaks[(size_t) k]), 0.0, noisy ? 1.5 : 1.0);
         }
