@@ -2,26 +2,16 @@
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/InstrumentNames.h"
 #include "parameters/InstrumentTypes.h"
+#include "support/TestHelpers.h"
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 // The host's prepare with rates it may offer, rates it never should, and a rate change
 // while the instance plays, through the adapter with the real sound core.
 namespace
 {
-// Resident memory of this process in bytes (Linux), or -1.
-long long residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long long pages = 0, resident = -1;
-    if (! (statm >> pages >> resident))
-        return -1;
-    return resident * 4096;
-}
-
 class HostRates : public ::testing::Test
 {
 protected:
@@ -119,9 +109,9 @@ TEST_F (HostRates, ARefusedRateLeavesTheInstanceSilentAndAlive)
     for (double rate : refused)
     {
         SCOPED_TRACE (rate);
-        const long long before = residentBytes();
+        const long long before = testing_support::residentBytes();
         EXPECT_NO_THROW (prepare (rate));
-        const long long after = residentBytes();
+        const long long after = testing_support::residentBytes();
         if (before > 0 && after > 0)
             EXPECT_LT (after - before, 64LL << 20);
         EXPECT_EQ (render (BRUMVELT::SD, 2048), 0.0f);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/TestHelpers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -901,17 +901,8 @@ INSTANTIATE_TEST_SUITE_P (Switches, HostMidiOutTest,
                                              MidiOutCase { true, false, MidiOutCase::nothing },
                                              MidiOutCase { false, true, MidiOutCase::passThrough },
                                              MidiOutCase { false, false, MidiOutCase::nothing }));
-//==============================================================================
-// Resident memory of this process in bytes (Linux), or -1.
-long long residentBytes()
-{
-    std::ifstream statm ("/proc/self/statm");
-    long long pages = 0, resident = -1;
-    if (! (statm >> pages >> resident))
-        return -1;
-    return resident * 4096;
-}
 
+//==============================================================================
 // Through the built VST3: at the lowest and highest rates a host may offer every voice on its
 // own output stays finite and below 2.0 (each rate change starts the voices from rest); a rate
 // no host offers leaves the instance silent, the host running and its memory as it was, and
@@ -939,11 +930,11 @@ TEST (HostRateTest, EveryVoiceStaysFiniteAtExtremeRatesAndAbsurdRatesAreRefused)
                          std::numeric_limits<double>::infinity(), 1.0e9 })
     {
         SCOPED_TRACE (rate);
-        const long long before = residentBytes();
+        const long long before = testing_support::residentBytes();
         plugin->prepareToPlay (rate, voiceBlockSize);
         const auto levels = measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus });
         if (before > 0)
-            EXPECT_LT (residentBytes() - before, 64LL << 20);
+            EXPECT_LT (testing_support::residentBytes() - before, 64LL << 20);
         EXPECT_EQ (levels.peakInside, 0.0f);
         EXPECT_EQ (levels.peakOutside, 0.0f);
         plugin->releaseResources();
