@@ -83,9 +83,9 @@ void PluginAudioProcessor::updateLatency()
         setLatencySamples (latency);
 }
 
-// A rate no host offers (0, negative, not finite, beyond 768 kHz) is refused before anything
-// is sized by it: the instance keeps what it had, plays silence and comes back with the next
-// prepare at a host's rate. A prepare that fails (no memory) leaves it silent the same way.
+// A rate no host offers (0, negative, not finite, below 8 or above 768 kHz) is refused before
+// anything is sized by it: the instance keeps what it had, plays silence and comes back with
+// the next prepare at a host's rate. A prepare that fails (no memory) leaves it silent too.
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     silenced.store (true);
