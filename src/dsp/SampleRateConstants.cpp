@@ -4,7 +4,7 @@
 
 bool SampleRateConstants::setSampleRate (double r)
 {
-    if (r == sampleRate || ! (r > 0.0))
+    if (r == sampleRate || ! (r > 0.0) || ! std::isfinite (r))
         return false;
 
     sampleRate = r;

@@ -38,6 +38,16 @@ public:
     static constexpr double slowReference = 0.00010257588085804681;
     static constexpr double slowExponent = 0.00010258114212350273;
     static constexpr double referenceRate = 44100.0;
+    // The range the engine was tuned for: inside it every rate-dependent coefficient is the
+    // one it was designed with.
     static constexpr double minimumRate = 22050.0;
     static constexpr double maximumRate = 192000.0;
+    // The rates a host may offer. Between these and the tuned range the engine still runs
+    // (its filters held below Nyquist, its one-pole coefficients below 1); a rate outside
+    // them (0, negative, not finite, below 8 or above 768 kHz) is refused by the plug-in,
+    // which then stays silent until it is prepared at a rate within them.
+    static constexpr double lowestHostRate = 8000.0;
+    static constexpr double highestHostRate = 768000.0;
+
+    static bool isHostRate (double r) noexcept { return r >= lowestHostRate && r <= highestHostRate; }
 };

@@ -12,7 +12,10 @@ BrumveltEngineCore::BrumveltEngineCore (const double& rate, const int& blockSize
 
 void BrumveltEngineCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
 {
-    const bool rateChanged = constants.setSampleRate (sampleRate > 0.0 ? sampleRate : 44100.0) || sampleRateChanged;
+    // A rate no host offers never reaches the core (the plug-in refuses it); here it falls
+    // back to the rate the engine starts with rather than sizing lines by it.
+    const double rate = SampleRateConstants::isHostRate (sampleRate) ? sampleRate : 44100.0;
+    const bool rateChanged = constants.setSampleRate (rate) || sampleRateChanged;
     const int block = juce::jmax (1, maximumBlockSize);
     const bool sizeChanged = blockSizeChanged || block != core.getBlockSize();
     core.setBlockSize (block);

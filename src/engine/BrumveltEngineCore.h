@@ -17,6 +17,7 @@ public:
     void parameterChanged (Parameter& parameter) override;
     void beginPresetLoad (int presetType) override { core.beginPresetLoad (presetType); }
     void endPresetLoad (int presetType) override { core.endPresetLoad (presetType); }
+    void snapSmoothedValues() override { core.snapSmoothedValues(); }
     void process (int numSamples, bool bypassed) override;
     void triggerInstrument (int instrument, double velocity) override { core.triggerInstrument (instrument, velocity); }
     const double* getOutput (int source, int channel) const override;

@@ -92,9 +92,15 @@ void DrumMachineCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
 {
     if (sampleRateChanged)
     {
+        // What a voice held at the old rate (envelopes, resampler and filter histories, a
+        // gate counted in the old rate's samples) would sound wrongly at the new one: every
+        // voice and strip starts from rest, as at a fresh start.
         for (auto* inst : instruments)
             if (inst != nullptr)
+            {
+                inst->resetForRateChange();
                 inst->prepare();
+            }
         for (auto& t : triggers)
             t.prepare();
         for (auto& e : effects)
@@ -450,6 +456,23 @@ void DrumMachineCore::setEffectEnabled (int type, bool enabled)
         return;
     effectEnabled[type] = enabled;
     effectSwitched (type);
+}
+
+void DrumMachineCore::snapSmoothedValues() noexcept
+{
+    for (auto* inst : instruments)
+        if (inst != nullptr)
+        {
+            inst->strip.snapSmoothedValues();
+            inst->snapVoiceSmoothing();
+        }
+    for (auto& t : triggers)
+        t.strip.snapSmoothedValues();
+    for (auto& e : effects)
+        if (e != nullptr)
+            e->snapSmoothing();
+    snapBusSmoothing();
+    masterStage.snapSmoothing();
 }
 
 void DrumMachineCore::snapBusSmoothing() noexcept

@@ -99,6 +99,9 @@ public:
     // Levels at their targets at once (tests and preset loads that must not glide).
     void snapBusSmoothing() noexcept;
     void snapMasterSmoothing() noexcept { masterStage.snapSmoothing(); }
+    // Every smoothed value of the core at its target: strips, voices, triggers, buses,
+    // effects and the master stage.
+    void snapSmoothedValues() noexcept;
 
     // Delay of the strips' alignment (the longest look-ahead) and of the master stage.
     int getStripLatency() const noexcept { return stripLatency; }

@@ -24,6 +24,9 @@ public:
     // Clears the signal state (lines, filters, followers); called on every core prepare.
     virtual void reset() = 0;
 
+    // Smoothed parameter values at their targets at once, the signal state kept.
+    virtual void snapSmoothing() noexcept {}
+
     // One parameter of the effect's range (the "Active" id included; the core keeps the
     // enable flag itself). reading.row = reading.id - the first id of the range, so the
     // two EQs and the two Dynamics share their code.

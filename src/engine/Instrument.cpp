@@ -70,6 +70,11 @@ void DrumMachineInstrument::setEnabled (bool e) noexcept
 void DrumMachineInstrument::resetForPresetLoad()
 {
     strip.setProcessingEnabled (false);
+    resetForRateChange();
+}
+
+void DrumMachineInstrument::resetForRateChange()
+{
     strip.reset();
     if (! voiceBuffer.hasBeenCleared())
         voiceBuffer.clear();

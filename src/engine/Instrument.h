@@ -39,6 +39,8 @@ public:
     virtual void choke() {}
     // Clears the voice's own state (preset loads); the base state is reset by the core.
     virtual void resetVoice() {}
+    // The voice's own smoothed controls at their targets.
+    virtual void snapVoiceSmoothing() noexcept {}
 
     void setEnabled (bool e) noexcept;
     // Silence detector step, once per output sample after outputGain.
@@ -148,6 +150,8 @@ public:
 
     // Strip, buffers and activity back to silence (preset loads, resets).
     void resetForPresetLoad();
+    // The strip, the buffers and the voice back at rest; the strip keeps processing.
+    void resetForRateChange();
 
     const SampleRateConstants& rateConstants;
     InstrumentStrip strip;

@@ -43,7 +43,9 @@ void LookAheadLimiter::updateWindow() noexcept
 
 void LookAheadLimiter::prepare (int minimumCapacity)
 {
-    lookAhead = (int) (rateConstants.sampleRate * 0.003319);
+    // Converted only once it is known to fit: the rate is a host's.
+    const double lookAheadSamples = rateConstants.sampleRate * 0.003319;
+    lookAhead = lookAheadSamples > 0.0 && lookAheadSamples < 1.0e6 ? (int) lookAheadSamples : 0;
     // The ring's two halves must each be longer than the look-ahead.
     const int required = std::max (minimumCapacity, 2 * (lookAhead + 1));
     if (required > capacity)

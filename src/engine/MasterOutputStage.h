@@ -27,6 +27,11 @@ public:
     void prepare (int minimumCapacity);
     void process (double* left, double* right, int numSamples) noexcept;
     void setThreshold (double dB) noexcept { thresholdTarget = dB; makeUpTarget = -dB; }
+    void snapSmoothing() noexcept
+    {
+        thresholdCurrent = thresholdTarget;
+        makeUpCurrent = makeUpTarget;
+    }
     void setAttack (double ms) noexcept;
     void setRelease (double ms) noexcept;
 
@@ -125,7 +130,11 @@ public:
     }
 
     // The smoothed values jump to their targets.
-    void snapSmoothing() noexcept { smoother.snap(); }
+    void snapSmoothing() noexcept
+    {
+        smoother.snap();
+        limiter.snapSmoothing();
+    }
 
     Quality getQuality() const noexcept { return quality; }
     bool isMultibandActive() const noexcept { return mbActive; }

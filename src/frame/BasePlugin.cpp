@@ -376,6 +376,10 @@ void BasePlugin::deliverAsSent (EngineCore& core, const CoreRequest& request) no
         case CoreRequest::Kind::endPresetLoad:
             core.endPresetLoad (request.index);
             break;
+
+        case CoreRequest::Kind::snapSmoothedValues:
+            core.snapSmoothedValues();
+            break;
     }
 }
 
@@ -1240,6 +1244,9 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
             if (editorHandle != nullptr)
                 editorHandle->setStateFromXml (*keptEditorState);
         }
+
+        // The restored values sound from the next block on, without a glide from the old ones.
+        sendToCore (CoreRequest::ofKind (CoreRequest::Kind::snapSmoothedValues, 0));
     }
 
     restoring.exchange (0);

@@ -196,7 +196,8 @@ public:
             instrumentsEnabled, // index: bit k set when instrument k is audible
             routingEnabled,     // index: the source; boolValue
             beginPresetLoad,    // index: the preset type
-            endPresetLoad
+            endPresetLoad,
+            snapSmoothedValues  // after a restored state
         };
 
         static CoreRequest parameterChanged (Parameter& parameter);

@@ -175,12 +175,14 @@ void DrumMachine::prepareToPlay (bool sampleRateChanged, bool blockSizeChanged)
     midiOut.ensureSize ((size_t) midiBytes);
 
     // No block runs while the host prepares; callers delivering to the core at once wait.
-    if (sampleRateChanged || blockSizeChanged)
-        if (auto* core = getCore())
-        {
-            const juce::ScopedLock sl (lock);
+    // Playing starts from the values as they are: nothing glides into them.
+    if (auto* core = getCore())
+    {
+        const juce::ScopedLock sl (lock);
+        if (sampleRateChanged || blockSizeChanged)
             core->prepare (sampleRate != 0.0, blockSize != 0);
-        }
+        core->snapSmoothedValues();
+    }
 
     midiIn.clear();
     midiNext.clear();

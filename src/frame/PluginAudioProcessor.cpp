@@ -1,5 +1,7 @@
 #include "frame/PluginAudioProcessor.h"
 
+#include "dsp/SampleRateConstants.h"
+
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
 {
     BusesProperties props;
@@ -81,15 +83,40 @@ void PluginAudioProcessor::updateLatency()
         setLatencySamples (latency);
 }
 
+// A rate no host offers (0, negative, not finite, below 8 or above 768 kHz) is refused before
+// anything is sized by it: the instance keeps what it had, plays silence and comes back with
+// the next prepare at a host's rate. A prepare that fails (no memory) leaves it silent too.
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    engine->prepareFromHost (sampleRate, maximumExpectedSamplesPerBlock, isNonRealtime());
-    updateLatency();
+    silenced.store (true);
+
+    if (! SampleRateConstants::isHostRate (sampleRate))
+    {
+        releaseResources();
+        return;
+    }
+
+    try
+    {
+        engine->prepareFromHost (sampleRate, maximumExpectedSamplesPerBlock, isNonRealtime());
+        updateLatency();
+        silenced.store (false);
+    }
+    catch (...)
+    {
+        releaseResources();
+    }
 }
 
 void PluginAudioProcessor::releaseResources()
 {
-    engine->releaseFromHost();
+    try
+    {
+        engine->releaseFromHost();
+    }
+    catch (...)
+    {
+    }
 }
 
 // Host calls arrive through C interfaces: no exception may leave them. A block that fails
@@ -97,6 +124,13 @@ void PluginAudioProcessor::releaseResources()
 // that fails keeps the state the instance had.
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (silenced.load())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
     try
     {
         engine->processHostBlock (buffer, midi, false);
@@ -109,6 +143,13 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (silenced.load())
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
     try
     {
         engine->processHostBlock (buffer, midi, true);

@@ -94,6 +94,8 @@ private:
 
     std::unique_ptr<Brumvelt> engine;
     bool logicHost = false;
+    // Set while the last prepare was refused or failed: blocks play silence.
+    std::atomic<bool> silenced { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

@@ -29,6 +29,9 @@ public:
     virtual void parameterChanged (Parameter&) {}
     virtual void beginPresetLoad (int presetType) {}
     virtual void endPresetLoad (int presetType) {}
+    // Every smoothed value takes its target at once: after a prepare and after a restored
+    // state, so only a change while playing glides.
+    virtual void snapSmoothedValues() {}
 
     // Renders numSamples into the source buffers, from index 0.
     virtual void process (int numSamples, bool bypassed) = 0;

@@ -211,16 +211,20 @@ TEST (CoreDispatch, VoiceControlsAndChokes)
 TEST (CoreDispatch, PresetLoadsResetTheVoicesTheyName)
 {
     DispatchRig rig;
+    // The rig's first prepare (a new rate) has reset each voice once already.
+    int before[numInstruments] {};
+    for (int k = 0; k < numInstruments; ++k)
+        before[k] = rig.voices[k]->resets;
     rig.core.beginPresetLoad (1);
-    for (auto* v : rig.voices)
-        EXPECT_EQ (v->resets, 1);
+    for (int k = 0; k < numInstruments; ++k)
+        EXPECT_EQ (rig.voices[k]->resets - before[k], 1);
     EXPECT_FALSE (rig.voices[BD]->strip.isProcessingEnabled());
     rig.core.endPresetLoad (1);
     EXPECT_TRUE (rig.voices[BD]->strip.isProcessingEnabled());
 
     rig.core.beginPresetLoad (4 + OH);
     for (int k = 0; k < numInstruments; ++k)
-        EXPECT_EQ (rig.voices[k]->resets, k == OH ? 2 : 1);
+        EXPECT_EQ (rig.voices[k]->resets - before[k], k == OH ? 2 : 1);
     rig.core.parameterChanged (intReading (stripId (OH, 21), 0));   // stored, paths wait
     EXPECT_EQ (rig.voices[OH]->strip.getRoute(), InstrumentStrip::Route::Bus2);
     rig.core.endPresetLoad (4 + OH);
@@ -229,7 +233,7 @@ TEST (CoreDispatch, PresetLoadsResetTheVoicesTheyName)
     rig.core.beginPresetLoad (2);
     rig.core.endPresetLoad (2);
     for (int k = 0; k < numInstruments; ++k)
-        EXPECT_EQ (rig.voices[k]->resets, k == OH ? 2 : 1);
+        EXPECT_EQ (rig.voices[k]->resets - before[k], k == OH ? 2 : 1);
 }
 
 TEST (CoreDispatch, UpdateAllParametersPassesEveryParameterOnce)

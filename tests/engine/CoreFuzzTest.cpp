@@ -156,3 +156,12 @@ TEST (CoreFuzz, ProductVoicesAndEffectsStayFiniteAtThreeRates)
     fuzz (96000.0, 5u, 4.0, false);
     fuzz (192000.0, 6u, 2.0, false);
 }
+
+// The rates a host may offer beyond the tuned range: the product's voices and effects with
+// random values stay finite there too (short at the highest rate).
+TEST (CoreFuzz, ProductVoicesAndEffectsStayFiniteAtTheExtremeHostRates)
+{
+    fuzz (8000.0, 7u, 6.0, false);
+    fuzz (12000.0, 8u, 4.0, false);
+    fuzz (768000.0, 9u, 0.25, false);
+}

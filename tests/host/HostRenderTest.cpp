@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "support/TestHelpers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 // Drives the built VST3 as a host does: it edits the plug-in's own state chunk (the host's route
@@ -899,4 +901,48 @@ INSTANTIATE_TEST_SUITE_P (Switches, HostMidiOutTest,
                                              MidiOutCase { true, false, MidiOutCase::nothing },
                                              MidiOutCase { false, true, MidiOutCase::passThrough },
                                              MidiOutCase { false, false, MidiOutCase::nothing }));
+
+//==============================================================================
+// Through the built VST3: at the lowest and highest rates a host may offer every voice on its
+// own output stays finite and below 2.0 (each rate change starts the voices from rest); a rate
+// no host offers leaves the instance silent, the host running and its memory as it was, and
+// the instance plays again once prepared at a real rate.
+TEST (HostRateTest, EveryVoiceStaysFiniteAtExtremeRatesAndAbsurdRatesAreRefused)
+{
+    auto plugin = makeRoutedInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (double rate : { 8000.0, 11025.0, 705600.0, 768000.0 })
+    {
+        plugin->prepareToPlay (rate, voiceBlockSize);
+
+        for (const auto& v : voices)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << v.code);
+            const auto levels = measure (renderNote (*plugin, v.note, 127), { v.outputBus });
+            EXPECT_TRUE (levels.finite);
+            EXPECT_LT (levels.peakInside, 2.0f);
+            EXPECT_GT (levels.peakInside, 0.01f);
+        }
+    }
+
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity(), 1.0e9 })
+    {
+        SCOPED_TRACE (rate);
+        const long long before = testing_support::residentBytes();
+        plugin->prepareToPlay (rate, voiceBlockSize);
+        const auto levels = measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus });
+        if (before > 0)
+            EXPECT_LT (testing_support::residentBytes() - before, 64LL << 20);
+        EXPECT_EQ (levels.peakInside, 0.0f);
+        EXPECT_EQ (levels.peakOutside, 0.0f);
+        plugin->releaseResources();
+    }
+
+    plugin->prepareToPlay (sampleRate, voiceBlockSize);
+    EXPECT_GT (measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus }).peakInside, 0.01f);
+    plugin->releaseResources();
+}
+
 } // namespace

@@ -2,6 +2,10 @@
 #include "support/HostileNames.h"
 #include <juce_events/juce_events.h>
 
+#include <fstream>
+
+#include <unistd.h>
+
 #if JUCE_LINUX
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
  #include <sys/socket.h>
@@ -73,6 +77,15 @@ bool waitUntil (const std::function<bool()>& condition, int limitMilliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     }
+}
+
+long long residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long long pages = 0, resident = -1;
+    if (! (statm >> pages >> resident))
+        return -1;
+    return resident * (long long) sysconf (_SC_PAGESIZE);
 }
 
 TempFolder::TempFolder()

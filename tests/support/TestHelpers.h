@@ -18,6 +18,9 @@ void drainMessages();
 // threads' work may take many times as long as on a quiet machine.
 bool waitUntil (const std::function<bool()>& condition, int limitMilliseconds = 30000);
 
+// Resident memory of this process in bytes (from /proc), or -1 where that cannot be read.
+long long residentBytes();
+
 // A fresh folder under the system's temporary folder, deleted with the object.
 class TempFolder
 {

@@ -27,6 +27,11 @@ public:
     int getType() const override { return ::InsertBitCrusher; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override { prepareCrusher (true); }
     void reset() override { prepareCrusher (false); }
+    void snapSmoothing() noexcept override
+    {
+        inputSmoother.snap();
+        outputSmoother.snap();
+    }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     int getLatencySamples() const override { return getLatency(); }
@@ -173,6 +178,8 @@ private:
     const double* rows = nullptr;       // interpolationRows()
     const RegularSteps* regularTable = nullptr;
     double silentFrom = 0.0;
-    alignas (16) double outputResampled[16][2] {};
+    // One internal sample becomes up to ceil (host rate / 44100) host samples: 18 at 768 kHz.
+    static constexpr int maxResampledOutputs = (int) (SampleRateConstants::highestHostRate / 44100.0) + 1;
+    alignas (16) double outputResampled[maxResampledOutputs][2] {};
 };
 } // namespace effects

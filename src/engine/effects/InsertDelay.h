@@ -29,6 +29,7 @@ public:
     int getType() const override { return ::InsertDelay; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
     void reset() override;
+    void snapSmoothing() noexcept override { smoother.snap(); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     bool hasTail() const override { return tail.active[0] || tail.active[1]; }

@@ -22,6 +22,7 @@ public:
     int getType() const override { return effectType; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
     void reset() override;
+    void snapSmoothing() noexcept override { smoother.snap(); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     int getLatencySamples() const override { return mode == Compressor ? compressor.getLookAheadSamples() : 0; }

@@ -21,6 +21,7 @@ public:
     int getType() const override { return effectType; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
     void reset() override;
+    void snapSmoothing() noexcept override { smoother.snap(); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     // The bands ring on after the input stops: the gate stays open while their output is

@@ -25,6 +25,7 @@ public:
     int getType() const override { return ::InsertFilter; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
     void reset() override;
+    void snapSmoothing() noexcept override { smoother.snap(); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     void setTempo (double bpm) override;

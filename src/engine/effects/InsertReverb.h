@@ -4,6 +4,7 @@
 #include "dsp/InterpolatedDelayLine.h"
 #include "dsp/SignalActivityGate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     int getType() const override { return ::InsertReverb; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override { prepareReverb (true); }
     void reset() override { prepareReverb (false); }
+    void snapSmoothing() noexcept override { std::copy (std::begin (pending), std::end (pending), std::begin (current)); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     int getLatencySamples() const override { return latency.load(); }

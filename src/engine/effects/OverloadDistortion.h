@@ -23,6 +23,7 @@ public:
     int getType() const override { return ::InsertDistortion; }
     void prepare (const SampleRateConstants& constants, int maximumBlockSize) override;
     void reset() override;
+    void snapSmoothing() noexcept override { smoother.snap(); }
     void parameterChanged (const ParameterReading& reading) override;
     void process (double* left, double* right, int numSamples) override;
     void setProcessingQuality (int q) override { quality = q < 0 ? 0 : (q > 3 ? 3 : q); }

@@ -2,6 +2,7 @@
 
 #include "dsp/Simd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,10 +51,18 @@ struct Biquad
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 
+    // The voices' filters sit far below Nyquist at the rates they were tuned for; at a low
+    // host rate one asked for at or above Nyquist would turn unstable, so it is held at
+    // 0.45 of the rate (from 22.05 kHz up no voice filter reaches that).
+    static double heldBelowNyquist (double frequency, double rate) noexcept
+    {
+        return std::min (frequency, rate * 0.45);
+    }
+
     // Band-pass of constant peak gain.
     static Biquad bandPass (double frequency, double alphaPerSine, double rate) noexcept
     {
-        const double w0 = 6.283185307179586 * frequency / rate;
+        const double w0 = 6.283185307179586 * heldBelowNyquist (frequency, rate) / rate;
         const double alpha = std::sin (w0) * alphaPerSine;
         const double a0 = 1.0 + alpha;
         return { alpha / a0, 0.0, -alpha / a0, -2.0 * std::cos (w0) / a0, (1.0 - alpha) / a0 };
@@ -61,7 +70,7 @@ struct Biquad
 
     static Biquad highPass (double frequency, double alphaPerSine, double rate) noexcept
     {
-        const double w0 = 6.283185307179586 * frequency / rate;
+        const double w0 = 6.283185307179586 * heldBelowNyquist (frequency, rate) / rate;
         const double cosW0 = std::cos (w0);
         const double alpha = std::sin (w0) * alphaPerSine;
         const double a0 = 1.0 + alpha;

@@ -18,6 +18,7 @@ public:
     void render (int numSamples) override;
     void setVoiceParameter (int id, double normalised) override;
     void resetVoice() override;
+    void snapVoiceSmoothing() noexcept override { attackGain = attackGainTarget; }
 
     void setTune (double v) noexcept;
     void setAttack (double v) noexcept;

@@ -21,6 +21,7 @@ public:
     void render (int numSamples) override;
     void setVoiceParameter (int id, double normalised) override;
     void resetVoice() override;
+    void snapVoiceSmoothing() noexcept override { smoothedTone = tone; }
 
     void setTone (double v) noexcept { tone = v; }
     void setDecay (double v) noexcept;

@@ -92,7 +92,11 @@ void BrumveltTom::noteOn (double velocity)
     gateCountdown = static_cast<int> (rateConstants.sampleRate * 0.001125);
     noiseEnvelopeTarget = strike;
     pitchEnvelope = 1.0;
-    noiseEnvelopeCoefficient = rateConstants.rateRatio * 0.2;
+    // Grows with the rate; above 220.5 kHz it would pass 1 and the envelope would swing ever
+    // wider, so beyond the tuned range it keeps its value at the top of that range (0.87: the
+    // envelope reaches its target within a few samples at any rate).
+    constexpr double highestRatio = SampleRateConstants::maximumRate / SampleRateConstants::referenceRate;
+    noiseEnvelopeCoefficient = std::min (rateConstants.rateRatio, highestRatio) * 0.2;
 }
 
 // render's steps for n samples of a voice that sounds throughout. The resonator's tuning
