@@ -197,4 +197,44 @@ TEST (Lv2Bundle, FactoryPresetHasTheProgramsName)
     ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
     EXPECT_EQ (host.getPresetLabels(), juce::StringArray ("Brumvelt 2"));
 }
+
+// Opening and closing the plug-in's window is no edit: the window writes nothing to the host, and
+// the plug-in reports no parameter change and no state change for it (a host marks its session
+// modified on either).
+TEST (Lv2Editor, OpeningAndClosingTheWindowWritesNothing)
+{
+    Lv2TestHost host (48000.0, 512);
+    ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+    // Whatever a fresh instance announces comes out in its first blocks.
+    for (int block = 0; block < 4; ++block)
+        host.run (512);
+
+    juce::Component parent;
+    parent.setSize (1400, 900);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    ASSERT_NE (parent.getPeer(), nullptr);
+
+    int parameterSets = 0, stateChanges = 0;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const int writes = host.openAndCloseEditor (parent.getPeer()->getNativeHandle(), 100);
+        EXPECT_EQ (writes, 0) << "the window could not be opened, or wrote to the host";
+
+        for (int block = 0; block < 4; ++block)
+        {
+            const auto out = host.run (512);
+            parameterSets += out.numParameterSets;
+            stateChanges += out.numStateChanges;
+
+            for (const auto& [uri, value] : out.parameterValues)
+                ADD_FAILURE() << "parameter written: " << uri << " = " << value;
+        }
+    }
+
+    EXPECT_EQ (parameterSets, 0);
+    EXPECT_EQ (stateChanges, 0);
+}
 } // namespace
