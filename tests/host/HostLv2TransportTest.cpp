@@ -237,4 +237,42 @@ TEST (Lv2Editor, OpeningAndClosingTheWindowWritesNothing)
     EXPECT_EQ (parameterSets, 0);
     EXPECT_EQ (stateChanges, 0);
 }
+
+// An LV2 host learns a slot's value only from the plug-in: after a restore the plug-in sends every
+// slot's value, the one a slot's parameter holds and the one the host gave an empty slot.
+TEST (Lv2HostSlots, RestoreSendsEverySlotsValue)
+{
+    const juce::String slotUri = juce::String (BRUMVELT_LV2_URI) + ":slot";
+    Lv2TestHost host (48000.0, 512);
+    ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+    auto document = stateDocument (host.saveState());
+    ASSERT_NE (document, nullptr);
+    auto* volume = findParam (*document, "ParametersState", "Master Output Volume");
+    ASSERT_NE (volume, nullptr);
+
+    auto* map = document->getChildByName ("HostAutomationMap");
+    ASSERT_NE (map, nullptr);
+    auto* slot = map->createNewChildElement ("Slot");
+    slot->setAttribute ("index", 1);
+    slot->setAttribute ("param", "Master Output Volume");
+
+    document->deleteAllChildElementsWithTagName ("HostValues");
+    auto* values = document->createNewChildElement ("HostValues");
+    auto* value = values->createNewChildElement ("Slot");
+    value->setAttribute ("index", 10);
+    value->setAttribute ("value", "0.25");
+
+    for (int block = 0; block < 2; ++block)
+        host.run (512);
+
+    ASSERT_TRUE (host.restoreState (stateText (*document)));
+    const auto out = host.run (512);
+
+    ASSERT_EQ (out.parameterValues.count ((slotUri + "1").toStdString()), 1u);
+    ASSERT_EQ (out.parameterValues.count ((slotUri + "10").toStdString()), 1u);
+    EXPECT_GT (out.parameterValues.at ((slotUri + "1").toStdString()), 0.0f);
+    EXPECT_FLOAT_EQ (out.parameterValues.at ((slotUri + "10").toStdString()), 0.25f);
+    EXPECT_EQ (out.parameterValues.size(), 512u);
+}
 } // namespace
