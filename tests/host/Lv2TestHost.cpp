@@ -21,7 +21,8 @@ namespace host_test
 {
 namespace
 {
-constexpr size_t atomBufferBytes = 1 << 16;
+// The least the bundle asks for (rsz:minimumSize), so that what it writes is seen to fit.
+constexpr size_t atomBufferBytes = 45056;
 
 LilvWorld* asWorld (void* w) { return static_cast<LilvWorld*> (w); }
 const LilvPlugin* asPlugin (const void* p) { return static_cast<const LilvPlugin*> (p); }
