@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostLoading.h"
 #include "Lv2TestHost.h"
 
 #include <cmath>
 
 // The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
 // imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
-// the bundle's preset description read by a host.
+// the bundle's preset description read by a host, the plug-in's window opened and closed; and the
+// VST3 under JUCE's hosting for the sequencer's timing against a host's note.
 namespace
 {
 using host_test::Lv2TestHost;
@@ -44,15 +46,10 @@ juce::XmlElement* findParam (juce::XmlElement& document, const juce::String& sec
 
 // "Int Seq" as given, master on "Output 1", and the first pattern of the bank a single bass drum
 // on its first step, so that the first sound of the instance is that hit.
-bool prepareInstance (Lv2TestHost& host, bool intSeq)
+bool prepareDocument (juce::XmlElement& document, bool intSeq)
 {
-    auto document = stateDocument (host.saveState());
-
-    if (document == nullptr)
-        return false;
-
-    auto* seq = findParam (*document, "ParametersState", "Int Seq");
-    auto* master = findParam (*document, "NotPresetableParams", "Master Out");
+    auto* seq = findParam (document, "ParametersState", "Int Seq");
+    auto* master = findParam (document, "NotPresetableParams", "Master Out");
 
     if (seq == nullptr || master == nullptr)
         return false;
@@ -60,7 +57,7 @@ bool prepareInstance (Lv2TestHost& host, bool intSeq)
     seq->setAttribute ("value", intSeq ? "On" : "Off");
     master->setAttribute ("value", "Output 1");
 
-    auto* preset = document->getChildByName ("ParametersState")->getChildByName ("Preset");
+    auto* preset = document.getChildByName ("ParametersState")->getChildByName ("Preset");
     auto* extra = preset != nullptr ? preset->getChildByName ("ExtraData") : nullptr;
     auto* sequencer = extra != nullptr ? extra->getChildByName ("Sequencer") : nullptr;
     auto* patterns = sequencer != nullptr ? sequencer->getChildByName ("Patterns") : nullptr;
@@ -76,7 +73,13 @@ bool prepareInstance (Lv2TestHost& host, bool intSeq)
     for (auto* track : tracks->getChildIterator())
         track->setAttribute ("steps", track->hasTagName ("BD") ? "o..............." : "................");
 
-    return host.restoreState (stateText (*document));
+    return true;
+}
+
+bool prepareInstance (Lv2TestHost& host, bool intSeq)
+{
+    auto document = stateDocument (host.saveState());
+    return document != nullptr && prepareDocument (*document, intSeq) && host.restoreState (stateText (*document));
 }
 
 // The first sample of any output channel that is not silent, counted from the first block.
@@ -96,6 +99,19 @@ struct Listener
                 }
 
         now += numSamples;
+    }
+
+    void take (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int s = 0; s < buffer.getNumSamples() && firstSound < 0; ++s)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (std::abs (buffer.getSample (ch, s)) > 1.0e-6f)
+                {
+                    firstSound = now + s;
+                    break;
+                }
+
+        now += buffer.getNumSamples();
     }
 };
 
@@ -188,6 +204,104 @@ INSTANTIATE_TEST_SUITE_P (Positions, Lv2BarBeatTransport,
                                              BarBeatCase { 48000.0, 3, 2.0f, 4.0f, 4 },  // two beats into bar 4
                                              BarBeatCase { 96000.0, 2, 1.0f, 3.0f, 4 },  // 3/4: quarter 7, a quarter before the pattern starts again
                                              BarBeatCase { 48000.0, 1, 2.0f, 6.0f, 8 })); // 6/8: two eighths into bar 2, on the pattern's start
+
+// The VST3 under JUCE's hosting, which gives the position at every block: the same rule at 44.1,
+// 48 and 96 kHz.
+class EveryBlockPlayHead : public juce::AudioPlayHead
+{
+public:
+    double ppq = 0.0;
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+std::unique_ptr<juce::AudioPluginInstance> makeVst3 (double rate, int blockSize, bool intSeq)
+{
+    juce::PluginDescription description;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin ("VST3", description, error, {}, rate, blockSize);
+    EXPECT_NE (plugin, nullptr) << error;
+
+    if (plugin == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    bool prepared = false;
+    EXPECT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) { prepared = prepareDocument (document, intSeq); }));
+    EXPECT_TRUE (prepared);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    return plugin;
+}
+
+TEST (Vst3Transport, FirstPatternHitSoundsWithTheHostsNoteForTheSamePosition)
+{
+    constexpr int blockSize = 256;
+    constexpr double startPpq = 3.5; // half a beat before the pattern starts again
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto barLine = (juce::int64) std::llround (0.5 * rate * 60.0 / 120.0) + blockSize; // after one stopped block
+        auto sequencer = makeVst3 (rate, blockSize, true);
+        auto reference = makeVst3 (rate, blockSize, false);
+        ASSERT_TRUE (sequencer != nullptr && reference != nullptr);
+
+        EveryBlockPlayHead transport;
+        transport.ppq = startPpq;
+        Listener played, heard;
+
+        for (auto* plugin : { sequencer.get(), reference.get() })
+        {
+            plugin->setPlayHead (&transport);
+            plugin->prepareToPlay (rate, blockSize);
+        }
+
+        juce::AudioBuffer<float> buffer (sequencer->getTotalNumOutputChannels(), blockSize);
+        const int totalBlocks = (int) ((barLine + (juce::int64) rate) / blockSize) + 1;
+
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            const juce::int64 start = (juce::int64) block * blockSize;
+            transport.playing = block > 0;
+            transport.ppq = startPpq + (double) juce::jmax ((juce::int64) 0, start - blockSize) * 120.0 / (60.0 * rate);
+
+            juce::MidiBuffer none;
+            buffer.clear();
+            sequencer->processBlock (buffer, none);
+            played.take (buffer);
+
+            juce::MidiBuffer note;
+
+            if (barLine >= start && barLine < start + blockSize)
+                note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 64), (int) (barLine - start));
+
+            buffer.clear();
+            reference->processBlock (buffer, note);
+            heard.take (buffer);
+        }
+
+        for (auto* plugin : { sequencer.get(), reference.get() })
+        {
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+
+        ASSERT_GE (heard.firstSound, barLine) << "the host's note did not sound";
+        ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+        EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+            << "first hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", bar line " << barLine;
+    }
+}
 
 // The factory preset the bundle describes carries the program's name, so that a host does not
 // list an empty entry.
