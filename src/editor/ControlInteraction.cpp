@@ -53,7 +53,9 @@ public:
 
     void sendHostNotification (const juce::AudioProcessorListener::ChangeDetails& details) override
     {
-        if (editor.notifyHostStateChanged)
+        // A refresh (opening the window, a new skin) shows state the instance already has: no
+        // edit for the host to mark its session modified over.
+        if (editor.notifyHostStateChanged && ! editor.isRefreshingParameter())
             editor.notifyHostStateChanged (details);
     }
 

@@ -1,5 +1,7 @@
 #include "frame/BasePlugin.h"
 #include "content/ContentLists.h"
+
+#include <charconv>
 #include "parameters/BoundedXml.h"
 #include "parameters/ParameterKinds.h"
 #include "parameters/SafeFiles.h"
@@ -970,7 +972,10 @@ bool BasePlugin::assignHostAutomationSlot (int slot, Parameter* parameter, bool 
     }
 
     if (notifyHost)
+    {
         updateHostParameterInfo();
+        tellHostSlotValues (slot);
+    }
 
     return true;
 }
@@ -1055,6 +1060,68 @@ void BasePlugin::restoreHostAutomationMap (const juce::ValueTree& tree)
     }
 
     updateHostParameterInfo();
+    tellHostSlotValues();
+}
+
+std::unique_ptr<juce::XmlElement> BasePlugin::createHostValuesXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("HostValues");
+
+    // Zero, the value of a fresh slot, is left out.
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const float value = hostValues[(size_t) slot].load();
+
+        if (getHostSlotParameter (slot) != nullptr || value == 0.0f)
+            continue;
+
+        // The shortest text that reads back as the same float, whatever the locale.
+        char text[32] {};
+        const auto written = std::to_chars (text, text + sizeof (text) - 1, value);
+
+        if (written.ec != std::errc())
+            continue;
+
+        auto* child = element->createNewChildElement ("Slot");
+        child->setAttribute ("index", slot + 1);
+        child->setAttribute ("value", juce::String (text, (size_t) (written.ptr - text)));
+    }
+
+    return element;
+}
+
+void BasePlugin::restoreHostValues (const juce::XmlElement& element)
+{
+    std::array<float, maxHostSlots> values {};
+
+    for (auto* child : element.getChildWithTagNameIterator ("Slot"))
+    {
+        const int slot = child->getIntAttribute ("index") - 1;
+        const auto text = child->getStringAttribute ("value").toStdString();
+        float value = 0.0f;
+        const auto read = std::from_chars (text.data(), text.data() + text.size(), value);
+
+        if (juce::isPositiveAndBelow (slot, numSlots) && read.ec == std::errc() && std::isfinite (value))
+            values[(size_t) slot] = juce::jlimit (0.0f, 1.0f, value);
+    }
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        if (getHostSlotParameter (slot) == nullptr)
+            hostValues[(size_t) slot].exchange (values[(size_t) slot]);
+}
+
+void BasePlugin::tellHostSlotValues (int onlySlot)
+{
+    // A VST3 host reads every value back after a restore and on an assignment's notice; an LV2
+    // host hears of a value only when the plug-in sends it.
+    if (processor == nullptr || wrapperType != (int) juce::AudioProcessor::wrapperType_LV2)
+        return;
+
+    const auto& parameters = processor->getParameters();
+
+    for (int slot = 0; slot < numSlots && slot < parameters.size(); ++slot)
+        if (onlySlot < 0 || slot == onlySlot)
+            parameters[slot]->sendValueChangedMessageToListeners (getHostSlotValue (slot));
 }
 
 std::unique_ptr<juce::XmlElement> BasePlugin::parseUntrustedXml (const juce::String& text)
@@ -1141,6 +1208,9 @@ std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
     if (hasHostAutomationMap())
         if (auto xml = createHostAutomationMapTree().createXml())
             root->addChildElement (xml.release());
+
+    if (numSlots > 0)
+        root->addChildElement (createHostValuesXml().release());
 
     std::unique_ptr<juce::XmlElement> editorXml;
 
@@ -1230,6 +1300,9 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
             if (auto* map = element.getChildByName ("HostAutomationMap"))
                 restoreHostAutomationMap (juce::ValueTree::fromXml (*map));
 
+        if (auto* values = element.getChildByName ("HostValues"))
+            restoreHostValues (*values);
+
         if (auto* editor = element.getChildByName ("Editor"))
         {
             // The view values go to the parameters here, on the restoring thread, window or not:
@@ -1247,6 +1320,7 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 
         // The restored values sound from the next block on, without a glide from the old ones.
         sendToCore (CoreRequest::ofKind (CoreRequest::Kind::snapSmoothedValues, 0));
+        tellHostSlotValues();
     }
 
     restoring.exchange (0);

@@ -262,6 +262,15 @@ public:
     juce::ValueTree createHostAutomationMapTree() const;
     void restoreHostAutomationMap (const juce::ValueTree& tree);
 
+    // The values the host last wrote to the empty slots ("HostValues"; an assigned slot's value
+    // is its parameter's, saved with it). A document without the element leaves them as they are.
+    std::unique_ptr<juce::XmlElement> createHostValuesXml() const;
+    void restoreHostValues (const juce::XmlElement& element);
+
+    // Hands each slot's value (or one slot's) to the host where its format does not read them back
+    // by itself (LV2: a restore or an assignment changes a slot's value without the host asking).
+    void tellHostSlotValues (int onlySlot = -1);
+
     // Template files of the host-automation map (".bvautomap").
     juce::String getHostAutomationTemplateExtension() const;
     bool saveHostAutomationTemplate (const juce::File& file) const;

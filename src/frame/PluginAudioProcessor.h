@@ -40,10 +40,12 @@ public:
     bool hasEditor() const override { return getEditorFactory() != nullptr; }
     juce::AudioProcessorEditor* createEditor() override { return createEditorWindow (*this, *engine); }
 
+    // The one program is the instance's own state; hosts that list programs as presets (the
+    // LV2 bundle's preset description) show it under the plug-in's name.
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return getName(); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock&) override;

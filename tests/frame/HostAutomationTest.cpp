@@ -289,4 +289,116 @@ TEST_F (HostAutomation, StateCarriesTheSlots)
     other.getEngine().setStateFromXml (bare);
     EXPECT_EQ (other.getParameters()[2]->getName (100), "BD Tune");
 }
+
+// A host expects every parameter it can see back as it left it: all 512 values survive a save and
+// a restore into a fresh instance, whether the slot holds a parameter or is empty.
+TEST_F (HostAutomation, StateRoundTripKeepsAllHostValues)
+{
+    engine.assignHostAutomationSlot (2, param ("BD Tune"), false);
+    engine.assignHostAutomationSlot (300, param ("Master Output Volume"), false);
+    juce::Random random (4849);
+    std::vector<float> written;
+
+    for (int slot = 0; slot < 512; ++slot)
+    {
+        // Values a float holds only with all its digits, the ends of the range and zero.
+        const float value = slot % 97 == 0 ? 0.0f : slot % 89 == 0 ? 1.0f : random.nextFloat();
+        host (slot)->setValue (value);
+        written.push_back (host (slot)->getValue());
+    }
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    PluginAudioProcessor other;
+    other.setStateInformation (block.getData(), (int) block.getSize());
+
+    int lost = 0;
+
+    // An empty slot gives back the very float; a slot's parameter its value as its state stores it.
+    for (int slot = 0; slot < 512; ++slot)
+    {
+        const float back = other.getParameters()[slot]->getValue();
+        const bool assigned = slot == 2 || slot == 300;
+
+        if (assigned ? std::abs (back - written[(size_t) slot]) > 1.0e-3f : back != written[(size_t) slot])
+            ++lost;
+    }
+
+    EXPECT_EQ (lost, 0);
+    EXPECT_EQ (other.getParameters()[300]->getName (100), "Master Output Volume");
+}
+
+// A document from before the values were stored leaves the empty slots' values alone; one that
+// stores them sets every empty slot, those it leaves out to zero. Unreadable values are zero.
+TEST_F (HostAutomation, HostValuesOfOlderAndDamagedDocuments)
+{
+    host (5)->setValue (0.25f);
+    host (6)->setValue (0.75f);
+
+    juce::XmlElement old ("PluginState");
+    old.setAttribute ("application", "Brumvelt 2");
+    engine.setStateFromXml (old);
+    EXPECT_FLOAT_EQ (host (5)->getValue(), 0.25f);
+
+    juce::XmlElement stored ("PluginState");
+    stored.setAttribute ("application", "Brumvelt 2");
+    auto* values = stored.createNewChildElement ("HostValues");
+
+    for (const auto& [index, value] : std::vector<std::pair<const char*, const char*>> {
+             { "6", "0.5" }, { "7", "nan" }, { "8", "2" }, { "0", "0.5" }, { "513", "0.5" }, { "9", "0,5" } })
+    {
+        auto* slot = values->createNewChildElement ("Slot");
+        slot->setAttribute ("index", index);
+        slot->setAttribute ("value", value);
+    }
+
+    engine.setStateFromXml (stored);
+    EXPECT_FLOAT_EQ (host (5)->getValue(), 0.5f);  // slot 6
+    EXPECT_FLOAT_EQ (host (6)->getValue(), 0.0f);  // slot 7: not a number
+    EXPECT_FLOAT_EQ (host (7)->getValue(), 1.0f);  // slot 8: clamped
+    EXPECT_FLOAT_EQ (host (4)->getValue(), 0.0f);  // left out
+    EXPECT_FLOAT_EQ (host (511)->getValue(), 0.0f);
+}
+
+// Under LV2 the host reads a slot's value only when the plug-in sends it: a restore and an
+// assignment send it; under any other format the host reads the values back by itself.
+TEST (HostAutomationNotices, Lv2HostHearsSlotValuesAfterRestoreAndAssignment)
+{
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+        PluginAudioProcessor processor (wrapper);
+        auto& engine = processor.getEngine();
+        auto* volume = engine.getParameterManager().getParameterByName ("Master Output Volume");
+        ASSERT_NE (volume, nullptr);
+
+        processor.getParameters()[9]->setValue (0.25f);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+
+        HostListener listener;
+
+        for (auto* p : processor.getParameters())
+            p->addListener (&listener);
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto heard = [&] (int slot, float value)
+        {
+            return std::find (listener.values.begin(), listener.values.end(), std::make_pair (slot, value)) != listener.values.end();
+        };
+
+        const bool lv2 = wrapper == juce::AudioProcessor::wrapperType_LV2;
+        EXPECT_EQ (heard (9, 0.25f), lv2);
+        EXPECT_EQ (listener.values.size() >= 512, lv2);
+
+        listener.values.clear();
+        ASSERT_TRUE (engine.assignHostAutomationSlot (3, volume, true));
+        EXPECT_EQ (heard (3, volume->getNormalisedValue()), lv2);
+
+        for (auto* p : processor.getParameters())
+            p->removeListener (&listener);
+    }
+}
 } // namespace

@@ -52,7 +52,7 @@ TEST (Processor, HostFacingAnswers)
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Brumvelt 2"); // the LV2 bundle lists it as its factory preset
     EXPECT_EQ (p.getLatencySamples(), p.getEngine().getLatencySamples());
 }
 

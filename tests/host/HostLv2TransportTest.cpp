@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "HostLoading.h"
+#include "Lv2TestHost.h"
+
+#include <cmath>
+
+// The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
+// imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
+// the bundle's preset description read by a host, the plug-in's window opened and closed; and the
+// VST3 under JUCE's hosting for the sequencer's timing against a host's note.
+namespace
+{
+using host_test::Lv2TestHost;
+
+// The instance's state document inside its LV2 state text ("<size>.<base64>" of the chunk).
+std::unique_ptr<juce::XmlElement> stateDocument (const juce::String& stateText)
+{
+    juce::MemoryBlock chunk;
+
+    if (! chunk.fromBase64Encoding (stateText))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+}
+
+juce::String stateText (const juce::XmlElement& document)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (document, chunk);
+    return chunk.toBase64Encoding();
+}
+
+juce::XmlElement* findParam (juce::XmlElement& document, const juce::String& section, const juce::String& name)
+{
+    if (auto* s = document.getChildByName (section))
+        if (auto* preset = s->getChildByName ("Preset"))
+            if (auto* parameters = preset->getChildByName ("Parameters"))
+                for (auto* param : parameters->getChildWithTagNameIterator ("param"))
+                    if (param->getStringAttribute ("name") == name)
+                        return param;
+
+    return nullptr;
+}
+
+// "Int Seq" as given, master on "Output 1", and the first pattern of the bank a single bass drum
+// on its first step, so that the first sound of the instance is that hit.
+bool prepareDocument (juce::XmlElement& document, bool intSeq)
+{
+    auto* seq = findParam (document, "ParametersState", "Int Seq");
+    auto* master = findParam (document, "NotPresetableParams", "Master Out");
+
+    if (seq == nullptr || master == nullptr)
+        return false;
+
+    seq->setAttribute ("value", intSeq ? "On" : "Off");
+    master->setAttribute ("value", "Output 1");
+
+    auto* preset = document.getChildByName ("ParametersState")->getChildByName ("Preset");
+    auto* extra = preset != nullptr ? preset->getChildByName ("ExtraData") : nullptr;
+    auto* sequencer = extra != nullptr ? extra->getChildByName ("Sequencer") : nullptr;
+    auto* patterns = sequencer != nullptr ? sequencer->getChildByName ("Patterns") : nullptr;
+    auto* pattern = patterns != nullptr ? patterns->getChildElement (0) : nullptr;
+    auto* tracks = pattern != nullptr ? pattern->getChildByName ("Tracks") : nullptr;
+
+    if (tracks == nullptr)
+        return false;
+
+    pattern->setAttribute ("rate", "1/16");
+    pattern->setAttribute ("shuffle", 0);
+
+    for (auto* track : tracks->getChildIterator())
+        track->setAttribute ("steps", track->hasTagName ("BD") ? "o..............." : "................");
+
+    return true;
+}
+
+bool prepareInstance (Lv2TestHost& host, bool intSeq)
+{
+    auto document = stateDocument (host.saveState());
+    return document != nullptr && prepareDocument (*document, intSeq) && host.restoreState (stateText (*document));
+}
+
+// The first sample of any output channel that is not silent, counted from the first block.
+struct Listener
+{
+    juce::int64 firstSound = -1;
+    juce::int64 now = 0;
+
+    void take (const Lv2TestHost::Output& out, int numSamples)
+    {
+        for (int s = 0; s < numSamples && firstSound < 0; ++s)
+            for (const auto& channel : out.audio)
+                if (std::abs (channel[(size_t) s]) > 1.0e-6f)
+                {
+                    firstSound = now + s;
+                    break;
+                }
+
+        now += numSamples;
+    }
+
+    void take (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int s = 0; s < buffer.getNumSamples() && firstSound < 0; ++s)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                if (std::abs (buffer.getSample (ch, s)) > 1.0e-6f)
+                {
+                    firstSound = now + s;
+                    break;
+                }
+
+        now += buffer.getNumSamples();
+    }
+};
+
+struct BarBeatCase
+{
+    double rate;
+    int64_t bar;
+    float barBeat, beatsPerBar;
+    int32_t beatUnit;
+
+    friend void PrintTo (const BarBeatCase& c, std::ostream* os)
+    {
+        *os << c.rate << " Hz, bar " << c.bar << " beat " << c.barBeat << " of " << c.beatsPerBar << "/" << c.beatUnit;
+    }
+};
+
+class Lv2BarBeatTransport : public ::testing::TestWithParam<BarBeatCase>
+{
+};
+
+// Ardour's position carries the bar, the beat in the bar, the meter, the tempo, the speed and the
+// frame, and no beat count; it is sent when the transport starts and not again while it runs on.
+// The sequencer plays from there, and the pattern's first hit sounds on the sample where a note
+// the host sends for the same position sounds.
+TEST_P (Lv2BarBeatTransport, FirstPatternHitSoundsWithTheHostsNoteForTheSamePosition)
+{
+    const auto c = GetParam();
+    constexpr int blockSize = 256;
+    constexpr float bpm = 120.0f;
+    const double samplesPerQuarter = c.rate * 60.0 / bpm;
+
+    // The pattern (four quarter notes) starts again at the next multiple of four quarters.
+    const double ppq = ((double) c.bar * c.beatsPerBar + c.barBeat) * 4.0 / c.beatUnit;
+    const double nextStart = std::ceil (ppq / 4.0) * 4.0;
+    const auto barLine = (juce::int64) std::llround ((nextStart - ppq) * samplesPerQuarter) + blockSize; // after one stopped block
+
+    Lv2TestHost sequencer (c.rate, blockSize), reference (c.rate, blockSize);
+    ASSERT_TRUE (sequencer.isValid()) << sequencer.getError().toStdString();
+    ASSERT_TRUE (reference.isValid()) << reference.getError().toStdString();
+    ASSERT_TRUE (prepareInstance (sequencer, true));
+    ASSERT_TRUE (prepareInstance (reference, false));
+
+    Lv2TestHost::Position position;
+    position.bar = c.bar;
+    position.barBeat = c.barBeat;
+    position.beatsPerBar = c.beatsPerBar;
+    position.beatUnit = c.beatUnit;
+    position.beatsPerMinute = bpm;
+    position.frame = 0;
+    position.speed = 0.0f;
+
+    Listener played, heard;
+    const auto totalBlocks = (int) ((barLine + (juce::int64) c.rate) / blockSize) + 1;
+
+    for (int block = 0; block < totalBlocks; ++block)
+    {
+        const juce::int64 start = (juce::int64) block * blockSize;
+        const Lv2TestHost::Position* sent = nullptr;
+
+        // Parked for a block, then rolling: a position only when the transport changes.
+        if (block == 0)
+            sent = &position;
+
+        Lv2TestHost::Position rolling = position;
+
+        if (block == 1)
+        {
+            rolling.speed = 1.0f;
+            sent = &rolling;
+        }
+
+        played.take (sequencer.run (blockSize, sent), blockSize);
+
+        std::vector<Lv2TestHost::MidiEvent> note;
+
+        if (barLine >= start && barLine < start + blockSize)
+            note.push_back ({ (int) (barLine - start), { 0x90, 36, 64 } });
+
+        heard.take (reference.run (blockSize, sent, note), blockSize);
+    }
+
+    ASSERT_GE (heard.firstSound, barLine) << "the host's note did not sound";
+    ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+    EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+        << "first hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", bar line " << barLine;
+}
+
+INSTANTIATE_TEST_SUITE_P (Positions, Lv2BarBeatTransport,
+                          ::testing::Values (BarBeatCase { 44100.0, 0, 3.5f, 4.0f, 4 },  // half a beat before the first bar line
+                                             BarBeatCase { 48000.0, 3, 2.0f, 4.0f, 4 },  // two beats into bar 4
+                                             BarBeatCase { 96000.0, 2, 1.0f, 3.0f, 4 },  // 3/4: quarter 7, a quarter before the pattern starts again
+                                             BarBeatCase { 48000.0, 1, 2.0f, 6.0f, 8 })); // 6/8: two eighths into bar 2, on the pattern's start
+
+// The VST3 under JUCE's hosting, which gives the position at every block: the same rule at 44.1,
+// 48 and 96 kHz.
+class EveryBlockPlayHead : public juce::AudioPlayHead
+{
+public:
+    double ppq = 0.0;
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+std::unique_ptr<juce::AudioPluginInstance> makeVst3 (double rate, int blockSize, bool intSeq)
+{
+    juce::PluginDescription description;
+    juce::String error;
+    auto plugin = host_test::loadBuiltPlugin ("VST3", description, error, {}, rate, blockSize);
+    EXPECT_NE (plugin, nullptr) << error;
+
+    if (plugin == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    bool prepared = false;
+    EXPECT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) { prepared = prepareDocument (document, intSeq); }));
+    EXPECT_TRUE (prepared);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    return plugin;
+}
+
+TEST (Vst3Transport, FirstPatternHitSoundsWithTheHostsNoteForTheSamePosition)
+{
+    constexpr int blockSize = 256;
+    constexpr double startPpq = 3.5; // half a beat before the pattern starts again
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto barLine = (juce::int64) std::llround (0.5 * rate * 60.0 / 120.0) + blockSize; // after one stopped block
+        auto sequencer = makeVst3 (rate, blockSize, true);
+        auto reference = makeVst3 (rate, blockSize, false);
+        ASSERT_TRUE (sequencer != nullptr && reference != nullptr);
+
+        EveryBlockPlayHead transport;
+        transport.ppq = startPpq;
+        Listener played, heard;
+
+        for (auto* plugin : { sequencer.get(), reference.get() })
+        {
+            plugin->setPlayHead (&transport);
+            plugin->prepareToPlay (rate, blockSize);
+        }
+
+        juce::AudioBuffer<float> buffer (sequencer->getTotalNumOutputChannels(), blockSize);
+        const int totalBlocks = (int) ((barLine + (juce::int64) rate) / blockSize) + 1;
+
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            const juce::int64 start = (juce::int64) block * blockSize;
+            transport.playing = block > 0;
+            transport.ppq = startPpq + (double) juce::jmax ((juce::int64) 0, start - blockSize) * 120.0 / (60.0 * rate);
+
+            juce::MidiBuffer none;
+            buffer.clear();
+            sequencer->processBlock (buffer, none);
+            played.take (buffer);
+
+            juce::MidiBuffer note;
+
+            if (barLine >= start && barLine < start + blockSize)
+                note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 64), (int) (barLine - start));
+
+            buffer.clear();
+            reference->processBlock (buffer, note);
+            heard.take (buffer);
+        }
+
+        for (auto* plugin : { sequencer.get(), reference.get() })
+        {
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+
+        ASSERT_GE (heard.firstSound, barLine) << "the host's note did not sound";
+        ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+        EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+            << "first hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", bar line " << barLine;
+    }
+}
+
+// The factory preset the bundle describes carries the program's name, so that a host does not
+// list an empty entry.
+TEST (Lv2Bundle, FactoryPresetHasTheProgramsName)
+{
+    Lv2TestHost host (48000.0, 512);
+    ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+    EXPECT_EQ (host.getPresetLabels(), juce::StringArray ("Brumvelt 2"));
+}
+
+// Opening and closing the plug-in's window is no edit: the window writes nothing to the host, and
+// the plug-in reports no parameter change and no state change for it (a host marks its session
+// modified on either).
+TEST (Lv2Editor, OpeningAndClosingTheWindowWritesNothing)
+{
+    Lv2TestHost host (48000.0, 512);
+    ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+    // Whatever a fresh instance announces comes out in its first blocks.
+    for (int block = 0; block < 4; ++block)
+        host.run (512);
+
+    juce::Component parent;
+    parent.setSize (1400, 900);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    ASSERT_NE (parent.getPeer(), nullptr);
+
+    int parameterSets = 0, stateChanges = 0;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const int writes = host.openAndCloseEditor (parent.getPeer()->getNativeHandle(), 100);
+        EXPECT_EQ (writes, 0) << "the window could not be opened, or wrote to the host";
+
+        for (int block = 0; block < 4; ++block)
+        {
+            const auto out = host.run (512);
+            parameterSets += out.numParameterSets;
+            stateChanges += out.numStateChanges;
+
+            for (const auto& [uri, value] : out.parameterValues)
+                ADD_FAILURE() << "parameter written: " << uri << " = " << value;
+        }
+    }
+
+    EXPECT_EQ (parameterSets, 0);
+    EXPECT_EQ (stateChanges, 0);
+}
+
+// An LV2 host learns a slot's value only from the plug-in: after a restore the plug-in sends every
+// slot's value, the one a slot's parameter holds and the one the host gave an empty slot.
+TEST (Lv2HostSlots, RestoreSendsEverySlotsValue)
+{
+    const juce::String slotUri = juce::String (BRUMVELT_LV2_URI) + ":slot";
+    Lv2TestHost host (48000.0, 512);
+    ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+    auto document = stateDocument (host.saveState());
+    ASSERT_NE (document, nullptr);
+    auto* volume = findParam (*document, "ParametersState", "Master Output Volume");
+    ASSERT_NE (volume, nullptr);
+
+    auto* map = document->getChildByName ("HostAutomationMap");
+    ASSERT_NE (map, nullptr);
+    auto* slot = map->createNewChildElement ("Slot");
+    slot->setAttribute ("index", 1);
+    slot->setAttribute ("param", "Master Output Volume");
+
+    document->deleteAllChildElementsWithTagName ("HostValues");
+    auto* values = document->createNewChildElement ("HostValues");
+    auto* value = values->createNewChildElement ("Slot");
+    value->setAttribute ("index", 10);
+    value->setAttribute ("value", "0.25");
+
+    for (int block = 0; block < 2; ++block)
+        host.run (512);
+
+    ASSERT_TRUE (host.restoreState (stateText (*document)));
+    const auto out = host.run (512);
+
+    ASSERT_EQ (out.parameterValues.count ((slotUri + "1").toStdString()), 1u);
+    ASSERT_EQ (out.parameterValues.count ((slotUri + "10").toStdString()), 1u);
+    EXPECT_GT (out.parameterValues.at ((slotUri + "1").toStdString()), 0.0f);
+    EXPECT_FLOAT_EQ (out.parameterValues.at ((slotUri + "10").toStdString()), 0.25f);
+    EXPECT_EQ (out.parameterValues.size(), 512u);
+}
+} // namespace
