@@ -248,7 +248,9 @@ TEST_F (Reactions, DraggingABusSelectorReordersTheChain)
     bus.selector->setValue (2, juce::dontSendNotification);
     editor().sliderValueChanged (bus.selector);
     EXPECT_EQ (manager->findChainPosition (0, first), 2);
-    editor().sliderDragEnded (bus.selector);
+    // The bar took the press itself, so the release goes to it, as the mouse's would: it ends
+    // its own drag and tells the editor.
+    bus.selector->mouseUp (mouseEventOn (*bus.selector, { 1.0f, 1.0f }, juce::ModifierKeys()));
     EXPECT_FALSE (bus.dragging);
 }
 
