@@ -14,16 +14,19 @@ juce::StringArray sortedNaturally (juce::StringArray names)
     return names;
 }
 
-// A side file that exists but cannot be read is kept aside before it is replaced.
-void keepUnreadableFile (const juce::File& file)
+// A side file that exists but cannot be read is moved aside, whole, before it is replaced. False
+// when that fails: the caller then leaves it in place instead of writing over it.
+bool keepUnreadableFile (const juce::File& file, juce::String* whyNot)
 {
-    // Copied from the opened file, and only from a regular one: a pipe would never end.
-    juce::MemoryBlock data;
+    // Only a regular file holds anything to keep; a link to a device or a pipe is just replaced.
+    if (! SafeFiles::isRegularFile (file)
+        || file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable")))
+        return true;
 
-    if (! SafeFiles::readRegular (file, data, ContentFiles::maxItemBytes))
-        return;
+    if (whyNot != nullptr)
+        *whyNot = "The unreadable file " + file.getFileName() + " could not be kept aside, so it was left as it is.";
 
-    ContentFiles::replaceWithDataAtomically (file.getSiblingFile (file.getFileName() + ".unreadable"), data.getData(), data.getSize());
+    return false;
 }
 } // namespace
 
@@ -103,7 +106,9 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
 
         if (fileWasUnreadable)
         {
-            keepUnreadableFile (file);
+            if (! keepUnreadableFile (file, whyNot))
+                return false;
+
             fileWasUnreadable = false;
         }
     }
@@ -319,7 +324,9 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
 
     if (fileWasUnreadable)
     {
-        keepUnreadableFile (file);
+        if (! keepUnreadableFile (file, whyNot))
+            return false;
+
         fileWasUnreadable = false;
     }
 

@@ -252,8 +252,6 @@ juce::String BasePluginEditor::getParameterValueText (Parameter* parameter)
 
 void BasePluginEditor::refreshParameter (int index)
 {
-    const juce::ScopedValueSetter<bool> refreshing (refreshingParameter, true);
-
     if (auto* p = parameterManager->getParameter (index))
         handleParameterChange (p);
 }

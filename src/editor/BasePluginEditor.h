@@ -212,7 +212,6 @@ public:
     // Shows the parameter's current value again (a new skin, a replay); the host hears of no
     // change, as there is none.
     void refreshParameter (int index);
-    bool isRefreshingParameter() const noexcept { return refreshingParameter; }
     void showAboutWindow();
     void showSummaryWindow();
     // Tells the host that the instance state changed without a parameter change.
@@ -280,7 +279,6 @@ public:
     static std::atomic<juce::WaitableEvent*> loaderThreadGate;
 
 private:
-    bool refreshingParameter = false;
     class SkinSizeChangedAlertAsync : public juce::AsyncUpdater
     {
     public:

@@ -9,9 +9,7 @@
 #include "widgets/ScaledGUI.h"
 #include "widgets/TextDisplay.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -53,9 +51,7 @@ public:
 
     void sendHostNotification (const juce::AudioProcessorListener::ChangeDetails& details) override
     {
-        // A refresh (opening the window, a new skin) shows state the instance already has: no
-        // edit for the host to mark its session modified over.
-        if (editor.notifyHostStateChanged && ! editor.isRefreshingParameter())
+        if (editor.notifyHostStateChanged)
             editor.notifyHostStateChanged (details);
     }
 
@@ -109,25 +105,6 @@ void ControlInteraction::notifyHost()
         return;
 
     host.sendHostNotification (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
-}
-
-bool ControlInteraction::rangesContain (const juce::SparseSet<int>& ranges, int index)
-{
-    // Sorted here, whatever order the set hands them out in: the walk relies on it.
-    std::vector<juce::Range<int>> sorted;
-    sorted.reserve ((size_t) ranges.getNumRanges());
-    for (int i = 0; i < ranges.getNumRanges(); ++i)
-        sorted.push_back (ranges.getRange (i));
-    std::sort (sorted.begin(), sorted.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
-
-    for (const auto& r : sorted)
-    {
-        if (r.getStart() > index)
-            break;
-        if (r.contains (index))
-            return true;
-    }
-    return false;
 }
 
 int ControlInteraction::actionForParameter (int index) noexcept
@@ -516,10 +493,8 @@ void ControlInteraction::performPresetAction (int action)
             break;
 
         case actionInit:
-            if (auto* factory = engine.getFactoryContent (scenePresetType))
-                if (auto item = factory->findItem (engine.getInitPresetName (scenePresetType)))
-                    if (factory->loadItem (*item) && presetBrowser != nullptr)
-                        clearPresetSelection (*presetBrowser);
+            if (engine.loadInitPreset (scenePresetType) && presetBrowser != nullptr)
+                clearPresetSelection (*presetBrowser);
             break;
 
         case actionReload:

@@ -107,7 +107,6 @@ public:
     // the preset name display had sent it. False for any other parameter.
     bool commandPressed (int index);
     // The ranges walked in ascending order of their starts, stopping at the first start above index.
-    static bool rangesContain (const juce::SparseSet<int>& ranges, int index);
     // The preset-bar action a common preset parameter stands for, 0 for any other index.
     static int actionForParameter (int index) noexcept;
 

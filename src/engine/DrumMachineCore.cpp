@@ -94,7 +94,7 @@ void DrumMachineCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
     {
         // What a voice held at the old rate (envelopes, resampler and filter histories, a
         // gate counted in the old rate's samples) would sound wrongly at the new one: every
-        // voice and strip starts from rest, as at a fresh start.
+        // voice, trigger and strip starts from rest, as at a fresh start.
         for (auto* inst : instruments)
             if (inst != nullptr)
             {
@@ -102,7 +102,10 @@ void DrumMachineCore::prepare (bool sampleRateChanged, bool blockSizeChanged)
                 inst->prepare();
             }
         for (auto& t : triggers)
+        {
+            t.resetForRateChange();
             t.prepare();
+        }
         for (auto& e : effects)
             if (e != nullptr)
                 e->prepare (rateConstants, blockSize);

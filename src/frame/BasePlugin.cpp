@@ -1273,7 +1273,7 @@ void BasePlugin::writeEditorViewPreset (juce::XmlElement& editorXml)
 
 void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 {
-    restoring.exchange (1);
+    const ScopedFlag<int> restoringNow (restoring);
 
     if (isValidStateXml (&element))
     {
@@ -1322,8 +1322,6 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
         sendToCore (CoreRequest::ofKind (CoreRequest::Kind::snapSmoothedValues, 0));
         tellHostSlotValues();
     }
-
-    restoring.exchange (0);
 }
 
 std::unique_ptr<juce::XmlElement> BasePlugin::createParametersStateXml()

@@ -20,6 +20,23 @@
 class EnumParameter;
 
 // The engine object of one plug-in instance; the host glue forwards every call here.
+// Raises a flag for the life of a scope and lowers it however the scope ends, a thrown
+// exception included (the processor's state calls catch them, and a flag left up would
+// silence the host notices for good).
+template <typename Value>
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag (std::atomic<Value>& f) : flag (f) { flag.store (Value (1)); }
+    ~ScopedFlag() { flag.store (Value (0)); }
+
+    ScopedFlag (const ScopedFlag&) = delete;
+    ScopedFlag& operator= (const ScopedFlag&) = delete;
+
+private:
+    std::atomic<Value>& flag;
+};
+
 class BasePlugin : public SoftwareDesignation,
                    public Parameter::Listener
 {

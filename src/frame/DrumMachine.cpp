@@ -597,7 +597,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
     BasePlugin::setStateFromXml (element);
 
-    applyingRestoredState.exchange (1);
+    const ScopedFlag<int> applyingNow (applyingRestoredState);
 
     // Only a document of ours restores a scene.
     const bool sceneRestored = isValidStateXml (&element)
@@ -628,7 +628,6 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
     }
 
     patternImportMaps.restoreFromStateXml (element);
-    applyingRestoredState.exchange (0);
 }
 
 //==============================================================================
@@ -1083,9 +1082,9 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
         return;
 
     const juce::ScopedLock sl (patternBankLock);
-    auto& pattern = const_cast<DrumMachine*> (this)->getPatternBank().pattern (index);
+    const auto& pattern = getPatternBank().pattern (index);
     location = pattern.metadata.location;
-    name = pattern.name.endsWithChar ('*') ? pattern.name.dropLastCharacters (1) : pattern.name;
+    name = pattern.getNameWithoutModifiedMark();
 }
 
 juce::ValueTree DrumMachine::parsePastedPattern (const juce::String& text)
@@ -1531,9 +1530,10 @@ void DrumMachine::finishInitialisation()
     // The audio thread's mirrors start in step with the parameters; the core hears
     // every value once in BasePlugin, so only the mirrors are set here.
     mirrorAllParameters();
-    startingUp = true;
-    BasePlugin::finishInitialisation();
-    startingUp = false;
+    {
+        const ScopedFlag<bool> starting (startingUp);
+        BasePlugin::finishInitialisation();
+    }
     startupScene = currentScene;
 
     // Start-up values are no edits of the current presets.

@@ -122,6 +122,7 @@ public:
 
     // The sequencer's working bank and its backup, both indexed by "Selected Pattern".
     PatternBank& getPatternBank() noexcept { return stepSequencer.getBank(); }
+    const PatternBank& getPatternBank() const noexcept { return stepSequencer.getBank(); }
     // Held while pattern names and metadata are copied; the audio thread never takes it
     // (it reads only the patterns' atomic playing data).
     juce::CriticalSection& getPatternBankLock() noexcept { return patternBankLock; }

@@ -18,7 +18,6 @@ namespace CheckedWriter
 namespace
 {
 std::atomic<Fault> activeFault { Fault::none };
-std::atomic<int> writeCount { 0 };
 
 juce::String reasonFor (int error)
 {
@@ -145,8 +144,6 @@ void syncFolder (const juce::File& folder)
 
 bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* whyNot)
 {
-    ++writeCount;
-
     if (target.getFullPathName().isEmpty())
         return fail (whyNot, "No file was named.");
 
@@ -259,10 +256,5 @@ ScopedFault::ScopedFault (Fault fault) : previous (activeFault.exchange (fault))
 ScopedFault::~ScopedFault()
 {
     activeFault.store (previous);
-}
-
-int getWriteCount()
-{
-    return writeCount.load();
 }
 } // namespace CheckedWriter

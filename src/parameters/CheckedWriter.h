@@ -46,8 +46,4 @@ public:
 private:
     Fault previous;
 };
-
-// How many writes ran since the process started, successful or not (tests use it to see
-// that a path went through this writer).
-int getWriteCount();
 } // namespace CheckedWriter

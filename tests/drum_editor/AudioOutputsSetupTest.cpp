@@ -110,7 +110,8 @@ TEST_F (AudioOutputs, SetupFilesRoundTrip)
     EXPECT_EQ (get (510), 11);
     EXPECT_FALSE (parameters().getBoolValue (560));
 
-    // On a full disk the save is refused (and reported) and the file keeps what it held.
+    // On a full disk the save is refused and the file keeps what it held; the pump delivers the
+    // failure's alert before the fixture goes.
     choose (0, 5);
     {
         CheckedWriter::ScopedFault fault (CheckedWriter::Fault::shortWriteThenFull);

@@ -129,19 +129,6 @@ TEST (InteractionRules, HostTypesThatGetStateNotices)
         EXPECT_EQ (ControlInteraction::hostAcceptsStateNotices (c.hostType), c.notices) << c.hostType;
 }
 
-TEST (InteractionRules, RangeWalk)
-{
-    juce::SparseSet<int> set;
-    set.addRange ({ 30, 40 });
-    set.addRange ({ 10, 20 });
-
-    struct Case { int index; bool inside; };
-    const Case cases[] = { { 5, false }, { 10, true }, { 19, true }, { 20, false }, { 35, true }, { 40, false }, { 99, false } };
-    for (const auto& c : cases)
-        EXPECT_EQ (ControlInteraction::rangesContain (set, c.index), c.inside) << c.index;
-    EXPECT_FALSE (ControlInteraction::rangesContain ({}, 0));
-}
-
 TEST (InteractionRules, PresetParametersAndAdjacentEntries)
 {
     struct ActionCase { int index; int action; };

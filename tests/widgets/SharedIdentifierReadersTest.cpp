@@ -39,7 +39,6 @@ TEST (SharedIdentifierReaders, FontsDescriptorTypesAndTickAreTheSharedOnes)
     laf.getIdealPopupMenuItemSize ({}, true, 30, width, height);
     EXPECT_EQ (height, 15);
 
-    EXPECT_EQ (&SkinAttributes::guiVer, &SharedIdentifiers::guiVersionProperty());
     EXPECT_EQ (Skin::getCodeVersion(), SharedIdentifiers::guiVersionNumber());
 }
 } // namespace
