@@ -49,11 +49,6 @@ int PatternImporter::getPatternFileKind (const juce::File& file)
     return PatternProducts::getProductIndexFromExtension (extension);
 }
 
-int PatternImporter::getTreeKind (const juce::ValueTree& tree)
-{
-    return DrumMachine::getPatternTreeKind (tree);
-}
-
 bool PatternImporter::isReadableDroppedFile (const juce::File& file)
 {
     // Its reading checks again on the opened file; this refuses pipes and devices up front.
@@ -82,10 +77,10 @@ bool PatternImporter::loadPatternXmlText (const juce::String& text)
     if (! text.startsWith (xmlDeclaration))
         return false;
 
-    sourceTree = DrumMachine::parsePastedPattern (text);
+    sourceTree = PatternImportMaps::parsePastedText (text);
     patternName = sourceTree.getProperty ("name").toString();
 
-    const int kind = getTreeKind (sourceTree);
+    const int kind = PatternImportMaps::getTreeKind (sourceTree);
 
     if (kind < 0)
         return false;
@@ -154,7 +149,7 @@ bool PatternImporter::importPatternFile (const juce::String& path)
 bool PatternImporter::importPatternWithMapping()
 {
     Pattern pattern;
-    return engine->readImportedPattern (sourceTree, sourceKind, patternName, pattern) && loadPatternDirect (pattern);
+    return engine->getPatternImportMaps().readPattern (sourceTree, sourceKind, patternName, pattern) && loadPatternDirect (pattern);
 }
 
 bool PatternImporter::loadPatternDirect (const Pattern& pattern)
@@ -311,7 +306,7 @@ int PatternImporter::loadDroppedBrowserPatterns (const juce::Array<ContentItem::
         if (xml != nullptr && xml->hasTagName ("Pattern"))
         {
             auto tree = juce::ValueTree::fromXml (*xml);
-            const int kind = getTreeKind (tree);
+            const int kind = PatternImportMaps::getTreeKind (tree);
 
             // A sibling's pattern kept in a pattern folder is remapped like a dropped file.
             if (kind >= 0 && kind != PatternProducts::ownProductIndex)

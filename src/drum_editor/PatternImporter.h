@@ -55,8 +55,6 @@ public:
     // The kind of a pattern file by its whole extension: 0 KS, 1 own (".bv2seq", ".bvptr"),
     // 2 QV; -1 for any other (".bvptrb" banks included).
     static int getPatternFileKind (const juce::File& file);
-    // The kind of a pattern tree by the number of its tracks (8 own, 12 KS, 18 QV), else -1.
-    static int getTreeKind (const juce::ValueTree& tree);
     // A file a drop may read: an existing regular file (not a link, not a folder) within the size cap.
     static bool isReadableDroppedFile (const juce::File& file);
 

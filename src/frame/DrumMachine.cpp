@@ -1087,51 +1087,6 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
     name = pattern.getNameWithoutModifiedMark();
 }
 
-juce::ValueTree DrumMachine::parsePastedPattern (const juce::String& text)
-{
-    if (! text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
-        return {};
-
-    const auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
-
-int DrumMachine::getPatternTreeKind (const juce::ValueTree& tree)
-{
-    if (! tree.hasType ("Pattern"))
-        return -1;
-
-    switch (tree.getChildWithName ("Tracks").getNumChildren())
-    {
-        case 8:  return PatternProducts::ownProductIndex;
-        case 12: return 0;
-        case 18: return 2;
-        default: return -1;
-    }
-}
-
-bool DrumMachine::readImportedPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result)
-{
-    if (! tree.hasType ("Pattern") || ! juce::isPositiveAndBelow (kind, PatternProducts::numProducts))
-        return false;
-
-    if (kind == PatternProducts::ownProductIndex)
-    {
-        result.readFromValueTree (tree);
-
-        // An own tree without a name keeps the pattern's own.
-        if (name.isNotEmpty())
-            result.name = name;
-    }
-    else
-    {
-        result.readFromValueTree (patternImportMaps.get (kind).remapTracks (tree));
-        result.name = name;
-    }
-
-    return true;
-}
-
 bool DrumMachine::copyPatternToClipboard()
 {
     auto* pattern = patternEditing.getPattern();
@@ -1154,9 +1109,9 @@ bool DrumMachine::pastePatternText (const juce::String& text)
     if (patternEditing.getPattern() == nullptr)
         return false;
 
-    const auto tree = parsePastedPattern (text);
+    const auto tree = PatternImportMaps::parsePastedText (text);
     Pattern pattern;
-    return readImportedPattern (tree, getPatternTreeKind (tree), tree.getProperty ("name").toString(), pattern)
+    return patternImportMaps.readPattern (tree, PatternImportMaps::getTreeKind (tree), tree.getProperty ("name").toString(), pattern)
         && loadPatternIntoCurrentSlot (pattern);
 }
 

@@ -83,15 +83,6 @@ public:
     // The selected slot's pattern: its location and its name without the modified mark.
     void getLoadedItem (int type, juce::String& location, juce::String& name) const override;
 
-    // Pasted text: a pattern tree when the text starts with the exact XML declaration and holds
-    // one within the size of a pattern file; an invalid tree otherwise.
-    static juce::ValueTree parsePastedPattern (const juce::String& text);
-    // The kind of a pattern tree by the number of its tracks: the own product's index for 8,
-    // "KS" (0) for 12, "QV" (2) for 18; -1 for anything else.
-    static int getPatternTreeKind (const juce::ValueTree& tree);
-    // A pattern tree of a kind, another product's remapped track by track with its import map,
-    // named name; false for a tree that is no pattern of a known kind.
-    bool readImportedPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result);
     // "Pattern Copy": the edited pattern's text to the clipboard. "Pattern Paste": the clipboard's
     // pattern into the selected slot. Nothing while the internal sequencer is off.
     bool copyPatternToClipboard();

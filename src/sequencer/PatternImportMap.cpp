@@ -174,46 +174,63 @@ juce::Result PatternImportMaps::importPatternFile (Pattern& target, const juce::
     return juce::Result::ok();
 }
 
-int PatternImportMaps::getPastedTextKind (const juce::String& text)
+juce::ValueTree PatternImportMaps::parsePastedText (const juce::String& text)
 {
     if (! text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+        return {};
+
+    const auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+int PatternImportMaps::getTreeKind (const juce::ValueTree& tree)
+{
+    if (! tree.hasType ("Pattern"))
         return -1;
 
-    auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
-    if (xml == nullptr || ! xml->hasTagName ("Pattern"))
-        return -1;
-
-    const auto* tracks = xml->getChildByName ("Tracks");
-    if (tracks == nullptr)
-        return -1;
-
-    switch (tracks->getNumChildElements())
+    switch (tree.getChildWithName ("Tracks").getNumChildren())
     {
-        case 8:  return 1;
+        case 8:  return PatternProducts::ownProductIndex;
         case 12: return 0;
         case 18: return 2;
         default: return -1;
     }
 }
 
+bool PatternImportMaps::readPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result) const
+{
+    if (! tree.hasType ("Pattern") || ! juce::isPositiveAndBelow (kind, PatternProducts::numProducts))
+        return false;
+
+    if (kind == PatternProducts::ownProductIndex)
+    {
+        result.readFromValueTree (tree);
+
+        if (name.isNotEmpty())
+            result.name = name;
+    }
+    else
+    {
+        result.readFromValueTree (get (kind).remapTracks (tree));
+        result.name = name;
+    }
+
+    return true;
+}
+
+int PatternImportMaps::getPastedTextKind (const juce::String& text)
+{
+    return getTreeKind (parsePastedText (text));
+}
+
 std::unique_ptr<Pattern> PatternImportMaps::patternFromPastedText (const juce::String& text) const
 {
-    const int kind = getPastedTextKind (text);
-    if (kind < 0)
-        return nullptr;
-
-    auto xml = BoundedXml::parse (text, BoundedXml::maxSettingsBytes);
-
-    if (xml == nullptr)
-        return nullptr;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (kind != PatternProducts::ownProductIndex)
-        tree = get (kind).remapTracks (tree);
-
+    const auto tree = parsePastedText (text);
     auto p = std::make_unique<Pattern>();
-    p->readFromValueTree (tree);
+
+    if (! readPattern (tree, getTreeKind (tree), tree.getProperty ("name").toString(), *p))
+        return nullptr;
+
     return p;
 }
 

@@ -63,6 +63,19 @@ public:
     // file, or an unknown extension, fails and leaves target unchanged.
     juce::Result importPatternFile (Pattern& target, const juce::File& file) const;
 
+    // Pasted text: a pattern tree when the text starts with the exact XML declaration and holds
+    // one within the size of a pattern file; an invalid tree otherwise.
+    static juce::ValueTree parsePastedText (const juce::String& text);
+
+    // The kind of a pattern tree by the number of its tracks: the own product's index for 8,
+    // Kessarin (0) for 12, Quorvane (2) for 18; -1 for anything else.
+    static int getTreeKind (const juce::ValueTree& tree);
+
+    // A pattern tree of a kind, another product's remapped track by track with its import map,
+    // named name (an own tree without a name keeps its own); false for a tree that is no
+    // pattern of a known kind.
+    bool readPattern (const juce::ValueTree& tree, int kind, const juce::String& name, Pattern& result) const;
+
     // Kind of a pasted text: 1 own, 0 Kessarin, 2 Quorvane, -1 not a pattern.
     static int getPastedTextKind (const juce::String& text);
 
