@@ -119,3 +119,50 @@ TEST (CorruptInput, UnreadableTagFileIsKeptAsideAndNamesAreExactKeys)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByName ("item")->getStringAttribute ("tags"), "Mine");
 }
+
+// The file kept aside is the whole unreadable file, however large, and where it cannot be kept
+// aside it is not written over.
+TEST (CorruptInput, AnUnreadableTagFileIsKeptWholeOrLeftInPlace)
+{
+    struct Case { const char* what; bool largerThanAnItem; bool asideBlocked; };
+    const Case cases[] = { { "larger than an item", true, false }, { "aside blocked by a folder", false, true } };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        FakeHost host (temp / "user");
+        const auto pkg = temp / "p.k48pkg";
+        ASSERT_TRUE (PackageWriter::writeSignedPackage (pkg, { { "Kick.bv2dmk", textBlock ("<Preset/>") } }, content_test::testKeys().privateKey));
+
+        const auto settings = host.getPresetSettingsFolder (1);
+        settings.createDirectory();
+        const auto tagFile = settings.getChildFile ("Factory.tagging");
+        juce::String text ("<UserTagging><item name=");
+        if (c.largerThanAnItem)
+            text += juce::String::repeatedString ("x", (int) ContentFiles::maxItemBytes + 1024);
+        ASSERT_TRUE (tagFile.replaceWithText (text));
+
+        const auto aside = tagFile.getSiblingFile ("Factory.tagging.unreadable");
+        if (c.asideBlocked)
+            ASSERT_TRUE (aside.createDirectory() && aside.getChildFile ("held").replaceWithText ("a folder where the copy would go"));
+
+        {
+            PresetsPackageContent<Preset> source (&host, "Factory", 1, pkg, ".bv2dmk", content_test::testKeys().publicKey);
+            source.refresh (false);
+            source.setItemTags ("Kick", { "Mine" });
+            pumpMessages();
+        }
+
+        if (c.asideBlocked)
+        {
+            EXPECT_EQ (tagFile.loadFileAsString(), text) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (aside.getSize(), (juce::int64) text.length()) << c.what;
+            const auto xml = juce::parseXML (tagFile);
+            ASSERT_NE (xml, nullptr) << c.what;
+            EXPECT_EQ (xml->getChildByName ("item")->getStringAttribute ("tags"), "Mine") << c.what;
+        }
+    }
+}
