@@ -28,10 +28,16 @@ juce::String reasonFor (int error)
     return juce::String (std::strerror (error));
 }
 
+// The innermost FailureRecord of this thread, if any.
+thread_local FailureRecord* currentRecord = nullptr;
+
 bool fail (juce::String* whyNot, const juce::String& reason)
 {
     if (whyNot != nullptr)
         *whyNot = reason;
+
+    if (currentRecord != nullptr)
+        currentRecord->reason = reason;
 
     return false;
 }
@@ -202,6 +208,16 @@ bool findDestination (const std::string& given, Destination& result, juce::Strin
             return true;
         }
 
+        // As the system guards shared folders such as /tmp: a link in a folder that everyone
+        // may write (and only remove their own from) is followed only when this user or the
+        // folder's owner placed it, so that no other user's link leads a save to our files.
+        struct stat folderInfo {};
+
+        if (::stat (folderOf (path).c_str(), &folderInfo) == 0
+            && (folderInfo.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH)
+            && info.st_uid != ::geteuid() && info.st_uid != folderInfo.st_uid)
+            return fail (whyNot, "The file is a link that another user placed in a shared folder.");
+
         if (followed == maxLinksFollowed)
             return fail (whyNot, "The file is a link that leads round in a circle or through too many links.");
 
@@ -297,14 +313,12 @@ bool isTempFileName (const char* name)
     return true;
 }
 
-void removeStaleTempFiles (const juce::File& folder)
+namespace
 {
-    const auto path = folder.getFullPathName();
-
-    if (path.isEmpty())
-        return;
-
-    auto* dir = ::opendir (path.toRawUTF8());
+// By the folder's bytes: a folder reached through a link need not have a UTF-8 name.
+void removeStaleTempFilesIn (const char* folder)
+{
+    auto* dir = ::opendir (folder);
 
     if (dir == nullptr)
         return;
@@ -330,6 +344,13 @@ void removeStaleTempFiles (const juce::File& folder)
     }
 
     ::closedir (dir);
+}
+} // namespace
+
+void removeStaleTempFiles (const juce::File& folder)
+{
+    if (folder.getFullPathName().isNotEmpty())
+        removeStaleTempFilesIn (folder.getFullPathName().toRawUTF8());
 }
 
 bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* whyNot)
@@ -376,7 +397,7 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
         return fail (whyNot, "The folder does not exist.");
 
     // What an earlier save that was killed left here goes now.
-    removeStaleTempFiles (juce::File (juce::String::fromUTF8 (folder.c_str())));
+    removeStaleTempFilesIn (folder.c_str());
 
     FaultyCalls calls;
 
@@ -480,6 +501,16 @@ bool replaceWithText (const juce::File& target, const juce::String& text, juce::
 juce::String describeFailure (const juce::File& file, const juce::String& whyNot)
 {
     return "Could not save \"" + file.getFileName() + "\": " + (whyNot.isNotEmpty() ? whyNot : juce::String ("unknown error"));
+}
+
+FailureRecord::FailureRecord() : previous (currentRecord)
+{
+    currentRecord = this;
+}
+
+FailureRecord::~FailureRecord()
+{
+    currentRecord = previous;
 }
 
 ScopedFault::ScopedFault (Fault fault) : previous (activeFault.exchange (fault)) {}

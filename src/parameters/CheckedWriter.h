@@ -12,7 +12,9 @@
 // A save changes only the file's content:
 // - a target that is a link (or a chain of links) stays a link: the new file is written
 //   beside the file it leads to and replaces that one; a link to a missing file in an
-//   existing folder makes that file, a link that leads round in a circle is refused;
+//   existing folder makes that file, a link that leads round in a circle is refused, and so
+//   is a link another user placed in a folder everyone may write (as /tmp), which the
+//   system itself would not follow;
 // - a file nobody may write (no write permission for anyone, or none for this user) is
 //   refused with "The file is read-only.", also where the system would let root write it;
 // - the replaced file keeps its permissions (the creation mask does not apply) and, where
@@ -43,6 +45,24 @@ void removeStaleTempFiles (const juce::File& folder);
 
 // What to tell the user when a save of file failed for the given reason.
 juce::String describeFailure (const juce::File& file, const juce::String& whyNot);
+
+// While one lives, it keeps the reason of the last write on its thread that failed, for
+// callers whose own operations answer only yes or no (a preset saved through its source).
+class FailureRecord
+{
+public:
+    FailureRecord();
+    ~FailureRecord();
+
+    FailureRecord (const FailureRecord&) = delete;
+    FailureRecord& operator= (const FailureRecord&) = delete;
+
+    // Empty while no write failed.
+    juce::String reason;
+
+private:
+    FailureRecord* previous;
+};
 
 // Faults the tests make the writer meet, as a full or failing disk would.
 enum class Fault

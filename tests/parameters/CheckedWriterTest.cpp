@@ -565,3 +565,36 @@ TEST (CheckedWriter, StaleTemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
     EXPECT_EQ (contentOf (killed), "again");
     EXPECT_EQ (contentOf (temp / "Linked.txt"), "kept");
 }
+
+// In a folder everyone may write (as /tmp), a link another user placed is not followed, as the
+// system's own guard for such folders would not: the save is refused and the file it leads to
+// stays. This user's own link there is followed.
+TEST (CheckedWriter, OtherUsersLinkInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can place a link that another user owns";
+
+    TempFolder temp;
+    const auto shared = temp / "shared";
+    shared.createDirectory();
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto mine = temp / "Mine.bv2seq";
+    ASSERT_TRUE (CheckedWriter::replaceWithText (mine, "mine"));
+
+    const auto planted = shared.getChildFile ("Export.bv2seq");
+    makeLink (mine.getFullPathName().toStdString(), planted);
+    ASSERT_EQ (::lchown (planted.getFullPathName().toRawUTF8(), 4321, 4321), 0);
+
+    juce::String whyNot;
+    EXPECT_FALSE (CheckedWriter::replaceWithText (planted, "planted", &whyNot));
+    EXPECT_EQ (whyNot, "The file is a link that another user placed in a shared folder.");
+    EXPECT_EQ (contentOf (mine), "mine");
+    EXPECT_TRUE (isLink (planted));
+    EXPECT_EQ (entriesIn (shared), std::vector<std::string> { "Export.bv2seq" });
+
+    const auto own = shared.getChildFile ("Own.bv2seq");
+    makeLink (mine.getFullPathName().toStdString(), own);
+    ASSERT_TRUE (CheckedWriter::replaceWithText (own, "own", &whyNot)) << whyNot;
+    EXPECT_EQ (contentOf (mine), "own");
+    EXPECT_TRUE (isLink (own));
+}
