@@ -267,6 +267,7 @@ private:
     void rewriteWork (std::atomic<float>& progress);
     // The save dialog again with what was typed and why it was not saved.
     void showSaveDialogAgain (const juce::String& typed, const juce::String& why);
+    juce::String describeSaveFailure (const juce::String& whyNot) const;
     ContentItem::Ptr findReturnItem() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentBrowser)

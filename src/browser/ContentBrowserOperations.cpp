@@ -3,6 +3,7 @@
 #include "browser/FileNameCheck.h"
 #include "browser/InputFilters.h"
 #include "frame/BasePlugin.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/SafeFiles.h"
 
 #include <unordered_map>
@@ -47,6 +48,15 @@ void ContentBrowser::showSaveDialogAgain (const juce::String& typed, const juce:
         saveDialog->showHint (why);
 }
 
+juce::String ContentBrowser::describeSaveFailure (const juce::String& whyNot) const
+{
+    // Where writing the file failed, its own reason (read-only, a full disk) on the hint's one line.
+    if (whyNot.isNotEmpty())
+        return "Could not save: " + whyNot;
+
+    return "The " + itemText + " could not be saved under this name.";
+}
+
 void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
 {
     if (alert == nullptr)
@@ -80,10 +90,12 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
             return;
         }
 
+        CheckedWriter::FailureRecord failure;
+
         if (target->saveCurrentAs (chosen))
             selectAfterRefresh = chosen;
         else
-            showSaveDialogAgain (chosen, "The " + itemText + " could not be saved under this name.");
+            showSaveDialogAgain (chosen, describeSaveFailure (failure.reason));
 
         return;
     }
@@ -96,10 +108,12 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
         {
             if (resultId == K48::AlertWindow::okId)
             {
+                CheckedWriter::FailureRecord failure;
+
                 if (target->saveCurrentAs (pendingSaveName))
                     selectAfterRefresh = pendingSaveName;
                 else
-                    showSaveDialogAgain (pendingSaveName, "The " + itemText + " could not be saved under this name.");
+                    showSaveDialogAgain (pendingSaveName, describeSaveFailure (failure.reason));
             }
             else
             {

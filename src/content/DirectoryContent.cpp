@@ -1,5 +1,6 @@
 #include "content/DirectoryContent.h"
 #include "content/ContentFiles.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/SafeFiles.h"
 
 DirectoryContent::DirectoryContent (ContentHost* o, const juce::String& n, int t,
@@ -45,6 +46,9 @@ void DirectoryContent::scan (bool force)
 
     if (folder.isDirectory())
     {
+        // A save that was killed mid-way left its temporary file here: it is never an item.
+        CheckedWriter::removeStaleTempFiles (folder);
+
         for (const auto& f : SafeFiles::listFolder (folder, SafeFiles::Entries::files, "*" + extension))
         {
             const auto itemName = f.getFileName().dropLastCharacters (extension.length());

@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <climits>
+ #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -24,10 +28,16 @@ juce::String reasonFor (int error)
     return juce::String (std::strerror (error));
 }
 
+// The innermost FailureRecord of this thread, if any.
+thread_local FailureRecord* currentRecord = nullptr;
+
 bool fail (juce::String* whyNot, const juce::String& reason)
 {
     if (whyNot != nullptr)
         *whyNot = reason;
+
+    if (currentRecord != nullptr)
+        currentRecord->reason = reason;
 
     return false;
 }
@@ -76,6 +86,7 @@ struct FaultyCalls
             case Fault::syncFails:
             case Fault::renameFails:
             case Fault::createFails:
+            case Fault::killedBeforeRename:
                 break;
         }
 
@@ -128,11 +139,11 @@ void closeDescriptor (int fd)
     ::close (fd);
 }
 
-void syncFolder (const juce::File& folder)
+void syncFolder (const std::string& folder)
 {
     // The rename is in place; a folder that cannot be synced (some file systems refuse
     // fsync on folders) leaves the new name durable as soon as the system writes it back.
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd >= 0)
     {
@@ -140,38 +151,260 @@ void syncFolder (const juce::File& folder)
         closeDescriptor (fd);
     }
 }
+
+// Paths are handled as the bytes the system gives: a link's text need not be UTF-8.
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+
+    if (slash == std::string::npos)
+        return ".";
+
+    return slash == 0 ? std::string ("/") : path.substr (0, slash);
+}
+
+std::string nameOf (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    return slash == std::string::npos ? path : path.substr (slash + 1);
+}
+
+// The system's own limit on the links followed in one path.
+constexpr int maxLinksFollowed = 40;
+
+struct Destination
+{
+    std::string path;          // the file the new content goes to: the path given, or where its links lead
+    bool exists = false;
+    struct stat info {};
+};
+
+// Follows the links the path names, one by one, to the file they lead to, so that the new
+// file is written beside that one and the links stay links. A link to a missing file leads
+// to a new file there (as an ordinary write through the link would make it).
+bool findDestination (const std::string& given, Destination& result, juce::String* whyNot)
+{
+    std::string path = given;
+
+    for (int followed = 0;; ++followed)
+    {
+        struct stat info {};
+
+        if (::lstat (path.c_str(), &info) != 0)
+        {
+            if (errno != ENOENT)
+                return fail (whyNot, reasonFor (errno));
+
+            result.path = path;
+            result.exists = false;
+            return true;
+        }
+
+        if (! S_ISLNK (info.st_mode))
+        {
+            result.path = path;
+            result.exists = true;
+            result.info = info;
+            return true;
+        }
+
+        // As the system guards shared folders such as /tmp: a link in a folder that everyone
+        // may write (and only remove their own from) is followed only when this user or the
+        // folder's owner placed it, so that no other user's link leads a save to our files.
+        struct stat folderInfo {};
+
+        if (::stat (folderOf (path).c_str(), &folderInfo) == 0
+            && (folderInfo.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH)
+            && info.st_uid != ::geteuid() && info.st_uid != folderInfo.st_uid)
+            return fail (whyNot, "The file is a link that another user placed in a shared folder.");
+
+        if (followed == maxLinksFollowed)
+            return fail (whyNot, "The file is a link that leads round in a circle or through too many links.");
+
+        // The size lstat gives may be 0 (some file systems) or change: grow until it fits.
+        std::string text (juce::jmax ((size_t) 256, (size_t) info.st_size + 1), '\0');
+
+        for (;;)
+        {
+            const auto length = ::readlink (path.c_str(), text.data(), text.size());
+
+            if (length < 0)
+                return fail (whyNot, reasonFor (errno));
+
+            if ((size_t) length < text.size())
+            {
+                text.resize ((size_t) length);
+                break;
+            }
+
+            if (text.size() >= 65536)
+                return fail (whyNot, reasonFor (ENAMETOOLONG));
+
+            text.resize (text.size() * 2);
+        }
+
+        if (text.empty())
+            return fail (whyNot, "The file is a link that leads nowhere.");
+
+        path = text[0] == '/' ? text : folderOf (path) + "/" + text;
+    }
+}
+
+// The text as long as it fits the limit in bytes, cut before a character that would not fit.
+std::string cutToBytes (const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+
+    size_t cut = limit;
+
+    // A byte of the form 10xxxxxx continues the character before it.
+    while (cut > 0 && (static_cast<unsigned char> (text[cut]) & 0xc0) == 0x80)
+        --cut;
+
+    return text.substr (0, cut);
+}
+
+// The temporary name's unique part: "." + 12 hex digits + ".tmp", after "." and the target's name.
+constexpr size_t uniqueDigits = 12;
+const char* const temporaryEnding = ".tmp";
+
+std::string temporaryNameFor (const std::string& folder, const std::string& name)
+{
+    const std::string unique = "." + juce::Uuid().toString().substring (0, (int) uniqueDigits).toStdString() + temporaryEnding;
+
+    // The temporary name must fit where the target's does: a long name is shortened, on a
+    // character boundary, so that the unique part always fits.
+    auto limit = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+
+    if (limit <= 0)
+        limit = NAME_MAX;
+
+    const auto overhead = 1 + unique.size();
+    const auto room = (size_t) limit > overhead ? (size_t) limit - overhead : (size_t) 0;
+    return "." + cutToBytes (name, room) + unique;
+}
+
+bool isHexDigit (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 } // namespace
+
+bool isTempFileName (const char* name)
+{
+    // "." + (part of) the target's name + "." + 12 lowercase hex digits + ".tmp"
+    const auto length = std::strlen (name);
+    const auto endingLength = std::strlen (temporaryEnding);
+    const auto minimum = 1 + 1 + uniqueDigits + endingLength;
+
+    if (length < minimum || name[0] != '.' || std::strcmp (name + length - endingLength, temporaryEnding) != 0)
+        return false;
+
+    const auto* digits = name + length - endingLength - uniqueDigits;
+
+    if (digits[-1] != '.')
+        return false;
+
+    for (size_t i = 0; i < uniqueDigits; ++i)
+        if (! isHexDigit (digits[i]))
+            return false;
+
+    return true;
+}
+
+namespace
+{
+// By the folder's bytes: a folder reached through a link need not have a UTF-8 name.
+void removeStaleTempFilesIn (const char* folder)
+{
+    auto* dir = ::opendir (folder);
+
+    if (dir == nullptr)
+        return;
+
+    const auto now = std::time (nullptr);
+
+    while (auto* entry = ::readdir (dir))
+    {
+        if (! isTempFileName (entry->d_name))
+            continue;
+
+        // Only a regular file (never what a link leads to) that nobody has written to for
+        // long: a save in progress, here or in another instance, writes its file within
+        // seconds. Should one ever stall for longer, its rename fails and the save reports
+        // it; the target stays as it was.
+        struct stat info {};
+
+        if (::fstatat (::dirfd (dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+
+        if (now - info.st_mtime > staleTempFileSeconds)
+            ::unlinkat (::dirfd (dir), entry->d_name, 0);
+    }
+
+    ::closedir (dir);
+}
+} // namespace
+
+void removeStaleTempFiles (const juce::File& folder)
+{
+    if (folder.getFullPathName().isNotEmpty())
+        removeStaleTempFilesIn (folder.getFullPathName().toRawUTF8());
+}
 
 bool replaceWithData (const juce::File& target, const void* data, size_t numBytes, juce::String* whyNot)
 {
     if (target.getFullPathName().isEmpty())
         return fail (whyNot, "No file was named.");
 
-    if (target.isDirectory())
-        return fail (whyNot, "A folder has that name.");
-
     if (data == nullptr && numBytes > 0)
         return fail (whyNot, "Nothing to write.");
 
-    const auto folder = target.getParentDirectory();
+    Destination destination;
 
-    if (! folder.isDirectory())
+    if (! findDestination (target.getFullPathName().toStdString(), destination, whyNot))
+        return false;
+
+    const auto name = nameOf (destination.path);
+
+    if (name.empty() || name == "." || name == "..")
+        return fail (whyNot, destination.exists ? "A folder has that name." : "The file is a link that leads nowhere.");
+
+    if (destination.exists)
+    {
+        const auto& info = destination.info;
+
+        if (S_ISDIR (info.st_mode))
+            return fail (whyNot, "A folder has that name.");
+
+        if (! S_ISREG (info.st_mode))
+            return fail (whyNot, "Something other than a file has that name.");
+
+        // A file nobody may write stays as it is, also for a user (root) whom the system
+        // would let write it: its owner made it read-only.
+        if ((info.st_mode & 0222) == 0)
+            return fail (whyNot, "The file is read-only.");
+
+        if (::access (destination.path.c_str(), W_OK) != 0)
+            return fail (whyNot, errno == EACCES || errno == EPERM ? juce::String ("The file is read-only.") : reasonFor (errno));
+    }
+
+    const auto folder = folderOf (destination.path);
+    struct stat folderInfo {};
+
+    if (::stat (folder.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
         return fail (whyNot, "The folder does not exist.");
+
+    // What an earlier save that was killed left here goes now.
+    removeStaleTempFilesIn (folder.c_str());
 
     FaultyCalls calls;
 
     // A random name, so that two instances writing the same file never share a temporary
     // one; the exclusive open refuses a name that exists already (or is a link).
-    const auto temp = folder.getChildFile ("." + target.getFileName() + "." + juce::Uuid().toString().substring (0, 12) + ".tmp");
-
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    mode_t mode = 0666;
-    struct stat targetInfo {};
-
-    if (::stat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0 && S_ISREG (targetInfo.st_mode))
-        mode = targetInfo.st_mode & 0777;
-
-    const int fd = calls.create (temp.getFullPathName().toRawUTF8(), mode);
+    const auto temp = folder + "/" + temporaryNameFor (folder, name);
+    const int fd = calls.create (temp.c_str(), 0666);
 
     if (fd < 0)
         return fail (whyNot, reasonFor (errno));
@@ -179,9 +412,25 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
     const auto discard = [&] (int error)
     {
         closeDescriptor (fd);
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlink (temp.c_str());
         return fail (whyNot, reasonFor (error));
     };
+
+    // The file being replaced keeps its owner and group where this process may give them
+    // (a member of the file's group keeps the group), and its permissions in any case: the
+    // creation mask does not apply to them. A new file gets the usual permissions.
+    if (destination.exists)
+    {
+        const auto& info = destination.info;
+        struct stat tempInfo {};
+
+        if (::fstat (fd, &tempInfo) == 0 && (tempInfo.st_uid != info.st_uid || tempInfo.st_gid != info.st_gid))
+            if (::fchown (fd, info.st_uid, info.st_gid) != 0)
+                (void) ::fchown (fd, (uid_t) -1, info.st_gid);
+
+        if (::fchmod (fd, info.st_mode & 0777) != 0)
+            return discard (errno);
+    }
 
     const auto* bytes = static_cast<const char*> (data);
     size_t written = 0;
@@ -217,22 +466,25 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
     if (info.st_size != (off_t) numBytes)
     {
         closeDescriptor (fd);
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlink (temp.c_str());
         return fail (whyNot, "The file was not written completely.");
     }
 
     if (::close (fd) != 0 && errno != EINTR)
     {
         const auto error = errno;
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlink (temp.c_str());
         return fail (whyNot, reasonFor (error));
     }
 
-    // rename() replaces an existing target in one step.
-    if (calls.rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (calls.fault == Fault::killedBeforeRename)
+        return fail (whyNot, "The save was stopped.");
+
+    // rename() replaces an existing file in one step; the links that lead here stay.
+    if (calls.rename (temp.c_str(), destination.path.c_str()) != 0)
     {
         const auto error = errno;
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        ::unlink (temp.c_str());
         return fail (whyNot, reasonFor (error));
     }
 
@@ -249,6 +501,16 @@ bool replaceWithText (const juce::File& target, const juce::String& text, juce::
 juce::String describeFailure (const juce::File& file, const juce::String& whyNot)
 {
     return "Could not save \"" + file.getFileName() + "\": " + (whyNot.isNotEmpty() ? whyNot : juce::String ("unknown error"));
+}
+
+FailureRecord::FailureRecord() : previous (currentRecord)
+{
+    currentRecord = this;
+}
+
+FailureRecord::~FailureRecord()
+{
+    currentRecord = previous;
 }
 
 ScopedFault::ScopedFault (Fault fault) : previous (activeFault.exchange (fault)) {}

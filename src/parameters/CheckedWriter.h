@@ -8,6 +8,21 @@
 // file's size checked against what was asked before it is renamed over the target, and the
 // folder is synced after the rename. On any failure the target keeps its previous content,
 // the temporary file is removed, and the caller gets false and a reason it can show.
+//
+// A save changes only the file's content:
+// - a target that is a link (or a chain of links) stays a link: the new file is written
+//   beside the file it leads to and replaces that one; a link to a missing file in an
+//   existing folder makes that file, a link that leads round in a circle is refused, and so
+//   is a link another user placed in a folder everyone may write (as /tmp), which the
+//   system itself would not follow;
+// - a file nobody may write (no write permission for anyone, or none for this user) is
+//   refused with "The file is read-only.", also where the system would let root write it;
+// - the replaced file keeps its permissions (the creation mask does not apply) and, where
+//   this process may give them, its owner and group.
+// The temporary file's name is "." + the target's name + "." + 12 hex digits + ".tmp", the
+// target's name shortened on a character boundary when the whole would not fit the file
+// system's limit. Such files that a killed save left are removed by the next save in their
+// folder and by the content scans (removeStaleTempFiles).
 namespace CheckedWriter
 {
 // Replaces target with numBytes of data (data may be null when numBytes is 0). When
@@ -17,8 +32,37 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
 // The text as UTF-8, without a byte-order mark.
 bool replaceWithText (const juce::File& target, const juce::String& text, juce::String* whyNot = nullptr);
 
+// True for a name this writer gives its temporary files.
+bool isTempFileName (const char* name);
+
+// A temporary file not written to for this long belongs to a save that was killed: every
+// save, however large, writes its file within seconds.
+constexpr long staleTempFileSeconds = 60 * 60;
+
+// Removes the folder's temporary files of this writer (matching isTempFileName, regular
+// files only) that are stale; those of saves in progress, here or in another instance, stay.
+void removeStaleTempFiles (const juce::File& folder);
+
 // What to tell the user when a save of file failed for the given reason.
 juce::String describeFailure (const juce::File& file, const juce::String& whyNot);
+
+// While one lives, it keeps the reason of the last write on its thread that failed, for
+// callers whose own operations answer only yes or no (a preset saved through its source).
+class FailureRecord
+{
+public:
+    FailureRecord();
+    ~FailureRecord();
+
+    FailureRecord (const FailureRecord&) = delete;
+    FailureRecord& operator= (const FailureRecord&) = delete;
+
+    // Empty while no write failed.
+    juce::String reason;
+
+private:
+    FailureRecord* previous;
+};
 
 // Faults the tests make the writer meet, as a full or failing disk would.
 enum class Fault
@@ -30,7 +74,8 @@ enum class Fault
     silentlyShort,          // a write reports all bytes written but stores half (the size check finds it)
     syncFails,              // fsync of the data fails with EIO
     renameFails,            // the rename fails with EXDEV
-    createFails             // the temporary file cannot be created (ENOSPC)
+    createFails,            // the temporary file cannot be created (ENOSPC)
+    killedBeforeRename      // the save stops as a killed process would, its synced temporary file left behind
 };
 
 // While one lives, every write of this process meets the fault (tests only).

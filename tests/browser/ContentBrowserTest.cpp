@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using browser_panes_test::findChip;
 using controls_test::PeerWindow;
 
@@ -383,6 +385,24 @@ TEST_F (EngineFixture, KitBrowserLoadsSavesImportsAndDeletes)
     testing_support::pumpMessages (30);
     EXPECT_NE (saved.loadFileAsString(), before);
     EXPECT_TRUE (pumpUntil ([&] { return browser.resultsList.current != nullptr && browser.resultsList.current->name == "My Kit"; }));
+
+    // A kit the user made read-only is not saved over, and the dialog says why.
+    const auto readOnlyText = saved.loadFileAsString();
+    ASSERT_EQ (::chmod (saved.getFullPathName().toRawUTF8(), 0444), 0);
+    set ("BD Tune", "55");
+    browser.showSaveDialog ("My Kit");
+    answerSave ("My Kit");
+    ASSERT_NE (browser.overwriteAlert, nullptr);
+    browser.overwriteAlert->getButtonFor (K48::AlertWindow::okId)->triggerClick();
+    testing_support::pumpMessages (30);
+    ASSERT_NE (browser.saveDialog, nullptr);
+    EXPECT_EQ (browser.saveDialog->getText(), "My Kit");
+    EXPECT_TRUE (browser.saveDialog->getHint().isVisible());
+    EXPECT_EQ (browser.saveDialog->getHint().getText(), "Could not save: The file is read-only.");
+    EXPECT_EQ (saved.loadFileAsString(), readOnlyText);
+    browser.saveDialog->getButtonFor (K48::AlertWindow::cancelId)->triggerClick();
+    testing_support::pumpMessages (30);
+    ASSERT_EQ (::chmod (saved.getFullPathName().toRawUTF8(), 0644), 0);
 
     // A name the check refuses is explained in the dialog, which stays open with the name;
     // nothing is written, whatever the dialog let through.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using content_test::FakeHost;
 using content_test::pumpMessages;
 using testing_support::TempFolder;
@@ -590,4 +593,73 @@ TEST_F (DirectoryFixture, FailedDeferredSaveIsReported)
     source->favourites.set ("Kick", true);
     pumpMessages();
     EXPECT_EQ (messages.size(), 1);
+}
+
+// A preset kept elsewhere and linked into the folder is saved through the link: the link stays
+// and the file it leads to gets the new state. A preset the user made read-only is not saved
+// over, neither its state nor its description, and keeps its content and mode.
+TEST_F (DirectoryFixture, SavesKeepLinkedAndReadOnlyPresets)
+{
+    saveState ("Kick", "0.25");
+    const auto library = temp / "library";
+    library.createDirectory();
+    const auto snare = library / "Snare.bv2dmk";
+    ASSERT_TRUE ((folder / "Kick.bv2dmk").copyFileTo (snare));
+    const auto link = folder / "Snare.bv2dmk";
+    ASSERT_EQ (::symlink ("../library/Snare.bv2dmk", link.getFullPathName().toRawUTF8()), 0);
+    source->refresh (true);
+    ASSERT_NE (source->findItem ("Snare"), nullptr);
+
+    saveState ("Snare", "0.75");
+    ASSERT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), snare);
+    EXPECT_TRUE (snare.loadFileAsString().contains ("0.75"));
+    ASSERT_TRUE (source->writeItemDescription ("Snare", "through the link"));
+    ASSERT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (snare.loadFileAsString().contains ("through the link"));
+
+    const auto kick = folder / "Kick.bv2dmk";
+    ASSERT_EQ (::chmod (kick.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto kept = kick.loadFileAsString();
+    const auto before = filesInTemp();
+
+    host.state[1] = { { 0, "0.5" } };
+    EXPECT_FALSE (source->saveCurrentAs ("Kick"));
+    EXPECT_FALSE (source->writeItemDescription ("Kick", "changed"));
+    EXPECT_FALSE (source->setItemTags ("Kick", { "Light" }));
+    EXPECT_EQ (kick.loadFileAsString(), kept);
+    struct stat info {};
+    ASSERT_EQ (::stat (kick.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, (mode_t) 0444);
+    EXPECT_EQ (filesInTemp(), before);
+    ::chmod (kick.getFullPathName().toRawUTF8(), 0644);
+}
+
+// A save killed before its rename leaves a temporary file: no scan lists it, and once it is
+// stale a rescan of the folder removes it (a fresh one may be another instance's save).
+TEST_F (DirectoryFixture, KilledSaveIsNeverListedAndARescanRemovesIt)
+{
+    saveState ("Kick", "0.25");
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::killedBeforeRename);
+        host.state[1] = { { 0, "0.5" } };
+        EXPECT_FALSE (source->saveCurrentAs ("Killed"));
+        EXPECT_FALSE (source->saveCurrentAs ("Kick"));
+    }
+
+    auto leftovers = [&] { return folder.findChildFiles (juce::File::findFiles, false, ".*.tmp"); };
+    ASSERT_EQ (leftovers().size(), 2);
+
+    source->refresh (true);
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
+    EXPECT_EQ (leftovers().size(), 2);
+
+    for (const auto& f : leftovers())
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (CheckedWriter::staleTempFileSeconds + 60)));
+
+    source->refresh (true);
+    EXPECT_EQ (source->getItemNames(), juce::StringArray ("Kick"));
+    EXPECT_TRUE (leftovers().isEmpty());
+    ASSERT_TRUE (source->loadItem (*source->findItem ("Kick")));
+    EXPECT_EQ (host.state[1], (std::map<int, juce::String> { { 0, "0.25" } }));
 }
