@@ -5,7 +5,8 @@
 // master compressor, limiter and soft clip, triggers on) and the worst-case setup after its
 // last tail has died away. Each runs at 44.1, 48 and 96 kHz, blocks of 64 and 512 samples,
 // at "Draft" and "Ultra". Bursts are split at the notes, as the engine does.
-// Also: prepare time at 192 kHz and the heap the core holds at 48 and 192 kHz.
+// Also: prepare time at 192 kHz and the heap the core holds at 48 and 192 kHz, and at rates
+// one hertz off 44.1 and 768 kHz against those rates.
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -308,6 +309,17 @@ void printTable()
     const double mb192 = (double) coreHeapBytes (192000.0) / (1024.0 * 1024.0);
     goal ("heap held by the core at 48 kHz", mb48, 60.0, "MiB");
     std::printf ("  %-40s %9.3f MiB\n", "heap held by the core at 192 kHz", mb192);
+    // A rate one hertz off a common one costs what the common one costs (the resamplers'
+    // tables follow the rates, not their common divisor), and so does preparing it.
+    const double mb44100 = (double) coreHeapBytes (44100.0) / (1024.0 * 1024.0);
+    const double mb44101 = (double) coreHeapBytes (44101.0) / (1024.0 * 1024.0);
+    goal ("heap at 44101 Hz over 44100 Hz", mb44101 - mb44100, 8.0, "MiB");
+    const double mb768 = (double) coreHeapBytes (768000.0) / (1024.0 * 1024.0);
+    const auto oddStart = Clock::now();
+    const double mbOdd = (double) coreHeapBytes (767999.0) / (1024.0 * 1024.0);
+    const double oddMs = (double) std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - oddStart).count() * 1e-3;
+    goal ("heap at 767999 Hz over 768000 Hz", mbOdd - mb768, 8.0, "MiB");
+    goal ("building and preparing a core at 767999 Hz", oddMs, 1000.0, "ms");
     std::printf ("  %-40s %6.2f / %.2f ns per step (equal on a core no other load shares)\n",
                  "core check before / after", coreCheckBefore, coreCheckNs());
 }
