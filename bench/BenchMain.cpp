@@ -314,12 +314,18 @@ void printTable()
     const double mb44100 = (double) coreHeapBytes (44100.0) / (1024.0 * 1024.0);
     const double mb44101 = (double) coreHeapBytes (44101.0) / (1024.0 * 1024.0);
     goal ("heap at 44101 Hz over 44100 Hz", mb44101 - mb44100, 8.0, "MiB");
-    const double mb768 = (double) coreHeapBytes (768000.0) / (1024.0 * 1024.0);
-    const auto oddStart = Clock::now();
-    const double mbOdd = (double) coreHeapBytes (767999.0) / (1024.0 * 1024.0);
-    const double oddMs = (double) std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - oddStart).count() * 1e-3;
+    const auto timedHeap = [] (double rate, double& ms)
+    {
+        const auto start = Clock::now();
+        const double mb = (double) coreHeapBytes (rate) / (1024.0 * 1024.0);
+        ms = (double) std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - start).count() * 1e-3;
+        return mb;
+    };
+    double ms768 = 0.0, msOdd = 0.0;
+    const double mb768 = timedHeap (768000.0, ms768);
+    const double mbOdd = timedHeap (767999.0, msOdd);
     goal ("heap at 767999 Hz over 768000 Hz", mbOdd - mb768, 8.0, "MiB");
-    goal ("building and preparing a core at 767999 Hz", oddMs, 1000.0, "ms");
+    goal ("building a core at 767999 / 768000 Hz", msOdd / ms768, 1.5, "x");
     std::printf ("  %-40s %6.2f / %.2f ns per step (equal on a core no other load shares)\n",
                  "core check before / after", coreCheckBefore, coreCheckNs());
 }
