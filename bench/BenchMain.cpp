@@ -5,7 +5,8 @@
 // master compressor, limiter and soft clip, triggers on) and the worst-case setup after its
 // last tail has died away. Each runs at 44.1, 48 and 96 kHz, blocks of 64 and 512 samples,
 // at "Draft" and "Ultra". Bursts are split at the notes, as the engine does.
-// Also: prepare time at 192 kHz and the heap the core holds at 48 and 192 kHz.
+// Also: prepare time at 192 kHz and the heap the core holds at 48 and 192 kHz, and at rates
+// one hertz off 44.1 and 768 kHz against those rates.
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -308,6 +309,23 @@ void printTable()
     const double mb192 = (double) coreHeapBytes (192000.0) / (1024.0 * 1024.0);
     goal ("heap held by the core at 48 kHz", mb48, 60.0, "MiB");
     std::printf ("  %-40s %9.3f MiB\n", "heap held by the core at 192 kHz", mb192);
+    // A rate one hertz off a common one costs what the common one costs (the resamplers'
+    // tables follow the rates, not their common divisor), and so does preparing it.
+    const double mb44100 = (double) coreHeapBytes (44100.0) / (1024.0 * 1024.0);
+    const double mb44101 = (double) coreHeapBytes (44101.0) / (1024.0 * 1024.0);
+    goal ("heap at 44101 Hz over 44100 Hz", mb44101 - mb44100, 8.0, "MiB");
+    const auto timedHeap = [] (double rate, double& ms)
+    {
+        const auto start = Clock::now();
+        const double mb = (double) coreHeapBytes (rate) / (1024.0 * 1024.0);
+        ms = (double) std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - start).count() * 1e-3;
+        return mb;
+    };
+    double ms768 = 0.0, msOdd = 0.0;
+    const double mb768 = timedHeap (768000.0, ms768);
+    const double mbOdd = timedHeap (767999.0, msOdd);
+    goal ("heap at 767999 Hz over 768000 Hz", mbOdd - mb768, 8.0, "MiB");
+    goal ("building a core at 767999 / 768000 Hz", msOdd / ms768, 1.5, "x");
     std::printf ("  %-40s %6.2f / %.2f ns per step (equal on a core no other load shares)\n",
                  "core check before / after", coreCheckBefore, coreCheckNs());
 }

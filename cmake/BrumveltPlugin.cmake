@@ -27,8 +27,9 @@ target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI
 
 # JUCE's LV2 and VST3 wrappers are built from Debian's source with one small patch each
 # (patches/): the LV2 one checks a state string's declared size against the state cap before
-# anything is allocated and takes the song position from the bar and the beat in the bar when a
-# host sends no beat count; both keep exceptions from leaving their host callbacks. The patched
+# anything is allocated, makes no instance for a maximum block length of 0 or less or beyond
+# 65536 samples, and takes the song position from the bar and the beat in the bar when a host
+# sends no beat count; both keep exceptions from leaving their host callbacks. The patched
 # copies live in the build folder and the format targets compile them instead of the installed
 # files.
 get_target_property(BV_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)

@@ -19,25 +19,42 @@ ResamplerCore::ResamplerCore (int from, int to) : history ((size_t) (2 * length)
     const double cutoff = std::min ((double) to / (double) from, 1.0);
 
     const double pi = 3.141592653589793;
-    coefficients.assign ((size_t) L * length, 0.0);
-    advance.assign ((size_t) L, 0);
-    for (int j = 0; j < L; ++j)
+    // The taps of the output at fraction frac of an input sample past the newest one.
+    auto fillRow = [&] (int row, double frac)
     {
-        const double t = j * step;
-        advance[(size_t) j] = (int) (std::floor (t) - std::floor ((j - 1) * step));
-        const double frac = t - std::floor (t);
         for (int i = 0; i < length; ++i)
         {
             const double x = i - 32 - frac;
             double tap = x == 0.0 ? cutoff : std::sin (pi * cutoff * x) / (pi * x);
             const double y = (i - frac) / 64.0;
             const double w = (y >= 0.0 && y <= 1.0) ? 0.42 - 0.5 * std::cos (2.0 * pi * y) + 0.08 * std::cos (4.0 * pi * y) : 0.0;
-            coefficients[(size_t) j * length + (size_t) i] = tap * w;
+            coefficients[(size_t) row * length + (size_t) i] = tap * w;
+        }
+    };
+
+    interpolated = L > maxExactPhases;
+    rows = interpolated ? interpolatedRows + 1 : L;
+    coefficients.assign ((size_t) rows * length, 0.0);
+
+    if (interpolated)
+    {
+        // Advances are counted from the phase on (advanceAt); the rows span fractions 0 to 1.
+        for (int r = 0; r < rows; ++r)
+            fillRow (r, (double) r / interpolatedRows);
+    }
+    else
+    {
+        advance.assign ((size_t) L, 0);
+        for (int j = 0; j < L; ++j)
+        {
+            const double t = j * step;
+            advance[(size_t) j] = (int) (std::floor (t) - std::floor ((j - 1) * step));
+            fillRow (j, t - std::floor (t));
         }
     }
-    summedTapTable.assign ((size_t) L * summedTaps, 0.0);
-    for (int j = 0; j < L; ++j)
-        std::copy (getCoefficients (j) + 1, getCoefficients (j) + length, summedTapTable.begin() + (std::ptrdiff_t) j * summedTaps);
+    summedTapTable.assign ((size_t) rows * summedTaps, 0.0);
+    for (int r = 0; r < rows; ++r)
+        std::copy (getCoefficients (r) + 1, getCoefficients (r) + length, summedTapTable.begin() + (std::ptrdiff_t) r * summedTaps);
 }
 
 void ResamplerCore::reset() noexcept
@@ -78,7 +95,7 @@ void StereoResampler::reset() noexcept
 void StereoResampler::output (int phase, double* frame) const noexcept
 {
     const int start = writePosition + 2;
-    ResamplerCore::sumPairs (history.pairs[0][start], history.pairs[1][start], design.getSummedTaps (phase)).store_unaligned (frame);
+    ResamplerCore::sumPairs (history.pairs[0][start], history.pairs[1][start], design.getPhaseTaps (phase)).store_unaligned (frame);
 }
 
 int StereoResampler::process (double left, double right, double* frames) noexcept

@@ -3,6 +3,8 @@
 #include "dsp/Simd.h"
 #include "dsp/StereoPairRing.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,9 +29,9 @@ public:
         if (--counter >= 1)
             return 0;
         int count = 1;
-        for (nextPhase(); advance[(size_t) phase] == 0; nextPhase())
+        for (nextPhase(); advanceAt (phase) == 0; nextPhase())
             ++count;
-        counter = advance[(size_t) phase];
+        counter = advanceAt (phase);
         return count;
     }
 
@@ -38,10 +40,26 @@ public:
     int getMaxOutputsPerInput() const noexcept { return (L + M - 1) / M; }
 
     int getPhaseCount() const noexcept { return L; }
+    // Conversions with up to this many phases keep one exact row per phase (every rate a host
+    // commonly offers: 44100 to 768000 Hz takes 2560). Others, whose count follows the
+    // rates' common divisor rather than the rates (44101 Hz: 44101 phases), read their taps
+    // from a fixed table of interpolatedRows + 1 rows at evenly spaced fractions, blended
+    // linearly, so that the tables never grow beyond a fixed size.
+    static constexpr int maxExactPhases = 2560;
+    static constexpr int interpolatedRows = 2048;
+    bool isInterpolated() const noexcept { return interpolated; }
+    // Rows in the tables: the phases, or interpolatedRows + 1.
+    int getTableRows() const noexcept { return rows; }
+    // Bytes the tables hold.
+    size_t getTableBytes() const noexcept
+    {
+        return (coefficients.capacity() + summedTapTable.capacity()) * sizeof (double) + advance.capacity() * sizeof (int);
+    }
     // The phase of the next output; outputs of one input take the phases after it in turn.
     int getPhase() const noexcept { return phase; }
     int followingPhase (int p) const noexcept { return p + 1 < L ? p + 1 : 0; }
-    const double* getCoefficients (int phaseIndex) const noexcept { return coefficients.data() + (size_t) phaseIndex * length; }
+    // The taps of table row r (a phase, or an interpolation row).
+    const double* getCoefficients (int row) const noexcept { return coefficients.data() + (size_t) row * length; }
 
 protected:
     void write (double x) noexcept
@@ -53,14 +71,31 @@ protected:
 
     double output (int p) const noexcept
     {
-        return sumPairs (history.data() + writePosition + 1, getSummedTaps (p)).get (0);
+        return sumPairs (history.data() + writePosition + 1, getPhaseTaps (p)).get (0);
     }
 
 public:
     // Taps 1 .. 64 of a phase, the ones the sums use: tap 0 is zero for every phase but the
     // first, where it is below 2e-19 (the window's edge), so the sums skip it.
     static constexpr int summedTaps = length - 1;
-    const double* getSummedTaps (int phaseIndex) const noexcept { return summedTapTable.data() + (size_t) phaseIndex * summedTaps; }
+    const double* getSummedTaps (int row) const noexcept { return summedTapTable.data() + (size_t) row * summedTaps; }
+
+    // The summed taps of phase p: its row, or the blend of the two rows around its fraction
+    // (written into a buffer of the resampler's own; valid until the next call).
+    const double* getPhaseTaps (int p) const noexcept
+    {
+        if (! interpolated)
+            return getSummedTaps (p);
+
+        const double position = (double) ((long long) p * M % L) / (double) L * interpolatedRows;
+        const int r = std::min ((int) position, interpolatedRows - 1);
+        const double w = position - r;
+        const double* a = getSummedTaps (r);
+        const double* b = getSummedTaps (r + 1);
+        for (int i = 0; i < summedTaps; ++i)
+            blended[(size_t) i] = a[i] + w * (b[i] - a[i]);
+        return blended.data();
+    }
 
     // The sum over 64 taps of a window starting at h, two neighbouring taps per lane pair and
     // four pairs of running sums; the two lanes of the result hold the same value. Both
@@ -97,6 +132,15 @@ public:
 protected:
     void nextPhase() noexcept { if (++phase >= L) phase = 0; }
 
+    // Input samples between the outputs of phases j - 1 and j: floor (j M / L) - floor ((j - 1) M / L).
+    int advanceAt (int j) const noexcept
+    {
+        if (! interpolated)
+            return advance[(size_t) j];
+        const long long now = (long long) j * M, before = now - M;
+        return (int) (now / L - (before >= 0 ? before / L : -((-before + L - 1) / L)));
+    }
+
     std::vector<double> history;
     int writePosition = 0;
     std::vector<double> coefficients;
@@ -105,6 +149,9 @@ protected:
     int phase = 0;
     int counter = 0;
     int L = 1, M = 1;
+    int rows = 1;
+    bool interpolated = false;
+    alignas (16) mutable std::array<double, summedTaps> blended {};
 };
 
 // The two directions differ in their tables only.

@@ -771,8 +771,9 @@ void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonReal
 {
     takeCoreBack();
 
-    const bool blockSizeChanged = newBlockSize != blockSize;
-    blockSize = newBlockSize;
+    const int size = preparedBlockSize (newBlockSize);
+    const bool blockSizeChanged = size != blockSize;
+    blockSize = size;
 
     const bool sampleRateChanged = ! prepared || newRate != sampleRate;
     sampleRate = newRate;
@@ -780,9 +781,22 @@ void BasePlugin::prepareFromHost (double newRate, int newBlockSize, bool nonReal
 
     offline.exchange (nonRealtime ? 1 : 0);
     running.exchange (1);
-    applyProcessingQuality();
 
-    prepareToPlay (sampleRateChanged, blockSizeChanged);
+    try
+    {
+        applyProcessingQuality();
+        prepareToPlay (sampleRateChanged, blockSizeChanged);
+    }
+    catch (...)
+    {
+        // The core may hold buffers of the old size or none: the next prepare, even with the
+        // same rate and size, must prepare everything again.
+        prepared = false;
+        blockSize = 0;
+        running.exchange (0);
+        throw;
+    }
+
     handCoreOver (true);
 }
 

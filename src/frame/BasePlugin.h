@@ -184,14 +184,27 @@ public:
     virtual EngineCore* getCore() { return nullptr; }
 
     // The adapter's prepare step: stores block size and rate and tells which changed. From
-    // here on the audio thread holds the core.
+    // here on the audio thread holds the core. The block size stored is the size the core is
+    // prepared for (preparedBlockSize); longer host blocks render in pieces of it. When the
+    // engine's prepare throws, nothing of this prepare is kept: the next one prepares afresh.
     void prepareFromHost (double sampleRate, int blockSize, bool nonRealtime);
+
+    // What the core is prepared for, whatever the host announces: a size of 0 or less says
+    // nothing (the core's usual size), and what the core holds per sample of its block (about
+    // a kilobyte) stays bounded for any announced size.
+    static constexpr int unknownBlockSize = 2048;
+    static constexpr int maxPreparedBlockSize = 4096;
+    static int preparedBlockSize (int announced) noexcept
+    {
+        return announced <= 0 ? unknownBlockSize : juce::jmin (announced, maxPreparedBlockSize);
+    }
     // The adapter's release step: the core goes back to its callers, with every waiting request.
     void releaseFromHost();
 
     // One host block: quality switch, context, FTZ/DAZ around processBlock.
     void processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
 
+    // The prepared size (preparedBlockSize of the host's), 0 before a prepare.
     int getBlockSize() const noexcept { return blockSize; }
     double getSampleRate() const noexcept { return sampleRate; }
     // From the host's prepare until its release; the editor's poll reads it on its own thread.

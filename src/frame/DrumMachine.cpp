@@ -528,8 +528,9 @@ void DrumMachine::renderOutputs (bool bypassed)
 
     while (pendingSamples > 0)
     {
-        // A host block longer than the prepared size is rendered in pieces the core can hold.
-        const int count = blockSize > 0 ? juce::jmin (pendingSamples, blockSize) : pendingSamples;
+        // A host block longer than the prepared size is rendered in pieces the core can hold
+        // (before any prepare, the size the core is built with).
+        const int count = juce::jmin (pendingSamples, blockSize > 0 ? blockSize : unknownBlockSize);
 
         if (core != nullptr)
             core->process (count, bypassed);

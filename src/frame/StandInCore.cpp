@@ -1,6 +1,9 @@
 #include "frame/StandInCore.h"
 #include "parameters/Parameter.h"
 
+#include <new>
+#include <utility>
+
 StandInCore::StandInCore (const int& maxBlock)
     : maximumBlockSize (maxBlock),
       triggers ((size_t) maxTriggers),
@@ -14,6 +17,9 @@ StandInCore::StandInCore (const int& maxBlock)
 
 void StandInCore::prepare (bool, bool)
 {
+    if (std::exchange (prepareFails, false))
+        throw std::bad_alloc();
+
     ++numPrepares;
     capacity = juce::jmax (1, maximumBlockSize);
     outputs.setSize (2 * numSources, capacity);

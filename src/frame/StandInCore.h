@@ -44,6 +44,8 @@ public:
 
     // Test hooks.
     void setConstantOutput (int source, double value) noexcept;
+    // The next prepare throws (as one that runs out of memory) before it changes anything.
+    void failNextPrepare() noexcept { prepareFails = true; }
     void clearRecord() noexcept;
 
     int getNumTriggers() const noexcept { return numTriggers; }
@@ -81,6 +83,6 @@ private:
     std::array<bool, numSources> routingEnabled;
     int numTriggers = 0, numBursts = 0, capacity = 0, numPrepares = 0, parameterCalls = 0, numPresetLoadEvents = 0;
     juce::int64 rendered = 0;
-    bool denormalsFlushed = false, lastBypassed = false;
+    bool denormalsFlushed = false, lastBypassed = false, prepareFails = false;
     double tempo = 0.0, ppqPosition = -1.0;
 };

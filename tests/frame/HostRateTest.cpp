@@ -4,9 +4,11 @@
 #include "parameters/InstrumentTypes.h"
 #include "support/TestHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 // The host's prepare with rates it may offer, rates it never should, and a rate change
 // while the instance plays, through the adapter with the real sound core.
@@ -156,6 +158,77 @@ TEST (HostRateChange, TheFirstHitAfterARateChangeWhilePlayingSoundsAsAfterAFresh
             const bool noisy = k < BRUMVELT::numInstruments && mixesNoise (k);
             ASSERT_GT (freshPeaks[(size_t) k], 0.01f);
             EXPECT_NEAR (20.0 * std::log10 (changedPeaks[(size_t) k] / freshPeaks[(size_t) k]), 0.0, noisy ? 1.5 : 1.0);
+        }
+    }
+}
+
+namespace
+{
+// Hits of instruments without the free-running noise, at fixed samples, rendered in host
+// blocks of the given sizes (the hits fall in the first two blocks); every output channel.
+std::vector<std::vector<float>> renderHits (PluginAudioProcessor& processor, std::initializer_list<int> blockSizes)
+{
+    struct Hit { int at, instrument; };
+    const Hit hits[] = { { 0, BRUMVELT::BD }, { 100, BRUMVELT::CH }, { 2999, BRUMVELT::CY }, { 4500, BRUMVELT::OH },
+                         { 9001, BRUMVELT::BD } };
+    std::vector<std::vector<float>> out ((size_t) processor.getTotalNumOutputChannels());
+    auto& drumMap = processor.getEngine().getDrumMap();
+    int start = 0;
+    for (int size : blockSizes)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), size);
+        juce::MidiBuffer midi;
+        for (const auto& h : hits)
+            if (h.at >= start && h.at < start + size)
+                midi.addEvent (juce::MidiMessage::noteOn (1, drumMap.getFirstNote (h.instrument), (juce::uint8) 120), h.at - start);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + size);
+        start += size;
+    }
+    return out;
+}
+} // namespace
+
+// A host may announce a block size of 0 or less (unknown) or one far beyond any block it
+// plays. Neither sizes what the instance holds: its memory stays that of a usual prepare, and
+// host blocks of any length render the bits an instance prepared for 512 samples renders.
+TEST (HostBlockSizes, AnAnnouncedSizeNeitherGarblesTheSoundNorSizesTheMemory)
+{
+    const auto blocks = { 4096, 5000, 1, 8192, 700 };
+    std::vector<std::vector<float>> reference;
+    {
+        PluginAudioProcessor usual;
+        routeInstrumentsApart (usual);
+        usual.prepareToPlay (48000.0, 512);
+        reference = renderHits (usual, blocks);
+    }
+    float peak = 0.0f;
+    for (const auto& channel : reference)
+        for (float x : channel)
+            peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.1f);
+
+    for (int announced : { 0, -1, -4096, std::numeric_limits<int>::min(), 65536, 1 << 20 })
+    {
+        SCOPED_TRACE (announced);
+        PluginAudioProcessor processor;
+        routeInstrumentsApart (processor);
+        const long long before = testing_support::residentBytes();
+        processor.prepareToPlay (48000.0, announced);
+        const long long after = testing_support::residentBytes();
+        if (before > 0 && after > 0)
+            EXPECT_LT (after - before, 48LL << 20);
+
+        const auto got = renderHits (processor, blocks);
+        ASSERT_EQ (got.size(), reference.size());
+        for (size_t c = 0; c < got.size(); ++c)
+        {
+            const auto first = std::mismatch (got[c].begin(), got[c].end(), reference[c].begin());
+            ASSERT_TRUE (first.first == got[c].end())
+                << "channel " << c << " differs from sample " << (first.first - got[c].begin())
+                << ": " << *first.first << " instead of " << *first.second;
         }
     }
 }

@@ -197,4 +197,44 @@ TEST (Processor, CorePreparedOnlyWhenRateOrBlockSizeChanges)
     EXPECT_EQ (core->getNumPrepares(), 3);
     EXPECT_EQ (core->getCapacity(), 128);
 }
+
+// A prepare whose core runs out of memory leaves the instance silent, and nothing of it is
+// remembered: the host's next prepare with the very same rate and size prepares the core
+// again, which then plays whole blocks of that size. The failure may be the first prepare, a
+// rate change, a size change or both.
+TEST (Processor, AFailedPrepareIsForgottenSoTheSameValuesPrepareAgain)
+{
+    struct Case { const char* name; double firstRate; int firstSize; double rate; int size; };
+    for (const auto& k : { Case { "first prepare", 0.0, 0, 48000.0, 512 },
+                           Case { "rate change", 44100.0, 256, 48000.0, 256 },
+                           Case { "size change", 44100.0, 256, 44100.0, 1024 },
+                           Case { "both", 44100.0, 256, 96000.0, 2048 } })
+    {
+        SCOPED_TRACE (k.name);
+        Processor p;
+        auto& engine = p.getEngine();
+        auto& core = engine.useStandInCore();
+        core.setConstantOutput (EngineCore::MasterSource, 0.5);
+        engine.setOutputRouting (EngineCore::MasterSource, 1);
+        if (k.firstRate > 0.0)
+            p.prepareToPlay (k.firstRate, k.firstSize);
+        const int preparesBefore = core.getNumPrepares();
+
+        juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), k.size);
+        juce::MidiBuffer midi;
+        core.failNextPrepare();
+        EXPECT_NO_THROW (p.prepareToPlay (k.rate, k.size));
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getMagnitude (0, 0, k.size), 0.0f);
+
+        p.prepareToPlay (k.rate, k.size);
+        EXPECT_EQ (core.getNumPrepares(), preparesBefore + 1);
+        EXPECT_EQ (core.getCapacity(), k.size);
+        EXPECT_EQ (engine.getSampleRate(), k.rate);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.findMinMax (0, 0, k.size), juce::Range<float> (0.5f, 0.5f));
+    }
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "support/TestHelpers.h"
+#include "Lv2TestHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -943,6 +944,55 @@ TEST (HostRateTest, EveryVoiceStaysFiniteAtExtremeRatesAndAbsurdRatesAreRefused)
     plugin->prepareToPlay (sampleRate, voiceBlockSize);
     EXPECT_GT (measure (renderNote (*plugin, voices[6].note, 127), { voices[6].outputBus }).peakInside, 0.01f);
     plugin->releaseResources();
+}
+
+//==============================================================================
+// Through our own LV2 host: a maximum block length of 0 or less, or one beyond any block a
+// host plays (as a Long of 2^32 too), makes no instance, where the wrapper sized its own
+// buffers and the instance's by it (a crash at -1, garbled sound at 0 and 2^32); a large but
+// possible one plays the bits an instance announced at the blocks it is given plays.
+TEST (Lv2BlockLength, AnUnusableMaximumMakesNoInstanceAndALargeOnePlaysAsUsual)
+{
+    using host_test::Lv2TestHost;
+    const auto render = [] (Lv2TestHost& host)
+    {
+        std::vector<std::vector<float>> out;
+        for (int block = 0; block < 16; ++block)
+        {
+            std::vector<Lv2TestHost::MidiEvent> midi;
+            if (block == 0 || block == 5)
+                midi.push_back ({ block == 0 ? 0 : 300, { 0x90, 36, 127 } });
+            const auto o = host.run (512, nullptr, midi);
+            out.resize (std::max (out.size(), o.audio.size()));
+            for (size_t c = 0; c < o.audio.size(); ++c)
+                out[c].insert (out[c].end(), o.audio[c].begin(), o.audio[c].end());
+        }
+        return out;
+    };
+
+    Lv2TestHost usual (48000.0, 512);
+    ASSERT_TRUE (usual.isValid()) << usual.getError();
+    const auto reference = render (usual);
+    float peak = 0.0f;
+    for (const auto& channel : reference)
+        for (float x : channel)
+            peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.1f);
+
+    for (int64_t announced : { (int64_t) 4096, (int64_t) 65536 })
+    {
+        SCOPED_TRACE (announced);
+        Lv2TestHost host (48000.0, 512, announced);
+        ASSERT_TRUE (host.isValid()) << host.getError();
+        EXPECT_TRUE (render (host) == reference);
+    }
+
+    for (int64_t announced : { (int64_t) 0, (int64_t) -1, (int64_t) INT32_MIN, (int64_t) 65537, (int64_t) 1 << 32, (int64_t) 1 << 40 })
+    {
+        SCOPED_TRACE (announced);
+        Lv2TestHost host (48000.0, 512, announced);
+        EXPECT_FALSE (host.isValid());
+    }
 }
 
 } // namespace

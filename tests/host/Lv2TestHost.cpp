@@ -48,12 +48,13 @@ struct Lv2TestHost::Features
     LV2_URID_Map map {};
     LV2_URID_Unmap unmap {};
     int32_t minBlock = 1, maxBlock = 0, sequenceSize = (int32_t) atomBufferBytes;
+    int64_t longMaxBlock = 0;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
     std::vector<const LV2_Feature*> list;
 };
 
-Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize)
+Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize, std::optional<int64_t> announcedMaxBlock)
     : rate (sampleRate), maxBlock (maxBlockSize), features (std::make_unique<Features>())
 {
     uriNames.push_back ({}); // URID 0 is no URI
@@ -61,10 +62,14 @@ Lv2TestHost::Lv2TestHost (double sampleRate, int maxBlockSize)
     auto& f = *features;
     f.map = { this, mapCallback };
     f.unmap = { this, unmapCallback };
-    f.maxBlock = maxBlockSize;
+    const int64_t announced = announcedMaxBlock.value_or (maxBlockSize);
+    const bool fitsInt = announced >= INT32_MIN && announced <= INT32_MAX;
+    f.maxBlock = fitsInt ? (int32_t) announced : 0;
+    f.longMaxBlock = announced;
     const auto intType = map (LV2_ATOM__Int);
     f.options = { { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &f.minBlock },
-                  { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &f.maxBlock },
+                  fitsInt ? LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &f.maxBlock }
+                          : LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int64_t), map (LV2_ATOM__Long), &f.longMaxBlock },
                   { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &f.sequenceSize },
                   { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
     f.mapFeature = { LV2_URID__map, &f.map };

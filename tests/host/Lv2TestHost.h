@@ -19,8 +19,10 @@ namespace host_test
 class Lv2TestHost
 {
 public:
-    // Loads the built bundle and makes an instance; isValid() tells whether that worked.
-    Lv2TestHost (double sampleRate, int maxBlockSize);
+    // Loads the built bundle and makes an instance; isValid() tells whether that worked. The
+    // host's buffers hold maxBlockSize samples; the maximum block length it announces is that,
+    // or announcedMaxBlock when given (an Int option within 32 bits, a Long one beyond).
+    Lv2TestHost (double sampleRate, int maxBlockSize, std::optional<int64_t> announcedMaxBlock = std::nullopt);
     ~Lv2TestHost();
 
     bool isValid() const noexcept { return instance != nullptr; }
