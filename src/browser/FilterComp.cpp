@@ -1,6 +1,7 @@
 #include "browser/FilterComp.h"
 #include "browser/FilterGroupComp.h"
 #include "browser/InputFilters.h"
+#include "browser/ResultsRefresh.h"
 #include "content/PresetChangeDetector.h"
 #include "widgets/GuiUtilities.h"
 
@@ -64,6 +65,19 @@ void FilterComp::setSelection (bool enabled, bool icons, const juce::StringArray
     partialTags = partial;
     lockedTags = locked;
     refreshGroups();
+}
+
+bool FilterComp::mayChoose (const juce::StringArray& tags)
+{
+    const auto whyNot = checkTagsEntry ? checkTagsEntry (tags) : juce::String();
+
+    if (whyNot.isEmpty())
+        return true;
+
+    if (onEntryRefused)
+        onEntryRefused (whyNot);
+
+    return false;
 }
 
 void FilterComp::layoutGroups()
@@ -323,7 +337,8 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto text = newTagWindow->getText();
         newTagWindow.reset();
 
-        if (ok && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
+        if (ok && mayChoose (ResultsRefresh::tagsOfTypedText (text))
+            && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
         {
             rebuildGroups();
 
