@@ -291,6 +291,63 @@ std::map<juce::String, juce::String> sideFileEntries (const juce::File& file)
 }
 } // namespace
 
+// Two instances of one session write the same side files: each save applies that instance's own
+// additions and removals to what the file holds then, so neither loses the other's marks, and a
+// mark removed in one is not brought back by the other.
+TEST_F (PackageFixture, TwoInstancesKeepEachOthersFavouritesAndTags)
+{
+    ASSERT_TRUE (PackageWriter::writeSignedPackage (packageFile, threeKits(), testKeys().privateKey));
+    const auto settings = host.getPresetSettingsFolder (1);
+    const auto favFile = settings.getChildFile ("Factory.favorites");
+    const auto tagFile = settings.getChildFile ("Factory.tagging");
+    using Map = std::map<juce::String, juce::String>;
+
+    auto first = open (packageFile);
+    auto second = open (packageFile);
+
+    first->favourites.set ("One", true);
+    ASSERT_TRUE (first->setItemTags ("One", { "From first" }));
+    pumpMessages();
+
+    second->favourites.set ("Two", true);
+    ASSERT_TRUE (second->setItemTags ("Two", { "From second" }));
+    pumpMessages();
+
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "One", "" }, { "Two", "" } }));
+    EXPECT_EQ (sideFileEntries (tagFile), (Map { { "One", "From first" }, { "Two", "From second" } }));
+
+    // The second has read the file back (its refresh) and so knows One; the first takes One's
+    // marks away, then the second adds Three.
+    ASSERT_TRUE (second->favourites.contains ("One"));
+    first->favourites.set ("One", false);
+    ASSERT_TRUE (first->setItemTags ("One", {}));
+    pumpMessages();
+
+    second->favourites.toggle ("Three");
+    ASSERT_TRUE (second->setItemTags ("Three", { "Also second" }));
+    pumpMessages();
+
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "Three", "" }, { "Two", "" } }));
+    EXPECT_EQ (sideFileEntries (tagFile), (Map { { "Three", "Also second" }, { "Two", "From second" } }));
+
+    // Each instance shows the other's marks after its next refresh.
+    first->refresh (false);
+    EXPECT_TRUE (first->findItem ("Three")->favourite);
+    EXPECT_FALSE (first->findItem ("One")->favourite);
+    EXPECT_TRUE (first->findItem ("Two")->metadata.tags.contains ("From second"));
+    EXPECT_TRUE (first->findItem ("One")->metadata.tags.isEmpty());
+
+    // A failed save keeps this instance's change for the next one.
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::syncFails);
+        first->favourites.set ("One", true);
+        EXPECT_FALSE (first->favourites.saveToFile());
+    }
+    second->favourites.set ("Two", false);
+    pumpMessages();
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "One", "" }, { "Three", "" } }));
+}
+
 // Tags a file already holds beyond what a person may give one item are read whole and written
 // back whole: in the tag file of factory items and in a user's preset file.
 TEST_F (PackageFixture, TagsBeyondTheBoundOfOneItemAreKeptWhenFilesAreRewritten)
