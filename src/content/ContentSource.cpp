@@ -29,6 +29,14 @@ bool keepUnreadableFile (const juce::File& file, juce::String* whyNot)
     return false;
 }
 
+// Held from reading a side file to writing it back, so that the saves of two instances in this
+// process (on the message thread, or one on the host's thread as its source goes) never interleave.
+juce::CriticalSection& sideFileSaveLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
 enum class SideFile { missing, unreadable, read };
 
 // What a side file holds now, through the one bounded reader: the root element when it could be
@@ -121,6 +129,7 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
         return false;
 
     // What the file holds now: another instance of this source may have written it since.
+    const juce::ScopedLock saving (sideFileSaveLock());
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
     auto merged = tagsOfTagFile (xml.get());
@@ -412,6 +421,7 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
         return false;
 
     // What the file holds now: another instance of this source may have written it since.
+    const juce::ScopedLock saving (sideFileSaveLock());
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
     auto merged = membersOfTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
