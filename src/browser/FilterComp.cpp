@@ -67,9 +67,9 @@ void FilterComp::setSelection (bool enabled, bool icons, const juce::StringArray
     refreshGroups();
 }
 
-bool FilterComp::mayChoose (const juce::StringArray& tags)
+bool FilterComp::mayChoose (const juce::StringArray& tags, bool adding)
 {
-    const auto whyNot = checkTagsEntry ? checkTagsEntry (tags) : juce::String();
+    const auto whyNot = checkTagsEntry ? checkTagsEntry (tags, adding) : juce::String();
 
     if (whyNot.isEmpty())
         return true;
@@ -352,7 +352,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto newTag = renameTagWindow->getText();
         renameTagWindow.reset();
 
-        if (ok)
+        if (ok && mayChoose ({ newTag }, false))
         {
             if (auto* group = viewFilter.findGroupOfTag (oldTag);
                 group != nullptr && replaceStringInArray (group->tags, oldTag, newTag))

@@ -221,7 +221,7 @@ ItemInfo::ItemInfo (ContentBrowser* owner)
 
     addChildComponent (deleteButton);
     tagsEditor.fixedFilter = factoryFilter;
-    tagsEditor.checkTagsEntry = [this] (const juce::StringArray& chosen) { return refuseChosenTags (chosen); };
+    tagsEditor.checkTagsEntry = [this] (const juce::StringArray& chosen, bool adding) { return refuseChosenTags (chosen, adding); };
     tagsEditor.onEntryRefused = [this] (const juce::String& message)
     {
         if (onTagsRefused)
@@ -490,12 +490,15 @@ juce::StringArray ItemInfo::tagsAfterEdit (int index, const TagEdit& edit) const
     return tags;
 }
 
-juce::String ItemInfo::refuseChosenTags (const juce::StringArray& chosen) const
+juce::String ItemInfo::refuseChosenTags (const juce::StringArray& chosen, bool adding) const
 {
     for (const auto& t : chosen)
         if (t.length() > TagLimits::maxTagLength)
             return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
-                   + juce::String (t.length()) + ", so it was not added.";
+                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
+
+    if (! adding)
+        return {};
 
     const auto edit = currentTagEdit (chosen);
 

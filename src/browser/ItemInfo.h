@@ -107,10 +107,11 @@ public:
     void updateTagView();
     void applyMode();
     void commitTags();
-    // Why the tag editor may not choose these tags as well, or empty when it may: no tag longer
-    // than TagLimits::maxTagLength, and no item grown past TagLimits::maxTagsPerItem tags (an
-    // item whose file already holds more keeps them all and is never grown past what it held).
-    juce::String refuseChosenTags (const juce::StringArray& chosen) const;
+    // Why the tag editor may not choose these tags as well (adding), or give a tag this name (not
+    // adding), or empty when it may: no tag longer than TagLimits::maxTagLength, and no item grown
+    // past TagLimits::maxTagsPerItem tags (an item whose file already holds more keeps them all and
+    // is never grown past what it held).
+    juce::String refuseChosenTags (const juce::StringArray& chosen, bool adding = true) const;
     void commitAuthor();
     void commitDescription();
     void showTagsMenu();

@@ -285,6 +285,16 @@ struct TagBoundsFixture : ::testing::Test
         info.tagsEditor.alertWindowResult (info.tagsEditor.newTagWindow.get(), 3);
     }
 
+    // Gives the tag "Extra" a new name as its menu's "Rename" does.
+    void renameExtra (const juce::String& text)
+    {
+        info.tagsEditor.currentTagName = "Extra";
+        info.tagsEditor.tagMenuResult (1);
+        ASSERT_NE (info.tagsEditor.renameTagWindow, nullptr);
+        info.tagsEditor.renameTagWindow->getEditor().setText (text);
+        info.tagsEditor.alertWindowResult (info.tagsEditor.renameTagWindow.get(), 3);
+    }
+
     juce::StringArray tagsInFile (const juce::String& itemName) const
     {
         return parseTagList (juce::parseXML (folder.getChildFile (itemName + ".bvkit"))->getStringAttribute ("tags"));
@@ -306,17 +316,19 @@ TEST_F (TagBoundsFixture, TagsBeyondTheBoundAreRefusedAtEntryAndKeptFromTheFile)
     EXPECT_EQ (source->findItem ("Many")->metadata.tags, many);
 
     const juce::String longTag = juce::String::repeatedString ("y", TagLimits::maxTagLength + 1);
+    enum How { click, type, rename };
     const struct Case
     {
         const char* item;
-        juce::String chosen;   // a chip clicked on, or a new tag typed
-        bool typed;
+        juce::String chosen;   // the chip clicked on, the new tag typed, or the new name of "Extra"
+        How how;
         const char* refusal;   // empty: accepted
     } cases[] = {
-        { "Full", "Extra", false, "at most 100 tags. \"Full\" would have 101" },
-        { "Many", "Extra", false, "at most 100 tags. \"Many\" would have 152" },
-        { "Small", longTag, true, "at most 100 characters. This one has 101" },
-        { "Small", "Extra", false, "" },
+        { "Full", "Extra", click, "at most 100 tags. \"Full\" would have 101" },
+        { "Many", "Extra", click, "at most 100 tags. \"Many\" would have 152" },
+        { "Small", longTag, type, "at most 100 characters. This one has 101, so it was not added" },
+        { "Small", longTag, rename, "at most 100 characters. This one has 101, so the tag keeps its name" },
+        { "Small", "Extra", click, "" },
     };
 
     for (const auto& c : cases)
@@ -325,10 +337,15 @@ TEST_F (TagBoundsFixture, TagsBeyondTheBoundAreRefusedAtEntryAndKeptFromTheFile)
         edit (c.item);
         const auto before = tagsInFile (c.item);
 
-        if (c.typed)
+        if (c.how != click)
         {
-            typeNewTag (c.chosen);
+            if (c.how == type)
+                typeNewTag (c.chosen);
+            else
+                renameExtra (c.chosen);
+
             EXPECT_EQ (info.tagsEditor.viewFilter.findGroupOfTag (c.chosen), nullptr) << c.item;
+            EXPECT_NE (info.tagsEditor.viewFilter.findGroupOfTag ("Extra"), nullptr) << c.item;
         }
         else
         {
