@@ -5,8 +5,8 @@
 // - BM_LargeTags/0: a user kit folder whose 400 kits carry 100 tags each, all different
 //   (40,000 distinct tags): the source's refresh, the browser's tag collection and its design
 //   check with the new tags put into the unnamed group, and the design restricted to itself.
-// - BM_LargeTags/1: one kit whose "tags" attribute lists 40,000 tags; each kit keeps at most
-//   TagLimits::maxTagsPerItem of them.
+// - BM_LargeTags/1: one kit whose "tags" attribute lists 40,000 tags, all of which it keeps
+//   (the bound of one item applies where a person enters tags, not to what a file holds).
 // - BM_LargePresetImport: importing one kit preset that repeats one <param> 40,000 times
 //   (1.7 MB) and 700,000 times (29 MB).
 // - BM_LargeSkinFolder: 20,000 empty "*.k48skin" files in one theme folder, scanned as the

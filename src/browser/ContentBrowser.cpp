@@ -279,6 +279,11 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         if (messageAlert == nullptr)
             messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Save", message));
     };
+    itemInfo.onTagsRefused = [this] (const juce::String& message)
+    {
+        if (messageAlert == nullptr)
+            messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Tags", message));
+    };
     installPanelCallbacks (itemInfo.tagsEditor, true);
     installPanelCallbacks (filtersEditor.panel, false);
     designUpdate.callback = [this] { applyPendingDesign(); };

@@ -1,6 +1,7 @@
 #include "browser/FilterComp.h"
 #include "browser/FilterGroupComp.h"
 #include "browser/InputFilters.h"
+#include "browser/ResultsRefresh.h"
 #include "content/PresetChangeDetector.h"
 #include "widgets/GuiUtilities.h"
 
@@ -64,6 +65,19 @@ void FilterComp::setSelection (bool enabled, bool icons, const juce::StringArray
     partialTags = partial;
     lockedTags = locked;
     refreshGroups();
+}
+
+bool FilterComp::mayChoose (const juce::StringArray& tags, bool adding)
+{
+    const auto whyNot = checkTagsEntry ? checkTagsEntry (tags, adding) : juce::String();
+
+    if (whyNot.isEmpty())
+        return true;
+
+    if (onEntryRefused)
+        onEntryRefused (whyNot);
+
+    return false;
 }
 
 void FilterComp::layoutGroups()
@@ -323,7 +337,8 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto text = newTagWindow->getText();
         newTagWindow.reset();
 
-        if (ok && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
+        if (ok && mayChoose (ResultsRefresh::tagsOfTypedText (text))
+            && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
         {
             rebuildGroups();
 
@@ -337,7 +352,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto newTag = renameTagWindow->getText();
         renameTagWindow.reset();
 
-        if (ok)
+        if (ok && mayChoose ({ newTag }, false))
         {
             if (auto* group = viewFilter.findGroupOfTag (oldTag);
                 group != nullptr && replaceStringInArray (group->tags, oldTag, newTag))

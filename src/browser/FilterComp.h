@@ -33,6 +33,11 @@ public:
     std::function<void (FilterComp&, const juce::String& group)> onGroupMoved;
     std::function<void (FilterComp&, const juce::String& group)> onGroupRemoved;
     std::function<void()> onOperatorChanged;
+    // When set, asked before tags are chosen, by a click on a chip or by typing new tags (adding),
+    // and before a tag is given a new name (not adding): a text refuses them, goes to
+    // onEntryRefused, and nothing changes.
+    std::function<juce::String (const juce::StringArray& tags, bool adding)> checkTagsEntry;
+    std::function<void (const juce::String& message)> onEntryRefused;
 
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
     TagFilter viewFilter;
@@ -61,6 +66,8 @@ public:
                        const juce::StringArray& partial, const juce::StringArray& locked);
     void layoutGroups();
     juce::StringArray collectTagsInState (int state) const;
+    // False, after passing the reason to onEntryRefused, when checkTagsEntry refuses the tags.
+    bool mayChoose (const juce::StringArray& tags, bool adding = true);
 
     void showTagMenu (FilterTagComp& chip);
     void tagMenuResult (int result);

@@ -152,15 +152,17 @@ bool FilterTagComp::leftClick()
     if (! isLive() || locked || state == -1)
         return false;
 
-    state = state + 1;
+    const int next = state + 1 == 3 ? cycleStart : state + 1;
+    const auto tag = getButtonText();
 
-    if (state == 3)
-        state = cycleStart;
+    if (next == 1 && ! panel->mayChoose ({ tag }))
+        return false;
+
+    state = next;
 
     repaint();
     updateIcons();
 
-    const auto tag = getButtonText();
     auto& selectedTags = panel->selectedTags;
     auto& partialTags = panel->partialTags;
 

@@ -221,6 +221,12 @@ ItemInfo::ItemInfo (ContentBrowser* owner)
 
     addChildComponent (deleteButton);
     tagsEditor.fixedFilter = factoryFilter;
+    tagsEditor.checkTagsEntry = [this] (const juce::StringArray& chosen, bool adding) { return refuseChosenTags (chosen, adding); };
+    tagsEditor.onEntryRefused = [this] (const juce::String& message)
+    {
+        if (onTagsRefused)
+            onTagsRefused (message);
+    };
 
     content.addChildComponent (extraHeader);
     for (auto* c : std::initializer_list<juce::Component*> { &tagsHeader, &tagsEditor, &authorHeader, &authorEditor,
@@ -437,22 +443,81 @@ void ItemInfo::scrollBlockIntoView (juce::Component& header, juce::Component& ed
         viewport.setViewPosition (0, block.getBottom() - view.getHeight());
 }
 
-void ItemInfo::commitTags()
+ItemInfo::TagEdit ItemInfo::currentTagEdit (const juce::StringArray& alsoChosen) const
 {
-    juce::StringArray added;
-    DistinctStrings keep;
+    TagEdit edit;
     const DistinctStrings locked (lockedTags);
+    DistinctStrings added;
 
-    for (const auto& t : tagsEditor.collectTagsInState (1))
+    const auto chosen = tagsEditor.collectTagsInState (1);
+
+    for (const auto* list : { &chosen, &alsoChosen })
     {
-        if (locked.contains (t))
-            keep.add (t);
-        else
-            added.add (t);
+        for (const auto& t : *list)
+        {
+            if (locked.contains (t))
+                edit.keep.add (t);
+            else
+                added.add (t);
+        }
     }
 
-    keep.addAll (tagsEditor.collectTagsInState (0));
+    edit.added = added.getArray();
+    edit.keep.addAll (tagsEditor.collectTagsInState (0));
+    return edit;
+}
 
+const juce::StringArray& ItemInfo::tagsBeforeEdit (int index) const
+{
+    static const juce::StringArray none;
+    return juce::isPositiveAndBelow (index, itemTags.size()) ? itemTags.getReference (index) : none;
+}
+
+juce::StringArray ItemInfo::tagsAfterEdit (int index, const TagEdit& edit) const
+{
+    juce::StringArray tags;
+
+    for (const auto& t : tagsBeforeEdit (index))
+        if (edit.keep.contains (t))
+            tags.add (t);
+
+    DistinctStrings carried (tags);
+
+    for (const auto& t : edit.added)
+        if (carried.add (t))
+            tags.add (t);
+
+    return tags;
+}
+
+juce::String ItemInfo::refuseChosenTags (const juce::StringArray& chosen, bool adding) const
+{
+    for (const auto& t : chosen)
+        if (t.length() > TagLimits::maxTagLength)
+            return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
+                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
+
+    if (! adding)
+        return {};
+
+    const auto edit = currentTagEdit (chosen);
+
+    for (int i = 0; i < selection.selected.size(); ++i)
+    {
+        const int count = tagsAfterEdit (i, edit).size();
+
+        if (count > TagLimits::maxTagsPerItem && count > tagsBeforeEdit (i).size())
+            return "An item can have at most " + juce::String (TagLimits::maxTagsPerItem) + " tags. \""
+                   + selection.selected.getReference (i).name + "\" would have " + juce::String (count)
+                   + ", so the tag was not added.";
+    }
+
+    return {};
+}
+
+void ItemInfo::commitTags()
+{
+    const auto edit = currentTagEdit ({});
     int failed = 0;
 
     for (int i = 0; i < selection.selected.size(); ++i)
@@ -462,17 +527,7 @@ void ItemInfo::commitTags()
         if (record.name.isEmpty() || record.source == nullptr)
             continue;
 
-        juce::StringArray tags;
-
-        for (const auto& t : itemTags[i])
-            if (keep.contains (t))
-                tags.add (t);
-
-        DistinctStrings carried (tags);
-
-        for (const auto& t : added)
-            if (carried.add (t))
-                tags.add (t);
+        const auto tags = tagsAfterEdit (i, edit);
 
         if (auto item = record.source->findItemExactly (record.name))
         {

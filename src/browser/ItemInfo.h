@@ -67,6 +67,8 @@ public:
     std::function<void()> onModeChanged;
     // Called with what to tell the user when an edit could not be written to some item.
     std::function<void (const juce::String&)> onSaveFailed;
+    // Called with what to tell the user when chosen tags were refused (see refuseChosenTags).
+    std::function<void (const juce::String&)> onTagsRefused;
     ContentBrowser* browser;
     BrowserSelection selection;
     juce::Array<juce::StringArray> itemTags;
@@ -105,6 +107,11 @@ public:
     void updateTagView();
     void applyMode();
     void commitTags();
+    // Why the tag editor may not choose these tags as well (adding), or give a tag this name (not
+    // adding), or empty when it may: no tag longer than TagLimits::maxTagLength, and no item grown
+    // past TagLimits::maxTagsPerItem tags (an item whose file already holds more keeps them all and
+    // is never grown past what it held).
+    juce::String refuseChosenTags (const juce::StringArray& chosen, bool adding = true) const;
     void commitAuthor();
     void commitDescription();
     void showTagsMenu();
@@ -116,6 +123,18 @@ public:
     void lookAndFeelChanged() override;
 
 private:
+    // What committing the tag editor's state does: every selected item keeps its tags that are
+    // still chosen or partly chosen, then gains the chosen ones it lacks.
+    struct TagEdit
+    {
+        DistinctStrings keep;
+        juce::StringArray added;
+    };
+
+    TagEdit currentTagEdit (const juce::StringArray& alsoChosen) const;
+    const juce::StringArray& tagsBeforeEdit (int index) const;
+    juce::StringArray tagsAfterEdit (int index, const TagEdit& edit) const;
+
     void enterMode (int newMode);
     bool hasCurrent() const { return selection.current.source != nullptr; }
 

@@ -28,6 +28,52 @@ bool keepUnreadableFile (const juce::File& file, juce::String* whyNot)
 
     return false;
 }
+
+// Held from reading a side file to writing it back, so that the saves of two instances in this
+// process (on the message thread, or one on the host's thread as its source goes) never interleave.
+juce::CriticalSection& sideFileSaveLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+enum class SideFile { missing, unreadable, read };
+
+// What a side file holds now, through the one bounded reader: the root element when it could be
+// read (null otherwise).
+SideFile readSideFile (const juce::File& file, std::unique_ptr<juce::XmlElement>& xml)
+{
+    xml.reset();
+
+    if (! file.existsAsFile())
+        return SideFile::missing;
+
+    xml = ContentFiles::parseXmlFile (file);
+    return xml != nullptr ? SideFile::read : SideFile::unreadable;
+}
+
+std::map<juce::String, juce::StringArray> tagsOfTagFile (const juce::XmlElement* xml)
+{
+    std::map<juce::String, juce::StringArray> tags;
+
+    if (xml != nullptr && xml->hasTagName ("UserTagging"))
+        for (auto* item : xml->getChildWithTagNameIterator ("item"))
+            tags[item->getStringAttribute ("name")] = Preset::readTagAttributes (*item);
+
+    return tags;
+}
+
+std::unordered_set<juce::String> membersOfTree (const juce::ValueTree& tree)
+{
+    std::unordered_set<juce::String> names;
+
+    if (tree.hasType (SharedIdentifiers::userAttributesType()))
+        for (const auto& child : tree)
+            if (child.hasType ("item"))
+                names.insert (child.getProperty ("name").toString());
+
+    return names;
+}
 } // namespace
 
 //==============================================================================
@@ -49,28 +95,31 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
 
     handleUpdateNowIfNeeded();   // a pending change reaches the file before it is read back
 
-    const juce::ScopedLock sl (lock);
-    tagsByName.clear();
-
     std::unique_ptr<juce::XmlElement> xml;
+    readSideFile (file, xml);
+    auto read = tagsOfTagFile (xml.get());
 
-    if (file.existsAsFile())
-        xml = ContentFiles::parseXmlFile (file);
-
-    fileWasUnreadable = file.existsAsFile() && xml == nullptr;
-
-    if (xml != nullptr && xml->hasTagName ("UserTagging"))
-    {
-        for (auto* item : xml->getChildWithTagNameIterator ("item"))
-            tagsByName[item->getStringAttribute ("name")] = Preset::readTagAttributes (*item);
-    }
+    const juce::ScopedLock sl (lock);
+    tagsByName.swap (read);
+    changes.clear();
 
     if (! itemNames.isEmpty())
     {
         const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
 
+        // An entry of an item that is no longer listed goes, and with the next save from the file.
         for (auto it = tagsByName.begin(); it != tagsByName.end();)
-            it = listed.count (it->first) != 0 ? std::next (it) : tagsByName.erase (it);
+        {
+            if (listed.count (it->first) != 0)
+            {
+                ++it;
+            }
+            else
+            {
+                changes[it->first] = std::nullopt;
+                it = tagsByName.erase (it);
+            }
+        }
     }
 }
 
@@ -79,10 +128,42 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
     if (! owner.taggingEnabled || file == juce::File())
         return false;
 
+    // What the file holds now: another instance of this source may have written it since.
+    const juce::ScopedLock saving (sideFileSaveLock());
+    std::unique_ptr<juce::XmlElement> xml;
+    const auto state = readSideFile (file, xml);
+    auto merged = tagsOfTagFile (xml.get());
+    xml.reset();
+
     juce::XmlElement root ("UserTagging");
+    decltype (changes) applied;
 
     {
         const juce::ScopedLock sl (lock);
+
+        if (state == SideFile::read)
+        {
+            for (const auto& [n, t] : changes)
+            {
+                if (t.has_value())
+                    merged[n] = *t;
+                else
+                    merged.erase (n);
+            }
+        }
+        else
+        {
+            // Nothing readable to merge with: this instance's tags are written, and an unreadable
+            // file is kept aside first.
+            if (state == SideFile::unreadable && ! keepUnreadableFile (file, whyNot))
+                return false;
+
+            merged = tagsByName;
+        }
+
+        tagsByName = merged;
+        applied.swap (changes);
+
         juce::StringArray names;
 
         for (const auto& [n, t] : tagsByName)
@@ -103,18 +184,21 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
 
             root.prependChildElement (item);
         }
-
-        if (fileWasUnreadable)
-        {
-            if (! keepUnreadableFile (file, whyNot))
-                return false;
-
-            fileWasUnreadable = false;
-        }
     }
 
     file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root), whyNot);
+
+    if (ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root), whyNot))
+        return true;
+
+    // The file keeps what it held: these changes are applied again by the next save, unless a
+    // newer change of the same item came meanwhile.
+    const juce::ScopedLock sl (lock);
+
+    for (auto& [n, t] : applied)
+        changes.emplace (n, std::move (t));
+
+    return false;
 }
 
 juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) const
@@ -124,22 +208,29 @@ juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) co
     return it != tagsByName.end() ? it->second : juce::StringArray();
 }
 
-void ContentSource::UserTagging::setTags (const juce::String& n, const juce::StringArray& tags)
+void ContentSource::UserTagging::noteChange (const juce::String& n, std::optional<juce::StringArray> tags)
 {
     {
         const juce::ScopedLock sl (lock);
-        tagsByName[n] = tags;
+
+        if (tags.has_value())
+            tagsByName[n] = *tags;
+        else
+            tagsByName.erase (n);
+
+        changes[n] = std::move (tags);
     }
     triggerAsyncUpdate();
 }
 
+void ContentSource::UserTagging::setTags (const juce::String& n, const juce::StringArray& tags)
+{
+    noteChange (n, tags);
+}
+
 void ContentSource::UserTagging::removeTags (const juce::String& n)
 {
-    {
-        const juce::ScopedLock sl (lock);
-        tagsByName.erase (n);
-    }
-    triggerAsyncUpdate();
+    noteChange (n, std::nullopt);
 }
 
 juce::StringArray ContentSource::UserTagging::getNames() const
@@ -182,15 +273,30 @@ bool ContentSource::UserAttributes::contains (const juce::String& itemName) cons
     return members.count (itemName) != 0;
 }
 
+void ContentSource::UserAttributes::noteChange (const juce::String& itemName, bool nowMember)
+{
+    // Called with the lock held.
+    if (nowMember)
+    {
+        members.insert (itemName);
+        removed.erase (itemName);
+        added.insert (itemName);
+    }
+    else
+    {
+        members.erase (itemName);
+        added.erase (itemName);
+        removed.insert (itemName);
+    }
+}
+
 bool ContentSource::UserAttributes::toggle (const juce::String& itemName)
 {
     bool nowMember;
     {
         const juce::ScopedLock sl (lock);
-        nowMember = members.insert (itemName).second;
-
-        if (! nowMember)
-            members.erase (itemName);
+        nowMember = members.count (itemName) == 0;
+        noteChange (itemName, nowMember);
     }
     schedule();
     return nowMember;
@@ -200,11 +306,7 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
 {
     {
         const juce::ScopedLock sl (lock);
-
-        if (on)
-            members.insert (itemName);
-        else
-            members.erase (itemName);
+        noteChange (itemName, on);
     }
     schedule();
     return on;
@@ -213,7 +315,7 @@ bool ContentSource::UserAttributes::set (const juce::String& itemName, bool on)
 void ContentSource::UserAttributes::remove (const juce::String& itemName)
 {
     const juce::ScopedLock sl (lock);
-    members.erase (itemName);
+    noteChange (itemName, false);
 }
 
 void ContentSource::UserAttributes::rename (const juce::String& oldName, const juce::String& newName)
@@ -224,10 +326,11 @@ void ContentSource::UserAttributes::rename (const juce::String& oldName, const j
     {
         const juce::ScopedLock sl (lock);
 
-        if (members.erase (oldName) == 0)
+        if (members.count (oldName) == 0)
             return;
 
-        members.insert (newName);
+        noteChange (oldName, false);
+        noteChange (newName, true);
     }
     schedule();
 }
@@ -240,8 +343,20 @@ void ContentSource::UserAttributes::prune (const juce::StringArray& itemNames)
     const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
     const juce::ScopedLock sl (lock);
 
+    // A mark of an item that is no longer listed goes, and with the next save from the file.
     for (auto it = members.begin(); it != members.end();)
-        it = listed.count (*it) != 0 ? std::next (it) : members.erase (it);
+    {
+        if (listed.count (*it) != 0)
+        {
+            ++it;
+        }
+        else
+        {
+            added.erase (*it);
+            removed.insert (*it);
+            it = members.erase (it);
+        }
+    }
 }
 
 juce::StringArray ContentSource::UserAttributes::getMembers() const
@@ -262,13 +377,11 @@ void ContentSource::UserAttributes::readFrom (const juce::ValueTree& tree, const
         return;
 
     {
+        auto read = membersOfTree (tree);
         const juce::ScopedLock sl (lock);
-        members.clear();
-
-        if (tree.hasType (SharedIdentifiers::userAttributesType()))
-            for (const auto& child : tree)
-                if (child.hasType ("item"))
-                    members.insert (child.getProperty ("name").toString());
+        members.swap (read);
+        added.clear();
+        removed.clear();
     }
 
     if (! itemNames.isEmpty())
@@ -282,19 +395,9 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
     handleUpdateNowIfNeeded();   // a pending change reaches the file before it is read back
 
-    juce::ValueTree tree;
-
-    fileWasUnreadable = false;
-
-    if (file.existsAsFile())
-    {
-        if (auto xml = ContentFiles::parseXmlFile (file))
-            tree = juce::ValueTree::fromXml (*xml);
-        else
-            fileWasUnreadable = true;
-    }
-
-    readFrom (tree, itemNames);
+    std::unique_ptr<juce::XmlElement> xml;
+    readSideFile (file, xml);
+    readFrom (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), itemNames);
 }
 
 juce::ValueTree ContentSource::UserAttributes::writeTo() const
@@ -317,21 +420,63 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
     if (! owner.favouritesEnabled || file == juce::File())
         return false;
 
-    const auto xml = writeTo().createXml();
+    // What the file holds now: another instance of this source may have written it since.
+    const juce::ScopedLock saving (sideFileSaveLock());
+    std::unique_ptr<juce::XmlElement> xml;
+    const auto state = readSideFile (file, xml);
+    auto merged = membersOfTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
+    xml.reset();
 
-    if (xml == nullptr)
-        return false;
+    std::unordered_set<juce::String> appliedAdded, appliedRemoved;
 
-    if (fileWasUnreadable)
     {
-        if (! keepUnreadableFile (file, whyNot))
-            return false;
+        const juce::ScopedLock sl (lock);
 
-        fileWasUnreadable = false;
+        if (state == SideFile::read)
+        {
+            for (const auto& n : removed)
+                merged.erase (n);
+
+            merged.insert (added.begin(), added.end());
+        }
+        else
+        {
+            // Nothing readable to merge with: this instance's set is written, and an unreadable
+            // file is kept aside first.
+            if (state == SideFile::unreadable && ! keepUnreadableFile (file, whyNot))
+                return false;
+
+            merged = members;
+        }
+
+        members.swap (merged);
+        appliedAdded.swap (added);
+        appliedRemoved.swap (removed);
     }
 
-    file.getParentDirectory().createDirectory();
-    return ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*xml), whyNot);
+    const auto text = writeTo().createXml();
+
+    if (text != nullptr)
+    {
+        file.getParentDirectory().createDirectory();
+
+        if (ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*text), whyNot))
+            return true;
+    }
+
+    // The file keeps what it held: these changes are applied again by the next save, unless a
+    // newer change of the same name came meanwhile.
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& n : appliedAdded)
+        if (removed.count (n) == 0)
+            added.insert (n);
+
+    for (const auto& n : appliedRemoved)
+        if (added.count (n) == 0)
+            removed.insert (n);
+
+    return false;
 }
 
 void ContentSource::UserAttributes::handleAsyncUpdate()

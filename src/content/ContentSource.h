@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 // A tag condition of a search: mode 1 needs every tag, any other mode at least one.
@@ -35,7 +36,9 @@ public:
         const juce::File& getFile() const noexcept { return file; }
 
         void load (const juce::StringArray& itemNames);
-        // False when tagging is off or the write failed (whyNot, when given, then says why).
+        // Writes what the file holds now with this instance's own changes applied (an unreadable
+        // file is kept aside and replaced by this instance's tags). False when tagging is off or
+        // the write failed (whyNot, when given, then says why).
         bool save (juce::String* whyNot = nullptr);
 
         juce::StringArray getTags (const juce::String& name) const;
@@ -48,10 +51,14 @@ public:
     private:
         void handleAsyncUpdate() override;
 
+        void noteChange (const juce::String& name, std::optional<juce::StringArray> tags);
+
         ContentSource& owner;
         juce::File file;
         std::map<juce::String, juce::StringArray> tagsByName;
-        bool fileWasUnreadable = false;
+        // This instance's own changes since the last load or save (no value: removed). A save
+        // applies them to what the file holds then, so another instance's tags stay.
+        std::map<juce::String, std::optional<juce::StringArray>> changes;
         mutable juce::CriticalSection lock;
     };
 
@@ -79,7 +86,9 @@ public:
         void readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames);
         void loadFromFile (const juce::StringArray& itemNames);
         juce::ValueTree writeTo() const;
-        // False when favourites are off, there is no file, or the write failed (whyNot says why).
+        // Writes what the file holds now with this instance's own additions and removals applied
+        // (an unreadable file is kept aside and replaced by this instance's set). False when
+        // favourites are off, there is no file, or the write failed (whyNot says why).
         bool saveToFile (juce::String* whyNot = nullptr);
 
         void flushPendingUpdate() { handleUpdateNowIfNeeded(); }
@@ -88,11 +97,15 @@ public:
         void handleAsyncUpdate() override;
         void schedule() { triggerAsyncUpdate(); }
 
+        void noteChange (const juce::String& itemName, bool nowMember);
+
         ContentSource& owner;
         juce::String name;
         juce::File file;
         std::unordered_set<juce::String> members;
-        bool fileWasUnreadable = false;
+        // This instance's own additions and removals since the last load or save. A save applies
+        // them to what the file holds then, so another instance's marks stay.
+        std::unordered_set<juce::String> added, removed;
         mutable juce::CriticalSection lock;
     };
 

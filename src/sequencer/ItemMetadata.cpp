@@ -2,10 +2,9 @@
 
 namespace
 {
-// Calls add for each piece of [start, end) between separators, empty pieces included,
-// until add returns false.
+// Calls add for each piece of [start, end) between separators, empty pieces included.
 template <typename Add>
-bool forEachPiece (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end, juce::juce_wchar separator, Add&& add)
+void forEachPiece (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end, juce::juce_wchar separator, Add&& add)
 {
     auto pieceStart = start;
 
@@ -13,11 +12,10 @@ bool forEachPiece (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end, juc
     {
         if (p == end || *p == separator)
         {
-            if (! add (pieceStart, p))
-                return false;
+            add (pieceStart, p);
 
             if (p == end)
-                return true;
+                return;
 
             ++p;
             pieceStart = p;
@@ -30,18 +28,12 @@ bool forEachPiece (juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end, juc
 }
 
 // Appends the "|"-separated tags of [start, end): no trimming and empty pieces kept, so
-// a|b|a stays three tags. False once the list is full.
-bool addBarSeparated (juce::StringArray& out, juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end)
+// a|b|a stays three tags.
+void addBarSeparated (juce::StringArray& out, juce::CharPointer_UTF8 start, juce::CharPointer_UTF8 end)
 {
-    return forEachPiece (start, end, '|', [&out] (juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to)
+    forEachPiece (start, end, '|', [&out] (juce::CharPointer_UTF8 from, juce::CharPointer_UTF8 to)
     {
-        if (out.size() >= TagLimits::maxTagsPerItem)
-            return false;
-
-        if (from.lengthUpTo (to) <= (size_t) TagLimits::maxTagLength)
-            out.add (juce::String (from, to));
-
-        return true;
+        out.add (juce::String (from, to));
     });
 }
 } // namespace
@@ -70,14 +62,15 @@ juce::StringArray parseTagList (const juce::String& text)
             ++colon;
 
         if (colon == to)
-            return true;
+            return;
 
         auto tagsEnd = colon + 1;
 
         while (tagsEnd != to && *tagsEnd != ':')
             ++tagsEnd;
 
-        return colon + 1 == tagsEnd || addBarSeparated (result, colon + 1, tagsEnd);
+        if (colon + 1 != tagsEnd)
+            addBarSeparated (result, colon + 1, tagsEnd);
     });
 
     return result;

@@ -26,16 +26,17 @@ struct ItemMetadata
     bool operator!= (const ItemMetadata& other) const { return ! operator== (other); }
 };
 
-// What one item may carry: tags after the first maxTagsPerItem are not read, and a tag
-// longer than maxTagLength characters is left out (files from elsewhere may hold anything).
+// What a person may give one item when tagging it: more tags, or a longer tag, are refused
+// where they are entered, with a message. Readers never apply these bounds: a file, a tag
+// design or a tag side file keeps every tag it holds when it is read and written back.
 namespace TagLimits
 {
 constexpr int maxTagsPerItem = 100;
 constexpr int maxTagLength = 100;
 } // namespace TagLimits
 
-// Reads a tag list: plain "a|b|c", or the older grouped "group:a|b;other:c" form, within
-// TagLimits.
+// Reads a tag list: plain "a|b|c", or the older grouped "group:a|b;other:c" form. Every tag is
+// kept, however many and however long: one pass over the text, whose size the file reader bounds.
 juce::StringArray parseTagList (const juce::String& text);
 
 // Distinct texts in the order they were first added (exact comparison); adding and

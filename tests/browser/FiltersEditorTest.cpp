@@ -126,6 +126,34 @@ TEST_F (FiltersFixture, SavingWritesOnlyTheUsersOwnNamedGroups)
     EXPECT_EQ (file.loadFileAsString(), before);
 }
 
+// A tag design is the user's own: a group of more tags than one item may carry, one of them
+// longer than an item's tag may be, is read whole and written back unchanged.
+TEST_F (FiltersFixture, ALargeTagDesignRoundTripsUnchanged)
+{
+    juce::StringArray many;
+    for (int i = 0; i < TagLimits::maxTagsPerItem + 51; ++i)
+        many.add ("Tag " + juce::String (i));
+    many.set (120, juce::String::repeatedString ("L", TagLimits::maxTagLength + 20));
+
+    juce::XmlElement root ("Filter");
+    auto* group = root.createNewChildElement ("group");
+    group->setAttribute ("name", "Big");
+    group->setAttribute ("tags", many.joinIntoString ("|"));
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (root.toString()));
+
+    auto editor = makeEditor();
+    ASSERT_NE (editor->userFilter.findGroup ("Big"), nullptr);
+    EXPECT_EQ (editor->userFilter.findGroup ("Big")->tags, many);
+    ASSERT_NE (editor->designFilter.findGroup ("Big"), nullptr);
+    EXPECT_EQ (editor->designFilter.findGroup ("Big")->tags, many);
+
+    ASSERT_TRUE (editor->saveUserFilter());
+    const auto saved = TagFilter::fromXmlText (file.loadFileAsString());
+    ASSERT_NE (saved.findGroup ("Big"), nullptr);
+    EXPECT_EQ (saved.findGroup ("Big")->tags, many);
+}
+
 TEST_F (FiltersFixture, ChipsAndOperatorsMakeTheSelection)
 {
     auto editor = makeEditor();

@@ -2,6 +2,7 @@
 
 #include "BrowserPanesTestSupport.h"
 #include "browser/ItemInfo.h"
+#include "content/PresetsDirectoryContent.h"
 #include "support/TestHelpers.h"
 
 using browser_panes_test::findChip;
@@ -225,4 +226,159 @@ TEST_F (ItemInfoFixture, FailedTagWritesAreReported)
     info.tagsHeader.clickEdit();
     info.tagsHeader.clickOK();
     EXPECT_EQ (messages.size(), 1);
+}
+
+namespace
+{
+// A user folder on disk whose kits carry exactly as many tags as one item may, more than that
+// (one of them longer than a tag may be), and one tag.
+struct TagBoundsFixture : ::testing::Test
+{
+    testing_support::TempFolder temp;
+    juce::File folder = temp.get().getChildFile ("Kits");
+    browser_test::QuietHost host { temp.get().getChildFile ("settings") };
+    juce::StringArray full, many;
+    std::unique_ptr<PresetsDirectoryContent<Preset>> source;
+    ItemInfo info { nullptr };
+    juce::StringArray messages;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < TagLimits::maxTagsPerItem + 51; ++i)
+            many.add ("Tag " + juce::String (i));
+
+        many.set (120, juce::String::repeatedString ("L", TagLimits::maxTagLength + 20));
+
+        for (int i = 0; i < TagLimits::maxTagsPerItem; ++i)
+            full.add (many[i]);
+
+        browser_test::writePresetFile (folder.getChildFile ("Full.bvkit"), full.joinIntoString ("|"));
+        browser_test::writePresetFile (folder.getChildFile ("Many.bvkit"), many.joinIntoString ("|"));
+        browser_test::writePresetFile (folder.getChildFile ("Small.bvkit"), "Tag 0");
+        source = std::make_unique<PresetsDirectoryContent<Preset>> (&host, "User", 1, folder, ".bvkit");
+        source->refresh (true);
+
+        TagFilter design;
+        design.addGroup ("Mine", { "Extra" }, 0);
+        design.assignNewTags (many, {});
+        info.setSize (220, 600);
+        info.setTagFilter (design);
+        info.onTagsRefused = [this] (const juce::String& m) { messages.add (m); };
+    }
+
+    void edit (const juce::String& itemName)
+    {
+        const auto items = browser_panes_test::itemsNamed (*source, { itemName });
+        ASSERT_EQ (items.size(), 1) << itemName;
+        setBrowserSelection (info.selection, items.getFirst().get(), items);
+        info.tagsHeader.clickEdit();
+        ASSERT_EQ (info.mode, 1);
+    }
+
+    // Types a new tag into the group "Mine" as its menu's "Add tag" does.
+    void typeNewTag (const juce::String& text)
+    {
+        info.tagsEditor.currentGroupName = "Mine";
+        info.tagsEditor.groupMenuResult (5);
+        ASSERT_NE (info.tagsEditor.newTagWindow, nullptr);
+        info.tagsEditor.newTagWindow->getEditor().setText (text);
+        info.tagsEditor.alertWindowResult (info.tagsEditor.newTagWindow.get(), 3);
+    }
+
+    // Gives the tag "Extra" a new name as its menu's "Rename" does.
+    void renameExtra (const juce::String& text)
+    {
+        info.tagsEditor.currentTagName = "Extra";
+        info.tagsEditor.tagMenuResult (1);
+        ASSERT_NE (info.tagsEditor.renameTagWindow, nullptr);
+        info.tagsEditor.renameTagWindow->getEditor().setText (text);
+        info.tagsEditor.alertWindowResult (info.tagsEditor.renameTagWindow.get(), 3);
+    }
+
+    juce::StringArray tagsInFile (const juce::String& itemName) const
+    {
+        return parseTagList (juce::parseXML (folder.getChildFile (itemName + ".bvkit"))->getStringAttribute ("tags"));
+    }
+
+    static juce::StringArray sorted (juce::StringArray tags)
+    {
+        tags.sort (false);
+        return tags;
+    }
+};
+} // namespace
+
+// One item may be given at most maxTagsPerItem tags of at most maxTagLength characters: more is
+// refused where it is chosen, with a message, and nothing changes. Tags the file already holds
+// beyond that are all kept when the item's tags are written back.
+TEST_F (TagBoundsFixture, TagsBeyondTheBoundAreRefusedAtEntryAndKeptFromTheFile)
+{
+    EXPECT_EQ (source->findItem ("Many")->metadata.tags, many);
+
+    const juce::String longTag = juce::String::repeatedString ("y", TagLimits::maxTagLength + 1);
+    enum How { click, type, rename };
+    const struct Case
+    {
+        const char* item;
+        juce::String chosen;   // the chip clicked on, the new tag typed, or the new name of "Extra"
+        How how;
+        const char* refusal;   // empty: accepted
+    } cases[] = {
+        { "Full", "Extra", click, "at most 100 tags. \"Full\" would have 101" },
+        { "Many", "Extra", click, "at most 100 tags. \"Many\" would have 152" },
+        { "Small", longTag, type, "at most 100 characters. This one has 101, so it was not added" },
+        { "Small", longTag, rename, "at most 100 characters. This one has 101, so the tag keeps its name" },
+        { "Small", "Extra", click, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        edit (c.item);
+        const auto before = tagsInFile (c.item);
+
+        if (c.how != click)
+        {
+            if (c.how == type)
+                typeNewTag (c.chosen);
+            else
+                renameExtra (c.chosen);
+
+            EXPECT_EQ (info.tagsEditor.viewFilter.findGroupOfTag (c.chosen), nullptr) << c.item;
+            EXPECT_NE (info.tagsEditor.viewFilter.findGroupOfTag ("Extra"), nullptr) << c.item;
+        }
+        else
+        {
+            auto* chip = browser_panes_test::findChip (info.tagsEditor, c.chosen);
+            ASSERT_NE (chip, nullptr);
+            EXPECT_EQ (chip->leftClick(), juce::String (c.refusal).isEmpty()) << c.item;
+            EXPECT_EQ (chip->state == 1, juce::String (c.refusal).isEmpty()) << c.item;
+        }
+
+        info.tagsHeader.clickOK();
+
+        if (juce::String (c.refusal).isEmpty())
+        {
+            EXPECT_TRUE (messages.isEmpty()) << c.item;
+            EXPECT_EQ (sorted (tagsInFile (c.item)), sorted ({ before[0], c.chosen })) << c.item;
+        }
+        else
+        {
+            ASSERT_EQ (messages.size(), 1) << c.item;
+            EXPECT_TRUE (messages[0].contains (c.refusal)) << messages[0];
+            EXPECT_EQ (sorted (tagsInFile (c.item)), sorted (before)) << c.item;
+        }
+    }
+
+    // Taking one tag away from the item beyond the bound writes back all the others, the long one too.
+    edit ("Many");
+    auto* first = browser_panes_test::findChip (info.tagsEditor, "Tag 0");
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->leftClick());
+    info.tagsHeader.clickOK();
+
+    auto rest = many;
+    rest.remove (0);
+    EXPECT_EQ (tagsInFile ("Many"), rest);
+    EXPECT_TRUE (messages.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "parameters/CheckedWriter.h"
 #include "content/PackageWriter.h"
+#include "content/PresetsDirectoryContent.h"
 #include "content/PresetsPackageContent.h"
 #include "ContentTestSupport.h"
 #include "PackageTestKeys.h"
@@ -256,4 +257,138 @@ TEST (PackageKeySetting, DefaultsToTheBuildsKeyAndCanBeChanged)
     PackageFile::setPackageKey (testKeys().publicKey);
     EXPECT_TRUE (PackageFile (f).isValid());
     PackageFile::setPackageKey (PackageFile::getDefaultPackageKey());
+}
+
+namespace
+{
+// More tags than a person may give one item, one of them longer than a person may type.
+juce::StringArray tagsBeyondTheBound()
+{
+    juce::StringArray tags;
+
+    for (int i = 0; i < TagLimits::maxTagsPerItem + 51; ++i)
+        tags.add ("Tag " + juce::String (i));
+
+    tags.set (120, juce::String::repeatedString ("L", TagLimits::maxTagLength + 20));
+    return tags;
+}
+
+Entries threeKits()
+{
+    return { entry ("One.bv2dmk", "<Preset/>"), entry ("Two.bv2dmk", "<Preset/>"), entry ("Three.bv2dmk", "<Preset/>") };
+}
+
+// A side file's "item" entries: name -> the "tags" attribute, or "" for a favourite.
+std::map<juce::String, juce::String> sideFileEntries (const juce::File& file)
+{
+    std::map<juce::String, juce::String> entries;
+
+    if (auto xml = juce::parseXML (file))
+        for (auto* item : xml->getChildWithTagNameIterator ("item"))
+            entries[item->getStringAttribute ("name")] = item->getStringAttribute ("tags");
+
+    return entries;
+}
+} // namespace
+
+// Two instances of one session write the same side files: each save applies that instance's own
+// additions and removals to what the file holds then, so neither loses the other's marks, and a
+// mark removed in one is not brought back by the other.
+TEST_F (PackageFixture, TwoInstancesKeepEachOthersFavouritesAndTags)
+{
+    ASSERT_TRUE (PackageWriter::writeSignedPackage (packageFile, threeKits(), testKeys().privateKey));
+    const auto settings = host.getPresetSettingsFolder (1);
+    const auto favFile = settings.getChildFile ("Factory.favorites");
+    const auto tagFile = settings.getChildFile ("Factory.tagging");
+    using Map = std::map<juce::String, juce::String>;
+
+    auto first = open (packageFile);
+    auto second = open (packageFile);
+
+    first->favourites.set ("One", true);
+    ASSERT_TRUE (first->setItemTags ("One", { "From first" }));
+    pumpMessages();
+
+    second->favourites.set ("Two", true);
+    ASSERT_TRUE (second->setItemTags ("Two", { "From second" }));
+    pumpMessages();
+
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "One", "" }, { "Two", "" } }));
+    EXPECT_EQ (sideFileEntries (tagFile), (Map { { "One", "From first" }, { "Two", "From second" } }));
+
+    // The second has read the file back (its refresh) and so knows One; the first takes One's
+    // marks away, then the second adds Three.
+    ASSERT_TRUE (second->favourites.contains ("One"));
+    first->favourites.set ("One", false);
+    ASSERT_TRUE (first->setItemTags ("One", {}));
+    pumpMessages();
+
+    second->favourites.toggle ("Three");
+    ASSERT_TRUE (second->setItemTags ("Three", { "Also second" }));
+    pumpMessages();
+
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "Three", "" }, { "Two", "" } }));
+    EXPECT_EQ (sideFileEntries (tagFile), (Map { { "Three", "Also second" }, { "Two", "From second" } }));
+
+    // Each instance shows the other's marks after its next refresh.
+    first->refresh (false);
+    EXPECT_TRUE (first->findItem ("Three")->favourite);
+    EXPECT_FALSE (first->findItem ("One")->favourite);
+    EXPECT_TRUE (first->findItem ("Two")->metadata.tags.contains ("From second"));
+    EXPECT_TRUE (first->findItem ("One")->metadata.tags.isEmpty());
+
+    // A failed save keeps this instance's change for the next one.
+    {
+        CheckedWriter::ScopedFault fault (CheckedWriter::Fault::syncFails);
+        first->favourites.set ("One", true);
+        EXPECT_FALSE (first->favourites.saveToFile());
+    }
+    second->favourites.set ("Two", false);
+    pumpMessages();
+    EXPECT_EQ (sideFileEntries (favFile), (Map { { "One", "" }, { "Three", "" } }));
+}
+
+// Tags a file already holds beyond what a person may give one item are read whole and written
+// back whole: in the tag file of factory items and in a user's preset file.
+TEST_F (PackageFixture, TagsBeyondTheBoundOfOneItemAreKeptWhenFilesAreRewritten)
+{
+    const auto many = tagsBeyondTheBound();
+    auto withoutFirst = many;
+    withoutFirst.remove (0);
+
+    // The tag file: an entry beyond the bound survives a save made for another item.
+    ASSERT_TRUE (PackageWriter::writeSignedPackage (packageFile, threeKits(), testKeys().privateKey));
+    const auto tagFile = host.getPresetSettingsFolder (1).getChildFile ("Factory.tagging");
+    tagFile.getParentDirectory().createDirectory();
+    juce::XmlElement root ("UserTagging");
+    auto* entryOfOne = root.createNewChildElement ("item");
+    entryOfOne->setAttribute ("name", "One");
+    entryOfOne->setAttribute ("tags", many.joinIntoString ("|"));
+    ASSERT_TRUE (tagFile.replaceWithText (root.toString()));
+
+    {
+        auto source = open (packageFile);
+        EXPECT_EQ (source->tagging.getTags ("One"), many);
+        ASSERT_TRUE (source->setItemTags ("Two", { "Mine" }));
+        pumpMessages();
+    }
+
+    EXPECT_EQ (sideFileEntries (tagFile)["One"], many.joinIntoString ("|"));
+
+    // A user's preset file: read whole, and kept whole when its author or its tags are rewritten.
+    const auto folder = temp / "Kits";
+    const auto kit = folder / "Big.bv2dmk";
+    folder.createDirectory();
+    ASSERT_TRUE (kit.replaceWithText ("<Preset tags=\"" + many.joinIntoString ("|") + "\"><Parameters/></Preset>"));
+
+    PresetsDirectoryContent<Preset> user (&host, "User", 1, folder, ".bv2dmk");
+    user.refresh (true);
+    EXPECT_EQ (user.findItem ("Big")->metadata.tags, many);
+
+    ASSERT_TRUE (user.writeItemAuthor ("Big", "Ann"));
+    EXPECT_EQ (juce::parseXML (kit)->getStringAttribute ("tags"), many.joinIntoString ("|"));
+
+    ASSERT_TRUE (user.setItemTags ("Big", withoutFirst));
+    user.refresh (true);
+    EXPECT_EQ (user.findItem ("Big")->metadata.tags, withoutFirst);
 }

@@ -73,27 +73,23 @@ TEST (ItemMetadataTree, RoundTripsTagsAndNeverWritesLocation)
 }
 } // namespace
 
-// What one item may carry: the first maxTagsPerItem tags, none longer than maxTagLength.
-TEST (ParseTagList, KeepsWithinTheLimitsOfOneItem)
+// The reader keeps every tag, however many and however long: the bounds of one item apply where
+// a person enters tags, never to what a file already holds (a design or a file read and written
+// back must not lose any).
+TEST (ParseTagList, KeepsEveryTagBeyondTheBoundsOfOneItem)
 {
     juce::StringArray many;
     for (int i = 0; i < TagLimits::maxTagsPerItem + 50; ++i)
         many.add ("t" + juce::String (i));
 
-    const auto tags = parseTagList (many.joinIntoString ("|"));
-    ASSERT_EQ (tags.size(), TagLimits::maxTagsPerItem);
-    EXPECT_EQ (tags[0], "t0");
-    EXPECT_EQ (tags[TagLimits::maxTagsPerItem - 1], "t" + juce::String (TagLimits::maxTagsPerItem - 1));
+    many.set (70, juce::String::repeatedString ("x", TagLimits::maxTagLength + 20));
 
-    // The grouped form counts across its groups.
-    const auto grouped = parseTagList ("a:" + many.joinIntoString ("|") + ";b:late");
-    EXPECT_EQ (grouped.size(), TagLimits::maxTagsPerItem);
-    EXPECT_FALSE (grouped.contains ("late"));
+    EXPECT_EQ (parseTagList (many.joinIntoString ("|")), many);
 
-    // A tag longer than the limit is left out; the ones around it stay, in order.
-    const auto longTag = juce::String::repeatedString ("x", TagLimits::maxTagLength + 1);
-    const auto edge = juce::String::repeatedString ("y", TagLimits::maxTagLength);
-    EXPECT_EQ (parseTagList ("a|" + longTag + "|" + edge + "|b"), juce::StringArray ("a", edge, "b"));
+    // The grouped form keeps them across its groups too.
+    auto grouped = many;
+    grouped.add ("late");
+    EXPECT_EQ (parseTagList ("a:" + many.joinIntoString ("|") + ";b:late"), grouped);
     EXPECT_EQ (parseTagList (juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9|caf\xc3\xa9")).size(), 2);
 }
 
