@@ -3,8 +3,10 @@
 
 #include "HostLoading.h"
 #include "Lv2TestHost.h"
+#include "support/TestHelpers.h"
 
 #include <cmath>
+#include <cstdlib>
 
 // The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
 // imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
@@ -302,6 +304,265 @@ TEST (Vst3Transport, FirstPatternHitSoundsWithTheHostsNoteForTheSamePosition)
             << "first hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", bar line " << barLine;
     }
 }
+
+// A host that compensates the instance's latency as Ardour does hands it its notes that many
+// samples early and reports the position of the output; one that does not hands them over at
+// their own time. The instances take the host's rule from BRUMVELT_HOST_TIMING ("output" for
+// the first kind), read when an instance is made.
+class HostTimingScope
+{
+public:
+    explicit HostTimingScope (bool positionOfOutput)
+    {
+        setenv ("BRUMVELT_HOST_TIMING", positionOfOutput ? "output" : "input", 1);
+    }
+
+    ~HostTimingScope() { unsetenv ("BRUMVELT_HOST_TIMING"); }
+};
+
+bool switchLimiter (juce::XmlElement& document, bool on)
+{
+    auto* limiter = findParam (document, "ParametersState", "Master Limiter Active");
+
+    if (limiter == nullptr)
+        return false;
+
+    limiter->setAttribute ("value", on ? "On" : "Off");
+    return true;
+}
+
+struct HostTimingCase
+{
+    bool positionOfOutput, limiter;
+    double rate;
+
+    friend void PrintTo (const HostTimingCase& c, std::ostream* os)
+    {
+        *os << (c.positionOfOutput ? "notes early, position of the output" : "notes on time, position of the input")
+            << (c.limiter ? ", limiter on, " : ", limiter off, ") << c.rate << " Hz";
+    }
+};
+
+const auto hostTimingCases = ::testing::Values (HostTimingCase { true, false, 48000.0 },
+                                                HostTimingCase { true, true, 48000.0 },
+                                                HostTimingCase { true, true, 44100.0 },
+                                                HostTimingCase { false, false, 48000.0 },
+                                                HostTimingCase { false, true, 48000.0 });
+
+class Lv2HostTiming : public ::testing::TestWithParam<HostTimingCase>
+{
+};
+
+// The transport starts half a beat before the pattern's bar line; the host's note for that bar
+// line goes in when the host's rule puts it, and the pattern's hit sounds on the sample where
+// the note sounds, whatever the latency.
+TEST_P (Lv2HostTiming, PatternHitsSoundWithTheHostsNotes)
+{
+    const auto c = GetParam();
+    constexpr int blockSize = 256;
+    const HostTimingScope timing (c.positionOfOutput);
+    const double samplesPerQuarter = c.rate * 60.0 / 120.0;
+    const auto barLine = (juce::int64) std::llround (0.5 * samplesPerQuarter) + blockSize; // on the output's time line
+
+    Lv2TestHost sequencer (c.rate, blockSize), reference (c.rate, blockSize);
+    ASSERT_TRUE (sequencer.isValid()) << sequencer.getError().toStdString();
+    ASSERT_TRUE (reference.isValid()) << reference.getError().toStdString();
+
+    for (auto* host : { &sequencer, &reference })
+    {
+        auto document = stateDocument (host->saveState());
+        ASSERT_NE (document, nullptr);
+        ASSERT_TRUE (prepareDocument (*document, host == &sequencer));
+        ASSERT_TRUE (switchLimiter (*document, c.limiter));
+        ASSERT_TRUE (host->restoreState (stateText (*document)));
+    }
+
+    Lv2TestHost::Position position;
+    position.bar = 0;
+    position.barBeat = 3.5f;
+    position.beatsPerBar = 4.0f;
+    position.beatUnit = 4;
+    position.beatsPerMinute = 120.0f;
+    position.frame = 0;
+    position.speed = 0.0f;
+
+    // Parked until both report the latency of their state (it reaches the host from the
+    // instance's message thread); that is what the host compensates from then on.
+    juce::int64 latency = 0;
+    const auto settled = [&c] (float reported) { return c.limiter ? reported > 100.0f : reported > 0.0f; };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+
+    while (juce::Time::getMillisecondCounter() < giveUp)
+    {
+        sequencer.run (blockSize, &position);
+        reference.run (blockSize, &position);
+
+        if (settled (sequencer.getReportedLatency()) && settled (reference.getReportedLatency()))
+            break;
+
+        juce::Thread::sleep (2);
+    }
+
+    latency = (juce::int64) std::lround (sequencer.getReportedLatency());
+    ASSERT_TRUE (settled ((float) latency)) << "latency " << latency;
+    ASSERT_EQ (latency, (juce::int64) std::lround (reference.getReportedLatency()));
+
+    Listener played, heard;
+    const auto totalBlocks = (int) ((barLine + (juce::int64) c.rate / 2) / blockSize) + 1;
+
+    for (int block = 0; block < totalBlocks; ++block)
+    {
+        const juce::int64 start = (juce::int64) block * blockSize;
+        const Lv2TestHost::Position* sent = block == 0 ? &position : nullptr;
+        Lv2TestHost::Position rolling = position;
+
+        if (block == 1)
+        {
+            rolling.speed = 1.0f;
+            sent = &rolling;
+        }
+
+        played.take (sequencer.run (blockSize, sent), blockSize);
+
+        std::vector<Lv2TestHost::MidiEvent> note;
+        const auto noteAt = barLine - (c.positionOfOutput ? latency : 0);
+
+        if (block > 0 && noteAt >= start && noteAt < start + blockSize)
+            note.push_back ({ (int) (noteAt - start), { 0x90, 36, 64 } });
+
+        heard.take (reference.run (blockSize, sent, note), blockSize);
+    }
+
+    ASSERT_GE (heard.firstSound, 0) << "the host's note did not sound";
+    ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+    EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+        << "hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", latency " << latency;
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Lv2HostTiming, hostTimingCases);
+
+class Vst3HostTiming : public ::testing::TestWithParam<HostTimingCase>
+{
+};
+
+// The same under JUCE's hosting of the VST3, with the position given at every block; then a
+// start from the bar line itself still sounds the pattern's first hit in the first block.
+TEST_P (Vst3HostTiming, PatternHitsSoundWithTheHostsNotes)
+{
+    const auto c = GetParam();
+    constexpr int blockSize = 256;
+    const HostTimingScope timing (c.positionOfOutput);
+
+    for (const double startPpq : { 3.5, 0.0 })
+    {
+        SCOPED_TRACE (startPpq);
+        const double samplesPerQuarter = c.rate * 60.0 / 120.0;
+        const auto barLine = (juce::int64) std::llround ((startPpq > 0.0 ? 4.0 - startPpq : 0.0) * samplesPerQuarter) + blockSize;
+
+        std::unique_ptr<juce::AudioPluginInstance> plugins[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            juce::PluginDescription description;
+            juce::String error;
+            plugins[i] = host_test::loadBuiltPlugin ("VST3", description, error, {}, c.rate, blockSize);
+            ASSERT_NE (plugins[i], nullptr) << error;
+            // Prepared first, so that the only latency change to wait for is the state's.
+            plugins[i]->prepareToPlay (c.rate, blockSize);
+
+            juce::MemoryBlock state;
+            plugins[i]->getStateInformation (state);
+            bool prepared = false;
+            ASSERT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) {
+                prepared = prepareDocument (document, i == 0) && switchLimiter (document, c.limiter);
+            }));
+            ASSERT_TRUE (prepared);
+            plugins[i]->setStateInformation (state.getData(), (int) state.getSize());
+        }
+
+        auto& sequencer = *plugins[0];
+        auto& reference = *plugins[1];
+        EveryBlockPlayHead transport;
+        Listener played, heard;
+
+        for (auto* plugin : { &sequencer, &reference })
+            plugin->setPlayHead (&transport);
+
+        juce::AudioBuffer<float> buffer (sequencer.getTotalNumOutputChannels(), blockSize);
+        const int totalBlocks = (int) ((barLine + (juce::int64) c.rate / 2) / blockSize) + 1;
+
+        // Parked until both report the latency of their state.
+        const auto settled = [&c] (int reported) { return c.limiter ? reported > 100 : reported > 0; };
+        const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+        transport.ppq = startPpq;
+        transport.playing = false;
+
+        while (juce::Time::getMillisecondCounter() < giveUp)
+        {
+            for (auto* plugin : { &sequencer, &reference })
+            {
+                juce::MidiBuffer none;
+                buffer.clear();
+                plugin->processBlock (buffer, none);
+            }
+
+            if (settled (sequencer.getLatencySamples()) && settled (reference.getLatencySamples()))
+                break;
+
+            testing_support::pumpMessages (2);
+        }
+
+        const juce::int64 latency = sequencer.getLatencySamples();
+        ASSERT_TRUE (settled ((int) latency)) << "latency " << latency;
+        ASSERT_EQ (latency, reference.getLatencySamples());
+
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            const juce::int64 start = (juce::int64) block * blockSize;
+            transport.playing = block > 0;
+            transport.ppq = startPpq + (double) juce::jmax ((juce::int64) 0, start - blockSize) / samplesPerQuarter;
+
+            juce::MidiBuffer none;
+            buffer.clear();
+            sequencer.processBlock (buffer, none);
+            played.take (buffer);
+
+            juce::MidiBuffer note;
+            const auto noteAt = barLine - (c.positionOfOutput ? latency : 0);
+
+            if (block > 0 && noteAt >= start && noteAt < start + blockSize)
+                note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 64), (int) (noteAt - start));
+
+            buffer.clear();
+            reference.processBlock (buffer, note);
+            heard.take (buffer);
+        }
+
+        for (auto* plugin : { &sequencer, &reference })
+        {
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+
+        ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+
+        if (startPpq > 0.0)
+        {
+            ASSERT_GE (heard.firstSound, 0) << "the host's note did not sound";
+            EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+                << "hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", latency " << latency;
+        }
+        else
+        {
+            // Started on the bar line: the first hit comes in the first rolling block, its
+            // sound the latency after it.
+            EXPECT_GE (played.firstSound, blockSize);
+            EXPECT_LE (played.firstSound, blockSize + latency + 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostTiming, hostTimingCases);
 
 // The factory preset the bundle describes carries the program's name, so that a host does not
 // list an empty entry.
