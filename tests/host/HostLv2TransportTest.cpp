@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 // The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
 // imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
@@ -38,6 +40,18 @@ juce::XmlElement* findParam (juce::XmlElement& document, const juce::String& sec
 {
     if (auto* s = document.getChildByName (section))
         if (auto* preset = s->getChildByName ("Preset"))
+            if (auto* parameters = preset->getChildByName ("Parameters"))
+                for (auto* param : parameters->getChildWithTagNameIterator ("param"))
+                    if (param->getStringAttribute ("name") == name)
+                        return param;
+
+    return nullptr;
+}
+
+juce::XmlElement* findEditorParam (juce::XmlElement& document, const juce::String& name)
+{
+    if (auto* editor = document.getChildByName ("Editor"))
+        if (auto* preset = editor->getChildByName ("Preset"))
             if (auto* parameters = preset->getChildByName ("Parameters"))
                 for (auto* param : parameters->getChildWithTagNameIterator ("param"))
                     if (param->getStringAttribute ("name") == name)
@@ -563,6 +577,111 @@ TEST_P (Vst3HostTiming, PatternHitsSoundWithTheHostsNotes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostTiming, hostTimingCases);
+
+// Positions and tempi no session reaches, as one time:Position object: the plug-in's sequencer
+// (a bass drum on every 1/16 step, Host Link on) plays on as if the position were not there and
+// at a tempo within the clocks' range, never more than one step per step length; before them the
+// transport rolls from bar 1 for ten blocks.
+TEST (Lv2HostilePositions, NoPositionOrTempoFloodsTheSequencer)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    const float inff = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Lv2TestHost::Position&)> apply;
+    };
+
+    const Case cases[] = {
+        { "bar INT64_MAX", [] (auto& p) { p.bar = std::numeric_limits<int64_t>::max(); } },
+        { "bar INT64_MIN", [] (auto& p) { p.bar = std::numeric_limits<int64_t>::min(); } },
+        { "barBeat 1e30", [] (auto& p) { p.barBeat = 1.0e30f; } },
+        { "barBeat NaN", [nanf] (auto& p) { p.barBeat = nanf; } },
+        { "beatsPerBar 1e30", [] (auto& p) { p.beatsPerBar = 1.0e30f; } },
+        { "beatsPerBar infinite", [inff] (auto& p) { p.beatsPerBar = inff; } },
+        { "bpm 1e30", [] (auto& p) { p.beatsPerMinute = 1.0e30f; } },
+        { "bpm infinite", [inff] (auto& p) { p.beatsPerMinute = inff; } },
+        { "beat 1e300", [] (auto& p) { p.beat = 1.0e300; } },
+        { "beat 1e10", [] (auto& p) { p.beat = 1.0e10; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Lv2TestHost host (rate, blockSize);
+        ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+        auto document = stateDocument (host.saveState());
+        ASSERT_NE (document, nullptr);
+        ASSERT_TRUE (prepareDocument (*document, true));
+        auto* hostLink = findEditorParam (*document, "Host Link");
+        ASSERT_NE (hostLink, nullptr);
+        hostLink->setAttribute ("value", "On");
+
+        for (auto* track : document->getChildByName ("ParametersState")->getChildByName ("Preset")->getChildByName ("ExtraData")
+                               ->getChildByName ("Sequencer")->getChildByName ("Patterns")->getChildElement (0)
+                               ->getChildByName ("Tracks")->getChildIterator())
+            if (track->hasTagName ("BD"))
+                track->setAttribute ("steps", "oooooooooooooooo");
+
+        ASSERT_TRUE (host.restoreState (stateText (*document)));
+
+        Lv2TestHost::Position position;
+        position.bar = 0;
+        position.barBeat = 0.0f;
+        position.beatsPerBar = 4.0f;
+        position.beatUnit = 4;
+        position.beatsPerMinute = 120.0f;
+        position.frame = 0;
+        position.speed = 0.0f;
+
+        std::vector<juce::int64> hits;
+        int mostEvents = 0;
+        const int blocks = 10 + (int) (rate / blockSize) + 1;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            Lv2TestHost::Position sent = position;
+            const Lv2TestHost::Position* given = nullptr;
+
+            if (block == 0)
+                given = &sent;
+
+            if (block == 1)
+            {
+                sent.speed = 1.0f;
+                given = &sent;
+            }
+
+            if (block == 10)
+            {
+                sent.speed = 1.0f;
+                sent.frame = (int64_t) block * blockSize;
+                c.apply (sent);
+                given = &sent;
+            }
+
+            const auto out = host.run (blockSize, given);
+            mostEvents = juce::jmax (mostEvents, out.numMidiEvents);
+
+            for (const int frame : out.noteOnFrames)
+                hits.push_back ((juce::int64) block * blockSize + frame);
+        }
+
+        ASSERT_FALSE (hits.empty()) << "the sequencer did not play";
+
+        // 7/8 of a 1/16 at the fastest tempo a clock runs at (1000 BPM), two samples' leeway.
+        const double shortest = rate * 60.0 / (1000.0 * 4.0) * 0.875 - 2.0;
+
+        for (size_t i = 1; i < hits.size(); ++i)
+            ASSERT_GE ((double) (hits[i] - hits[i - 1]), shortest) << "hits at " << hits[i - 1] << " and " << hits[i];
+
+        EXPECT_LE (mostEvents, 2 * (blockSize / (int) shortest + 2));
+    }
+}
 
 // The factory preset the bundle describes carries the program's name, so that a host does not
 // list an empty entry.
