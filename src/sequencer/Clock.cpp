@@ -133,6 +133,14 @@ void Clock::setPosition (double beats)
     if (beats == current || ! isUsablePosition (beats))
         return;
 
+    // A jump of the position (a host's relocation or loop) plays the step it lands in at once,
+    // once per step length; positions that merely wobble around the clock's own are no jump.
+    if (std::abs (beats - current) * rate.stepsPerBeat.load() > guardLeeway && stepsSinceRelocation >= 1.0 - guardLeeway)
+    {
+        stepsSinceStart = 2.0;
+        stepsSinceRelocation = 0.0;
+    }
+
     anchorAt (beats);
     dirty = true;
 }
@@ -150,6 +158,7 @@ void Clock::start (double beats)
     resetSchedule();
     running = true;
     stepsSinceStart = 2.0;
+    stepsSinceRelocation = 2.0;
     guardedStepLeftOut = false;
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
@@ -375,6 +384,8 @@ void Clock::guardSteps (double p) noexcept
 
     if (stepsSinceStart < 2.0)
         stepsSinceStart += stepsPerSample;
+    if (stepsSinceRelocation < 2.0)
+        stepsSinceRelocation += stepsPerSample;
 }
 
 void Clock::postPendingNotifications()

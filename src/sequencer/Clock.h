@@ -78,10 +78,12 @@ public:
     // With the guard on, a step that would start sooner than 7/8 of a step length (of the
     // shorter, shuffled step where a shuffle is set) after the step started before it is left
     // out with its end, so that no position or tempo makes the clock play more than one step per
-    // step length; a host's positions may bring a step up to an eighth of a step early. Measured
-    // in the clock's own tempo, so tempo changes keep every step; start() lets the next step
-    // through at once. A relocation that lands on a step less than 7/8 of a step after the last
-    // one leaves that step out.
+    // step length of its own; a host's positions may bring a step up to an eighth of a step
+    // early. Measured in the clock's own tempo, so tempo changes keep every step. start() lets
+    // the next step through at once, and so does a jump of the position (setPosition further
+    // than an eighth of a step from the clock's own), once per step length: a host's relocation
+    // or loop plays the step it lands in, and at most two steps sound per step length whatever
+    // the host sends.
     void setStepGuard (bool on) noexcept { stepGuard = on; }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
@@ -155,6 +157,7 @@ private:
 
     bool stepGuard = false;
     double stepsSinceStart = 2.0;   // in shortest step lengths, counted per sample
+    double stepsSinceRelocation = 2.0;
     double stepsPerSample = 0.0;
     double guardStepsPerBeat = 0.0;
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted

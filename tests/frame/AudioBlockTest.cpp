@@ -562,8 +562,8 @@ TEST (AudioBlockHelpers, AddDoubleStereoToFloatRoundsThenAdds)
 // (the host's position reaches the clocks at every block): ten blocks of a sane transport, then
 // the case's values for as long as the run lasts. Sane values play every step on its grid sample
 // (they run steadily from the first block); no two steps come closer than 7/8 of the shortest
-// step any tempo gives.
-TEST (AudioBlockHostPositions, NoPositionOrTempoPlaysMoreThanOneStepPerStepLength)
+// step any tempo gives, or with a host that jumps its position at every block, no three.
+TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
 {
     constexpr double rate = 48000.0;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -675,12 +675,17 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoPlaysMoreThanOneStepPerStepLengt
         const double shortestStep = rate * 60.0 / (Clock::maxTempo * 4.0);
         const double step = c.onGrid ? rate * 60.0 / (c.bpm * 4.0) : shortestStep * 0.875;
 
-        for (size_t i = 1; i < hits.size(); ++i)
-            ASSERT_GE ((double) (hits[i] - hits[i - 1]), step - 2.0)
-                << "hits at " << hits[i - 1] << " and " << hits[i];
+        // A host that jumps its position (here at every block) has the step it lands in played at
+        // once, once per step length: then two steps at most in any step length.
+        const bool jumps = c.jumpPerBlock != 0.0 || std::string (c.name) == "back and forth";
+        const size_t apart = jumps ? 2 : 1;
+
+        for (size_t i = apart; i < hits.size(); ++i)
+            ASSERT_GE ((double) (hits[i] - hits[i - apart]), step - 2.0)
+                << "hits at " << hits[i - apart] << " and " << hits[i];
 
         // One note-on and one note-off per step at most.
-        EXPECT_LE (mostEventsInABlock, 2 * ((int) (c.blockSize / step) + 2));
+        EXPECT_LE (mostEventsInABlock, 2 * (int) apart * ((int) (c.blockSize / step) + 2));
 
         if (c.onGrid)
         {
