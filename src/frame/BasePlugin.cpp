@@ -233,10 +233,18 @@ void BasePlugin::updateLatency()
         return;
     }
 
-    const int latency = getLatencySamples();
+    reportLatency (getLatencySamples());
+}
+
+void BasePlugin::reportLatency (int latency)
+{
+    if (processor == nullptr)
+        return;
 
     if (latency != processor->getLatencySamples())
         processor->setLatencySamples (latency);
+
+    reportedLatency.store (processor->getLatencySamples());
 }
 
 void BasePlugin::parameterChanged (Parameter* parameter)

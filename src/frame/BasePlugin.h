@@ -174,6 +174,10 @@ public:
     virtual bool producesMidi() const { return false; }
     // The core's latency as last published by whoever held the core; any thread.
     int getLatencySamples() const noexcept { return publishedLatency.load(); }
+    // The latency the host was last told (through the processor); any thread.
+    int getReportedLatency() const noexcept { return reportedLatency.load(); }
+    // Tells the host a latency through the processor, on the thread that may.
+    void reportLatency (int latency);
     virtual bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout&) const { return true; }
     virtual bool hasHostAutomationMap() const { return false; }
     virtual void prepareToPlay (bool sampleRateChanged, bool blockSizeChanged) {}
@@ -495,6 +499,7 @@ private:
     std::unique_ptr<ContentSource> defaultUserSource, defaultFactorySource;
     std::atomic<int> latencyPending { 0 };
     std::atomic<int> publishedLatency { 0 };
+    std::atomic<int> reportedLatency { 0 };
 
     RequestQueue<CoreRequest> coreRequests { coreRequestCapacity };
     // True from prepareFromHost to releaseFromHost: only the audio thread touches the core.

@@ -1,5 +1,6 @@
 #include "frame/DrumMachine.h"
 #include "frame/StepSequencerLink.h"
+#include "frame/HostTimingRule.h"
 #include "content/ContentSourceFactory.h"
 #include "parameters/SafeFiles.h"
 #include "parameters/SharedIdentifiers.h"
@@ -334,34 +335,57 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead)
 
     if (const auto bpm = position->getBpm())
     {
-        if (core != nullptr)
-            core->setHostTempo (*bpm);
+        // A tempo beyond what a clock runs at is taken at the nearest end of that range; one
+        // that is not a positive number is no tempo.
+        const double tempo = Clock::usableTempo (*bpm);
 
-        sequencer->setTempo (*bpm);
+        if (tempo > 0.0)
+        {
+            hostTempo = tempo;
+
+            if (core != nullptr)
+                core->setHostTempo (tempo);
+
+            sequencer->setTempo (tempo);
+        }
     }
 
-    // Transport start and stop are followed only with a position.
-    const auto ppq = position->getPpqPosition();
+    // Transport start and stop are followed only with a position; one too far out for a step
+    // to resolve (or not a number) counts as none.
+    const auto hostPpq = position->getPpqPosition();
 
-    if (! ppq)
+    if (! hostPpq || ! Clock::isUsablePosition (*hostPpq))
         return;
 
+    double ppq = *hostPpq;
+
+    // The input of this block sounds the latency later: in a host that reports the position of
+    // the output, the block's input belongs that much further on (by the latency the host was
+    // told, which is what it compensates).
+    if (hostTimingRule.load() == HostTimingRule::positionOfOutput && getSampleRate() > 0.0)
+    {
+        const double ahead = ppq + (double) getReportedLatency() * hostTempo / (60.0 * getSampleRate());
+
+        if (Clock::isUsablePosition (ahead))
+            ppq = ahead;
+    }
+
     if (core != nullptr)
-        core->setHostPpqPosition (*ppq);
+        core->setHostPpqPosition (ppq);
 
     if (playingChanged)
     {
         sequencer->setHostPlaying (playing);
 
         if (playing && intSeqOn && sequencer->getMode() == 0)
-            sequencer->start (*ppq);
+            sequencer->start (ppq);
         else
             sequencer->stop();
     }
 
     if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
         && sequencer->getMode() == 0)
-        sequencer->setPpqPosition (*ppq);
+        sequencer->setPpqPosition (ppq);
 }
 
 void DrumMachine::runSamples (int numSamples, bool bypassed)
@@ -911,8 +935,7 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
         own.metadata = getCurrentMetadata (type);
     }
 
-    if (processor != nullptr && getLatencySamples() != processor->getLatencySamples())
-        processor->setLatencySamples (getLatencySamples());
+    reportLatency (getLatencySamples());
 }
 
 juce::Array<int> DrumMachine::containedPresetTypes (int type)

@@ -161,6 +161,10 @@ public:
     void requestHostLink (bool on) noexcept { hostLinkRequested.exchange (on); }
     void requestSequencerMode (int mode) noexcept { sequencerModeRequested.exchange (mode); }
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
+    // HostTimingRule::Rule: whether the host's position is that of the block's input or of its
+    // output (then the sequencer runs ahead of it by the reported latency).
+    void setHostTimingRule (int rule) noexcept { hostTimingRule.store (rule); }
+    int getHostTimingRule() const noexcept { return hostTimingRule.load(); }
     void requestPadTrigger (int instrument) noexcept override;
     void requestAudition (int track, bool accent) noexcept;
     void setDrumMapLearn (bool on) noexcept { drumMapLearn.exchange (on); }
@@ -284,9 +288,11 @@ private:
     std::atomic<bool> midiOutEnabled { true }, drumMapLearn { false };
     std::atomic<bool> intSeqRequested { true }, hostLinkRequested { false }, allNotesOffRequested { false };
     std::atomic<int> sequencerModeRequested { 0 };
+    std::atomic<int> hostTimingRule { 0 };
 
     // Audio thread only.
     bool intSeqOn = true, hostLinkOn = false, hostPlaying = false;
+    double hostTempo = 120.0;
     int sequencerMode = 0;
     std::array<float*, numOutputBuses> outLeft {}, outRight {};
     int pendingSamples = 0, renderedSamples = 0;

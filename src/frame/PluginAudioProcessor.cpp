@@ -1,6 +1,7 @@
 #include "frame/PluginAudioProcessor.h"
 
 #include "dsp/SampleRateConstants.h"
+#include "frame/HostTimingRule.h"
 
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
 {
@@ -37,6 +38,7 @@ PluginAudioProcessor::PluginAudioProcessor (WrapperType wrapper, std::optional<b
     engine->setUpFoldersAndContent (roots.has_value() ? *roots : PluginFolders::Roots::fromEnvironment());
 
     logicHost = hostIsLogic.has_value() ? *hostIsLogic : juce::PluginHostType().isLogic();
+    engine->setHostTimingRule (HostTimingRule::forThisHost());
 
     // Host parameter k must have JUCE index k: with the automation map every slot starts
     // empty, so all of them are added in slot order.
@@ -77,10 +79,7 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
 
 void PluginAudioProcessor::updateLatency()
 {
-    const int latency = engine->getLatencySamples();
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    engine->reportLatency (engine->getLatencySamples());
 }
 
 // A rate no host offers (0, negative, not finite, below 8 or above 768 kHz) is refused before

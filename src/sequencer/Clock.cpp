@@ -7,7 +7,23 @@ namespace
 // Points closer than this (in samples) to a sample count as reached on it; keeps exact grid
 // points from slipping a sample through floating-point noise.
 constexpr double sampleTolerance = 1.0e-6;
+
+// Longest schedule in samples; a longer wait is cut and the schedule recomputed when it ends.
+constexpr double maxCountdown = 1 << 30;
+
+// How early a guarded step may come: an eighth of its length (a host's rounded or jittering
+// positions, a relocation close to the grid) and two samples (points fall on the first sample
+// that reaches them).
+constexpr double guardLeeway = 1.0 / 8.0;
+constexpr double guardToleranceSamples = 2.0;
 } // namespace
+
+double Clock::usableTempo (double bpm) noexcept
+{
+    if (! (bpm > 0.0))
+        return 0.0;
+    return bpm < minTempo ? minTempo : (bpm > maxTempo ? maxTempo : bpm);
+}
 
 Clock::Clock() = default;
 
@@ -65,7 +81,9 @@ bool Clock::setRateAndModifier (int index, int code)
 
 void Clock::setTempo (double bpm)
 {
-    if (bpm != tempo)
+    bpm = usableTempo (bpm);
+
+    if (bpm > 0.0 && bpm != tempo)
     {
         tempo = bpm;
         dirty = true;
@@ -74,7 +92,7 @@ void Clock::setTempo (double bpm)
 
 void Clock::setSampleRate (double hz)
 {
-    if (hz != sampleRate)
+    if (hz > 0.0 && std::isfinite (hz) && hz != sampleRate)
     {
         sampleRate = hz;
         dirty = true;
@@ -112,8 +130,16 @@ void Clock::setPosition (double beats)
 {
     const double current = position.load();
 
-    if (beats == current)
+    if (beats == current || ! isUsablePosition (beats))
         return;
+
+    // A jump of the position (a host's relocation or loop) plays the step it lands in at once,
+    // once per step length; positions that merely wobble around the clock's own are no jump.
+    if (std::abs (beats - current) * rate.stepsPerBeat.load() > guardLeeway && stepsSinceRelocation >= 1.0 - guardLeeway)
+    {
+        stepsSinceStart = 2.0;
+        stepsSinceRelocation = 0.0;
+    }
 
     anchorAt (beats);
     dirty = true;
@@ -131,8 +157,11 @@ void Clock::start (double beats)
 {
     resetSchedule();
     running = true;
+    stepsSinceStart = 2.0;
+    stepsSinceRelocation = 2.0;
+    guardedStepLeftOut = false;
     startStopFlag.exchange (1);
-    anchorAt (beats);
+    anchorAt (isUsablePosition (beats) ? beats : 0.0);
 }
 
 void Clock::stop()
@@ -161,7 +190,9 @@ void Clock::emit (int step, int kind) noexcept
 int Clock::samplesUntil (double point, double p, double samplesPerBeat) noexcept
 {
     const double samples = (point - p) * samplesPerBeat - sampleTolerance;
-    return samples <= 0.0 ? 0 : (int) std::ceil (samples);
+    if (! (samples > 0.0))
+        return 0;
+    return samples >= maxCountdown ? (int) maxCountdown : (int) std::ceil (samples);
 }
 
 void Clock::recompute (double p) noexcept
@@ -173,12 +204,16 @@ void Clock::recompute (double p) noexcept
         anchorAt (p);
 
     const double spb = rate.stepsPerBeat.load();
-    if (! (spb > 0.0) || ! (beatsPerSample > 0.0))
+    if (! (spb > 0.0) || ! (beatsPerSample > 0.0) || ! isUsablePosition (p))
     {
-        // No valid step length or tempo: stay silent until something changes.
+        // No valid step length, tempo or position: stay silent until something changes.
+        stepsPerSample = 0.0;
         countdown = -1;
         return;
     }
+
+    guardStepsPerBeat = spb / (1.0 - juce::jmax (shuffle, pendingShuffle));
+    stepsPerSample = beatsPerSample * guardStepsPerBeat;
 
     const double d = 1.0 / spb;
     const double e = 2.0 * d;
@@ -228,6 +263,7 @@ void Clock::recompute (double p) noexcept
         if (phase != 0 || lastStep != t)
         {
             emit (t, 0);
+            emittedStartPoint = pairStart;
             lastStep = t;
         }
         phase = 0;
@@ -253,6 +289,7 @@ void Clock::recompute (double p) noexcept
             if (phase != 2 || lastStep != t)
             {
                 emit (t, 0);
+                emittedStartPoint = oddStart;
                 lastStep = t;
             }
             phase = 2;
@@ -295,10 +332,15 @@ bool Clock::advance() noexcept
     {
         phase = nextPhase;
         emit (nextStep, (nextPhase == 1 || nextPhase == 3) ? 1 : 0);
+        if (nextPhase == 0 || nextPhase == 2)
+            emittedStartPoint = scheduledPoint;
         lastStep = nextStep;
         lastEventPoint = scheduledPoint;
         tickFlag.exchange (1);
     }
+
+    if (stepGuard)
+        guardSteps (p);
 
     ++samplesSinceAnchor;
     position.exchange (anchorPosition + (double) samplesSinceAnchor * beatsPerSample);
@@ -307,6 +349,43 @@ bool Clock::advance() noexcept
         dirty = true;
 
     return eventCount > 0;
+}
+
+void Clock::guardSteps (double p) noexcept
+{
+    // A step that starts late (a start or relocation inside it) counts from its grid point.
+    int kept = 0;
+
+    for (int i = 0; i < eventCount; ++i)
+    {
+        const auto ev = events[(size_t) i];
+
+        if (ev.kind == 0)
+        {
+            if (stepsSinceStart + guardToleranceSamples * stepsPerSample < 1.0 - guardLeeway)
+            {
+                guardedStepLeftOut = true;
+                leftOutStep = ev.step;
+                continue;
+            }
+
+            guardedStepLeftOut = false;
+            stepsSinceStart = juce::jlimit (0.0, 1.0, (p - emittedStartPoint) * guardStepsPerBeat);
+        }
+        else if (guardedStepLeftOut && ev.step == leftOutStep)
+        {
+            continue;
+        }
+
+        events[(size_t) kept++] = ev;
+    }
+
+    eventCount = kept;
+
+    if (stepsSinceStart < 2.0)
+        stepsSinceStart += stepsPerSample;
+    if (stepsSinceRelocation < 2.0)
+        stepsSinceRelocation += stepsPerSample;
 }
 
 void Clock::postPendingNotifications()

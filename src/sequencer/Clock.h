@@ -42,6 +42,21 @@ public:
     static constexpr int maxEvents = 8;
     static constexpr double defaultMaxShuffle = 0.36;
 
+    // The tempo range a clock runs at: a faster tempo is taken as the fastest, a slower one as
+    // the slowest; a tempo that is not a positive number is ignored.
+    static constexpr double minTempo = 1.0;
+    static constexpr double maxTempo = 1000.0;
+
+    // The furthest position (beats either side of 0) a clock takes. Up to there a sample's
+    // advance at the slowest tempo and the highest rate is still several times the spacing of
+    // doubles, and step numbers at the finest step fit an int. Beyond it (and for a position
+    // that is not a number) a position is no position: setPosition ignores it, start starts at 0.
+    static constexpr double maxPosition = 16777216.0;
+
+    static bool isUsablePosition (double beats) noexcept { return beats >= -maxPosition && beats <= maxPosition; }
+    // The tempo a clock runs at for a given one; 0 when it is not a positive number.
+    static double usableTempo (double bpm) noexcept;
+
     Clock();
     ~Clock();
 
@@ -59,6 +74,17 @@ public:
 
     void start (double beats);
     void stop();
+
+    // With the guard on, a step that would start sooner than 7/8 of a step length (of the
+    // shorter, shuffled step where a shuffle is set) after the step started before it is left
+    // out with its end, so that no position or tempo makes the clock play more than one step per
+    // step length of its own; a host's positions may bring a step up to an eighth of a step
+    // early. Measured in the clock's own tempo, so tempo changes keep every step. start() lets
+    // the next step through at once, and so does a jump of the position (setPosition further
+    // than an eighth of a step from the clock's own), once per step length: a host's relocation
+    // or loop plays the step it lands in, and at most two steps sound per step length whatever
+    // the host sends.
+    void setStepGuard (bool on) noexcept { stepGuard = on; }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
     // (never below 0) and the phase is re-derived as after a start, without a notification.
@@ -98,6 +124,7 @@ private:
     void resetSchedule() noexcept;
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
+    void guardSteps (double p) noexcept;
 
     Rate rate;
     std::atomic<double> position { 0.0 };
@@ -127,6 +154,15 @@ private:
 
     std::array<ClockEvent, maxEvents> events;
     int eventCount = 0;
+
+    bool stepGuard = false;
+    double stepsSinceStart = 2.0;   // in shortest step lengths, counted per sample
+    double stepsSinceRelocation = 2.0;
+    double stepsPerSample = 0.0;
+    double guardStepsPerBeat = 0.0;
+    double emittedStartPoint = 0.0;  // grid point of the last step start emitted
+    bool guardedStepLeftOut = false;
+    int leftOutStep = 0;
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -21,6 +21,10 @@ StepClockSet::StepClockSet (StepSequencer& o) : owner (o)
     clocks[quarterClock].setGate (0.25);
     clocks[halfClock].setGate (0.5);
     clocks[threeQuartersClock].setGate (0.75);
+
+    // The notes come from these clocks: none of them plays more than one step per step length.
+    for (auto& c : clocks)
+        c.setStepGuard (true);
 }
 
 void StepClockSet::startAll (double beats)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
+#include "sequencer/Clock.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -549,3 +555,152 @@ TEST (AudioBlockHelpers, AddDoubleStereoToFloatRoundsThenAdds)
     EXPECT_EQ (outR[0], -1.0f);
 }
 } // namespace
+
+// Positions and tempi no session reaches: a position a step cannot resolve (or not a number)
+// is no position, a tempo beyond the clocks' range runs at its nearest end, and whatever the host
+// sends, a step plays at most once per step length. A bass drum on every 1/16 step, Host Link on
+// (the host's position reaches the clocks at every block): ten blocks of a sane transport, then
+// the case's values for as long as the run lasts. Sane values play every step on its grid sample
+// (they run steadily from the first block); no two steps come closer than 7/8 of the shortest
+// step any tempo gives, or with a host that jumps its position at every block, no three.
+TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
+{
+    constexpr double rate = 48000.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        int blockSize;
+        double ppq, bpm;       // from block 10 on; ppq is where that block starts
+        bool moves;            // the position then runs on with the tempo
+        double jumpPerBlock;   // beats the host adds at every block beyond the tempo's advance
+        bool onGrid;           // sane: every step on its own grid sample
+    };
+
+    const Case cases[] = {
+        { "sane", 512, 40.0, 120.0, true, 0.0, true },
+        { "sane far out", 512, 1.0e6, 120.0, true, 0.0, true },
+        { "sane further out", 512, 4.0e6, 90.0, true, 0.0, true },
+        { "sane fast", 64, 8.0, 960.0, true, 0.0, true },
+        { "ppq 1e18", 512, 1.0e18, 120.0, false, 0.0, false },
+        { "ppq -1e18", 512, -1.0e18, 120.0, false, 0.0, false },
+        { "ppq 1e10 running", 512, 1.0e10, 120.0, true, 0.0, false },
+        { "ppq 1e8 running", 512, 1.0e8, 120.0, true, 0.0, false },
+        { "ppq 1e300", 512, 1.0e300, 120.0, false, 0.0, false },
+        { "ppq NaN", 512, nan, 120.0, false, 0.0, false },
+        { "ppq infinite", 512, inf, 120.0, false, 0.0, false },
+        { "bpm 1e12", 512, 40.0, 1.0e12, true, 0.0, false },
+        { "bpm 1e30", 512, 40.0, 1.0e30, false, 0.0, false },
+        { "bpm infinite", 512, 40.0, inf, false, 0.0, false },
+        { "bpm NaN", 512, 40.0, nan, false, 0.0, false },
+        { "bpm 1e-30", 512, 40.0, 1.0e-30, false, 0.0, false },
+        { "a step ahead at every block", 16, 40.0, 120.0, true, 0.25, false },
+        { "back and forth", 1, 40.0, 120.0, false, 0.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginAudioProcessor processor;
+        auto& engine = processor.getEngine();
+        engine.useStandInCore();
+        engine.getParameterManager().setText (273, "on");
+        engine.requestHostLink (true);
+        auto& pattern = engine.getPatternBank().pattern (0);
+
+        for (int row = 0; row < BRUMVELT::numInstruments; ++row)
+            for (int step = 0; step < pattern.getLength(); ++step)
+                pattern.track (row).setStep (step, row == BRUMVELT::BD ? 1 : 0);
+
+        FixedPlayHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (rate, c.blockSize);
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), c.blockSize);
+
+        const int saneBlocks = 10 * 512 / c.blockSize;
+        const juce::int64 saneSamples = (juce::int64) saneBlocks * c.blockSize;
+        const juce::int64 total = saneSamples + (juce::int64) rate; // a second of the case
+        std::vector<juce::int64> hits;
+        int mostEventsInABlock = 0;
+
+        for (juce::int64 start = 0; start < total; start += c.blockSize)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+
+            if (c.onGrid)
+            {
+                // A sane case runs steadily from its position.
+                info.setBpm (c.bpm);
+                info.setPpqPosition (c.ppq + (double) start * c.bpm / (60.0 * rate));
+            }
+            else if (start < saneSamples)
+            {
+                info.setBpm (120.0);
+                info.setPpqPosition ((double) start * 120.0 / (60.0 * rate));
+            }
+            else
+            {
+                const auto blocks = (start - saneSamples) / c.blockSize;
+                double ppq = c.ppq;
+
+                if (c.moves)
+                    ppq += (double) (start - saneSamples) * c.bpm / (60.0 * rate) + (double) blocks * c.jumpPerBlock;
+
+                if (std::string (c.name) == "back and forth")
+                    ppq += (blocks % 2) * 0.125;
+
+                info.setBpm (c.bpm);
+                info.setPpqPosition (ppq);
+            }
+
+            head.info = info;
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            mostEventsInABlock = juce::jmax (mostEventsInABlock, midi.getNumEvents());
+
+            for (const auto meta : midi)
+                if (meta.getMessage().isNoteOn())
+                    hits.push_back (start + meta.samplePosition);
+        }
+
+        processor.setPlayHead (nullptr);
+        ASSERT_FALSE (hits.empty());
+
+        // The shortest step any case may play: a 1/16 at the fastest tempo a clock runs at,
+        // less the eighth of a step a host's rounded positions may bring a step early.
+        const double shortestStep = rate * 60.0 / (Clock::maxTempo * 4.0);
+        const double step = c.onGrid ? rate * 60.0 / (c.bpm * 4.0) : shortestStep * 0.875;
+
+        // A host that jumps its position (here at every block) has the step it lands in played at
+        // once, once per step length: then two steps at most in any step length.
+        const bool jumps = c.jumpPerBlock != 0.0 || std::string (c.name) == "back and forth";
+        const size_t apart = jumps ? 2 : 1;
+
+        for (size_t i = apart; i < hits.size(); ++i)
+            ASSERT_GE ((double) (hits[i] - hits[i - apart]), step - 2.0)
+                << "hits at " << hits[i - apart] << " and " << hits[i];
+
+        // One note-on and one note-off per step at most.
+        EXPECT_LE (mostEventsInABlock, 2 * (int) apart * ((int) (c.blockSize / step) + 2));
+
+        if (c.onGrid)
+        {
+            // Every step on the sample where the host's position reaches it, from the first.
+            const double samplesPerBeat = rate * 60.0 / c.bpm;
+            std::vector<juce::int64> expected;
+
+            for (double t = 0.0; t < (double) total; t += samplesPerBeat / 4.0)
+                expected.push_back ((juce::int64) std::ceil (t - 1.0e-6));
+
+            // Rounding may move a point by a sample.
+            ASSERT_EQ (hits.size(), expected.size());
+
+            for (size_t i = 0; i < hits.size(); ++i)
+                EXPECT_NEAR ((double) hits[i], (double) expected[i], 1.0) << "step " << i;
+        }
+    }
+}

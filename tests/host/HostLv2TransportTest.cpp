@@ -3,8 +3,12 @@
 
 #include "HostLoading.h"
 #include "Lv2TestHost.h"
+#include "support/TestHelpers.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 
 // The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
 // imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
@@ -36,6 +40,18 @@ juce::XmlElement* findParam (juce::XmlElement& document, const juce::String& sec
 {
     if (auto* s = document.getChildByName (section))
         if (auto* preset = s->getChildByName ("Preset"))
+            if (auto* parameters = preset->getChildByName ("Parameters"))
+                for (auto* param : parameters->getChildWithTagNameIterator ("param"))
+                    if (param->getStringAttribute ("name") == name)
+                        return param;
+
+    return nullptr;
+}
+
+juce::XmlElement* findEditorParam (juce::XmlElement& document, const juce::String& name)
+{
+    if (auto* editor = document.getChildByName ("Editor"))
+        if (auto* preset = editor->getChildByName ("Preset"))
             if (auto* parameters = preset->getChildByName ("Parameters"))
                 for (auto* param : parameters->getChildWithTagNameIterator ("param"))
                     if (param->getStringAttribute ("name") == name)
@@ -300,6 +316,370 @@ TEST (Vst3Transport, FirstPatternHitSoundsWithTheHostsNoteForTheSamePosition)
         ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
         EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
             << "first hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", bar line " << barLine;
+    }
+}
+
+// A host that compensates the instance's latency as Ardour does hands it its notes that many
+// samples early and reports the position of the output; one that does not hands them over at
+// their own time. The instances take the host's rule from BRUMVELT_HOST_TIMING ("output" for
+// the first kind), read when an instance is made.
+class HostTimingScope
+{
+public:
+    explicit HostTimingScope (bool positionOfOutput)
+    {
+        setenv ("BRUMVELT_HOST_TIMING", positionOfOutput ? "output" : "input", 1);
+    }
+
+    ~HostTimingScope() { unsetenv ("BRUMVELT_HOST_TIMING"); }
+};
+
+bool switchLimiter (juce::XmlElement& document, bool on)
+{
+    auto* limiter = findParam (document, "ParametersState", "Master Limiter Active");
+
+    if (limiter == nullptr)
+        return false;
+
+    limiter->setAttribute ("value", on ? "On" : "Off");
+    return true;
+}
+
+struct HostTimingCase
+{
+    bool positionOfOutput, limiter;
+    double rate;
+
+    friend void PrintTo (const HostTimingCase& c, std::ostream* os)
+    {
+        *os << (c.positionOfOutput ? "notes early, position of the output" : "notes on time, position of the input")
+            << (c.limiter ? ", limiter on, " : ", limiter off, ") << c.rate << " Hz";
+    }
+};
+
+const auto hostTimingCases = ::testing::Values (HostTimingCase { true, false, 48000.0 },
+                                                HostTimingCase { true, true, 48000.0 },
+                                                HostTimingCase { true, true, 44100.0 },
+                                                HostTimingCase { false, false, 48000.0 },
+                                                HostTimingCase { false, true, 48000.0 });
+
+class Lv2HostTiming : public ::testing::TestWithParam<HostTimingCase>
+{
+};
+
+// The transport starts half a beat before the pattern's bar line; the host's note for that bar
+// line goes in when the host's rule puts it, and the pattern's hit sounds on the sample where
+// the note sounds, whatever the latency.
+TEST_P (Lv2HostTiming, PatternHitsSoundWithTheHostsNotes)
+{
+    const auto c = GetParam();
+    constexpr int blockSize = 256;
+    const HostTimingScope timing (c.positionOfOutput);
+    const double samplesPerQuarter = c.rate * 60.0 / 120.0;
+    const auto barLine = (juce::int64) std::llround (0.5 * samplesPerQuarter) + blockSize; // on the output's time line
+
+    Lv2TestHost sequencer (c.rate, blockSize), reference (c.rate, blockSize);
+    ASSERT_TRUE (sequencer.isValid()) << sequencer.getError().toStdString();
+    ASSERT_TRUE (reference.isValid()) << reference.getError().toStdString();
+
+    for (auto* host : { &sequencer, &reference })
+    {
+        auto document = stateDocument (host->saveState());
+        ASSERT_NE (document, nullptr);
+        ASSERT_TRUE (prepareDocument (*document, host == &sequencer));
+        ASSERT_TRUE (switchLimiter (*document, c.limiter));
+        ASSERT_TRUE (host->restoreState (stateText (*document)));
+    }
+
+    Lv2TestHost::Position position;
+    position.bar = 0;
+    position.barBeat = 3.5f;
+    position.beatsPerBar = 4.0f;
+    position.beatUnit = 4;
+    position.beatsPerMinute = 120.0f;
+    position.frame = 0;
+    position.speed = 0.0f;
+
+    // Parked until both report the latency of their state (it reaches the host from the
+    // instance's message thread); that is what the host compensates from then on.
+    juce::int64 latency = 0;
+    const auto settled = [&c] (float reported) { return c.limiter ? reported > 100.0f : reported > 0.0f; };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+
+    while (juce::Time::getMillisecondCounter() < giveUp)
+    {
+        sequencer.run (blockSize, &position);
+        reference.run (blockSize, &position);
+
+        if (settled (sequencer.getReportedLatency()) && settled (reference.getReportedLatency()))
+            break;
+
+        juce::Thread::sleep (2);
+    }
+
+    latency = (juce::int64) std::lround (sequencer.getReportedLatency());
+    ASSERT_TRUE (settled ((float) latency)) << "latency " << latency;
+    ASSERT_EQ (latency, (juce::int64) std::lround (reference.getReportedLatency()));
+
+    Listener played, heard;
+    const auto totalBlocks = (int) ((barLine + (juce::int64) c.rate / 2) / blockSize) + 1;
+
+    for (int block = 0; block < totalBlocks; ++block)
+    {
+        const juce::int64 start = (juce::int64) block * blockSize;
+        const Lv2TestHost::Position* sent = block == 0 ? &position : nullptr;
+        Lv2TestHost::Position rolling = position;
+
+        if (block == 1)
+        {
+            rolling.speed = 1.0f;
+            sent = &rolling;
+        }
+
+        played.take (sequencer.run (blockSize, sent), blockSize);
+
+        std::vector<Lv2TestHost::MidiEvent> note;
+        const auto noteAt = barLine - (c.positionOfOutput ? latency : 0);
+
+        if (block > 0 && noteAt >= start && noteAt < start + blockSize)
+            note.push_back ({ (int) (noteAt - start), { 0x90, 36, 64 } });
+
+        heard.take (reference.run (blockSize, sent, note), blockSize);
+    }
+
+    ASSERT_GE (heard.firstSound, 0) << "the host's note did not sound";
+    ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+    EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+        << "hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", latency " << latency;
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Lv2HostTiming, hostTimingCases);
+
+class Vst3HostTiming : public ::testing::TestWithParam<HostTimingCase>
+{
+};
+
+// The same under JUCE's hosting of the VST3, with the position given at every block; then a
+// start from the bar line itself still sounds the pattern's first hit in the first block.
+TEST_P (Vst3HostTiming, PatternHitsSoundWithTheHostsNotes)
+{
+    const auto c = GetParam();
+    constexpr int blockSize = 256;
+    const HostTimingScope timing (c.positionOfOutput);
+
+    for (const double startPpq : { 3.5, 0.0 })
+    {
+        SCOPED_TRACE (startPpq);
+        const double samplesPerQuarter = c.rate * 60.0 / 120.0;
+        const auto barLine = (juce::int64) std::llround ((startPpq > 0.0 ? 4.0 - startPpq : 0.0) * samplesPerQuarter) + blockSize;
+
+        std::unique_ptr<juce::AudioPluginInstance> plugins[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            juce::PluginDescription description;
+            juce::String error;
+            plugins[i] = host_test::loadBuiltPlugin ("VST3", description, error, {}, c.rate, blockSize);
+            ASSERT_NE (plugins[i], nullptr) << error;
+            // Prepared first, so that the only latency change to wait for is the state's.
+            plugins[i]->prepareToPlay (c.rate, blockSize);
+
+            juce::MemoryBlock state;
+            plugins[i]->getStateInformation (state);
+            bool prepared = false;
+            ASSERT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) {
+                prepared = prepareDocument (document, i == 0) && switchLimiter (document, c.limiter);
+            }));
+            ASSERT_TRUE (prepared);
+            plugins[i]->setStateInformation (state.getData(), (int) state.getSize());
+        }
+
+        auto& sequencer = *plugins[0];
+        auto& reference = *plugins[1];
+        EveryBlockPlayHead transport;
+        Listener played, heard;
+
+        for (auto* plugin : { &sequencer, &reference })
+            plugin->setPlayHead (&transport);
+
+        juce::AudioBuffer<float> buffer (sequencer.getTotalNumOutputChannels(), blockSize);
+        const int totalBlocks = (int) ((barLine + (juce::int64) c.rate / 2) / blockSize) + 1;
+
+        // Parked until both report the latency of their state.
+        const auto settled = [&c] (int reported) { return c.limiter ? reported > 100 : reported > 0; };
+        const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+        transport.ppq = startPpq;
+        transport.playing = false;
+
+        while (juce::Time::getMillisecondCounter() < giveUp)
+        {
+            for (auto* plugin : { &sequencer, &reference })
+            {
+                juce::MidiBuffer none;
+                buffer.clear();
+                plugin->processBlock (buffer, none);
+            }
+
+            if (settled (sequencer.getLatencySamples()) && settled (reference.getLatencySamples()))
+                break;
+
+            testing_support::pumpMessages (2);
+        }
+
+        const juce::int64 latency = sequencer.getLatencySamples();
+        ASSERT_TRUE (settled ((int) latency)) << "latency " << latency;
+        ASSERT_EQ (latency, reference.getLatencySamples());
+
+        for (int block = 0; block < totalBlocks; ++block)
+        {
+            const juce::int64 start = (juce::int64) block * blockSize;
+            transport.playing = block > 0;
+            transport.ppq = startPpq + (double) juce::jmax ((juce::int64) 0, start - blockSize) / samplesPerQuarter;
+
+            juce::MidiBuffer none;
+            buffer.clear();
+            sequencer.processBlock (buffer, none);
+            played.take (buffer);
+
+            juce::MidiBuffer note;
+            const auto noteAt = barLine - (c.positionOfOutput ? latency : 0);
+
+            if (block > 0 && noteAt >= start && noteAt < start + blockSize)
+                note.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 64), (int) (noteAt - start));
+
+            buffer.clear();
+            reference.processBlock (buffer, note);
+            heard.take (buffer);
+        }
+
+        for (auto* plugin : { &sequencer, &reference })
+        {
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+
+        ASSERT_GE (played.firstSound, 0) << "the sequencer did not play";
+
+        if (startPpq > 0.0)
+        {
+            ASSERT_GE (heard.firstSound, 0) << "the host's note did not sound";
+            EXPECT_LE (std::abs (played.firstSound - heard.firstSound), 1)
+                << "hit at " << played.firstSound << ", the host's note at " << heard.firstSound << ", latency " << latency;
+        }
+        else
+        {
+            // Started on the bar line: the first hit comes in the first rolling block, its
+            // sound the latency after it.
+            EXPECT_GE (played.firstSound, blockSize);
+            EXPECT_LE (played.firstSound, blockSize + latency + 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostTiming, hostTimingCases);
+
+// Positions and tempi no session reaches, as one time:Position object: the plug-in's sequencer
+// (a bass drum on every 1/16 step, Host Link on) plays on as if the position were not there and
+// at a tempo within the clocks' range, never more than one step per step length; before them the
+// transport rolls from bar 1 for ten blocks.
+TEST (Lv2HostilePositions, NoPositionOrTempoFloodsTheSequencer)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const float nanf = std::numeric_limits<float>::quiet_NaN();
+    const float inff = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Lv2TestHost::Position&)> apply;
+    };
+
+    const Case cases[] = {
+        { "bar INT64_MAX", [] (auto& p) { p.bar = std::numeric_limits<int64_t>::max(); } },
+        { "bar INT64_MIN", [] (auto& p) { p.bar = std::numeric_limits<int64_t>::min(); } },
+        { "barBeat 1e30", [] (auto& p) { p.barBeat = 1.0e30f; } },
+        { "barBeat NaN", [nanf] (auto& p) { p.barBeat = nanf; } },
+        { "beatsPerBar 1e30", [] (auto& p) { p.beatsPerBar = 1.0e30f; } },
+        { "beatsPerBar infinite", [inff] (auto& p) { p.beatsPerBar = inff; } },
+        { "bpm 1e30", [] (auto& p) { p.beatsPerMinute = 1.0e30f; } },
+        { "bpm infinite", [inff] (auto& p) { p.beatsPerMinute = inff; } },
+        { "beat 1e300", [] (auto& p) { p.beat = 1.0e300; } },
+        { "beat 1e10", [] (auto& p) { p.beat = 1.0e10; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Lv2TestHost host (rate, blockSize);
+        ASSERT_TRUE (host.isValid()) << host.getError().toStdString();
+
+        auto document = stateDocument (host.saveState());
+        ASSERT_NE (document, nullptr);
+        ASSERT_TRUE (prepareDocument (*document, true));
+        auto* hostLink = findEditorParam (*document, "Host Link");
+        ASSERT_NE (hostLink, nullptr);
+        hostLink->setAttribute ("value", "On");
+
+        for (auto* track : document->getChildByName ("ParametersState")->getChildByName ("Preset")->getChildByName ("ExtraData")
+                               ->getChildByName ("Sequencer")->getChildByName ("Patterns")->getChildElement (0)
+                               ->getChildByName ("Tracks")->getChildIterator())
+            if (track->hasTagName ("BD"))
+                track->setAttribute ("steps", "oooooooooooooooo");
+
+        ASSERT_TRUE (host.restoreState (stateText (*document)));
+
+        Lv2TestHost::Position position;
+        position.bar = 0;
+        position.barBeat = 0.0f;
+        position.beatsPerBar = 4.0f;
+        position.beatUnit = 4;
+        position.beatsPerMinute = 120.0f;
+        position.frame = 0;
+        position.speed = 0.0f;
+
+        std::vector<juce::int64> hits;
+        int mostEvents = 0;
+        const int blocks = 10 + (int) (rate / blockSize) + 1;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            Lv2TestHost::Position sent = position;
+            const Lv2TestHost::Position* given = nullptr;
+
+            if (block == 0)
+                given = &sent;
+
+            if (block == 1)
+            {
+                sent.speed = 1.0f;
+                given = &sent;
+            }
+
+            if (block == 10)
+            {
+                sent.speed = 1.0f;
+                sent.frame = (int64_t) block * blockSize;
+                c.apply (sent);
+                given = &sent;
+            }
+
+            const auto out = host.run (blockSize, given);
+            mostEvents = juce::jmax (mostEvents, out.numMidiEvents);
+
+            for (const int frame : out.noteOnFrames)
+                hits.push_back ((juce::int64) block * blockSize + frame);
+        }
+
+        ASSERT_FALSE (hits.empty()) << "the sequencer did not play";
+
+        // 7/8 of a 1/16 at the fastest tempo a clock runs at (1000 BPM), two samples' leeway.
+        const double shortest = rate * 60.0 / (1000.0 * 4.0) * 0.875 - 2.0;
+
+        for (size_t i = 1; i < hits.size(); ++i)
+            ASSERT_GE ((double) (hits[i] - hits[i - 1]), shortest) << "hits at " << hits[i - 1] << " and " << hits[i];
+
+        EXPECT_LE (mostEvents, 2 * (blockSize / (int) shortest + 2));
     }
 }
 

@@ -256,8 +256,21 @@ Lv2TestHost::Output Lv2TestHost::run (int numSamples, const Position* position, 
     const auto patchSet = map (LV2_PATCH__Set), stateChanged = map (LV2_STATE__StateChanged);
     const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (outAtom);
 
+    const auto midiEvent = map (LV2_MIDI__MidiEvent);
+
     LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
     {
+        if (ev->body.type == midiEvent)
+        {
+            ++out.numMidiEvents;
+            const auto* bytes = reinterpret_cast<const uint8_t*> (&ev->body + 1);
+
+            if (ev->body.size >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0)
+                out.noteOnFrames.push_back ((int) ev->time.frames);
+
+            continue;
+        }
+
         if (! lv2_atom_forge_is_object_type (&forge, ev->body.type))
             continue;
 

@@ -50,6 +50,8 @@ public:
         int numParameterSets = 0;        // patch:Set objects
         std::map<std::string, float> parameterValues; // by property URI, the last one written
         int numStateChanges = 0;         // state:StateChanged objects
+        int numMidiEvents = 0;           // MIDI events written
+        std::vector<int> noteOnFrames;   // the frames of the note-ons among them
     };
 
     // Runs one block; the position (when given) goes at frame 0, before the MIDI.
