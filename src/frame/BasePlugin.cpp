@@ -695,6 +695,8 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
 
 bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     auto* source = findContentForFile (itemName, type);
 
     if (source == nullptr)
@@ -715,6 +717,8 @@ bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 
 void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (skipWhenCurrent)
     {
         auto* detector = getPresetChangeDetector (type);
@@ -730,8 +734,22 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
     endPresetLoad (preset, type, true);
 }
 
+ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)
+{
+    const juce::ScopedLock work (engine.presetWorkLock);
+    return engine.getCurrentMetadata (type);
+}
+
+void BasePlugin::EngineContentHost::runExclusively (const std::function<void()>& work)
+{
+    const juce::ScopedLock held (engine.presetWorkLock);
+    work();
+}
+
 void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
 {
+    const juce::ScopedLock work (engine.presetWorkLock);
+
     if (juce::isPositiveAndBelow (type, maxPresetTypes))
     {
         engine.currentMetadata[(size_t) type] = metadata;
@@ -1182,6 +1200,8 @@ bool BasePlugin::isValidStateXml (const juce::XmlElement* element) const
 
 std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
 {
+    // The saved state is one moment's: no load or command of another thread changes it meanwhile.
+    const juce::ScopedLock work (presetWorkLock);
     auto root = createRootXml ("PluginState");
 
     if (processingQuality != nullptr)
@@ -1273,6 +1293,9 @@ void BasePlugin::writeEditorViewPreset (juce::XmlElement& editorXml)
 
 void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 {
+    // A restore runs whole on the host's thread: the message thread's loads, saves and commands
+    // wait for it (the audio thread never takes the lock).
+    const juce::ScopedLock work (presetWorkLock);
     const ScopedFlag<int> restoringNow (restoring);
 
     if (isValidStateXml (&element))
@@ -1352,6 +1375,7 @@ void BasePlugin::loadPresetXml (const juce::XmlElement* element, int type)
     if (! preset.readFromXml (element, presetNames.get(), false))
         return;
 
+    const juce::ScopedLock work (presetWorkLock);
     beginPresetLoad (type);
     applyPreset (&preset, type);
     endPresetLoad (preset, type, true);
@@ -1418,6 +1442,8 @@ void BasePlugin::applyValues (const Preset& preset, const juce::SparseSet<int>& 
 
 void BasePlugin::capturePreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
 
@@ -1433,6 +1459,8 @@ void BasePlugin::capturePreset (Preset* preset, int type)
 
 void BasePlugin::applyPreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
 
@@ -1442,6 +1470,7 @@ void BasePlugin::applyPreset (Preset* preset, int type)
 
 void BasePlugin::beginPresetLoad (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::beginPresetLoad, type));
 
     if (auto* detector = getPresetChangeDetector (type))
@@ -1450,6 +1479,7 @@ void BasePlugin::beginPresetLoad (int type)
 
 void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::endPresetLoad, type));
 
     if (updateCurrent)
@@ -1483,6 +1513,9 @@ void BasePlugin::updateCurrentPreset (int type)
 
 void BasePlugin::commandPressed (int index)
 {
+    // The editor's actions lock each piece of preset work they do (a browser's load, a capture)
+    // themselves: it may close windows and wait for their worker threads, which must never find
+    // the lock held by this thread. The instance's own actions (below) lock in the same way.
     if (auto* editor = getEditor (false))
         if (editor->commandPressed (index))
             return;
@@ -1505,6 +1538,8 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     auto* source = getFactoryContent (type);
 
     if (source == nullptr)
@@ -1516,6 +1551,8 @@ bool BasePlugin::loadInitPreset (int type)
 
 bool BasePlugin::stepPreset (int type, int step)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     juce::Array<ContentSource*> sources;
 
     for (auto* source : { getFactoryContent (type), getUserContent (type) })
@@ -1539,12 +1576,14 @@ bool BasePlugin::stepPreset (int type, int step)
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    const juce::ScopedLock work (presetWorkLock);
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
     if (auto* current = getCurrentPreset (type))
     {
         beginPresetLoad (type);
@@ -1555,6 +1594,8 @@ void BasePlugin::reloadCurrentPreset (int type)
 
 void BasePlugin::stripModifiedMark (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const auto name = getPresetName (type);
 
     if (name.startsWithChar ('*'))
@@ -1583,7 +1624,10 @@ void BasePlugin::deliverContentChanges()
         if (contentChangedFlags[(size_t) type].exchange (0) != 1)
             continue;
 
-        contentChangeDelivered (type);
+        {
+            const juce::ScopedLock work (presetWorkLock);
+            contentChangeDelivered (type);
+        }
 
         if (contentChangeCallback)
             contentChangeCallback (type);
@@ -1592,6 +1636,8 @@ void BasePlugin::deliverContentChanges()
 
 void BasePlugin::revertParameterToPreset (int id)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (parameterManager->isLocked (id))
         return;
 
@@ -1632,4 +1678,10 @@ juce::String BasePlugin::TypeChangeModel::getPresetNameText() const
 void BasePlugin::TypeChangeModel::setPresetNameText (const juce::String& text)
 {
     engine.setPresetName (text, type);
+}
+
+void BasePlugin::TypeChangeModel::runExclusively (const std::function<void()>& work)
+{
+    const juce::ScopedLock held (engine.presetWorkLock);
+    work();
 }

@@ -584,6 +584,7 @@ void DrumMachine::addDoubleStereoToFloat (float* left, float* right, const doubl
 //==============================================================================
 std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 {
+    const juce::ScopedLock work (presetWorkLock);
     auto root = BasePlugin::createStateXml (flags);
 
     if (auto xml = drumMap.createTree().createXml())
@@ -595,6 +596,9 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 
 void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
+    // Held from before the base raises its restore flag until the last part is read: no load of
+    // another thread sees the flag, and none meets a half-restored scene.
+    const juce::ScopedLock work (presetWorkLock);
     BasePlugin::setStateFromXml (element);
 
     const ScopedFlag<int> applyingNow (applyingRestoredState);
@@ -802,6 +806,8 @@ int DrumMachine::findPresetTypeOfParameter (int index) const
 
 void DrumMachine::capturePreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     BasePlugin::capturePreset (preset, type);
 
     if (type == 0)
@@ -815,6 +821,8 @@ void DrumMachine::capturePreset (Preset* preset, int type)
 
 void DrumMachine::applyPreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr)
         return;
 
@@ -841,6 +849,8 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
 void DrumMachine::beginPresetLoad (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     BasePlugin::beginPresetLoad (type);
 
     auto suspend = [this] (int t)
@@ -863,6 +873,8 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     // Before the current presets are captured, so they carry it.
     for (int t : containedPresetTypes (type))
         updateContainedMetadata (t);
@@ -986,6 +998,8 @@ int DrumMachine::getSelectedPatternIndex() const
 
 bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const int index = getSelectedPatternIndex();
 
     if (index < 0)
@@ -1007,6 +1021,8 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 
 void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const int index = getSelectedPatternIndex();
 
     if (index < 0)
@@ -1023,6 +1039,7 @@ void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 
 void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
 {
+    const juce::ScopedLock work (engine.presetWorkLock);
     const int index = engine.getSelectedPatternIndex();
 
     if (index < 0)
@@ -1068,6 +1085,8 @@ void DrumMachine::commandWithoutWindow (int index)
 
 void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (type != 3)
     {
         BasePlugin::getLoadedItem (type, location, name);
@@ -1089,13 +1108,16 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
 
 bool DrumMachine::copyPatternToClipboard()
 {
-    auto* pattern = patternEditing.getPattern();
-
-    if (pattern == nullptr)
-        return false;
-
     juce::String text;
+
     {
+        // The clipboard is written after the lock is released.
+        const juce::ScopedLock work (presetWorkLock);
+        auto* pattern = patternEditing.getPattern();
+
+        if (pattern == nullptr)
+            return false;
+
         const juce::ScopedLock sl (patternBankLock);
         text = pattern->toXmlText (true);
     }
@@ -1106,6 +1128,8 @@ bool DrumMachine::copyPatternToClipboard()
 
 bool DrumMachine::pastePatternText (const juce::String& text)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (patternEditing.getPattern() == nullptr)
         return false;
 
@@ -1270,13 +1294,19 @@ void DrumMachine::deliverDeferredNotifications()
 {
     // The audio thread's edits first: a command noted after them (a Reload, a preset load)
     // then acts on an edited preset and clears its mark, not the other way round.
-    for (int type = 0; type < numPublicPresetTypes; ++type)
-        if (detectorPending[(size_t) type].exchange (0) == 1)
-            if (auto* detector = presetChangeDetectors[(size_t) type].get())
-                if (! detector->isSuspended())
-                    detector->markPresetModified();
+    {
+        const juce::ScopedLock work (presetWorkLock);
 
-    patternEditing.deliver();
+        for (int type = 0; type < numPublicPresetTypes; ++type)
+            if (detectorPending[(size_t) type].exchange (0) == 1)
+                if (auto* detector = presetChangeDetectors[(size_t) type].get())
+                    if (! detector->isSuspended())
+                        detector->markPresetModified();
+
+        patternEditing.deliver();
+    }
+
+    // The commands lock their own work (see commandPressed).
     BasePlugin::deliverDeferredNotifications();
 }
 
