@@ -530,7 +530,7 @@ TEST_F (Reactions, BrowsersFollowAShownSkinWithoutAFrame)
 // meets them, nor the message thread's loads and captures.
 TEST_F (Reactions, RestoresOnAHostThreadBesideTheOpenEditorsCommandsAndLoads)
 {
-    restores_beside_preset_work::run (*processor, 60);
+    restores_beside_preset_work::run (*processor, 150);
     EXPECT_EQ (engine().getEditor (false), &editor());
 }
 
