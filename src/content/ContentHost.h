@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "sequencer/ItemMetadata.h"
 #include "content/PresetParameterNames.h"
 
@@ -31,6 +33,10 @@ public:
     // The metadata of the type's last loaded preset.
     virtual ItemMetadata getCurrentPresetMetadata (int type) = 0;
     virtual void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) = 0;
+
+    // Runs work made of several of the calls above as one piece: none of the host's other preset
+    // work (a restore of its state on another thread) comes in between. At once by default.
+    virtual void runExclusively (const std::function<void()>& work) { work(); }
 };
 
 // What the pattern sources need of the drum machine.

@@ -23,10 +23,13 @@ void PresetChangeDetector::markPresetModified()
     if (! model.hasNameParameter())
         return;
 
-    const auto text = model.getPresetNameText();
+    model.runExclusively ([this]
+    {
+        const auto text = model.getPresetNameText();
 
-    if (! text.startsWithChar ('*'))
-        model.setPresetNameText ("*" + text);
+        if (! text.startsWithChar ('*'))
+            model.setPresetNameText ("*" + text);
+    });
 }
 
 bool PresetChangeDetector::hasPendingChange() const

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <functional>
 #include "parameters/GuardedCallbacks.h"
 
 // Marks the displayed preset name of one preset type as modified ("*" in front)
@@ -32,6 +33,10 @@ public:
 
         // Sets the name parameter's text with notification; message thread only.
         virtual void setPresetNameText (const juce::String& text) = 0;
+
+        // Runs a mark (a read of the name and its write) as one piece, with the owner's other
+        // preset work (a load, a restore) held off. At once by default.
+        virtual void runExclusively (const std::function<void()>& work) { work(); }
     };
 
     explicit PresetChangeDetector (Model& model);

@@ -36,18 +36,22 @@ void updateCurrentMetadata (ContentHost* owner, int type, const juce::String& lo
     if (owner == nullptr)
         return;
 
-    auto current = owner->getCurrentPresetMetadata (type);
-
-    if (current.location != location)
-        return;
-
-    switch (change.field)
+    // Read and written back as one piece: a load in between would get the old item's metadata.
+    owner->runExclusively ([&]
     {
-        case Field::tags:   current.tags = change.tags; break;
-        case Field::author: current.author = change.text; break;
-        case Field::desc:   current.desc = change.text; break;
-    }
+        auto current = owner->getCurrentPresetMetadata (type);
 
-    owner->setCurrentPresetMetadata (type, current);
+        if (current.location != location)
+            return;
+
+        switch (change.field)
+        {
+            case Field::tags:   current.tags = change.tags; break;
+            case Field::author: current.author = change.text; break;
+            case Field::desc:   current.desc = change.text; break;
+        }
+
+        owner->setCurrentPresetMetadata (type, current);
+    });
 }
 } // namespace PresetFileEditing

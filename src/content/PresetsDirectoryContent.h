@@ -109,9 +109,12 @@ public:
             return false;
 
         preset.name = {};
-        owner->beginPresetLoad (type);
-        owner->applyPreset (preset, type);
-        owner->endPresetLoad (preset, type, true);
+        owner->runExclusively ([&]
+        {
+            owner->beginPresetLoad (type);
+            owner->applyPreset (preset, type);
+            owner->endPresetLoad (preset, type, true);
+        });
         return true;
     }
 

@@ -331,6 +331,9 @@ void DrumMachineEditor::takeBrowserBackup (int type)
     if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
         return;
 
+    // The backup and the marks it compares with are of one moment.
+    const juce::ScopedLock work (drumEngine->getPresetWorkLock());
+
     if (type == 0)
     {
         sceneBackup = ScenePreset();
@@ -367,6 +370,8 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         return;
 
     Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
+    // One load: a restore on the host's thread never comes in between.
+    const juce::ScopedLock work (drumEngine->getPresetWorkLock());
     drumEngine->beginPresetLoad (type);
     drumEngine->applyPreset (&backup, type);
     drumEngine->endPresetLoad (backup, type, true);

@@ -514,6 +514,8 @@ void ControlInteraction::captureBrowserBackup()
 
 void ControlInteraction::restoreBrowserBackup()
 {
+    // One load: a restore on the host's thread never comes in between.
+    const juce::ScopedLock work (engine.getPresetWorkLock());
     engine.beginPresetLoad (scenePresetType);
     engine.applyPreset (&browserBackup, scenePresetType);
     engine.endPresetLoad (browserBackup, scenePresetType, true);

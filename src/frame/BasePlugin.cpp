@@ -703,6 +703,8 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
 
 bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     auto* source = findContentForFile (itemName, type);
 
     if (source == nullptr)
@@ -723,6 +725,8 @@ bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 
 void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (skipWhenCurrent)
     {
         auto* detector = getPresetChangeDetector (type);
@@ -738,8 +742,22 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
     endPresetLoad (preset, type, true);
 }
 
+ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)
+{
+    const juce::ScopedLock work (engine.presetWorkLock);
+    return engine.getCurrentMetadata (type);
+}
+
+void BasePlugin::EngineContentHost::runExclusively (const std::function<void()>& work)
+{
+    const juce::ScopedLock held (engine.presetWorkLock);
+    work();
+}
+
 void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
 {
+    const juce::ScopedLock work (engine.presetWorkLock);
+
     if (juce::isPositiveAndBelow (type, maxPresetTypes))
     {
         engine.currentMetadata[(size_t) type] = metadata;
@@ -1204,6 +1222,8 @@ bool BasePlugin::isValidStateXml (const juce::XmlElement* element) const
 
 std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
 {
+    // The saved state is one moment's: no load or command of another thread changes it meanwhile.
+    const juce::ScopedLock work (presetWorkLock);
     auto root = createRootXml ("PluginState");
 
     if (processingQuality != nullptr)
@@ -1295,6 +1315,9 @@ void BasePlugin::writeEditorViewPreset (juce::XmlElement& editorXml)
 
 void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 {
+    // A restore runs whole on the host's thread: the message thread's loads, saves and commands
+    // wait for it (the audio thread never takes the lock).
+    const juce::ScopedLock work (presetWorkLock);
     const ScopedFlag<int> restoringNow (restoring);
 
     if (isValidStateXml (&element))
@@ -1374,6 +1397,7 @@ void BasePlugin::loadPresetXml (const juce::XmlElement* element, int type)
     if (! preset.readFromXml (element, presetNames.get(), false))
         return;
 
+    const juce::ScopedLock work (presetWorkLock);
     beginPresetLoad (type);
     applyPreset (&preset, type);
     endPresetLoad (preset, type, true);
@@ -1440,6 +1464,8 @@ void BasePlugin::applyValues (const Preset& preset, const juce::SparseSet<int>& 
 
 void BasePlugin::capturePreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
 
@@ -1455,6 +1481,8 @@ void BasePlugin::capturePreset (Preset* preset, int type)
 
 void BasePlugin::applyPreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
 
@@ -1464,6 +1492,7 @@ void BasePlugin::applyPreset (Preset* preset, int type)
 
 void BasePlugin::beginPresetLoad (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::beginPresetLoad, type));
 
     if (auto* detector = getPresetChangeDetector (type))
@@ -1472,6 +1501,7 @@ void BasePlugin::beginPresetLoad (int type)
 
 void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::endPresetLoad, type));
 
     if (updateCurrent)
@@ -1505,6 +1535,9 @@ void BasePlugin::updateCurrentPreset (int type)
 
 void BasePlugin::commandPressed (int index)
 {
+    // The editor's actions lock each piece of preset work they do (a browser's load, a capture)
+    // themselves: it may close windows and wait for their worker threads, which must never find
+    // the lock held by this thread. The instance's own actions (below) lock in the same way.
     if (auto* editor = getEditor (false))
         if (editor->commandPressed (index))
             return;
@@ -1527,6 +1560,8 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     auto* source = getFactoryContent (type);
 
     if (source == nullptr)
@@ -1538,6 +1573,8 @@ bool BasePlugin::loadInitPreset (int type)
 
 bool BasePlugin::stepPreset (int type, int step)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     juce::Array<ContentSource*> sources;
 
     for (auto* source : { getFactoryContent (type), getUserContent (type) })
@@ -1561,12 +1598,14 @@ bool BasePlugin::stepPreset (int type, int step)
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    const juce::ScopedLock work (presetWorkLock);
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
     if (auto* current = getCurrentPreset (type))
     {
         beginPresetLoad (type);
@@ -1577,6 +1616,8 @@ void BasePlugin::reloadCurrentPreset (int type)
 
 void BasePlugin::stripModifiedMark (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const auto name = getPresetName (type);
 
     if (name.startsWithChar ('*'))
@@ -1605,7 +1646,10 @@ void BasePlugin::deliverContentChanges()
         if (contentChangedFlags[(size_t) type].exchange (0) != 1)
             continue;
 
-        contentChangeDelivered (type);
+        {
+            const juce::ScopedLock work (presetWorkLock);
+            contentChangeDelivered (type);
+        }
 
         if (contentChangeCallback)
             contentChangeCallback (type);
@@ -1614,6 +1658,8 @@ void BasePlugin::deliverContentChanges()
 
 void BasePlugin::revertParameterToPreset (int id)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (parameterManager->isLocked (id))
         return;
 
@@ -1654,4 +1700,10 @@ juce::String BasePlugin::TypeChangeModel::getPresetNameText() const
 void BasePlugin::TypeChangeModel::setPresetNameText (const juce::String& text)
 {
     engine.setPresetName (text, type);
+}
+
+void BasePlugin::TypeChangeModel::runExclusively (const std::function<void()>& work)
+{
+    const juce::ScopedLock held (engine.presetWorkLock);
+    work();
 }

@@ -220,6 +220,15 @@ public:
     // Taken by callers that reach the core while no audio runs; the audio thread never takes it.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
+    // Held for every piece of preset work on the instance: a restore or a save of the state on the
+    // host's thread, and the loads, saves, captures and commands of the message thread and of the
+    // browsers' worker threads. Each runs whole, never beside another, on whatever object they share
+    // (the current presets, the pattern bank, the metadata). Re-entrant. The audio thread never takes
+    // it. Lock order: the message manager's lock, then this, then the editor's state lock, then the
+    // core's lock; whoever holds this never waits for the message thread or for a thread that may
+    // want this (editor calls that can close windows or stop workers happen outside it).
+    juce::CriticalSection& getPresetWorkLock() const noexcept { return presetWorkLock; }
+
     // One request of another thread to the sound core. A parameter change carries the values
     // the core reads, taken when it was sent, so a request that waited delivers what was sent.
     struct CoreRequest
@@ -436,6 +445,7 @@ protected:
         bool hasNameParameter() const override;
         juce::String getPresetNameText() const override;
         void setPresetNameText (const juce::String& text) override;
+        void runExclusively (const std::function<void()>& work) override;
 
     private:
         BasePlugin& engine;
@@ -457,6 +467,7 @@ protected:
     juce::AudioProcessor* processor = nullptr;
     ProcessContext context;
     juce::CriticalSection lock;
+    mutable juce::CriticalSection presetWorkLock;
     int blockSize = 0;
     double sampleRate = 44100.0;
     // Set by the first prepare and kept: the core has buffers for the rate and block size.
@@ -475,8 +486,9 @@ private:
         void applyPreset (Preset& preset, int type) override { engine.applyPreset (&preset, type); }
         void endPresetLoad (Preset& preset, int type, bool updateCurrent) override { engine.endPresetLoad (preset, type, updateCurrent); }
         void loadPresetFromContent (Preset& preset, int type, bool skip) override { engine.loadPresetFromContent (preset, type, skip); }
-        ItemMetadata getCurrentPresetMetadata (int type) override { return engine.getCurrentMetadata (type); }
+        ItemMetadata getCurrentPresetMetadata (int type) override;
         void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
+        void runExclusively (const std::function<void()>& work) override;
         BasePlugin& engine;
     };
 

@@ -609,6 +609,7 @@ void DrumMachine::addDoubleStereoToFloat (float* left, float* right, const doubl
 //==============================================================================
 std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 {
+    const juce::ScopedLock work (presetWorkLock);
     auto root = BasePlugin::createStateXml (flags);
 
     if (auto xml = drumMap.createTree().createXml())
@@ -620,6 +621,9 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 
 void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
+    // Held from before the base raises its restore flag until the last part is read: no load of
+    // another thread sees the flag, and none meets a half-restored scene.
+    const juce::ScopedLock work (presetWorkLock);
     BasePlugin::setStateFromXml (element);
 
     const ScopedFlag<int> applyingNow (applyingRestoredState);
@@ -827,6 +831,8 @@ int DrumMachine::findPresetTypeOfParameter (int index) const
 
 void DrumMachine::capturePreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     BasePlugin::capturePreset (preset, type);
 
     if (type == 0)
@@ -840,6 +846,8 @@ void DrumMachine::capturePreset (Preset* preset, int type)
 
 void DrumMachine::applyPreset (Preset* preset, int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (preset == nullptr)
         return;
 
@@ -866,6 +874,8 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
 void DrumMachine::beginPresetLoad (int type)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     BasePlugin::beginPresetLoad (type);
 
     auto suspend = [this] (int t)
@@ -888,6 +898,8 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     // Before the current presets are captured, so they carry it.
     for (int t : containedPresetTypes (type))
         updateContainedMetadata (t);
@@ -1010,6 +1022,8 @@ int DrumMachine::getSelectedPatternIndex() const
 
 bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const int index = getSelectedPatternIndex();
 
     if (index < 0)
@@ -1031,6 +1045,8 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 
 void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     const int index = getSelectedPatternIndex();
 
     if (index < 0)
@@ -1047,6 +1063,7 @@ void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 
 void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
 {
+    const juce::ScopedLock work (engine.presetWorkLock);
     const int index = engine.getSelectedPatternIndex();
 
     if (index < 0)
@@ -1092,6 +1109,8 @@ void DrumMachine::commandWithoutWindow (int index)
 
 void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (type != 3)
     {
         BasePlugin::getLoadedItem (type, location, name);
@@ -1113,13 +1132,16 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
 
 bool DrumMachine::copyPatternToClipboard()
 {
-    auto* pattern = patternEditing.getPattern();
-
-    if (pattern == nullptr)
-        return false;
-
     juce::String text;
+
     {
+        // The clipboard is written after the lock is released.
+        const juce::ScopedLock work (presetWorkLock);
+        auto* pattern = patternEditing.getPattern();
+
+        if (pattern == nullptr)
+            return false;
+
         const juce::ScopedLock sl (patternBankLock);
         text = pattern->toXmlText (true);
     }
@@ -1130,6 +1152,8 @@ bool DrumMachine::copyPatternToClipboard()
 
 bool DrumMachine::pastePatternText (const juce::String& text)
 {
+    const juce::ScopedLock work (presetWorkLock);
+
     if (patternEditing.getPattern() == nullptr)
         return false;
 
@@ -1294,13 +1318,19 @@ void DrumMachine::deliverDeferredNotifications()
 {
     // The audio thread's edits first: a command noted after them (a Reload, a preset load)
     // then acts on an edited preset and clears its mark, not the other way round.
-    for (int type = 0; type < numPublicPresetTypes; ++type)
-        if (detectorPending[(size_t) type].exchange (0) == 1)
-            if (auto* detector = presetChangeDetectors[(size_t) type].get())
-                if (! detector->isSuspended())
-                    detector->markPresetModified();
+    {
+        const juce::ScopedLock work (presetWorkLock);
 
-    patternEditing.deliver();
+        for (int type = 0; type < numPublicPresetTypes; ++type)
+            if (detectorPending[(size_t) type].exchange (0) == 1)
+                if (auto* detector = presetChangeDetectors[(size_t) type].get())
+                    if (! detector->isSuspended())
+                        detector->markPresetModified();
+
+        patternEditing.deliver();
+    }
+
+    // The commands lock their own work (see commandPressed).
     BasePlugin::deliverDeferredNotifications();
 }
 

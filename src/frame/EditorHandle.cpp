@@ -65,6 +65,9 @@ EditorHandle* BasePlugin::getEditor (bool create)
     editor->initialiseSkins();
 
     {
+        // The editor's state may bring view values to the instance: preset work, whose lock
+        // comes before the editor state's (a restore holds both in that order).
+        const juce::ScopedLock work (presetWorkLock);
         const juce::ScopedLock sl (editorStateLock);
 
         // The state brought in before the editor existed.
@@ -89,6 +92,8 @@ void BasePlugin::releaseEditor()
     std::unique_ptr<EditorHandle> editor;
 
     {
+        // The editor's last state reads the view values (preset work) on the message thread.
+        const juce::ScopedLock work (presetWorkLock);
         const juce::ScopedLock sl (editorStateLock);
 
         if (editorHandle == nullptr)

@@ -1,5 +1,6 @@
 // The editor's reactions to parameters and its actions on clicks, with the factory skin.
 #include "DrumEditorTestSupport.h"
+#include "frame/RestoresBesidePresetWork.h"
 
 #include "parameters/DrumMachineParameterManager.h"
 #include "sequencer/StepSequencer.h"
@@ -523,6 +524,14 @@ TEST_F (Reactions, BrowsersFollowAShownSkinWithoutAFrame)
 
     for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
         EXPECT_TRUE (e.isBrowserBuilt (i)) << i;
+}
+
+// With the editor open the commands are the editor's: a restore on the host's thread still never
+// meets them, nor the message thread's loads and captures.
+TEST_F (Reactions, RestoresOnAHostThreadBesideTheOpenEditorsCommandsAndLoads)
+{
+    restores_beside_preset_work::run (*processor, 150);
+    EXPECT_EQ (engine().getEditor (false), &editor());
 }
 
 // The instance state never shows which browsers have been built: read on a host thread before

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/MessagePump.h"
+#include "RestoresBesidePresetWork.h"
 
 #include <thread>
 
@@ -71,5 +72,14 @@ TEST (EngineThreads, RenderingWhileStateAndScenesChange)
     EXPECT_TRUE (finite.load());
     EXPECT_EQ (manager.getText (manager.getIndexOf ("CY Solo")), sourceManager.getText (sourceManager.getIndexOf ("CY Solo")));
     EXPECT_EQ (engine.getPatternBank().pattern (2).getLength(), 20);
+}
+
+// A restore on the host's thread and the message thread's preset work never overlap: before,
+// both threads captured into the same current presets at once and the heap broke within
+// seconds. The rounds are bounded; the sanitizer builds see any overlap.
+TEST (EngineThreads, RestoresOnTheHostThreadBesideTheMessageThreadsPresetWork)
+{
+    PluginAudioProcessor processor;
+    restores_beside_preset_work::run (processor, 100);
 }
 } // namespace

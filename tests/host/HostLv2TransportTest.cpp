@@ -769,4 +769,64 @@ TEST (Lv2HostSlots, RestoreSendsEverySlotsValue)
     EXPECT_FLOAT_EQ (out.parameterValues.at ((slotUri + "10").toStdString()), 0.25f);
     EXPECT_EQ (out.parameterValues.size(), 512u);
 }
+
+// The scene's name in a state document.
+juce::String sceneName (const juce::XmlElement& document)
+{
+    auto* state = document.getChildByName ("ParametersState");
+    auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+    return preset != nullptr ? preset->getStringAttribute ("name") : juce::String();
+}
+
+// A host that keeps the LV2 rules (run and restore on one thread, never at once) restores the
+// state after every block, while a controller learnt to "Preset Next" is tapped in those blocks:
+// the plug-in's own message thread steps through the scenes meanwhile. Before, both threads
+// captured into the same current presets at once and the host went down within seconds.
+TEST (Lv2Restore, AfterEveryBlockWhileALearntPresetNextIsTapped)
+{
+    constexpr int blockSize = 128, controller = 20, rounds = 300;
+    Lv2TestHost host (48000.0, blockSize);
+    ASSERT_TRUE (host.isValid()) << host.getError();
+
+    auto document = stateDocument (host.saveState());
+    ASSERT_NE (document, nullptr);
+    auto* controls = document->getChildByName ("MidiControlMap");
+    ASSERT_NE (controls, nullptr);
+    controls->deleteAllChildElements();
+    auto* assign = controls->createNewChildElement ("assign");
+    assign->setAttribute ("CC", controller);
+    assign->setAttribute ("param", "Preset Next");
+    // A scene no list holds: each tap loads the first scene, whatever the order of the lists.
+    auto* parameters = document->getChildByName ("ParametersState");
+    ASSERT_NE (parameters, nullptr);
+    auto* scene = parameters->getChildByName ("Preset");
+    ASSERT_NE (scene, nullptr);
+    const juce::String restoredName ("Restored Between Blocks");
+    scene->setAttribute ("name", restoredName);
+    const auto text = stateText (*document);
+
+    const std::vector<Lv2TestHost::MidiEvent> tap { { 0, { 0xb0, (uint8_t) controller, 127 } },
+                                                    { 8, { 0xb0, (uint8_t) controller, 0 } } };
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        host.run (blockSize, nullptr, tap);
+        ASSERT_TRUE (host.restoreState (text));
+    }
+
+    // The taps reach the scenes: with the restores over, the next one loads a listed scene.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    juce::String name = restoredName;
+
+    while (name == restoredName && juce::Time::getMillisecondCounter() < end)
+    {
+        host.run (blockSize, nullptr, tap);
+        juce::Thread::sleep (20);
+        auto saved = stateDocument (host.saveState());
+        ASSERT_NE (saved, nullptr);
+        name = sceneName (*saved);
+    }
+
+    EXPECT_NE (name, restoredName);
+}
 } // namespace

@@ -2,8 +2,9 @@
 # Builds the plug-in (VST3 and LV2) and the host test with ThreadSanitizer in a build folder of
 # their own (default: build-tsan next to the sources) and runs the lifetime test: each format is
 # created on the host's thread while the plug-in's message thread runs, restored, automated from
-# two threads, played and destroyed, fifty times; then the browser's tests, whose imports and
-# deletes run on a worker thread. Any race report fails the run.
+# two threads, played and destroyed, fifty times; beside it, the engine's restores on a host
+# thread while the message thread loads scenes and acts on commands; then the browser's tests,
+# whose imports and deletes run on a worker thread. Any race report fails the run.
 # BRUMVELT_STEP=build only builds, BRUMVELT_STEP=run only runs what an earlier step built.
 # BRUMVELT_HOST_TOOLS_DIR names a build folder (the Release build) whose packer and skin
 # builder make the factory content and skins here: single-threaded, they give ThreadSanitizer
@@ -34,10 +35,10 @@ fi
 
 export TSAN_OPTIONS="suppressions=$src/tests/host/tsan.supp halt_on_error=0 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 ${TSAN_OPTIONS:-}"
 export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
-# The engine's lifetime test opens no window: it runs beside the other two.
+# The engine's lifetime and restore tests open no window: they run beside the other two.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-$run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*' "$@" >"$log" 2>&1 &
+$run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*:EngineThreads.RestoresOnTheHostThread*' "$@" >"$log" 2>&1 &
 frame_pid=$!
 failed=""
 $run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" || failed="$failed test_host"
