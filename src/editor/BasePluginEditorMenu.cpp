@@ -214,7 +214,16 @@ void BasePluginEditor::showSettingsMenu()
 
     menu.showMenuAsync (options, [safe] (int id)
     {
-        if (safe != nullptr && id != 0)
+        if (safe == nullptr)
+            return;
+
+        // The menu's windows have gone. The window system asks for what they covered to be
+        // painted again, but that request may sit unread in the client library's queue (read
+        // there by a round trip made meanwhile) until the next event comes, and meanwhile the
+        // menu stays on screen: the editor paints itself again without waiting for it.
+        safe->repaint();
+
+        if (id != 0)
             safe->handleSettingsMenuResult (id);
     });
 }
