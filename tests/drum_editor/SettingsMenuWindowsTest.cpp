@@ -195,7 +195,7 @@ TEST_F (SettingsMenuWindows, TheEditorPaintsAgainWhatTheMenuCovered)
 
         const auto covered = e.getLocalArea (nullptr, menuArea).getIntersection (e.getLocalBounds());
         ASSERT_FALSE (covered.isEmpty()) << "the menu lay over the editor: " << menuArea.toString();
-        EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }, 5000))
+        EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
             << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
 
         key (juce::KeyPress::escapeKey);
