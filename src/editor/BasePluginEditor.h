@@ -176,6 +176,8 @@ public:
     // window). (0, 0) when there is no screen to measure. The size and scale items that
     // would make the editor larger than this are shown greyed with the reason.
     juce::Point<int> getRoomOnScreen();
+    // Moves the application's window (not a host's) so that it lies on the screen as far as it can.
+    void keepWindowOnScreen();
     // What a host may put around a plug-in's window that the editor cannot see (its title
     // bar and frame, a bar of its own controls).
     static constexpr int hostFrameWidth = 16, hostFrameHeight = 96;

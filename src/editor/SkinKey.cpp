@@ -96,3 +96,13 @@ juce::String describeTooLarge (const juce::String& label)
 {
     return label + " (larger than the screen)";
 }
+
+juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> usable)
+{
+    if (usable.isEmpty())
+        return window;
+
+    const int x = juce::jmax (usable.getX(), juce::jmin (window.getX(), usable.getRight() - window.getWidth()));
+    const int y = juce::jmax (usable.getY(), juce::jmin (window.getY(), usable.getBottom() - window.getHeight()));
+    return window.withPosition (x, y);
+}

@@ -54,3 +54,7 @@ bool fitsOnScreen (juce::Point<int> editorSizeOnScreen, juce::Point<int> room);
 
 // The text a size or scale item gets when it is not offered because it does not fit.
 juce::String describeTooLarge (const juce::String& label);
+
+// Where a window goes so that as much of it as can lies inside the usable area: moved, never
+// resized, its top-left corner kept inside (so its title bar stays in reach).
+juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> usable);

@@ -129,3 +129,30 @@ TEST (SkinKey, OnlySizesWhoseWindowFitsTheScreenAreOffered)
     EXPECT_TRUE (fitsOnScreen ({ 2744, 1660 }, {}));
     EXPECT_EQ (describeTooLarge ("200%"), "200% (larger than the screen)");
 }
+
+// The application's window grows where it stands (a 150 % window at 513, 514 on a 2400 x 1600
+// screen reached to 2573 and 1766, its gear menu off the screen): it is moved back, never
+// resized, its top-left corner kept on the screen.
+TEST (SkinKey, AWindowThatReachesPastTheScreenIsMovedBack)
+{
+    const juce::Rectangle<int> usable (0, 0, 2400, 1600);
+
+    struct Case
+    {
+        juce::Rectangle<int> window, expected;
+    };
+
+    const Case cases[] = {
+        { { 513, 514, 2060, 1252 }, { 340, 348, 2060, 1252 } },  // moved up and left, whole
+        { { 100, 100, 1374, 572 }, { 100, 100, 1374, 572 } },    // inside already
+        { { 513, 514, 2746, 1660 }, { 0, 0, 2746, 1660 } },      // larger than the screen: its corner
+        { { -50, -20, 800, 600 }, { 0, 0, 800, 600 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (keptOnScreen (c.window, usable), c.expected) << c.window.toString();
+
+    // On a second screen to the right, with a panel at its top.
+    EXPECT_EQ (keptOnScreen ({ 3500, 40, 1374, 572 }, { 2400, 32, 1920, 1048 }), juce::Rectangle<int> (2946, 40, 1374, 572));
+    EXPECT_EQ (keptOnScreen ({ 10, 10, 100, 100 }, {}), juce::Rectangle<int> (10, 10, 100, 100));
+}
