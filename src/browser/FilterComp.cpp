@@ -151,6 +151,8 @@ void FilterComp::showTagMenu (FilterTagComp& chip)
 
     auto menu = createTagMenu (currentTagName);
     menu.setLookAndFeel (&getLookAndFeel());
+    // The name prompts open as their item is chosen, so nothing typed at once is lost.
+    actWhenChosen (menu, 1, [safe] { if (safe != nullptr) safe->tagMenuResult (1); });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chip),
                         [safe] (int result) { if (safe != nullptr) safe->tagMenuResult (result); });
 }
@@ -244,6 +246,8 @@ void FilterComp::showGroupMenu (FilterGroupComp& row)
 
     auto menu = createGroupMenu (currentGroupName);
     menu.setLookAndFeel (&getLookAndFeel());
+    actWhenChosen (menu, 1, [safe] { if (safe != nullptr) safe->groupMenuResult (1); });
+    actWhenChosen (menu, 5, [safe] { if (safe != nullptr) safe->groupMenuResult (5); });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&row.title),
                         [safe] (int result) { if (safe != nullptr) safe->groupMenuResult (result); });
 }

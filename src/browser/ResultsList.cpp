@@ -3,6 +3,7 @@
 #include "browser/InputFilters.h"
 #include "browser/ResultsRefresh.h"
 #include "widgets/DefaultLookAndFeel.h"
+#include "widgets/GuiUtilities.h"
 #include "widgets/ScaledGUI.h"
 
 #include <unordered_set>
@@ -830,6 +831,15 @@ void ResultsList::showContextMenu (Item* row)
     // In the browser's look (its theme), not the process-wide default.
     auto menu = createContextMenu (row);
     menu.setLookAndFeel (&getLookAndFeel());
+
+    // The prompt opens as Rename is chosen, so a name typed straight after the click goes
+    // into it whole.
+    actWhenChosen (menu, 11, [safe]
+    {
+        if (safe != nullptr && safe->contextRow != nullptr)
+            safe->renameItem (safe->contextRow->item);
+    });
+
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (row),
                         [safe] (int result) { if (safe != nullptr) safe->contextMenuResult (result); });
 }

@@ -66,6 +66,8 @@ public:
     virtual juce::Colour getOctaveIconOverColour() { return juce::Colour (0xFFFFA500); }
     virtual float getOctaveButtonSize() { return 20.0f; }
     virtual juce::Point<float> getOctaveButtonOffset() { return {}; }
+    // Design pixels between the keyboard and the octave labels beside it.
+    static constexpr float octaveLabelGap = 4.0f;
     virtual juce::Point<float> getLowOctaveLabelOffset() { return {}; }
     virtual juce::Point<float> getHighOctaveLabelOffset() { return {}; }
     virtual float getPatternEditorLayoutUnit() { return 15.0f; }

@@ -592,13 +592,15 @@ void DrumMachineEditor::placeOctaveControls (float scale)
     parent->addAndMakeVisible (drumMap.highOctave);
 
     // The buttons sit beside the keyboard's middle; the octave labels above them, so both stay
-    // readable, the left one ending where the keyboard starts.
+    // readable, each a few pixels clear of the keyboard: a label that ends on the keyboard's
+    // edge has its last glyph cut by the keys (which lie above it) once the pixels round.
     const float side = getOctaveButtonSize() * scale;
     const auto offset = getOctaveButtonOffset();
     const float y = (float) notes->getHeight() * 0.5f - side * 0.5f + offset.y;
+    const float gap = octaveLabelGap * scale, labelWidth = side + 44.0f * scale;
     juce::Rectangle<float> down (-side - offset.x, y, side, side), up ((float) notes->getWidth() + offset.x, y, side, side);
-    drumMap.lowOctave.setBounds (convert ({ -side - offset.x - 44.0f * scale, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
-    drumMap.highOctave.setBounds (convert ({ (float) notes->getWidth() + offset.x, y - h * scale - 2.0f * scale, side + 44.0f * scale, h * scale }));
+    drumMap.lowOctave.setBounds (convert ({ -offset.x - gap - labelWidth, y - h * scale - 2.0f * scale, labelWidth, h * scale }));
+    drumMap.highOctave.setBounds (convert ({ (float) notes->getWidth() + offset.x + gap, y - h * scale - 2.0f * scale, labelWidth, h * scale }));
     drumMap.lowOctave.setJustificationType (juce::Justification::centredRight);
     drumMap.highOctave.setJustificationType (juce::Justification::centredLeft);
     parent->addAndMakeVisible (drumMap.octaveDown);

@@ -216,6 +216,34 @@ void BasePluginEditor::resized()
 
     if (windowSizeChanged)
         windowSizeChanged();
+
+    // The application's own window grows where it stands; once it has taken the new size it
+    // is moved back onto the screen where it would reach past it (a plug-in's window is its
+    // host's to place).
+    if (engine->getWrapperType() == (int) juce::AudioProcessor::wrapperType_Standalone)
+    {
+        juce::Component::SafePointer<BasePluginEditor> safe (this);
+        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->keepWindowOnScreen(); });
+    }
+}
+
+void BasePluginEditor::keepWindowOnScreen()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == nullptr || top == this || ! top->isOnDesktop())
+        return;
+
+    const auto bounds = top->getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
+
+    if (display == nullptr)
+        return;
+
+    const auto kept = keptOnScreen (bounds, display->userArea);
+
+    if (kept != bounds)
+        top->setTopLeftPosition (kept.getPosition());
 }
 
 //==============================================================================

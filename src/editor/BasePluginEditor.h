@@ -170,6 +170,18 @@ public:
     static constexpr int maxThemes = 10;
     static constexpr int maxSizes = 40;
 
+    // The room the screen the editor is on leaves the editor itself: that screen's usable
+    // area less the frame around the editor (the application's window and the window
+    // system's decoration of it, or the room kept for a host's own parts around a plug-in's
+    // window). (0, 0) when there is no screen to measure. The size and scale items that
+    // would make the editor larger than this are shown greyed with the reason.
+    juce::Point<int> getRoomOnScreen();
+    // Moves the application's window (not a host's) so that it lies on the screen as far as it can.
+    void keepWindowOnScreen();
+    // What a host may put around a plug-in's window that the editor cannot see (its title
+    // bar and frame, a bar of its own controls).
+    static constexpr int hostFrameWidth = 16, hostFrameHeight = 96;
+
     //==============================================================================
     // Editor state
     virtual juce::String getStateTagName() const { return "Editor"; }

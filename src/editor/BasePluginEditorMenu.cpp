@@ -44,7 +44,52 @@ juce::String BasePluginEditor::getHostAutomationMapExtension() const
 
 void BasePluginEditor::addScaleMenuItem (juce::PopupMenu& menu, int& nextId, float factor)
 {
-    menu.addItem (nextId++, juce::String (juce::roundToInt (factor * 100.0f)) + "%", true, factor == systemScale);
+    const auto label = juce::String (juce::roundToInt (factor * 100.0f)) + "%";
+    const bool current = factor == systemScale;
+    const auto size = estimateEditorSizeOnScreen (juce::String (getWidth()), { getWidth(), getHeight() }, factor);
+    const bool fits = current || fitsOnScreen (size, getRoomOnScreen());
+    menu.addItem (nextId++, fits ? label : describeTooLarge (label), fits, current);
+}
+
+juce::Point<int> BasePluginEditor::getRoomOnScreen()
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto bounds = getScreenBounds();
+    const auto* display = juce::Component::isShowing() ? displays.getDisplayForRect (bounds) : displays.getPrimaryDisplay();
+
+    if (display == nullptr || display->userArea.isEmpty())
+        return {};
+
+    int frameWidth = 0, frameHeight = 0;
+
+    if (juce::Component::isShowing())
+    {
+        // The application's window around the editor: its title bar and border.
+        if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        {
+            const auto outer = top->getScreenBounds();
+            frameWidth += juce::jmax (0, outer.getWidth() - bounds.getWidth());
+            frameHeight += juce::jmax (0, outer.getHeight() - bounds.getHeight());
+        }
+
+        // The window manager's decoration of that window.
+        if (auto* peer = getPeer())
+            if (const auto frame = peer->getFrameSizeIfPresent())
+            {
+                frameWidth += frame->getLeftAndRight();
+                frameHeight += frame->getTopAndBottom();
+            }
+    }
+
+    const int wrapper = engine->getWrapperType();
+
+    if (wrapper != (int) juce::AudioProcessor::wrapperType_Standalone && wrapper != (int) juce::AudioProcessor::wrapperType_Undefined)
+    {
+        frameWidth += hostFrameWidth;
+        frameHeight += hostFrameHeight;
+    }
+
+    return { juce::jmax (1, display->userArea.getWidth() - frameWidth), juce::jmax (1, display->userArea.getHeight() - frameHeight) };
 }
 
 void BasePluginEditor::addQualityMenuItems (juce::PopupMenu& qualityMenu, EnumParameter* parameter, const juce::String& title,
@@ -127,9 +172,18 @@ juce::PopupMenu BasePluginEditor::createSettingsMenu()
         sizeNames.removeRange (maxSizes, sizeNames.size());
 
         juce::PopupMenu sizes;
+        const auto room = getRoomOnScreen();
 
         for (int i = 0; i < sizeNames.size(); ++i)
-            sizes.addItem (firstSizeId + i, getSizeLabel (sizeNames[i], getDesignWidth()), true, sizeNames[i] == current.name);
+        {
+            // A size whose window would not fit the screen is not offered; the item says why.
+            // The size in use stays as it is.
+            const auto label = getSizeLabel (sizeNames[i], getDesignWidth());
+            const bool isCurrent = sizeNames[i] == current.name;
+            const auto size = estimateEditorSizeOnScreen (sizeNames[i], { getWidth(), getHeight() }, systemScale);
+            const bool fits = isCurrent || fitsOnScreen (size, room);
+            sizes.addItem (firstSizeId + i, fits ? label : describeTooLarge (label), fits, isCurrent);
+        }
 
         gui.addSubMenu ("Size", sizes);
 
@@ -214,7 +268,16 @@ void BasePluginEditor::showSettingsMenu()
 
     menu.showMenuAsync (options, [safe] (int id)
     {
-        if (safe != nullptr && id != 0)
+        if (safe == nullptr)
+            return;
+
+        // The menu's windows have gone. The window system asks for what they covered to be
+        // painted again, but that request may sit unread in the client library's queue (read
+        // there by a round trip made meanwhile) until the next event comes, and meanwhile the
+        // menu stays on screen: the editor paints itself again without waiting for it.
+        safe->repaint();
+
+        if (id != 0)
             safe->handleSettingsMenuResult (id);
     });
 }

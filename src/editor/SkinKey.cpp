@@ -3,6 +3,7 @@
 #include "parameters/SharedIdentifiers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 SkinKey makeSkinKey (const juce::String& theme, const juce::String& name)
@@ -70,4 +71,38 @@ juce::String getSizeLabel (const juce::String& name, int designWidth)
         return name;
 
     return juce::String (juce::roundToInt ((double) value / (double) designWidth * 100.0)) + "%";
+}
+
+juce::Point<int> estimateEditorSizeOnScreen (const juce::String& name, juce::Point<int> currentEditorSize, float systemScale)
+{
+    const int width = getPlainIntegerValue (name);
+
+    if (width <= 0 || currentEditorSize.x <= 0 || currentEditorSize.y <= 0 || ! (systemScale > 0.0f))
+        return {};
+
+    const double height = (double) currentEditorSize.y * (double) width / (double) currentEditorSize.x;
+    return { (int) std::ceil ((double) width / systemScale), (int) std::ceil (height / systemScale) };
+}
+
+bool fitsOnScreen (juce::Point<int> editorSizeOnScreen, juce::Point<int> room)
+{
+    if (editorSizeOnScreen.x <= 0 || editorSizeOnScreen.y <= 0 || room.x <= 0 || room.y <= 0)
+        return true;
+
+    return editorSizeOnScreen.x <= room.x && editorSizeOnScreen.y <= room.y;
+}
+
+juce::String describeTooLarge (const juce::String& label)
+{
+    return label + " (larger than the screen)";
+}
+
+juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> usable)
+{
+    if (usable.isEmpty())
+        return window;
+
+    const int x = juce::jmax (usable.getX(), juce::jmin (window.getX(), usable.getRight() - window.getWidth()));
+    const int y = juce::jmax (usable.getY(), juce::jmin (window.getY(), usable.getBottom() - window.getHeight()));
+    return window.withPosition (x, y);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 // A skin by its theme (the folder it lies in below "Skins"; "." for the folder itself) and its
 // name (the file name without extension, normally the GUI width in pixels).
@@ -40,3 +41,20 @@ void sortSizeNames (juce::StringArray& names);
 
 // The size menu's label: a plain integer as a percentage of the design width, else the name.
 juce::String getSizeLabel (const juce::String& name, int designWidth);
+
+// How large the editor would be on screen with the skin of this name, estimated from the
+// editor's size now: the sizes of a theme are one design drawn at several scales, so a plain
+// integer name (the skin's width) scales the current size in proportion; the system scale
+// shrinks it. (0, 0) when the name says nothing of the size or the current size is unknown.
+juce::Point<int> estimateEditorSizeOnScreen (const juce::String& name, juce::Point<int> currentEditorSize, float systemScale);
+
+// Whether an editor of this size on screen fits the room a screen leaves it (the screen's
+// usable area less the frame around the editor). An unknown size or room fits.
+bool fitsOnScreen (juce::Point<int> editorSizeOnScreen, juce::Point<int> room);
+
+// The text a size or scale item gets when it is not offered because it does not fit.
+juce::String describeTooLarge (const juce::String& label);
+
+// Where a window goes so that as much of it as can lies inside the usable area: moved, never
+// resized, its top-left corner kept inside (so its title bar stays in reach).
+juce::Rectangle<int> keptOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> usable);

@@ -79,3 +79,42 @@ void getLabelTextHeight (juce::Label& label, int width)
                                 : 0;
     label.setBounds (label.getX(), label.getY(), width, textHeight + border.getTopAndBottom());
 }
+
+namespace
+{
+// Called by the menu as it is dismissed with the item, before it hands any result over.
+class ActWhenChosen final : public juce::PopupMenu::CustomCallback
+{
+public:
+    explicit ActWhenChosen (std::function<void()> a) : action (std::move (a)) {}
+
+    bool menuItemTriggered() override
+    {
+        if (action)
+            action();
+
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
+} // namespace
+
+bool actWhenChosen (juce::PopupMenu& menu, int itemId, std::function<void()> action)
+{
+    bool found = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.itemID == itemId && item.subMenu == nullptr)
+        {
+            item.customCallback = new ActWhenChosen (action);
+            found = true;
+        }
+    }
+
+    return found;
+}

@@ -16,3 +16,9 @@ int setCaptionTextMeasured (juce::Label& label, const juce::String& text, const 
 // Sizes the label to the width (0: its current width) and to the height its word-wrapped
 // text needs, borders included.
 void getLabelTextHeight (juce::Label& label, int width);
+
+// Makes the items of this id (at any depth) act the moment the user chooses them, inside the
+// event that chose them, instead of when the menu hands its result over on a later turn: a
+// window the action opens is there, with the keys, before any key typed straight after the
+// click is read. The menu's result for such an item is 0. Returns whether an item was found.
+bool actWhenChosen (juce::PopupMenu& menu, int itemId, std::function<void()> action);

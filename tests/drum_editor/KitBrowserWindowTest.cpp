@@ -331,6 +331,43 @@ TEST_F (KitBrowserWindow, RenameKeepsTheFirstLetterTypedAtOnce)
     EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
 }
 
+// Keys typed straight after the click on "Rename" may be read in the same delivery as the
+// click, before the menu hands its choice over on a later turn: the prompt opens as the item
+// is chosen, so they land in its field, the first letter too.
+TEST_F (KitBrowserWindow, RenameTakesTheKeysReadWithTheClickThatChoseIt)
+{
+    auto& b = browser();
+    clickKitName();
+    clickItem ("Beta Kit");
+    auto item = user->findItemExactly ("Beta Kit");
+    auto* row = b.resultsList.findRow (item.get());
+    ASSERT_NE (row, nullptr);
+    screen->touch (inWindow (*row, { 30.0f, (float) row->getHeight() * 0.5f }), {}, {}, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (controls_test::waitForMenu()) << "the context menu opens";
+
+    // "Select All", then "Rename", chosen as a click chooses it, and "Abc" in the same delivery.
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    key (juce::KeyPress (juce::KeyPress::downKey));
+    screen->peer().handleFocusLoss();
+    screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    screen->peer().handleKeyPress (juce::KeyPress ('A', juce::ModifierKeys::shiftModifier, 'A'));
+    screen->peer().handleKeyPress (juce::KeyPress ('b', {}, 'b'));
+    screen->peer().handleKeyPress (juce::KeyPress ('c', {}, 'c'));
+
+    ASSERT_TRUE (testing_support::waitUntil ([&] { return b.resultsList.renameWindow != nullptr; }));
+    auto* prompt = b.resultsList.renameWindow.get();
+    ASSERT_TRUE (prompt->isShowing());
+    EXPECT_EQ (prompt->getText(), "Abc");
+
+    screen->peer().handleFocusGain();
+    type (" Def");
+    EXPECT_EQ (prompt->getText(), "Abc Def");
+    key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (b.resultsList.renameWindow, nullptr);
+    EXPECT_TRUE (b.userFolder.getChildFile ("Abc Def.bv2dmk").existsAsFile());
+    EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+}
+
 // Escape closes or cancels every window that has a close or Cancel action, whatever part of
 // it has the keys; the editor's own browsers keep Escape for the editor (modal keys off).
 TEST_F (KitBrowserWindow, EscapeClosesEveryWindowWithACloseOrCancel)

@@ -135,6 +135,40 @@ TEST_P (ScaledParts, SwapAndOctaveButtonsKeepTheirDesignSize)
     EXPECT_NEAR (onScreen (e.drumMap.octaveUp).getX(), notes.getRight(), 1.0f);
 }
 
+// The octave labels beside the keyboard ("C2" and "C5" at first) show whole at every size:
+// clear of the keys, which lie above them (at 75 % they cut the labels' last glyphs, at 100 %
+// the labels touched them), inside the view that holds them, wide enough for their text.
+TEST_P (ScaledParts, OctaveLabelsStayClearOfTheKeyboard)
+{
+    auto& e = editor();
+    set (278, 2); // Triggers, with the drum map
+    const auto notes = onScreen (*e.skinControls.notes);
+
+    for (auto* label : { &e.drumMap.lowOctave, &e.drumMap.highOctave })
+    {
+        SCOPED_TRACE (label->getText());
+        ASSERT_TRUE (label->isVisible());
+        const auto area = onScreen (*label);
+        EXPECT_FALSE (area.intersects (notes)) << area.toString() << " / " << notes.toString();
+
+        // At least two screen pixels between the text's side of the label and the keys.
+        if (label == &e.drumMap.lowOctave)
+            EXPECT_GE (notes.getX() - area.getRight(), 2) << area.toString();
+        else
+            EXPECT_GE (area.getX() - notes.getRight(), 2) << area.toString();
+
+        auto* parent = label->getParentComponent();
+        ASSERT_NE (parent, nullptr);
+        EXPECT_TRUE (parent->getLocalBounds().contains (label->getBounds())) << label->getBounds().toString();
+
+        const auto border = label->getBorderSize();
+        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) (label->getWidth() - border.getLeftAndRight()));
+        EXPECT_LE (label->getFont().getHeight(), (float) (label->getHeight() - border.getTopAndBottom()));
+    }
+
+    writePreview ("triggers");
+}
+
 // Every bar has its number, the first page's "1" too, and the digits read at every size (at
 // 75 % they were once about 6 pixels tall).
 TEST_P (ScaledParts, BarNumbersReadAtEverySize)

@@ -78,3 +78,81 @@ TEST (SkinKey, SizeLabelsAndOrder)
     sortSizeNames (names);
     EXPECT_EQ (names, juce::StringArray ({ "01200", "1200", "1800", "900", "Compact", "Large", "compact" }));
 }
+
+// Which of the factory sizes a screen can take, from the editor at 100 % (1372 x 830 with the
+// sequencer shown) in the application's window (a border of 1 and a title bar of 26). A 200 %
+// window on a 2400 x 1600 screen was 2746 x 1660: its gear menu and kit bar out of reach.
+TEST (SkinKey, OnlySizesWhoseWindowFitsTheScreenAreOffered)
+{
+    const juce::StringArray names { "1029", "1372", "2058", "2744" };
+    const juce::Point<int> current (1372, 830), frame (2, 28);
+
+    struct Case
+    {
+        juce::Point<int> usable;
+        float systemScale;
+        const char* offered; // one letter per size, in the order above: y offered, n not
+    };
+
+    const Case cases[] = {
+        { { 2400, 1600 }, 1.0f, "yyyn" },  // 200 % is 2744 wide
+        { { 2400, 1272 }, 1.0f, "yynn" },  // 150 % needs 1245 rows and the frame's 28
+        { { 2400, 1273 }, 1.0f, "yyyn" },
+        { { 1920, 1080 }, 1.0f, "yynn" },  // 150 % is 2058 wide
+        { { 1366, 740 }, 1.0f, "ynnn" },   // 100 % is 1372 wide
+        { { 3840, 2160 }, 1.0f, "yyyy" },
+        { { 2400, 1600 }, 2.0f, "yyyy" },  // the system scale halves every size
+        { { 1366, 740 }, 1.5f, "yynn" },
+        { { 1000, 600 }, 1.0f, "nnnn" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto room = c.usable - frame;
+        juce::String offered;
+
+        for (const auto& name : names)
+            offered << (fitsOnScreen (estimateEditorSizeOnScreen (name, current, c.systemScale), room) ? "y" : "n");
+
+        EXPECT_EQ (offered, c.offered) << c.usable.toString() << " at system scale " << c.systemScale;
+    }
+
+    // The estimate scales the editor's size now in proportion to the name.
+    EXPECT_EQ (estimateEditorSizeOnScreen ("2744", current, 1.0f), juce::Point<int> (2744, 1660));
+    EXPECT_EQ (estimateEditorSizeOnScreen ("1029", current, 1.0f), juce::Point<int> (1029, 623));
+    EXPECT_EQ (estimateEditorSizeOnScreen ("2744", current, 1.25f), juce::Point<int> (2196, 1328));
+
+    // A name that is not a width, an unknown editor size or an unknown screen: offered.
+    EXPECT_EQ (estimateEditorSizeOnScreen ("Large", current, 1.0f), juce::Point<int>());
+    EXPECT_EQ (estimateEditorSizeOnScreen ("2744", {}, 1.0f), juce::Point<int>());
+    EXPECT_TRUE (fitsOnScreen ({}, { 800, 600 }));
+    EXPECT_TRUE (fitsOnScreen ({ 2744, 1660 }, {}));
+    EXPECT_EQ (describeTooLarge ("200%"), "200% (larger than the screen)");
+}
+
+// The application's window grows where it stands (a 150 % window at 513, 514 on a 2400 x 1600
+// screen reached to 2573 and 1766, its gear menu off the screen): it is moved back, never
+// resized, its top-left corner kept on the screen.
+TEST (SkinKey, AWindowThatReachesPastTheScreenIsMovedBack)
+{
+    const juce::Rectangle<int> usable (0, 0, 2400, 1600);
+
+    struct Case
+    {
+        juce::Rectangle<int> window, expected;
+    };
+
+    const Case cases[] = {
+        { { 513, 514, 2060, 1252 }, { 340, 348, 2060, 1252 } },  // moved up and left, whole
+        { { 100, 100, 1374, 572 }, { 100, 100, 1374, 572 } },    // inside already
+        { { 513, 514, 2746, 1660 }, { 0, 0, 2746, 1660 } },      // larger than the screen: its corner
+        { { -50, -20, 800, 600 }, { 0, 0, 800, 600 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (keptOnScreen (c.window, usable), c.expected) << c.window.toString();
+
+    // On a second screen to the right, with a panel at its top.
+    EXPECT_EQ (keptOnScreen ({ 3500, 40, 1374, 572 }, { 2400, 32, 1920, 1048 }), juce::Rectangle<int> (2946, 40, 1374, 572));
+    EXPECT_EQ (keptOnScreen ({ 10, 10, 100, 100 }, {}), juce::Rectangle<int> (10, 10, 100, 100));
+}
