@@ -242,7 +242,8 @@ protected:
     std::unique_ptr<SequencerLink> sequencer;
     PatternImportMaps patternImportMaps;
     DrumMachineReactions reactions { *parameterManager, stepSequencer };
-    PatternEditing patternEditing { *parameterManager, stepSequencer.getBank(), juce::Random::getSystemRandom().nextInt64() };
+    PatternEditing patternEditing { *parameterManager, stepSequencer.getBank(), juce::Random::getSystemRandom().nextInt64(),
+                                    getPresetWorkLock() };
 
     PatternBank patternsBackup { "PatternsBackup" };
     ScenePreset currentScene;

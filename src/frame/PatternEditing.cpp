@@ -29,8 +29,8 @@ bool isActedOn (int index) noexcept
 }
 } // namespace
 
-PatternEditing::PatternEditing (ParameterManager& m, PatternBank& b, juce::int64 seed)
-    : manager (m), bank (b), randomizer (seed)
+PatternEditing::PatternEditing (ParameterManager& m, PatternBank& b, juce::int64 seed, juce::CriticalSection& lock)
+    : manager (m), bank (b), randomizer (seed), workLock (lock)
 {
     randomizer.onChanged = [this]
     {

@@ -68,8 +68,10 @@ public:
         virtual void rowSelectionChanged() {}
     };
 
-    // seed: the randomizer's seed for drawing its sequence seeds.
-    PatternEditing (ParameterManager& manager, PatternBank& bank, juce::int64 seed);
+    // seed: the randomizer's seed for drawing its sequence seeds. workLock: the instance's lock
+    // of preset work, which every delivery holds, so a restore on the host's thread never
+    // meets an edit of the bank.
+    PatternEditing (ParameterManager& manager, PatternBank& bank, juce::int64 seed, juce::CriticalSection& workLock);
     ~PatternEditing();
 
     // Any thread, from the instance's parameter listener: notes a change for the next delivery.
@@ -120,7 +122,12 @@ private:
 
     // Per parameter index: 1 changed, 2 pressed (a command that turned on).
     std::array<std::atomic<int>, (size_t) lastIndex + 1> pending {};
-    GuardedAsyncUpdater updater { [this] { deliver(); } };
+    juce::CriticalSection& workLock;
+    GuardedAsyncUpdater updater { [this]
+                                  {
+                                      const juce::ScopedLock work (workLock);
+                                      deliver();
+                                  } };
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditing)
 };

@@ -82,4 +82,50 @@ TEST (EngineThreads, RestoresOnTheHostThreadBesideTheMessageThreadsPresetWork)
     PluginAudioProcessor processor;
     restores_beside_preset_work::run (processor, 100);
 }
+
+// Automation of the edited pattern's settings and commands is acted on in the message thread's
+// delivery, which edits the bank; a restore on the host's thread replaces that bank. The two
+// never meet: the sanitizer builds see any overlap.
+TEST (EngineThreads, RestoresOnTheHostThreadBesideTheDeliveryOfPatternEdits)
+{
+    constexpr int intSeq = 273, shuffle = 318, shiftPatternLeft = 332, clearTrack = 329, rounds = 200;
+    PluginAudioProcessor processor;
+    auto& engine = processor.getEngine();
+    auto& manager = engine.getParameterManager();
+    manager.setBoolValue (intSeq, true);
+    engine.getPatternBank().pattern (0).setLength (20);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.prepareToPlay (48000.0, 128);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 128);
+        juce::MidiBuffer midi;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            manager.getParameter (shuffle)->setNormalisedValue ((float) (round % 10) / 10.0f, true);
+            manager.getParameter (round % 2 == 0 ? shiftPatternLeft : clearTrack)->setBoolValue (true, true);
+            processor.processBlock (buffer, midi);
+            manager.getParameter (round % 2 == 0 ? shiftPatternLeft : clearTrack)->setBoolValue (false, true);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        }
+
+        done = true;
+    });
+
+    while (! done.load())
+        testing_support::drainMessages();
+
+    host.join();
+    testing_support::pumpMessages (100);
+
+    // The last restore stands once the deliveries it raced are done with.
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    testing_support::pumpMessages (100);
+    EXPECT_EQ (engine.getPatternBank().pattern (0).getLength(), 20);
+    processor.releaseResources();
+}
 } // namespace
