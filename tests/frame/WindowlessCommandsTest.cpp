@@ -4,6 +4,8 @@
 #include "RestoredViewState.h"
 #include "support/HostNotices.h"
 
+#include <thread>
+
 using namespace restored_view;
 
 namespace
@@ -166,6 +168,105 @@ TEST_F (WindowlessCommands, SceneArrowsStepThroughTheScenes)
         press (p, s.index);
         EXPECT_TRUE (pumpUntil ([&] { return engine.getPresetName (0) == s.scene; })) << s.scene << ": " << engine.getPresetName (0);
     }
+}
+
+// Every press acts exactly once, however short and whoever sent it: a learnt controller on the
+// audio thread, the GUI's button or another thread of the host, pressed and released before the
+// message thread ran, once or twice in one offline render whose blocks follow each other faster
+// than the message thread runs.
+TEST_F (WindowlessCommands, EachPressActsOnceHoweverShortAndWhoeverSentIt)
+{
+    learn (presetNext, 20);
+    auto* next = manager.getParameter (presetNext);
+
+    enum class From { controller, otherThread, gui };
+    struct Case { const char* what; From from; std::vector<int> pressedInBlocks; const char* scene; };
+    const Case cases[] = {
+        { "a controller's press and release in one block", From::controller, { 0 }, "Deep House Night" },
+        { "another thread's press and release during one block", From::otherThread, { 0 }, "Deep House Night" },
+        { "the button's press and release before the message thread runs", From::gui, { 0 }, "Deep House Night" },
+        { "two controller presses 200 ms apart in an offline render", From::controller, { 0, 19 }, "Hip Hop Swing" },
+        { "two presses of another thread 200 ms apart in an offline render", From::otherThread, { 0, 19 }, "Hip Hop Swing" },
+        { "two button presses before the message thread runs", From::gui, { 0, 0 }, "Hip Hop Swing" },
+    };
+
+    p.setNonRealtime (true);
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), blockSize);
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (loadScene ("- Init -"));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCommands().hasPending(); }));
+
+        // The whole render runs before the message thread does.
+        for (int block = 0; block < 24; ++block)
+        {
+            juce::MidiBuffer midi;
+
+            for (int pressed : c.pressedInBlocks)
+            {
+                if (pressed != block)
+                    continue;
+
+                if (c.from == From::controller)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 3);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 4);
+                }
+                else if (c.from == From::otherThread)
+                {
+                    std::thread host ([&] { press (p, presetNext); });
+                    host.join();
+                }
+                else
+                {
+                    press (p, presetNext);
+                }
+            }
+
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! engine.getCommands().hasPending() && engine.getPresetName (0) == c.scene; }))
+            << c.what << ": " << engine.getPresetName (0);
+        EXPECT_EQ (engine.getPresetName (0), c.scene) << c.what;
+        EXPECT_FALSE (next->getBoolValue()) << c.what;
+    }
+
+    p.setNonRealtime (false);
+}
+
+// While a browser rewrites every item of a source, the commands do nothing: a press noted before
+// the rewrite began but not yet delivered, and one made during it, are dropped, not held for its
+// end (each would have loaded another scene into the items being rewritten). Afterwards a press
+// acts again. The rewrite starts on a thread of its own.
+TEST_F (WindowlessCommands, CommandsDoNothingWhileABrowserRewritesItems)
+{
+    learn (presetNext, 20);
+    ASSERT_TRUE (loadScene ("- Init -"));
+    auto onOtherThread = [] (std::function<void()> f) { std::thread t (std::move (f)); t.join(); };
+    auto delivered = [&] { return pumpUntil ([&] { return ! engine.getCommands().hasPending(); }); };
+
+    tap (20);                       // noted, not delivered yet
+    onOtherThread ([&] { engine.beginBulkLoad(); });
+    EXPECT_EQ (engine.bulkLoading.load(), 1);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -");
+
+    tap (20);                       // during the rewrite: the controller, then the button
+    press (p, presetNext);
+    press (p, presetInit);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -");
+
+    onOtherThread ([&] { engine.endBulkLoad(); });
+    EXPECT_EQ (engine.bulkLoading.load(), 0);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -") << "dropped, not held";
+
+    tap (20);
+    EXPECT_TRUE (pumpUntil ([&] { return engine.getPresetName (0) == "Deep House Night"; })) << engine.getPresetName (0);
 }
 
 TEST_F (WindowlessCommands, PatternArrowsStepFromTheSelectedSlotsPattern)
