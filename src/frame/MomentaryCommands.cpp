@@ -93,6 +93,16 @@ void MomentaryCommands::suspend()
     suspended.store (1);
 
     // A delivery that was acting when the flag went up ends before this returns; a later one
-    // sees the flag and drops what it finds.
-    const juce::ScopedLock sl (deliveryLock);
+    // sees the flag and drops what it finds. The wait is bounded: a caller that holds what the
+    // acting command waits for goes on after a while rather than stopping both threads.
+    for (int waited = 0; waited < maxSuspendWaitMs; ++waited)
+    {
+        if (deliveryLock.tryEnter())
+        {
+            deliveryLock.exit();
+            return;
+        }
+
+        juce::Thread::sleep (1);
+    }
 }

@@ -49,8 +49,8 @@ public:
     void stop() { updater.stop(); }
 
     // Any thread but the audio thread: rises are dropped from now on until resume(). Returns
-    // once a command that is acting on the message thread has ended, so nothing a command does
-    // overlaps what the caller does next.
+    // once a command that is acting on the message thread has ended (waiting 10 s at most), so
+    // nothing a command does overlaps what the caller does next.
     void suspend();
     void resume() noexcept { suspended.store (0); }
     bool isSuspended() const noexcept { return suspended.load() != 0; }
@@ -72,6 +72,7 @@ private:
     std::atomic<int> suspended { 0 };
     // Held while the message thread delivers: suspend() waits for a delivery that is acting.
     juce::CriticalSection deliveryLock;
+    static constexpr int maxSuspendWaitMs = 10000;
 
     GuardedAsyncUpdater updater { [this] { deliver(); } };
 

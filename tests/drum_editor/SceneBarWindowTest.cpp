@@ -345,6 +345,16 @@ TEST_F (KitCancelAfterSceneChange, APlainCancelChangesNothingAndLeavesTheSceneUn
 TEST_F (SceneBarWindow, ACommandWhileTheBrowserRewritesItsItemsIsDropped)
 {
     constexpr int presetInit = 100006;
+
+    // Each scene's own tune, none of them the init scene's.
+    struct Saved { const char* name; const char* tune; };
+    const Saved saved[] = { { "Scene Alpha", "21" }, { "Scene Beta", "81" }, { "Scene Gamma", "61" } };
+    for (const auto& scene : saved)
+    {
+        setText ("BD Tune", scene.tune);
+        ASSERT_TRUE (scenes->saveCurrentAs (scene.name));
+    }
+
     ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Scene Beta")));
     setText ("BD Tune", "33");
 
@@ -382,7 +392,7 @@ TEST_F (SceneBarWindow, ACommandWhileTheBrowserRewritesItsItemsIsDropped)
     EXPECT_FALSE (engine().getCommands().isSuspended());
     EXPECT_EQ (getText ("BD Tune"), "33") << "the state from before the rewrite";
 
-    for (const auto& scene : sceneTable)
+    for (const auto& scene : saved)
     {
         ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly (scene.name)));
         EXPECT_EQ (getText ("BD Tune"), scene.tune) << scene.name;

@@ -2,6 +2,8 @@
 // editor (a controller learnt to them, automation), the host's state notices with no window,
 // and the scene's change check after a restore.
 #include "RestoredViewState.h"
+#include "frame/MomentaryCommands.h"
+#include "parameters/ParameterKinds.h"
 #include "support/HostNotices.h"
 
 #include <thread>
@@ -321,6 +323,100 @@ TEST_F (WindowlessCommands, PatternCopyAndPasteGoThroughTheClipboard)
     press (p, patternPaste);
     testing_support::pumpMessages (50);
     EXPECT_EQ (bank.pattern (10).toXmlText (true), before);
+}
+
+// The commands' own queue: rises of several commands act in the order they came, each once;
+// a message thread far behind drops what does not fit rather than growing; after many rounds
+// (the tickets wrapping the queue) a rise still acts once.
+TEST (MomentaryCommandQueue, RisesActOnceInTheirOrderAndWhatDoesNotFitIsDropped)
+{
+    std::vector<int> acted;
+    MomentaryCommands commands ([&] (int index) { acted.push_back (index); });
+    commands.add (11);
+    commands.add (12);
+    BoolParameter first (11, "First"), second (12, "Second"), other (13, "Other");
+
+    auto rise = [&] (BoolParameter& p)
+    {
+        p.setBoolValue (true, false);
+        const bool known = commands.noteChange (p);
+        p.setBoolValue (false, false);
+        commands.noteChange (p);
+        return known;
+    };
+
+    EXPECT_TRUE (rise (first));
+    EXPECT_TRUE (rise (second));
+    EXPECT_TRUE (rise (first));
+    EXPECT_FALSE (rise (other));
+    commands.deliver();
+    EXPECT_EQ (acted, (std::vector<int> { 11, 12, 11 }));
+    EXPECT_FALSE (commands.hasPending());
+
+    acted.clear();
+    for (int i = 0; i < MomentaryCommands::maxPending + 10; ++i)
+        rise (second);
+    commands.deliver();
+    EXPECT_EQ ((int) acted.size(), MomentaryCommands::maxPending);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        acted.clear();
+        for (int i = 0; i < 50; ++i)
+            rise (i % 2 == 0 ? first : second);
+        commands.deliver();
+        ASSERT_EQ ((int) acted.size(), 50) << round;
+        EXPECT_EQ (acted.front(), 11) << round;
+        EXPECT_EQ (acted.back(), 12) << round;
+    }
+
+    commands.deliver();
+    EXPECT_EQ ((int) acted.size(), 50) << "nothing acts twice";
+}
+
+// Suspending the commands (a browser's rewrite starting on its own thread) waits for a command
+// that is acting on the message thread at that moment, so the two never overlap.
+TEST (MomentaryCommandQueue, SuspendWaitsForACommandThatIsActing)
+{
+    juce::WaitableEvent inAct { true }, finish { true };
+    std::atomic<bool> acting { false }, suspendedWhileActing { false };
+    MomentaryCommands commands ([&] (int)
+    {
+        acting = true;
+        inAct.signal();
+        finish.wait (10000);
+        acting = false;
+    });
+    commands.add (11);
+    BoolParameter command (11, "Command");
+    command.setBoolValue (true, false);
+    commands.noteChange (command);
+
+    std::thread rewrite ([&]
+    {
+        inAct.wait (10000);
+        commands.suspend();
+        suspendedWhileActing = acting.load();
+    });
+    std::thread finisher ([&]
+    {
+        inAct.wait (10000);
+        juce::Thread::sleep (200);   // time for a suspend that does not wait to return
+        finish.signal();
+    });
+
+    commands.deliver();
+    rewrite.join();
+    finisher.join();
+    EXPECT_FALSE (suspendedWhileActing.load());
+    EXPECT_TRUE (commands.isSuspended());
+
+    // Suspended: a rise is dropped, also after resuming.
+    command.setBoolValue (false, false);
+    command.setBoolValue (true, false);
+    commands.noteChange (command);
+    commands.resume();
+    EXPECT_FALSE (commands.hasPending());
 }
 
 TEST (RestoredScene, AnEditedSavedSceneShowsModifiedAndReloadGoesBackToTheSavedScene)
