@@ -153,6 +153,11 @@ DrumMachineEditor::~DrumMachineEditor()
         }
     }
 
+    // A rewrite stopped by the window's closing never reached its end: the instance's commands
+    // and scene loads go on without the window.
+    if (bulkLoading.exchange (0) == 1)
+        drumEngine->endBulkLoad();
+
     if (outputsSetup != nullptr)
         removeChildComponent (outputsSetup.get());
 }
@@ -319,9 +324,10 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
         unmarkedHolders.clear();
     };
 
-    // Begin comes on the operation thread: it only sets the flag.
-    browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); drumEngine->bulkLoading.exchange (1); };
-    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); drumEngine->bulkLoading.exchange (0); };
+    // Begin comes on the operation thread: it sets the flags, and the instance's commands wait
+    // for none but one acting at that moment.
+    browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); drumEngine->beginBulkLoad(); };
+    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); drumEngine->endBulkLoad(); };
     browser.onContentChanged = [this] (ContentBrowser&) { notifyHost(); };
 }
 

@@ -1084,6 +1084,18 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
     return true;
 }
 
+void DrumMachine::beginBulkLoad()
+{
+    bulkLoading.exchange (1);
+    getCommands().suspend();
+}
+
+void DrumMachine::endBulkLoad() noexcept
+{
+    getCommands().resume();
+    bulkLoading.exchange (0);
+}
+
 void DrumMachine::commandPressed (int index)
 {
     // The clipboard needs no window.

@@ -177,6 +177,10 @@ public:
     // Set while a browser loads and saves every item of a source in turn (any thread): those
     // scene loads select no pattern.
     std::atomic<int> bulkLoading { 0 };
+    // Any thread but the audio thread, around such a rewrite: sets the flag and suspends the
+    // commands (their rises are dropped meanwhile; one acting now ends before this returns).
+    void beginBulkLoad();
+    void endBulkLoad() noexcept;
 
     // Adds two double channels into two float channels (each sample rounded to float first).
     static void addDoubleStereoToFloat (float* left, float* right, const double* sourceLeft,

@@ -1,9 +1,14 @@
 #include "frame/MomentaryCommands.h"
 #include "parameters/Parameter.h"
 
+static_assert ((MomentaryCommands::maxPending & (MomentaryCommands::maxPending - 1)) == 0,
+               "ticket arithmetic wraps at 2^32: the queue length must divide it");
+
 MomentaryCommands::MomentaryCommands (std::function<void (int)> a)
     : act (std::move (a))
 {
+    for (auto& cell : queue)
+        cell.store (0);
 }
 
 MomentaryCommands::~MomentaryCommands()
@@ -35,20 +40,69 @@ bool MomentaryCommands::noteChange (const Parameter& parameter) noexcept
         if (indices[(size_t) i] != index)
             continue;
 
-        if (parameter.getBoolValue())
-            rose[(size_t) i].store (true);
+        if (! parameter.getBoolValue() || suspended.load() != 0)
+            return true;
 
+        auto ticket = written.load();
+
+        do
+        {
+            // Full: the message thread has fallen far behind, this rise is dropped. (A ticket
+            // behind the reader is a stale one: the exchange fails and brings the current.)
+            if ((std::int32_t) (ticket - read.load()) >= maxPending)
+                return true;
+        } while (! written.compare_exchange_weak (ticket, ticket + 1));
+
+        queue[(size_t) (ticket % (std::uint32_t) maxPending)].store (i + 1);
         return true;
     }
 
     return false;
 }
 
+bool MomentaryCommands::hasPending() const noexcept
+{
+    return written.load() != read.load();
+}
+
 void MomentaryCommands::deliver()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock sl (deliveryLock);
 
-    for (int i = 0; i < count; ++i)
-        if (rose[(size_t) i].load() && rose[(size_t) i].exchange (false) && act)
-            act (indices[(size_t) i]);
+    for (;;)
+    {
+        const auto position = read.load();
+        auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
+        const int entry = cell.load();
+
+        if (entry == 0)
+            break;
+
+        // The cell is free before the ticket moves on: a writer that sees room finds it empty.
+        cell.store (0);
+        read.store (position + 1);
+
+        if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
+            act (indices[(size_t) (entry - 1)]);
+    }
+}
+
+void MomentaryCommands::suspend()
+{
+    suspended.store (1);
+
+    // A delivery that was acting when the flag went up ends before this returns; a later one
+    // sees the flag and drops what it finds. The wait is bounded: a caller that holds what the
+    // acting command waits for goes on after a while rather than stopping both threads.
+    for (int waited = 0; waited < maxSuspendWaitMs; ++waited)
+    {
+        if (deliveryLock.tryEnter())
+        {
+            deliveryLock.exit();
+            return;
+        }
+
+        juce::Thread::sleep (1);
+    }
 }

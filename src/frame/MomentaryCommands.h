@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "parameters/GuardedCallbacks.h"
@@ -10,16 +11,25 @@ class Parameter;
 
 // The command parameters a momentary button, an automation lane or a learnt controller turns on
 // for a moment (the preset bar's and the pattern bar's): each rise is noted on whatever thread
-// makes it (atomics only) and acted on once, on the message thread, even when the parameter is
-// off again by then (a quick click whose press and release arrive together, a controller's 127
-// and 0 in one block). The instance owns them, so they act whether or not a window exists.
+// makes it (atomics only, no lock, no allocation) and acted on once, on the message thread, even
+// when the parameter is off again by then (a quick click whose press and release arrive
+// together, a controller's 127 and 0 in one block) and however many rises came before the
+// message thread ran (an offline render's blocks follow each other faster than it does). Rises
+// are acted on in the order they came. The instance owns them, so they act whether or not a
+// window exists.
+//
+// While the commands are suspended (a browser loading and rewriting every item of a source),
+// rises are dropped, not kept for later: a command then would write another scene or pattern
+// into the items being rewritten, and acting on it afterwards would surprise the user.
 class MomentaryCommands
 {
 public:
     static constexpr int capacity = 16;
+    // Rises waiting for the message thread, all commands together; more are dropped until it
+    // has caught up. A power of two.
+    static constexpr int maxPending = 64;
 
-    // act: called on the message thread with the index of each command that rose, in the
-    // order the commands were added.
+    // act: called on the message thread with the index of each command that rose.
     explicit MomentaryCommands (std::function<void (int index)> act);
     ~MomentaryCommands();
 
@@ -33,14 +43,37 @@ public:
     void triggerDelivery() { updater.trigger(); }
     // Message thread: acts on every rise noted so far.
     void deliver();
+    // True while rises wait for a delivery.
+    bool hasPending() const noexcept;
     // No delivery after this; the instance calls it before its parameters go.
     void stop() { updater.stop(); }
+
+    // Any thread but the audio thread: rises are dropped from now on until resume(). Returns
+    // once a command that is acting on the message thread has ended (waiting 10 s at most), so
+    // nothing a command does overlaps what the caller does next.
+    void suspend();
+    void resume() noexcept { suspended.store (0); }
+    bool isSuspended() const noexcept { return suspended.load() != 0; }
 
 private:
     std::function<void (int)> act;
     std::array<int, capacity> indices {};
     int count = 0;
-    std::array<std::atomic<bool>, capacity> rose {};
+
+    // A bounded queue of rises for many writers and the message thread as its one reader. A
+    // writer takes a ticket (compare-exchange on `written` while the queue has room), then
+    // stores its command's position + 1 in the ticket's cell; the reader empties the cells in
+    // ticket order and stops at one not written yet (its writer is still between the two steps
+    // and asks for another delivery, or the 25 ms relay brings it).
+    std::array<std::atomic<int>, maxPending> queue {};
+    std::atomic<std::uint32_t> written { 0 };
+    std::atomic<std::uint32_t> read { 0 };
+
+    std::atomic<int> suspended { 0 };
+    // Held while the message thread delivers: suspend() waits for a delivery that is acting.
+    juce::CriticalSection deliveryLock;
+    static constexpr int maxSuspendWaitMs = 10000;
+
     GuardedAsyncUpdater updater { [this] { deliver(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)

@@ -71,21 +71,20 @@ void MidiControlMap::handleController (int controller, int value) noexcept
 
     auto* target = learnTarget.load();
 
-    // Learning the parameter that learnt last goes on where it stopped: the parameter its last
-    // controller displaced still gets that controller back when it moves on. Another target
-    // starts over, and so does the same one whose controller was changed meanwhile (cleared,
-    // taken back, another map read): what it learnt then no longer stands.
-    if (target != nullptr)
-    {
-        const bool stale = learntController >= 0 ? slots[(size_t) learntController].load() != target
-                                                 : findSlot (target) >= 0;
+    // The learn state follows the learn target lazily, at each controller message. A message
+    // while nothing learns ends the earlier learning: its displaced parameter stays without the
+    // controller, and learning the same parameter again starts over. Learning it again with no
+    // message in between goes on where it stopped, unless its controller was changed meanwhile
+    // (cleared, taken back, another map read): what it learnt then no longer stands.
+    const bool stale = target != nullptr
+                       && (learntController >= 0 ? slots[(size_t) learntController].load() != target
+                                                 : findSlot (target) >= 0);
 
-        if (target != lastLearnTarget || stale)
-        {
-            lastLearnTarget = target;
-            learntController = findSlot (target);
-            displacedParameter = nullptr;
-        }
+    if (target != lastLearnTarget || stale)
+    {
+        lastLearnTarget = target;
+        learntController = findSlot (target);
+        displacedParameter = nullptr;
     }
 
     if (target != nullptr && learntController != controller)

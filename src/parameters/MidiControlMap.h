@@ -62,7 +62,8 @@ private:
     std::array<std::atomic<Parameter*>, numControllers> slots;
 
     // Audio-thread learn state: the parameter that learnt last, the controller it took and the
-    // parameter that controller was taken from. Kept while no parameter learns.
+    // parameter that controller was taken from. The first controller message while no
+    // parameter learns clears them.
     Parameter* lastLearnTarget = nullptr;
     int learntController = -1;
     Parameter* displacedParameter = nullptr;

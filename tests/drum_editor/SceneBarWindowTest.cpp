@@ -337,3 +337,69 @@ TEST_F (KitCancelAfterSceneChange, APlainCancelChangesNothingAndLeavesTheSceneUn
     EXPECT_EQ (getText ("BD Tune"), "20");
     EXPECT_EQ (engine().getPresetName (0), "*Scene Alpha");
 }
+
+// A command that comes while the scene browser rewrites its items (each one loaded, written back
+// from the loaded state, then the state from before put back) does nothing: Init pressed while
+// an item is half loaded neither loads the init scene then nor later, and every item keeps its
+// own sound. The rewrite is held in the middle of its first load until the press is delivered.
+TEST_F (SceneBarWindow, ACommandWhileTheBrowserRewritesItsItemsIsDropped)
+{
+    constexpr int presetInit = 100006;
+
+    // Each scene's own tune, none of them the init scene's.
+    struct Saved { const char* name; const char* tune; };
+    const Saved saved[] = { { "Scene Alpha", "21" }, { "Scene Beta", "81" }, { "Scene Gamma", "61" } };
+    for (const auto& scene : saved)
+    {
+        setText ("BD Tune", scene.tune);
+        ASSERT_TRUE (scenes->saveCurrentAs (scene.name));
+    }
+
+    ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Scene Beta")));
+    setText ("BD Tune", "33");
+
+    struct HoldFirstLoad : Parameter::Listener
+    {
+        void parameterChanged (Parameter*) override
+        {
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
+                return;
+
+            reached.signal();
+            resume.wait (10000);
+        }
+
+        std::atomic<bool> held { false };
+        juce::WaitableEvent reached, resume;
+    } hold;
+
+    auto* tune = parameters().getParameterByName ("BD Tune");
+    tune->addListener (&hold);
+
+    auto& b = sceneBrowser();
+    b.rewriteSource (scenes);
+    ASSERT_NE (b.progressAlert, nullptr);
+    ASSERT_TRUE (waitUntil ([&] { return hold.reached.wait (0); }));
+
+    auto* init = parameters().getParameter (presetInit);
+    init->setBoolValue (true, true);
+    init->setBoolValue (false, true);
+    EXPECT_TRUE (waitUntil ([&] { return ! engine().getCommands().hasPending(); }));
+    hold.resume.signal();
+
+    ASSERT_TRUE (waitUntil ([&] { return b.progressAlert == nullptr; }));
+    tune->removeListener (&hold);
+    EXPECT_FALSE (engine().getCommands().isSuspended());
+    EXPECT_EQ (getText ("BD Tune"), "33") << "the state from before the rewrite";
+
+    for (const auto& scene : saved)
+    {
+        ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly (scene.name)));
+        EXPECT_EQ (getText ("BD Tune"), scene.tune) << scene.name;
+    }
+
+    // After the rewrite a press acts again.
+    init->setBoolValue (true, true);
+    init->setBoolValue (false, true);
+    EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "- Init -"; })) << engine().getPresetName (0);
+}

@@ -2,7 +2,11 @@
 // editor (a controller learnt to them, automation), the host's state notices with no window,
 // and the scene's change check after a restore.
 #include "RestoredViewState.h"
+#include "frame/MomentaryCommands.h"
+#include "parameters/ParameterKinds.h"
 #include "support/HostNotices.h"
+
+#include <thread>
 
 using namespace restored_view;
 
@@ -168,6 +172,105 @@ TEST_F (WindowlessCommands, SceneArrowsStepThroughTheScenes)
     }
 }
 
+// Every press acts exactly once, however short and whoever sent it: a learnt controller on the
+// audio thread, the GUI's button or another thread of the host, pressed and released before the
+// message thread ran, once or twice in one offline render whose blocks follow each other faster
+// than the message thread runs.
+TEST_F (WindowlessCommands, EachPressActsOnceHoweverShortAndWhoeverSentIt)
+{
+    learn (presetNext, 20);
+    auto* next = manager.getParameter (presetNext);
+
+    enum class From { controller, otherThread, gui };
+    struct Case { const char* what; From from; std::vector<int> pressedInBlocks; const char* scene; };
+    const Case cases[] = {
+        { "a controller's press and release in one block", From::controller, { 0 }, "Deep House Night" },
+        { "another thread's press and release during one block", From::otherThread, { 0 }, "Deep House Night" },
+        { "the button's press and release before the message thread runs", From::gui, { 0 }, "Deep House Night" },
+        { "two controller presses 200 ms apart in an offline render", From::controller, { 0, 19 }, "Hip Hop Swing" },
+        { "two presses of another thread 200 ms apart in an offline render", From::otherThread, { 0, 19 }, "Hip Hop Swing" },
+        { "two button presses before the message thread runs", From::gui, { 0, 0 }, "Hip Hop Swing" },
+    };
+
+    p.setNonRealtime (true);
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), blockSize);
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (loadScene ("- Init -"));
+        ASSERT_TRUE (pumpUntil ([&] { return ! engine.getCommands().hasPending(); }));
+
+        // The whole render runs before the message thread does.
+        for (int block = 0; block < 24; ++block)
+        {
+            juce::MidiBuffer midi;
+
+            for (int pressed : c.pressedInBlocks)
+            {
+                if (pressed != block)
+                    continue;
+
+                if (c.from == From::controller)
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), 3);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 4);
+                }
+                else if (c.from == From::otherThread)
+                {
+                    std::thread host ([&] { press (p, presetNext); });
+                    host.join();
+                }
+                else
+                {
+                    press (p, presetNext);
+                }
+            }
+
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! engine.getCommands().hasPending() && engine.getPresetName (0) == c.scene; }))
+            << c.what << ": " << engine.getPresetName (0);
+        EXPECT_EQ (engine.getPresetName (0), c.scene) << c.what;
+        EXPECT_FALSE (next->getBoolValue()) << c.what;
+    }
+
+    p.setNonRealtime (false);
+}
+
+// While a browser rewrites every item of a source, the commands do nothing: a press noted before
+// the rewrite began but not yet delivered, and one made during it, are dropped, not held for its
+// end (each would have loaded another scene into the items being rewritten). Afterwards a press
+// acts again. The rewrite starts on a thread of its own.
+TEST_F (WindowlessCommands, CommandsDoNothingWhileABrowserRewritesItems)
+{
+    learn (presetNext, 20);
+    ASSERT_TRUE (loadScene ("- Init -"));
+    auto onOtherThread = [] (std::function<void()> f) { std::thread t (std::move (f)); t.join(); };
+    auto delivered = [&] { return pumpUntil ([&] { return ! engine.getCommands().hasPending(); }); };
+
+    tap (20);                       // noted, not delivered yet
+    onOtherThread ([&] { engine.beginBulkLoad(); });
+    EXPECT_EQ (engine.bulkLoading.load(), 1);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -");
+
+    tap (20);                       // during the rewrite: the controller, then the button
+    press (p, presetNext);
+    press (p, presetInit);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -");
+
+    onOtherThread ([&] { engine.endBulkLoad(); });
+    EXPECT_EQ (engine.bulkLoading.load(), 0);
+    EXPECT_TRUE (delivered());
+    EXPECT_EQ (engine.getPresetName (0), "- Init -") << "dropped, not held";
+
+    tap (20);
+    EXPECT_TRUE (pumpUntil ([&] { return engine.getPresetName (0) == "Deep House Night"; })) << engine.getPresetName (0);
+}
+
 TEST_F (WindowlessCommands, PatternArrowsStepFromTheSelectedSlotsPattern)
 {
     setText ("Int Seq", "On");
@@ -220,6 +323,100 @@ TEST_F (WindowlessCommands, PatternCopyAndPasteGoThroughTheClipboard)
     press (p, patternPaste);
     testing_support::pumpMessages (50);
     EXPECT_EQ (bank.pattern (10).toXmlText (true), before);
+}
+
+// The commands' own queue: rises of several commands act in the order they came, each once;
+// a message thread far behind drops what does not fit rather than growing; after many rounds
+// (the tickets wrapping the queue) a rise still acts once.
+TEST (MomentaryCommandQueue, RisesActOnceInTheirOrderAndWhatDoesNotFitIsDropped)
+{
+    std::vector<int> acted;
+    MomentaryCommands commands ([&] (int index) { acted.push_back (index); });
+    commands.add (11);
+    commands.add (12);
+    BoolParameter first (11, "First"), second (12, "Second"), other (13, "Other");
+
+    auto rise = [&] (BoolParameter& p)
+    {
+        p.setBoolValue (true, false);
+        const bool known = commands.noteChange (p);
+        p.setBoolValue (false, false);
+        commands.noteChange (p);
+        return known;
+    };
+
+    EXPECT_TRUE (rise (first));
+    EXPECT_TRUE (rise (second));
+    EXPECT_TRUE (rise (first));
+    EXPECT_FALSE (rise (other));
+    commands.deliver();
+    EXPECT_EQ (acted, (std::vector<int> { 11, 12, 11 }));
+    EXPECT_FALSE (commands.hasPending());
+
+    acted.clear();
+    for (int i = 0; i < MomentaryCommands::maxPending + 10; ++i)
+        rise (second);
+    commands.deliver();
+    EXPECT_EQ ((int) acted.size(), MomentaryCommands::maxPending);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        acted.clear();
+        for (int i = 0; i < 50; ++i)
+            rise (i % 2 == 0 ? first : second);
+        commands.deliver();
+        ASSERT_EQ ((int) acted.size(), 50) << round;
+        EXPECT_EQ (acted.front(), 11) << round;
+        EXPECT_EQ (acted.back(), 12) << round;
+    }
+
+    commands.deliver();
+    EXPECT_EQ ((int) acted.size(), 50) << "nothing acts twice";
+}
+
+// Suspending the commands (a browser's rewrite starting on its own thread) waits for a command
+// that is acting on the message thread at that moment, so the two never overlap.
+TEST (MomentaryCommandQueue, SuspendWaitsForACommandThatIsActing)
+{
+    juce::WaitableEvent inAct { true }, finish { true };
+    std::atomic<bool> acting { false }, suspendedWhileActing { false };
+    MomentaryCommands commands ([&] (int)
+    {
+        acting = true;
+        inAct.signal();
+        finish.wait (10000);
+        acting = false;
+    });
+    commands.add (11);
+    BoolParameter command (11, "Command");
+    command.setBoolValue (true, false);
+    commands.noteChange (command);
+
+    std::thread rewrite ([&]
+    {
+        inAct.wait (10000);
+        commands.suspend();
+        suspendedWhileActing = acting.load();
+    });
+    std::thread finisher ([&]
+    {
+        inAct.wait (10000);
+        juce::Thread::sleep (200);   // time for a suspend that does not wait to return
+        finish.signal();
+    });
+
+    commands.deliver();
+    rewrite.join();
+    finisher.join();
+    EXPECT_FALSE (suspendedWhileActing.load());
+    EXPECT_TRUE (commands.isSuspended());
+
+    // Suspended: a rise is dropped, also after resuming.
+    command.setBoolValue (false, false);
+    command.setBoolValue (true, false);
+    commands.noteChange (command);
+    commands.resume();
+    EXPECT_FALSE (commands.hasPending());
 }
 
 TEST (RestoredScene, AnEditedSavedSceneShowsModifiedAndReloadGoesBackToTheSavedScene)

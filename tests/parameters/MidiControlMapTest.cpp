@@ -95,9 +95,10 @@ TEST_F (MidiMap, LearningTakesControllersAndGivesDisplacedOnesBack)
     EXPECT_EQ (map.getLearnTarget(), nullptr);
 }
 
-// Learning the same parameter again goes on with its last learn: the parameter it displaced
-// then gets its controller back when it moves on. Another target starts over, and so does the
-// same one whose controller was changed in between. A parameter never holds two controllers.
+// Learning the same parameter again with no controller message in between goes on with its
+// last learn: the parameter it displaced then gets its controller back when it moves on. A
+// controller message while nothing learns ends that learning, and so do another target and a
+// change of the parameter's controller in between. A parameter never holds two controllers.
 TEST_F (MidiMap, LearningTheSameTargetAgainContinuesAndAnotherStartsOver)
 {
     auto* S = manager.getParameterByName ("HT Tune");
@@ -110,24 +111,44 @@ TEST_F (MidiMap, LearningTheSameTargetAgainContinuesAndAnotherStartsOver)
         return n;
     };
 
+    // P learns 10 (Q's), the learning ends, a controller may move, then P learns 20 (R's).
+    struct Case { const char* what; int idleController; int qAfter; };
+    const Case cases[] = {
+        { "no message in between: the learning goes on and Q gets 10 back", -1, 10 },
+        { "P's new controller moved while idle: Q stays without one", 10, -1 },
+        { "another controller moved while idle: Q stays without one", 99, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiControlMap learning { &manager };
+        learning.assign (P, 5);
+        learning.assign (Q, 10);
+        learning.assign (R, 20);
+
+        learning.beginLearn (P);
+        learning.handleController (cc (10, 64));
+        learning.endLearn();
+        if (c.idleController >= 0)
+            learning.handleController (cc (c.idleController, 100));
+        EXPECT_EQ (learning.getControllerFor (P), 10) << c.what;
+
+        learning.beginLearn (P);
+        learning.handleController (cc (20, 64));
+        learning.endLearn();
+        EXPECT_EQ (learning.getControllerFor (P), 20) << c.what;
+        EXPECT_EQ (learning.getControllerFor (Q), c.qAfter) << c.what;
+        EXPECT_EQ (learning.getControllerFor (R), -1) << c.what;
+        EXPECT_EQ (learning.getParameterFor (5), nullptr) << c.what;
+    }
+
+    // P learns 20, displacing R.
     map.assign (P, 5);
-    map.assign (Q, 10);
     map.assign (R, 20);
-
-    map.beginLearn (P);
-    map.handleController (cc (10, 64));
-    map.endLearn();
-    map.handleController (cc (10, 100));   // moved while nothing learns: drives P
-    EXPECT_EQ (map.getControllerFor (P), 10);
-    EXPECT_EQ (map.getControllerFor (Q), -1);
-
-    // The same target again: Q gets 10 back when P moves on to 20.
     map.beginLearn (P);
     map.handleController (cc (20, 64));
     map.endLearn();
-    EXPECT_EQ (map.getControllerFor (P), 20);
-    EXPECT_EQ (map.getControllerFor (Q), 10);
-    EXPECT_EQ (map.getControllerFor (R), -1);
+    ASSERT_EQ (map.getControllerFor (P), 20);
 
     // Another target in between: P's next learn starts over, R stays without a controller.
     map.beginLearn (S);
