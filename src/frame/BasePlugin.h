@@ -318,6 +318,10 @@ public:
     void writeEditorViewPreset (juce::XmlElement& editorXml);
 
     std::atomic<int> restoring { 0 };
+    // Raised while a load only brings back a state that is there already (the item just saved,
+    // selected after its save) or that was there before (a browser's Cancel): such a load moves
+    // nothing of what is being edited, such as the selected pattern.
+    std::atomic<int> keepingPlace { 0 };
     // Raised by a layer while it applies its own part of a restored state (after the base's):
     // those changes are the restore's too, and the host hears no state notice for them.
     std::atomic<int> applyingRestoredState { 0 };
