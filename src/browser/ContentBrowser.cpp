@@ -450,7 +450,7 @@ void ContentBrowser::updateResults()
     {
         // The item just saved holds what the instrument holds: selecting it loads it, so that its
         // name and place become the current preset's, and moves nothing of what is being edited.
-        const ScopedFlag<int> keeping (plugin->keepingPlace);
+        const ScopedCount keeping (plugin->keepingPlace);
 
         if (auto* target = getTarget())
             if (auto item = target->findItem (selectAfterRefresh))
@@ -584,7 +584,7 @@ void ContentBrowser::close (bool keep)
     if (! keep)
     {
         // Back to the item that was there: what is being edited stays where it was.
-        const ScopedFlag<int> keeping (plugin->keepingPlace);
+        const ScopedCount keeping (plugin->keepingPlace);
 
         if (auto item = findReturnItem())
             resultsList.selectItem (item, true);
