@@ -453,6 +453,10 @@ void ContentBrowser::updateResults()
 
     if (selectAfterRefresh.isNotEmpty())
     {
+        // The item just saved holds what the instrument holds: selecting it loads it, so that its
+        // name and place become the current preset's, and moves nothing of what is being edited.
+        const ScopedCount keeping (plugin->keepingPlace);
+
         if (auto* target = getTarget())
             if (auto item = target->findItem (selectAfterRefresh))
                 resultsList.selectItem (item, true);
@@ -584,6 +588,9 @@ void ContentBrowser::close (bool keep)
 
     if (! keep)
     {
+        // Back to the item that was there: what is being edited stays where it was.
+        const ScopedCount keeping (plugin->keepingPlace);
+
         if (auto item = findReturnItem())
             resultsList.selectItem (item, true);
     }

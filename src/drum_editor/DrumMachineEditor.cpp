@@ -1,6 +1,7 @@
 #include "drum_editor/DrumMachineEditor.h"
 #include "parameters/SharedIdentifiers.h"
 #include "drum_editor/DrumEditorIcons.h"
+#include "drum_editor/DrumEditorParameters.h"
 #include "editor/SkinLoader.h"
 
 #include "frame/DrumMachine.h"
@@ -322,6 +323,7 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
             restoreBrowserBackup (b.presetType);
 
         unmarkedHolders.clear();
+        markedNames.clear();
     };
 
     // Begin comes on the operation thread: it sets the flags, and the instance's commands wait
@@ -344,12 +346,22 @@ void DrumMachineEditor::takeBrowserBackup (int type)
     {
         sceneBackup = ScenePreset();
         drumEngine->capturePreset (&sceneBackup, 0);
+        // Not a scene value, but the place in it a Cancel comes back to.
+        placeBackup = { getIntValue (DrumEditorParameters::selectedPattern), getShownBank() };
     }
     else
     {
         backupPresets[(size_t) type] = Preset();
         drumEngine->capturePreset (&backupPresets[(size_t) type], type);
     }
+
+    markedNames.clear();
+    auto browsedTypes = DrumMachine::containedPresetTypes (type);
+    browsedTypes.insert (0, type);
+
+    for (const int t : browsedTypes)
+        if (const auto name = drumEngine->getPresetName (t); name.startsWithChar ('*'))
+            markedNames.push_back ({ t, name });
 
     unmarkedHolders.clear();
 
@@ -376,16 +388,32 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         return;
 
     Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
-    // One load: a restore on the host's thread never comes in between.
-    const juce::ScopedLock work (drumEngine->getPresetWorkLock());
-    drumEngine->beginPresetLoad (type);
-    drumEngine->applyPreset (&backup, type);
-    drumEngine->endPresetLoad (backup, type, true);
+    {
+        // One load: a restore on the host's thread never comes in between.
+        const juce::ScopedLock work (drumEngine->getPresetWorkLock());
+        const ScopedCount keeping (drumEngine->keepingPlace);
+        drumEngine->beginPresetLoad (type);
+        drumEngine->applyPreset (&backup, type);
+        drumEngine->endPresetLoad (backup, type, true);
+    }
 
     if (type == 0)
+    {
         sceneBackup = ScenePreset();
+
+        // A scene chosen meanwhile started from its first pattern: the selection (and with it the
+        // sequencer's next pattern) and the bank on view come back.
+        if (auto* selected = manager != nullptr ? manager->getParameter (DrumEditorParameters::selectedPattern) : nullptr)
+            if (selected->getIntValue() != placeBackup.selectedPattern)
+                selected->setIntValue (placeBackup.selectedPattern, true);
+
+        drumEngine->getReactions().setShownBank (placeBackup.shownBank);
+        updatePatternSelectorLights();
+    }
     else
+    {
         backupPresets[(size_t) type] = Preset();
+    }
 
     // Back where it was: a scene that was unmarked and holds its values again is unmarked.
     for (const auto& holder : unmarkedHolders)
@@ -397,6 +425,14 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         if (now.values == holder.values && (holder.type != 0 || writePatterns().isEquivalentTo (holder.patterns)))
             drumEngine->stripModifiedMark (holder.type);
     }
+
+    // The values from before are back, and with them the marks of what was modified then (the
+    // load stripped them).
+    for (const auto& [t, name] : markedNames)
+        if (drumEngine->getPresetName (t) == name.substring (1))
+            drumEngine->setPresetName (name, t);
+
+    markedNames.clear();
 }
 
 void DrumMachineEditor::writePatternEditorColours()

@@ -428,6 +428,13 @@ private:
     };
     BrowserBuilder browserBuilder { *this };
     ScenePreset sceneBackup;
+    // The selected pattern and the bank on view when the scene browser opened.
+    struct PlaceBackup
+    {
+        int selectedPattern = 0;
+        int shownBank = 0;
+    };
+    PlaceBackup placeBackup;
     std::array<Preset, numBrowsers> backupPresets;
     // The presets holding the shown browser's type when its backup was taken, unmarked then: a
     // Cancel that brings back their very values takes away the "*" the browsing put there.
@@ -439,6 +446,8 @@ private:
     };
     juce::ValueTree writePatterns();
     std::vector<UnmarkedHolder> unmarkedHolders;
+    // The browsed type and the types it holds whose names were marked modified then.
+    std::vector<std::pair<int, juce::String>> markedNames;
     PresetValues filterEQClipboard, compressorClipboard;
     bool filterEQCopied = false, compressorCopied = false;
     ContentBrowserLAF browserLookAndFeel { &getInstanceTheme() };

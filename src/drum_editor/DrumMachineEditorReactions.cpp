@@ -312,10 +312,11 @@ bool DrumMachineEditor::reactInSequencer (int index, const Parameter& parameter)
         return true;
     }
 
+    // The lights are drawn from what the buttons left behind (the selection, the bank on view),
+    // not from the button's value: a tap's release may come before this change is heard.
     if (Params::patternButtons.contains (index) || Params::bankButtons.contains (index))
     {
-        if (on)
-            updatePatternSelectorLights();
+        updatePatternSelectorLights();
         return true;
     }
 

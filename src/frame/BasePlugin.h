@@ -37,6 +37,21 @@ private:
     std::atomic<Value>& flag;
 };
 
+// The same for a flag that scopes may raise inside one another: it stays up until the
+// outermost one ends.
+class ScopedCount
+{
+public:
+    explicit ScopedCount (std::atomic<int>& c) : count (c) { count.fetch_add (1); }
+    ~ScopedCount() { count.fetch_sub (1); }
+
+    ScopedCount (const ScopedCount&) = delete;
+    ScopedCount& operator= (const ScopedCount&) = delete;
+
+private:
+    std::atomic<int>& count;
+};
+
 class BasePlugin : public SoftwareDesignation,
                    public Parameter::Listener
 {
@@ -344,6 +359,10 @@ public:
     void writeEditorViewPreset (juce::XmlElement& editorXml);
 
     std::atomic<int> restoring { 0 };
+    // Raised while a load only brings back a state that is there already (the item just saved,
+    // selected after its save) or that was there before (a browser's Cancel): such a load moves
+    // nothing of what is being edited, such as the selected pattern. Raised with ScopedCount.
+    std::atomic<int> keepingPlace { 0 };
     // Raised by a layer while it applies its own part of a restored state (after the base's):
     // those changes are the restore's too, and the host hears no state notice for them.
     std::atomic<int> applyingRestoredState { 0 };

@@ -932,8 +932,9 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
     BasePlugin::endPresetLoad (preset, type, updateCurrent);
 
     // A scene starts from its first pattern. A restored state brings its own selection in its
-    // "Editor" element (see setStateFromXml), and a browser rewriting its items selects nothing.
-    if (type == 0 && restoring.load() == 0 && bulkLoading.load() == 0)
+    // "Editor" element (see setStateFromXml), a browser rewriting its items selects nothing, and
+    // a load that only brings back what was there (a saved scene, a Cancel) keeps the selection.
+    if (type == 0 && restoring.load() == 0 && bulkLoading.load() == 0 && keepingPlace.load() == 0)
         reactions.selectPattern (0);
 
     if (juce::isPositiveAndBelow (type, numPublicPresetTypes) && type != 0 && type != 3)

@@ -59,10 +59,10 @@ protected:
     }
 
     // What the buttons must show for a selected and a playing pattern, with the selected
-    // pattern's bank on view.
-    static juce::String expectedLights (int selected, int playing)
+    // pattern's bank on view unless another bank is.
+    static juce::String expectedLights (int selected, int playing, int bankOnView = -1)
     {
-        const int bank = selected / 12;
+        const int bank = bankOnView >= 0 ? bankOnView : selected / 12;
         juce::String pads, banks;
         for (int i = 0; i < 12; ++i)
             pads << (playing == bank * 12 + i ? 2 : (selected == bank * 12 + i ? 4 : 0));
@@ -213,5 +213,29 @@ TEST_F (PatternBankWindow, ASizeChangeShowsTheSelectedPatternsBank)
 
         chooseSize ("1372", 1.0f);
         EXPECT_TRUE (showsLights (expectedLights (20, 20)));
+    }
+}
+
+// A tap (a touchpad's tap-to-click: press and release in one delivery) on each bank button in
+// turn: the bank goes on view and the lamps follow it, as after a press held for a while.
+TEST_F (PatternBankWindow, AQuickTapOnABankButtonMovesTheLamps)
+{
+    start (true);
+    set (273, 1);
+    openWindow();
+    auto& s = editor().skinControls;
+    ASSERT_TRUE (pressUntil (s.liveBanks[1], [&] { return editor().getShownBank() == 1; }));
+    ASSERT_TRUE (pressUntil (s.livePatterns[8], [&] { return get (286) == 20; }));
+    renderABlock();
+    ASSERT_TRUE (showsLights (expectedLights (20, 20)));
+
+    for (const int bank : { 2, 3, 0, 1, 3 })
+    {
+        SCOPED_TRACE ("bank " + juce::String (bank));
+        auto* button = s.liveBanks[(size_t) bank];
+        ASSERT_NE (button, nullptr);
+        screen->click (window->getLocalPoint (button, button->getLocalBounds().getCentre().toFloat()));
+        EXPECT_TRUE (waitUntil ([&] { return editor().getShownBank() == bank; }));
+        EXPECT_TRUE (showsLights (expectedLights (20, 20, bank)));
     }
 }

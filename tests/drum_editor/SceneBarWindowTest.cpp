@@ -3,7 +3,9 @@
 // what the other browsers show once a scene is loaded. The sound core is the stand-in, which
 // records every preset load it hears.
 #include "DrumEditorTestSupport.h"
+#include "frame/RestoredViewState.h"
 
+#include "sequencer/StepSequencer.h"
 #include "widgets/ControlTestSupport.h"
 #include "widgets/PresetNameDisplay.h"
 
@@ -29,6 +31,10 @@ protected:
         scenes = engine().getUserContent (0);
         ASSERT_NE (kits, nullptr);
         ASSERT_NE (scenes, nullptr);
+
+        // "Int Seq" is a scene setting: scenes made with it on show the pattern selector.
+        if (withInternalSequencer)
+            set (273, 1);
 
         for (const auto& scene : sceneTable)
         {
@@ -101,6 +107,7 @@ protected:
                                               { "Scene Beta", "80", "Kit Beta" },
                                               { "Scene Gamma", "50", "Kit Alpha" } } };
 
+    bool withInternalSequencer = false;
     StandInCore* core = nullptr;
     ContentSource* scenes = nullptr;
     std::unique_ptr<PeerWindow> screen;
@@ -184,7 +191,7 @@ TEST_F (SceneBarWindow, InitAndReloadFromTheNamesMenuLoadOnce)
         EXPECT_EQ (engine().getPresetName (0), c.name);
 
         if (c.tune != nullptr)
-            EXPECT_EQ (getText ("BD Tune"), c.tune);
+            EXPECT_EQ (getText ("BD Tune"), juce::String (c.tune));
     }
 }
 
@@ -402,4 +409,198 @@ TEST_F (SceneBarWindow, ACommandWhileTheBrowserRewritesItsItemsIsDropped)
     init->setBoolValue (true, true);
     init->setBoolValue (false, true);
     EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "- Init -"; })) << engine().getPresetName (0);
+}
+
+namespace
+{
+// Where the musician is in the scene's patterns (the selected pattern, the one the sequencer
+// plays, the bank on view and the selector's lights) is not part of what a scene save or a
+// Cancel in the scene browser touches.
+class ScenePlaceWindow : public SceneBarWindow
+{
+protected:
+    ScenePlaceWindow() { withInternalSequencer = true; }
+
+    void SetUp() override
+    {
+        SceneBarWindow::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Alpha")));
+        ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "20" && get (273) == 1; }));
+    }
+
+    // The stopped sequencer takes the requested pattern at its next sample.
+    void renderABlock() { restored_view::render (*processor, 0.02, false); }
+    int playing() { return engine().getStepSequencer().getCurrentPattern(); }
+
+    bool pressUntil (juce::Component* button, const std::function<bool()>& done)
+    {
+        return drum_editor_test::pressUntil (*screen, *window, button, done);
+    }
+    using SceneBarWindow::pressUntil;
+
+    // Bank and pattern buttons pressed as a hand does; then the sequencer plays the pattern.
+    void choosePattern (int pattern, int bankOnView)
+    {
+        auto& s = editor().skinControls;
+        ASSERT_TRUE (pressUntil (s.liveBanks[(size_t) (pattern / 12)], [&] { return editor().getShownBank() == pattern / 12; }));
+        ASSERT_TRUE (pressUntil (s.livePatterns[(size_t) (pattern % 12)], [&] { return get (286) == pattern; }));
+        ASSERT_TRUE (pressUntil (s.liveBanks[(size_t) bankOnView], [&] { return editor().getShownBank() == bankOnView; }));
+        ASSERT_TRUE (showsPlace (placeOf (pattern, bankOnView)));
+    }
+
+    // The twelve pattern buttons' and four bank buttons' frames.
+    juce::String lights()
+    {
+        auto& s = editor().skinControls;
+        juce::String pads, banks;
+        for (auto* b : s.livePatterns)
+            pads << (b != nullptr ? juce::String (b->baseFrame) : "-");
+        for (auto* b : s.liveBanks)
+            banks << (b != nullptr ? juce::String (b->baseFrame) : "-");
+        return "pads " + pads + " banks " + banks;
+    }
+
+    // Everything of the place, with the sequencer given a block to take what it was asked for.
+    juce::String place()
+    {
+        renderABlock();
+        return "selected " + juce::String (get (286)) + " playing " + juce::String (playing()) + " bank on view "
+               + juce::String (editor().getShownBank()) + " " + lights();
+    }
+
+    // The place with that pattern selected and playing, and that bank on view: the pattern lit
+    // when its bank is on view, its bank lit and the bank on view marked.
+    static juce::String placeOf (int pattern, int bankOnView)
+    {
+        juce::String pads, banks;
+        for (int i = 0; i < 12; ++i)
+            pads << (bankOnView * 12 + i == pattern ? 2 : 0);
+        for (int k = 0; k < 4; ++k)
+            banks << (pattern / 12 == k ? 2 : (bankOnView == k ? 4 : 0));
+        return "selected " + juce::String (pattern) + " playing " + juce::String (pattern) + " bank on view "
+               + juce::String (bankOnView) + " pads " + pads + " banks " + banks;
+    }
+
+    bool showsPlace (const juce::String& expected)
+    {
+        const bool shown = waitUntil ([&] { return place() == expected; });
+        EXPECT_EQ (place(), expected);
+        return shown;
+    }
+
+    void clickSceneName()
+    {
+        auto& bar = sceneName();
+        screen->click (window->getLocalPoint (&bar, juce::Point<float> ((float) bar.getWidth() * 0.2f, (float) bar.getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return sceneBrowser().isShowing() && window->getHeight() >= sceneBrowser().getBottom(); }));
+    }
+
+    void clickScene (const juce::String& name)
+    {
+        auto& b = sceneBrowser();
+        const int position = positionOf (name);
+        ASSERT_GE (position, 0) << name;
+        auto* row = b.resultsList.findRow (b.resultsList.results[position].get());
+        ASSERT_NE (row, nullptr);
+        ASSERT_TRUE (row->isShowing());
+        screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name; }));
+    }
+
+    void key (const juce::KeyPress& k) { screen->peer().handleKeyPress (k); }
+};
+} // namespace
+
+// B09 chosen, then SAVE under a new name, and over the scene's own name after an edit (the
+// overwrite question answered with OK): the saved scene is the one loaded now, and the
+// sequencer, the selection, the bank on view and the lights are where they were.
+TEST_F (ScenePlaceWindow, SavingTheSceneKeepsThePlace)
+{
+    auto& b = sceneBrowser();
+    choosePattern (20, 1);
+    const auto before = placeOf (20, 1);
+
+    struct Case { const char* name; bool edited; };
+    const Case cases[] = { { "Scene Kept", false }, { "Scene Alpha", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.edited)
+        {
+            setText ("BD Tune", "33");
+            ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0).startsWithChar ('*'); }));
+        }
+
+        ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
+        auto& field = b.saveDialog->getEditor();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
+        field.selectAll();
+        for (auto ch : juce::String (c.name))
+            key (juce::KeyPress ((int) ch, {}, ch));
+        ASSERT_TRUE (waitUntil ([&] { return field.getText() == c.name; }));
+        key (juce::KeyPress (juce::KeyPress::returnKey));
+
+        if (c.edited)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return b.overwriteAlert != nullptr && b.overwriteAlert->isShowing(); }));
+            auto* ok = b.overwriteAlert->getButtonFor (K48::AlertWindow::okId);
+            ASSERT_NE (ok, nullptr);
+            screen->click (window->getLocalPoint (ok, ok->getLocalBounds().getCentre().toFloat()));
+            screen->pause();
+        }
+
+        // The saved scene is the current one once its name shows without a mark.
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.name && b.resultsList.current != nullptr
+                                             && b.resultsList.current->name == c.name; }));
+        PeerWindow::settle();
+        EXPECT_TRUE (showsPlace (before));
+        EXPECT_EQ (getText ("BD Tune"), c.edited ? "33" : "20");
+    }
+}
+
+// On B10, the scene browser opened, another scene clicked (it starts from A01), Cancel: the
+// scene and its kit come back, and so does the place, with another bank on view or its own,
+// and an edited scene comes back edited, its name and its kit's marked as before.
+TEST_F (ScenePlaceWindow, CancelInTheSceneBrowserComesBackToThePlace)
+{
+    struct Case { int bankOnView; const char* tune; const char* scene; const char* kit; };
+    const Case cases[] = { { 1, "20", "Scene Alpha", "Kit Alpha" }, { 3, "20", "Scene Alpha", "Kit Alpha" },
+                           { 1, "33", "*Scene Alpha", "*Kit Alpha" } };
+
+    for (const auto& c : cases)
+    {
+        const int bankOnView = c.bankOnView;
+        SCOPED_TRACE ("bank on view " + juce::String (bankOnView) + ", " + c.scene);
+        choosePattern (21, bankOnView);
+        const auto before = placeOf (21, bankOnView);
+
+        if (getText ("BD Tune") != c.tune)
+        {
+            setText ("BD Tune", c.tune);
+            ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.scene && engine().getPresetName (1) == c.kit; }));
+        }
+
+        clickSceneName();
+        clickScene ("Scene Beta");
+        ASSERT_EQ (getText ("BD Tune"), "80");
+        ASSERT_TRUE (waitUntil ([&] { return get (286) == 0; })) << "a scene chosen starts from its first pattern";
+
+        screen->click (centreInWindow (sceneBrowser().cancelButton));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return ! sceneBrowser().isVisible(); }));
+        PeerWindow::settle();
+
+        EXPECT_TRUE (showsPlace (before));
+        EXPECT_EQ (getText ("BD Tune"), juce::String (c.tune));
+        EXPECT_EQ (engine().getPresetName (0), juce::String (c.scene));
+        EXPECT_EQ (engine().getPresetName (1), juce::String (c.kit));
+    }
 }
