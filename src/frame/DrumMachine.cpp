@@ -206,7 +206,7 @@ void DrumMachine::processBlock (ProcessContext& ctx)
     clearOutputs (ctx);
     findOutputChannels (ctx);
     takeIncomingMidi (*ctx.midi);
-    followHostPosition (ctx.playHead);
+    followHostPosition (ctx.playHead, numSamples);
     runSamples (numSamples, ctx.bypassed);
     renderOutputs (ctx.bypassed);
     carryMidiToNextBlock (numSamples);
@@ -318,15 +318,47 @@ void DrumMachine::takeIncomingMidi (const juce::MidiBuffer& hostMidi)
     renderedSamples = 0;
 }
 
-void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead)
+namespace
 {
-    if (playHead == nullptr)
-        return;
+// Ardour gives its VST3 position in quarter notes rounded to its tick, 1/1920 of a quarter note.
+constexpr double hostTick = 1.0 / 1920.0;
+// A correction of the sequencer's own running smaller than this (in samples) is left alone.
+constexpr double leastShiftSamples = 1.0 / 64.0;
+} // namespace
 
-    const auto position = playHead->getPosition();
+bool DrumMachine::exactOutputPosition (const juce::AudioPlayHead::PositionInfo& position, double& ppq) const noexcept
+{
+    // The position in samples counts from the session's start (held at 0 before it) and is exact
+    // where the quarter notes may be rounded to a tick. Where the two agree to within half a
+    // tick (a steady tempo from the start on), the samples give the position; before the start,
+    // and under a tempo map that makes them differ, the quarter notes stand.
+    const auto samples = position.getTimeInSamples();
+
+    if (! samples || *samples < 0 || ! (hostTempo > 0.0) || ! (getSampleRate() > 0.0))
+        return false;
+
+    const double fromSamples = (double) *samples * hostTempo / (60.0 * getSampleRate());
+
+    if (! Clock::isUsablePosition (fromSamples) || ! (std::abs (fromSamples - ppq) <= 0.5 * hostTick))
+        return false;
+
+    ppq = fromSamples;
+    return true;
+}
+
+void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamples)
+{
+    // Where the sequencer's own running has taken the position since the last block.
+    ownPpq += ownPpqPerBlock;
+    ownPpqPerBlock = 0.0;
+
+    const auto position = playHead != nullptr ? playHead->getPosition() : juce::nullopt;
 
     if (! position)
+    {
+        ownPpqKnown = false;
         return;
+    }
 
     const bool playing = position->getIsPlaying();
     const bool playingChanged = playing != hostPlaying;
@@ -355,15 +387,30 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead)
     const auto hostPpq = position->getPpqPosition();
 
     if (! hostPpq || ! Clock::isUsablePosition (*hostPpq))
+    {
+        ownPpqKnown = false;
         return;
+    }
 
     double ppq = *hostPpq;
+    bool exactPosition = false;
+    bool freshPosition = true;
+    const bool outputRule = hostTimingRule.load() == HostTimingRule::positionOfOutput && getSampleRate() > 0.0;
 
-    // The input of this block sounds the latency later: in a host that reports the position of
-    // the output, the block's input belongs that much further on (by the latency the host was
-    // told, which is what it compensates).
-    if (hostTimingRule.load() == HostTimingRule::positionOfOutput && getSampleRate() > 0.0)
+    if (outputRule)
     {
+        // A host that repeats its last position between changes (Ardour's LV2) reports nothing
+        // new in a block that carries the same one.
+        const juce::int64 reportedSamples = position->getTimeInSamples().orFallback (-1);
+        freshPosition = ppq != lastReportedPpq || reportedSamples != lastReportedSamples;
+        lastReportedPpq = ppq;
+        lastReportedSamples = reportedSamples;
+
+        exactPosition = exactOutputPosition (*position, ppq);
+
+        // The input of this block sounds the latency later: in a host that reports the position
+        // of the output, the block's input belongs that much further on (by the latency the host
+        // was told, which is what it compensates).
         const double ahead = ppq + (double) getReportedLatency() * hostTempo / (60.0 * getSampleRate());
 
         if (Clock::isUsablePosition (ahead))
@@ -376,16 +423,48 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead)
     if (playingChanged)
     {
         sequencer->setHostPlaying (playing);
+        ownPpqKnown = false;
 
         if (playing && intSeqOn && sequencer->getMode() == 0)
+        {
             sequencer->start (ppq);
+            ownPpq = ppq;
+            ownPpqKnown = true;
+        }
         else
+        {
             sequencer->stop();
+        }
+    }
+    else if (outputRule && exactPosition && freshPosition && ownPpqKnown && intSeqOn && sequencer->isHostPlaying()
+             && sequencer->isEnabled() && ! sequencer->isHostLinked() && sequencer->getMode() == 0)
+    {
+        // Running on its own from a start whose position was rounded: once the host gives an
+        // exact one, a difference of less than a tick is that rounding and the clocks move onto
+        // the host's grid; a larger one is the host's relocation, which without Host Link the
+        // sequencer does not follow.
+        const double drift = ppq - ownPpq;
+        const double driftSamples = std::abs (drift) * 60.0 * getSampleRate() / hostTempo;
+
+        if (std::abs (drift) < hostTick && driftSamples >= leastShiftSamples)
+        {
+            sequencer->shiftPosition (drift);
+            ownPpq = ppq;
+        }
     }
 
     if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
         && sequencer->getMode() == 0)
+    {
         sequencer->setPpqPosition (ppq);
+        ownPpq = ppq;
+    }
+
+    if (! intSeqOn || sequencer->getMode() != 0 || ! sequencer->isHostPlaying())
+        ownPpqKnown = false;
+
+    if (getSampleRate() > 0.0)
+        ownPpqPerBlock = (double) numSamples * hostTempo / (60.0 * getSampleRate());
 }
 
 void DrumMachine::runSamples (int numSamples, bool bypassed)

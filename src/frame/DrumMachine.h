@@ -202,7 +202,8 @@ protected:
     void clearOutputs (ProcessContext& context);
     void findOutputChannels (ProcessContext& context);
     void takeIncomingMidi (const juce::MidiBuffer& hostMidi);
-    void followHostPosition (juce::AudioPlayHead* playHead);
+    void followHostPosition (juce::AudioPlayHead* playHead, int numSamples);
+    bool exactOutputPosition (const juce::AudioPlayHead::PositionInfo& position, double& ppq) const noexcept;
     void runSamples (int numSamples, bool bypassed);
     void carryMidiToNextBlock (int numSamples);
     void handMidiToHost (juce::MidiBuffer& hostMidi, bool sendMidi) const;
@@ -298,6 +299,15 @@ private:
     // Audio thread only.
     bool intSeqOn = true, hostLinkOn = false, hostPlaying = false;
     double hostTempo = 120.0;
+
+    // Under the host timing rule positionOfOutput: where the host's position (the output's, in
+    // quarter notes) is at the start of the next block by the sequencer's own running since it
+    // started, and the position the previous block reported (a host that repeats a position
+    // between its changes gives no new one).
+    double ownPpq = 0.0, ownPpqPerBlock = 0.0;
+    bool ownPpqKnown = false;
+    double lastReportedPpq = 0.0;
+    juce::int64 lastReportedSamples = -1;
     int sequencerMode = 0;
     std::array<float*, numOutputBuses> outLeft {}, outRight {};
     int pendingSamples = 0, renderedSamples = 0;

@@ -13,6 +13,8 @@ public:
     virtual void setSampleRate (double) {}
     virtual void setTempo (double) {}
     virtual void setPpqPosition (double) {}
+    // Moves the running clocks by a small amount (beats) without counting it as a relocation.
+    virtual void shiftPosition (double) {}
     virtual void setHostPlaying (bool playing) { hostPlaying = playing; }
     virtual void setEnabled (bool on) { enabled = on; }
     virtual void setMode (int newMode) { mode = newMode; }

@@ -25,6 +25,7 @@ public:
     void setSampleRate (double rate) override { sequencer.prepare (rate); }
     void setTempo (double bpm) override { sequencer.setTempo (bpm); }
     void setPpqPosition (double ppq) override { sequencer.setPosition (ppq); }
+    void shiftPosition (double beats) override { sequencer.shiftPosition (beats); }
     void setHostPlaying (bool playing) override { SequencerLink::setHostPlaying (playing); sequencer.setHostPlaying (playing); }
     void setEnabled (bool on) override { SequencerLink::setEnabled (on); sequencer.setEnabled (on); }
     void setMode (int newMode) override { SequencerLink::setMode (newMode); sequencer.setMode (newMode); }

@@ -251,6 +251,17 @@ void StepSequencer::setPosition (double beats) noexcept
         stepClocks.clock (i).setPosition (beats);
 }
 
+void StepSequencer::shiftPosition (double beats) noexcept
+{
+    if (! transportClock.isRunning() || beats == 0.0)
+        return;
+
+    transportClock.setPosition (transportClock.getPosition() + beats);
+    for (int i = 0; i < StepClockSet::numClocks; ++i)
+        if (stepClocks.clock (i).isRunning())
+            stepClocks.clock (i).setPosition (stepClocks.clock (i).getPosition() + beats);
+}
+
 void StepSequencer::requestPattern (int index) noexcept
 {
     if (PatternBank::isValidIndex (index))

@@ -123,6 +123,8 @@ public:
     void requestStartStop() noexcept { startStopRequest.store (true); }
     void setTempo (double bpm) noexcept;
     void setPosition (double beats) noexcept;
+    // Moves every running clock by the given beats from where it is (pattern origins kept).
+    void shiftPosition (double beats) noexcept;
     void setTapSound (TapSound* sound) noexcept { tapSound = sound; }
     Clock& getTransportClock() noexcept { return transportClock; }
     StepClockSet& getStepClocks() noexcept { return stepClocks; }

@@ -5,10 +5,12 @@
 #include "Lv2TestHost.h"
 #include "support/TestHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <vector>
 
 // The built LV2 driven by a minimal host of our own (lilv), as hosts that JUCE's hosting does not
 // imitate drive it: a transport given in bars and beats only and sent when it changes (Ardour),
@@ -48,6 +50,19 @@ juce::XmlElement* findParam (juce::XmlElement& document, const juce::String& sec
     return nullptr;
 }
 
+// A parameter by name wherever the document keeps it.
+juce::XmlElement* findAnyParam (juce::XmlElement& element, const juce::String& name)
+{
+    if (element.hasTagName ("param") && element.getStringAttribute ("name") == name)
+        return &element;
+
+    for (auto* child : element.getChildIterator())
+        if (auto* found = findAnyParam (*child, name))
+            return found;
+
+    return nullptr;
+}
+
 juce::XmlElement* findEditorParam (juce::XmlElement& document, const juce::String& name)
 {
     if (auto* editor = document.getChildByName ("Editor"))
@@ -61,8 +76,8 @@ juce::XmlElement* findEditorParam (juce::XmlElement& document, const juce::Strin
 }
 
 // "Int Seq" as given, master on "Output 1", and the first pattern of the bank a single bass drum
-// on its first step, so that the first sound of the instance is that hit.
-bool prepareDocument (juce::XmlElement& document, bool intSeq)
+// on its first step (or on the steps given), so that the first sound of the instance is that hit.
+bool prepareDocument (juce::XmlElement& document, bool intSeq, const char* bassDrumSteps = "o...............")
 {
     auto* seq = findParam (document, "ParametersState", "Int Seq");
     auto* master = findParam (document, "NotPresetableParams", "Master Out");
@@ -87,7 +102,7 @@ bool prepareDocument (juce::XmlElement& document, bool intSeq)
     pattern->setAttribute ("shuffle", 0);
 
     for (auto* track : tracks->getChildIterator())
-        track->setAttribute ("steps", track->hasTagName ("BD") ? "o..............." : "................");
+        track->setAttribute ("steps", track->hasTagName ("BD") ? bassDrumSteps : "................");
 
     return true;
 }
@@ -577,6 +592,226 @@ TEST_P (Vst3HostTiming, PatternHitsSoundWithTheHostsNotes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, Vst3HostTiming, hostTimingCases);
+
+// Ardour's VST3 play-head: the position in quarter notes rounded to Ardour's tick (1/1920 of a
+// quarter note, 12.5 samples at 120 BPM and 48 kHz), the position in samples exact from bar 1 on
+// and held at 0 before it; the position is the output's and the host's notes come the latency
+// early. Its transport starts 768 samples before bar 1 in blocks of 760 and 8 samples.
+class RoundingPlayHead : public juce::AudioPlayHead
+{
+public:
+    double samplesPerQuarter = 24000.0;
+    juce::int64 outputSample = 0; // relative to bar 1
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setPpqPosition (std::round ((double) outputSample / samplesPerQuarter * 1920.0) / 1920.0);
+        info.setTimeInSamples (juce::jmax ((juce::int64) 0, outputSample));
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+// How many samples later (negative: earlier) `played` sounds what `heard` sounds from `at` on:
+// the lag with the best normalised correlation over the attack of a hit.
+int lagOfHit (const std::vector<float>& played, const std::vector<float>& heard, juce::int64 at)
+{
+    constexpr int window = 2048, maxLag = 64;
+    int best = 0;
+    double bestScore = -2.0;
+
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double cross = 0.0, energyPlayed = 0.0, energyHeard = 0.0;
+
+        for (juce::int64 t = at - 16; t < at + window; ++t)
+        {
+            const auto p = t + lag;
+
+            if (t < 0 || p < 0 || t >= (juce::int64) heard.size() || p >= (juce::int64) played.size())
+                continue;
+
+            cross += (double) played[(size_t) p] * heard[(size_t) t];
+            energyPlayed += (double) played[(size_t) p] * played[(size_t) p];
+            energyHeard += (double) heard[(size_t) t] * heard[(size_t) t];
+        }
+
+        const double score = energyPlayed > 0.0 && energyHeard > 0.0 ? cross / std::sqrt (energyPlayed * energyHeard) : -1.0;
+
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = lag;
+        }
+    }
+
+    return best;
+}
+
+struct RoundedHostCase
+{
+    bool limiter, hostLink;
+
+    friend void PrintTo (const RoundedHostCase& c, std::ostream* os)
+    {
+        *os << (c.limiter ? "limiter on" : "limiter off") << (c.hostLink ? ", Host Link on" : ", Host Link off");
+    }
+};
+
+class Vst3HostTimingRounded : public ::testing::TestWithParam<RoundedHostCase>
+{
+};
+
+// A bass drum on every quarter note against the host's notes for the same quarters (on another
+// instance), in a host like Ardour's VST3: the first hit comes from the block before bar 1,
+// whose position is rounded; from the second on every hit sounds within 2 samples of the
+// host's note, with and without Host Link.
+TEST_P (Vst3HostTimingRounded, HitsFromTheSecondOnSoundWithTheHostsNotes)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int maxBlock = 1024;
+    constexpr juce::int64 preRoll = 768;
+    constexpr int hits = 5;
+    const HostTimingScope timing (true);
+    const double samplesPerQuarter = rate * 60.0 / 120.0;
+
+    std::unique_ptr<juce::AudioPluginInstance> plugins[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::PluginDescription description;
+        juce::String error;
+        plugins[i] = host_test::loadBuiltPlugin ("VST3", description, error, {}, rate, maxBlock);
+        ASSERT_NE (plugins[i], nullptr) << error;
+        plugins[i]->prepareToPlay (rate, maxBlock);
+
+        juce::MemoryBlock state;
+        plugins[i]->getStateInformation (state);
+        bool prepared = false;
+        ASSERT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) {
+            auto* hostLink = findAnyParam (document, "Host Link");
+
+            prepared = prepareDocument (document, i == 0, "o...o...o...o...") && switchLimiter (document, c.limiter)
+                       && hostLink != nullptr;
+
+            if (hostLink != nullptr)
+                hostLink->setAttribute ("value", c.hostLink ? "On" : "Off");
+        }));
+        ASSERT_TRUE (prepared);
+        plugins[i]->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    auto& sequencer = *plugins[0];
+    auto& reference = *plugins[1];
+    RoundingPlayHead transport;
+    transport.samplesPerQuarter = samplesPerQuarter;
+    transport.outputSample = -preRoll;
+
+    for (auto* plugin : { &sequencer, &reference })
+        plugin->setPlayHead (&transport);
+
+    juce::AudioBuffer<float> buffer (sequencer.getTotalNumOutputChannels(), maxBlock);
+
+    // Parked before bar 1 until both report the latency of their state.
+    const auto settled = [&c] (int reported) { return c.limiter ? reported > 100 : reported > 0; };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+
+    while (juce::Time::getMillisecondCounter() < giveUp)
+    {
+        for (auto* plugin : { &sequencer, &reference })
+        {
+            juce::MidiBuffer none;
+            buffer.setSize (buffer.getNumChannels(), maxBlock, false, false, true);
+            buffer.clear();
+            plugin->processBlock (buffer, none);
+        }
+
+        if (settled (sequencer.getLatencySamples()) && settled (reference.getLatencySamples()))
+            break;
+
+        testing_support::pumpMessages (2);
+    }
+
+    const juce::int64 latency = sequencer.getLatencySamples();
+    ASSERT_TRUE (settled ((int) latency)) << "latency " << latency;
+    ASSERT_EQ (latency, reference.getLatencySamples());
+
+    // Rolling, recorded from the first rolling block on (index = output sample + preRoll).
+    std::vector<float> played, heard;
+    const auto end = (juce::int64) std::llround (hits * samplesPerQuarter) + maxBlock;
+    transport.playing = true;
+
+    const auto record = [] (std::vector<float>& into, const juce::AudioBuffer<float>& from) {
+        for (int s = 0; s < from.getNumSamples(); ++s)
+        {
+            float sum = 0.0f;
+
+            for (int ch = 0; ch < from.getNumChannels(); ++ch)
+                sum += from.getSample (ch, s);
+
+            into.push_back (sum);
+        }
+    };
+
+    for (juce::int64 start = -preRoll; start < end;)
+    {
+        const int length = start == -preRoll ? 760 : (start < 0 ? (int) -start : maxBlock);
+        transport.outputSample = start;
+
+        buffer.setSize (buffer.getNumChannels(), length, false, false, true);
+        juce::MidiBuffer none;
+        buffer.clear();
+        sequencer.processBlock (buffer, none);
+        record (played, buffer);
+
+        juce::MidiBuffer notes;
+
+        for (int k = 0; k < hits; ++k)
+        {
+            const auto noteAt = (juce::int64) std::llround (k * samplesPerQuarter) - latency;
+
+            if (noteAt >= start && noteAt < start + length)
+                notes.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), (int) (noteAt - start));
+        }
+
+        buffer.clear();
+        reference.processBlock (buffer, notes);
+        record (heard, buffer);
+        start += length;
+    }
+
+    for (auto* plugin : { &sequencer, &reference })
+    {
+        plugin->releaseResources();
+        plugin->setPlayHead (nullptr);
+    }
+
+    // The host's notes sound on the quarter notes of the output.
+    const auto firstHeard = std::find_if (heard.begin(), heard.end(), [] (float v) { return std::abs (v) > 1.0e-6f; });
+    ASSERT_NE (firstHeard, heard.end()) << "the host's notes did not sound";
+    ASSERT_LE (std::abs ((juce::int64) (firstHeard - heard.begin()) - preRoll), 1) << "latency " << latency;
+    ASSERT_TRUE (std::any_of (played.begin(), played.end(), [] (float v) { return std::abs (v) > 1.0e-6f; }))
+        << "the sequencer did not play";
+
+    // The first hit comes from a rounded position: within a tick (12.5 samples) at most.
+    EXPECT_LE (std::abs (lagOfHit (played, heard, preRoll)), 7) << "the first hit, latency " << latency;
+
+    for (int k = 1; k < hits; ++k)
+    {
+        const auto at = (juce::int64) std::llround (k * samplesPerQuarter) + preRoll;
+        EXPECT_LE (std::abs (lagOfHit (played, heard, at)), 2)
+            << "hit " << k + 1 << " sounds " << lagOfHit (played, heard, at) << " samples from the host's note, latency " << latency;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Ardour, Vst3HostTimingRounded,
+                          ::testing::Values (RoundedHostCase { false, false }, RoundedHostCase { true, false },
+                                             RoundedHostCase { false, true }, RoundedHostCase { true, true }));
 
 // Positions and tempi no session reaches, as one time:Position object: the plug-in's sequencer
 // (a bass drum on every 1/16 step, Host Link on) plays on as if the position were not there and
