@@ -348,10 +348,6 @@ bool DrumMachine::exactOutputPosition (const juce::AudioPlayHead::PositionInfo& 
 
 void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamples)
 {
-    // Where the sequencer's own running has taken the position since the last block.
-    ownPpq += ownPpqPerBlock;
-    ownPpqPerBlock = 0.0;
-
     const auto position = playHead != nullptr ? playHead->getPosition() : juce::nullopt;
 
     if (! position)
@@ -464,7 +460,7 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
         ownPpqKnown = false;
 
     if (getSampleRate() > 0.0)
-        ownPpqPerBlock = (double) numSamples * hostTempo / (60.0 * getSampleRate());
+        ownPpq += (double) numSamples * hostTempo / (60.0 * getSampleRate()); // where this block's running takes it
 }
 
 void DrumMachine::runSamples (int numSamples, bool bypassed)

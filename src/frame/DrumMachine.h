@@ -304,7 +304,7 @@ private:
     // quarter notes) is at the start of the next block by the sequencer's own running since it
     // started, and the position the previous block reported (a host that repeats a position
     // between its changes gives no new one).
-    double ownPpq = 0.0, ownPpqPerBlock = 0.0;
+    double ownPpq = 0.0;
     bool ownPpqKnown = false;
     double lastReportedPpq = 0.0;
     juce::int64 lastReportedSamples = -1;
