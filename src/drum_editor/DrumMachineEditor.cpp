@@ -387,11 +387,10 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
     if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
         return;
 
-    // The load, the place and the marks put back are of one moment: a restore on the host's
-    // thread never comes in between.
-    const juce::ScopedLock work (drumEngine->getPresetWorkLock());
     Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
     {
+        // One load: a restore on the host's thread never comes in between.
+        const juce::ScopedLock work (drumEngine->getPresetWorkLock());
         const ScopedCount keeping (drumEngine->keepingPlace);
         drumEngine->beginPresetLoad (type);
         drumEngine->applyPreset (&backup, type);
