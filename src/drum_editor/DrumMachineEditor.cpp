@@ -340,7 +340,7 @@ void DrumMachineEditor::takeBrowserBackup (int type)
         return;
 
     // The backup and the marks it compares with are of one moment.
-    const juce::ScopedLock work (drumEngine->getPresetWorkLock());
+    const PresetWork::Scope work (drumEngine->getPresetWork());
 
     if (type == 0)
     {
@@ -390,7 +390,7 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
     Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
     {
         // One load: a restore on the host's thread never comes in between.
-        const juce::ScopedLock work (drumEngine->getPresetWorkLock());
+        const PresetWork::Scope work (drumEngine->getPresetWork());
         const ScopedCount keeping (drumEngine->keepingPlace);
         drumEngine->beginPresetLoad (type);
         drumEngine->applyPreset (&backup, type);

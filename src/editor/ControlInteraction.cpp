@@ -515,7 +515,7 @@ void ControlInteraction::captureBrowserBackup()
 void ControlInteraction::restoreBrowserBackup()
 {
     // One load: a restore on the host's thread never comes in between.
-    const juce::ScopedLock work (engine.getPresetWorkLock());
+    const PresetWork::Scope work (engine.getPresetWork());
     engine.beginPresetLoad (scenePresetType);
     engine.applyPreset (&browserBackup, scenePresetType);
     engine.endPresetLoad (browserBackup, scenePresetType, true);

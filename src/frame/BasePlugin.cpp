@@ -703,7 +703,7 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
 
 bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     auto* source = findContentForFile (itemName, type);
 
@@ -725,7 +725,7 @@ bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 
 void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (skipWhenCurrent)
     {
@@ -744,19 +744,19 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
 
 ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)
 {
-    const juce::ScopedLock work (engine.presetWorkLock);
+    const PresetWork::Scope work (engine.presetWork);
     return engine.getCurrentMetadata (type);
 }
 
 void BasePlugin::EngineContentHost::runExclusively (const std::function<void()>& work)
 {
-    const juce::ScopedLock held (engine.presetWorkLock);
+    const PresetWork::Scope held (engine.presetWork);
     work();
 }
 
 void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
 {
-    const juce::ScopedLock work (engine.presetWorkLock);
+    const PresetWork::Scope work (engine.presetWork);
 
     if (juce::isPositiveAndBelow (type, maxPresetTypes))
     {
@@ -1223,7 +1223,7 @@ bool BasePlugin::isValidStateXml (const juce::XmlElement* element) const
 std::unique_ptr<juce::XmlElement> BasePlugin::createStateXml (int flags)
 {
     // The saved state is one moment's: no load or command of another thread changes it meanwhile.
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     auto root = createRootXml ("PluginState");
 
     if (processingQuality != nullptr)
@@ -1317,7 +1317,7 @@ void BasePlugin::setStateFromXml (const juce::XmlElement& element)
 {
     // A restore runs whole on the host's thread: the message thread's loads, saves and commands
     // wait for it (the audio thread never takes the lock).
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     const ScopedFlag<int> restoringNow (restoring);
 
     if (isValidStateXml (&element))
@@ -1397,7 +1397,7 @@ void BasePlugin::loadPresetXml (const juce::XmlElement* element, int type)
     if (! preset.readFromXml (element, presetNames.get(), false))
         return;
 
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     beginPresetLoad (type);
     applyPreset (&preset, type);
     endPresetLoad (preset, type, true);
@@ -1464,7 +1464,7 @@ void BasePlugin::applyValues (const Preset& preset, const juce::SparseSet<int>& 
 
 void BasePlugin::capturePreset (Preset* preset, int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
@@ -1481,7 +1481,7 @@ void BasePlugin::capturePreset (Preset* preset, int type)
 
 void BasePlugin::applyPreset (Preset* preset, int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
@@ -1492,7 +1492,7 @@ void BasePlugin::applyPreset (Preset* preset, int type)
 
 void BasePlugin::beginPresetLoad (int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::beginPresetLoad, type));
 
     if (auto* detector = getPresetChangeDetector (type))
@@ -1501,7 +1501,7 @@ void BasePlugin::beginPresetLoad (int type)
 
 void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::endPresetLoad, type));
 
     if (updateCurrent)
@@ -1560,7 +1560,7 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     auto* source = getFactoryContent (type);
 
@@ -1573,7 +1573,7 @@ bool BasePlugin::loadInitPreset (int type)
 
 bool BasePlugin::stepPreset (int type, int step)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     juce::Array<ContentSource*> sources;
 
@@ -1598,14 +1598,14 @@ bool BasePlugin::stepPreset (int type, int step)
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     if (auto* current = getCurrentPreset (type))
     {
         beginPresetLoad (type);
@@ -1616,7 +1616,7 @@ void BasePlugin::reloadCurrentPreset (int type)
 
 void BasePlugin::stripModifiedMark (int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     const auto name = getPresetName (type);
 
@@ -1647,7 +1647,7 @@ void BasePlugin::deliverContentChanges()
             continue;
 
         {
-            const juce::ScopedLock work (presetWorkLock);
+            const PresetWork::Scope work (presetWork);
             contentChangeDelivered (type);
         }
 
@@ -1658,7 +1658,7 @@ void BasePlugin::deliverContentChanges()
 
 void BasePlugin::revertParameterToPreset (int id)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (parameterManager->isLocked (id))
         return;
@@ -1704,6 +1704,6 @@ void BasePlugin::TypeChangeModel::setPresetNameText (const juce::String& text)
 
 void BasePlugin::TypeChangeModel::runExclusively (const std::function<void()>& work)
 {
-    const juce::ScopedLock held (engine.presetWorkLock);
+    const PresetWork::Scope held (engine.presetWork);
     work();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "frame/PresetWork.h"
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
 #include "parameters/EngineCore.h"
@@ -235,14 +236,10 @@ public:
     // Taken by callers that reach the core while no audio runs; the audio thread never takes it.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
-    // Held for every piece of preset work on the instance: a restore or a save of the state on the
-    // host's thread, and the loads, saves, captures and commands of the message thread and of the
-    // browsers' worker threads. Each runs whole, never beside another, on whatever object they share
-    // (the current presets, the pattern bank, the metadata). Re-entrant. The audio thread never takes
-    // it. Lock order: the message manager's lock, then this, then the editor's state lock, then the
-    // core's lock; whoever holds this never waits for the message thread or for a thread that may
-    // want this (editor calls that can close windows or stop workers happen outside it).
-    juce::CriticalSection& getPresetWorkLock() const noexcept { return presetWorkLock; }
+    // The instance's preset work (a restore or a save of the state on the host's thread, and the
+    // loads, saves, captures and commands of the message thread and of the browsers' worker
+    // threads): each whole operation holds it from its entry (PresetWork.h for the rules).
+    const PresetWork& getPresetWork() const noexcept { return presetWork; }
 
     // One request of another thread to the sound core. A parameter change carries the values
     // the core reads, taken when it was sent, so a request that waited delivers what was sent.
@@ -486,7 +483,7 @@ protected:
     juce::AudioProcessor* processor = nullptr;
     ProcessContext context;
     juce::CriticalSection lock;
-    mutable juce::CriticalSection presetWorkLock;
+    PresetWork presetWork;
     int blockSize = 0;
     double sampleRate = 44100.0;
     // Set by the first prepare and kept: the core has buffers for the rate and block size.

@@ -684,7 +684,7 @@ void DrumMachine::addDoubleStereoToFloat (float* left, float* right, const doubl
 //==============================================================================
 std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     auto root = BasePlugin::createStateXml (flags);
 
     if (auto xml = drumMap.createTree().createXml())
@@ -698,7 +698,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
     // Held from before the base raises its restore flag until the last part is read: no load of
     // another thread sees the flag, and none meets a half-restored scene.
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
     BasePlugin::setStateFromXml (element);
 
     const ScopedFlag<int> applyingNow (applyingRestoredState);
@@ -906,7 +906,7 @@ int DrumMachine::findPresetTypeOfParameter (int index) const
 
 void DrumMachine::capturePreset (Preset* preset, int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     BasePlugin::capturePreset (preset, type);
 
@@ -921,7 +921,7 @@ void DrumMachine::capturePreset (Preset* preset, int type)
 
 void DrumMachine::applyPreset (Preset* preset, int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (preset == nullptr)
         return;
@@ -949,7 +949,7 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
 void DrumMachine::beginPresetLoad (int type)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     BasePlugin::beginPresetLoad (type);
 
@@ -973,7 +973,7 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     // Before the current presets are captured, so they carry it.
     for (int t : containedPresetTypes (type))
@@ -1098,7 +1098,7 @@ int DrumMachine::getSelectedPatternIndex() const
 
 bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     const int index = getSelectedPatternIndex();
 
@@ -1121,7 +1121,7 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 
 void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     const int index = getSelectedPatternIndex();
 
@@ -1139,7 +1139,7 @@ void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
 
 void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
 {
-    const juce::ScopedLock work (engine.presetWorkLock);
+    const PresetWork::Scope work (engine.presetWork);
     const int index = engine.getSelectedPatternIndex();
 
     if (index < 0)
@@ -1197,7 +1197,7 @@ void DrumMachine::commandWithoutWindow (int index)
 
 void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (type != 3)
     {
@@ -1224,7 +1224,7 @@ bool DrumMachine::copyPatternToClipboard()
 
     {
         // The clipboard is written after the lock is released.
-        const juce::ScopedLock work (presetWorkLock);
+        const PresetWork::Scope work (presetWork);
         auto* pattern = patternEditing.getPattern();
 
         if (pattern == nullptr)
@@ -1240,7 +1240,7 @@ bool DrumMachine::copyPatternToClipboard()
 
 bool DrumMachine::pastePatternText (const juce::String& text)
 {
-    const juce::ScopedLock work (presetWorkLock);
+    const PresetWork::Scope work (presetWork);
 
     if (patternEditing.getPattern() == nullptr)
         return false;
@@ -1407,7 +1407,7 @@ void DrumMachine::deliverDeferredNotifications()
     // The audio thread's edits first: a command noted after them (a Reload, a preset load)
     // then acts on an edited preset and clears its mark, not the other way round.
     {
-        const juce::ScopedLock work (presetWorkLock);
+        const PresetWork::Scope work (presetWork);
 
         for (int type = 0; type < numPublicPresetTypes; ++type)
             if (detectorPending[(size_t) type].exchange (0) == 1)

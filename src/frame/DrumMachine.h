@@ -248,7 +248,7 @@ protected:
     PatternImportMaps patternImportMaps;
     DrumMachineReactions reactions { *parameterManager, stepSequencer };
     PatternEditing patternEditing { *parameterManager, stepSequencer.getBank(), juce::Random::getSystemRandom().nextInt64(),
-                                    getPresetWorkLock() };
+                                    getPresetWork() };
 
     PatternBank patternsBackup { "PatternsBackup" };
     ScenePreset currentScene;

@@ -67,7 +67,7 @@ EditorHandle* BasePlugin::getEditor (bool create)
     {
         // The editor's state may bring view values to the instance: preset work, whose lock
         // comes before the editor state's (a restore holds both in that order).
-        const juce::ScopedLock work (presetWorkLock);
+        const PresetWork::Scope work (presetWork);
         const juce::ScopedLock sl (editorStateLock);
 
         // The state brought in before the editor existed.
@@ -93,7 +93,7 @@ void BasePlugin::releaseEditor()
 
     {
         // The editor's last state reads the view values (preset work) on the message thread.
-        const juce::ScopedLock work (presetWorkLock);
+        const PresetWork::Scope work (presetWork);
         const juce::ScopedLock sl (editorStateLock);
 
         if (editorHandle == nullptr)

@@ -29,7 +29,7 @@ bool isActedOn (int index) noexcept
 }
 } // namespace
 
-PatternEditing::PatternEditing (ParameterManager& m, PatternBank& b, juce::int64 seed, juce::CriticalSection& lock)
+PatternEditing::PatternEditing (ParameterManager& m, PatternBank& b, juce::int64 seed, const PresetWork& lock)
     : manager (m), bank (b), randomizer (seed), workLock (lock)
 {
     randomizer.onChanged = [this]

@@ -9,6 +9,7 @@
 #include "parameters/GuardedCallbacks.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Randomizer.h"
+#include "frame/PresetWork.h"
 
 class Parameter;
 class ParameterManager;
@@ -71,7 +72,7 @@ public:
     // seed: the randomizer's seed for drawing its sequence seeds. workLock: the instance's lock
     // of preset work, which every delivery holds, so a restore on the host's thread never
     // meets an edit of the bank.
-    PatternEditing (ParameterManager& manager, PatternBank& bank, juce::int64 seed, juce::CriticalSection& workLock);
+    PatternEditing (ParameterManager& manager, PatternBank& bank, juce::int64 seed, const PresetWork& workLock);
     ~PatternEditing();
 
     // Any thread, from the instance's parameter listener: notes a change for the next delivery.
@@ -122,10 +123,10 @@ private:
 
     // Per parameter index: 1 changed, 2 pressed (a command that turned on).
     std::array<std::atomic<int>, (size_t) lastIndex + 1> pending {};
-    juce::CriticalSection& workLock;
+    const PresetWork& workLock;
     GuardedAsyncUpdater updater { [this]
                                   {
-                                      const juce::ScopedLock work (workLock);
+                                      const PresetWork::Scope work (workLock);
                                       deliver();
                                   } };
 
