@@ -38,6 +38,17 @@ juce::CriticalSection& sideFileSaveLock()
     return lock;
 }
 
+// The side file's folder, made when missing. Another process may be making the same folders at
+// the same moment, which makes one step of JUCE's createDirectory fail although the folder then
+// exists: it is tried again.
+void makeFolderOf (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+}
+
 enum class SideFile { missing, unreadable, read };
 
 // What a side file holds now, through the one bounded reader: the root element when it could be
@@ -211,7 +222,7 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
     const juce::ScopedLock saving (sideFileSaveLock());
-    file.getParentDirectory().createDirectory();
+    makeFolderOf (file);
     const SideFileLock fileLock (file);
 
     if (fileLock.getState() == SideFileLock::State::busy)
@@ -566,7 +577,7 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
     const juce::ScopedLock saving (sideFileSaveLock());
-    file.getParentDirectory().createDirectory();
+    makeFolderOf (file);
     const SideFileLock fileLock (file);
 
     if (fileLock.getState() == SideFileLock::State::busy)
