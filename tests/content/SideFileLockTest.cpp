@@ -240,18 +240,24 @@ void doChildWork (const juce::String& kind, const juce::String& role, const juce
 }
 } // namespace
 
-// Runs only as a child of TwoProcessesKeepEachOthersMarks, which gives it its work.
-TEST (SideFileLockChild, DoesItsWork)
+namespace
 {
-    const char* work = std::getenv (childWorkVariable);
+// The child's one case exists only in a child started by TwoProcessesKeepEachOthersMarks, which
+// gives it its work.
+struct ChildWork : ::testing::Test
+{
+    void TestBody() override
+    {
+        const auto parts = juce::StringArray::fromTokens (std::getenv (childWorkVariable), "|", "");
+        ASSERT_EQ (parts.size(), 3) << std::getenv (childWorkVariable);
+        doChildWork (parts[0], parts[1], juce::File (parts[2]));
+    }
+};
 
-    if (work == nullptr)
-        GTEST_SKIP() << "a child process of SideFileLock.TwoProcessesKeepEachOthersMarks";
-
-    const auto parts = juce::StringArray::fromTokens (work, "|", "");
-    ASSERT_EQ (parts.size(), 3) << work;
-    doChildWork (parts[0], parts[1], juce::File (parts[2]));
-}
+const bool childWorkRegistered = std::getenv (childWorkVariable) != nullptr
+    && ::testing::RegisterTest ("SideFileLockChild", "DoesItsWork", nullptr, nullptr, __FILE__, __LINE__,
+                                []() -> ::testing::Test* { return new ChildWork(); }) != nullptr;
+} // namespace
 
 // Two processes (two hosts, or a host that runs each plug-in in a process of its own) mark items
 // of the same source as fast as they can, both starting at once: every star and every user tag of
