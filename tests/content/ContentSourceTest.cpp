@@ -211,3 +211,64 @@ TEST (SideFiles, AMarkThatFailedToSaveIsKeptUntilASaveSucceeds)
         }
     }
 }
+
+// Two instances change the tags of the same factory item, the second without having seen the
+// first's change: the file gets both changes, each instance's added and removed tags applied to
+// what the other left. Where nobody else changed the item, its tags are exactly the instance's.
+TEST (SideFiles, TagChangesOfTwoInstancesToOneItemAreBothApplied)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray before, second, first, expected;
+    };
+
+    const Case cases[] = {
+        { "both add", {}, { "b" }, { "a" }, { "b", "a" } },
+        { "one takes a tag away, the other adds one", { "x", "y" }, { "x", "y", "b" }, { "y" }, { "y", "b" } },
+        { "each takes another tag away", { "x", "y", "z" }, { "x", "z" }, { "y", "z" }, { "z" } },
+        { "the other removes the entry, this one adds", { "x" }, {}, { "x", "a" }, { "a" } },
+        { "both add the same tag", { "x" }, { "x", "s" }, { "x", "s" }, { "x", "s" } },
+        { "nobody else changed it: order and all", { "x", "y" }, { "x", "y" }, { "y", "a", "x" }, { "y", "a", "x" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SideFilePlace place;
+        ListedFactory first (place.host, { "Kick", "Snare" });
+        ListedFactory second (place.host, { "Kick", "Snare" });
+        first.refresh (true);
+
+        if (! c.before.isEmpty())
+        {
+            ASSERT_TRUE (first.setItemTags ("Kick", c.before));
+            pumpMessages();
+        }
+
+        second.refresh (true);
+        ASSERT_EQ (second.tagging.getTags ("Kick"), c.before);
+
+        if (c.second != c.before)
+        {
+            ASSERT_TRUE (second.setItemTags ("Kick", c.second));
+            pumpMessages();
+        }
+
+        ASSERT_EQ (first.tagging.getTags ("Kick"), c.before);   // the first has not looked again
+        ASSERT_TRUE (first.setItemTags ("Kick", c.first));
+        pumpMessages();
+
+        juce::StringArray inFile;
+
+        if (auto xml = juce::parseXML (first.tagging.getFile()))
+            for (auto* item : xml->getChildWithTagNameIterator ("item"))
+                if (item->getStringAttribute ("name") == "Kick")
+                    inFile = juce::StringArray::fromTokens (item->getStringAttribute ("tags"), "|", "");
+
+        EXPECT_EQ (inFile, c.expected);
+        EXPECT_EQ (first.findItem ("Kick")->metadata.tags, c.expected);
+        second.refresh (false);
+        EXPECT_EQ (second.findItem ("Kick")->metadata.tags, c.expected);
+    }
+}
