@@ -153,7 +153,8 @@ void Clock::setPosition (double beats)
 
 void Clock::locateStep (double p, double d, int& step, double& stepStart) const noexcept
 {
-    // As recompute() finds it: a point on a pair's boundary belongs to the pair it ends.
+    // As recompute() finds it, except that a point on a step's start is in that step (recompute
+    // counts it to the step before, whose end it is).
     const double e = 2.0 * d;
     double m = std::ceil (p / e);
     if (m * e < p)
@@ -166,6 +167,12 @@ void Clock::locateStep (double p, double d, int& step, double& stepStart) const 
     const bool odd = p > oddStart;
     step = 2 * ((int) m - 1) + (odd ? 1 : 0);
     stepStart = odd ? oddStart : pairEnd - e;
+
+    if (const double nextStart = odd ? pairEnd : oddStart; p >= nextStart)
+    {
+        ++step;
+        stepStart = nextStart;
+    }
 }
 
 bool Clock::continuesCurrentStep (double beats, double current) noexcept

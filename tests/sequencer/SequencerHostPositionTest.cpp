@@ -168,7 +168,9 @@ TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
 // already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
 // a bar), Host Link on: every pass after the first has exactly one note-on at the loop's start
 // and one at half a bar, each the latency before the output reaches it, whatever the latency
-// (up to more than a step) and the block size.
+// (up to more than a step) and the block size. The same where the host rounds its positions to
+// its tick (1/1920 of a quarter note, 12.5 samples), so that the sequencer may be a few samples
+// ahead of or behind the loop's end when the host wraps (then within a tick of its place).
 TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
 {
     constexpr double rate = 48000.0, bpm = 120.0;
@@ -179,13 +181,17 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
     struct Case
     {
         int latency, block;
+        bool rounded;
     };
 
-    const Case cases[] = { { 0, 512 }, { 8, 512 }, { 167, 512 }, { 167, 1000 }, { 1024, 256 }, { 7000, 512 }, { 8, 1 << 13 } };
+    const Case cases[] = { { 0, 512, false }, { 8, 512, false }, { 167, 512, false }, { 167, 1000, false },
+                           { 1024, 256, false }, { 7000, 512, false }, { 8, 1 << 13, false },
+                           { 0, 1024, true }, { 8, 1024, true }, { 167, 1000, true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "latency " << c.latency << ", blocks of " << c.block);
+        SCOPED_TRACE (testing::Message() << "latency " << c.latency << ", blocks of " << c.block << (c.rounded ? ", rounded" : ""));
+        const double near = c.rounded ? 13.0 : 1.0;
 
         for (const bool hostLink : { true, false })
         {
@@ -206,6 +212,9 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
             {
                 const int length = (int) juce::jmin ((juce::int64) c.block, loopEnd - output);
                 info.ppqPosition = (double) (output + c.latency) * beatsPerSample;
+
+                if (c.rounded)
+                    info.ppqPosition = std::round (*info.ppqPosition * 1920.0) / 1920.0;
                 juce::MidiBuffer in, out;
                 r.seq.processBlock (length, info, in, out);
 
@@ -228,8 +237,8 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
                         inPass.push_back (h);
 
                 ASSERT_EQ (inPass.size(), 2u) << "pass " << pass + 1;
-                EXPECT_NEAR ((double) inPass[0], (double) (pass * loopEnd - c.latency), 1.0) << "pass " << pass + 1;
-                EXPECT_NEAR ((double) inPass[1], (double) (pass * loopEnd + loopEnd / 2 - c.latency), 1.0) << "pass " << pass + 1;
+                EXPECT_NEAR ((double) inPass[0], (double) (pass * loopEnd - c.latency), near) << "pass " << pass + 1;
+                EXPECT_NEAR ((double) inPass[1], (double) (pass * loopEnd + loopEnd / 2 - c.latency), near) << "pass " << pass + 1;
             }
         }
     }
