@@ -816,10 +816,12 @@ INSTANTIATE_TEST_SUITE_P (Ardour, Vst3HostTimingRounded,
 struct LoopCase
 {
     bool lv2, limiter, hostLink;
+    bool everyBlock = false; // LV2: a position at every block, its bar and beat rounded to the tick
 
     friend void PrintTo (const LoopCase& c, std::ostream* os)
     {
-        *os << (c.lv2 ? "LV2" : "VST3") << (c.limiter ? ", limiter on" : ", limiter off") << (c.hostLink ? ", Host Link on" : ", Host Link off");
+        *os << (c.lv2 ? "LV2" : "VST3") << (c.limiter ? ", limiter on" : ", limiter off") << (c.hostLink ? ", Host Link on" : ", Host Link off")
+            << (c.everyBlock ? ", a rounded position at every block" : "");
     }
 };
 
@@ -830,7 +832,8 @@ class HostTimingLoop : public ::testing::TestWithParam<LoopCase>
 // A host that loops a bar as Ardour does: it compensates the latency (the instance's input comes
 // the latency early), reports the position of the output, splits the block at the loop's end and
 // reports the loop's start in the next block (the LV2 gets a position only at the start and at
-// every wrap; the VST3 gets one at every block, its quarter notes rounded to Ardour's tick). A
+// every wrap, or at every block with its bar and beat rounded to Ardour's tick as Ardour 7.3 sends
+// it while looping; the VST3 gets one at every block, its quarter notes rounded to the tick). A
 // one-bar loop from bar 1 at 120 BPM and 48 kHz, a bass drum every half bar: every pass after the
 // first has exactly one note-on at the loop's start and one at half a bar, each the latency before
 // the output reaches it, where the host hands over its own notes for those points.
@@ -891,7 +894,11 @@ TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
         if (lv2 != nullptr)
         {
             Lv2TestHost::Position position;
-            const double beats = (double) outputSample / transport.samplesPerQuarter;
+            double beats = (double) outputSample / transport.samplesPerQuarter;
+
+            if (c.everyBlock)
+                beats = std::round (beats * 1920.0) / 1920.0;
+
             position.bar = (int64_t) std::floor (beats / 4.0);
             position.barBeat = (float) (beats - 4.0 * (double) *position.bar);
             position.beatsPerBar = 4.0f;
@@ -899,7 +906,7 @@ TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
             position.beatsPerMinute = 120.0f;
             position.frame = outputSample;
             position.speed = playing ? 1.0f : 0.0f;
-            noteOns = lv2->run (length, sendPosition ? &position : nullptr).noteOnFrames;
+            noteOns = lv2->run (length, sendPosition || c.everyBlock ? &position : nullptr).noteOnFrames;
         }
         else
         {
@@ -979,6 +986,7 @@ TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
 
 INSTANTIATE_TEST_SUITE_P (Ardour, HostTimingLoop,
                           ::testing::Values (LoopCase { true, false, true }, LoopCase { true, true, true },
+                                             LoopCase { true, false, true, true }, LoopCase { true, true, true, true },
                                              LoopCase { false, false, true }, LoopCase { false, true, true },
                                              LoopCase { true, true, false }, LoopCase { false, true, false }));
 
