@@ -1289,8 +1289,11 @@ void DrumMachine::createContentSources()
     auto factoryFolder = getFactoryPresetsFolder();
 
     // An installation keeps its packages in "Presets" under the common data folder. A build run
-    // from its build tree (developers, tests) has none there and uses the packages it signed.
-    if (factoryFolder == juce::File() || SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*.k48pkg").isEmpty())
+    // from its build tree (developers, tests) uses the packages it signed when none are there,
+    // or when those there were signed by another build (an earlier installation) and so
+    // cannot be read.
+    if (factoryFolder == juce::File() || SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*.k48pkg").isEmpty()
+        || ContentSourceFactory::isInstalledByAnotherBuild (factoryFolder))
     {
         const auto built = ContentSourceFactory::getBuildFactoryFolder();
 
