@@ -2,7 +2,8 @@
 // takes (on a thread of its own, one every 2 ms) while another thread loads a user scene of
 // about 28 MB (within the 32 MB bound of one item file) and then a small one. The scene file
 // is read and parsed without the instance's preset work held, so a restore waits at most for
-// one load's apply, not for the file.
+// one load's apply, not for the file. The counter alone_ms is the longest of the same restores
+// with nothing else at work.
 // Goal on the development machine: the longest restore < 150 ms.
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,18 @@ void BM_RestoreBesideLargeSceneLoad (benchmark::State& state)
     juce::MemoryBlock hostState;
     processor.getStateInformation (hostState);
     int restores = 0;
+
+    // The same restores with nothing else at work, for comparison.
+    Clock::duration alone {};
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto start = Clock::now();
+        processor.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        alone = std::max (alone, Clock::now() - start);
+    }
+
+    state.counters["alone_ms"] = std::chrono::duration<double, std::milli> (alone).count();
 
     for (auto _ : state)
     {

@@ -715,8 +715,12 @@ bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 
     // Read before the preset work is taken: a restore or save never waits for the file.
     const auto apply = source->readItem (*item);
+
+    if (! apply)
+        return false;
+
     const PresetWork::Scope work (presetWork);
-    const bool ok = apply && apply();
+    const bool ok = apply();
 
     if (ok)
         notifyContentChanged (type);
