@@ -684,6 +684,36 @@ TEST_F (EngineFixture, RewriteLoadsAndSavesEveryItemAndPutsTheStateBack)
     EXPECT_EQ (get ("BD Tune"), "21");
 }
 
+// An item file that does not read is left as it is by a rewrite: the state from before is never
+// written over it, and the items around it are written as usual.
+TEST_F (EngineFixture, RewriteLeavesAnItemThatDoesNotReadAsItIs)
+{
+    auto* user = engine().getUserContent (1);
+    set ("BD Tune", "21");
+    ASSERT_TRUE (user->saveCurrentAs ("A Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("B Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("C Kit"));
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    const auto broken = browser.userFolder.getChildFile ("B Kit.bv2dmk");
+    ASSERT_TRUE (broken.replaceWithText ("<Preset name=\"B Kit\"><Parameters>cut off"));
+    user->refresh (true);
+    set ("BD Tune", "47");
+
+    browser.rewriteSource (user);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+
+    EXPECT_EQ (broken.loadFileAsString(), "<Preset name=\"B Kit\"><Parameters>cut off");
+    EXPECT_EQ (get ("BD Tune"), "47");
+
+    for (const char* name : { "A Kit", "C Kit" })
+    {
+        ASSERT_TRUE (user->loadItem (*user->findItem (name)));
+        EXPECT_EQ (get ("BD Tune"), "21") << name;
+    }
+}
+
 // Each item of a rewrite is one step of the instance's preset work: a host that restores another
 // state and saves its own, each every 2 ms on threads of its own, never gets between an item's
 // load, its capture and the state put back. Every file ends as a rewrite with the host idle
