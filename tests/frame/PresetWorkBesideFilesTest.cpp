@@ -172,4 +172,43 @@ TEST_F (PresetWorkBesideFiles, RestoresAndSavesRunWhileASceneFileIsRead)
         EXPECT_EQ (steps(), bigSteps);
     }
 }
+// A step reads its neighbour with no lock held, and applies it only while the item it stepped
+// from is still the loaded one: after a restore meanwhile it steps from the restored scene.
+TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredScene)
+{
+    auto* user = engine().getUserContent (0);
+    engine().getFactoryContent (0)->enabled = false;
+    const std::pair<const char*, const char*> scenes[] = { { "Scene A", "21" }, { "Scene B", "42" }, { "Scene C", "63" }, { "Scene D", "84" } };
+
+    for (const auto& [name, value] : scenes)
+    {
+        setTune (value);
+        ASSERT_TRUE (user->saveCurrentAs (name));
+    }
+
+    user->refresh (true);
+    ASSERT_TRUE (engine().loadPresetFile ("Scene C", 0));
+    const auto namingC = save();
+    ASSERT_TRUE (engine().loadPresetFile ("Scene A", 0));
+
+    auto& park = ReaderPark::get();
+    park.arm ("Scene B.bv2scn");
+    std::thread reader ([this] { engine().commandPressed (ParameterManager::presetNextIndex); });
+    ASSERT_TRUE (park.reached.wait (60000));
+
+    juce::WaitableEvent restored;
+    std::thread host ([&]
+    {
+        restore (namingC);
+        restored.signal();
+    });
+
+    restored.wait (20000);
+    park.resume.signal();
+    host.join();
+    reader.join();
+
+    EXPECT_EQ (engine().getPresetName (0), "Scene D");
+    EXPECT_EQ (tune(), "84");
+}
 } // namespace
