@@ -937,6 +937,48 @@ ContentItem::Ptr ContentSource::findItemPreferringExactName (const juce::String&
     return record != nullptr ? record : findItem (itemName);
 }
 
+bool ContentSource::loadItemData (const ContentItem& item)
+{
+    const auto apply = readItem (item);
+    return apply && apply();
+}
+
+bool ContentSource::loadItemFromXmlText (const juce::String& text)
+{
+    const auto apply = readStateText (text);
+    return apply && apply();
+}
+
+bool ContentSource::rewriteItem (const ContentItem& item, const juce::String& stateText)
+{
+    if (owner == nullptr || readOnly)
+        return false;
+
+    // Files are read and parsed before the preset work is taken.
+    const auto load = readItem (item);
+    const auto back = readStateText (stateText);
+
+    // An item that does not read keeps its file: writing the state over it would lose it.
+    if (! load || ! back)
+        return false;
+
+    std::function<bool()> write;
+
+    owner->runExclusively ([&]
+    {
+        if (load())
+            write = captureForOverwrite (item.name);
+
+        back();
+    });
+
+    if (! write || ! write())
+        return false;
+
+    stripAsteriskMarks (item.name);
+    return true;
+}
+
 bool ContentSource::loadItem (const ContentItem& item)
 {
     const auto record = findItemPreferringExactName (item.name);
@@ -945,6 +987,16 @@ bool ContentSource::loadItem (const ContentItem& item)
         return false;
 
     return loadItemData (*record);
+}
+
+ContentSource::ReadItem ContentSource::readListedItem (const ContentItem& item)
+{
+    const auto record = findItemPreferringExactName (item.name);
+
+    if (record == nullptr || record->source != this)
+        return {};
+
+    return readItem (*record);
 }
 
 bool ContentSource::saveCurrentAs (const juce::String& itemName)

@@ -147,8 +147,9 @@ public:
     virtual bool isUserContent() const                        { return ! readOnly; }
     virtual juce::StringArray getPackageTags() const          { return {}; }
     virtual void scan (bool force) = 0;
-    virtual bool loadItemData (const ContentItem&)            { return false; }
-    virtual bool loadItemFromXmlText (const juce::String&)    { return false; }
+    // Read and apply: what readItem and readStateText give, applied at once.
+    virtual bool loadItemData (const ContentItem& item);
+    virtual bool loadItemFromXmlText (const juce::String& text);
     virtual bool writeItemTags (const juce::String&, const juce::StringArray&)  { return false; }
     virtual bool writeItemAuthor (const juce::String&, const juce::String&)     { return false; }
     virtual bool writeItemDescription (const juce::String&, const juce::String&) { return false; }
@@ -161,6 +162,26 @@ public:
     virtual juce::String exportItem (const juce::String&, const juce::File&) { return {}; }
     virtual juce::String currentStateAsText()                 { return {}; }
     virtual bool stripAsteriskMarks (const juce::String&)     { return false; }
+
+    // A load in two parts, so that no lock is held while a file is read: reading and parsing
+    // (any thread, the engine untouched), then the returned call, which applies what was read
+    // to the engine in one piece (within the caller's preset work, or taking it itself).
+    // Empty when the item or text does not read.
+    using ReadItem = std::function<bool()>;
+    virtual ReadItem readItem (const ContentItem&)             { return {}; }
+    virtual ReadItem readStateText (const juce::String&)       { return {}; }
+
+    // An overwrite in two parts: the current state captured now (within the caller's preset
+    // work), then the returned call, which writes it over the item's file (outside the lock).
+    // Empty when the source stores nothing.
+    virtual std::function<bool()> captureForOverwrite (const juce::String&) { return {}; }
+
+    // One item of a rewrite of the whole source, whole: the item read (no lock held); then in
+    // one piece of preset work the item applied, the state captured for its file and the state
+    // text put back; then the file written and its modified marks stripped (no lock held). A
+    // host's restore or save comes before or after that piece, never inside it. An item that
+    // does not read is left as it is. True when the item was written.
+    bool rewriteItem (const ContentItem& item, const juce::String& stateText);
 
     //==============================================================================
     void refresh (bool force);
@@ -181,6 +202,9 @@ public:
     int getNumItems() const;
 
     bool loadItem (const ContentItem& item);
+    // loadItem's first part: the listed record of the item read (see readItem); empty when the
+    // source lists no such item or it does not read.
+    ReadItem readListedItem (const ContentItem& item);
     bool saveCurrentAs (const juce::String& name);
     juce::String importItemFile (const juce::File& file);
     bool deleteItem (const juce::String& name);

@@ -696,16 +696,29 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 
 void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
+    // Only a document of ours restores a scene.
+    auto* restoredScene = isValidStateXml (&element) ? findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset")
+                                                     : nullptr;
+    const bool sceneRestored = restoredScene != nullptr;
+
+    // The saved scene of the restored name is read from its file before the preset work is
+    // taken: the restore holds it only to apply.
+    juce::String sceneName;
+    SavedScenes savedScenes;
+
+    if (sceneRestored && ! startingUp)
+    {
+        sceneName = restoredScene->getStringAttribute ("name");
+        sceneName = sceneName.startsWithChar ('*') ? sceneName.substring (1) : sceneName;
+        savedScenes = readSavedScenes (sceneName);
+    }
+
     // Held from before the base raises its restore flag until the last part is read: no load of
     // another thread sees the flag, and none meets a half-restored scene.
     const PresetWork::Scope work (presetWork);
     BasePlugin::setStateFromXml (element);
 
     const ScopedFlag<int> applyingNow (applyingRestoredState);
-
-    // Only a document of ours restores a scene.
-    const bool sceneRestored = isValidStateXml (&element)
-                               && findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr;
 
     // A scene restored without an "Editor" element (saved with no view state) starts from its
     // first pattern, as a scene loaded on its own does.
@@ -714,7 +727,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 
     // The start-up's own states are no sessions of the user's.
     if (sceneRestored && ! startingUp)
-        checkRestoredSceneAgainstSaved();
+        checkRestoredSceneAgainstSaved (std::move (savedScenes), sceneName);
 
     // A restored selection that equals the one before changes no parameter: the buttons still
     // go to its bank.
@@ -1574,17 +1587,12 @@ bool DrumMachine::sceneDiffersFrom (const ScenePreset& saved)
     return false;
 }
 
-void DrumMachine::checkRestoredSceneAgainstSaved()
+DrumMachine::SavedScenes DrumMachine::readSavedScenes (const juce::String& name)
 {
-    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
-    const auto name = getPresetName (0);
+    SavedScenes saved;
 
     if (name.isEmpty())
-        return;
-
-    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
-    // values are the factory default state's, which need not be its package's).
-    std::vector<std::pair<ScenePreset, juce::String>> saved;
+        return saved;
 
     for (auto* source : { getFactoryContent (0), getUserContent (0) })
     {
@@ -1603,6 +1611,22 @@ void DrumMachine::checkRestoredSceneAgainstSaved()
             saved.emplace_back (std::move (scene), source->name);
         }
     }
+
+    return saved;
+}
+
+void DrumMachine::checkRestoredSceneAgainstSaved (SavedScenes saved, const juce::String& readFor)
+{
+    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
+    const auto name = getPresetName (0);
+
+    if (name.isEmpty())
+        return;
+
+    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
+    // values are the factory default state's, which need not be its package's).
+    if (name != readFor)
+        saved.clear();
 
     if (startupScene.name == name && ! startupScene.values.empty())
         saved.emplace_back (startupScene, juce::String());

@@ -190,7 +190,11 @@ protected:
     void commandWithoutWindow (int index) override;
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
     // preset, and the scene shows as modified when the restored values differ from it.
-    void checkRestoredSceneAgainstSaved();
+    // The saved scenes of the name are read beforehand, without the preset work held (readFor
+    // is the name they were read for; another name restored compares only with start-up's).
+    using SavedScenes = std::vector<std::pair<ScenePreset, juce::String>>;
+    SavedScenes readSavedScenes (const juce::String& name);
+    void checkRestoredSceneAgainstSaved (SavedScenes saved, const juce::String& readFor);
     // Whether the scene's values or patterns differ from the saved scene's.
     bool sceneDiffersFrom (const ScenePreset& saved);
 

@@ -5,11 +5,13 @@
 #include "browser/FileNameCheck.h"
 #include "browser/PatternAllocationComp.h"
 #include "browser/SceneBrowser.h"
+#include "content/DirectoryContent.h"
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 #include "widgets/ControlTestSupport.h"
 
 #include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -680,4 +682,143 @@ TEST_F (EngineFixture, RewriteLoadsAndSavesEveryItemAndPutsTheStateBack)
     EXPECT_EQ (get ("BD Tune"), "62");
     ASSERT_TRUE (user->loadItem (*user->findItem ("R One")));
     EXPECT_EQ (get ("BD Tune"), "21");
+}
+
+// An item file that does not read is left as it is by a rewrite: the state from before is never
+// written over it, and the items around it are written as usual.
+TEST_F (EngineFixture, RewriteLeavesAnItemThatDoesNotReadAsItIs)
+{
+    auto* user = engine().getUserContent (1);
+    set ("BD Tune", "21");
+    ASSERT_TRUE (user->saveCurrentAs ("A Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("B Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("C Kit"));
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    const auto broken = browser.userFolder.getChildFile ("B Kit.bv2dmk");
+    ASSERT_TRUE (broken.replaceWithText ("<Preset name=\"B Kit\"><Parameters>cut off"));
+    user->refresh (true);
+    set ("BD Tune", "47");
+
+    browser.rewriteSource (user);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+
+    EXPECT_EQ (broken.loadFileAsString(), "<Preset name=\"B Kit\"><Parameters>cut off");
+    EXPECT_EQ (get ("BD Tune"), "47");
+
+    for (const char* name : { "A Kit", "C Kit" })
+    {
+        ASSERT_TRUE (user->loadItem (*user->findItem (name)));
+        EXPECT_EQ (get ("BD Tune"), "21") << name;
+    }
+}
+
+// Each item of a rewrite is one step of the instance's preset work: a host that restores another
+// state and saves its own, each every 2 ms on threads of its own, never gets between an item's
+// load, its capture and the state put back. Every file ends as a rewrite with the host idle
+// leaves it, and every save holds either the session or what the host restored, never an item.
+TEST_F (EngineFixture, HostRestoresAndSavesNeverLandInsideARewriteItem)
+{
+    auto* user = engine().getUserContent (0);
+    const auto tuneOf = [] (const juce::MemoryBlock& chunk)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* state = xml != nullptr ? xml->getChildByName ("ParametersState") : nullptr;
+        auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+        auto* values = preset != nullptr ? preset->getChildByName ("Parameters") : nullptr;
+
+        if (values != nullptr)
+            for (auto* v : values->getChildIterator())
+                if (v->getStringAttribute ("name") == "BD Tune")
+                    return v->getStringAttribute ("value");
+
+        return juce::String();
+    };
+
+    // Forty scenes, each with a tune of its own (20 to 59), none of them the session's or the host's.
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        set ("BD Tune", juce::String (20 + i));
+        const auto name = "Scene " + juce::String (i).paddedLeft ('0', 2);
+        ASSERT_TRUE (user->saveCurrentAs (name));
+        files.push_back (dynamic_cast<DirectoryContent&> (*user).getItemFile (name));
+    }
+
+    user->refresh (true);
+    std::vector<juce::MemoryBlock> written (files.size());
+
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_TRUE (files[i].loadFileAsData (written[i]));
+
+    set ("BD Tune", "88");
+    juce::MemoryBlock hostState;
+    processor->getStateInformation (hostState);
+    set ("BD Tune", "74");
+
+    const auto rewrite = [&]
+    {
+        ContentBrowser browser (*editor, 0, "scene", "preset", "presets");
+        place (browser);
+        browser.rewriteSource (user);
+        ASSERT_NE (browser.progressAlert, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+    };
+
+    // With the host idle.
+    rewrite();
+    const auto session = get ("BD Tune");
+    ASSERT_EQ (session, "74");
+    std::vector<juce::MemoryBlock> idle (files.size());
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        ASSERT_TRUE (files[i].loadFileAsData (idle[i]));
+        ASSERT_TRUE (files[i].replaceWithData (written[i].getData(), written[i].getSize()));
+    }
+
+    // With the host at work.
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+    std::vector<juce::String> savedTunes;
+
+    std::thread restorer ([&]
+    {
+        while (! stop.load())
+        {
+            processor->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            ++restores;
+            juce::Thread::sleep (2);
+        }
+    });
+
+    std::thread saver ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock chunk;
+            processor->getStateInformation (chunk);
+            savedTunes.push_back (tuneOf (chunk));
+            juce::Thread::sleep (2);
+        }
+    });
+
+    rewrite();
+    stop = true;
+    restorer.join();
+    saver.join();
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_FALSE (savedTunes.empty());
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (files[i].loadFileAsData (now));
+        EXPECT_TRUE (now == idle[i]) << files[i].getFileName() << " took something of the host's";
+    }
+
+    for (const auto& t : savedTunes)
+        EXPECT_TRUE (t == session || t == "88") << "a save holds an item's tune " << t;
 }
