@@ -6,6 +6,13 @@ bool PresetWork::isHeldByCurrentThread() const noexcept
     return depth > 0 && holder == std::this_thread::get_id();
 }
 
+bool PresetWork::isAwaited() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    // The holder's ticket is the one being served.
+    return nextTicket - serving > (depth > 0 ? 1u : 0u);
+}
+
 bool PresetWork::tryEnter() const
 {
     const auto self = std::this_thread::get_id();
