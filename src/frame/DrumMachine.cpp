@@ -1164,6 +1164,8 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
     if (product < 0 || product == engine.getProductIndex())
         return false;
 
+    // A restore rewrites the maps.
+    const PresetWork::Scope work (engine.presetWork);
     tree = engine.patternImportMaps.get (product).remapTracks (tree);
     return true;
 }

@@ -125,6 +125,7 @@ public:
     // Message thread: after the sequencer switched the pattern it plays (and the selection
     // followed it in Host mode). The editor redraws its pattern buttons.
     std::function<void()> onPlayingPatternSwitched;
+    // Read and edited under the preset work: a restore rewrites them.
     PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
