@@ -6,11 +6,10 @@ bool PresetWork::isHeldByCurrentThread() const noexcept
     return depth > 0 && holder == std::this_thread::get_id();
 }
 
-bool PresetWork::isAwaited() const noexcept
+int PresetWork::getNumWaiting() const noexcept
 {
     const std::lock_guard<std::mutex> guard (mutex);
-    // The holder's ticket is the one being served.
-    return nextTicket - serving > (depth > 0 ? 1u : 0u);
+    return (int) (nextTicket - serving) - (depth > 0 ? 1 : 0);
 }
 
 bool PresetWork::tryEnter() const

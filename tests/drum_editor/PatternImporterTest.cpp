@@ -467,7 +467,7 @@ public:
             const auto& work = processor.getEngine().getPresetWork();
             const auto start = juce::Time::getMillisecondCounter();
 
-            while (! work.isAwaited() && juce::Time::getMillisecondCounter() - start < 30000)
+            while (! work.getNumWaiting() > 0 && juce::Time::getMillisecondCounter() - start < 30000)
                 juce::Thread::sleep (1);
 
             release.signal();

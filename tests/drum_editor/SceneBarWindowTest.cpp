@@ -636,7 +636,7 @@ struct RestoreInsideCancel : Parameter::Listener
         const auto& work = processor.getEngine().getPresetWork();
         const auto start = juce::Time::getMillisecondCounter();
 
-        while (! (met = restored.load() || work.isAwaited()) && juce::Time::getMillisecondCounter() - start < 30000)
+        while (! (met = restored.load() || work.getNumWaiting() > 0) && juce::Time::getMillisecondCounter() - start < 30000)
             juce::Thread::sleep (1);
     }
 
