@@ -10,19 +10,39 @@ FilterComp::FilterComp() = default;
 FilterComp::~FilterComp()
 {
     // Rows point into viewFilter and at this panel: they go first.
+    removeRows();
+}
+
+ChipStates FilterComp::makeChipStates() const
+{
+    // The tags that have chips: the first maxChips of each group.
+    DistinctStrings shown;
+
+    for (const auto& g : viewFilter.groups)
+        for (int i = 0; i < juce::jmin (g.tags.size(), FilterGroupComp::maxChips); ++i)
+            shown.add (g.tags[i]);
+
+    return ChipStates (selectedTags, partialTags, lockedTags, initialSelectedTags, initialPartialTags, &shown);
+}
+
+void FilterComp::removeRows()
+{
     currentGroupRow = nullptr;
-    rows.clear();
+
+    // From the last: each row leaves the panel's child list at its end.
+    while (! rows.isEmpty())
+        rows.removeLast();
 }
 
 void FilterComp::rebuildGroups()
 {
-    currentGroupRow = nullptr;
-    rows.clear();
+    removeRows();
+    const auto states = makeChipStates();
 
     for (auto& group : viewFilter.groups)
     {
         auto* row = new FilterGroupComp (*this, group);
-        updateGroupRow (*row);
+        updateGroupRow (*row, states);
         rows.add (row);
         addAndMakeVisible (row);
     }
@@ -32,13 +52,20 @@ void FilterComp::rebuildGroups()
 
 void FilterComp::refreshGroups()
 {
+    const auto states = makeChipStates();
+
     for (auto* row : rows)
-        updateGroupRow (*row);
+        updateGroupRow (*row, states);
 
     layoutGroups();
 }
 
 void FilterComp::updateGroupRow (FilterGroupComp& row)
+{
+    updateGroupRow (row, makeChipStates());
+}
+
+void FilterComp::updateGroupRow (FilterGroupComp& row, const ChipStates& states)
 {
     const auto& name = row.group->name;
     const bool editable = groupsEditable && name.isNotEmpty() && fixedFilter.findGroup (name) == nullptr;
@@ -49,8 +76,7 @@ void FilterComp::updateGroupRow (FilterGroupComp& row)
         row.updateEditable();
     }
 
-    row.updateChips (chipsEnabled, chipIcons, selectedTags, partialTags, lockedTags,
-                     initialSelectedTags, initialPartialTags);
+    row.updateChips (chipsEnabled, chipIcons, states);
     row.operatorToggle.setVisible (showOperators && row.group->tags.size() > 1);
 }
 
@@ -106,11 +132,28 @@ void FilterComp::layoutGroups()
 juce::StringArray FilterComp::collectTagsInState (int state) const
 {
     DistinctStrings tags;
+    std::unique_ptr<ChipStates> states;
 
     for (auto* row : rows)
+    {
         for (auto* chip : row->chips)
             if (chip->state == state)
                 tags.add (chip->getButtonText());
+
+        // A tag without a chip is in the state the arrays give it, as its chip would be.
+        if (row->getNumTagsWithoutChip() > 0)
+        {
+            if (states == nullptr)
+                states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                       initialSelectedTags, initialPartialTags);
+
+            const auto& groupTags = row->group->tags;
+
+            for (int i = row->chips.size(); i < groupTags.size(); ++i)
+                if (states->stateOf (groupTags[i]) == state)
+                    tags.add (groupTags[i]);
+        }
+    }
 
     return tags.getArray();
 }

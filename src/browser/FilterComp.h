@@ -12,6 +12,7 @@
 
 class FilterGroupComp;
 class FilterTagComp;
+struct ChipStates;
 
 // Shows a TagFilter as a stack of tag-group rows with tag chips. The owner sets the design
 // (viewFilter), the protected factory design (fixedFilter), the width and the flags, then
@@ -62,9 +63,14 @@ public:
     void rebuildGroups();
     void refreshGroups();
     void updateGroupRow (FilterGroupComp& row);
+    // The same with the chip arrays' sets made once for several rows.
+    void updateGroupRow (FilterGroupComp& row, const ChipStates& states);
+    ChipStates makeChipStates() const;
     void setSelection (bool enabled, bool icons, const juce::StringArray& selected,
                        const juce::StringArray& partial, const juce::StringArray& locked);
     void layoutGroups();
+    // Tags of all chips in the given state (0 mixed, 1 on, 2 off), in row and tag order; a tag
+    // shown without a chip (see FilterGroupComp::maxChips) counts in the state its chip would have.
     juce::StringArray collectTagsInState (int state) const;
     // False, after passing the reason to onEntryRefused, when checkTagsEntry refuses the tags.
     bool mayChoose (const juce::StringArray& tags, bool adding = true);
@@ -90,6 +96,8 @@ private:
     void openDialog (std::unique_ptr<K48::InputTextWindow>& slot, const juce::String& title,
                      const juce::String& prompt, const juce::String& initialText,
                      const juce::StringArray& taken, const juce::String& takenText);
+
+    void removeRows();
 
     bool laying = false;
 
