@@ -106,6 +106,19 @@ bool FilterComp::mayChoose (const juce::StringArray& tags, bool adding)
     return false;
 }
 
+bool FilterComp::mayEnter (const juce::StringArray& tags, bool adding)
+{
+    if (const auto whyNot = refuseLongTags (tags, adding); whyNot.isNotEmpty())
+    {
+        if (onEntryRefused)
+            onEntryRefused (whyNot);
+
+        return false;
+    }
+
+    return mayChoose (tags, adding);
+}
+
 void FilterComp::layoutGroups()
 {
     if (laying)
@@ -384,7 +397,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto text = newTagWindow->getText();
         newTagWindow.reset();
 
-        if (ok && mayChoose (ResultsRefresh::tagsOfTypedText (text))
+        if (ok && mayEnter (ResultsRefresh::tagsOfTypedText (text), true)
             && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
         {
             rebuildGroups();
@@ -399,7 +412,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto newTag = renameTagWindow->getText();
         renameTagWindow.reset();
 
-        if (ok && mayChoose ({ newTag }, false))
+        if (ok && mayEnter ({ newTag }, false))
         {
             if (auto* group = viewFilter.findGroupOfTag (oldTag);
                 group != nullptr && replaceStringInArray (group->tags, oldTag, newTag))

@@ -36,7 +36,8 @@ public:
     std::function<void()> onOperatorChanged;
     // When set, asked before tags are chosen, by a click on a chip or by typing new tags (adding),
     // and before a tag is given a new name (not adding): a text refuses them, goes to
-    // onEntryRefused, and nothing changes.
+    // onEntryRefused, and nothing changes. Typed names longer than a tag may be are refused by
+    // every panel, whether this is set or not (mayEnter).
     std::function<juce::String (const juce::StringArray& tags, bool adding)> checkTagsEntry;
     std::function<void (const juce::String& message)> onEntryRefused;
 
@@ -74,6 +75,9 @@ public:
     juce::StringArray collectTagsInState (int state) const;
     // False, after passing the reason to onEntryRefused, when checkTagsEntry refuses the tags.
     bool mayChoose (const juce::StringArray& tags, bool adding = true);
+    // For tags a person typed (a new tag, a new name): the length bound every panel applies
+    // (refuseLongTags), then mayChoose; a refusal goes to onEntryRefused and nothing changes.
+    bool mayEnter (const juce::StringArray& tags, bool adding);
 
     void showTagMenu (FilterTagComp& chip);
     void tagMenuResult (int result);

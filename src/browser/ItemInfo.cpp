@@ -492,13 +492,8 @@ juce::StringArray ItemInfo::tagsAfterEdit (int index, const TagEdit& edit) const
 
 juce::String ItemInfo::refuseChosenTags (const juce::StringArray& chosen, bool adding) const
 {
-    for (const auto& t : chosen)
-        if (t.length() > TagLimits::maxTagLength)
-            return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
-                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
-
-    if (! adding)
-        return {};
+    if (auto tooLong = refuseLongTags (chosen, adding); tooLong.isNotEmpty() || ! adding)
+        return tooLong;
 
     const auto edit = currentTagEdit (chosen);
 

@@ -321,6 +321,16 @@ juce::ValueTree TagFilter::toValueTree() const
     return tree;
 }
 
+juce::String refuseLongTags (const juce::StringArray& tags, bool adding)
+{
+    for (const auto& t : tags)
+        if (t.length() > TagLimits::maxTagLength)
+            return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
+                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
+
+    return {};
+}
+
 bool isStorableTagName (const juce::String& text)
 {
     return ! text.containsAnyOf ("|;");

@@ -80,6 +80,11 @@ struct TagFilter
 void intersectStrings (juce::StringArray& a, const juce::StringArray& b);
 juce::StringArray intersectStrings (const juce::StringArray& a, const juce::StringArray& b, bool copying);
 
+// The entry bound on a tag's length, the same wherever a person types or renames a tag: the text
+// telling why, when one of the tags is longer than TagLimits::maxTagLength ("so it was not added"
+// when adding, "so the tag keeps its name" when renaming); empty when they may be kept.
+juce::String refuseLongTags (const juce::StringArray& tags, bool adding);
+
 // True for a tag or group name read from a file that can be kept ("|" and ";" are refused).
 bool isStorableTagName (const juce::String& name);
 

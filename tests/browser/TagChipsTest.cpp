@@ -343,3 +343,71 @@ TEST_F (PanelFixture, DialogAnswersEditTheDesign)
     EXPECT_EQ (calls.joinIntoString (","), juce::String ("added fx:Wet,a>z,group added,group B>Beta"));
     EXPECT_EQ (panel.viewFilter.getGroupNames().joinIntoString (","), juce::String ("A,Beta"));
 }
+
+// A group with a huge tag list makes chips for its first maxChips tags only, then the line
+// "and N more": the panel's components and its height stay bounded whatever the group holds,
+// and the tags without a chip still count in the state the panel's arrays give them.
+TEST_F (PanelFixture, AHugeGroupShowsBoundedChipsAndSaysHowManyMore)
+{
+    constexpr int cap = FilterGroupComp::maxChips;
+    const struct { int tags; const char* more; } cases[] = {
+        { 0, "" },
+        { 1, "" },
+        { cap, "" },
+        { cap + 1, "and 1 more" },
+        { 100000, "and 99700 more" },
+    };
+    static_assert (cap == 300, "the texts above count from 300 chips");
+
+    int heightWithMore = -1;
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray tags;
+        for (int i = 0; i < c.tags; ++i)
+            tags.add ("tag" + juce::String (i + 1));
+
+        TagFilter design;
+        design.addGroup ("Small", { "Kick", "Snare" }, 0);
+        design.addGroup ("", tags, 0);
+        show (design, 300);
+        ASSERT_EQ (panel.rows.size(), 2) << c.tags;
+
+        auto* big = panel.rows.getLast();
+        if (c.tags == 0)
+        {
+            EXPECT_TRUE (big->chips.isEmpty());
+            EXPECT_FALSE (big->moreLabel.isVisible());
+            continue;
+        }
+
+        const int chips = juce::jmin (c.tags, cap);
+        ASSERT_EQ (big->chips.size(), chips) << c.tags;
+        EXPECT_EQ (big->chips.getLast()->getButtonText(), tags[chips - 1]) << c.tags;
+        // Chips, title, icon, toggle, the "more" line: nothing per tag beyond the chips.
+        EXPECT_LE (big->getNumChildComponents(), chips + 4) << c.tags;
+        EXPECT_EQ (big->moreLabel.isVisible(), juce::String (c.more).isNotEmpty()) << c.tags;
+
+        if (big->moreLabel.isVisible())
+        {
+            EXPECT_EQ (big->moreLabel.getText(), juce::String (c.more));
+            // On its own line below the last chip, inside the row.
+            EXPECT_GE (big->moreLabel.getY(), big->chips.getLast()->getBottom());
+            EXPECT_EQ (big->getHeight(), big->moreLabel.getY() + 21);
+
+            // The same height with one tag more than chips or with 99,700 more.
+            if (heightWithMore < 0)
+                heightWithMore = big->getHeight();
+            EXPECT_EQ (big->getHeight(), heightWithMore) << c.tags;
+        }
+
+        // Tags without a chip are in the state the arrays give them: the last tag chosen, the
+        // one before it mixed, and every other off.
+        panel.setSelection (true, true, { "Kick", tags[c.tags - 1] }, { c.tags > 1 ? tags[c.tags - 2] : juce::String() }, {});
+        juce::StringArray on { "Kick", tags[c.tags - 1] };
+        EXPECT_EQ (panel.collectTagsInState (1), on) << c.tags;
+        if (c.tags > 1)
+            EXPECT_EQ (panel.collectTagsInState (0), juce::StringArray { tags[c.tags - 2] }) << c.tags;
+        EXPECT_EQ (panel.collectTagsInState (2).size(), 1 + c.tags - (c.tags > 1 ? 2 : 1)) << c.tags;
+    }
+}
