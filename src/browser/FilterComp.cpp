@@ -5,7 +5,19 @@
 #include "content/PresetChangeDetector.h"
 #include "widgets/GuiUtilities.h"
 
-FilterComp::FilterComp() = default;
+FilterComp::FilterComp()
+{
+    moreGroupsLabel.setBorderSize ({});
+    moreGroupsLabel.setFont (juce::Font (13.0f));
+    moreGroupsLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (moreGroupsLabel);
+    lookAndFeelChanged();
+}
+
+void FilterComp::lookAndFeelChanged()
+{
+    moreGroupsLabel.setColour (juce::Label::textColourId, GlobalGuiTheme::forComponent (this, *theme).colours[0]);
+}
 
 FilterComp::~FilterComp()
 {
@@ -18,9 +30,9 @@ ChipStates FilterComp::makeChipStates() const
     // The tags that have chips: the first maxChips of each group.
     DistinctStrings shown;
 
-    for (const auto& g : viewFilter.groups)
-        for (int i = 0; i < juce::jmin (g.tags.size(), FilterGroupComp::maxChips); ++i)
-            shown.add (g.tags[i]);
+    for (size_t r = 0; r < juce::jmin (viewFilter.groups.size(), (size_t) maxRows); ++r)
+        for (int i = 0; i < juce::jmin (viewFilter.groups[r].tags.size(), FilterGroupComp::maxChips); ++i)
+            shown.add (viewFilter.groups[r].tags[i]);
 
     return ChipStates (selectedTags, partialTags, lockedTags, initialSelectedTags, initialPartialTags, &shown);
 }
@@ -38,15 +50,21 @@ void FilterComp::rebuildGroups()
 {
     removeRows();
     const auto states = makeChipStates();
+    const int shown = juce::jmin ((int) viewFilter.groups.size(), maxRows);
 
-    for (auto& group : viewFilter.groups)
+    for (int i = 0; i < shown; ++i)
     {
-        auto* row = new FilterGroupComp (*this, group);
+        auto* row = new FilterGroupComp (*this, viewFilter.groups[(size_t) i]);
         updateGroupRow (*row, states);
         rows.add (row);
         addAndMakeVisible (row);
     }
 
+    const int more = (int) viewFilter.groups.size() - shown;
+    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + " more groups" : juce::String(),
+                             juce::dontSendNotification);
+    moreGroupsLabel.setVisible (more > 0);
+    moreGroupsLabel.toFront (false);
     layoutGroups();
 }
 
@@ -139,6 +157,12 @@ void FilterComp::layoutGroups()
         y += row->getHeight() + 10;
     }
 
+    if (moreGroupsLabel.isVisible())
+    {
+        moreGroupsLabel.setBounds (5, y, juce::jmax (0, width - 10), 16);
+        y += 16 + 10;
+    }
+
     setSize (width, y);
 }
 
@@ -166,6 +190,18 @@ juce::StringArray FilterComp::collectTagsInState (int state) const
                 if (states->stateOf (groupTags[i]) == state)
                     tags.add (groupTags[i]);
         }
+    }
+
+    // So is every tag of a group without a row.
+    for (size_t g = (size_t) rows.size(); g < viewFilter.groups.size(); ++g)
+    {
+        if (states == nullptr)
+            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                   initialSelectedTags, initialPartialTags);
+
+        for (const auto& t : viewFilter.groups[g].tags)
+            if (states->stateOf (t) == state)
+                tags.add (t);
     }
 
     return tags.getArray();

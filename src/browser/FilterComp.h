@@ -43,7 +43,11 @@ public:
 
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
     TagFilter viewFilter;
+    // One row per group, for the first maxRows groups; "and N more groups" below them when the
+    // design holds more (their tags count in the state the arrays give them).
     juce::OwnedArray<FilterGroupComp> rows;
+    static constexpr int maxRows = 200;
+    juce::Label moreGroupsLabel;
     TagFilter fixedFilter;
     bool groupsEditable = false;
     int width = 0;
@@ -95,6 +99,7 @@ public:
 
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void childBoundsChanged (juce::Component* child) override;
+    void lookAndFeelChanged() override;
 
 private:
     void openDialog (std::unique_ptr<K48::InputTextWindow>& slot, const juce::String& title,

@@ -4,6 +4,7 @@
 #include "content/PackageContent.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -79,19 +80,31 @@ void TagFilter::addGroup (const juce::String& groupName, const juce::StringArray
 
 void TagFilter::addGroups (const TagFilter& other)
 {
-    // A copy: other may be this filter.
-    const auto toAdd = other.groups;
+    addGroupsInTurn (std::vector<TagGroup> (other.groups));   // a copy: other may be this filter
+}
+
+void TagFilter::addGroupsInTurn (std::vector<TagGroup> toAdd)
+{
+    // addGroup's rules, with the names (by their upper-case form, as equalsIgnoreCase compares
+    // them character by character) and the tags held so far each kept in one set, so that many
+    // groups take linear time.
+    std::unordered_set<juce::String> names;
     auto existing = tagsOf (groups);
 
-    // addGroup's rules, with the tags held so far kept in one set.
-    for (const auto& group : toAdd)
+    for (const auto& g : groups)
+        names.insert (g.name.toUpperCase());
+
+    for (auto& group : toAdd)
     {
-        if (findGroup (group.name) != nullptr
+        auto key = group.name.toUpperCase();
+
+        if (names.count (key) != 0
             || std::any_of (group.tags.begin(), group.tags.end(), [&] (const juce::String& t) { return existing.contains (t); }))
             continue;
 
-        TagGroup g { group.name, withoutRepeats (group.tags), group.all };
+        TagGroup g { std::move (group.name), withoutRepeats (group.tags), group.all };
         existing.addAll (g.tags);
+        names.insert (std::move (key));
 
         if (! groups.empty() && groups.back().name.isEmpty())
             groups.insert (groups.end() - 1, std::move (g));
@@ -344,6 +357,7 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
         return filter;
 
     filter.name = tree.getProperty ("name").toString();
+    std::vector<TagGroup> read;
 
     for (const auto& child : tree)
     {
@@ -359,9 +373,11 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
             if (t.isNotEmpty() && isStorableTagName (t))
                 g.tags.add (t);
 
-        filter.addGroup (g);
+        read.push_back (std::move (g));
     }
 
+    // As addGroup one after another, in linear time.
+    filter.addGroupsInTurn (std::move (read));
     return filter;
 }
 

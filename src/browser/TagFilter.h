@@ -34,6 +34,7 @@ struct TagFilter
 
     void addGroup (const TagGroup& group);
     void addGroup (const juce::String& groupName, const juce::StringArray& tags, int all);
+    // addGroup for each group of other in turn (taking linear time in the groups and tags).
     void addGroups (const TagFilter& other);
 
     bool addTagsToGroup (const juce::StringArray& tags, const juce::String& groupName);
@@ -68,6 +69,9 @@ struct TagFilter
     static TagFilter fromXmlText (const juce::String& text);
     // XML text of toValueTree with JUCE's default format (declaration, wrap 60, CR LF).
     juce::String toXmlText() const;
+
+    // addGroup for each of the groups in turn.
+    void addGroupsInTurn (std::vector<TagGroup> toAdd);
 
     // The search form of the filter for ContentSource::searchItems.
     juce::Array<TagCondition> toConditions() const;

@@ -411,3 +411,43 @@ TEST_F (PanelFixture, AHugeGroupShowsBoundedChipsAndSaysHowManyMore)
         EXPECT_EQ (panel.collectTagsInState (2).size(), 1 + c.tags - (c.tags > 1 ? 2 : 1)) << c.tags;
     }
 }
+
+// A design of very many groups makes rows for the first maxRows of them and then the line
+// "and N more groups"; the tags of the groups without a row count as the arrays give them.
+TEST_F (PanelFixture, VeryManyGroupsShowBoundedRowsAndSayHowManyMore)
+{
+    constexpr int cap = FilterComp::maxRows;
+    static_assert (cap == 200, "the texts below count from 200 rows");
+    const struct { int groups; const char* more; } cases[] = {
+        { 1, "" }, { cap, "" }, { cap + 1, "and 1 more groups" }, { 100000, "and 99800 more groups" },
+    };
+
+    int heightWithMore = -1;
+
+    for (const auto& c : cases)
+    {
+        TagFilter design;
+        for (int i = 0; i < c.groups; ++i)
+            design.groups.push_back ({ "G" + juce::String (i), { "t" + juce::String (i) }, 0 });
+        show (design, 300);
+
+        ASSERT_EQ (panel.rows.size(), juce::jmin (c.groups, cap)) << c.groups;
+        EXPECT_LE (panel.getNumChildComponents(), cap + 1) << c.groups;
+        EXPECT_EQ (panel.moreGroupsLabel.isVisible(), juce::String (c.more).isNotEmpty()) << c.groups;
+
+        if (panel.moreGroupsLabel.isVisible())
+        {
+            EXPECT_EQ (panel.moreGroupsLabel.getText(), juce::String (c.more));
+            EXPECT_GE (panel.moreGroupsLabel.getY(), panel.rows.getLast()->getBottom());
+            EXPECT_EQ (panel.getHeight(), panel.moreGroupsLabel.getBottom() + 10);
+            if (heightWithMore < 0)
+                heightWithMore = panel.getHeight();
+            EXPECT_EQ (panel.getHeight(), heightWithMore) << c.groups;
+        }
+
+        const auto lastTag = "t" + juce::String (c.groups - 1);
+        panel.setSelection (true, false, { "t0", lastTag }, {}, {});
+        EXPECT_EQ (panel.collectTagsInState (1), c.groups > 1 ? juce::StringArray ("t0", lastTag) : juce::StringArray ("t0"));
+        EXPECT_EQ (panel.collectTagsInState (2).size(), juce::jmax (0, c.groups - 2)) << c.groups;
+    }
+}

@@ -108,6 +108,42 @@ TEST (TagFilter, AddGroupsTakesEachGroupInTurn)
     EXPECT_EQ (describe (self), juce::String ("A:a;B:b"));
 }
 
+// Adding many groups at once, and reading them from a tree, takes linear time and gives what
+// one addGroup after another gives: names refused when equal ignoring case, groups sharing a
+// tag refused, repeats dropped, new groups in front of the unnamed group.
+TEST (TagFilter, GroupsAddedTogetherOrReadAgreeWithAddingOneByOne)
+{
+    const struct { const char* start; const char* added; const char* expected; } cases[] = {
+        { "", "A:a;a:b;B:a;C:c|c|d", "A:a;C:c|d" },
+        { "Drums:Kick;:u", "DRUMS:x;Tone:Dark;tone:y;Wet:u;Dry:dry*", "Drums:Kick;Tone:Dark;Dry:dry*;:u" },
+        { "Straße:s", "STRASSE:t;straße:u;STRAßE:v", "Straße:s;STRASSE:t" },
+        { "Kick:a", "kICK:b;KICK:c;Kicks:d", "Kick:a;Kicks:d" },
+        { "", ":x;A:y;:z;B:x", "A:y;:x" },
+        { "A:a", "", "A:a" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto start = makeFilter (juce::CharPointer_UTF8 (c.start));
+        const auto added = makeFilter (juce::CharPointer_UTF8 (c.added));
+
+        auto oneByOne = start;
+        for (const auto& g : added.groups)
+            oneByOne.addGroup (g);
+        EXPECT_EQ (describe (oneByOne), juce::String (juce::CharPointer_UTF8 (c.expected))) << c.added;
+
+        auto together = start;
+        together.addGroups (added);
+        EXPECT_EQ (describe (together), describe (oneByOne)) << c.added;
+
+        if (start.groups.empty())
+        {
+            EXPECT_EQ (describe (TagFilter::fromValueTree (added.toValueTree())), describe (oneByOne)) << c.added;
+            EXPECT_EQ (describe (TagFilter::fromXmlText (added.toXmlText())), describe (oneByOne)) << c.added;
+        }
+    }
+}
+
 TEST (TagFilter, EqualityIgnoresOnlyTheName)
 {
     auto a = makeFilter ("A:a|b;B:c*");
