@@ -143,16 +143,27 @@ bool TagFilter::assignNewTags (const juce::StringArray& tags, const juce::String
     if (newTags.isEmpty())
         return false;
 
+    // The new tags are in no group and hold no repeats: they go in as they are.
     for (auto& g : groups)
     {
         if (g.name == groupName)
         {
-            addAllUnique (g.tags, newTags);
+            g.tags.addArray (newTags);
             return true;
         }
     }
 
-    addGroup (groupName, newTags, 0);
+    // addGroup's rules: a name taken ignoring case refuses the group.
+    if (findGroup (groupName) == nullptr)
+    {
+        TagGroup g { groupName, std::move (newTags), 0 };
+
+        if (! groups.empty() && groups.back().name.isEmpty())
+            groups.insert (groups.end() - 1, std::move (g));
+        else
+            groups.push_back (std::move (g));
+    }
+
     return true;
 }
 
@@ -245,15 +256,19 @@ void TagFilter::removeTags (const juce::StringArray& list)
 
 void TagFilter::restrictTo (const TagFilter& other)
 {
-    const auto tags = other.getAllTags();
+    // The tags of this filter that other holds, found by looking other's tags up among this
+    // filter's (a small selection restricted to a huge design makes no huge set). When other
+    // has none of them, or no tags at all, every group goes.
+    const auto mine = tagsOf (groups);
+    DistinctStrings present;
 
-    if (tags.isEmpty())
-    {
-        groups.clear();
-        return;
-    }
+    if (mine.size() > 0)
+        for (const auto& g : other.groups)
+            for (const auto& t : g.tags)
+                if (mine.contains (t))
+                    present.add (t);
 
-    keepOnlyTags (tags, true);
+    keepOnlyTags (present.getArray(), true);
 }
 
 TagFilter TagFilter::restrictedCopy (const TagFilter& other) const
