@@ -86,6 +86,13 @@ TEST (TagFilter, TagOperations)
         { "A:a|b;B:b|c", [] (TagFilter& f) { f.removeTags ({ "b" }); return true; }, true, "A:a;B:c" },
         { "A:a|b*;B:c", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:b|q")); return true; }, true, "A:b*" },
         { "A:a|b;B:c", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:")); return true; }, true, "" },
+        { "A:a|b|a;B:c;C:", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:c|a;Y:q")); return true; }, true, "A:a;B:c" },
+        { "A:a", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:q")); return true; }, true, "" },
+        { ":", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:q")); return true; }, true, "" },
+        // A name taken ignoring case refuses the new group, still true.
+        { "A:a", [] (TagFilter& f) { return f.assignNewTags ({ "x" }, "a"); }, true, "A:a" },
+        { "A:a;:u", [] (TagFilter& f) { return f.assignNewTags ({ "x", "u", "y" }, "B"); }, true, "A:a;B:x|y;:u" },
+        { "A:a;B:b", [] (TagFilter& f) { return f.assignNewTags ({ "b", "c", "c" }, "A"); }, true, "A:a|c;B:b" },
     };
 
     for (const auto& c : cases)
