@@ -714,10 +714,10 @@ void printEditorTable()
     info ("idle, all but the audio thread", results.idleGui, "%");
     info ("idle, message-thread wake-ups", results.idleWakeUps, "/s");
     goal ("memory an open editor adds (RSS)", results.addedMiB * 1.048576, 80.0, "MB");
-    goal ("100,000 user tags: longest message of the open", hugeTags.longestMessageMs, 1000.0, "ms");
-    goal ("100,000 user tags: peak memory the open adds", hugeTags.peakAddedMiB * 1.048576, 600.0, "MB");
-    info ("100,000 user tags: open, all browsers built", hugeTags.openMs, "ms");
-    info ("100,000 user tags: close", hugeTags.closeMs, "ms");
+    goal ("100k user tags: longest message of the open", hugeTags.longestMessageMs, 1000.0, "ms");
+    goal ("100k user tags: peak memory the open adds", hugeTags.peakAddedMiB * 1.048576, 600.0, "MB");
+    info ("100k user tags: open, all browsers built", hugeTags.openMs, "ms");
+    info ("100k user tags: close", hugeTags.closeMs, "ms");
 }
 
 // The render benchmark's main prints its table and returns; this one follows it.
