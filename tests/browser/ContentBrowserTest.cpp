@@ -757,7 +757,8 @@ TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
             panel.newTagWindow->getEditor().setText (c.text);
             panel.alertWindowResult (panel.newTagWindow.get(), 3);
         }
-        testing_support::pumpMessages (30);
+        // A refusal is told at once; give a wrong write a few turns to show.
+        testing_support::pumpMessages (10);
 
         if (juce::String (c.refusal).isNotEmpty())
         {
@@ -771,8 +772,12 @@ TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
         {
             EXPECT_EQ (browser.messageAlert, nullptr) << c.text.length();
             EXPECT_NE (panel.viewFilter.findGroupOfTag (c.text), nullptr);
+            // A new name goes into the items and the design at once (the design a turn later).
             if (c.how == rename)
+            {
                 EXPECT_NE (files(), before);
+                EXPECT_TRUE (pumpUntil ([&] { return browser.filtersEditor.designFilter.findGroupOfTag (c.text) != nullptr; }));
+            }
         }
     }
 
@@ -780,6 +785,6 @@ TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
     user->refresh (true);
     EXPECT_EQ (user->findItem ("Alpha Kit")->metadata.tags, juce::StringArray (name (100, "Low"), "Dark"));
     EXPECT_EQ (user->findItem ("Beta Kit")->metadata.tags, juce::StringArray (name (100, "Low")));
-    EXPECT_TRUE (userFilter.loadFileAsString().contains (name (100, "New")));
+    EXPECT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains (name (100, "New")); }));
     browser.setVisible (false);
 }
