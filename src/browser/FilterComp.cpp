@@ -25,13 +25,29 @@ FilterComp::~FilterComp()
     removeRows();
 }
 
-ChipStates FilterComp::makeChipStates() const
+std::vector<int> FilterComp::getChipLimits() const
 {
-    // The tags that have chips: the first maxChips of each group.
-    DistinctStrings shown;
+    std::vector<int> limits;
+    int left = maxChipsInPanel;
 
     for (size_t r = 0; r < juce::jmin (viewFilter.groups.size(), (size_t) maxRows); ++r)
-        for (int i = 0; i < juce::jmin (viewFilter.groups[r].tags.size(), FilterGroupComp::maxChips); ++i)
+    {
+        const int limit = juce::jmin (left, FilterGroupComp::maxChips);
+        limits.push_back (limit);
+        left -= juce::jmin (limit, viewFilter.groups[r].tags.size());
+    }
+
+    return limits;
+}
+
+ChipStates FilterComp::makeChipStates() const
+{
+    // The tags that have chips: the first ones of each group with a row.
+    DistinctStrings shown;
+    const auto limits = getChipLimits();
+
+    for (size_t r = 0; r < limits.size(); ++r)
+        for (int i = 0; i < juce::jmin (viewFilter.groups[r].tags.size(), limits[r]); ++i)
             shown.add (viewFilter.groups[r].tags[i]);
 
     return ChipStates (selectedTags, partialTags, lockedTags, initialSelectedTags, initialPartialTags, &shown);
@@ -50,11 +66,12 @@ void FilterComp::rebuildGroups()
 {
     removeRows();
     const auto states = makeChipStates();
-    const int shown = juce::jmin ((int) viewFilter.groups.size(), maxRows);
+    const auto limits = getChipLimits();
+    const int shown = (int) limits.size();
 
     for (int i = 0; i < shown; ++i)
     {
-        auto* row = new FilterGroupComp (*this, viewFilter.groups[(size_t) i]);
+        auto* row = new FilterGroupComp (*this, viewFilter.groups[(size_t) i], limits[(size_t) i]);
         updateGroupRow (*row, states);
         rows.add (row);
         addAndMakeVisible (row);

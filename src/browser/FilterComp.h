@@ -47,6 +47,11 @@ public:
     // design holds more (their tags count in the state the arrays give them).
     juce::OwnedArray<FilterGroupComp> rows;
     static constexpr int maxRows = 200;
+    // Chips of all rows together: each row takes up to FilterGroupComp::maxChips of what is left,
+    // in order; a row left with none shows its title and "and N more".
+    static constexpr int maxChipsInPanel = 1500;
+    // The number of chips each row gets, for the rows of viewFilter.
+    std::vector<int> getChipLimits() const;
     juce::Label moreGroupsLabel;
     TagFilter fixedFilter;
     bool groupsEditable = false;
@@ -75,7 +80,7 @@ public:
                        const juce::StringArray& partial, const juce::StringArray& locked);
     void layoutGroups();
     // Tags of all chips in the given state (0 mixed, 1 on, 2 off), in row and tag order; a tag
-    // shown without a chip (see FilterGroupComp::maxChips) counts in the state its chip would have.
+    // shown without a chip (see getChipLimits) counts in the state its chip would have.
     juce::StringArray collectTagsInState (int state) const;
     // False, after passing the reason to onEntryRefused, when checkTagsEntry refuses the tags.
     bool mayChoose (const juce::StringArray& tags, bool adding = true);

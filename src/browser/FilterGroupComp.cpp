@@ -249,9 +249,9 @@ void FilterTagsOperatorComp::lookAndFeelChanged()
 }
 
 //==============================================================================
-FilterGroupComp::FilterGroupComp (FilterComp& owner, TagGroup& g)
+FilterGroupComp::FilterGroupComp (FilterComp& owner, TagGroup& g, int limit)
     : panel (&owner), group (&g), title (g.name.isEmpty() ? juce::String ("Unassigned") : g.name),
-      operatorToggle (owner, g)
+      operatorToggle (owner, g), chipLimit (juce::jlimit (0, maxChips, limit))
 {
     icon.setEdgeIndent (3);
 
@@ -385,7 +385,7 @@ void FilterGroupComp::rebuildChips()
     while (! chips.isEmpty())
         chips.removeLast();
 
-    const int shown = juce::jmin (group->tags.size(), maxChips);
+    const int shown = juce::jmin (group->tags.size(), chipLimit);
     chips.ensureStorageAllocated (shown);
 
     for (int i = 0; i < shown; ++i)

@@ -109,15 +109,16 @@ struct ChipStates
     DistinctStrings selected, partial, locked, initialSelected, initialPartial;
 };
 
-// One group row: icon, title, All/Any toggle and the chips flowing below like words. A group of
-// more than maxChips tags shows chips for its first maxChips tags and then the line "and N more":
-// a row's components and its layout stay bounded whatever the group holds, and the tags without
-// a chip keep the state the panel's arrays give them.
+// One group row: icon, title, All/Any toggle and the chips flowing below like words. A row shows
+// chips for the first chipLimit tags of its group (at most maxChips; the panel gives less once
+// its own budget is spent) and then the line "and N more": a row's components and its layout
+// stay bounded whatever the group holds, and the tags without a chip keep the state the panel's
+// arrays give them.
 class FilterGroupComp : public juce::Component,
                         public juce::AsyncUpdater
 {
 public:
-    FilterGroupComp (FilterComp& panel, TagGroup& group);
+    FilterGroupComp (FilterComp& panel, TagGroup& group, int chipLimit = maxChips);
     ~FilterGroupComp() override;
 
     void updateEditable();
@@ -133,7 +134,7 @@ public:
     void handleAsyncUpdate() override { rebuildChips(); }
 
     static constexpr int maxChips = 300;
-    // Tags of the group shown without a chip (those after the first maxChips).
+    // Tags of the group shown without a chip (those after the first chipLimit).
     int getNumTagsWithoutChip() const noexcept;
 
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
@@ -149,6 +150,8 @@ public:
     juce::Label moreLabel;
     int width = 0;
     bool editable = false;
+    // How many of the group's first tags get chips.
+    const int chipLimit;
 
 private:
     void recolourIcon();

@@ -451,3 +451,45 @@ TEST_F (PanelFixture, VeryManyGroupsShowBoundedRowsAndSayHowManyMore)
         EXPECT_EQ (panel.collectTagsInState (2).size(), juce::jmax (0, c.groups - 2)) << c.groups;
     }
 }
+
+// Many big groups share one budget of chips: each row takes up to maxChips of what is left, in
+// order, and a row left with none still shows its title and how many tags it holds.
+TEST_F (PanelFixture, BigGroupsShareThePanelsChips)
+{
+    static_assert (FilterComp::maxChipsInPanel == 5 * FilterGroupComp::maxChips, "five full rows");
+    TagFilter design;
+    design.addGroup ("Small", { "a", "b" }, 0);
+    for (int g = 0; g < 7; ++g)
+    {
+        juce::StringArray tags;
+        for (int i = 0; i < 400; ++i)
+            tags.add ("g" + juce::String (g) + "-" + juce::String (i));
+        design.addGroup ("Big " + juce::String (g), tags, 0);
+    }
+    show (design, 300);
+
+    const struct { int row; int chips; const char* more; } rows[] = {
+        { 0, 2, "" }, { 1, 300, "and 100 more" }, { 4, 300, "and 100 more" }, { 5, 298, "and 102 more" },
+        { 6, 0, "and 400 more" }, { 7, 0, "and 400 more" },
+    };
+
+    int total = 0;
+    for (auto* row : panel.rows)
+        total += row->chips.size();
+    EXPECT_EQ (total, FilterComp::maxChipsInPanel);
+
+    for (const auto& r : rows)
+    {
+        auto* row = panel.rows[r.row];
+        EXPECT_EQ (row->chips.size(), r.chips) << r.row;
+        EXPECT_EQ (row->moreLabel.isVisible(), juce::String (r.more).isNotEmpty()) << r.row;
+        EXPECT_EQ (row->moreLabel.getText(), juce::String (r.more)) << r.row;
+    }
+
+    // A row without chips is as high as its title and its "more" line.
+    EXPECT_EQ (panel.rows[7]->getHeight(), panel.rows[7]->moreLabel.getBottom() + 5);
+
+    // A tag of a row without chips is in the state the arrays give it.
+    panel.setSelection (true, false, { "g6-7", "a" }, {}, {});
+    EXPECT_EQ (panel.collectTagsInState (1), juce::StringArray ("a", "g6-7"));
+}
