@@ -401,6 +401,12 @@ void ContentBrowser::installPanelCallbacks (FilterComp& panel, bool isItemPanel)
 {
     if (isItemPanel)
         panel.onTagAdded = [this] (FilterComp& p, const juce::String& text) { tagAdded (p, text); };
+    else
+        panel.onEntryRefused = [this] (const juce::String& message)
+        {
+            if (messageAlert == nullptr)
+                messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Tags", message));
+        };
 
     panel.onTagNameChanged = [this] (FilterComp& p, const juce::String& o, const juce::String& n) { tagNameChanged (p, o, n); };
     panel.onTagMoved = [this] (FilterComp& p, const juce::String& tag, const juce::String& group) { tagMoved (p, tag, group); };

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <thread>
+#include <cstring>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -821,4 +823,109 @@ TEST_F (EngineFixture, HostRestoresAndSavesNeverLandInsideARewriteItem)
 
     for (const auto& t : savedTunes)
         EXPECT_TRUE (t == session || t == "88") << "a save holds an item's tune " << t;
+}
+
+// A tag typed into the filter block (a new tag of a group, or a tag's new name, which is written
+// into every item that carries it) keeps the item pane's bound of 100 characters, with the same
+// message: a longer one is refused and no file changes; one of 100 characters is taken.
+TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
+{
+    if (! controls_test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto* user = engine().getUserContent (1);
+    ASSERT_NE (user, nullptr);
+    for (auto* kit : { "Alpha Kit", "Beta Kit" })
+        ASSERT_TRUE (user->saveCurrentAs (kit));
+    ASSERT_TRUE (user->setItemTags ("Alpha Kit", { "Bass", "Dark" }));
+    ASSERT_TRUE (user->setItemTags ("Beta Kit", { "Bass" }));
+    user->refresh (true);
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    PeerWindow window (*editor, PeerWindow::Pointer::leave, { 0, 0, 1200, 720 });
+    open (browser);
+    auto& panel = browser.filtersEditor.panel;
+    ASSERT_TRUE (pumpUntil ([&] { return findChip (panel, "Bass") != nullptr; }));
+
+    // A user group to type new tags into.
+    panel.showAddGroupDialog();
+    ASSERT_NE (panel.newGroupWindow, nullptr);
+    panel.newGroupWindow->getEditor().setText ("Mine");
+    panel.alertWindowResult (panel.newGroupWindow.get(), 3);
+    const auto userFilter = engine().getPresetSettingsFolder (1).getChildFile ("User.filter");
+    ASSERT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains ("Mine"); }));
+
+    // Every file the instance keeps, with its content.
+    auto files = [&]
+    {
+        std::map<juce::String, juce::String> all;
+        for (const auto& f : (tmp / "user").findChildFiles (juce::File::findFiles, true))
+            all[f.getFullPathName()] = f.loadFileAsString();
+        return all;
+    };
+
+    const auto name = [] (int length, const char* start) { return juce::String (start) + juce::String::repeatedString ("x", length - (int) std::strlen (start)); };
+    enum How { addToGroup, rename };
+    const struct Case
+    {
+        How how;
+        juce::String text;
+        const char* refusal;   // empty: taken
+    } cases[] = {
+        { rename, name (101, "Low"), "A tag can have at most 100 characters. This one has 101, so the tag keeps its name." },
+        { addToGroup, name (101, "New"), "A tag can have at most 100 characters. This one has 101, so it was not added." },
+        { addToGroup, name (100, "New"), "" },
+        { rename, name (100, "Low"), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = files();
+        if (c.how == rename)
+        {
+            panel.currentTagName = "Bass";
+            panel.tagMenuResult (1);
+            ASSERT_NE (panel.renameTagWindow, nullptr);
+            panel.renameTagWindow->getEditor().setText (c.text);
+            panel.alertWindowResult (panel.renameTagWindow.get(), 3);
+        }
+        else
+        {
+            panel.currentGroupName = "Mine";
+            panel.groupMenuResult (5);
+            ASSERT_NE (panel.newTagWindow, nullptr);
+            panel.newTagWindow->getEditor().setText (c.text);
+            panel.alertWindowResult (panel.newTagWindow.get(), 3);
+        }
+        // A refusal is told at once; give a wrong write a few turns to show.
+        testing_support::pumpMessages (10);
+
+        if (juce::String (c.refusal).isNotEmpty())
+        {
+            ASSERT_NE (browser.messageAlert, nullptr) << c.text.length();
+            EXPECT_EQ (browser.messageAlert->getMessageText(), juce::String (c.refusal));
+            EXPECT_EQ (panel.viewFilter.findGroupOfTag (c.text), nullptr);
+            EXPECT_EQ (files(), before) << c.refusal;
+            browser.messageAlert.reset();
+        }
+        else
+        {
+            EXPECT_EQ (browser.messageAlert, nullptr) << c.text.length();
+            EXPECT_NE (panel.viewFilter.findGroupOfTag (c.text), nullptr);
+            // A new name goes into the items and the design at once (the design a turn later).
+            if (c.how == rename)
+            {
+                EXPECT_NE (files(), before);
+                EXPECT_TRUE (pumpUntil ([&] { return browser.filtersEditor.designFilter.findGroupOfTag (c.text) != nullptr; }));
+            }
+        }
+    }
+
+    // The new name is in both kits' files, the new tag in the user's filter file.
+    user->refresh (true);
+    EXPECT_EQ (user->findItem ("Alpha Kit")->metadata.tags, juce::StringArray (name (100, "Low"), "Dark"));
+    EXPECT_EQ (user->findItem ("Beta Kit")->metadata.tags, juce::StringArray (name (100, "Low")));
+    EXPECT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains (name (100, "New")); }));
+    browser.setVisible (false);
 }
