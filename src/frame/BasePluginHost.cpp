@@ -74,6 +74,14 @@ void BasePlugin::releaseFromHost()
 
 void BasePlugin::processHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
+    // A block of no samples, or of fewer than none (a validator's tough test; the wrappers hand
+    // the count on unchecked), renders nothing and sends no MIDI.
+    if (buffer.getNumSamples() <= 0)
+    {
+        midi.clear();
+        return;
+    }
+
     if (! bypassed && processor != nullptr)
     {
         const int nowOffline = processor->isNonRealtime() ? 1 : 0;

@@ -24,8 +24,7 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
 
 bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 {
-    const PresetWork::Scope work (presetWork);
-
+    // The source reads the file first; its load then holds the preset work to apply it.
     auto* source = findContentForFile (itemName, type);
 
     if (source == nullptr)
@@ -58,6 +57,12 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
             return;
     }
 
+    loadPreset (preset, type);
+}
+
+void BasePlugin::loadPreset (Preset& preset, int type)
+{
+    const PresetWork::Scope work (presetWork);
     beginPresetLoad (type);
     applyPreset (&preset, type);
     endPresetLoad (preset, type, true);
@@ -164,7 +169,7 @@ void BasePlugin::capturePreset (Preset* preset, int type)
 
 void BasePlugin::applyPreset (Preset* preset, int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     if (preset == nullptr || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return;
@@ -175,7 +180,7 @@ void BasePlugin::applyPreset (Preset* preset, int type)
 
 void BasePlugin::beginPresetLoad (int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::beginPresetLoad, type));
 
     if (auto* detector = getPresetChangeDetector (type))
@@ -184,7 +189,7 @@ void BasePlugin::beginPresetLoad (int type)
 
 void BasePlugin::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
     sendToCore (CoreRequest::ofKind (CoreRequest::Kind::endPresetLoad, type));
 
     if (updateCurrent)
@@ -243,8 +248,7 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
-    const PresetWork::Scope work (presetWork);
-
+    // The item is read before its load takes the preset work.
     auto* source = getFactoryContent (type);
 
     if (source == nullptr)
@@ -256,8 +260,8 @@ bool BasePlugin::loadInitPreset (int type)
 
 bool BasePlugin::stepPreset (int type, int step)
 {
-    const PresetWork::Scope work (presetWork);
-
+    // The loaded item is read under the preset work, the next item's file outside it; its
+    // load then holds the preset work to apply it.
     juce::Array<ContentSource*> sources;
 
     for (auto* source : { getFactoryContent (type), getUserContent (type) })
@@ -289,12 +293,9 @@ void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& 
 void BasePlugin::reloadCurrentPreset (int type)
 {
     const PresetWork::Scope work (presetWork);
+
     if (auto* current = getCurrentPreset (type))
-    {
-        beginPresetLoad (type);
-        applyPreset (current, type);
-        endPresetLoad (*current, type, true);
-    }
+        loadPreset (*current, type);
 }
 
 void BasePlugin::stripModifiedMark (int type)

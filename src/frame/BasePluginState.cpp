@@ -273,8 +273,5 @@ void BasePlugin::loadPresetXml (const juce::XmlElement* element, int type)
     if (! preset.readFromXml (element, presetNames.get(), false))
         return;
 
-    const PresetWork::Scope work (presetWork);
-    beginPresetLoad (type);
-    applyPreset (&preset, type);
-    endPresetLoad (preset, type, true);
+    loadPreset (preset, type);
 }

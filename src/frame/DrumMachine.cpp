@@ -921,7 +921,7 @@ void DrumMachine::capturePreset (Preset* preset, int type)
 
 void DrumMachine::applyPreset (Preset* preset, int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     if (preset == nullptr)
         return;
@@ -949,7 +949,7 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
 void DrumMachine::beginPresetLoad (int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     BasePlugin::beginPresetLoad (type);
 
@@ -973,7 +973,7 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     // Before the current presets are captured, so they carry it.
     for (int t : containedPresetTypes (type))
@@ -1162,6 +1162,9 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
 
 void DrumMachine::beginBulkLoad()
 {
+    // The commands' suspension waits for a command acting on the message thread, which may be
+    // waiting for the preset work: never called while holding it.
+    jassert (! presetWork.isHeldByCurrentThread());
     bulkLoading.exchange (1);
     getCommands().suspend();
 }
@@ -1338,9 +1341,7 @@ void DrumMachine::restoreParametersState (const juce::XmlElement* element)
     if (! scene.readFromXml (element, presetNames.get(), false))
         return;
 
-    beginPresetLoad (0);
-    applyPreset (&scene, 0);
-    endPresetLoad (scene, 0, true);
+    loadPreset (scene, 0);
 }
 
 //==============================================================================
