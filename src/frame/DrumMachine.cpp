@@ -696,6 +696,24 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 
 void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
+    // The saved scenes the restored one is compared with are read first: the restore does not
+    // hold the preset work while files are read. The restore strips a "*" from the name.
+    juce::String restoredName;
+    SavedScenes saved;
+
+    if (! startingUp && isValidStateXml (&element))
+    {
+        if (auto* scene = findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset"))
+        {
+            restoredName = scene->getStringAttribute ("name");
+
+            if (restoredName.startsWithChar ('*'))
+                restoredName = restoredName.substring (1);
+
+            saved = readSavedScenes (restoredName);
+        }
+    }
+
     // Held from before the base raises its restore flag until the last part is read: no load of
     // another thread sees the flag, and none meets a half-restored scene.
     const PresetWork::Scope work (presetWork);
@@ -714,7 +732,7 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 
     // The start-up's own states are no sessions of the user's.
     if (sceneRestored && ! startingUp)
-        checkRestoredSceneAgainstSaved();
+        checkRestoredSceneAgainstSaved (restoredName, std::move (saved));
 
     // A restored selection that equals the one before changes no parameter: the buttons still
     // go to its bank.
@@ -1572,17 +1590,12 @@ bool DrumMachine::sceneDiffersFrom (const ScenePreset& saved)
     return false;
 }
 
-void DrumMachine::checkRestoredSceneAgainstSaved()
+DrumMachine::SavedScenes DrumMachine::readSavedScenes (const juce::String& name)
 {
-    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
-    const auto name = getPresetName (0);
+    SavedScenes saved;
 
     if (name.isEmpty())
-        return;
-
-    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
-    // values are the factory default state's, which need not be its package's).
-    std::vector<std::pair<ScenePreset, juce::String>> saved;
+        return saved;
 
     for (auto* source : { getFactoryContent (0), getUserContent (0) })
     {
@@ -1601,6 +1614,22 @@ void DrumMachine::checkRestoredSceneAgainstSaved()
             saved.emplace_back (std::move (scene), source->name);
         }
     }
+
+    return saved;
+}
+
+void DrumMachine::checkRestoredSceneAgainstSaved (const juce::String& readName, SavedScenes saved)
+{
+    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
+    const auto name = getPresetName (0);
+
+    if (name.isEmpty())
+        return;
+
+    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
+    // values are the factory default state's, which need not be its package's).
+    if (name != readName)
+        saved = readSavedScenes (name);
 
     if (startupScene.name == name && ! startupScene.values.empty())
         saved.emplace_back (startupScene, juce::String());

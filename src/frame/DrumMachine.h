@@ -188,9 +188,14 @@ public:
 
 protected:
     void commandWithoutWindow (int index) override;
+    // The saved scenes of a name (in the factory and user sources, each with its source's name),
+    // read from their files: never while holding the preset work.
+    using SavedScenes = std::vector<std::pair<ScenePreset, juce::String>>;
+    SavedScenes readSavedScenes (const juce::String& name);
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
-    // preset, and the scene shows as modified when the restored values differ from it.
-    void checkRestoredSceneAgainstSaved();
+    // preset, and the scene shows as modified when the restored values differ from it. The saved
+    // scenes of readName were read before the restore; another name's are read here.
+    void checkRestoredSceneAgainstSaved (const juce::String& readName, SavedScenes saved);
     // Whether the scene's values or patterns differ from the saved scene's.
     bool sceneDiffersFrom (const ScenePreset& saved);
 
