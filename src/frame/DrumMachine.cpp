@@ -1261,12 +1261,13 @@ bool DrumMachine::copyPatternToClipboard()
 
 bool DrumMachine::pastePatternText (const juce::String& text)
 {
+    // The text is parsed before the preset work is taken.
+    const auto tree = PatternImportMaps::parsePastedText (text);
     const PresetWork::Scope work (presetWork);
 
     if (patternEditing.getPattern() == nullptr)
         return false;
 
-    const auto tree = PatternImportMaps::parsePastedText (text);
     Pattern pattern;
     return patternImportMaps.readPattern (tree, PatternImportMaps::getTreeKind (tree), tree.getProperty ("name").toString(), pattern)
         && loadPatternIntoCurrentSlot (pattern);
