@@ -29,7 +29,9 @@ target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI
 # (patches/): the LV2 one checks a state string's declared size against the state cap before
 # anything is allocated, makes no instance for a maximum block length of 0 or less or beyond
 # 65536 samples, and takes the song position from the bar and the beat in the bar when a host
-# sends no beat count; both keep exceptions from leaving their host callbacks. The patched
+# sends no beat count; the VST3 one renders nothing for a block of fewer than zero samples (its
+# buffers would be copied with that count); both keep exceptions from leaving their host
+# callbacks. The patched
 # copies live in the build folder and the format targets compile them instead of the installed
 # files.
 get_target_property(BV_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)

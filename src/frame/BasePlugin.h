@@ -386,7 +386,13 @@ public:
     virtual int findPresetTypeOfParameter (int index) const;
     juce::SparseSet<int> getMainPresetParameterIds() const { return presetTypes[0].parameterIds; }
 
+    // A capture is whole by itself: it holds the preset work.
     virtual void capturePreset (Preset* preset, int type);
+    // One preset load, whole: holds the preset work and runs beginPresetLoad, applyPreset and
+    // endPresetLoad (updating the current preset). Every load of the frame goes through it.
+    void loadPreset (Preset& preset, int type);
+    // The three steps of a load, for a caller that holds the preset work for the whole of it
+    // (loadPreset, a content source's runExclusively, a browser's Cancel); they take no lock.
     virtual void applyPreset (Preset* preset, int type);
     virtual void beginPresetLoad (int type);
     virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent);

@@ -942,7 +942,7 @@ void DrumMachine::capturePreset (Preset* preset, int type)
 
 void DrumMachine::applyPreset (Preset* preset, int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     if (preset == nullptr)
         return;
@@ -970,7 +970,7 @@ void DrumMachine::applyPreset (Preset* preset, int type)
 
 void DrumMachine::beginPresetLoad (int type)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     BasePlugin::beginPresetLoad (type);
 
@@ -994,7 +994,7 @@ void DrumMachine::beginPresetLoad (int type)
 
 void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 {
-    const PresetWork::Scope work (presetWork);
+    jassert (presetWork.isHeldByCurrentThread());
 
     // Before the current presets are captured, so they carry it.
     for (int t : containedPresetTypes (type))
@@ -1185,6 +1185,9 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
 
 void DrumMachine::beginBulkLoad()
 {
+    // The commands' suspension waits for a command acting on the message thread, which may be
+    // waiting for the preset work: never called while holding it.
+    jassert (! presetWork.isHeldByCurrentThread());
     bulkLoading.exchange (1);
     getCommands().suspend();
 }
@@ -1263,12 +1266,13 @@ bool DrumMachine::copyPatternToClipboard()
 
 bool DrumMachine::pastePatternText (const juce::String& text)
 {
+    // The text is parsed before the preset work is taken.
+    const auto tree = PatternImportMaps::parsePastedText (text);
     const PresetWork::Scope work (presetWork);
 
     if (patternEditing.getPattern() == nullptr)
         return false;
 
-    const auto tree = PatternImportMaps::parsePastedText (text);
     Pattern pattern;
     return patternImportMaps.readPattern (tree, PatternImportMaps::getTreeKind (tree), tree.getProperty ("name").toString(), pattern)
         && loadPatternIntoCurrentSlot (pattern);
@@ -1373,9 +1377,7 @@ void DrumMachine::restoreParametersState (const juce::XmlElement* element)
     if (element->getStringAttribute (keptMarksAttribute) == keptMarksValue)
         collectRestoredMarks (scene);
 
-    beginPresetLoad (0);
-    applyPreset (&scene, 0);
-    endPresetLoad (scene, 0, true);
+    loadPreset (scene, 0);
 }
 
 void DrumMachine::collectRestoredMarks (const ScenePreset& scene)

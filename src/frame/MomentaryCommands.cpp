@@ -13,7 +13,20 @@ MomentaryCommands::MomentaryCommands (std::function<void (int)> a)
 
 MomentaryCommands::~MomentaryCommands()
 {
+    stop();
+}
+
+void MomentaryCommands::stop()
+{
+    stopped.store (true);
     updater.stop();
+    nextDelivery.stop();
+}
+
+void MomentaryCommands::triggerDelivery()
+{
+    if (! deliveryAsked.exchange (true))
+        updater.trigger();
 }
 
 void MomentaryCommands::add (int index)
@@ -70,14 +83,28 @@ void MomentaryCommands::deliver()
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock sl (deliveryLock);
 
-    for (;;)
+    // Only the rises that wait now: those that come while these act are the next message's, so
+    // a stream of them (a controller, an automated command in an offline render) never keeps the
+    // message thread inside one delivery. Commands that take long (each a scene load) leave the
+    // rest for the next delivery once this one has acted for maxDeliveryMs.
+    const auto end = written.load();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    bool reachedEnd = true;
+
+    for (auto position = read.load(); position != end; position = read.load())
     {
-        const auto position = read.load();
+        if (juce::Time::getMillisecondCounterHiRes() - started >= maxDeliveryMs)
+            break;
+
         auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
         const int entry = cell.load();
 
+        // Its writer is between taking the ticket and writing the cell; it asks for a delivery.
         if (entry == 0)
+        {
+            reachedEnd = false;
             break;
+        }
 
         // The cell is free before the ticket moves on: a writer that sees room finds it empty.
         cell.store (0);
@@ -86,6 +113,13 @@ void MomentaryCommands::deliver()
         if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
             act (indices[(size_t) (entry - 1)]);
     }
+
+    // Rises left: the next delivery comes from the timer, not as a message posted at once, and
+    // no press asks for another meanwhile. A press noted after the flag is down asks itself.
+    deliveryAsked.store (false);
+
+    if (reachedEnd && hasPending() && ! deliveryAsked.exchange (true) && ! stopped.load())
+        nextDelivery.start (nextDeliveryMs);
 }
 
 void MomentaryCommands::suspend()

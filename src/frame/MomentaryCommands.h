@@ -39,14 +39,19 @@ public:
 
     // Any thread: notes a rise; true when the parameter is one of the commands.
     bool noteChange (const Parameter& parameter) noexcept;
-    // Any thread but the audio thread: asks the message thread for a delivery.
-    void triggerDelivery() { updater.trigger(); }
-    // Message thread: acts on every rise noted so far.
+    // Any thread but the audio thread: asks the message thread for a delivery, unless one is
+    // asked for already (a stream of presses posts one message, not one each).
+    void triggerDelivery();
+    // Message thread: acts on the rises noted before it began, in their order, for 50 ms at most
+    // (the first always acts). Rises noted while it acts, and those the time left no turn, are
+    // left for another delivery a few milliseconds later, posted by the timer thread:
+    // under a stream of presses the message thread's queue still runs empty between deliveries,
+    // so the window system's events (paint, mouse) get their turn.
     void deliver();
     // True while rises wait for a delivery.
     bool hasPending() const noexcept;
     // No delivery after this; the instance calls it before its parameters go.
-    void stop() { updater.stop(); }
+    void stop();
 
     // Any thread but the audio thread: rises are dropped from now on until resume(). Returns
     // once a command that is acting on the message thread has ended (waiting 10 s at most), so
@@ -74,7 +79,14 @@ private:
     juce::CriticalSection deliveryLock;
     static constexpr int maxSuspendWaitMs = 10000;
 
+    // Set while a delivery is asked for and has not ended, or rises wait for the next one.
+    std::atomic<bool> deliveryAsked { false };
+    std::atomic<bool> stopped { false };
+    static constexpr int nextDeliveryMs = 5;
+    static constexpr double maxDeliveryMs = 50.0;
+
     GuardedAsyncUpdater updater { [this] { deliver(); } };
+    GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliver(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)
 };

@@ -120,9 +120,15 @@ void PluginAudioProcessor::releaseResources()
 
 // Host calls arrive through C interfaces: no exception may leave them. A block that fails
 // plays silence; a save that fails hands back nothing rather than half a chunk; a restore
-// that fails keeps the state the instance had.
+// that fails keeps the state the instance had. A block of no samples or fewer renders nothing.
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (buffer.getNumSamples() <= 0)
+    {
+        midi.clear();
+        return;
+    }
+
     if (silenced.load())
     {
         buffer.clear();
@@ -142,6 +148,12 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    if (buffer.getNumSamples() <= 0)
+    {
+        midi.clear();
+        return;
+    }
+
     if (silenced.load())
     {
         buffer.clear();

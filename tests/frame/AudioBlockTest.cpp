@@ -704,3 +704,55 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
         }
     }
 }
+
+// A block of no samples, or of fewer than none (as a wrapper hands on a validator's count of
+// -50000 unchecked), renders nothing, touches no sample of the host's channels, sends no MIDI
+// and leaves the instance as it was: the next block plays as usual. Before, the outputs were
+// cleared with the negative count.
+TEST_F (AudioBlock, ABlockOfNoSamplesOrFewerRendersNothingAndReturns)
+{
+    engine.requestIntSeq (false);
+    prepare (64);
+    constexpr float untouched = 7.0f;
+
+    for (int numSamples : { 0, -1, -64, -50000 })
+    {
+        for (bool bypassed : { false, true })
+        {
+            const int channels = processor.getTotalNumOutputChannels();
+            std::vector<std::vector<float>> memory ((size_t) channels, std::vector<float> (64, untouched));
+            std::vector<float*> pointers;
+
+            for (auto& channel : memory)
+                pointers.push_back (channel.data());
+
+            juce::AudioBuffer<float> hostBuffer (pointers.data(), channels, numSamples);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 127), 0);
+            core.clearRecord();
+            const auto before = core.getRenderedSamples();
+
+            if (bypassed)
+                processor.processBlockBypassed (hostBuffer, midi);
+            else
+                processor.processBlock (hostBuffer, midi);
+
+            const auto what = std::to_string (numSamples) + (bypassed ? " bypassed" : "");
+            EXPECT_EQ (core.getRenderedSamples(), before) << what;
+            EXPECT_EQ (core.getNumTriggers(), 0) << what;
+            EXPECT_TRUE (midi.isEmpty()) << what;
+
+            for (const auto& channel : memory)
+                for (float sample : channel)
+                    ASSERT_EQ (sample, untouched) << what;
+
+            // The next block plays as usual.
+            juce::MidiBuffer next;
+            next.addEvent (juce::MidiMessage::noteOn (10, 38, (juce::uint8) 127), 5);
+            run (next, 64);
+            ASSERT_EQ (core.getNumTriggers(), 1) << what;
+            EXPECT_EQ (core.getTrigger (0).position - before, 5) << what;
+            EXPECT_EQ (core.getRenderedSamples() - before, 64) << what;
+        }
+    }
+}

@@ -55,9 +55,7 @@ TEST (EngineThreads, RenderingWhileStateAndScenesChange)
         processor.setStateInformation (state.getData(), (int) state.getSize());
         ScenePreset scene;
         engine.capturePreset (&scene, 0);
-        engine.beginPresetLoad (0);
-        engine.applyPreset (&scene, 0);
-        engine.endPresetLoad (scene, 0, true);
+        engine.loadPreset (scene, 0);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
         parameters_test::pumpMessages();

@@ -26,12 +26,7 @@ protected:
     static void set (Brumvelt& e, const char* name, const juce::String& text) { manager (e).setText (manager (e).getIndexOf (name), text); }
     static juce::String get (Brumvelt& e, const char* name) { return manager (e).getText (manager (e).getIndexOf (name)); }
 
-    static void load (Brumvelt& e, Preset& preset, int type)
-    {
-        e.beginPresetLoad (type);
-        e.applyPreset (&preset, type);
-        e.endPresetLoad (preset, type, true);
-    }
+    static void load (Brumvelt& e, Preset& preset, int type) { e.loadPreset (preset, type); }
 
     PluginAudioProcessor sourceProcessor, targetProcessor;
     Brumvelt& source = sourceProcessor.getEngine();

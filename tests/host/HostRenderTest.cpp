@@ -3,6 +3,9 @@
 #include "support/TestHelpers.h"
 #include "Lv2TestHost.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -993,6 +996,90 @@ TEST (Lv2BlockLength, AnUnusableMaximumMakesNoInstanceAndALargeOnePlaysAsUsual)
         Lv2TestHost host (48000.0, 512, announced);
         EXPECT_FALSE (host.isValid());
     }
+}
+
+// A VST3 host hands the plug-in a block of fewer than zero samples (a validator's tough test sends
+// -50000): the call returns, writes nothing into the host's channels, and the plug-in plays on as
+// usual. A block of no samples likewise. Before, the outputs were cleared with the negative count.
+TEST (HostVst3Block, ABlockOfNoSamplesOrFewerReturnsAtOnceAndWritesNothing)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, 512);
+
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IAudioProcessor* audio = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &audio), Steinberg::kResultOk);
+    ASSERT_NE (audio, nullptr);
+
+    constexpr float untouched = 7.0f;
+    const int numBuses = component->getBusCount (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput);
+    ASSERT_GT (numBuses, 0);
+
+    for (Steinberg::int32 numSamples : { -50000, -1, 0 })
+    {
+        std::vector<std::vector<float>> memory;
+        std::vector<std::vector<float*>> pointers ((size_t) numBuses);
+        std::vector<Steinberg::Vst::AudioBusBuffers> buses ((size_t) numBuses);
+
+        for (int b = 0; b < numBuses; ++b)
+        {
+            Steinberg::Vst::BusInfo info {};
+            component->getBusInfo (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, b, info);
+
+            for (int ch = 0; ch < info.channelCount; ++ch)
+                memory.emplace_back (256, untouched);
+
+            buses[(size_t) b].numChannels = info.channelCount;
+        }
+
+        size_t next = 0;
+
+        for (int b = 0; b < numBuses; ++b)
+        {
+            for (int ch = 0; ch < buses[(size_t) b].numChannels; ++ch)
+                pointers[(size_t) b].push_back (memory[next++].data());
+
+            buses[(size_t) b].channelBuffers32 = pointers[(size_t) b].data();
+        }
+
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numOutputs = numBuses;
+        data.outputs = buses.data();
+
+        audio->process (data);
+
+        for (const auto& channel : memory)
+            for (float sample : channel)
+                ASSERT_EQ (sample, untouched) << numSamples;
+    }
+
+    audio->release();
+
+    // The next block through the host plays a note as usual.
+    juce::AudioBuffer<float> block (plugin->getTotalNumOutputChannels(), 512);
+    float peak = 0.0f;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 127), 0);
+
+        block.clear();
+        plugin->processBlock (block, midi);
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            peak = juce::jmax (peak, block.getMagnitude (ch, 0, 512));
+    }
+
+    EXPECT_GT (peak, 0.0f);
+    plugin->releaseResources();
 }
 
 } // namespace

@@ -1,0 +1,287 @@
+#include "frame/BasePlugin.h"
+#include "frame/SentParameter.h"
+
+// What reaches its receiver later or on another thread: the deferred relay, the host's state
+// notices, the latency, the content-change delivery and the requests to the sound core.
+
+BasePlugin::CoreRequest BasePlugin::CoreRequest::parameterChanged (Parameter& parameter)
+{
+    CoreRequest request;
+    request.index = parameter.getIndex();
+    request.parameter = &parameter;
+    request.value = parameter.getValue();
+    request.normalised = parameter.getNormalisedValue();
+    request.intValue = parameter.getIntValue();
+    request.boolValue = parameter.getBoolValue();
+    return request;
+}
+
+BasePlugin::CoreRequest BasePlugin::CoreRequest::ofKind (Kind kind, int index) noexcept
+{
+    CoreRequest request;
+    request.kind = kind;
+    request.index = index;
+    return request;
+}
+
+void BasePlugin::startDeferredDelivery()
+{
+    deferredRelay.start (25);
+}
+
+void BasePlugin::stopDeferredDelivery()
+{
+    deferredRelay.stop();
+    contentChangeNotificator.stop();
+    commands.stop();
+    stateNotifier.stop();
+
+    // A change mark delivered now would set a preset name, and so reach every layer's listener.
+    for (int type = 0; type < maxPresetTypes; ++type)
+        if (auto* detector = getPresetChangeDetector (type))
+            detector->stopNotifications();
+}
+
+void BasePlugin::deliverDeferredNotifications()
+{
+    // Requests a full queue held back move on as the audio thread makes room.
+    coreRequests.flush();
+
+    if (latencyPending.exchange (0) == 1)
+        updateLatency();
+
+    commands.deliver();
+    deliverStateNotice();
+}
+
+bool BasePlugin::changesNonParameterState (int index) const
+{
+    for (int type : { 0, 29, editorViewPresetType })
+        if (presetTypes[(size_t) type].parameterIds.contains (index))
+            return true;
+
+    return index == realtimeQualityIndex || index == offlineQualityIndex;
+}
+
+void BasePlugin::noteStateChange() noexcept
+{
+    if (! hostAcceptsStateNotices (hostTypeForNotices.load()))
+        return;
+
+    stateNoticePending.store (1);
+
+    // The audio thread's notice waits for the 25 ms relay.
+    if (! isRenderingBlock())
+        stateNotifier.trigger();
+}
+
+void BasePlugin::deliverStateNotice()
+{
+    if (stateNoticePending.load() == 0 || stateNoticePending.exchange (0) == 0)
+        return;
+
+    if (auto* p = getProcessor())
+        p->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void BasePlugin::updateLatency()
+{
+    if (processor == nullptr)
+        return;
+
+    if (isRenderingBlock())
+    {
+        latencyPending.exchange (1);
+        return;
+    }
+
+    reportLatency (getLatencySamples());
+}
+
+void BasePlugin::reportLatency (int latency)
+{
+    if (processor == nullptr)
+        return;
+
+    if (latency != processor->getLatencySamples())
+        processor->setLatencySamples (latency);
+
+    reportedLatency.store (processor->getLatencySamples());
+}
+
+void BasePlugin::notifyContentChanged (int type)
+{
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    contentChangedFlags[(size_t) type].exchange (1);
+    contentChangeNotificator.trigger();
+}
+
+void BasePlugin::deliverContentChanges()
+{
+    for (int type = 0; type < maxPresetTypes; ++type)
+    {
+        if (contentChangedFlags[(size_t) type].exchange (0) != 1)
+            continue;
+
+        {
+            const PresetWork::Scope work (presetWork);
+            contentChangeDelivered (type);
+        }
+
+        if (contentChangeCallback)
+            contentChangeCallback (type);
+    }
+}
+
+void BasePlugin::pushAllParametersToCore()
+{
+    if (getCore() != nullptr)
+        for (auto* p : parameterManager->getParameterList())
+            sendToCore (CoreRequest::parameterChanged (*p));
+}
+
+//==============================================================================
+void BasePlugin::sendToCore (const CoreRequest& request)
+{
+    // The audio thread holds the core for the whole of its block.
+    if (isRenderingBlock())
+    {
+        deliverNow (request);
+        return;
+    }
+
+    bool queued = false;
+
+    if (coreWithAudio.load())
+    {
+        coreRequests.send (request);
+        queued = true;
+
+        // Either a release that takes the core back finds this request in the queue, or
+        // this sender sees that the core was taken back and delivers what waits itself.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (coreWithAudio.load())
+            return;
+    }
+
+    const juce::ScopedLock sl (lock);
+
+    if (coreWithAudio.load())
+    {
+        if (! queued)
+            coreRequests.send (request);
+
+        return;
+    }
+
+    deliverWaitingRequests();
+
+    if (! queued)
+        deliverNow (request);
+}
+
+void BasePlugin::deliverNow (const CoreRequest& request)
+{
+    auto* core = getCore();
+
+    if (core == nullptr)
+        return;
+
+    if (request.kind == CoreRequest::Kind::parameterChanged && request.parameter != nullptr)
+        core->parameterChanged (*request.parameter);
+    else
+        deliverAsSent (*core, request);
+
+    publishCoreLatency();
+}
+
+void BasePlugin::deliverAsSent (EngineCore& core, const CoreRequest& request) noexcept
+{
+    switch (request.kind)
+    {
+        case CoreRequest::Kind::parameterChanged:
+            core.parameterChanged (static_cast<SentParameter&> (*sentParameter).hold (request));
+            break;
+
+        case CoreRequest::Kind::instrumentsEnabled:
+            for (int k = 0; k < EngineCore::numSources - EngineCore::FirstInstrumentSource; ++k)
+                core.setInstrumentEnabled (k, (request.index & (1 << k)) != 0);
+            break;
+
+        case CoreRequest::Kind::routingEnabled:
+            core.setRoutingEnabled (request.index, request.boolValue);
+            break;
+
+        case CoreRequest::Kind::beginPresetLoad:
+            core.beginPresetLoad (request.index);
+            break;
+
+        case CoreRequest::Kind::endPresetLoad:
+            core.endPresetLoad (request.index);
+            break;
+
+        case CoreRequest::Kind::snapSmoothedValues:
+            core.snapSmoothedValues();
+            break;
+    }
+}
+
+void BasePlugin::takeCoreRequests() noexcept
+{
+    auto* core = getCore();
+    const int taken = coreRequests.take ([this, core] (const CoreRequest& request)
+    {
+        if (core != nullptr)
+            deliverAsSent (*core, request);
+    });
+
+    // The host hears a changed latency from the message thread.
+    if (taken > 0)
+    {
+        publishCoreLatency();
+        latencyPending.exchange (1);
+    }
+}
+
+void BasePlugin::deliverWaitingRequests()
+{
+    auto* core = getCore();
+    const int taken = coreRequests.takeAll ([this, core] (const CoreRequest& request)
+    {
+        if (core != nullptr)
+            deliverAsSent (*core, request);
+    });
+
+    if (taken > 0)
+        publishCoreLatency();
+}
+
+void BasePlugin::publishCoreLatency() noexcept
+{
+    publishedLatency.store (readCoreLatency());
+}
+
+void BasePlugin::setCoreRequestCapacity (int capacity)
+{
+    const juce::ScopedLock sl (lock);
+    coreRequests.setCapacity (capacity);
+}
+
+bool BasePlugin::takeCoreBack()
+{
+    const juce::ScopedLock sl (lock);
+    const bool audioHeldIt = coreWithAudio.exchange (false);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    deliverWaitingRequests();
+    return audioHeldIt;
+}
+
+void BasePlugin::handCoreOver (bool toAudioThread)
+{
+    const juce::ScopedLock sl (lock);
+    publishCoreLatency();
+    coreWithAudio.store (toAudioThread);
+}

@@ -1,0 +1,365 @@
+// The message thread under other threads' pressure: the preset work's lock serves threads in the
+// order they asked for it, a delivery of the momentary commands acts only on the presses that
+// waited when it began, and the message thread goes on making progress while host threads
+// restore and save again and again and presses stream in.
+#include "RestoredViewState.h"
+#include "frame/MomentaryCommands.h"
+#include "frame/PresetWork.h"
+#include "parameters/ParameterKinds.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace restored_view;
+
+namespace
+{
+constexpr int presetNext = 100004, presetReload = 100007;
+
+// Waits (without the message thread) until the condition holds; false after a generous while.
+bool waitFor (const std::function<bool()>& condition, int limitMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+
+// Who held the lock, in order.
+struct Turns
+{
+    void add (char who)
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        order.push_back (who);
+    }
+
+    std::string get()
+    {
+        const std::lock_guard<std::mutex> guard (mutex);
+        return order;
+    }
+
+    std::mutex mutex;
+    std::string order;
+};
+} // namespace
+
+// Threads that wait get the preset work in the order they asked for it, and a thread that takes
+// it again and again (a host restoring in a tight loop) lets a waiting one (the message thread)
+// in at its next turn instead of taking it back at once.
+TEST (PresetWorkTurns, WaitersAreServedInTheOrderTheyAskedAndBeforeAThreadThatAsksAgain)
+{
+    {
+        PresetWork work;
+        Turns turns;
+        std::vector<std::thread> waiters;
+        work.enter();
+
+        for (char who : { 'a', 'b', 'c', 'd' })
+        {
+            const int before = work.getNumWaiting();
+            waiters.emplace_back ([&, who] { const PresetWork::Scope held (work); turns.add (who); });
+            ASSERT_TRUE (waitFor ([&] { return work.getNumWaiting() == before + 1; })) << who;
+        }
+
+        work.exit();
+
+        for (auto& t : waiters)
+            t.join();
+
+        EXPECT_EQ (turns.get(), "abcd");
+        EXPECT_EQ (work.getNumWaiting(), 0);
+    }
+
+    {
+        PresetWork work;
+        Turns turns;
+        std::atomic<bool> waiterAsked { false };
+
+        std::thread host ([&]
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                const PresetWork::Scope held (work);
+                turns.add ('h');
+
+                // The message thread asks while the host holds it, in its first round.
+                if (round == 0)
+                    waitFor ([&] { return waiterAsked.load() && work.getNumWaiting() == 1; });
+            }
+        });
+
+        ASSERT_TRUE (waitFor ([&] { return turns.get().size() == 1; }));
+        waiterAsked = true;
+        {
+            const PresetWork::Scope held (work);
+            turns.add ('m');
+        }
+        host.join();
+
+        const auto order = turns.get();
+        ASSERT_EQ (order.size(), (size_t) 201);
+        EXPECT_EQ (order.find ('m'), (size_t) 1) << "the waiting thread comes right after the round it waited for";
+    }
+
+    {
+        // Re-entered on the thread that holds it; no one else gets in until the outermost exit.
+        PresetWork work;
+        const PresetWork::Scope outer (work);
+        {
+            const PresetWork::Scope inner (work);
+            EXPECT_TRUE (work.isHeldByCurrentThread());
+        }
+        EXPECT_TRUE (work.isHeldByCurrentThread());
+        std::atomic<int> got { -1 };
+        std::thread other ([&] { const bool entered = work.tryEnter(); got = entered ? 1 : 0; if (entered) work.exit(); });
+        other.join();
+        EXPECT_EQ (got.load(), 0);
+    }
+}
+
+// A delivery acts on the presses that waited when it began, in their order; a press that comes
+// while it acts is left for the next message, which the delivery asks for. Before, one delivery
+// acted until the queue was empty, so presses that kept coming kept the message thread in it.
+TEST (PressFlood, ADeliveryActsOnlyOnThePressesWaitingWhenItBegan)
+{
+    BoolParameter command (11, "Command");
+    std::atomic<bool> pressing { true };
+    auto pressOnOtherThread = [&]
+    {
+        std::thread t ([&] { command.setBoolValue (true, false); });
+        t.join();
+    };
+
+    {
+        // Every act brings one more press from another thread.
+        std::vector<int> acted;
+        MomentaryCommands* self = nullptr;
+        MomentaryCommands commands ([&] (int index)
+        {
+            acted.push_back (index);
+
+            if (acted.size() < 1000)
+            {
+                command.setBoolValue (false, false);
+                std::thread t ([&] { command.setBoolValue (true, false); self->noteChange (command); });
+                t.join();
+            }
+        });
+        self = &commands;
+        commands.add (11);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            command.setBoolValue (false, false);
+            pressOnOtherThread();
+            commands.noteChange (command);
+        }
+
+        commands.deliver();
+        EXPECT_EQ ((int) acted.size(), 5) << "only the five that waited";
+        EXPECT_TRUE (commands.hasPending());
+
+        // The next message acts on the presses the last delivery left.
+        EXPECT_TRUE (pumpUntil ([&] { return acted.size() >= 10; }));
+        commands.stop();
+    }
+
+    {
+        // A thread presses as fast as it can while the message thread delivers: one delivery
+        // returns with no more than the queue holds acted on, while the presses go on.
+        std::atomic<int> acted { 0 };
+        MomentaryCommands commands ([&] (int) { ++acted; juce::Thread::sleep (1); });
+        commands.add (11);
+        BoolParameter pressed (11, "Command");
+        std::atomic<bool> delivered { false };
+        std::atomic<int> presses { 0 };
+
+        std::thread presser ([&]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+            while (! delivered.load() && juce::Time::getMillisecondCounter() < end)
+            {
+                pressed.setBoolValue (true, false);
+                commands.noteChange (pressed);
+                pressed.setBoolValue (false, false);
+                ++presses;
+            }
+
+            pressing = false;
+        });
+
+        ASSERT_TRUE (waitFor ([&] { return commands.hasPending(); }));
+        commands.deliver();
+        const bool stillPressing = pressing.load();
+        delivered = true;
+        presser.join();
+
+        EXPECT_TRUE (stillPressing) << "the delivery returned only once the presses stopped";
+        EXPECT_GE (acted.load(), 1);
+        EXPECT_LE (acted.load(), MomentaryCommands::maxPending);
+        commands.stop();
+    }
+}
+
+// "Preset Reload" pressed by another thread about 1000 times a second: the message thread still
+// runs its other messages. Before, the first delivery never returned while the presses came
+// faster than it reloaded the scene.
+TEST (PressFlood, TheMessageThreadRunsItsMessagesWhileAnotherThreadPressesAThousandTimesASecond)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    ASSERT_TRUE (engine.loadPresetFile ("Deep House Night", 0));
+    testing_support::pumpMessages (20);
+
+    std::atomic<bool> stop { false }, flooding { true };
+    std::atomic<int> presses { 0 };
+
+    std::thread presser ([&]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+        while (! stop.load() && juce::Time::getMillisecondCounter() < end)
+        {
+            press (p, presetReload);
+            ++presses;
+            juce::Thread::sleep (1);
+        }
+
+        flooding = false;
+    });
+
+    // The flood is under way: the commands act.
+    ASSERT_TRUE (waitFor ([&] { return presses.load() > 100; }));
+
+    for (int round = 0; round < 5; ++round)
+    {
+        std::atomic<bool> ran { false };
+        juce::MessageManager::callAsync ([&ran] { ran = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return ran.load(); }, 20000)) << round;
+        EXPECT_TRUE (flooding.load()) << round << ": the message ran only after the presses stopped";
+    }
+
+    stop = true;
+    presser.join();
+    EXPECT_TRUE (pumpUntil ([&] { return ! engine.getCommands().hasPending(); }));
+    engine.stopDeferredDelivery();
+    EXPECT_EQ (engine.getPresetName (0), "Deep House Night");
+}
+
+// Two instances whose host threads restore and save their states in a tight loop while a
+// controller's presses of "Preset Next" arrive every 16 ms: the message thread keeps making
+// progress (its own messages run, the presses are acted on), and the host threads too.
+TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageThreadGoing)
+{
+    constexpr int instances = 2;
+    std::array<std::unique_ptr<PluginAudioProcessor>, instances> processors;
+    std::array<juce::MemoryBlock, instances> states;
+
+    for (int i = 0; i < instances; ++i)
+    {
+        processors[(size_t) i] = std::make_unique<PluginAudioProcessor>();
+        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile ("- Init -", 0));
+        processors[(size_t) i]->getStateInformation (states[(size_t) i]);
+    }
+
+    testing_support::pumpMessages (20);
+    std::atomic<bool> stop { false };
+    std::array<std::atomic<int>, instances> hostRounds {};
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < instances; ++i)
+    {
+        threads.emplace_back ([&, i]
+        {
+            auto& processor = *processors[(size_t) i];
+            juce::MemoryBlock saved;
+
+            while (! stop.load())
+            {
+                processor.setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
+                processor.getStateInformation (saved);
+                ++hostRounds[(size_t) i];
+                juce::Thread::sleep (3);
+            }
+        });
+    }
+
+    std::atomic<int> presses { 0 };
+    threads.emplace_back ([&]
+    {
+        while (! stop.load())
+        {
+            for (auto& processor : processors)
+                press (*processor, presetNext);
+
+            ++presses;
+            juce::Thread::sleep (16);
+        }
+    });
+
+    // A few seconds of it. A watcher posts a message to the message thread again and again: each
+    // runs within the (generous) limit, while the message thread works through the presses.
+    std::atomic<int> messagesRun { 0 }, messagesLate { 0 };
+    std::atomic<bool> watched { false };
+
+    std::thread watcher ([&]
+    {
+        // At least 3 s, ten messages, ten rounds of each host thread and ten presses; a minute
+        // at most (a host thread or the presses starved).
+        const auto start = juce::Time::getMillisecondCounter();
+        auto enough = [&]
+        {
+            return juce::Time::getMillisecondCounter() - start >= 3000 && messagesRun.load() >= 10
+                && presses.load() >= 10 && hostRounds[0].load() >= 10 && hostRounds[1].load() >= 10;
+        };
+
+        while (! enough() && messagesLate.load() == 0 && juce::Time::getMillisecondCounter() - start < 60000)
+        {
+            auto ran = std::make_shared<std::atomic<bool>> (false);
+            juce::MessageManager::callAsync ([ran] { ran->store (true); });
+
+            if (! waitFor ([&] { return ran->load(); }, 10000))
+                ++messagesLate;
+            else
+                ++messagesRun;
+
+            juce::Thread::sleep (20);
+        }
+
+        stop = true;
+        watched = true;
+    });
+
+    EXPECT_TRUE (pumpUntil ([&] { return watched.load(); }, 120000));
+    watcher.join();
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (messagesLate.load(), 0);
+    EXPECT_GE (messagesRun.load(), 10);
+    EXPECT_GE (presses.load(), 10);
+
+    // The host threads went on too.
+    for (auto& rounds : hostRounds)
+        EXPECT_GE (rounds.load(), 10);
+
+    // Every press was acted on or dropped; nothing is left waiting for ever.
+    for (auto& processor : processors)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return ! processor->getEngine().getCommands().hasPending(); }));
+        processor->getEngine().stopDeferredDelivery();
+    }
+}
