@@ -17,6 +17,7 @@
 #include "widgets/ParameterController.h"
 #include "widgets/PresetNameDisplay.h"
 #include "widgets/ScaledGUI.h"
+#include "widgets/UncoveredAreaRepaint.h"
 
 class BasePlugin;
 class ControlInteraction;
@@ -363,6 +364,8 @@ private:
     juce::Rectangle<int> aboutBounds { 0, 0, 950, 320 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> menuTarget;
+    // Paints again what the menus and dialogs over the editor's window covered.
+    juce::SharedResourcePointer<UncoveredAreaRepaint> uncoveredAreas;
 
     ScaledGUI scaledGui;
     GlobalGuiTheme guiTheme;

@@ -271,12 +271,8 @@ void BasePluginEditor::showSettingsMenu()
         if (safe == nullptr)
             return;
 
-        // The menu's windows have gone. The window system asks for what they covered to be
-        // painted again, but that request may sit unread in the client library's queue (read
-        // there by a round trip made meanwhile) until the next event comes, and meanwhile the
-        // menu stays on screen: the editor paints itself again without waiting for it.
-        safe->repaint();
-
+        // What the menu's windows covered, the window's frame included, is painted again
+        // as they go (UncoveredAreaRepaint).
         if (id != 0)
             safe->handleSettingsMenuResult (id);
     });
