@@ -82,8 +82,12 @@ juce::Point<int> BasePluginEditor::getRoomOnScreen()
     }
 
     const int wrapper = engine->getWrapperType();
+    const bool hosted = wrapper != (int) juce::AudioProcessor::wrapperType_Standalone
+                        && wrapper != (int) juce::AudioProcessor::wrapperType_Undefined;
 
-    if (wrapper != (int) juce::AudioProcessor::wrapperType_Standalone && wrapper != (int) juce::AudioProcessor::wrapperType_Undefined)
+    // A host's parts are never seen; the application's own window, before it is on screen,
+    // has a frame that cannot be measured yet.
+    if (hosted || ! juce::Component::isShowing())
     {
         frameWidth += hostFrameWidth;
         frameHeight += hostFrameHeight;
