@@ -147,20 +147,6 @@ protected:
     std::function<void()> beforeChoice;
 };
 
-// Stands in for the editor's painting and notes every area the editor or a component inside
-// it asks to have painted again. The window system's own requests (an uncovered area) go to
-// the window, not through here.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { invalidated.add (everything); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { invalidated.add (area); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> invalidated;
-    juce::Rectangle<int> everything { -100000, -100000, 200000, 200000 };
-};
 } // namespace
 
 // Whatever a menu or a dialog covered is painted again when it closes, the window's own edges

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace testing_support
@@ -84,7 +85,7 @@ juce::Image readWindowPixels (juce::ComponentPeer& peer, juce::Rectangle<int> ar
     return connection.read ((::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), area);
 }
 
-std::optional<juce::Point<int>> firstDifference (const juce::Image& a, const juce::Image& b)
+std::optional<juce::Point<int>> firstDifference (const juce::Image& a, const juce::Image& b, int tolerance)
 {
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
         return juce::Point<int>();
@@ -94,8 +95,14 @@ std::optional<juce::Point<int>> firstDifference (const juce::Image& a, const juc
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if ((da.getPixelColour (x, y).getARGB() & 0xffffff) != (db.getPixelColour (x, y).getARGB() & 0xffffff))
+        {
+            const auto ca = da.getPixelColour (x, y), cb = db.getPixelColour (x, y);
+
+            if (std::abs ((int) ca.getRed() - (int) cb.getRed()) > tolerance
+                || std::abs ((int) ca.getGreen() - (int) cb.getGreen()) > tolerance
+                || std::abs ((int) ca.getBlue() - (int) cb.getBlue()) > tolerance)
                 return juce::Point<int> (x, y);
+        }
 
     return std::nullopt;
 }
