@@ -414,9 +414,10 @@ TEST_F (KitBrowserWindow, EscapeClosesEveryWindowWithACloseOrCancel)
 } // namespace
 
 // A right-click menu on the lowest row of the list reaches past the editor's lower edge. After
-// a choice (Pin), whatever it covered is painted again, the browser's bottom bar and the
-// window's margin below the editor included: the window is asked to paint the whole area
-// again, and the screen then shows there what the window paints on its own.
+// it closes, with Escape or a choice (Pin), whatever it covered is painted again, the
+// browser's bottom bar and the window's margin below the editor included: the window is
+// asked to paint the whole area again, and the screen then shows there what the window
+// paints on its own.
 TEST_F (KitBrowserWindow, WhatTheResultsMenuCoveredIsPaintedAgain)
 {
     auto& b = browser();
@@ -434,55 +435,64 @@ TEST_F (KitBrowserWindow, WhatTheResultsMenuCoveredIsPaintedAgain)
             lowest = row;
 
     ASSERT_NE (lowest, nullptr);
-    const auto at = inWindow (*lowest, { 30.0f, (float) lowest->getHeight() * 0.5f });
-    click (*lowest, { 30.0f, (float) lowest->getHeight() * 0.5f });
-    screen->touch (at, {}, {}, juce::ModifierKeys::rightButtonModifier);
-    ASSERT_TRUE (controls_test::waitForMenu());
-    auto* menuWindow = controls_test::openMenu();
-    ASSERT_NE (menuWindow, nullptr);
-    ASSERT_TRUE (uncovered->isFollowing (*menuWindow));
+    const auto item = lowest->item;
+    const juce::Point<float> inRow { 30.0f, (float) lowest->getHeight() * 0.5f };
+    click (*lowest, inRow);
 
-    const auto covered = top.getLocalArea (nullptr, menuWindow->getScreenBounds()).getIntersection (top.getLocalBounds());
-    ASSERT_GT (covered.getBottom(), window->getBottom()) << "the menu reaches past the editor: " << covered.toString();
-    ASSERT_LT (covered.getY(), window->getBottom()) << covered.toString();
-
-    // Down to "Pin" (past the entries that are offered before it), as the keys go.
+    // Down to "Pin" (past the entries offered before it), as the keys go.
     const auto menu = b.resultsList.createContextMenu (lowest);
-    juce::Array<juce::KeyPress> keys;
+    juce::Array<juce::KeyPress> toPin;
 
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
-        const auto& item = it.getItem();
+        const auto& entry = it.getItem();
 
-        if (item.isSeparator || ! item.isEnabled)
+        if (entry.isSeparator || ! entry.isEnabled)
             continue;
 
-        keys.add (juce::KeyPress (juce::KeyPress::downKey));
+        toPin.add (juce::KeyPress (juce::KeyPress::downKey));
 
-        if (item.itemID == 1)
+        if (entry.itemID == 1)
             break;
     }
 
-    ASSERT_FALSE (keys.isEmpty());
-    keys.add (juce::KeyPress (juce::KeyPress::returnKey));
+    toPin.add (juce::KeyPress (juce::KeyPress::returnKey));
 
-    auto* recorder = new RepaintRecorder();
-    top.setCachedComponentImage (recorder);
-    const auto item = lowest->item;
+    const std::pair<const char*, juce::Array<juce::KeyPress>> cases[] = {
+        { "Escape", { juce::KeyPress (juce::KeyPress::escapeKey) } },
+        { "Pin", toPin },
+    };
 
-    for (const auto& k : keys)
-        key (k);
-
-    ASSERT_TRUE (controls_test::waitForMenu (false));
-    EXPECT_TRUE (waitUntil ([&] { return item->pinned; })) << "Pin was chosen";
-
-    EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
-        << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
-    EXPECT_TRUE (waitUntil ([&]
+    for (const auto& [name, keys] : cases)
     {
-        return ! testing_support::firstDifference (testing_support::readWindowPixels (screen->peer(), covered),
-                                                   testing_support::paintWindowArea (top, covered)).has_value();
-    }));
+        SCOPED_TRACE (name);
+        screen->touch (inWindow (*lowest, inRow), {}, {}, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE (controls_test::waitForMenu());
+        auto* menuWindow = controls_test::openMenu();
+        ASSERT_NE (menuWindow, nullptr);
+        ASSERT_TRUE (uncovered->isFollowing (*menuWindow));
 
-    top.setCachedComponentImage (nullptr);
+        const auto covered = top.getLocalArea (nullptr, menuWindow->getScreenBounds()).getIntersection (top.getLocalBounds());
+        ASSERT_GT (covered.getBottom(), window->getBottom()) << "the menu reaches past the editor: " << covered.toString();
+        ASSERT_LT (covered.getY(), window->getBottom()) << covered.toString();
+
+        auto* recorder = new RepaintRecorder();
+        top.setCachedComponentImage (recorder);
+
+        for (const auto& k : keys)
+            key (k);
+
+        ASSERT_TRUE (controls_test::waitForMenu (false));
+        EXPECT_EQ (item->pinned, juce::String (name) == "Pin");
+
+        EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
+            << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            return ! testing_support::firstDifference (testing_support::readWindowPixels (screen->peer(), covered),
+                                                       testing_support::paintWindowArea (top, covered)).has_value();
+        }));
+
+        top.setCachedComponentImage (nullptr);
+    }
 }
