@@ -113,6 +113,19 @@ TEST_F (UncoveredAreaRepaintFixture, AMenuIsFollowedFromItsStart)
     DefaultLookAndFeel lookAndFeel;
     below.setLookAndFeel (&lookAndFeel);
 
+    // The menu goes before the look and feel it was drawn with, whatever the test's outcome.
+    struct Release
+    {
+        juce::Component& window;
+        ~Release() { juce::PopupMenu::dismissAllActiveMenus(); controls_test::waitForMenu (false); window.setLookAndFeel (nullptr); }
+    } release { below };
+
+    // The window below is the active one, as the window a user works in is: a menu closes
+    // itself when no window of the program has the focus (another program came to the front).
+    below.setWantsKeyboardFocus (true);
+    below.getPeer()->grabFocus();
+    ASSERT_TRUE (waitUntil ([&] { return below.getPeer()->isFocused(); }));
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     for (int i = 1; i <= 6; ++i)
@@ -139,6 +152,4 @@ TEST_F (UncoveredAreaRepaintFixture, AMenuIsFollowedFromItsStart)
     ASSERT_TRUE (controls_test::waitForMenu (false));
     EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
         << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
-
-    below.setLookAndFeel (nullptr);
 }
