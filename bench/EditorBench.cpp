@@ -12,9 +12,12 @@
 //   time: CPU time of the message thread over a few seconds of its message loop, as % of one core,
 //   and, as information, how often the message thread woke up (its cost is mostly per wake-up,
 //   and the count does not depend on what else the machine is doing);
-// - the memory an open editor adds to the process (resident set before and after).
+// - the memory an open editor adds to the process (resident set before and after);
+// - opening the editor of an instance whose factory scene carries 100,000 user tags, until every
+//   browser is built and shows them: the longest message of the open and the peak memory it adds.
 // Goals on the development machine: open < 300 ms, size change < 500 ms, playing < 3 % and
-// idle < 0.5 % of one core, an open editor adds < 80 MB.
+// idle < 0.5 % of one core, an open editor adds < 80 MB; with 100,000 user tags no message over
+// 1 s and < 600 MB added.
 #include <benchmark/benchmark.h>
 
 #include "BrumveltReadings.h"
@@ -36,7 +39,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace juce
@@ -530,6 +535,147 @@ void BM_EditorCpuIdle (benchmark::State& state) { measureCpu (state, false); }
 BENCHMARK (BM_EditorCpuPlaying)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (BM_EditorCpuIdle)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
 
+// One factory scene carrying this many user tags ("tag1" ... , 100,000 of them an 889 KB tag
+// side file), given through the instance's own tagging and written into the user folder.
+bool tagFirstFactoryScene (const DataFolders& folders, int count)
+{
+    if (count == 0)
+        return true;
+    Instance writer (folders);
+    auto* scenes = writer.processor->getEngine().getFactoryContent (0);
+    if (scenes == nullptr)
+        return false;
+    scenes->refresh (true);
+    const auto items = scenes->getItems();
+    if (items.isEmpty())
+        return false;
+
+    juce::StringArray tags;
+    tags.ensureStorageAllocated (count);
+    for (int i = 1; i <= count; ++i)
+        tags.add ("tag" + juce::String (i));
+    if (! scenes->setItemTags (items.getFirst()->name, tags))
+        return false;
+    scenes->tagging.flushPendingSave();
+    return scenes->tagging.getFile().getSize() > count;
+}
+
+// The peak resident set of the process, in MiB, since the last resetPeakResident.
+double peakResidentMiB()
+{
+    double kib = 0.0;
+    if (auto* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::strncmp (line, "VmHWM:", 6) == 0)
+                kib = std::atof (line + 6);
+        std::fclose (f);
+    }
+    return kib / 1024.0;
+}
+
+void resetPeakResident()
+{
+    if (auto* f = std::fopen ("/proc/self/clear_refs", "w"))
+    {
+        std::fputs ("5", f);
+        std::fclose (f);
+    }
+}
+
+struct HugeTagResults
+{
+    double openMs = -1.0, longestMessageMs = -1.0, peakAddedMiB = -1.0, closeMs = -1.0;
+} hugeTags;
+
+// Opening the editor of an instance whose factory scene carries 100,000 user tags: from the
+// editor request until the skin is up and every browser is built and has shown its tags (each
+// browser has refreshed its results and applied its tag design), the longest the message thread
+// was held by one message (the editor's making included), the peak memory the open added, and
+// the close.
+void BM_EditorOpenHugeTagList (benchmark::State& state)
+{
+    DataFolders folders;
+    if (! ready (state, folders))
+        return;
+    const int count = (int) state.range (0);
+    if (! tagFirstFactoryScene (folders, count))
+    {
+        state.SkipWithError ("the factory scene could not be tagged");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto instance = std::make_unique<Instance> (folders);
+        instance->prepare();
+        malloc_trim (0);
+        resetPeakResident();
+        const double before = residentMiB();
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        double longest = 0.0;
+        instance->window.reset (instance->processor->createEditor());
+        longest = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        if (instance->window == nullptr)
+        {
+            state.SkipWithError ("no editor");
+            return;
+        }
+        instance->window->setVisible (true);
+        instance->window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+        auto* editor = dynamic_cast<DrumMachineEditor*> (instance->editor());
+        auto allBuilt = [editor]
+        {
+            if (editor == nullptr || editor->getGuiRoot() == nullptr || editor->isLoadingSkin())
+                return false;
+            for (int i = 0; i < DrumMachineEditor::numBrowsers; ++i)
+                if (! editor->isBrowserBuilt (i))
+                    return false;
+            return true;
+        };
+        // Until everything is built, then a second of whatever it still queued.
+        const auto limit = Clock::now() + std::chrono::seconds (120);
+        std::optional<Clock::time_point> builtAt;
+        while (Clock::now() < limit && (! builtAt || Clock::now() < *builtAt + std::chrono::seconds (1)))
+        {
+            const auto t0 = Clock::now();
+            const bool ran = juce::dispatchNextMessageOnSystemQueue (true);
+            longest = std::max (longest, std::chrono::duration<double, std::milli> (Clock::now() - t0).count());
+            if (! builtAt && allBuilt())
+                builtAt = Clock::now();
+            if (! ran)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        if (! builtAt)
+        {
+            state.SkipWithError ("the editor's browsers were not all built");
+            return;
+        }
+        const double openMs = std::chrono::duration<double, std::milli> (*builtAt - start).count();
+        state.SetIterationTime (openMs * 1e-3);
+
+        state.PauseTiming();
+        const double peak = peakResidentMiB() - before;
+        const auto closeStart = Clock::now();
+        instance->closeWindow();
+        const double closeMs = std::chrono::duration<double, std::milli> (Clock::now() - closeStart).count();
+        instance.reset();
+        state.ResumeTiming();
+
+        hugeTags = { openMs, longest, peak, closeMs };
+    }
+    state.counters["open_ms"] = hugeTags.openMs;
+    state.counters["longest_message_ms"] = hugeTags.longestMessageMs;
+    state.counters["peak_added_MiB"] = hugeTags.peakAddedMiB;
+    state.counters["close_ms"] = hugeTags.closeMs;
+}
+BENCHMARK (BM_EditorOpenHugeTagList)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
+
 void printEditorTable()
 {
     if (results.skipped)
@@ -537,7 +683,8 @@ void printEditorTable()
         std::printf ("\nEditor: skipped (no display; run under Xvfb)\n");
         return;
     }
-    if (results.firstOpenMs < 0.0 && results.sizeUpMs < 0.0 && results.playingMessage < 0.0 && results.idleMessage < 0.0)
+    if (results.firstOpenMs < 0.0 && results.sizeUpMs < 0.0 && results.playingMessage < 0.0 && results.idleMessage < 0.0
+        && hugeTags.longestMessageMs < 0.0)
         return;
 
     std::printf ("\nEditor goals (Xvfb window, factory skin \"Default\"):\n");
@@ -567,6 +714,10 @@ void printEditorTable()
     info ("idle, all but the audio thread", results.idleGui, "%");
     info ("idle, message-thread wake-ups", results.idleWakeUps, "/s");
     goal ("memory an open editor adds (RSS)", results.addedMiB * 1.048576, 80.0, "MB");
+    goal ("100k user tags: longest message of the open", hugeTags.longestMessageMs, 1000.0, "ms");
+    goal ("100k user tags: peak memory the open adds", hugeTags.peakAddedMiB * 1.048576, 600.0, "MB");
+    info ("100k user tags: open, all browsers built", hugeTags.openMs, "ms");
+    info ("100k user tags: close", hugeTags.closeMs, "ms");
 }
 
 // The render benchmark's main prints its table and returns; this one follows it.

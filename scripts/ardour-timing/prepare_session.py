@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""prepare_session.py DIR LV2|VST3 SEQ(0/1) LIMITER(0/1) [STEPS] [SECONDS]
+"""prepare_session.py DIR LV2|VST3 SEQ(0/1) LIMITER(0/1) [STEPS] [SECONDS] [HOSTLINK(0/1)] [LOOP-SAMPLES]
 
 Prepares an Ardour session made by make_session.lua: the instance's state (internal sequencer
-on or off, master on Output 1, limiter on or off, pattern 1 a bass drum every half bar), the
-session range and, for the host's notes, a MIDI region with note 36 on the same grid."""
+on or off, master on Output 1, limiter on or off, Host Link off unless given, pattern 1 a bass
+drum every half bar), the session range, a loop range from 0 when LOOP-SAMPLES is given and, for
+the host's notes, a MIDI region with note 36 on the same grid."""
 import base64, glob, os, re, struct, sys
 import xml.etree.ElementTree as ET
 
@@ -38,12 +39,13 @@ def find_param(root, section, name):
             return p
     raise KeyError(name)
 
-def edit_state(xml_bytes, seq_on, limiter_on, steps):
+def edit_state(xml_bytes, seq_on, limiter_on, steps, host_link=False):
     text = xml_bytes.rstrip(b"\0").decode("utf-8")
     root = ET.fromstring(text)
     find_param(root, "ParametersState", "Int Seq").set("value", "On" if seq_on else "Off")
     find_param(root, "NotPresetableParams", "Master Out").set("value", "Output 1")
     find_param(root, "ParametersState", "Master Limiter Active").set("value", "On" if limiter_on else "Off")
+    find_param(root, "Editor", "Host Link").set("value", "On" if host_link else "Off")
     pattern = root.find("ParametersState").find("Preset").find("ExtraData").find("Sequencer").find("Patterns")[0]
     pattern.set("rate", "1/16"); pattern.set("shuffle", "0")
     for track in pattern.find("Tracks"):
@@ -93,10 +95,12 @@ def main():
     d, fmt, seq_on, lim_on = sys.argv[1], sys.argv[2], sys.argv[3] == "1", sys.argv[4] == "1"
     steps = sys.argv[5] if len(sys.argv) > 5 else "o.......o......."
     seconds = float(sys.argv[6]) if len(sys.argv) > 6 else 6.0
+    host_link = len(sys.argv) > 7 and sys.argv[7] == "1"
+    loop = int(sys.argv[8]) if len(sys.argv) > 8 else 0
     name = os.path.basename(d.rstrip("/"))
     path = os.path.join(d, name + ".ardour")
     text = open(path, encoding="utf-8").read()
-    edit = lambda x: edit_state(x, seq_on, lim_on, steps)
+    edit = lambda x: edit_state(x, seq_on, lim_on, steps, host_link)
     if fmt == "LV2":
         (ttl,) = glob.glob(os.path.join(d, "plugins", "*", "state*", "state.ttl"))
         t = open(ttl).read()
@@ -109,7 +113,8 @@ def main():
         data = edit_vst3_chunk(base64.b64decode(m.group(1)), edit)
         text = text[:m.start(1)] + base64.b64encode(data).decode() + text[m.end(1):]
     end = int(seconds * 48000) * SC_PER_SAMPLE
-    text = text.replace("<Locations/>", '<Locations><Location id="9001" name="session" start="a0" end="a%d" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>' % end, 1)
+    text = text.replace("<Locations/>", '<Locations><Location id="9001" name="session" start="a0" end="a%d" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/>%s</Locations>' % (end,
+        '<Location id="9005" name="Loop" start="a0" end="a%d" flags="IsAutoLoop,IsHidden" locked="0" timestamp="0" cue="0"/>' % (loop * SC_PER_SAMPLE) if loop > 0 else ""), 1)
     if not seq_on:
         # host notes at the pattern's steps (1/16 at 120 BPM = 6000 samples per step)
         hits = [i * 6000 for i in range(int(seconds * 8)) if steps[i % 16] == "o"]

@@ -252,7 +252,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
 
     resultsList.onSelectionChanged = [this]
     {
-        if (auto current = resultsList.current)
+        if (auto current = resultsList.current; current != nullptr && ! returningWithoutLoad)
             if (current->source != nullptr)
                 current->source->loadItem (*current);
 
@@ -401,6 +401,12 @@ void ContentBrowser::installPanelCallbacks (FilterComp& panel, bool isItemPanel)
 {
     if (isItemPanel)
         panel.onTagAdded = [this] (FilterComp& p, const juce::String& text) { tagAdded (p, text); };
+    else
+        panel.onEntryRefused = [this] (const juce::String& message)
+        {
+            if (messageAlert == nullptr)
+                messageAlert.reset (K48::AlertWindow::showMessageBox (this, "Tags", message));
+        };
 
     panel.onTagNameChanged = [this] (FilterComp& p, const juce::String& o, const juce::String& n) { tagNameChanged (p, o, n); };
     panel.onTagMoved = [this] (FilterComp& p, const juce::String& tag, const juce::String& group) { tagMoved (p, tag, group); };
@@ -588,11 +594,25 @@ void ContentBrowser::close (bool keep)
 
     if (! keep)
     {
-        // Back to the item that was there: what is being edited stays where it was.
-        const ScopedCount keeping (plugin->keepingPlace);
-
+        // The list shows the item that was there again. Where onCancel puts back what was kept
+        // when the browser opened, the item is not loaded (nor is its file read under the lock:
+        // its pane may read it); a browser with nothing kept loads it, as its own load.
         if (auto item = findReturnItem())
+        {
+            const ScopedCount keeping (plugin->keepingPlace);
+            const juce::ScopedValueSetter<bool> showingOnly (returningWithoutLoad, onCancel != nullptr);
             resultsList.selectItem (item, true);
+        }
+
+        // Then, in one piece of preset work, everything the Cancel puts back: a host's restore
+        // on its own thread comes before or after it, never between its steps. The window is
+        // hidden after it, outside the lock.
+        const PresetWork::Scope work (plugin->getPresetWork());
+        const ScopedCount keeping (plugin->keepingPlace);
+        browserCancelled();
+
+        if (onCancel)
+            onCancel (*this);
     }
 
     setVisible (false);
@@ -605,9 +625,6 @@ void ContentBrowser::close (bool keep)
         case 3: itemInfo.descriptionHeader.clickCancel(); break;
         default: break;
     }
-
-    if (! keep)
-        browserCancelled();
 
     if (onClose)
         onClose (*this, keep);
@@ -660,11 +677,7 @@ std::unique_ptr<juce::Component> ContentBrowser::createEditorBrowser (BasePlugin
 {
     auto browser = std::make_unique<ContentBrowser> (editor, 0, "main", "preset", "presets");
     auto* owner = &editor;
-    browser->onClose = [owner] (ContentBrowser&, bool keep)
-    {
-        if (! keep)
-            owner->getControlInteraction().restoreBrowserBackup();
-    };
+    browser->onCancel = [owner] (ContentBrowser&) { owner->getControlInteraction().restoreBrowserBackup(); };
     browser->onContentChanged = [owner] (ContentBrowser&) { owner->notifyHost(); };
     return browser;
 }

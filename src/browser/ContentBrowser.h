@@ -124,7 +124,7 @@ public:
     virtual bool removeSource (ContentSource* source);
     virtual bool importFiles (const juce::StringArray& paths);
     virtual void importLegacyBank (const juce::File& file);
-    // After the browser was shown (prepareOpened), and after a Cancel before onClose.
+    // After the browser was shown (prepareOpened), and in a Cancel's preset work before onCancel.
     virtual void browserOpened() {}
     virtual void browserCancelled() {}
 
@@ -196,6 +196,10 @@ public:
     //==============================================================================
     std::function<void (ContentBrowser&)> onOpen;
     std::function<void (ContentBrowser&, bool keep)> onClose;
+    // What a Cancel puts back in the instance (the backup of what was there, the place, the
+    // marks), run with browserCancelled in one piece of preset work before the browser hides:
+    // nothing in it may read a file or wait for another thread.
+    std::function<void (ContentBrowser&)> onCancel;
     std::function<void (ContentBrowser&)> onContentChanged;
     std::function<void (ContentBrowser&)> onBulkLoadBegin;
     std::function<void (ContentBrowser&)> onBulkLoadEnd;
@@ -226,6 +230,8 @@ public:
     Resizer rightResizer { *this, rightPaneWidth };
     // Held as a record and found again by source and name when used.
     ContentItem::Ptr returnItem;
+    // Set while a Cancel shows the item it returns to: selected, not loaded.
+    bool returningWithoutLoad = false;
     bool modalKeys = false;
     std::unique_ptr<K48::InputTextWindow> saveDialog;
     std::unique_ptr<K48::AlertWindow> overwriteAlert;

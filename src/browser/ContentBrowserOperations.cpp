@@ -385,10 +385,10 @@ void ContentBrowser::rewriteWork (std::atomic<float>& progress)
             break;
 
         progress.store ((float) (i + 1) / (float) n);
-        const auto& item = items.getReference (i);
-        source->loadItemData (*item);
-        source->overwriteItemWithCurrent (item->name);
-        source->stripAsteriskMarks (item->name);
-        source->loadItemFromXmlText (saved);
+
+        // Loaded, captured and put back in one piece of the instance's preset work: the host's
+        // restores and saves come between items, never inside one (its file is read and
+        // written outside that piece).
+        source->rewriteItem (*items.getReference (i), saved);
     }
 }

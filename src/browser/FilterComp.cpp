@@ -5,40 +5,102 @@
 #include "content/PresetChangeDetector.h"
 #include "widgets/GuiUtilities.h"
 
-FilterComp::FilterComp() = default;
+FilterComp::FilterComp()
+{
+    moreGroupsLabel.setBorderSize ({});
+    moreGroupsLabel.setFont (juce::Font (13.0f));
+    moreGroupsLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (moreGroupsLabel);
+    lookAndFeelChanged();
+}
+
+void FilterComp::lookAndFeelChanged()
+{
+    moreGroupsLabel.setColour (juce::Label::textColourId, GlobalGuiTheme::forComponent (this, *theme).colours[0]);
+}
 
 FilterComp::~FilterComp()
 {
     // Rows point into viewFilter and at this panel: they go first.
+    removeRows();
+}
+
+std::vector<int> FilterComp::getChipLimits() const
+{
+    std::vector<int> limits;
+    int left = maxChipsInPanel;
+
+    for (size_t r = 0; r < juce::jmin (viewFilter.groups.size(), (size_t) maxRows); ++r)
+    {
+        const int limit = juce::jmin (left, FilterGroupComp::maxChips);
+        limits.push_back (limit);
+        left -= juce::jmin (limit, viewFilter.groups[r].tags.size());
+    }
+
+    return limits;
+}
+
+ChipStates FilterComp::makeChipStates() const
+{
+    // The tags that have chips: the first ones of each group with a row.
+    DistinctStrings shown;
+    const auto limits = getChipLimits();
+
+    for (size_t r = 0; r < limits.size(); ++r)
+        for (int i = 0; i < juce::jmin (viewFilter.groups[r].tags.size(), limits[r]); ++i)
+            shown.add (viewFilter.groups[r].tags[i]);
+
+    return ChipStates (selectedTags, partialTags, lockedTags, initialSelectedTags, initialPartialTags, &shown);
+}
+
+void FilterComp::removeRows()
+{
     currentGroupRow = nullptr;
-    rows.clear();
+
+    // From the last: each row leaves the panel's child list at its end.
+    while (! rows.isEmpty())
+        rows.removeLast();
 }
 
 void FilterComp::rebuildGroups()
 {
-    currentGroupRow = nullptr;
-    rows.clear();
+    removeRows();
+    const auto states = makeChipStates();
+    const auto limits = getChipLimits();
+    const int shown = (int) limits.size();
 
-    for (auto& group : viewFilter.groups)
+    for (int i = 0; i < shown; ++i)
     {
-        auto* row = new FilterGroupComp (*this, group);
-        updateGroupRow (*row);
+        auto* row = new FilterGroupComp (*this, viewFilter.groups[(size_t) i], limits[(size_t) i]);
+        updateGroupRow (*row, states);
         rows.add (row);
         addAndMakeVisible (row);
     }
 
+    const int more = (int) viewFilter.groups.size() - shown;
+    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + " more groups" : juce::String(),
+                             juce::dontSendNotification);
+    moreGroupsLabel.setVisible (more > 0);
+    moreGroupsLabel.toFront (false);
     layoutGroups();
 }
 
 void FilterComp::refreshGroups()
 {
+    const auto states = makeChipStates();
+
     for (auto* row : rows)
-        updateGroupRow (*row);
+        updateGroupRow (*row, states);
 
     layoutGroups();
 }
 
 void FilterComp::updateGroupRow (FilterGroupComp& row)
+{
+    updateGroupRow (row, makeChipStates());
+}
+
+void FilterComp::updateGroupRow (FilterGroupComp& row, const ChipStates& states)
 {
     const auto& name = row.group->name;
     const bool editable = groupsEditable && name.isNotEmpty() && fixedFilter.findGroup (name) == nullptr;
@@ -49,8 +111,7 @@ void FilterComp::updateGroupRow (FilterGroupComp& row)
         row.updateEditable();
     }
 
-    row.updateChips (chipsEnabled, chipIcons, selectedTags, partialTags, lockedTags,
-                     initialSelectedTags, initialPartialTags);
+    row.updateChips (chipsEnabled, chipIcons, states);
     row.operatorToggle.setVisible (showOperators && row.group->tags.size() > 1);
 }
 
@@ -80,6 +141,19 @@ bool FilterComp::mayChoose (const juce::StringArray& tags, bool adding)
     return false;
 }
 
+bool FilterComp::mayEnter (const juce::StringArray& tags, bool adding)
+{
+    if (const auto whyNot = refuseLongTags (tags, adding); whyNot.isNotEmpty())
+    {
+        if (onEntryRefused)
+            onEntryRefused (whyNot);
+
+        return false;
+    }
+
+    return mayChoose (tags, adding);
+}
+
 void FilterComp::layoutGroups()
 {
     if (laying)
@@ -100,17 +174,52 @@ void FilterComp::layoutGroups()
         y += row->getHeight() + 10;
     }
 
+    if (moreGroupsLabel.isVisible())
+    {
+        moreGroupsLabel.setBounds (5, y, juce::jmax (0, width - 10), 16);
+        y += 16 + 10;
+    }
+
     setSize (width, y);
 }
 
 juce::StringArray FilterComp::collectTagsInState (int state) const
 {
     DistinctStrings tags;
+    std::unique_ptr<ChipStates> states;
 
     for (auto* row : rows)
+    {
         for (auto* chip : row->chips)
             if (chip->state == state)
                 tags.add (chip->getButtonText());
+
+        // A tag without a chip is in the state the arrays give it, as its chip would be.
+        if (row->getNumTagsWithoutChip() > 0)
+        {
+            if (states == nullptr)
+                states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                       initialSelectedTags, initialPartialTags);
+
+            const auto& groupTags = row->group->tags;
+
+            for (int i = row->chips.size(); i < groupTags.size(); ++i)
+                if (states->stateOf (groupTags[i]) == state)
+                    tags.add (groupTags[i]);
+        }
+    }
+
+    // So is every tag of a group without a row.
+    for (size_t g = (size_t) rows.size(); g < viewFilter.groups.size(); ++g)
+    {
+        if (states == nullptr)
+            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                   initialSelectedTags, initialPartialTags);
+
+        for (const auto& t : viewFilter.groups[g].tags)
+            if (states->stateOf (t) == state)
+                tags.add (t);
+    }
 
     return tags.getArray();
 }
@@ -341,7 +450,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto text = newTagWindow->getText();
         newTagWindow.reset();
 
-        if (ok && mayChoose (ResultsRefresh::tagsOfTypedText (text))
+        if (ok && mayEnter (ResultsRefresh::tagsOfTypedText (text), true)
             && viewFilter.addTagsToGroup (parseTagList (text), currentGroupName))
         {
             rebuildGroups();
@@ -356,7 +465,7 @@ void FilterComp::alertWindowResult (K48::AlertWindow* alert, int resultId)
         const auto newTag = renameTagWindow->getText();
         renameTagWindow.reset();
 
-        if (ok && mayChoose ({ newTag }, false))
+        if (ok && mayEnter ({ newTag }, false))
         {
             if (auto* group = viewFilter.findGroupOfTag (oldTag);
                 group != nullptr && replaceStringInArray (group->tags, oldTag, newTag))

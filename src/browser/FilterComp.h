@@ -12,6 +12,7 @@
 
 class FilterGroupComp;
 class FilterTagComp;
+struct ChipStates;
 
 // Shows a TagFilter as a stack of tag-group rows with tag chips. The owner sets the design
 // (viewFilter), the protected factory design (fixedFilter), the width and the flags, then
@@ -35,13 +36,23 @@ public:
     std::function<void()> onOperatorChanged;
     // When set, asked before tags are chosen, by a click on a chip or by typing new tags (adding),
     // and before a tag is given a new name (not adding): a text refuses them, goes to
-    // onEntryRefused, and nothing changes.
+    // onEntryRefused, and nothing changes. Typed names longer than a tag may be are refused by
+    // every panel, whether this is set or not (mayEnter).
     std::function<juce::String (const juce::StringArray& tags, bool adding)> checkTagsEntry;
     std::function<void (const juce::String& message)> onEntryRefused;
 
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
     TagFilter viewFilter;
+    // One row per group, for the first maxRows groups; "and N more groups" below them when the
+    // design holds more (their tags count in the state the arrays give them).
     juce::OwnedArray<FilterGroupComp> rows;
+    static constexpr int maxRows = 200;
+    // Chips of all rows together: each row takes up to FilterGroupComp::maxChips of what is left,
+    // in order; a row left with none shows its title and "and N more".
+    static constexpr int maxChipsInPanel = 1500;
+    // The number of chips each row gets, for the rows of viewFilter.
+    std::vector<int> getChipLimits() const;
+    juce::Label moreGroupsLabel;
     TagFilter fixedFilter;
     bool groupsEditable = false;
     int width = 0;
@@ -62,12 +73,20 @@ public:
     void rebuildGroups();
     void refreshGroups();
     void updateGroupRow (FilterGroupComp& row);
+    // The same with the chip arrays' sets made once for several rows.
+    void updateGroupRow (FilterGroupComp& row, const ChipStates& states);
+    ChipStates makeChipStates() const;
     void setSelection (bool enabled, bool icons, const juce::StringArray& selected,
                        const juce::StringArray& partial, const juce::StringArray& locked);
     void layoutGroups();
+    // Tags of all chips in the given state (0 mixed, 1 on, 2 off), in row and tag order; a tag
+    // shown without a chip (see getChipLimits) counts in the state its chip would have.
     juce::StringArray collectTagsInState (int state) const;
     // False, after passing the reason to onEntryRefused, when checkTagsEntry refuses the tags.
     bool mayChoose (const juce::StringArray& tags, bool adding = true);
+    // For tags a person typed (a new tag, a new name): the length bound every panel applies
+    // (refuseLongTags), then mayChoose; a refusal goes to onEntryRefused and nothing changes.
+    bool mayEnter (const juce::StringArray& tags, bool adding);
 
     void showTagMenu (FilterTagComp& chip);
     void tagMenuResult (int result);
@@ -85,11 +104,14 @@ public:
 
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void childBoundsChanged (juce::Component* child) override;
+    void lookAndFeelChanged() override;
 
 private:
     void openDialog (std::unique_ptr<K48::InputTextWindow>& slot, const juce::String& title,
                      const juce::String& prompt, const juce::String& initialText,
                      const juce::StringArray& taken, const juce::String& takenText);
+
+    void removeRows();
 
     bool laying = false;
 

@@ -249,9 +249,9 @@ void FilterTagsOperatorComp::lookAndFeelChanged()
 }
 
 //==============================================================================
-FilterGroupComp::FilterGroupComp (FilterComp& owner, TagGroup& g)
+FilterGroupComp::FilterGroupComp (FilterComp& owner, TagGroup& g, int limit)
     : panel (&owner), group (&g), title (g.name.isEmpty() ? juce::String ("Unassigned") : g.name),
-      operatorToggle (owner, g)
+      operatorToggle (owner, g), chipLimit (juce::jlimit (0, maxChips, limit))
 {
     icon.setEdgeIndent (3);
 
@@ -280,6 +280,12 @@ FilterGroupComp::FilterGroupComp (FilterComp& owner, TagGroup& g)
     operatorToggle.setLookAndFeel (&look);
     addChildComponent (operatorToggle);
 
+    moreLabel.setBorderSize ({});
+    moreLabel.setFont (juce::Font (13.0f));
+    moreLabel.setInterceptsMouseClicks (false, false);
+    moreLabel.setColour (juce::Label::textColourId, GlobalGuiTheme::forComponent (this, *theme).colours[0]);
+    addChildComponent (moreLabel);
+
     updateEditable();
     rebuildChips();
     recolourIcon();
@@ -293,7 +299,8 @@ FilterGroupComp::~FilterGroupComp()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    chips.clear();
+    while (! chips.isEmpty())
+        chips.removeLast();
 }
 
 void FilterGroupComp::recolourIcon()
@@ -312,6 +319,7 @@ void FilterGroupComp::recolourIcon()
 void FilterGroupComp::lookAndFeelChanged()
 {
     recolourIcon();
+    moreLabel.setColour (juce::Label::textColourId, GlobalGuiTheme::forComponent (this, *theme).colours[0]);
 }
 
 void FilterGroupComp::updateEditable()
@@ -325,9 +333,11 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
                                    const juce::StringArray& partial, const juce::StringArray& locked,
                                    const juce::StringArray& initialSelected, const juce::StringArray& initialPartial)
 {
-    const DistinctStrings partialSet (partial), selectedSet (selected), lockedSet (locked),
-                          initialPartialSet (initialPartial), initialSelectedSet (initialSelected);
+    updateChips (enabled, icons, ChipStates (selected, partial, locked, initialSelected, initialPartial));
+}
 
+void FilterGroupComp::updateChips (bool enabled, bool icons, const ChipStates& states)
+{
     for (auto* chip : chips)
     {
         if (chip->showIcons != icons)
@@ -340,8 +350,8 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
         chip->setEnabled (enabled);
 
         const auto tag = chip->getButtonText();
-        const int state = partialSet.contains (tag) ? 0 : (selectedSet.contains (tag) ? 1 : 2);
-        const int initial = initialPartialSet.contains (tag) ? 0 : (initialSelectedSet.contains (tag) ? 1 : 2);
+        const int state = states.stateOf (tag);
+        const int initial = states.initialStateOf (tag);
 
         if (state != chip->state)
         {
@@ -352,12 +362,18 @@ void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringA
             chip->repaint();
         }
 
-        chip->locked = lockedSet.contains (tag);
+        chip->locked = states.locked.contains (tag);
         chip->updateIcons();
         chip->repaint();
     }
 
+    moreLabel.setEnabled (enabled);
     layoutRow();
+}
+
+int FilterGroupComp::getNumTagsWithoutChip() const noexcept
+{
+    return juce::jmax (0, group->tags.size() - chips.size());
 }
 
 void FilterGroupComp::rebuildChips()
@@ -365,17 +381,25 @@ void FilterGroupComp::rebuildChips()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    chips.clear();
+    // From the last: each chip leaves the row's child list at its end.
+    while (! chips.isEmpty())
+        chips.removeLast();
 
-    for (const auto& tag : group->tags)
+    const int shown = juce::jmin (group->tags.size(), chipLimit);
+    chips.ensureStorageAllocated (shown);
+
+    for (int i = 0; i < shown; ++i)
     {
-        auto* chip = new FilterTagComp (*panel, tag);
+        auto* chip = new FilterTagComp (*panel, group->tags[i]);
         addAndMakeVisible (chip);
         chip->setLookAndFeel (&look);
         chip->updateWidth();
         chips.add (chip);
     }
 
+    const int more = getNumTagsWithoutChip();
+    moreLabel.setText (more > 0 ? "and " + juce::String (more) + " more" : juce::String(), juce::dontSendNotification);
+    moreLabel.setVisible (more > 0);
     layoutRow();
 }
 
@@ -412,6 +436,14 @@ void FilterGroupComp::layoutRow()
         chip->setBounds (x, y, juce::jmax (0, chipWidth), 16);
         lastLineY = y;
         x += chipWidth + 5;
+    }
+
+    if (moreLabel.isVisible())
+    {
+        // On a line of its own below the chips.
+        y = lastLineY >= 0 ? lastLineY + 21 : y;
+        moreLabel.setBounds (5, y, juce::jmax (0, w - 10), 16);
+        lastLineY = y;
     }
 
     setSize (w, lastLineY >= 0 ? lastLineY + 21 : title.getBottom() + 5);

@@ -76,24 +76,66 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterTagsOperatorComp)
 };
 
-// One group row: icon, title, All/Any toggle and the chips flowing below like words.
+// The panel's chip arrays as sets, made once for all the rows of a refresh. Given the tags of
+// interest (the tags that have chips), only those are kept: a look-up costs the same, and a
+// refresh of a panel whose arrays hold a huge tag list makes no huge sets.
+struct ChipStates
+{
+    ChipStates (const juce::StringArray& selected, const juce::StringArray& partial, const juce::StringArray& locked,
+                const juce::StringArray& initialSelected, const juce::StringArray& initialPartial,
+                const DistinctStrings* interest = nullptr)
+    {
+        const auto take = [interest] (DistinctStrings& set, const juce::StringArray& list)
+        {
+            for (const auto& t : list)
+                if (interest == nullptr || interest->contains (t))
+                    set.add (t);
+        };
+
+        take (this->selected, selected);
+        take (this->partial, partial);
+        take (this->locked, locked);
+        take (this->initialSelected, initialSelected);
+        take (this->initialPartial, initialPartial);
+    }
+
+    // 0 mixed (in partial), 1 on (in selected), 2 off; exact comparison.
+    int stateOf (const juce::String& tag) const { return partial.contains (tag) ? 0 : (selected.contains (tag) ? 1 : 2); }
+    int initialStateOf (const juce::String& tag) const
+    {
+        return initialPartial.contains (tag) ? 0 : (initialSelected.contains (tag) ? 1 : 2);
+    }
+
+    DistinctStrings selected, partial, locked, initialSelected, initialPartial;
+};
+
+// One group row: icon, title, All/Any toggle and the chips flowing below like words. A row shows
+// chips for the first chipLimit tags of its group (at most maxChips; the panel gives less once
+// its own budget is spent) and then the line "and N more": a row's components and its layout
+// stay bounded whatever the group holds, and the tags without a chip keep the state the panel's
+// arrays give them.
 class FilterGroupComp : public juce::Component,
                         public juce::AsyncUpdater
 {
 public:
-    FilterGroupComp (FilterComp& panel, TagGroup& group);
+    FilterGroupComp (FilterComp& panel, TagGroup& group, int chipLimit = maxChips);
     ~FilterGroupComp() override;
 
     void updateEditable();
     void updateChips (bool enabled, bool icons, const juce::StringArray& selected, const juce::StringArray& partial,
                       const juce::StringArray& locked, const juce::StringArray& initialSelected,
                       const juce::StringArray& initialPartial);
+    void updateChips (bool enabled, bool icons, const ChipStates& states);
     void rebuildChips();
     void layoutRow();
 
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override;
     void handleAsyncUpdate() override { rebuildChips(); }
+
+    static constexpr int maxChips = 300;
+    // Tags of the group shown without a chip (those after the first chipLimit).
+    int getNumTagsWithoutChip() const noexcept;
 
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
     TagButtonLAF look;
@@ -104,8 +146,12 @@ public:
     ClickableLabel title;
     juce::OwnedArray<FilterTagComp> chips;
     FilterTagsOperatorComp operatorToggle;
+    // "and N more", below the chips, while the group has tags without a chip.
+    juce::Label moreLabel;
     int width = 0;
     bool editable = false;
+    // How many of the group's first tags get chips.
+    const int chipLimit;
 
 private:
     void recolourIcon();

@@ -4,6 +4,8 @@
 #include "parameters/BoundedXml.h"
 #include "parameters/CheckedWriter.h"
 
+#include <unordered_map>
+
 FiltersEditor::FiltersEditor (const juce::File& file) : userFilterFile (file)
 {
     stateFilter.name = "State";
@@ -87,10 +89,16 @@ void FiltersEditor::setState (TagFilter filter)
 void FiltersEditor::applyGroupFlagsToPanel()
 {
     auto view = designFilter;
+    // The chosen groups' operators by name (ignoring case, the first of a name counts), looked
+    // up once per group of the design.
+    std::unordered_map<juce::String, int> chosenAll;
+
+    for (const auto& g : stateFilter.groups)
+        chosenAll.emplace (g.name.toUpperCase(), g.all);
 
     for (auto& g : view.groups)
-        if (const auto* chosen = stateFilter.findGroup (g.name))
-            g.all = chosen->all;
+        if (const auto it = chosenAll.find (g.name.toUpperCase()); it != chosenAll.end())
+            g.all = it->second;
 
     if (! panel.viewFilter.equals (view))
     {

@@ -319,23 +319,37 @@ void ItemInfo::loadTagState()
     allTaggable = true;
     commonTags = hasCurrent() ? selection.current.metadata.tags : juce::StringArray();
     itemTags.clearQuick();
-    DistinctStrings all;
+    partialTags.clearQuick();
 
     for (const auto& record : selection.selected)
     {
         anyReadOnly = anyReadOnly || (record.source != nullptr && record.source->readOnly);
         allTaggable = allTaggable && (record.source != nullptr && record.source->taggingEnabled);
-        intersectStrings (commonTags, record.metadata.tags);
-        all.addAll (record.metadata.tags);
         itemTags.add (record.metadata.tags);
     }
 
-    partialTags.clearQuick();
-    const DistinctStrings common (commonTags);
+    // One item, the current one: its tags without repeats are the common tags and none is
+    // partial (the general steps below give the same, through four sets of the item's tags).
+    if (selection.selected.size() == 1 && hasCurrent() && selection.selected.getReference (0).metadata.tags == commonTags)
+    {
+        commonTags = DistinctStrings (commonTags).getArray();
+    }
+    else
+    {
+        DistinctStrings all;
 
-    for (const auto& t : all.getArray())
-        if (! common.contains (t))
-            partialTags.add (t);
+        for (const auto& record : selection.selected)
+        {
+            intersectStrings (commonTags, record.metadata.tags);
+            all.addAll (record.metadata.tags);
+        }
+
+        const DistinctStrings common (commonTags);
+
+        for (const auto& t : all.getArray())
+            if (! common.contains (t))
+                partialTags.add (t);
+    }
 
     lockedTags.clearQuick();
 
@@ -492,13 +506,8 @@ juce::StringArray ItemInfo::tagsAfterEdit (int index, const TagEdit& edit) const
 
 juce::String ItemInfo::refuseChosenTags (const juce::StringArray& chosen, bool adding) const
 {
-    for (const auto& t : chosen)
-        if (t.length() > TagLimits::maxTagLength)
-            return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
-                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
-
-    if (! adding)
-        return {};
+    if (auto tooLong = refuseLongTags (chosen, adding); tooLong.isNotEmpty() || ! adding)
+        return tooLong;
 
     const auto edit = currentTagEdit (chosen);
 

@@ -4,6 +4,7 @@
 #include "content/PackageContent.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -79,19 +80,31 @@ void TagFilter::addGroup (const juce::String& groupName, const juce::StringArray
 
 void TagFilter::addGroups (const TagFilter& other)
 {
-    // A copy: other may be this filter.
-    const auto toAdd = other.groups;
+    addGroupsInTurn (std::vector<TagGroup> (other.groups));   // a copy: other may be this filter
+}
+
+void TagFilter::addGroupsInTurn (std::vector<TagGroup> toAdd)
+{
+    // addGroup's rules, with the names (by their upper-case form, as equalsIgnoreCase compares
+    // them character by character) and the tags held so far each kept in one set, so that many
+    // groups take linear time.
+    std::unordered_set<juce::String> names;
     auto existing = tagsOf (groups);
 
-    // addGroup's rules, with the tags held so far kept in one set.
-    for (const auto& group : toAdd)
+    for (const auto& g : groups)
+        names.insert (g.name.toUpperCase());
+
+    for (auto& group : toAdd)
     {
-        if (findGroup (group.name) != nullptr
+        auto key = group.name.toUpperCase();
+
+        if (names.count (key) != 0
             || std::any_of (group.tags.begin(), group.tags.end(), [&] (const juce::String& t) { return existing.contains (t); }))
             continue;
 
-        TagGroup g { group.name, withoutRepeats (group.tags), group.all };
+        TagGroup g { std::move (group.name), withoutRepeats (group.tags), group.all };
         existing.addAll (g.tags);
+        names.insert (std::move (key));
 
         if (! groups.empty() && groups.back().name.isEmpty())
             groups.insert (groups.end() - 1, std::move (g));
@@ -130,16 +143,27 @@ bool TagFilter::assignNewTags (const juce::StringArray& tags, const juce::String
     if (newTags.isEmpty())
         return false;
 
+    // The new tags are in no group and hold no repeats: they go in as they are.
     for (auto& g : groups)
     {
         if (g.name == groupName)
         {
-            addAllUnique (g.tags, newTags);
+            g.tags.addArray (newTags);
             return true;
         }
     }
 
-    addGroup (groupName, newTags, 0);
+    // addGroup's rules: a name taken ignoring case refuses the group.
+    if (findGroup (groupName) == nullptr)
+    {
+        TagGroup g { groupName, std::move (newTags), 0 };
+
+        if (! groups.empty() && groups.back().name.isEmpty())
+            groups.insert (groups.end() - 1, std::move (g));
+        else
+            groups.push_back (std::move (g));
+    }
+
     return true;
 }
 
@@ -232,15 +256,19 @@ void TagFilter::removeTags (const juce::StringArray& list)
 
 void TagFilter::restrictTo (const TagFilter& other)
 {
-    const auto tags = other.getAllTags();
+    // The tags of this filter that other holds, found by looking other's tags up among this
+    // filter's (a small selection restricted to a huge design makes no huge set). When other
+    // has none of them, or no tags at all, every group goes.
+    const auto mine = tagsOf (groups);
+    DistinctStrings present;
 
-    if (tags.isEmpty())
-    {
-        groups.clear();
-        return;
-    }
+    if (mine.size() > 0)
+        for (const auto& g : other.groups)
+            for (const auto& t : g.tags)
+                if (mine.contains (t))
+                    present.add (t);
 
-    keepOnlyTags (tags, true);
+    keepOnlyTags (present.getArray(), true);
 }
 
 TagFilter TagFilter::restrictedCopy (const TagFilter& other) const
@@ -321,6 +349,16 @@ juce::ValueTree TagFilter::toValueTree() const
     return tree;
 }
 
+juce::String refuseLongTags (const juce::StringArray& tags, bool adding)
+{
+    for (const auto& t : tags)
+        if (t.length() > TagLimits::maxTagLength)
+            return "A tag can have at most " + juce::String (TagLimits::maxTagLength) + " characters. This one has "
+                   + juce::String (t.length()) + (adding ? ", so it was not added." : ", so the tag keeps its name.");
+
+    return {};
+}
+
 bool isStorableTagName (const juce::String& text)
 {
     return ! text.containsAnyOf ("|;");
@@ -334,6 +372,7 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
         return filter;
 
     filter.name = tree.getProperty ("name").toString();
+    std::vector<TagGroup> read;
 
     for (const auto& child : tree)
     {
@@ -349,9 +388,11 @@ TagFilter TagFilter::fromValueTree (const juce::ValueTree& tree)
             if (t.isNotEmpty() && isStorableTagName (t))
                 g.tags.add (t);
 
-        filter.addGroup (g);
+        read.push_back (std::move (g));
     }
 
+    // As addGroup one after another, in linear time.
+    filter.addGroupsInTurn (std::move (read));
     return filter;
 }
 

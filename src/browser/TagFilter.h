@@ -34,6 +34,7 @@ struct TagFilter
 
     void addGroup (const TagGroup& group);
     void addGroup (const juce::String& groupName, const juce::StringArray& tags, int all);
+    // addGroup for each group of other in turn (taking linear time in the groups and tags).
     void addGroups (const TagFilter& other);
 
     bool addTagsToGroup (const juce::StringArray& tags, const juce::String& groupName);
@@ -69,6 +70,9 @@ struct TagFilter
     // XML text of toValueTree with JUCE's default format (declaration, wrap 60, CR LF).
     juce::String toXmlText() const;
 
+    // addGroup for each of the groups in turn.
+    void addGroupsInTurn (std::vector<TagGroup> toAdd);
+
     // The search form of the filter for ContentSource::searchItems.
     juce::Array<TagCondition> toConditions() const;
 
@@ -79,6 +83,11 @@ struct TagFilter
 // Keeps, in a's order and without repeats, the strings b holds exactly; empty b clears a.
 void intersectStrings (juce::StringArray& a, const juce::StringArray& b);
 juce::StringArray intersectStrings (const juce::StringArray& a, const juce::StringArray& b, bool copying);
+
+// The entry bound on a tag's length, the same wherever a person types or renames a tag: the text
+// telling why, when one of the tags is longer than TagLimits::maxTagLength ("so it was not added"
+// when adding, "so the tag keeps its name" when renaming); empty when they may be kept.
+juce::String refuseLongTags (const juce::StringArray& tags, bool adding);
 
 // True for a tag or group name read from a file that can be kept ("|" and ";" are refused).
 bool isStorableTagName (const juce::String& name);

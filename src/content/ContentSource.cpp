@@ -4,6 +4,7 @@
 #include "content/Preset.h"
 #include "parameters/SafeFiles.h"
 #include "parameters/CheckedWriter.h"
+#include "content/SideFileLock.h"
 
 namespace
 {
@@ -35,6 +36,17 @@ juce::CriticalSection& sideFileSaveLock()
 {
     static juce::CriticalSection lock;
     return lock;
+}
+
+// The side file's folder, made when missing. Another process may be making the same folders at
+// the same moment, which makes one step of JUCE's createDirectory fail although the folder then
+// exists: it is tried again.
+void makeFolderOf (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
 }
 
 enum class SideFile { missing, unreadable, read };
@@ -81,11 +93,64 @@ ContentSource::UserTagging::UserTagging (ContentSource& o) : owner (o) {}
 
 ContentSource::UserTagging::~UserTagging()
 {
-    if (isUpdatePending())
+    cancelPendingUpdate();
+    bool unsaved;
+    {
+        const juce::ScopedLock sl (lock);
+        unsaved = ! changes.empty();
+    }
+
+    if (unsaved)
+        save();
+}
+
+void ContentSource::UserTagging::flushPendingSave()
+{
+    bool unsaved;
+    {
+        const juce::ScopedLock sl (lock);
+        unsaved = ! changes.empty();
+    }
+
+    if (unsaved || isUpdatePending())
     {
         cancelPendingUpdate();
-        save();
+        handleAsyncUpdate();
     }
+}
+
+void ContentSource::UserTagging::apply (std::map<juce::String, juce::StringArray>& tags, const juce::String& n, const Change& change)
+{
+    auto it = tags.find (n);
+    const auto current = it != tags.end() ? it->second : juce::StringArray();
+    juce::StringArray result;
+
+    if (current == change.before)
+    {
+        result = change.after;
+    }
+    else
+    {
+        // Another instance changed this item's tags meanwhile: theirs stay, less what this
+        // instance took away, plus what it added.
+        const std::unordered_set<juce::String> before (change.before.begin(), change.before.end());
+        const std::unordered_set<juce::String> after (change.after.begin(), change.after.end());
+
+        for (const auto& t : current)
+            if (before.count (t) == 0 || after.count (t) != 0)
+                result.add (t);
+
+        std::unordered_set<juce::String> carried (result.begin(), result.end());
+
+        for (const auto& t : change.after)
+            if (before.count (t) == 0 && carried.insert (t).second)
+                result.add (t);
+    }
+
+    if (result.isEmpty())
+        tags.erase (n);
+    else
+        tags[n] = std::move (result);
 }
 
 void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
@@ -98,29 +163,55 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
     std::unique_ptr<juce::XmlElement> xml;
     readSideFile (file, xml);
     auto read = tagsOfTagFile (xml.get());
+    bool removedGone = false;
 
-    const juce::ScopedLock sl (lock);
-    tagsByName.swap (read);
-    changes.clear();
-
-    if (! itemNames.isEmpty())
     {
-        const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+        const juce::ScopedLock sl (lock);
 
-        // An entry of an item that is no longer listed goes, and with the next save from the file.
-        for (auto it = tagsByName.begin(); it != tagsByName.end();)
+        // What failed to be written is still this instance's change: it is shown, and the next
+        // save carries it.
+        for (const auto& [n, change] : changes)
+            apply (read, n, change);
+
+        if (! itemNames.isEmpty())
         {
-            if (listed.count (it->first) != 0)
+            std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+
+            // An item this instance listed and no longer lists has gone (deleted or renamed
+            // outside): its entry goes from the file too. Names it never listed may be items of
+            // another instance (a newer one, a kit saved since this folder was scanned): their
+            // entries are not this instance's to remove.
+            for (const auto& n : listedBefore)
             {
-                ++it;
+                if (listed.count (n) != 0)
+                    continue;
+
+                auto entry = read.find (n);
+
+                if (entry == read.end())
+                    continue;
+
+                auto pending = changes.find (n);
+
+                if (pending != changes.end())
+                    pending->second.after.clear();
+                else
+                    changes[n] = Change { entry->second, {} };
+
+                removedGone = true;
             }
-            else
-            {
-                changes[it->first] = std::nullopt;
-                it = tagsByName.erase (it);
-            }
+
+            for (auto it = read.begin(); it != read.end();)
+                it = listed.count (it->first) != 0 ? std::next (it) : read.erase (it);
+
+            listedBefore.swap (listed);
         }
+
+        tagsByName.swap (read);
     }
+
+    if (removedGone)
+        triggerAsyncUpdate();
 }
 
 bool ContentSource::UserTagging::save (juce::String* whyNot)
@@ -128,8 +219,20 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
     if (! owner.taggingEnabled || file == juce::File())
         return false;
 
-    // What the file holds now: another instance of this source may have written it since.
+    // What the file holds now: another instance of this source, in this process or another, may
+    // have written it since; none writes it between this read and this write.
     const juce::ScopedLock saving (sideFileSaveLock());
+    makeFolderOf (file);
+    const SideFileLock fileLock (file);
+
+    if (fileLock.getState() == SideFileLock::State::busy)
+    {
+        if (whyNot != nullptr)
+            *whyNot = SideFileLock::describeBusy();
+
+        return false;
+    }
+
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
     auto merged = tagsOfTagFile (xml.get());
@@ -143,13 +246,8 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
 
         if (state == SideFile::read)
         {
-            for (const auto& [n, t] : changes)
-            {
-                if (t.has_value())
-                    merged[n] = *t;
-                else
-                    merged.erase (n);
-            }
+            for (const auto& [n, change] : changes)
+                apply (merged, n, change);
         }
         else
         {
@@ -186,17 +284,22 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
         }
     }
 
-    file.getParentDirectory().createDirectory();
-
     if (ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (root), whyNot))
         return true;
 
-    // The file keeps what it held: these changes are applied again by the next save, unless a
-    // newer change of the same item came meanwhile.
+    // The file keeps what it held: these changes stay pending for the next save. A newer change
+    // of the same item made meanwhile keeps its tags, counted from what the item had before both.
     const juce::ScopedLock sl (lock);
 
-    for (auto& [n, t] : applied)
-        changes.emplace (n, std::move (t));
+    for (auto& [n, change] : applied)
+    {
+        auto newer = changes.find (n);
+
+        if (newer != changes.end())
+            newer->second.before = std::move (change.before);
+        else
+            changes.emplace (n, std::move (change));
+    }
 
     return false;
 }
@@ -208,17 +311,24 @@ juce::StringArray ContentSource::UserTagging::getTags (const juce::String& n) co
     return it != tagsByName.end() ? it->second : juce::StringArray();
 }
 
-void ContentSource::UserTagging::noteChange (const juce::String& n, std::optional<juce::StringArray> tags)
+void ContentSource::UserTagging::noteChange (const juce::String& n, const juce::StringArray& tags)
 {
     {
         const juce::ScopedLock sl (lock);
+        auto shown = tagsByName.find (n);
+        const auto before = shown != tagsByName.end() ? shown->second : juce::StringArray();
 
-        if (tags.has_value())
-            tagsByName[n] = *tags;
-        else
+        if (tags.isEmpty())
             tagsByName.erase (n);
+        else
+            tagsByName[n] = tags;
 
-        changes[n] = std::move (tags);
+        auto pending = changes.find (n);
+
+        if (pending != changes.end())
+            pending->second.after = tags;
+        else
+            changes[n] = Change { before, tags };
     }
     triggerAsyncUpdate();
 }
@@ -230,7 +340,7 @@ void ContentSource::UserTagging::setTags (const juce::String& n, const juce::Str
 
 void ContentSource::UserTagging::removeTags (const juce::String& n)
 {
-    noteChange (n, std::nullopt);
+    noteChange (n, {});
 }
 
 juce::StringArray ContentSource::UserTagging::getNames() const
@@ -258,12 +368,26 @@ ContentSource::UserAttributes::UserAttributes (ContentSource& o, const juce::Str
 
 ContentSource::UserAttributes::~UserAttributes()
 {
-    if (isUpdatePending())
+    const bool due = isUpdatePending() || hasUnsavedChanges();
+    cancelPendingUpdate();
+
+    if (due && file != juce::File())
+        saveToFile();
+}
+
+bool ContentSource::UserAttributes::hasUnsavedChanges() const
+{
+    // The pinned set has no file: its changes are never written, so none is ever unsaved.
+    const juce::ScopedLock sl (lock);
+    return file != juce::File() && ! (added.empty() && removed.empty());
+}
+
+void ContentSource::UserAttributes::flushPendingUpdate()
+{
+    if (isUpdatePending() || hasUnsavedChanges())
     {
         cancelPendingUpdate();
-
-        if (file != juce::File())
-            saveToFile();
+        handleAsyncUpdate();
     }
 }
 
@@ -343,20 +467,8 @@ void ContentSource::UserAttributes::prune (const juce::StringArray& itemNames)
     const std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
     const juce::ScopedLock sl (lock);
 
-    // A mark of an item that is no longer listed goes, and with the next save from the file.
     for (auto it = members.begin(); it != members.end();)
-    {
-        if (listed.count (*it) != 0)
-        {
-            ++it;
-        }
-        else
-        {
-            added.erase (*it);
-            removed.insert (*it);
-            it = members.erase (it);
-        }
-    }
+        it = listed.count (*it) != 0 ? std::next (it) : members.erase (it);
 }
 
 juce::StringArray ContentSource::UserAttributes::getMembers() const
@@ -397,7 +509,49 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
     std::unique_ptr<juce::XmlElement> xml;
     readSideFile (file, xml);
-    readFrom (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), itemNames);
+    auto read = membersOfTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
+    xml.reset();
+    bool removedGone = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // What failed to be written is still this instance's change: it is shown, and the next
+        // save carries it.
+        for (const auto& n : removed)
+            read.erase (n);
+
+        read.insert (added.begin(), added.end());
+
+        if (! itemNames.isEmpty())
+        {
+            std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+
+            // An item this instance listed and no longer lists has gone (deleted or renamed
+            // outside): its mark goes from the file too. Names it never listed may be items of
+            // another instance (a kit saved since this folder was scanned): their marks are not
+            // this instance's to remove.
+            for (const auto& n : listedBefore)
+            {
+                if (listed.count (n) == 0 && read.count (n) != 0)
+                {
+                    added.erase (n);
+                    removed.insert (n);
+                    removedGone = true;
+                }
+            }
+
+            for (auto it = read.begin(); it != read.end();)
+                it = listed.count (*it) != 0 ? std::next (it) : read.erase (it);
+
+            listedBefore.swap (listed);
+        }
+
+        members.swap (read);
+    }
+
+    if (removedGone)
+        schedule();
 }
 
 juce::ValueTree ContentSource::UserAttributes::writeTo() const
@@ -420,8 +574,20 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
     if (! owner.favouritesEnabled || file == juce::File())
         return false;
 
-    // What the file holds now: another instance of this source may have written it since.
+    // What the file holds now: another instance of this source, in this process or another, may
+    // have written it since; none writes it between this read and this write.
     const juce::ScopedLock saving (sideFileSaveLock());
+    makeFolderOf (file);
+    const SideFileLock fileLock (file);
+
+    if (fileLock.getState() == SideFileLock::State::busy)
+    {
+        if (whyNot != nullptr)
+            *whyNot = SideFileLock::describeBusy();
+
+        return false;
+    }
+
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
     auto merged = membersOfTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree());
@@ -454,18 +620,12 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
         appliedRemoved.swap (removed);
     }
 
-    const auto text = writeTo().createXml();
-
-    if (text != nullptr)
-    {
-        file.getParentDirectory().createDirectory();
-
+    if (const auto text = writeTo().createXml())
         if (ContentFiles::replaceWithTextAtomically (file, ContentFiles::toText (*text), whyNot))
             return true;
-    }
 
-    // The file keeps what it held: these changes are applied again by the next save, unless a
-    // newer change of the same name came meanwhile.
+    // The file keeps what it held: these changes stay pending for the next save, unless a newer
+    // change of the same name came meanwhile.
     const juce::ScopedLock sl (lock);
 
     for (const auto& n : appliedAdded)
@@ -777,6 +937,48 @@ ContentItem::Ptr ContentSource::findItemPreferringExactName (const juce::String&
     return record != nullptr ? record : findItem (itemName);
 }
 
+bool ContentSource::loadItemData (const ContentItem& item)
+{
+    const auto apply = readItem (item);
+    return apply && apply();
+}
+
+bool ContentSource::loadItemFromXmlText (const juce::String& text)
+{
+    const auto apply = readStateText (text);
+    return apply && apply();
+}
+
+bool ContentSource::rewriteItem (const ContentItem& item, const juce::String& stateText)
+{
+    if (owner == nullptr || readOnly)
+        return false;
+
+    // Files are read and parsed before the preset work is taken.
+    const auto load = readItem (item);
+    const auto back = readStateText (stateText);
+
+    // An item that does not read keeps its file: writing the state over it would lose it.
+    if (! load || ! back)
+        return false;
+
+    std::function<bool()> write;
+
+    owner->runExclusively ([&]
+    {
+        if (load())
+            write = captureForOverwrite (item.name);
+
+        back();
+    });
+
+    if (! write || ! write())
+        return false;
+
+    stripAsteriskMarks (item.name);
+    return true;
+}
+
 bool ContentSource::loadItem (const ContentItem& item)
 {
     const auto record = findItemPreferringExactName (item.name);
@@ -785,6 +987,16 @@ bool ContentSource::loadItem (const ContentItem& item)
         return false;
 
     return loadItemData (*record);
+}
+
+ContentSource::ReadItem ContentSource::readListedItem (const ContentItem& item)
+{
+    const auto record = findItemPreferringExactName (item.name);
+
+    if (record == nullptr || record->source != this)
+        return {};
+
+    return readItem (*record);
 }
 
 bool ContentSource::saveCurrentAs (const juce::String& itemName)

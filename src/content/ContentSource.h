@@ -35,10 +35,14 @@ public:
         void setFile (const juce::File& f) { file = f; }
         const juce::File& getFile() const noexcept { return file; }
 
+        // Reads the file, with this instance's changes that are not yet written laid over it (they
+        // stay pending until a save succeeds). Shown are the entries of listed items (all when
+        // itemNames is empty); the entries of names not listed stay in the file as they are, only
+        // an item this instance listed before and lists no more has its entry removed.
         void load (const juce::StringArray& itemNames);
         // Writes what the file holds now with this instance's own changes applied (an unreadable
         // file is kept aside and replaced by this instance's tags). False when tagging is off or
-        // the write failed (whyNot, when given, then says why).
+        // the write failed (whyNot, when given, then says why); the changes then stay pending.
         bool save (juce::String* whyNot = nullptr);
 
         juce::StringArray getTags (const juce::String& name) const;
@@ -46,19 +50,31 @@ public:
         void removeTags (const juce::String& name);
         juce::StringArray getNames() const;
 
-        void flushPendingSave() { handleUpdateNowIfNeeded(); }
+        // Saves now when a save is due or an earlier one failed.
+        void flushPendingSave();
 
     private:
         void handleAsyncUpdate() override;
 
-        void noteChange (const juce::String& name, std::optional<juce::StringArray> tags);
+        void noteChange (const juce::String& name, const juce::StringArray& tags);
+
+        // One item's change since the last save that succeeded: the tags it had before it (as
+        // this instance showed them) and the tags it has now (none: the entry goes). A save
+        // applies it to what the file holds then: where the file still has the earlier tags the
+        // item gets exactly the new ones; where another instance changed them meanwhile, only
+        // the tags this instance added and took away are applied to theirs.
+        struct Change
+        {
+            juce::StringArray before, after;
+        };
+
+        static void apply (std::map<juce::String, juce::StringArray>& tags, const juce::String& name, const Change& change);
 
         ContentSource& owner;
         juce::File file;
         std::map<juce::String, juce::StringArray> tagsByName;
-        // This instance's own changes since the last load or save (no value: removed). A save
-        // applies them to what the file holds then, so another instance's tags stay.
-        std::map<juce::String, std::optional<juce::StringArray>> changes;
+        std::map<juce::String, Change> changes;
+        std::unordered_set<juce::String> listedBefore;   // the names of the last load that listed any
         mutable juce::CriticalSection lock;
     };
 
@@ -80,32 +96,42 @@ public:
         bool set (const juce::String& itemName, bool on);
         void remove (const juce::String& itemName);
         void rename (const juce::String& oldName, const juce::String& newName);
+        // Drops from what this set shows every member that is not among itemNames (exact).
         void prune (const juce::StringArray& itemNames);
         juce::StringArray getMembers() const;   // natural order
 
         void readFrom (const juce::ValueTree& tree, const juce::StringArray& itemNames);
+        // Reads the file, with this instance's additions and removals that are not yet written laid
+        // over it (they stay pending until a save succeeds), then prunes to the listed items when
+        // itemNames is not empty. Pruning changes only what this set shows: the marks of names
+        // this instance does not list stay in the file, only an item this instance listed before
+        // and lists no more loses its mark there too.
         void loadFromFile (const juce::StringArray& itemNames);
         juce::ValueTree writeTo() const;
         // Writes what the file holds now with this instance's own additions and removals applied
         // (an unreadable file is kept aside and replaced by this instance's set). False when
-        // favourites are off, there is no file, or the write failed (whyNot says why).
+        // favourites are off, there is no file, or the write failed (whyNot says why); the
+        // changes then stay pending.
         bool saveToFile (juce::String* whyNot = nullptr);
 
-        void flushPendingUpdate() { handleUpdateNowIfNeeded(); }
+        // Runs the deferred update now when one is due, or an earlier save of the file failed.
+        void flushPendingUpdate();
 
     private:
         void handleAsyncUpdate() override;
         void schedule() { triggerAsyncUpdate(); }
 
         void noteChange (const juce::String& itemName, bool nowMember);
+        bool hasUnsavedChanges() const;
 
         ContentSource& owner;
         juce::String name;
         juce::File file;
         std::unordered_set<juce::String> members;
-        // This instance's own additions and removals since the last load or save. A save applies
-        // them to what the file holds then, so another instance's marks stay.
+        // This instance's own additions and removals since the last save that succeeded. A save
+        // applies them to what the file holds then, so another instance's marks stay.
         std::unordered_set<juce::String> added, removed;
+        std::unordered_set<juce::String> listedBefore;   // the names of the last load that listed any
         mutable juce::CriticalSection lock;
     };
 
@@ -121,8 +147,9 @@ public:
     virtual bool isUserContent() const                        { return ! readOnly; }
     virtual juce::StringArray getPackageTags() const          { return {}; }
     virtual void scan (bool force) = 0;
-    virtual bool loadItemData (const ContentItem&)            { return false; }
-    virtual bool loadItemFromXmlText (const juce::String&)    { return false; }
+    // Read and apply: what readItem and readStateText give, applied at once.
+    virtual bool loadItemData (const ContentItem& item);
+    virtual bool loadItemFromXmlText (const juce::String& text);
     virtual bool writeItemTags (const juce::String&, const juce::StringArray&)  { return false; }
     virtual bool writeItemAuthor (const juce::String&, const juce::String&)     { return false; }
     virtual bool writeItemDescription (const juce::String&, const juce::String&) { return false; }
@@ -135,6 +162,26 @@ public:
     virtual juce::String exportItem (const juce::String&, const juce::File&) { return {}; }
     virtual juce::String currentStateAsText()                 { return {}; }
     virtual bool stripAsteriskMarks (const juce::String&)     { return false; }
+
+    // A load in two parts, so that no lock is held while a file is read: reading and parsing
+    // (any thread, the engine untouched), then the returned call, which applies what was read
+    // to the engine in one piece (within the caller's preset work, or taking it itself).
+    // Empty when the item or text does not read.
+    using ReadItem = std::function<bool()>;
+    virtual ReadItem readItem (const ContentItem&)             { return {}; }
+    virtual ReadItem readStateText (const juce::String&)       { return {}; }
+
+    // An overwrite in two parts: the current state captured now (within the caller's preset
+    // work), then the returned call, which writes it over the item's file (outside the lock).
+    // Empty when the source stores nothing.
+    virtual std::function<bool()> captureForOverwrite (const juce::String&) { return {}; }
+
+    // One item of a rewrite of the whole source, whole: the item read (no lock held); then in
+    // one piece of preset work the item applied, the state captured for its file and the state
+    // text put back; then the file written and its modified marks stripped (no lock held). A
+    // host's restore or save comes before or after that piece, never inside it. An item that
+    // does not read is left as it is. True when the item was written.
+    bool rewriteItem (const ContentItem& item, const juce::String& stateText);
 
     //==============================================================================
     void refresh (bool force);
@@ -155,6 +202,9 @@ public:
     int getNumItems() const;
 
     bool loadItem (const ContentItem& item);
+    // loadItem's first part: the listed record of the item read (see readItem); empty when the
+    // source lists no such item or it does not read.
+    ReadItem readListedItem (const ContentItem& item);
     bool saveCurrentAs (const juce::String& name);
     juce::String importItemFile (const juce::File& file);
     bool deleteItem (const juce::String& name);

@@ -26,4 +26,15 @@ std::unique_ptr<ContentSource> createFactorySource (ContentHost* owner, PatternH
 
 // The packages this build signed, for builds that run from their build folder.
 juce::File getBuildFactoryFolder();
+
+// True for a program or plug-in that runs from the build folder that made it (a developer's
+// run, the tests), false for a copy installed elsewhere or a build told to behave as installed.
+bool runsFromBuildTree();
+
+// True when this program runs from its build tree and the installed content in the folder
+// (packages in it or in its subfolders one level down) was made by another build: it holds
+// packages and none of them carries the signature of the package key in use, so none could
+// be read. Such a build then uses the content it made itself; an installed copy keeps its
+// installation whatever it holds.
+bool isInstalledByAnotherBuild (const juce::File& installedFolder);
 } // namespace ContentSourceFactory

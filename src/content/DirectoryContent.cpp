@@ -64,10 +64,38 @@ void DirectoryContent::scan (bool force)
     scanned = true;
 }
 
-bool DirectoryContent::loadItemData (const ContentItem& item)
+ContentSource::ReadItem DirectoryContent::readItem (const ContentItem& item)
 {
     const auto f = getItemFile (item.name);
-    return f.existsAsFile() && loadItemFile (f);
+    return f.existsAsFile() ? readItemFile (f) : ReadItem();
+}
+
+bool DirectoryContent::loadItemFile (const juce::File& file)
+{
+    const auto apply = readItemFile (file);
+    return apply && apply();
+}
+
+bool DirectoryContent::loadFromXmlText (const juce::String& text)
+{
+    const auto apply = readFromXmlText (text);
+    return apply && apply();
+}
+
+bool DirectoryContent::saveCurrentStateToFile (const juce::File& file)
+{
+    const auto write = captureCurrentState();
+    return write && write (file);
+}
+
+std::function<bool()> DirectoryContent::captureForOverwrite (const juce::String& itemName)
+{
+    auto write = captureCurrentState();
+
+    if (! write)
+        return {};
+
+    return [this, itemName, write] { return overwriteItemFile (itemName, write); };
 }
 
 bool DirectoryContent::writeItemTags (const juce::String& itemName, const juce::StringArray& tags)
@@ -138,6 +166,11 @@ bool DirectoryContent::saveCurrentAsNewItem (const juce::String& itemName)
 
 bool DirectoryContent::overwriteItemWithCurrent (const juce::String& itemName)
 {
+    return overwriteItemFile (itemName, [this] (const juce::File& file) { return saveCurrentStateToFile (file); });
+}
+
+bool DirectoryContent::overwriteItemFile (const juce::String& itemName, const std::function<bool (const juce::File&)>& write)
+{
     const auto f = getItemFile (itemName);
 
     if (f == juce::File())
@@ -145,7 +178,7 @@ bool DirectoryContent::overwriteItemWithCurrent (const juce::String& itemName)
 
     if (f.existsAsFile())
     {
-        if (! saveCurrentStateToFile (f))
+        if (! write (f))
             return false;
 
         replaceItem (itemName, createItem (f));
@@ -155,7 +188,7 @@ bool DirectoryContent::overwriteItemWithCurrent (const juce::String& itemName)
     // The same item under another letter case: overwrite that file, then give it the new case.
     const auto existing = findItemFileIgnoringCase (itemName);
 
-    if (existing == juce::File() || ! saveCurrentStateToFile (existing))
+    if (existing == juce::File() || ! write (existing))
         return false;
 
     const auto stored = existing.moveFileTo (f) ? f : existing;

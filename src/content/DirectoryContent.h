@@ -17,8 +17,9 @@ public:
     bool isDirectorySource() const override { return true; }
     juce::String getFileExtensions() const override;
     void scan (bool force) override;
-    bool loadItemData (const ContentItem& item) override;
-    bool loadItemFromXmlText (const juce::String& text) override { return loadFromXmlText (text); }
+    ReadItem readItem (const ContentItem& item) override;
+    ReadItem readStateText (const juce::String& text) override { return readFromXmlText (text); }
+    std::function<bool()> captureForOverwrite (const juce::String& name) override;
     bool writeItemTags (const juce::String& name, const juce::StringArray& tags) override;
     bool writeItemAuthor (const juce::String& name, const juce::String& author) override;
     bool writeItemDescription (const juce::String& name, const juce::String& desc) override;
@@ -35,10 +36,16 @@ public:
     // What an item file holds and how it reaches the engine.
     virtual ContentItem::Ptr createItem (const juce::File& file) = 0;
     virtual juce::String currentStateText() = 0;
-    virtual bool saveCurrentStateToFile (const juce::File& file) = 0;
+    bool saveCurrentStateToFile (const juce::File& file);
     virtual ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) = 0;
-    virtual bool loadItemFile (const juce::File& file) = 0;
-    virtual bool loadFromXmlText (const juce::String& text) = 0;
+    bool loadItemFile (const juce::File& file);
+    bool loadFromXmlText (const juce::String& text);
+
+    // The current state, captured now; the result writes it to a file (no lock needed).
+    virtual std::function<bool (const juce::File&)> captureCurrentState() = 0;
+    // An item file or item text read and parsed (no lock, the engine untouched); see readItem.
+    virtual ReadItem readItemFile (const juce::File& file) = 0;
+    virtual ReadItem readFromXmlText (const juce::String& text) = 0;
     virtual bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) = 0;
     virtual bool writeAuthorToFile (const juce::File& file, const juce::String& author) = 0;
     virtual bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) = 0;
@@ -53,6 +60,9 @@ public:
     juce::File findItemFileIgnoringCase (const juce::String& name) const;
 
 protected:
+    // Writes over the item's file (the same item under another letter case takes the new case).
+    bool overwriteItemFile (const juce::String& name, const std::function<bool (const juce::File&)>& write);
+
     const juce::File folder;
     const juce::String extension;
     juce::StringArray extraExtensions;

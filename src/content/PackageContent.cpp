@@ -90,10 +90,10 @@ std::unique_ptr<juce::InputStream> PackageContent::createItemStream (const juce:
     return package.createStreamForEntry (itemName + extension);
 }
 
-bool PackageContent::loadItemData (const ContentItem& item)
+ContentSource::ReadItem PackageContent::readItem (const ContentItem& item)
 {
     auto stream = createItemStream (item.name);
-    return stream != nullptr && loadItemStream (*stream, item.name);
+    return stream != nullptr ? readItemStream (*stream, item.name) : ReadItem();
 }
 
 juce::String PackageContent::readItemText (const juce::String& itemName)

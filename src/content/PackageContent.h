@@ -19,12 +19,13 @@ public:
 
     juce::StringArray getPackageTags() const override;
     void scan (bool force) override;
-    bool loadItemData (const ContentItem& item) override;
+    ReadItem readItem (const ContentItem& item) override;
     juce::String readItemText (const juce::String& name) override;
     juce::String exportItem (const juce::String& name, const juce::File& destFolder) override;
 
     virtual ContentItem::Ptr createItem (juce::InputStream& stream, const juce::String& name) = 0;
-    virtual bool loadItemStream (juce::InputStream& stream, const juce::String& name) = 0;
+    // The entry read and parsed (no lock, the engine untouched); see readItem.
+    virtual ReadItem readItemStream (juce::InputStream& stream, const juce::String& name) = 0;
 
     // The inner entry named exactly name + extension; never "__desc__".
     std::unique_ptr<juce::InputStream> createItemStream (const juce::String& name) const;

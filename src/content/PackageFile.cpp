@@ -99,6 +99,23 @@ void PackageFile::setPackageKey (const juce::String& publicKey)
     packageKeySetting() = publicKey;
 }
 
+bool PackageFile::isSignedWith (const juce::File& file, const juce::String& publicKey)
+{
+    auto stream = SafeFiles::openRegular (file);
+
+    if (stream == nullptr || stream->getTotalLength() > maxContentBytes + 1024 * 1024 || ! ZipDirectoryCheck::isAcceptable (*stream))
+        return false;
+
+    juce::ZipFile archive (stream.release(), true);
+    const int hashIndex = archive.getIndexOfFileName ("hash", false);
+    juce::MemoryBlock hashData;
+
+    if (hashIndex < 0 || ! readEntry (archive, hashIndex, 64 * 1024, hashData))
+        return false;
+
+    return PackageSignature::StreamVerifier (ContentFiles::decodeText (hashData.getData(), hashData.getSize()), publicKey).canMatch();
+}
+
 PackageFile::PackageFile (const juce::File& file) : PackageFile (file, getPackageKey()) {}
 
 PackageFile::PackageFile (const juce::File& file, const juce::String& publicKey)

@@ -54,6 +54,11 @@ public:
 
     const PackageDescriptor& getDescriptor() const noexcept { return descriptor; }
 
+    // True when the file is a package whose signature was made with the given key. Only the
+    // signature is opened (a few hundred bytes, whatever the package's size): whether the
+    // content matches it is checked when the package is opened.
+    static bool isSignedWith (const juce::File& file, const juce::String& publicKey);
+
     // The verification key: a setting whose default is the key this build was made with.
     static juce::String getDefaultPackageKey();
     static juce::String getPackageKey();

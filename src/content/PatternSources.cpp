@@ -80,12 +80,12 @@ juce::String UserPatterns::currentStateText()
     return pattern.toXmlText (false);
 }
 
-bool UserPatterns::saveCurrentStateToFile (const juce::File& file)
+std::function<bool (const juce::File&)> UserPatterns::captureCurrentState()
 {
     if (engine == nullptr)
-        return false;
+        return {};
 
-    return ContentFiles::replaceWithTextAtomically (file, currentStateText());
+    return [text = currentStateText()] (const juce::File& file) { return ContentFiles::replaceWithTextAtomically (file, text); };
 }
 
 ContentItem::Ptr UserPatterns::importFile (const juce::File& source, const juce::File& target)
@@ -127,30 +127,40 @@ ContentItem::Ptr UserPatterns::importFile (const juce::File& source, const juce:
     return itemFor (pattern, ContentFiles::nameFromPath (target.getFullPathName()));
 }
 
-bool UserPatterns::loadItemFile (const juce::File& file)
+namespace
+{
+ContentSource::ReadItem loadInto (PatternHost* engine, std::shared_ptr<const Pattern> pattern)
+{
+    return [engine, pattern]
+    {
+        engine->loadPatternIntoCurrentSlot (*pattern);
+        return true;
+    };
+}
+} // namespace
+
+ContentSource::ReadItem UserPatterns::readItemFile (const juce::File& file)
 {
     juce::String text;
 
     // Only a readable pattern file reaches the slot; anything else leaves it as it was.
     if (engine == nullptr || ! ContentFiles::readText (file, text) || parsePatternXml (text) == nullptr)
-        return false;
+        return {};
 
-    Pattern pattern;
+    auto pattern = std::make_shared<Pattern>();
 
-    if (! pattern.loadFromFile (file).wasOk())
-        return false;
+    if (! pattern->loadFromFile (file).wasOk())
+        return {};
 
-    engine->loadPatternIntoCurrentSlot (pattern);
-    return true;
+    return loadInto (engine, std::move (pattern));
 }
 
-bool UserPatterns::loadFromXmlText (const juce::String& text)
+ContentSource::ReadItem UserPatterns::readFromXmlText (const juce::String& text)
 {
     if (engine == nullptr || parsePatternXml (text) == nullptr)
-        return false;
+        return {};
 
-    engine->loadPatternIntoCurrentSlot (*Pattern::createFromXmlText (text, {}));
-    return true;
+    return loadInto (engine, Pattern::createFromXmlText (text, {}));
 }
 
 bool UserPatterns::editFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& change)
@@ -218,15 +228,14 @@ ContentItem::Ptr FactoryPatterns::createItem (juce::InputStream& stream, const j
     return item;
 }
 
-bool FactoryPatterns::loadItemStream (juce::InputStream& stream, const juce::String& itemName)
+ContentSource::ReadItem FactoryPatterns::readItemStream (juce::InputStream& stream, const juce::String& itemName)
 {
     juce::String text;
 
     if (engine == nullptr || ! ContentFiles::readText (stream, text) || parsePatternXml (text) == nullptr)
-        return false;
+        return {};
 
-    engine->loadPatternIntoCurrentSlot (*Pattern::createFromXmlText (text, itemName));
-    return true;
+    return loadInto (engine, Pattern::createFromXmlText (text, itemName));
 }
 
 //==============================================================================
@@ -330,15 +339,14 @@ std::unique_ptr<juce::XmlElement> LegacyPresetBankVer1_6::findElement (const juc
     return nullptr;
 }
 
-bool LegacyPresetBankVer1_6::loadItemData (const ContentItem& item)
+ContentSource::ReadItem LegacyPresetBankVer1_6::readItem (const ContentItem& item)
 {
     const auto element = findElement (item.name);
 
     if (element == nullptr || engine == nullptr)
-        return false;
+        return {};
 
-    engine->loadPatternIntoCurrentSlot (*Pattern::readLegacyXml (*element, true));
-    return true;
+    return loadInto (engine, Pattern::readLegacyXml (*element, true));
 }
 
 juce::String LegacyPresetBankVer1_6::readItemText (const juce::String& itemName)

@@ -35,10 +35,10 @@ public:
 
     ContentItem::Ptr createItem (const juce::File& file) override;
     juce::String currentStateText() override;
-    bool saveCurrentStateToFile (const juce::File& file) override;
+    std::function<bool (const juce::File&)> captureCurrentState() override;
     ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) override;
-    bool loadItemFile (const juce::File& file) override;
-    bool loadFromXmlText (const juce::String& text) override;
+    ReadItem readItemFile (const juce::File& file) override;
+    ReadItem readFromXmlText (const juce::String& text) override;
     bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) override;
     bool writeAuthorToFile (const juce::File& file, const juce::String& author) override;
     bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) override;
@@ -55,7 +55,7 @@ public:
     FactoryPatterns (ContentHost* owner, PatternHost* engine, const juce::File& packageFile, const juce::String& publicKey);
 
     ContentItem::Ptr createItem (juce::InputStream& stream, const juce::String& name) override;
-    bool loadItemStream (juce::InputStream& stream, const juce::String& name) override;
+    ReadItem readItemStream (juce::InputStream& stream, const juce::String& name) override;
 };
 
 // A pattern bank file of an older version (".bvptrb"), listed read-only.
@@ -70,7 +70,7 @@ public:
     juce::String getDefaultDescription() const override;
     bool isUserContent() const override { return false; }
     void scan (bool force) override;
-    bool loadItemData (const ContentItem& item) override;
+    ReadItem readItem (const ContentItem& item) override;
     juce::String readItemText (const juce::String& name) override;
     juce::String exportItem (const juce::String& name, const juce::File& destFolder) override;
 

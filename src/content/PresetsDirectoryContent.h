@@ -54,14 +54,15 @@ public:
         return preset.createXmlText (getParameterNames());
     }
 
-    bool saveCurrentStateToFile (const juce::File& file) override
+    std::function<bool (const juce::File&)> captureCurrentState() override
     {
-        T preset;
+        auto preset = std::make_shared<T>();
 
         if (owner != nullptr)
-            owner->capturePreset (preset, type);
+            owner->capturePreset (*preset, type);
 
-        return preset.saveToFile (file, getParameterNames());
+        auto* names = getParameterNames();
+        return [preset, names] (const juce::File& file) { return preset->saveToFile (file, names); };
     }
 
     ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) override
@@ -88,34 +89,40 @@ public:
         return item;
     }
 
-    bool loadItemFile (const juce::File& file) override
+    ReadItem readItemFile (const juce::File& file) override
     {
-        T preset;
+        auto preset = std::make_shared<T>();
 
         // A file that does not read as a preset changes nothing in the engine.
-        if (owner == nullptr || ! preset.loadFromFile (file, getParameterNames(), false))
-            return false;
+        if (owner == nullptr || ! preset->loadFromFile (file, getParameterNames(), false))
+            return {};
 
-        preset.metadata.location = name + "/" + preset.name;
-        owner->loadPresetFromContent (preset, type, true);
-        return true;
+        preset->metadata.location = name + "/" + preset->name;
+        return [this, preset]
+        {
+            owner->loadPresetFromContent (*preset, type, true);
+            return true;
+        };
     }
 
-    bool loadFromXmlText (const juce::String& text) override
+    ReadItem readFromXmlText (const juce::String& text) override
     {
-        T preset;
+        auto preset = std::make_shared<T>();
 
-        if (owner == nullptr || ! preset.readFromXmlText (text, getParameterNames(), false))
-            return false;
+        if (owner == nullptr || ! preset->readFromXmlText (text, getParameterNames(), false))
+            return {};
 
-        preset.name = {};
-        owner->runExclusively ([&]
+        preset->name = {};
+        return [this, preset]
         {
-            owner->beginPresetLoad (type);
-            owner->applyPreset (preset, type);
-            owner->endPresetLoad (preset, type, true);
-        });
-        return true;
+            owner->runExclusively ([&]
+            {
+                owner->beginPresetLoad (type);
+                owner->applyPreset (*preset, type);
+                owner->endPresetLoad (*preset, type, true);
+            });
+            return true;
+        };
     }
 
     bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) override

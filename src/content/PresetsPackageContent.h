@@ -20,17 +20,20 @@ public:
         return item;
     }
 
-    bool loadItemStream (juce::InputStream& stream, const juce::String& itemName) override
+    ReadItem readItemStream (juce::InputStream& stream, const juce::String& itemName) override
     {
-        T preset;
+        auto preset = std::make_shared<T>();
 
-        if (owner == nullptr || ! preset.readFromStream (stream, getParameterNames(), false))
-            return false;
+        if (owner == nullptr || ! preset->readFromStream (stream, getParameterNames(), false))
+            return {};
 
-        preset.name = itemName;
-        preset.metadata.location = name + "/" + itemName;
-        owner->loadPresetFromContent (preset, type, true);
-        return true;
+        preset->name = itemName;
+        preset->metadata.location = name + "/" + itemName;
+        return [this, preset]
+        {
+            owner->loadPresetFromContent (*preset, type, true);
+            return true;
+        };
     }
 };
 

@@ -314,14 +314,13 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
         takeBrowserBackup (b.presetType);
     };
 
-    browser.onClose = [this] (ContentBrowser& b, bool keep)
+    // Within the Cancel's preset work, before the browser hides.
+    browser.onCancel = [this] (ContentBrowser& b) { restoreBrowserBackup (b.presetType); };
+
+    browser.onClose = [this] (ContentBrowser&, bool)
     {
         shownBrowserType = -1;
         requestEditorSize();
-
-        if (! keep)
-            restoreBrowserBackup (b.presetType);
-
         unmarkedHolders.clear();
         markedNames.clear();
     };
@@ -335,8 +334,7 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
 
 void DrumMachineEditor::takeBrowserBackup (int type)
 {
-    // The pattern browser puts its slot back itself.
-    if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
+    if (! juce::isPositiveAndBelow (type, numBrowsers))
         return;
 
     // The backup and the marks it compares with are of one moment.
@@ -349,7 +347,7 @@ void DrumMachineEditor::takeBrowserBackup (int type)
         // Not a scene value, but the place in it a Cancel comes back to.
         placeBackup = { getIntValue (DrumEditorParameters::selectedPattern), getShownBank() };
     }
-    else
+    else if (type != 3) // the pattern browser puts its slot back itself; only the marks are kept
     {
         backupPresets[(size_t) type] = Preset();
         drumEngine->capturePreset (&backupPresets[(size_t) type], type);
@@ -367,7 +365,10 @@ void DrumMachineEditor::takeBrowserBackup (int type)
 
     for (int holder = 0; holder < numBrowsers; ++holder)
     {
-        if (! DrumMachine::containedPresetTypes (holder).contains (type) || drumEngine->getPresetName (holder).startsWithChar ('*'))
+        // The scene holds the patterns as well as the presets of the types it contains.
+        const bool holds = DrumMachine::containedPresetTypes (holder).contains (type) || (type == 3 && holder == 0);
+
+        if (! holds || drumEngine->getPresetName (holder).startsWithChar ('*'))
             continue;
 
         Preset now;
@@ -384,13 +385,18 @@ juce::ValueTree DrumMachineEditor::writePatterns()
 
 void DrumMachineEditor::restoreBrowserBackup (int type)
 {
-    if (type == 3 || ! juce::isPositiveAndBelow (type, numBrowsers))
+    if (! juce::isPositiveAndBelow (type, numBrowsers))
         return;
 
-    Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
+    // The load, the place and the marks are one piece of preset work (a Cancel holds it from
+    // before; it reads no file and waits for no thread): a restore on the host's thread comes
+    // before or after all of it.
+    const PresetWork::Scope work (drumEngine->getPresetWork());
+
+    // The pattern browser has put its slot back (browserCancelled): only the marks are left.
+    if (type != 3)
     {
-        // One load: a restore on the host's thread never comes in between.
-        const PresetWork::Scope work (drumEngine->getPresetWork());
+        Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
         const ScopedCount keeping (drumEngine->keepingPlace);
         drumEngine->beginPresetLoad (type);
         drumEngine->applyPreset (&backup, type);
@@ -410,7 +416,7 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         drumEngine->getReactions().setShownBank (placeBackup.shownBank);
         updatePatternSelectorLights();
     }
-    else
+    else if (type != 3)
     {
         backupPresets[(size_t) type] = Preset();
     }

@@ -66,7 +66,7 @@ std::unique_ptr<juce::Drawable> PatternImportSetup::createArrowIcon()
 //==============================================================================
 PatternImportSetup::PatternImportSetup (DrumMachine& e, int k)
     : engine (&e),
-      map (juce::isPositiveAndBelow (k, PatternProducts::numProducts) ? &e.getPatternImportMaps().get (k) : nullptr),
+      mapped (juce::isPositiveAndBelow (k, PatternProducts::numProducts)),
       kind (k)
 {
     sourceCodes = getSourceCodes (kind);
@@ -107,10 +107,15 @@ PatternImportSetup::PatternImportSetup (DrumMachine& e, int k)
     }
 
     // A kind without a map shows every row as "None".
-    if (map != nullptr)
-        showMapping (*map);
-    else
-        showMapping (PatternImportMap ({}, {}));
+    PatternImportMap shown ({}, {});
+
+    if (mapped)
+    {
+        const PresetWork::Scope work (engine->getPresetWork());
+        shown = engine->getPatternImportMaps().get (kind);
+    }
+
+    showMapping (shown);
 
     padding = SharedIdentifiers::patternImportSetupBorder();
     lookAndFeelChanged();
@@ -187,16 +192,9 @@ void PatternImportSetup::sourceChoiceChanged (juce::ComboBox* box)
 
 void PatternImportSetup::applyMapping()
 {
-    if (map != nullptr)
+    if (mapped)
     {
-        // The rows cover the instrument tracks only; the accent track keeps its pair (or gets
-        // the default one), so imported patterns keep their accents after "OK".
-        auto accentSource = map->getSourceFor (globalAccentCode);
-        if (accentSource.isEmpty())
-            accentSource = globalAccentCode;
-
         juce::StringPairArray pairs (true);
-        pairs.set (globalAccentCode, accentSource);
 
         for (int i = 0; i < numRows; ++i)
         {
@@ -205,9 +203,19 @@ void PatternImportSetup::applyMapping()
                 pairs.set (DrumMachine::getTrackCode (i), sourceCodes[id - 1]);
         }
 
-        map->clear();
+        // Written back whole. The rows cover the instrument tracks only; the accent track keeps
+        // the pair the map holds now (or gets the default one), so imported patterns keep their
+        // accents after "OK".
+        const PresetWork::Scope work (engine->getPresetWork());
+        auto& map = engine->getPatternImportMaps().get (kind);
+        auto accentSource = map.getSourceFor (globalAccentCode);
+        if (accentSource.isEmpty())
+            accentSource = globalAccentCode;
+
+        map.clear();
+        map.set (globalAccentCode, accentSource);
         for (int i = 0; i < pairs.size(); ++i)
-            map->set (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
+            map.set (pairs.getAllKeys()[i], pairs.getAllValues()[i]);
     }
 
     setVisible (false);

@@ -13,7 +13,9 @@ class PatternImportMap;
 
 // Which track of a sibling drum machine's pattern feeds each of our seven instrument tracks:
 // edits the engine's import map of that kind. Built for one opening and not shown by itself.
-// The global-accent pair is not offered and survives "OK".
+// The global-accent pair is not offered and survives "OK". The map is copied when the window is
+// built and written back on "OK", each under the instance's preset work (a restore on the host's
+// thread rewrites the maps); nothing holds it while the window waits.
 class PatternImportSetup : public WindowComponent
 {
 public:
@@ -64,7 +66,8 @@ public:
 
 private:
     DrumMachine* engine;
-    PatternImportMap* map;
+    // Whether the kind has a map of the engine's to edit.
+    bool mapped;
     int kind;
     std::array<Row, numRows> rows;
     juce::StringArray sourceCodes;

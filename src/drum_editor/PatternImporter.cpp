@@ -148,8 +148,28 @@ bool PatternImporter::importPatternFile (const juce::String& path)
 
 bool PatternImporter::importPatternWithMapping()
 {
-    Pattern pattern;
-    return engine->getPatternImportMaps().readPattern (sourceTree, sourceKind, patternName, pattern) && loadPatternDirect (pattern);
+    {
+        // The map read and the slot written as one piece of preset work: a restore, which
+        // rewrites both, comes before or after it.
+        const PresetWork::Scope work (engine->getPresetWork());
+        Pattern pattern;
+
+        if (! engine->getPatternImportMaps().readPattern (sourceTree, sourceKind, patternName, pattern)
+            || ! engine->loadPatternIntoCurrentSlot (pattern))
+            return false;
+    }
+
+    if (onPatternLoaded)
+        onPatternLoaded();
+
+    return true;
+}
+
+juce::ValueTree PatternImporter::remapTracks (int kind, const juce::ValueTree& tree) const
+{
+    // A restore rewrites the maps: read under the preset work (the file was read before).
+    const PresetWork::Scope work (engine->getPresetWork());
+    return engine->getPatternImportMaps().get (kind).remapTracks (tree);
 }
 
 bool PatternImporter::loadPatternDirect (const Pattern& pattern)
@@ -201,7 +221,7 @@ bool PatternImporter::readDroppedFile (const juce::File& file, Pattern& result, 
     }
     else
     {
-        result.readFromValueTree (engine->getPatternImportMaps().get (kind).remapTracks (juce::ValueTree::fromXml (*xml)));
+        result.readFromValueTree (remapTracks (kind, juce::ValueTree::fromXml (*xml)));
     }
 
     result.name = patternNameOf (file);
@@ -214,20 +234,25 @@ void PatternImporter::writeSlots (const juce::OwnedArray<Pattern>& patterns, con
         return;
 
     {
-        const juce::ScopedLock sl (engine->getPatternBankLock());
+        // The slots written whole, as preset work: a restore replaces the bank.
+        const PresetWork::Scope work (engine->getPresetWork());
 
-        for (int i = 0; i < patterns.size(); ++i)
         {
-            engine->getPatternBank().pattern (indices[i]).copyFrom (*patterns[i]);
-            engine->getPatternsBackup().pattern (indices[i]).copyFrom (*patterns[i]);
+            const juce::ScopedLock sl (engine->getPatternBankLock());
+
+            for (int i = 0; i < patterns.size(); ++i)
+            {
+                engine->getPatternBank().pattern (indices[i]).copyFrom (*patterns[i]);
+                engine->getPatternsBackup().pattern (indices[i]).copyFrom (*patterns[i]);
+            }
         }
+
+        // The scene shows as modified once its check runs; the pattern lists follow.
+        if (auto* detector = engine->getPresetChangeDetector (0))
+            detector->parameterChanged (engine->getPresetTypeInfo (0).nameParameterId);
+
+        engine->notifyContentChanged (3);
     }
-
-    // The scene shows as modified once its check runs; the pattern lists follow.
-    if (auto* detector = engine->getPresetChangeDetector (0))
-        detector->parameterChanged (engine->getPresetTypeInfo (0).nameParameterId);
-
-    engine->notifyContentChanged (3);
 
     if (onPatternsDropped)
         onPatternsDropped (indices.getFirst(), indices.size());
@@ -310,7 +335,7 @@ int PatternImporter::loadDroppedBrowserPatterns (const juce::Array<ContentItem::
 
             // A sibling's pattern kept in a pattern folder is remapped like a dropped file.
             if (kind >= 0 && kind != PatternProducts::ownProductIndex)
-                tree = engine->getPatternImportMaps().get (kind).remapTracks (tree);
+                tree = remapTracks (kind, tree);
 
             auto pattern = std::make_unique<Pattern>();
             pattern->readFromValueTree (tree);

@@ -13,7 +13,8 @@ class PatternImportSetup;
 // Brings patterns from outside the plug-in into the bank: pasted pattern XML and dropped
 // pattern files into the selected slot, dropped files and browser items into consecutive
 // slots. Patterns of the sibling drum machines are remapped track by track with the engine's
-// import map of their kind first. Message thread only.
+// import map of their kind first, read under the instance's preset work (a restore rewrites the
+// maps) and never while a file is read. Message thread only.
 class PatternImporter
 {
 public:
@@ -71,6 +72,8 @@ public:
 private:
     bool isIntSeqOn() const;
     bool readDroppedFile (const juce::File& file, Pattern& result, juce::String& error) const;
+    // A sibling's pattern tree remapped with the engine's map of its kind.
+    juce::ValueTree remapTracks (int kind, const juce::ValueTree& tree) const;
     void reportFailure (const juce::String& message);
     void writeSlots (const juce::OwnedArray<Pattern>& patterns, const juce::Array<int>& indices);
 

@@ -63,8 +63,10 @@ juce::File BasePluginEditor::getFactorySkinsFolder (BasePlugin& engine)
     const auto common = engine.getUserDataFolder ("AppData");
     const auto installed = common.isNotEmpty() ? juce::File (common).getChildFile ("Skins") : juce::File();
 
-    // A build run from its build tree has no installed skins and uses the ones it made.
-    if (installed == juce::File() || ! installed.isDirectory())
+    // A build run from its build tree uses the skins it made when none are installed, or when
+    // the installed ones were signed by another build (an earlier installation) and so cannot
+    // be read.
+    if (installed == juce::File() || ! installed.isDirectory() || ContentSourceFactory::isInstalledByAnotherBuild (installed))
     {
         const auto built = ContentSourceFactory::getBuildFactoryFolder();
 

@@ -703,8 +703,6 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
 
 bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
 {
-    const PresetWork::Scope work (presetWork);
-
     auto* source = findContentForFile (itemName, type);
 
     if (source == nullptr)
@@ -715,7 +713,14 @@ bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
     if (item == nullptr || item->source != source)
         return false;
 
-    const bool ok = source->loadItemData (*item);
+    // Read before the preset work is taken: a restore or save never waits for the file.
+    const auto apply = source->readItem (*item);
+
+    if (! apply)
+        return false;
+
+    const PresetWork::Scope work (presetWork);
+    const bool ok = apply();
 
     if (ok)
         notifyContentChanged (type);
@@ -1560,8 +1565,7 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
-    const PresetWork::Scope work (presetWork);
-
+    // The item is read with no lock held; its load takes the preset work to apply.
     auto* source = getFactoryContent (type);
 
     if (source == nullptr)
@@ -1573,8 +1577,6 @@ bool BasePlugin::loadInitPreset (int type)
 
 bool BasePlugin::stepPreset (int type, int step)
 {
-    const PresetWork::Scope work (presetWork);
-
     juce::Array<ContentSource*> sources;
 
     for (auto* source : { getFactoryContent (type), getUserContent (type) })
@@ -1584,16 +1586,34 @@ bool BasePlugin::stepPreset (int type, int step)
     auto items = ContentLists::collectItems (sources);
     ContentLists::sortItems (items);
 
-    juce::String location, name;
-    getLoadedItem (type, location, name);
-    const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
-    const int target = ContentLists::adjacentPosition (items.size(), position, position, step);
+    // The neighbour is read with no lock held, then applied only while what it neighbours is
+    // still the loaded item; after a restore meanwhile it is chosen again from the new one.
+    for (int attempt = 0; attempt < maxStepAttempts; ++attempt)
+    {
+        juce::String location, name;
+        getLoadedItem (type, location, name);
+        const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
+        const int target = ContentLists::adjacentPosition (items.size(), position, position, step);
 
-    if (target < 0)
-        return false;
+        if (target < 0)
+            return false;
 
-    const auto item = items[target];
-    return item != nullptr && item->source != nullptr && item->source->loadItem (*item);
+        const auto item = items[target];
+        const auto apply = item != nullptr && item->source != nullptr ? item->source->readListedItem (*item)
+                                                                       : ContentSource::ReadItem();
+
+        if (! apply)
+            return false;
+
+        const PresetWork::Scope work (presetWork);
+        juce::String nowLocation, nowName;
+        getLoadedItem (type, nowLocation, nowName);
+
+        if (nowLocation == location && nowName == name)
+            return apply();
+    }
+
+    return false;
 }
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const

@@ -106,6 +106,8 @@ public:
     // sources (factory, then user; the results order). From an item not listed: the first. The
     // first and the last stay where they are. False when nothing was loaded.
     bool stepPreset (int type, int step);
+    // A step whose loaded item changes again and again while its neighbour is read gives up.
+    static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark
     // and step from that item.
     virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;

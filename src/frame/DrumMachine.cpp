@@ -33,6 +33,10 @@ const int instrumentRanges[7][2] = { { 0, 5 }, { 5, 10 }, { 10, 15 }, { 15, 20 }
 const char* const presetTypeNames[] = { "Scene Presets", "Drum Kit Presets", "Master Bus Presets", "Sequencer Patterns" };
 const char* const presetTypeSuffixes[] = { "scn", "dmk", "msb", "seq" };
 
+// On the state's scene: its names show their modified marks.
+const char* const keptMarksAttribute = "marks";
+const char* const keptMarksValue = "kept";
+
 int chainDigit (int order, int position)
 {
     static const int powers[] = { 10000, 1000, 100, 10, 1 };
@@ -696,16 +700,31 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createStateXml (int flags)
 
 void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 {
+    // Only a document of ours restores a scene.
+    auto* restoredScene = isValidStateXml (&element) ? findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset")
+                                                     : nullptr;
+    const bool sceneRestored = restoredScene != nullptr;
+
+    // The saved scene of the restored name is read from its file before the preset work is
+    // taken: the restore holds it only to apply.
+    juce::String sceneName;
+    SavedScenes savedScenes;
+
+    if (sceneRestored && ! startingUp)
+    {
+        sceneName = restoredScene->getStringAttribute ("name");
+        sceneName = sceneName.startsWithChar ('*') ? sceneName.substring (1) : sceneName;
+        savedScenes = readSavedScenes (sceneName);
+    }
+
     // Held from before the base raises its restore flag until the last part is read: no load of
     // another thread sees the flag, and none meets a half-restored scene.
     const PresetWork::Scope work (presetWork);
+    restoredTypeMarks.clear();
+    restoredPatternMarks.clear();
     BasePlugin::setStateFromXml (element);
 
     const ScopedFlag<int> applyingNow (applyingRestoredState);
-
-    // Only a document of ours restores a scene.
-    const bool sceneRestored = isValidStateXml (&element)
-                               && findChildIgnoringCase (element.getChildByName ("ParametersState"), "Preset") != nullptr;
 
     // A scene restored without an "Editor" element (saved with no view state) starts from its
     // first pattern, as a scene loaded on its own does.
@@ -714,7 +733,9 @@ void DrumMachine::setStateFromXml (const juce::XmlElement& element)
 
     // The start-up's own states are no sessions of the user's.
     if (sceneRestored && ! startingUp)
-        checkRestoredSceneAgainstSaved();
+        checkRestoredSceneAgainstSaved (std::move (savedScenes), sceneName);
+
+    putBackRestoredMarks();
 
     // A restored selection that equals the one before changes no parameter: the buttons still
     // go to its bank.
@@ -1156,6 +1177,8 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
     if (product < 0 || product == engine.getProductIndex())
         return false;
 
+    // A restore rewrites the maps.
+    const PresetWork::Scope work (engine.presetWork);
     tree = engine.patternImportMaps.get (product).remapTracks (tree);
     return true;
 }
@@ -1289,8 +1312,11 @@ void DrumMachine::createContentSources()
     auto factoryFolder = getFactoryPresetsFolder();
 
     // An installation keeps its packages in "Presets" under the common data folder. A build run
-    // from its build tree (developers, tests) has none there and uses the packages it signed.
-    if (factoryFolder == juce::File() || SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*.k48pkg").isEmpty())
+    // from its build tree (developers, tests) uses the packages it signed when none are there,
+    // or when those there were signed by another build (an earlier installation) and so
+    // cannot be read.
+    if (factoryFolder == juce::File() || SafeFiles::listFolder (factoryFolder, SafeFiles::Entries::files, "*.k48pkg").isEmpty()
+        || ContentSourceFactory::isInstalledByAnotherBuild (factoryFolder))
     {
         const auto built = ContentSourceFactory::getBuildFactoryFolder();
 
@@ -1325,7 +1351,13 @@ std::unique_ptr<juce::XmlElement> DrumMachine::createParametersStateXml()
 {
     ScenePreset scene;
     capturePreset (&scene, 0);
-    return scene.createXml (presetNames.get(), true);
+    auto xml = scene.createXml (presetNames.get(), true);
+
+    // The names in it carry their modified marks as they show: a restore puts them back.
+    if (xml != nullptr)
+        xml->setAttribute (keptMarksAttribute, keptMarksValue);
+
+    return xml;
 }
 
 void DrumMachine::restoreParametersState (const juce::XmlElement* element)
@@ -1338,9 +1370,70 @@ void DrumMachine::restoreParametersState (const juce::XmlElement* element)
     if (! scene.readFromXml (element, presetNames.get(), false))
         return;
 
+    if (element->getStringAttribute (keptMarksAttribute) == keptMarksValue)
+        collectRestoredMarks (scene);
+
     beginPresetLoad (0);
     applyPreset (&scene, 0);
     endPresetLoad (scene, 0, true);
+}
+
+void DrumMachine::collectRestoredMarks (const ScenePreset& scene)
+{
+    restoredTypeMarks.clear();
+    restoredPatternMarks.clear();
+
+    if (scene.name.startsWithChar ('*'))
+        restoredTypeMarks.emplace_back (0, scene.name);
+
+    // The contained types' names are values of the scene.
+    for (const int type : containedPresetTypes (0))
+        for (const auto& v : scene.values)
+            if (v.index == getPresetTypeInfo (type).nameParameterId && v.text.startsWithChar ('*'))
+                restoredTypeMarks.emplace_back (type, v.text);
+
+    for (int i = 0; i < PatternBank::numPatterns; ++i)
+        if (const auto& name = scene.sequencer.pattern (i).name; name.endsWithChar ('*'))
+            restoredPatternMarks.emplace_back (i, name);
+}
+
+void DrumMachine::putBackRestoredMarks()
+{
+    if (restoredTypeMarks.empty() && restoredPatternMarks.empty())
+        return;
+
+    // Names only: no change check takes them for an edit (a kit's name is a value of the scene),
+    // and one that came from the restore's own values is dropped with them.
+    for (auto& detector : presetChangeDetectors)
+        if (detector != nullptr)
+            detector->setSuspended (true);
+
+    // A name that is no longer the saved one less its mark (the scene found edited against its
+    // saved file has its mark already) is left as it is.
+    for (const auto& [type, name] : restoredTypeMarks)
+        if (getPresetName (type) == name.substring (1))
+            setPresetName (name, type);
+
+    {
+        const juce::ScopedLock sl (patternBankLock);
+
+        for (const auto& [index, name] : restoredPatternMarks)
+            if (auto& pattern = getPatternBank().pattern (index); pattern.name == name.dropLastCharacters (1))
+                pattern.name = name;
+    }
+
+    for (auto& detector : presetChangeDetectors)
+    {
+        if (detector != nullptr)
+        {
+            detector->cancelPendingChange();
+            detector->setSuspended (false);
+        }
+    }
+
+    restoredTypeMarks.clear();
+    restoredPatternMarks.clear();
+    notifyContentChanged (3);
 }
 
 //==============================================================================
@@ -1571,17 +1664,12 @@ bool DrumMachine::sceneDiffersFrom (const ScenePreset& saved)
     return false;
 }
 
-void DrumMachine::checkRestoredSceneAgainstSaved()
+DrumMachine::SavedScenes DrumMachine::readSavedScenes (const juce::String& name)
 {
-    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
-    const auto name = getPresetName (0);
+    SavedScenes saved;
 
     if (name.isEmpty())
-        return;
-
-    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
-    // values are the factory default state's, which need not be its package's).
-    std::vector<std::pair<ScenePreset, juce::String>> saved;
+        return saved;
 
     for (auto* source : { getFactoryContent (0), getUserContent (0) })
     {
@@ -1600,6 +1688,22 @@ void DrumMachine::checkRestoredSceneAgainstSaved()
             saved.emplace_back (std::move (scene), source->name);
         }
     }
+
+    return saved;
+}
+
+void DrumMachine::checkRestoredSceneAgainstSaved (SavedScenes saved, const juce::String& readFor)
+{
+    // The restore stripped the mark: what the state holds is the scene as it was, edits and all.
+    const auto name = getPresetName (0);
+
+    if (name.isEmpty())
+        return;
+
+    // The saved scenes of that name; a new instance's start-up scene counts as saved too (its
+    // values are the factory default state's, which need not be its package's).
+    if (name != readFor)
+        saved.clear();
 
     if (startupScene.name == name && ! startupScene.values.empty())
         saved.emplace_back (startupScene, juce::String());

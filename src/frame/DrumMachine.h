@@ -125,6 +125,7 @@ public:
     // Message thread: after the sequencer switched the pattern it plays (and the selection
     // followed it in Host mode). The editor redraws its pattern buttons.
     std::function<void()> onPlayingPatternSwitched;
+    // Read and edited under the preset work: a restore rewrites them.
     PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
@@ -190,9 +191,18 @@ protected:
     void commandWithoutWindow (int index) override;
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
     // preset, and the scene shows as modified when the restored values differ from it.
-    void checkRestoredSceneAgainstSaved();
+    // The saved scenes of the name are read beforehand, without the preset work held (readFor
+    // is the name they were read for; another name restored compares only with start-up's).
+    using SavedScenes = std::vector<std::pair<ScenePreset, juce::String>>;
+    SavedScenes readSavedScenes (const juce::String& name);
+    void checkRestoredSceneAgainstSaved (SavedScenes saved, const juce::String& readFor);
     // Whether the scene's values or patterns differ from the saved scene's.
     bool sceneDiffersFrom (const ScenePreset& saved);
+    // The modified marks a restored scene was saved with (names of the types and of the
+    // patterns, as they showed), which its load strips; put back once the whole state is read.
+    // Empty for a state saved without them (it restores unmarked, as it always did).
+    void collectRestoredMarks (const ScenePreset& scene);
+    void putBackRestoredMarks();
 
     // The sum of the core's Bus 2 chain, strip look-ahead and master latencies.
     int readCoreLatency() override;
@@ -318,4 +328,6 @@ private:
     std::atomic<bool> startingUp { false };
     // The scene the instance started with (the factory default state's, or the user's).
     ScenePreset startupScene;
+    // Of the state being restored (under its preset work): type and name, slot and name.
+    std::vector<std::pair<int, juce::String>> restoredTypeMarks, restoredPatternMarks;
 };

@@ -6,6 +6,12 @@ bool PresetWork::isHeldByCurrentThread() const noexcept
     return depth > 0 && holder == std::this_thread::get_id();
 }
 
+int PresetWork::getNumWaiting() const noexcept
+{
+    const std::lock_guard<std::mutex> guard (mutex);
+    return (int) (nextTicket - serving) - (depth > 0 ? 1 : 0);
+}
+
 bool PresetWork::tryEnter() const
 {
     const auto self = std::this_thread::get_id();

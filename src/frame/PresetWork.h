@@ -46,6 +46,8 @@ public:
     }
 
     bool isHeldByCurrentThread() const noexcept;
+    // Threads that asked for it and wait (a diagnostic; tests see the queue with it).
+    int getNumWaiting() const noexcept;
     // Tries once without waiting; a caller that gets true must call exit().
     bool tryEnter() const;
 

@@ -3,6 +3,7 @@
 #include "parameters/SafeNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace BoundedXml
@@ -71,11 +72,23 @@ juce::String decodeText (const void* data, size_t numBytes)
     return juce::String (juce::CharPointer_UTF8 (utf8.get()), juce::CharPointer_UTF8 (utf8.get() + length));
 }
 
+static std::atomic<ReadObserver> readObserver { nullptr };
+
+void setReadObserver (ReadObserver observer) noexcept
+{
+    readObserver.store (observer);
+}
+
 bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
     // Regular files only, checked on the opened file (a pipe would block the caller), read
     // to the end of the opened file: after an atomic replace the path names the next version.
-    return SafeFiles::readRegular (file, data, maxBytes);
+    const bool ok = SafeFiles::readRegular (file, data, maxBytes);
+
+    if (auto* observer = readObserver.load(); ok && observer != nullptr)
+        observer (file);
+
+    return ok;
 }
 
 bool readData (juce::InputStream& stream, juce::MemoryBlock& data, juce::int64 maxBytes)

@@ -41,6 +41,11 @@ juce::String decodeText (const void* data, size_t numBytes);
 // anything but a regular file (checked on the opened file), read errors and more than maxBytes.
 bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxBytes);
 
+// Called on the reading thread with each file readData has read whole, before its text is
+// decoded or parsed: tests hold a reader there to see what waits for it. None by default.
+using ReadObserver = void (*) (const juce::File& file);
+void setReadObserver (ReadObserver observer) noexcept;
+
 // At most maxBytes from the stream; fails when there is more.
 bool readData (juce::InputStream& stream, juce::MemoryBlock& data, juce::int64 maxBytes);
 

@@ -265,16 +265,19 @@ std::string cutToBytes (const std::string& text, size_t limit)
     return text.substr (0, cut);
 }
 
-// The temporary name's unique part: "." + 12 hex digits + ".tmp", after "." and the target's name.
+// The temporary name's own part: "." + this writer's mark + 12 hex digits + ".tmp", after "."
+// and the target's name. The mark is what tells our temporary files from anyone else's: a
+// user's ".notes.202612161030.tmp" (a date stamp is 12 hex digits too) is never ours.
 constexpr size_t uniqueDigits = 12;
+const char* const temporaryMark = ".brumvelt2-unsaved-";
 const char* const temporaryEnding = ".tmp";
 
 std::string temporaryNameFor (const std::string& folder, const std::string& name)
 {
-    const std::string unique = "." + juce::Uuid().toString().substring (0, (int) uniqueDigits).toStdString() + temporaryEnding;
+    const std::string unique = temporaryMark + juce::Uuid().toString().substring (0, (int) uniqueDigits).toStdString() + temporaryEnding;
 
     // The temporary name must fit where the target's does: a long name is shortened, on a
-    // character boundary, so that the unique part always fits.
+    // character boundary, so that the mark and the unique part always fit.
     auto limit = ::pathconf (folder.c_str(), _PC_NAME_MAX);
 
     if (limit <= 0)
@@ -293,17 +296,18 @@ bool isHexDigit (char c)
 
 bool isTempFileName (const char* name)
 {
-    // "." + (part of) the target's name + "." + 12 lowercase hex digits + ".tmp"
+    // "." + (part of) the target's name + the mark + 12 lowercase hex digits + ".tmp"
     const auto length = std::strlen (name);
+    const auto markLength = std::strlen (temporaryMark);
     const auto endingLength = std::strlen (temporaryEnding);
-    const auto minimum = 1 + 1 + uniqueDigits + endingLength;
+    const auto minimum = 1 + markLength + uniqueDigits + endingLength;
 
     if (length < minimum || name[0] != '.' || std::strcmp (name + length - endingLength, temporaryEnding) != 0)
         return false;
 
     const auto* digits = name + length - endingLength - uniqueDigits;
 
-    if (digits[-1] != '.')
+    if (std::strncmp (digits - markLength, temporaryMark, markLength) != 0)
         return false;
 
     for (size_t i = 0; i < uniqueDigits; ++i)

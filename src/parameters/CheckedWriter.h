@@ -19,10 +19,13 @@
 //   refused with "The file is read-only.", also where the system would let root write it;
 // - the replaced file keeps its permissions (the creation mask does not apply) and, where
 //   this process may give them, its owner and group.
-// The temporary file's name is "." + the target's name + "." + 12 hex digits + ".tmp", the
-// target's name shortened on a character boundary when the whole would not fit the file
-// system's limit. Such files that a killed save left are removed by the next save in their
-// folder and by the content scans (removeStaleTempFiles).
+// The temporary file's name is "." + the target's name + ".brumvelt2-unsaved-" + 12 hex digits
+// + ".tmp", the target's name shortened on a character boundary when the whole would not fit
+// the file system's limit. The mark in the middle is this writer's own: such files that a
+// killed save left are removed by the next save in their folder and by the content scans
+// (removeStaleTempFiles), and nothing else is, whatever its name looks like (the unmarked
+// names of earlier versions, ".name." + 12 hex digits + ".tmp", cannot be told from a user's
+// own files and stay).
 namespace CheckedWriter
 {
 // Replaces target with numBytes of data (data may be null when numBytes is 0). When
@@ -32,7 +35,7 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
 // The text as UTF-8, without a byte-order mark.
 bool replaceWithText (const juce::File& target, const juce::String& text, juce::String* whyNot = nullptr);
 
-// True for a name this writer gives its temporary files.
+// True for a name this writer gives its temporary files (carrying its mark).
 bool isTempFileName (const char* name);
 
 // A temporary file not written to for this long belongs to a save that was killed: every

@@ -16,6 +16,10 @@ constexpr double maxCountdown = 1 << 30;
 // that reaches them).
 constexpr double guardLeeway = 1.0 / 8.0;
 constexpr double guardToleranceSamples = 2.0;
+
+// How far back (in steps) a position may move over the start or end of the step the clock is in
+// and still keep it: a host's wobbling or corrected positions, a latency that drops.
+constexpr double holdLeeway = 1.0 / 4.0;
 } // namespace
 
 double Clock::usableTempo (double bpm) noexcept
@@ -134,8 +138,10 @@ void Clock::setPosition (double beats)
         return;
 
     // A jump of the position (a host's relocation or loop) plays the step it lands in at once,
-    // once per step length; positions that merely wobble around the clock's own are no jump.
-    if (std::abs (beats - current) * rate.stepsPerBeat.load() > guardLeeway && stepsSinceRelocation >= 1.0 - guardLeeway)
+    // once per step length; positions that merely wobble around the clock's own are no jump, and
+    // nor is a loop that lands where the clock already is.
+    if (std::abs (beats - current) * rate.stepsPerBeat.load() > guardLeeway && ! continuesCurrentStep (beats, current)
+        && stepsSinceRelocation >= 1.0 - guardLeeway)
     {
         stepsSinceStart = 2.0;
         stepsSinceRelocation = 0.0;
@@ -143,6 +149,55 @@ void Clock::setPosition (double beats)
 
     anchorAt (beats);
     dirty = true;
+}
+
+void Clock::locateStep (double p, double d, int& step, double& stepStart) const noexcept
+{
+    // As recompute() finds it, except that a point on a step's start is in that step (recompute
+    // counts it to the step before, whose end it is).
+    const double e = 2.0 * d;
+    double m = std::ceil (p / e);
+    if (m * e < p)
+        m += 1.0;
+    else if ((m - 1.0) * e >= p)
+        m -= 1.0;
+
+    const double pairEnd = m * e;
+    const double oddStart = pairEnd - d + shuffle * d;
+    const bool odd = p > oddStart;
+    step = 2 * ((int) m - 1) + (odd ? 1 : 0);
+    stepStart = odd ? oddStart : pairEnd - e;
+
+    if (const double nextStart = odd ? pairEnd : oddStart; p >= nextStart)
+    {
+        ++step;
+        stepStart = nextStart;
+    }
+}
+
+bool Clock::continuesCurrentStep (double beats, double current) noexcept
+{
+    const double spb = rate.stepsPerBeat.load();
+
+    if (! running || stepCycle <= 0 || phase < 0 || lastStep < 0 || ! (spb > 0.0))
+        return false;
+
+    int step = 0;
+    double stepStart = 0.0;
+    locateStep (beats, 1.0 / spb, step, stepStart);
+
+    // The same step of the cycle, reached as far in: the clock ran through the host's loop
+    // ahead of the position the host reports and already played it.
+    if ((step - lastStep) % stepCycle != 0
+        || std::abs ((beats - stepStart) - (current - emittedStartPoint)) * spb > guardLeeway)
+        return false;
+
+    const double moved = stepStart - emittedStartPoint;
+    lastStartedStep += step - lastStep;
+    lastStep = step;
+    emittedStartPoint = stepStart;
+    lastEventPoint += moved;
+    return true;
 }
 
 void Clock::resetSchedule() noexcept
@@ -159,6 +214,9 @@ void Clock::start (double beats)
     running = true;
     stepsSinceStart = 2.0;
     stepsSinceRelocation = 2.0;
+    stepsSinceLastStart = 4.0;
+    stepsSincePreviousStart = 4.0;
+    lastStartedStep = -(1 << 30); // no step: none follows it in turn
     guardedStepLeftOut = false;
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
@@ -219,6 +277,12 @@ void Clock::recompute (double p) noexcept
     const double e = 2.0 * d;
     const double S = sampleRate * 60.0 / tempo;
 
+    if (holdCurrentStep (p, d))
+    {
+        countdown = samplesUntil (scheduledPoint, p, S);
+        return;
+    }
+
     // Pair m spans (pairStart, pairEnd]; a point exactly on a boundary belongs to the pair it
     // ends. The index is fixed first and the boundaries derived from it, so that rounding of
     // p / e can never put p outside its own pair.
@@ -275,6 +339,15 @@ void Clock::recompute (double p) noexcept
     {
         if (phase == 0 || phase == 2)
             emit (lastStep, 1);
+        if (startsInTurn (t, pairStart, p, d))
+        {
+            phase = 0;
+            nextPhase = 1;
+            scheduledPoint = evenEnd;
+            nextStep = t;
+            countdown = 1;
+            return;
+        }
         phase = 1;
         nextPhase = 2;
         scheduledPoint = oddStart;
@@ -308,6 +381,15 @@ void Clock::recompute (double p) noexcept
     {
         if (phase == 0 || phase == 2)
             emit (lastStep, 1);
+        if (p > 0.0 && startsInTurn (t, oddStart, p, d))
+        {
+            phase = 2;
+            nextPhase = 3;
+            scheduledPoint = oddEnd;
+            nextStep = t;
+            countdown = 1;
+            return;
+        }
         phase = 3;
         nextPhase = 0;
         scheduledPoint = pairEnd;
@@ -315,6 +397,55 @@ void Clock::recompute (double p) noexcept
     }
 
     countdown = samplesUntil (scheduledPoint, p, S);
+}
+
+bool Clock::holdCurrentStep (double p, double d) noexcept
+{
+    // The step the clock last started or ended, with its phase (0, 2 sounding; 1, 3 ended).
+    if (phase < 0 || lastStep < 0 || (phase >= 2) != ((lastStep & 1) != 0))
+        return false;
+
+    const double e = 2.0 * d;
+    const double pairStart = (double) (lastStep / 2) * e;
+    const double pairEnd = pairStart + e;
+    const double oddStart = pairEnd - d + shuffle * d;
+    const bool odd = (lastStep & 1) != 0;
+    const double stepStart = odd ? oddStart : pairStart;
+    const double stepEnd = odd ? oddStart + (pairEnd - oddStart) * gate : pairStart + (oddStart - pairStart) * gate;
+    const bool ended = phase == 1 || phase == 3;
+
+    // Only a position at or before the point the clock last passed, and no further back than
+    // the leeway from the step's start: anything else is located afresh.
+    if (! (p <= (ended ? stepEnd : stepStart)) || ! (p >= stepStart - holdLeeway * d))
+        return false;
+
+    if (ended)
+    {
+        nextPhase = odd ? 0 : 2;
+        nextStep = lastStep + 1;
+        scheduledPoint = odd ? pairEnd : oddStart;
+    }
+    else
+    {
+        nextPhase = phase + 1;
+        nextStep = lastStep;
+        scheduledPoint = stepEnd;
+    }
+
+    return true;
+}
+
+bool Clock::startsInTurn (int step, double stepStart, double p, double d) noexcept
+{
+    // The step after the clock's last one, reached past its end by a small move forward of the
+    // position: it plays now, its end follows in the next sample.
+    if (phase < 0 || step != lastStep + 1 || ! ((p - stepStart) <= holdLeeway * d))
+        return false;
+
+    emit (step, 0);
+    emittedStartPoint = stepStart;
+    lastStep = step;
+    return true;
 }
 
 bool Clock::advance() noexcept
@@ -362,7 +493,13 @@ void Clock::guardSteps (double p) noexcept
 
         if (ev.kind == 0)
         {
-            if (stepsSinceStart + guardToleranceSamples * stepsPerSample < 1.0 - guardLeeway)
+            const double tolerance = guardToleranceSamples * stepsPerSample;
+
+            // The step after the one that started last, started at most the hold leeway into it:
+            // the clock runs on in turn, however a host's wobbling positions bring it closer.
+            const bool nextInTurn = ev.step == lastStartedStep + 1 && (p - emittedStartPoint) * rate.stepsPerBeat.load() <= holdLeeway;
+
+            if ((! nextInTurn && stepsSinceStart + tolerance < 1.0 - guardLeeway) || stepsSincePreviousStart + tolerance < 1.0)
             {
                 guardedStepLeftOut = true;
                 leftOutStep = ev.step;
@@ -371,6 +508,9 @@ void Clock::guardSteps (double p) noexcept
 
             guardedStepLeftOut = false;
             stepsSinceStart = juce::jlimit (0.0, 1.0, (p - emittedStartPoint) * guardStepsPerBeat);
+            stepsSincePreviousStart = stepsSinceLastStart;
+            stepsSinceLastStart = 0.0;
+            lastStartedStep = ev.step;
         }
         else if (guardedStepLeftOut && ev.step == leftOutStep)
         {
@@ -386,6 +526,10 @@ void Clock::guardSteps (double p) noexcept
         stepsSinceStart += stepsPerSample;
     if (stepsSinceRelocation < 2.0)
         stepsSinceRelocation += stepsPerSample;
+    if (stepsSinceLastStart < 4.0)
+        stepsSinceLastStart += stepsPerSample;
+    if (stepsSincePreviousStart < 4.0)
+        stepsSincePreviousStart += stepsPerSample;
 }
 
 void Clock::postPendingNotifications()

@@ -70,6 +70,9 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
+    // Moves the position. A move back of at most a quarter of a step over the start (or end)
+    // of the step the clock is in keeps that step where it is: it neither ends nor plays again,
+    // and its remaining points follow the moved position.
     void setPosition (double beats);
 
     void start (double beats);
@@ -82,9 +85,16 @@ public:
     // early. Measured in the clock's own tempo, so tempo changes keep every step. start() lets
     // the next step through at once, and so does a jump of the position (setPosition further
     // than an eighth of a step from the clock's own), once per step length: a host's relocation
-    // or loop plays the step it lands in, and at most two steps sound per step length whatever
-    // the host sends.
+    // or loop plays the step it lands in. A step is also left out when the step before the last
+    // one started less than a step length ago, so at most two steps sound in any step length
+    // whatever the host sends.
     void setStepGuard (bool on) noexcept { stepGuard = on; }
+
+    // The number of steps after which the steps repeat (a pattern's length; 0: they never do).
+    // A jump of the position onto the step the clock is in, as far into it as the clock is, by
+    // this many steps or a multiple (a host's loop that the clock ran past ahead of the host's
+    // position), is no relocation: the clock carries on in that step without playing it again.
+    void setStepCycle (int steps) noexcept { stepCycle = steps > 0 ? steps : 0; }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
     // (never below 0) and the phase is re-derived as after a start, without a notification.
@@ -125,6 +135,10 @@ private:
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
     void guardSteps (double p) noexcept;
+    bool holdCurrentStep (double p, double stepLength) noexcept;
+    void locateStep (double p, double stepLength, int& step, double& stepStart) const noexcept;
+    bool continuesCurrentStep (double beats, double current) noexcept;
+    bool startsInTurn (int step, double stepStart, double p, double stepLength) noexcept;
 
     Rate rate;
     std::atomic<double> position { 0.0 };
@@ -163,6 +177,10 @@ private:
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
     bool guardedStepLeftOut = false;
     int leftOutStep = 0;
+    double stepsSinceLastStart = 4.0;      // in shortest step lengths of time, per sample
+    double stepsSincePreviousStart = 4.0;  // since the start before the last one
+    int stepCycle = 0;
+    int lastStartedStep = -(1 << 30);   // the step of the last start let through
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -45,7 +45,11 @@ class DistinctStrings
 {
 public:
     DistinctStrings() = default;
-    explicit DistinctStrings (const juce::StringArray& start) { addAll (start); }
+    explicit DistinctStrings (const juce::StringArray& start)
+    {
+        seen.reserve ((size_t) start.size());
+        addAll (start);
+    }
 
     // True when the text was not there yet (it is then appended).
     bool add (const juce::String& text)

@@ -427,9 +427,12 @@ void StepSequencer::updateClocks() noexcept
     const double shuffle = (double) StepVelocity::percent (p.shuffle.load()) * Clock::defaultMaxShuffle;
     const float flamGate = 0.05f + 0.0045f * static_cast<float> (p.graceDelay.load());
 
+    const int length = p.getLength();
+
     transportClock.setShuffle (shuffle);
     transportClock.setRate (rateIndex);
     transportClock.setModifier (modifier);
+    transportClock.setStepCycle (length);
 
     for (int i = 0; i < StepClockSet::numClocks; ++i)
     {
@@ -437,6 +440,7 @@ void StepSequencer::updateClocks() noexcept
         c.setShuffle (shuffle);
         c.setRate (rateIndex);
         c.setModifier (modifier);
+        c.setStepCycle (length);
     }
 
     stepClocks.clock (StepClockSet::flamClock).setGate ((double) flamGate);

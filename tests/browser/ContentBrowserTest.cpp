@@ -5,11 +5,15 @@
 #include "browser/FileNameCheck.h"
 #include "browser/PatternAllocationComp.h"
 #include "browser/SceneBrowser.h"
+#include "content/DirectoryContent.h"
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 #include "widgets/ControlTestSupport.h"
 
 #include <atomic>
+#include <thread>
+#include <cstring>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -680,4 +684,248 @@ TEST_F (EngineFixture, RewriteLoadsAndSavesEveryItemAndPutsTheStateBack)
     EXPECT_EQ (get ("BD Tune"), "62");
     ASSERT_TRUE (user->loadItem (*user->findItem ("R One")));
     EXPECT_EQ (get ("BD Tune"), "21");
+}
+
+// An item file that does not read is left as it is by a rewrite: the state from before is never
+// written over it, and the items around it are written as usual.
+TEST_F (EngineFixture, RewriteLeavesAnItemThatDoesNotReadAsItIs)
+{
+    auto* user = engine().getUserContent (1);
+    set ("BD Tune", "21");
+    ASSERT_TRUE (user->saveCurrentAs ("A Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("B Kit"));
+    ASSERT_TRUE (user->saveCurrentAs ("C Kit"));
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    const auto broken = browser.userFolder.getChildFile ("B Kit.bv2dmk");
+    ASSERT_TRUE (broken.replaceWithText ("<Preset name=\"B Kit\"><Parameters>cut off"));
+    user->refresh (true);
+    set ("BD Tune", "47");
+
+    browser.rewriteSource (user);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+
+    EXPECT_EQ (broken.loadFileAsString(), "<Preset name=\"B Kit\"><Parameters>cut off");
+    EXPECT_EQ (get ("BD Tune"), "47");
+
+    for (const char* name : { "A Kit", "C Kit" })
+    {
+        ASSERT_TRUE (user->loadItem (*user->findItem (name)));
+        EXPECT_EQ (get ("BD Tune"), "21") << name;
+    }
+}
+
+// Each item of a rewrite is one step of the instance's preset work: a host that restores another
+// state and saves its own, each every 2 ms on threads of its own, never gets between an item's
+// load, its capture and the state put back. Every file ends as a rewrite with the host idle
+// leaves it, and every save holds either the session or what the host restored, never an item.
+TEST_F (EngineFixture, HostRestoresAndSavesNeverLandInsideARewriteItem)
+{
+    auto* user = engine().getUserContent (0);
+    const auto tuneOf = [] (const juce::MemoryBlock& chunk)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* state = xml != nullptr ? xml->getChildByName ("ParametersState") : nullptr;
+        auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+        auto* values = preset != nullptr ? preset->getChildByName ("Parameters") : nullptr;
+
+        if (values != nullptr)
+            for (auto* v : values->getChildIterator())
+                if (v->getStringAttribute ("name") == "BD Tune")
+                    return v->getStringAttribute ("value");
+
+        return juce::String();
+    };
+
+    // Forty scenes, each with a tune of its own (20 to 59), none of them the session's or the host's.
+    std::vector<juce::File> files;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        set ("BD Tune", juce::String (20 + i));
+        const auto name = "Scene " + juce::String (i).paddedLeft ('0', 2);
+        ASSERT_TRUE (user->saveCurrentAs (name));
+        files.push_back (dynamic_cast<DirectoryContent&> (*user).getItemFile (name));
+    }
+
+    user->refresh (true);
+    std::vector<juce::MemoryBlock> written (files.size());
+
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_TRUE (files[i].loadFileAsData (written[i]));
+
+    set ("BD Tune", "88");
+    juce::MemoryBlock hostState;
+    processor->getStateInformation (hostState);
+    set ("BD Tune", "74");
+
+    const auto rewrite = [&]
+    {
+        ContentBrowser browser (*editor, 0, "scene", "preset", "presets");
+        place (browser);
+        browser.rewriteSource (user);
+        ASSERT_NE (browser.progressAlert, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+    };
+
+    // With the host idle.
+    rewrite();
+    const auto session = get ("BD Tune");
+    ASSERT_EQ (session, "74");
+    std::vector<juce::MemoryBlock> idle (files.size());
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        ASSERT_TRUE (files[i].loadFileAsData (idle[i]));
+        ASSERT_TRUE (files[i].replaceWithData (written[i].getData(), written[i].getSize()));
+    }
+
+    // With the host at work.
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+    std::vector<juce::String> savedTunes;
+
+    std::thread restorer ([&]
+    {
+        while (! stop.load())
+        {
+            processor->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            ++restores;
+            juce::Thread::sleep (2);
+        }
+    });
+
+    std::thread saver ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock chunk;
+            processor->getStateInformation (chunk);
+            savedTunes.push_back (tuneOf (chunk));
+            juce::Thread::sleep (2);
+        }
+    });
+
+    rewrite();
+    stop = true;
+    restorer.join();
+    saver.join();
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_FALSE (savedTunes.empty());
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (files[i].loadFileAsData (now));
+        EXPECT_TRUE (now == idle[i]) << files[i].getFileName() << " took something of the host's";
+    }
+
+    for (const auto& t : savedTunes)
+        EXPECT_TRUE (t == session || t == "88") << "a save holds an item's tune " << t;
+}
+
+// A tag typed into the filter block (a new tag of a group, or a tag's new name, which is written
+// into every item that carries it) keeps the item pane's bound of 100 characters, with the same
+// message: a longer one is refused and no file changes; one of 100 characters is taken.
+TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
+{
+    if (! controls_test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto* user = engine().getUserContent (1);
+    ASSERT_NE (user, nullptr);
+    for (auto* kit : { "Alpha Kit", "Beta Kit" })
+        ASSERT_TRUE (user->saveCurrentAs (kit));
+    ASSERT_TRUE (user->setItemTags ("Alpha Kit", { "Bass", "Dark" }));
+    ASSERT_TRUE (user->setItemTags ("Beta Kit", { "Bass" }));
+    user->refresh (true);
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    PeerWindow window (*editor, PeerWindow::Pointer::leave, { 0, 0, 1200, 720 });
+    open (browser);
+    auto& panel = browser.filtersEditor.panel;
+    ASSERT_TRUE (pumpUntil ([&] { return findChip (panel, "Bass") != nullptr; }));
+
+    // A user group to type new tags into.
+    panel.showAddGroupDialog();
+    ASSERT_NE (panel.newGroupWindow, nullptr);
+    panel.newGroupWindow->getEditor().setText ("Mine");
+    panel.alertWindowResult (panel.newGroupWindow.get(), 3);
+    const auto userFilter = engine().getPresetSettingsFolder (1).getChildFile ("User.filter");
+    ASSERT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains ("Mine"); }));
+
+    // Every file the instance keeps, with its content.
+    auto files = [&]
+    {
+        std::map<juce::String, juce::String> all;
+        for (const auto& f : (tmp / "user").findChildFiles (juce::File::findFiles, true))
+            all[f.getFullPathName()] = f.loadFileAsString();
+        return all;
+    };
+
+    const auto name = [] (int length, const char* start) { return juce::String (start) + juce::String::repeatedString ("x", length - (int) std::strlen (start)); };
+    enum How { addToGroup, rename };
+    const struct Case
+    {
+        How how;
+        juce::String text;
+        const char* refusal;   // empty: taken
+    } cases[] = {
+        { rename, name (101, "Low"), "A tag can have at most 100 characters. This one has 101, so the tag keeps its name." },
+        { addToGroup, name (101, "New"), "A tag can have at most 100 characters. This one has 101, so it was not added." },
+        { addToGroup, name (100, "New"), "" },
+        { rename, name (100, "Low"), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = files();
+        if (c.how == rename)
+        {
+            panel.currentTagName = "Bass";
+            panel.tagMenuResult (1);
+            ASSERT_NE (panel.renameTagWindow, nullptr);
+            panel.renameTagWindow->getEditor().setText (c.text);
+            panel.alertWindowResult (panel.renameTagWindow.get(), 3);
+        }
+        else
+        {
+            panel.currentGroupName = "Mine";
+            panel.groupMenuResult (5);
+            ASSERT_NE (panel.newTagWindow, nullptr);
+            panel.newTagWindow->getEditor().setText (c.text);
+            panel.alertWindowResult (panel.newTagWindow.get(), 3);
+        }
+        // A refusal is told at once; give a wrong write a few turns to show.
+        testing_support::pumpMessages (10);
+
+        if (juce::String (c.refusal).isNotEmpty())
+        {
+            ASSERT_NE (browser.messageAlert, nullptr) << c.text.length();
+            EXPECT_EQ (browser.messageAlert->getMessageText(), juce::String (c.refusal));
+            EXPECT_EQ (panel.viewFilter.findGroupOfTag (c.text), nullptr);
+            EXPECT_EQ (files(), before) << c.refusal;
+            browser.messageAlert.reset();
+        }
+        else
+        {
+            EXPECT_EQ (browser.messageAlert, nullptr) << c.text.length();
+            EXPECT_NE (panel.viewFilter.findGroupOfTag (c.text), nullptr);
+            // A new name goes into the items and the design at once (the design a turn later).
+            if (c.how == rename)
+            {
+                EXPECT_NE (files(), before);
+                EXPECT_TRUE (pumpUntil ([&] { return browser.filtersEditor.designFilter.findGroupOfTag (c.text) != nullptr; }));
+            }
+        }
+    }
+
+    // The new name is in both kits' files, the new tag in the user's filter file.
+    user->refresh (true);
+    EXPECT_EQ (user->findItem ("Alpha Kit")->metadata.tags, juce::StringArray (name (100, "Low"), "Dark"));
+    EXPECT_EQ (user->findItem ("Beta Kit")->metadata.tags, juce::StringArray (name (100, "Low")));
+    EXPECT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains (name (100, "New")); }));
+    browser.setVisible (false);
 }

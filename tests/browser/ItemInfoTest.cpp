@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserPanesTestSupport.h"
+#include "browser/FilterGroupComp.h"
 #include "browser/ItemInfo.h"
 #include "content/PresetsDirectoryContent.h"
 #include "support/TestHelpers.h"
@@ -75,6 +76,56 @@ TEST_F (ItemInfoFixture, SharedAndMixedTagsAreCommittedPerItem)
         EXPECT_EQ (info.mode, 0);
         EXPECT_EQ (tagsOf ("Kick A"), juce::String (r.kickA)) << r.clicks;
         EXPECT_EQ (tagsOf ("Kick B"), juce::String (r.kickB)) << r.clicks;
+    }
+}
+
+// An item whose file lists more tags than a group shows chips for keeps every tag through an
+// edit of its tags: the tags without a chip keep the state they had.
+TEST_F (ItemInfoFixture, TagsWithoutAChipSurviveATagEdit)
+{
+    juce::StringArray huge;
+    for (int i = 0; i < FilterGroupComp::maxChips + 200; ++i)
+        huge.add ("T" + juce::String (i));
+    const auto last = huge[huge.size() - 1];
+
+    TagFilter design;
+    design.assignNewTags (huge, {});
+    info.setTagFilter (design);
+
+    const struct Row
+    {
+        juce::StringArray selected;
+        const char* click;        // a chip clicked once (empty: none)
+        juce::StringArray huge;   // the big item's tags afterwards, in any order
+        juce::StringArray other;
+    } rows[] = {
+        { { "Huge" }, "", huge, { last } },
+        { { "Huge" }, "T0", juce::StringArray (huge.begin() + 1, huge.size() - 1), { last } },
+        // The tag both carry has no chip: it stays on for both, the big item's others mixed.
+        { { "Huge", "Other" }, "", huge, { last } },
+        { { "Huge", "Other" }, "T1", huge, { last, "T1" } },
+    };
+
+    const auto sorted = [] (juce::StringArray a) { a.sort (false); return a; };
+
+    for (const auto& r : rows)
+    {
+        user.setListed ({ { "Huge", huge.joinIntoString ("|") }, { "Other", last } });
+        select (user, r.selected);
+        info.tagsHeader.clickEdit();
+        ASSERT_EQ (info.mode, 1);
+        ASSERT_EQ (findChip (info.tagsEditor, last), nullptr);
+
+        if (juce::String (r.click).isNotEmpty())
+        {
+            auto* chip = findChip (info.tagsEditor, r.click);
+            ASSERT_NE (chip, nullptr);
+            ASSERT_TRUE (chip->leftClick());
+        }
+
+        info.tagsHeader.clickOK();
+        EXPECT_EQ (sorted (user.findItem ("Huge")->metadata.tags), sorted (r.huge)) << r.click;
+        EXPECT_EQ (sorted (user.findItem ("Other")->metadata.tags), sorted (r.other)) << r.click;
     }
 }
 

@@ -343,3 +343,153 @@ TEST_F (PanelFixture, DialogAnswersEditTheDesign)
     EXPECT_EQ (calls.joinIntoString (","), juce::String ("added fx:Wet,a>z,group added,group B>Beta"));
     EXPECT_EQ (panel.viewFilter.getGroupNames().joinIntoString (","), juce::String ("A,Beta"));
 }
+
+// A group with a huge tag list makes chips for its first maxChips tags only, then the line
+// "and N more": the panel's components and its height stay bounded whatever the group holds,
+// and the tags without a chip still count in the state the panel's arrays give them.
+TEST_F (PanelFixture, AHugeGroupShowsBoundedChipsAndSaysHowManyMore)
+{
+    constexpr int cap = FilterGroupComp::maxChips;
+    const struct { int tags; const char* more; } cases[] = {
+        { 0, "" },
+        { 1, "" },
+        { cap, "" },
+        { cap + 1, "and 1 more" },
+        { 100000, "and 99700 more" },
+    };
+    static_assert (cap == 300, "the texts above count from 300 chips");
+
+    int heightWithMore = -1;
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray tags;
+        for (int i = 0; i < c.tags; ++i)
+            tags.add ("tag" + juce::String (i + 1));
+
+        TagFilter design;
+        design.addGroup ("Small", { "Kick", "Snare" }, 0);
+        design.addGroup ("", tags, 0);
+        show (design, 300);
+        ASSERT_EQ (panel.rows.size(), 2) << c.tags;
+
+        auto* big = panel.rows.getLast();
+        if (c.tags == 0)
+        {
+            EXPECT_TRUE (big->chips.isEmpty());
+            EXPECT_FALSE (big->moreLabel.isVisible());
+            continue;
+        }
+
+        const int chips = juce::jmin (c.tags, cap);
+        ASSERT_EQ (big->chips.size(), chips) << c.tags;
+        EXPECT_EQ (big->chips.getLast()->getButtonText(), tags[chips - 1]) << c.tags;
+        // Chips, title, icon, toggle, the "more" line: nothing per tag beyond the chips.
+        EXPECT_LE (big->getNumChildComponents(), chips + 4) << c.tags;
+        EXPECT_EQ (big->moreLabel.isVisible(), juce::String (c.more).isNotEmpty()) << c.tags;
+
+        if (big->moreLabel.isVisible())
+        {
+            EXPECT_EQ (big->moreLabel.getText(), juce::String (c.more));
+            // On its own line below the last chip, inside the row.
+            EXPECT_GE (big->moreLabel.getY(), big->chips.getLast()->getBottom());
+            EXPECT_EQ (big->getHeight(), big->moreLabel.getY() + 21);
+
+            // The same height with one tag more than chips or with 99,700 more.
+            if (heightWithMore < 0)
+                heightWithMore = big->getHeight();
+            EXPECT_EQ (big->getHeight(), heightWithMore) << c.tags;
+        }
+
+        // Tags without a chip are in the state the arrays give them: the last tag chosen, the
+        // one before it mixed, and every other off.
+        panel.setSelection (true, true, { "Kick", tags[c.tags - 1] }, { c.tags > 1 ? tags[c.tags - 2] : juce::String() }, {});
+        juce::StringArray on { "Kick", tags[c.tags - 1] };
+        EXPECT_EQ (panel.collectTagsInState (1), on) << c.tags;
+        if (c.tags > 1)
+            EXPECT_EQ (panel.collectTagsInState (0), juce::StringArray { tags[c.tags - 2] }) << c.tags;
+        EXPECT_EQ (panel.collectTagsInState (2).size(), 1 + c.tags - (c.tags > 1 ? 2 : 1)) << c.tags;
+    }
+}
+
+// A design of very many groups makes rows for the first maxRows of them and then the line
+// "and N more groups"; the tags of the groups without a row count as the arrays give them.
+TEST_F (PanelFixture, VeryManyGroupsShowBoundedRowsAndSayHowManyMore)
+{
+    constexpr int cap = FilterComp::maxRows;
+    static_assert (cap == 200, "the texts below count from 200 rows");
+    const struct { int groups; const char* more; } cases[] = {
+        { 1, "" }, { cap, "" }, { cap + 1, "and 1 more groups" }, { 100000, "and 99800 more groups" },
+    };
+
+    int heightWithMore = -1;
+
+    for (const auto& c : cases)
+    {
+        TagFilter design;
+        for (int i = 0; i < c.groups; ++i)
+            design.groups.push_back ({ "G" + juce::String (i), { "t" + juce::String (i) }, 0 });
+        show (design, 300);
+
+        ASSERT_EQ (panel.rows.size(), juce::jmin (c.groups, cap)) << c.groups;
+        EXPECT_LE (panel.getNumChildComponents(), cap + 1) << c.groups;
+        EXPECT_EQ (panel.moreGroupsLabel.isVisible(), juce::String (c.more).isNotEmpty()) << c.groups;
+
+        if (panel.moreGroupsLabel.isVisible())
+        {
+            EXPECT_EQ (panel.moreGroupsLabel.getText(), juce::String (c.more));
+            EXPECT_GE (panel.moreGroupsLabel.getY(), panel.rows.getLast()->getBottom());
+            EXPECT_EQ (panel.getHeight(), panel.moreGroupsLabel.getBottom() + 10);
+            if (heightWithMore < 0)
+                heightWithMore = panel.getHeight();
+            EXPECT_EQ (panel.getHeight(), heightWithMore) << c.groups;
+        }
+
+        const auto lastTag = "t" + juce::String (c.groups - 1);
+        panel.setSelection (true, false, { "t0", lastTag }, {}, {});
+        EXPECT_EQ (panel.collectTagsInState (1), c.groups > 1 ? juce::StringArray ("t0", lastTag) : juce::StringArray ("t0"));
+        EXPECT_EQ (panel.collectTagsInState (2).size(), juce::jmax (0, c.groups - 2)) << c.groups;
+    }
+}
+
+// Many big groups share one budget of chips: each row takes up to maxChips of what is left, in
+// order, and a row left with none still shows its title and how many tags it holds.
+TEST_F (PanelFixture, BigGroupsShareThePanelsChips)
+{
+    static_assert (FilterComp::maxChipsInPanel == 5 * FilterGroupComp::maxChips, "five full rows");
+    TagFilter design;
+    design.addGroup ("Small", { "a", "b" }, 0);
+    for (int g = 0; g < 7; ++g)
+    {
+        juce::StringArray tags;
+        for (int i = 0; i < 400; ++i)
+            tags.add ("g" + juce::String (g) + "-" + juce::String (i));
+        design.addGroup ("Big " + juce::String (g), tags, 0);
+    }
+    show (design, 300);
+
+    const struct { int row; int chips; const char* more; } rows[] = {
+        { 0, 2, "" }, { 1, 300, "and 100 more" }, { 4, 300, "and 100 more" }, { 5, 298, "and 102 more" },
+        { 6, 0, "and 400 more" }, { 7, 0, "and 400 more" },
+    };
+
+    int total = 0;
+    for (auto* row : panel.rows)
+        total += row->chips.size();
+    EXPECT_EQ (total, FilterComp::maxChipsInPanel);
+
+    for (const auto& r : rows)
+    {
+        auto* row = panel.rows[r.row];
+        EXPECT_EQ (row->chips.size(), r.chips) << r.row;
+        EXPECT_EQ (row->moreLabel.isVisible(), juce::String (r.more).isNotEmpty()) << r.row;
+        EXPECT_EQ (row->moreLabel.getText(), juce::String (r.more)) << r.row;
+    }
+
+    // A row without chips is as high as its title and its "more" line.
+    EXPECT_EQ (panel.rows[7]->getHeight(), panel.rows[7]->moreLabel.getBottom() + 5);
+
+    // A tag of a row without chips is in the state the arrays give it.
+    panel.setSelection (true, false, { "g6-7", "a" }, {}, {});
+    EXPECT_EQ (panel.collectTagsInState (1), juce::StringArray ("a", "g6-7"));
+}

@@ -86,6 +86,13 @@ TEST (TagFilter, TagOperations)
         { "A:a|b;B:b|c", [] (TagFilter& f) { f.removeTags ({ "b" }); return true; }, true, "A:a;B:c" },
         { "A:a|b*;B:c", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:b|q")); return true; }, true, "A:b*" },
         { "A:a|b;B:c", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:")); return true; }, true, "" },
+        { "A:a|b|a;B:c;C:", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:c|a;Y:q")); return true; }, true, "A:a;B:c" },
+        { "A:a", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:q")); return true; }, true, "" },
+        { ":", [] (TagFilter& f) { f.restrictTo (makeFilter ("X:q")); return true; }, true, "" },
+        // A name taken ignoring case refuses the new group, still true.
+        { "A:a", [] (TagFilter& f) { return f.assignNewTags ({ "x" }, "a"); }, true, "A:a" },
+        { "A:a;:u", [] (TagFilter& f) { return f.assignNewTags ({ "x", "u", "y" }, "B"); }, true, "A:a;B:x|y;:u" },
+        { "A:a;B:b", [] (TagFilter& f) { return f.assignNewTags ({ "b", "c", "c" }, "A"); }, true, "A:a|c;B:b" },
     };
 
     for (const auto& c : cases)
@@ -106,6 +113,42 @@ TEST (TagFilter, AddGroupsTakesEachGroupInTurn)
     auto self = makeFilter ("A:a;B:b");
     self.addGroups (self);
     EXPECT_EQ (describe (self), juce::String ("A:a;B:b"));
+}
+
+// Adding many groups at once, and reading them from a tree, takes linear time and gives what
+// one addGroup after another gives: names refused when equal ignoring case, groups sharing a
+// tag refused, repeats dropped, new groups in front of the unnamed group.
+TEST (TagFilter, GroupsAddedTogetherOrReadAgreeWithAddingOneByOne)
+{
+    const struct { const char* start; const char* added; const char* expected; } cases[] = {
+        { "", "A:a;a:b;B:a;C:c|c|d", "A:a;C:c|d" },
+        { "Drums:Kick;:u", "DRUMS:x;Tone:Dark;tone:y;Wet:u;Dry:dry*", "Drums:Kick;Tone:Dark;Dry:dry*;:u" },
+        { "Straße:s", "STRASSE:t;straße:u;STRAßE:v", "Straße:s;STRASSE:t" },
+        { "Kick:a", "kICK:b;KICK:c;Kicks:d", "Kick:a;Kicks:d" },
+        { "", ":x;A:y;:z;B:x", "A:y;:x" },
+        { "A:a", "", "A:a" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto start = makeFilter (juce::CharPointer_UTF8 (c.start));
+        const auto added = makeFilter (juce::CharPointer_UTF8 (c.added));
+
+        auto oneByOne = start;
+        for (const auto& g : added.groups)
+            oneByOne.addGroup (g);
+        EXPECT_EQ (describe (oneByOne), juce::String (juce::CharPointer_UTF8 (c.expected))) << c.added;
+
+        auto together = start;
+        together.addGroups (added);
+        EXPECT_EQ (describe (together), describe (oneByOne)) << c.added;
+
+        if (start.groups.empty())
+        {
+            EXPECT_EQ (describe (TagFilter::fromValueTree (added.toValueTree())), describe (oneByOne)) << c.added;
+            EXPECT_EQ (describe (TagFilter::fromXmlText (added.toXmlText())), describe (oneByOne)) << c.added;
+        }
+    }
 }
 
 TEST (TagFilter, EqualityIgnoresOnlyTheName)

@@ -110,3 +110,59 @@ TEST_F (PatternBarWindow, QuickClicksOnSaveAndExport)
     quickClick ("Export Pattern");
     EXPECT_TRUE (waitUntil ([&] { return editor().exportShown; }));
 }
+
+// The pattern browser opened from the pattern bar's name, another pattern clicked (it goes into
+// the slot and marks the scene), Cancel: the slot's pattern comes back, and the scene's mark is
+// as it was: a clean scene shows clean, a scene edited before stays marked.
+TEST_F (PatternBarWindow, CancelPutsTheScenesMarkBackAsItWas)
+{
+    auto* scenes = engine().getUserContent (0);
+    ASSERT_NE (scenes, nullptr);
+    ASSERT_TRUE (engine().loadPresetFile ("Four On The Floor", 3));
+    ASSERT_TRUE (scenes->saveCurrentAs ("Base Scene"));
+    scenes->refresh (true);
+    ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Base Scene")));
+    ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "Base Scene" && slot (0).name == "Four On The Floor"; }));
+    auto& b = patternBrowser();
+
+    struct Case { const char* what; bool editedBefore; const char* scene; };
+    const Case cases[] = { { "clean", false, "Base Scene" }, { "edited before", true, "*Base Scene" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.editedBefore)
+        {
+            parameters().setText (parameters().getIndexOf ("BD Tune"), "71");
+            ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Base Scene"; }));
+        }
+
+        ASSERT_EQ (engine().getPresetName (0), c.scene);
+        const auto before = slot (0).toXmlText (false);
+
+        auto& name = *editor().skinControls.patternName;
+        screen->click (window->getLocalPoint (&name, juce::Point<float> ((float) name.getWidth() * 0.2f, (float) name.getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return b.isShowing() && window->getHeight() >= b.getBottom(); }));
+
+        const int funky = positionOf ("Funky Swing");
+        ASSERT_GE (funky, 0);
+        auto* row = b.resultsList.findRow (b.resultsList.results[funky].get());
+        ASSERT_NE (row, nullptr);
+        ASSERT_TRUE (row->isShowing());
+        screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return slot (0).name == "Funky Swing" && engine().getPresetName (0) == "*Base Scene"; }));
+
+        screen->click (window->getLocalPoint (&b.cancelButton, b.cancelButton.getLocalBounds().getCentre().toFloat()));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return ! b.isVisible() && slot (0).name == "Four On The Floor"; }));
+        // Whatever the Cancel made the scene's change check deliver has come.
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.scene; })) << engine().getPresetName (0);
+        PeerWindow::settle();
+
+        EXPECT_EQ (slot (0).toXmlText (false), before);
+        EXPECT_EQ (engine().getPresetName (0), c.scene);
+    }
+}

@@ -4,6 +4,8 @@
 #include "drum_editor/PatternImportSetup.h"
 #include "widgets/GlobalGuiTheme.h"
 
+#include <thread>
+
 using namespace pattern_exchange_test;
 
 namespace
@@ -234,3 +236,78 @@ TEST_F (PatternImportSetupTest, ImporterKeepsOneWindow)
     EXPECT_EQ (second->getKind(), 2);
 }
 } // namespace
+
+// A host restores states with other maps again and again on its own thread while the window
+// opens on the engine's map and its "OK" writes rows back: every opening shows one whole map,
+// and the engine holds one whole map after every "OK" (the restore's or the rows'), never a map
+// half cleared or half written.
+TEST_F (PatternImportSetupTest, OpensAndWritesWholeMapsBesideHostRestores)
+{
+    auto stateWith = [this] (const juce::StringArray& pairs)
+    {
+        auto& m = map (0);
+        m.clear();
+        for (const auto& pair : pairs)
+            m.set (pair.upToFirstOccurrenceOf ("<", false, false), pair.fromFirstOccurrenceOf ("<", false, false));
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state;
+    };
+
+    const juce::StringArray first { "GA<GA", "BD<SD", "SD<BD", "LT<MT", "HT<LT", "CH<OH", "OH<CH", "CY<CR" };
+    const juce::StringArray second { "GA<GA", "BD<CP", "SD<RS", "LT<HT", "HT<MT", "CH<CR", "OH<RD", "CY<OH" };
+    const juce::StringArray rows { "GA<GA", "BD<BD", "SD<SD", "LT<LT", "HT<HT", "CH<CH", "OH<OH", "CY<RD" };
+    const auto stateA = stateWith (first);
+    const auto stateB = stateWith (second);
+
+    auto shownRows = [] (const juce::StringArray& pairs)
+    {
+        juce::StringArray texts;
+        for (int i = 1; i < pairs.size(); ++i)
+            texts.add (PatternImportSetup::instrumentCodeToName (pairs[i].fromFirstOccurrenceOf ("<", false, false)));
+        return texts.joinIntoString (",");
+    };
+    const juce::StringArray wholeRows { shownRows (first), shownRows (second), shownRows (rows) };
+    const juce::StringArray wholeMaps { first.joinIntoString (","), second.joinIntoString (","), rows.joinIntoString (",") };
+
+    std::atomic<bool> done { false };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! done.load(); ++i)
+        {
+            const auto& state = i % 2 == 0 ? stateA : stateB;
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+            ++restores;
+        }
+    });
+
+    PatternImporter importer (engine());
+    const auto sources = PatternImportSetup::getSourceCodes (0);
+
+    for (int round = 0; round < 200 || restores.load() < 20; ++round)
+    {
+        auto* w = importer.createImportSetup (0);
+        ASSERT_NE (w, nullptr);
+        EXPECT_TRUE (wholeRows.contains (rowTexts (*w).joinIntoString (","))) << rowTexts (*w).joinIntoString (",");
+
+        for (int i = 0; i < PatternImportSetup::numRows; ++i)
+            w->getRow (i).box.setSelectedId (sources.indexOf (rows[i + 1].fromFirstOccurrenceOf ("<", false, false)) + 1,
+                                             juce::dontSendNotification);
+        w->applyMapping();
+
+        juce::String written;
+        {
+            const PresetWork::Scope work (engine().getPresetWork());
+            written = pairsOf (map (0)).joinIntoString (",");
+        }
+        EXPECT_TRUE (wholeMaps.contains (written)) << written;
+
+        if (HasFailure())
+            break;
+    }
+
+    done = true;
+    host.join();
+    EXPECT_GT (restores.load(), 0);
+}

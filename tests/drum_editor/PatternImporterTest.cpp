@@ -5,6 +5,7 @@
 #include "content/PatternSources.h"
 
 #include <functional>
+#include <thread>
 
 using namespace pattern_exchange_test;
 
@@ -443,3 +444,89 @@ TEST_F (PatternImporterTest, LegacyBankItemsAndLegacyFiles)
     EXPECT_EQ (hitOf (slot (8), 3), 7);
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+// A host that restores on its own thread and is held inside the restore (at its first change of
+// "BD Tune", before the import maps are read) until the message thread waits for the restore's
+// preset work.
+class HeldRestore : public Parameter::Listener
+{
+public:
+    HeldRestore (PluginAudioProcessor& p, const juce::MemoryBlock& state) : processor (p)
+    {
+        tune = p.getEngine().getParameterManager().getParameterByName ("BD Tune");
+        tune->addListener (this);
+        host = std::thread ([this, &state] { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        releaser = std::thread ([this]
+        {
+            if (! reached.wait (30000))
+                return;
+
+            const auto& work = processor.getEngine().getPresetWork();
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (! work.getNumWaiting() > 0 && juce::Time::getMillisecondCounter() - start < 30000)
+                juce::Thread::sleep (1);
+
+            release.signal();
+        });
+    }
+
+    ~HeldRestore() override
+    {
+        host.join();
+        releaser.join();
+        tune->removeListener (this);
+    }
+
+    bool isHeld() { return reached.wait (30000); }
+
+    void parameterChanged (Parameter*) override
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
+            return;
+
+        reached.signal();
+        release.wait (30000);
+    }
+
+    void gestureBegan (Parameter*) override {}
+    void gestureEnded (Parameter*) override {}
+
+private:
+    PluginAudioProcessor& processor;
+    Parameter* tune = nullptr;
+    std::atomic<bool> held { false };
+    juce::WaitableEvent reached { true }, release { true };
+    std::thread host, releaser;
+};
+} // namespace
+
+// A Kessarin pattern pasted while a host restores a state whose map takes our cymbal from the
+// ride instead of the crash: the paste waits for the whole restore, so the pattern it puts in
+// the slot is read with the restored map, never with the map from before beside the restored
+// bank.
+TEST_F (PatternImporterTest, APasteBesideAHostRestoreReadsTheRestoredMap)
+{
+    auto& ks = engine().getPatternImportMaps().get (0);
+    ks.set ("CY", "RD"); // the eleventh Kessarin track
+    params().setText (params().getIndexOf ("BD Tune"), "61");
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    ks.set ("CY", "CR"); // the tenth
+    params().setText (params().getIndexOf ("BD Tune"), "40");
+
+    {
+        HeldRestore restore (*processor, state);
+        ASSERT_TRUE (restore.isHeld());
+        EXPECT_TRUE (importer.loadPatternXmlText (toText (makePatternTree (kessarinTracks(), "KS Beat"))));
+    }
+
+    EXPECT_EQ (engine().getPatternImportMaps().get (0).getSourceFor ("CY"), "RD");
+    EXPECT_EQ (params().getText (params().getIndexOf ("BD Tune")), "61");
+    EXPECT_EQ (slot (0).name, "KS Beat");
+    EXPECT_EQ (hitOf (slot (0), 6), 10) << "read with the restored map";
+}

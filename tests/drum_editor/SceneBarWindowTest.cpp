@@ -9,6 +9,8 @@
 #include "widgets/ControlTestSupport.h"
 #include "widgets/PresetNameDisplay.h"
 
+#include <thread>
+
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
 
@@ -603,4 +605,106 @@ TEST_F (ScenePlaceWindow, CancelInTheSceneBrowserComesBackToThePlace)
         EXPECT_EQ (engine().getPresetName (0), juce::String (c.scene));
         EXPECT_EQ (engine().getPresetName (1), juce::String (c.kit));
     }
+}
+
+namespace
+{
+// Holds the message thread inside a Cancel's step that sets "Selected Pattern" (the place put
+// back) until the host's restore, started then, has run or waits for the Cancel's preset work.
+struct RestoreInsideCancel : Parameter::Listener
+{
+    RestoreInsideCancel (PluginAudioProcessor& p, const juce::MemoryBlock& s) : processor (p), state (s) {}
+
+    ~RestoreInsideCancel() override
+    {
+        if (host.joinable())
+            host.join();
+    }
+
+    void parameterChanged (Parameter*) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || ! armed.exchange (false))
+            return;
+
+        host = std::thread ([this]
+        {
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            restored = true;
+        });
+
+        // No messages are delivered meanwhile: the Cancel is in the middle of its work.
+        const auto& work = processor.getEngine().getPresetWork();
+        const auto start = juce::Time::getMillisecondCounter();
+
+        while (! (met = restored.load() || work.getNumWaiting() > 0) && juce::Time::getMillisecondCounter() - start < 30000)
+            juce::Thread::sleep (1);
+    }
+
+    void gestureBegan (Parameter*) override {}
+    void gestureEnded (Parameter*) override {}
+
+    PluginAudioProcessor& processor;
+    const juce::MemoryBlock& state;
+    std::thread host;
+    std::atomic<bool> armed { false }, restored { false };
+    bool met = false;
+};
+} // namespace
+
+// A host restores the instance on its own thread while the scene browser's Cancel puts back the
+// scene, the place in it and the marks: afterwards the instance is wholly the restore's or wholly
+// what the Cancel put back, never the one's values with the other's place or marks. The restore
+// is started from inside the Cancel, where it puts back the selected pattern.
+TEST_F (ScenePlaceWindow, AHostRestoreBesideCancelNeverMixesWithIt)
+{
+    // Everything of the instance a restore or a Cancel sets: values, marks and place.
+    auto values = [this]
+    {
+        return "tune " + getText ("BD Tune") + " " + getText ("SD Tune") + " scene " + engine().getPresetName (0) + " kit "
+               + engine().getPresetName (1);
+    };
+    auto whole = [&] { return values() + " " + place(); };
+
+    // The host's state: Scene Gamma, B06 selected and the first bank on view, edited.
+    ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Gamma")));
+    ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "50"; }));
+    choosePattern (17, 0);
+    setText ("SD Tune", "44");
+    ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Gamma"; }));
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    // As a restore leaves the instance: its place with the selected pattern's bank on view.
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    const auto restoreSide = values() + " " + placeOf (17, 1);
+    ASSERT_TRUE (waitUntil ([&] { return whole() == restoreSide; })) << whole();
+
+    // What the Cancel goes back to: Scene Alpha edited, B10 selected, the last bank on view.
+    ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Alpha")));
+    ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "20"; }));
+    choosePattern (21, 3);
+    setText ("BD Tune", "33");
+    ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha" && engine().getPresetName (1) == "*Kit Alpha"; }));
+    const auto cancelSide = values() + " " + placeOf (21, 3);
+    ASSERT_TRUE (waitUntil ([&] { return whole() == cancelSide; })) << whole();
+
+    clickSceneName();
+    clickScene ("Scene Beta");
+    ASSERT_TRUE (waitUntil ([&] { return get (286) == 0; }));
+
+    RestoreInsideCancel hook (*processor, state);
+    auto* selected = parameters().getParameter (286);
+    selected->addListener (&hook);
+    hook.armed = true;
+
+    screen->click (centreInWindow (sceneBrowser().cancelButton));
+    screen->pause();
+    const bool hidden = waitUntil ([&] { return ! sceneBrowser().isVisible() && hook.restored.load(); });
+    selected->removeListener (&hook);
+    ASSERT_TRUE (hidden);
+    ASSERT_FALSE (hook.armed.load()) << "the Cancel put the selected pattern back";
+    EXPECT_TRUE (hook.met);
+
+    // The restore waited for the whole Cancel: it is all there is to see.
+    EXPECT_TRUE (waitUntil ([&] { return whole() == restoreSide; }));
+    EXPECT_EQ (whole(), restoreSide) << "the Cancel's side: " << cancelSide;
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "content/ContentSourceFactory.h"
+#include "parameters/CheckedWriter.h"
 #include "support/TestHelpers.h"
+
+#include <functional>
+#include <unistd.h>
 
 namespace
 {
@@ -231,5 +235,92 @@ TEST_F (ContentSources, SiblingPatternFilesImportThroughTheEnginesMaps)
     EXPECT_EQ (pattern.track (BRUMVELT::CY).toStepText (16), "o.o.o.o.o.o.o.o.");
     EXPECT_EQ (pattern.track (BRUMVELT::BD).toStepText (16), "o...o...o...o...");
     EXPECT_EQ (pattern.track (BRUMVELT::SD).toStepText (16), "................");
+}
+// Wherever a save, an export or a scan lands, only this writer's own stale temporary files go:
+// a user's hidden files that look like temporary ones (a date stamp is 12 hex digits too, and
+// the unmarked names of earlier versions cannot be told from them) stay whatever their age,
+// and a temporary file of ours that is fresh may be another instance's save in progress.
+TEST_F (ContentSources, OnlyOurOwnStaleTemporaryFilesGoWhereSavesExportsAndScansLand)
+{
+    auto p = start();
+    auto& engine = p->getEngine();
+    auto* kits = engine.getUserContent (1);
+    ASSERT_NE (kits, nullptr);
+    const auto kitFolder = engine.getUserPresetsFolder (1);
+    const auto documents = tmp / "Documents", desktop = tmp / "Desktop", maps = tmp / "Maps";
+
+    for (const auto& folder : { documents, desktop, maps })
+        ASSERT_TRUE (folder.createDirectory());
+
+    // A kit whose file is a link into the user's documents.
+    ASSERT_TRUE (kits->saveCurrentAs ("Kick"));
+    ASSERT_TRUE (kitFolder.getChildFile ("Kick.bv2dmk").copyFileTo (documents.getChildFile ("Linked.bv2dmk")));
+    ASSERT_EQ (::symlink (documents.getChildFile ("Linked.bv2dmk").getFullPathName().toRawUTF8(),
+                          kitFolder.getChildFile ("Linked.bv2dmk").getFullPathName().toRawUTF8()), 0);
+    kits->refresh (true);
+
+    struct Landing
+    {
+        const char* what;
+        juce::File folder;
+        std::function<bool()> act;
+    };
+
+    const Landing landings[] = {
+        { "a kit saved in the user's kit folder", kitFolder, [&] { return kits->saveCurrentAs ("Kick"); } },
+        { "a kit saved through a link, in the folder it leads to", documents, [&] { return kits->saveCurrentAs ("Linked"); } },
+        { "a drum map exported", desktop, [&] { return engine.getDrumMap().saveFile (desktop.getChildFile ("Mine.k48dmmap")); } },
+        { "a MIDI CC map exported", maps, [&] { return engine.getMidiControlMap().saveToFile (maps.getChildFile ("Mine")); } },
+        { "a rescan of the user's kit folder", kitFolder, [&] { kits->refresh (true); return kits->findItem ("Kick") != nullptr; } },
+    };
+
+    const char* const usersOwn[] = { ".Groove notes.202612161030.tmp", ".thesis.202612160915.tmp", ".letter.202612160800.tmp",
+                                     ".Kick.bv2dmk.0123456789ab.tmp", ".Kick.bv2dmk.brumvelt2-unsaved-0123456789AB.tmp",
+                                     "Kick.bv2dmk.brumvelt2-unsaved-0123456789ab.tmp" };
+
+    const auto twoHoursAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+
+    for (const auto& landing : landings)
+    {
+        SCOPED_TRACE (landing.what);
+        const auto& folder = landing.folder;
+
+        // Two saves of ours killed before their rename leave their temporary files.
+        juce::StringArray ours;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto before = folder.findChildFiles (juce::File::findFiles, false, ".*");
+            {
+                CheckedWriter::ScopedFault fault (CheckedWriter::Fault::killedBeforeRename);
+                ASSERT_FALSE (CheckedWriter::replaceWithText (folder.getChildFile ("Killed.bv2dmk"), "killed"));
+            }
+
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+                if (! before.contains (f))
+                    ours.add (f.getFileName());
+
+            ASSERT_EQ (ours.size(), i + 1);
+        }
+
+        for (const auto* name : usersOwn)
+            ASSERT_TRUE (folder.getChildFile (name).replaceWithText (juce::String ("mine: ") + name)) << name;
+
+        for (const auto* name : usersOwn)
+            ASSERT_TRUE (folder.getChildFile (name).setLastModificationTime (twoHoursAgo)) << name;
+
+        const auto stale = folder.getChildFile (ours[0]), fresh = folder.getChildFile (ours[1]);
+        ASSERT_TRUE (stale.setLastModificationTime (twoHoursAgo));
+
+        ASSERT_TRUE (landing.act());
+
+        for (const auto* name : usersOwn)
+            EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), juce::String ("mine: ") + name) << name;
+
+        EXPECT_FALSE (stale.exists()) << ours[0];
+        EXPECT_EQ (fresh.loadFileAsString(), "killed") << ours[1];
+    }
+
+    EXPECT_EQ (kits->getItemNames(), juce::StringArray ("Kick", "Linked"));
 }
 } // namespace

@@ -813,6 +813,183 @@ INSTANTIATE_TEST_SUITE_P (Ardour, Vst3HostTimingRounded,
                           ::testing::Values (RoundedHostCase { false, false }, RoundedHostCase { true, false },
                                              RoundedHostCase { false, true }, RoundedHostCase { true, true }));
 
+struct LoopCase
+{
+    bool lv2, limiter, hostLink;
+    bool everyBlock = false; // LV2: a position at every block, its bar and beat rounded to the tick
+
+    friend void PrintTo (const LoopCase& c, std::ostream* os)
+    {
+        *os << (c.lv2 ? "LV2" : "VST3") << (c.limiter ? ", limiter on" : ", limiter off") << (c.hostLink ? ", Host Link on" : ", Host Link off")
+            << (c.everyBlock ? ", a rounded position at every block" : "");
+    }
+};
+
+class HostTimingLoop : public ::testing::TestWithParam<LoopCase>
+{
+};
+
+// A host that loops a bar as Ardour does: it compensates the latency (the instance's input comes
+// the latency early), reports the position of the output, splits the block at the loop's end and
+// reports the loop's start in the next block (the LV2 gets a position only at the start and at
+// every wrap, or at every block with its bar and beat rounded to Ardour's tick as Ardour 7.3 sends
+// it while looping; the VST3 gets one at every block, its quarter notes rounded to the tick). A
+// one-bar loop from bar 1 at 120 BPM and 48 kHz, a bass drum every half bar: every pass after the
+// first has exactly one note-on at the loop's start and one at half a bar, each the latency before
+// the output reaches it, where the host hands over its own notes for those points.
+TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int maxBlock = 1024;
+    constexpr juce::int64 loopEnd = 96000;
+    constexpr int passes = 5;
+    const HostTimingScope timing (true);
+    const auto prepare = [&c] (juce::XmlElement& document) {
+        auto* hostLink = findAnyParam (document, "Host Link");
+
+        if (hostLink == nullptr || ! prepareDocument (document, true, "o.......o.......") || ! switchLimiter (document, c.limiter))
+            return false;
+
+        hostLink->setAttribute ("value", c.hostLink ? "On" : "Off");
+        return true;
+    };
+
+    std::unique_ptr<Lv2TestHost> lv2;
+    std::unique_ptr<juce::AudioPluginInstance> vst3;
+    RoundingPlayHead transport;
+    transport.samplesPerQuarter = rate * 60.0 / 120.0;
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+
+    if (c.lv2)
+    {
+        lv2 = std::make_unique<Lv2TestHost> (rate, maxBlock);
+        ASSERT_TRUE (lv2->isValid()) << lv2->getError().toStdString();
+        auto document = stateDocument (lv2->saveState());
+        ASSERT_NE (document, nullptr);
+        ASSERT_TRUE (prepare (*document));
+        ASSERT_TRUE (lv2->restoreState (stateText (*document)));
+    }
+    else
+    {
+        juce::PluginDescription description;
+        juce::String error;
+        vst3 = host_test::loadBuiltPlugin ("VST3", description, error, {}, rate, maxBlock);
+        ASSERT_NE (vst3, nullptr) << error;
+        vst3->prepareToPlay (rate, maxBlock);
+        juce::MemoryBlock state;
+        vst3->getStateInformation (state);
+        bool prepared = false;
+        ASSERT_TRUE (host_test::editInstanceState (state, [&] (juce::XmlElement& document) { prepared = prepare (document); }));
+        ASSERT_TRUE (prepared);
+        vst3->setStateInformation (state.getData(), (int) state.getSize());
+        vst3->setPlayHead (&transport);
+        buffer.setSize (vst3->getTotalNumOutputChannels(), maxBlock);
+    }
+
+    // One block at the given output position; the note-ons the instance sends, by frame.
+    const auto run = [&] (int length, juce::int64 outputSample, bool playing, bool sendPosition) {
+        std::vector<int> noteOns;
+
+        if (lv2 != nullptr)
+        {
+            Lv2TestHost::Position position;
+            double beats = (double) outputSample / transport.samplesPerQuarter;
+
+            if (c.everyBlock)
+                beats = std::round (beats * 1920.0) / 1920.0;
+
+            position.bar = (int64_t) std::floor (beats / 4.0);
+            position.barBeat = (float) (beats - 4.0 * (double) *position.bar);
+            position.beatsPerBar = 4.0f;
+            position.beatUnit = 4;
+            position.beatsPerMinute = 120.0f;
+            position.frame = outputSample;
+            position.speed = playing ? 1.0f : 0.0f;
+            noteOns = lv2->run (length, sendPosition || c.everyBlock ? &position : nullptr).noteOnFrames;
+        }
+        else
+        {
+            transport.outputSample = outputSample;
+            transport.playing = playing;
+            buffer.setSize (buffer.getNumChannels(), length, false, false, true);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            vst3->processBlock (buffer, midi);
+
+            for (const auto meta : midi)
+                if (meta.getMessage().isNoteOn())
+                    noteOns.push_back (meta.samplePosition);
+        }
+
+        return noteOns;
+    };
+
+    const auto latencyOf = [&] { return lv2 != nullptr ? (int) std::lround (lv2->getReportedLatency()) : vst3->getLatencySamples(); };
+    const auto settled = [&c] (int reported) { return c.limiter ? reported > 100 : reported > 0; };
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+
+    // Parked at bar 1 until the instance reports the latency of its state.
+    for (bool first = true; juce::Time::getMillisecondCounter() < giveUp; first = false)
+    {
+        run (maxBlock, 0, false, first);
+
+        if (settled (latencyOf()))
+            break;
+
+        if (lv2 == nullptr)
+            testing_support::pumpMessages (2);
+        else
+            juce::Thread::sleep (2);
+    }
+
+    const juce::int64 latency = latencyOf();
+    ASSERT_TRUE (settled ((int) latency)) << "latency " << latency;
+
+    std::vector<juce::int64> hits; // samples since the transport started rolling
+    juce::int64 now = 0, output = 0;
+    bool wrapped = true;
+
+    while (now < passes * loopEnd)
+    {
+        const int length = (int) juce::jmin ((juce::int64) maxBlock, loopEnd - output);
+
+        for (const int frame : run (length, output, true, wrapped))
+            hits.push_back (now + frame);
+
+        wrapped = output + length == loopEnd;
+        output = (output + length) % loopEnd;
+        now += length;
+    }
+
+    if (vst3 != nullptr)
+    {
+        vst3->releaseResources();
+        vst3->setPlayHead (nullptr);
+    }
+
+    for (int pass = 1; pass < passes; ++pass)
+    {
+        SCOPED_TRACE (testing::Message() << "pass " << pass + 1 << ", latency " << latency);
+        std::vector<juce::int64> inPass;
+        const auto from = pass * loopEnd - latency - maxBlock;
+
+        for (const auto h : hits)
+            if (h >= from && h < from + loopEnd)
+                inPass.push_back (h - pass * loopEnd);
+
+        ASSERT_EQ (inPass.size(), 2u) << "note-ons at " << testing::PrintToString (inPass) << " from the loop's start";
+        EXPECT_NEAR ((double) inPass[0], (double) -latency, 1.0);
+        EXPECT_NEAR ((double) inPass[1], (double) (loopEnd / 2 - latency), 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Ardour, HostTimingLoop,
+                          ::testing::Values (LoopCase { true, false, true }, LoopCase { true, true, true },
+                                             LoopCase { true, false, true, true }, LoopCase { true, true, true, true },
+                                             LoopCase { false, false, true }, LoopCase { false, true, true },
+                                             LoopCase { true, true, false }, LoopCase { false, true, false }));
+
 // Positions and tempi no session reaches, as one time:Position object: the plug-in's sequencer
 // (a bass drum on every 1/16 step, Host Link on) plays on as if the position were not there and
 // at a tempo within the clocks' range, never more than one step per step length; before them the

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "content/PackageFile.h"
+#include "content/PackageSignature.h"
+#include "content/PackageTestKeys.h"
+#include "content/PackageWriter.h"
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 
@@ -8,7 +12,10 @@
 // The plug-in as a user installs it: the factory content put in place by the build's install
 // rules (under a temporary root), the VST3 bundle copied away from the build tree, and the build
 // tree's own factory folders out of reach. The editor opens with the factory skin and the kit
-// presets are the factory ones; with nothing installed, neither is found.
+// presets are the factory ones; with nothing installed, neither is found. Content that another
+// build installed (signed with its own key) is what the installed copy reads all the same: it
+// never reaches into the folder it was built in, so the skin it cannot read shows nothing; a
+// program run from this build tree reads the build's own content instead.
 namespace
 {
 constexpr const char* environment[] = { "BRUMVELT_COMMON_DATA_ROOT", "BRUMVELT_USER_DATA_ROOT", "BRUMVELT_TEMP_ROOT",
@@ -29,12 +36,27 @@ struct Case
 {
     const char* name;
     bool installed;
+    bool byAnotherBuild;   // every installed package signed again with another key, and the build tree within reach
 };
 
 const Case cases[] = {
-    { "Installed", true },
-    { "NothingInstalled", false },
+    { "Installed", true, false },
+    { "NothingInstalled", false, false },
+    { "InstalledByAnotherBuild", true, true },
 };
+
+// The package as another build would have made it: the same content, signed with its key.
+void signAgain (const juce::File& package, const juce::String& privateKey)
+{
+    juce::MemoryBlock inner;
+    {
+        juce::ZipFile outer (package);
+        std::unique_ptr<juce::InputStream> in (outer.createStreamForEntry (outer.getIndexOfFileName ("content")));
+        ASSERT_NE (in, nullptr) << package.getFullPathName();
+        in->readIntoMemoryBlock (inner);
+    }
+    ASSERT_TRUE (PackageWriter::writePackage (package, inner, PackageSignature::sign (inner.getData(), inner.getSize(), privateKey)));
+}
 
 class InstalledContent : public ::testing::TestWithParam<Case>
 {
@@ -45,7 +67,10 @@ protected:
             if (auto* value = std::getenv (name))
                 saved.set (name, value);
 
-        ::setenv ("BRUMVELT_NO_BUILD_TREE_CONTENT", "1", 1);
+        if (GetParam().byAnotherBuild)
+            ::unsetenv ("BRUMVELT_NO_BUILD_TREE_CONTENT");
+        else
+            ::setenv ("BRUMVELT_NO_BUILD_TREE_CONTENT", "1", 1);
         ::setenv ("BRUMVELT_COMMON_DATA_ROOT", commonRoot().getFullPathName().toRawUTF8(), 1);
         ::setenv ("BRUMVELT_USER_DATA_ROOT", (tmp / "user").getFullPathName().toRawUTF8(), 1);
         ::setenv ("BRUMVELT_TEMP_ROOT", (tmp / "temp").getFullPathName().toRawUTF8(), 1);
@@ -101,6 +126,17 @@ TEST_P (InstalledContent, EditorSkinAndKitPresetsComeFromTheInstallation)
         ASSERT_TRUE (productFolder().getChildFile ("Skins/Default/1372.k48skin").existsAsFile());
     }
 
+    if (c.byAnotherBuild)
+    {
+        for (const auto& f : productFolder().findChildFiles (juce::File::findFiles, true, "*.k48*"))
+        {
+            signAgain (f, content_test::otherKeys().privateKey);
+            ASSERT_FALSE (HasFatalFailure());
+        }
+
+        ASSERT_FALSE (PackageFile (productFolder().getChildFile ("Skins/Default/1372.k48skin")).isValid());
+    }
+
     // The plug-in away from the build tree.
     const auto bundle = (tmp / "plugins").getChildFile ("Brumvelt 2.vst3");
     ASSERT_TRUE (juce::File (BRUMVELT_VST3_BUNDLE).copyDirectoryTo (bundle));
@@ -130,7 +166,7 @@ TEST_P (InstalledContent, EditorSkinAndKitPresetsComeFromTheInstallation)
         const auto withoutSequencer = juce::ImageFileFormat::loadFrom (dataFolder.getChildFile ("IntSeqOff.png"));
         ASSERT_TRUE (withSequencer.isValid() && withoutSequencer.isValid());
 
-        if (c.installed)
+        if (c.installed && ! c.byAnotherBuild)
         {
             EXPECT_EQ (editor->getWidth(), withSequencer.getWidth());
             EXPECT_TRUE (editor->getHeight() == withSequencer.getHeight() || editor->getHeight() == withoutSequencer.getHeight())

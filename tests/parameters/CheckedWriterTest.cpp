@@ -518,10 +518,13 @@ TEST (CheckedWriter, StaleTemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
     EXPECT_EQ (contentOf (leftover), "killed");
     EXPECT_EQ (contentOf (killed), "before");
 
-    // Look-alikes: none is this writer's temporary file.
-    const char* const lookAlikes[] = { "notes.tmp", ".Kick.bv2dmk.0123456789AB.tmp", ".Kick.bv2dmk.0123456789a.tmp",
-                                       ".Kick.bv2dmk.0123456789abc.tmp", "Kick.bv2dmk.0123456789ab.tmp", ".Kick.bv2dmk.0123456789ab.tmp.bak",
-                                       ".Kick.bv2dmk-0123456789ab.tmp" };
+    // Look-alikes: none is this writer's temporary file. Without the writer's mark a name is a
+    // user's own, a date stamp's 12 digits and an earlier version's unmarked name included.
+    const char* const lookAlikes[] = { "notes.tmp", ".Kick.bv2dmk.0123456789ab.tmp", ".Groove notes.202612161030.tmp",
+                                       ".Kick.bv2dmk.brumvelt2-unsaved-0123456789AB.tmp", ".Kick.bv2dmk.brumvelt2-unsaved-0123456789a.tmp",
+                                       ".Kick.bv2dmk.brumvelt2-unsaved-0123456789abc.tmp", "Kick.bv2dmk.brumvelt2-unsaved-0123456789ab.tmp",
+                                       ".Kick.bv2dmk.brumvelt2-unsaved-0123456789ab.tmp.bak", ".Kick.bv2dmk.brumvelt2-unsaved0123456789ab.tmp",
+                                       ".Kick.bv2dmk.Brumvelt2-unsaved-0123456789ab.tmp", "brumvelt2-unsaved-0123456789ab.tmp" };
 
     for (const auto* name : lookAlikes)
     {
@@ -531,8 +534,8 @@ TEST (CheckedWriter, StaleTemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
 
     // A link and a folder with the writer's own pattern are not removed, nor what the link leads to.
     ASSERT_TRUE (CheckedWriter::replaceWithText (temp / "Linked.txt", "kept"));
-    makeLink ("Linked.txt", temp / ".Linked.txt.00000000000a.tmp");
-    (temp / ".Folder.000000000000.tmp").createDirectory();
+    makeLink ("Linked.txt", temp / ".Linked.txt.brumvelt2-unsaved-00000000000a.tmp");
+    (temp / ".Folder.brumvelt2-unsaved-000000000000.tmp").createDirectory();
 
     auto age = [] (const juce::File& f, long seconds)
     {

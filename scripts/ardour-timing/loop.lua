@@ -1,0 +1,27 @@
+-- ardour7-lua loop.lua SESSION-DIR SESSION-NAME SECONDS: rolls the session's loop range in real
+-- time (Dummy backend) with the note-on log after the plug-in and prints each note-on it saw:
+-- "note TRANSPORT-SAMPLE PLACE-IN-CYCLE CYCLE-LENGTH".
+local dir, name, secs = arg[1], arg[2], tonumber (arg[3] or "10")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = load_session (dir, name)
+assert (s, "no session")
+local track = Session:route_by_name ("drums")
+assert (not track:isnil (), "no track")
+local log = ARDOUR.LuaAPI.new_luaproc (Session, "Brumvelt Note-on Log")
+assert (not log:isnil (), "the note-on log is not installed")
+track:add_processor_by_index (log, -1, nil, true)
+local loop = Session:locations ():auto_loop_location ()
+assert (loop, "no loop range")
+print ("loop", loop:start ():samples (), loop:length ():samples ())
+Session:request_locate (loop:start ():samples (), false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (2000000)
+Session:request_play_loop (true, true)
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (math.floor (secs * 1000000))
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (500000)
+local shm = log:to_insert ():plugin (0):to_luaproc ():shmem ()
+local n = shm:atomic_get_int (0)
+local a = shm:to_int (1):array ()
+for i = 0, n - 1 do print ("note", a[i * 3 + 1], a[i * 3 + 2], a[i * 3 + 3]) end
+close_session ()

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include "frame/PluginAudioProcessor.h"
+#include "parameters/BoundedXml.h"
+#include "support/TestHelpers.h"
+#include "RestoresBesidePresetWork.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+// Holds the first reader of one file inside the bounded reader (its bytes read, nothing parsed
+// yet) until the test lets it go.
+struct ReaderPark
+{
+    static ReaderPark& get()
+    {
+        static ReaderPark park;
+        return park;
+    }
+
+    static void observe (const juce::File& file)
+    {
+        auto& p = get();
+
+        if (file.getFileName() != p.fileName || ! p.armed.exchange (false))
+            return;
+
+        p.parked = true;
+        p.reached.signal();
+        p.resume.wait (60000);
+        p.parked = false;
+    }
+
+    void arm (const juce::String& name)
+    {
+        fileName = name;
+        reached.reset();
+        resume.reset();
+        armed = true;
+    }
+
+    juce::String fileName;
+    std::atomic<bool> armed { false }, parked { false };
+    juce::WaitableEvent reached, resume;
+};
+
+// An instance over a user folder of its own with two saved scenes, Alpha and Big.
+class PresetWorkBesideFiles : public ::testing::Test
+{
+protected:
+    PresetWorkBesideFiles()
+    {
+        PluginFolders::Roots roots { tmp / "common", tmp / "user", tmp / "temp" };
+        processor = std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, roots);
+        BoundedXml::setReadObserver (&ReaderPark::observe);
+    }
+
+    ~PresetWorkBesideFiles() override
+    {
+        BoundedXml::setReadObserver (nullptr);
+        ReaderPark::get().armed = false;
+        processor.reset();
+    }
+
+    Brumvelt& engine() { return processor->getEngine(); }
+    ParameterManager& parameters() { return engine().getParameterManager(); }
+    void setTune (const char* text) { parameters().setText (parameters().getIndexOf ("BD Tune"), text); }
+    juce::String tune() { return parameters().getText (parameters().getIndexOf ("BD Tune")); }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state;
+    }
+
+    void restore (const juce::MemoryBlock& state) { processor->setStateInformation (state.getData(), (int) state.getSize()); }
+
+    testing_support::TempFolder tmp;
+    std::unique_ptr<PluginAudioProcessor> processor;
+};
+
+// A load that reads a scene file holds no lock while it reads: a host's restore and save on
+// their own thread run to their end while the load is held inside the reader, and the load then
+// still applies its scene whole. Each way a scene file is read beside the host: a browser's
+// load, a learnt "Preset Next", and a restore whose scene is compared with the saved one.
+TEST_F (PresetWorkBesideFiles, RestoresAndSavesRunWhileASceneFileIsRead)
+{
+    auto* user = engine().getUserContent (0);
+    ASSERT_NE (user, nullptr);
+
+    // Only the user's scenes are stepped through: Alpha, then Big.
+    engine().getFactoryContent (0)->enabled = false;
+    {
+        const juce::ScopedLock sl (engine().getPatternBankLock());
+        engine().getPatternBank().pattern (5).track (0).parseSteps ("o.o.");
+    }
+    setTune ("62");
+    ASSERT_TRUE (user->saveCurrentAs ("Big"));
+    {
+        const juce::ScopedLock sl (engine().getPatternBankLock());
+        engine().getPatternBank().pattern (5).track (0).parseSteps ("....");
+    }
+    setTune ("21");
+    ASSERT_TRUE (user->saveCurrentAs ("Alpha"));
+    user->refresh (true);
+
+    const auto steps = [this]
+    {
+        const juce::ScopedLock sl (engine().getPatternBankLock());
+        return engine().getPatternBank().pattern (5).track (0).toStepText (4);
+    };
+
+    ASSERT_TRUE (engine().loadPresetFile ("Big", 0));
+    const auto namingBig = save();
+    const auto bigSteps = steps();
+    ASSERT_TRUE (engine().loadPresetFile ("Alpha", 0));
+    ASSERT_NE (steps(), bigSteps);
+    setTune ("33");
+    const auto hostState = save();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> read;
+    };
+
+    const Case cases[] = {
+        { "a browser's load", [&] { engine().loadPresetFile ("Big", 0); } },
+        { "Preset Next", [&] { engine().commandPressed (ParameterManager::presetNextIndex); } },
+        { "a restore naming a saved scene", [&] { restore (namingBig); } },
+    };
+
+    auto& park = ReaderPark::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        restore (hostState);
+        ASSERT_EQ (engine().getPresetName (0), "*Alpha");
+
+        park.arm ("Big.bv2scn");
+        std::thread reader (c.read);
+        ASSERT_TRUE (park.reached.wait (60000));
+
+        // The host restores and saves on its own thread meanwhile.
+        std::atomic<bool> hostEndedWhileParked { false };
+        juce::WaitableEvent hostDone;
+        juce::MemoryBlock saved;
+        std::thread host ([&]
+        {
+            restore (hostState);
+            saved = save();
+            hostEndedWhileParked = park.parked.load();
+            hostDone.signal();
+        });
+
+        hostDone.wait (20000);
+        park.resume.signal();
+        host.join();
+        reader.join();
+
+        EXPECT_TRUE (hostEndedWhileParked.load()) << "the host waited for the file";
+        EXPECT_EQ (restores_beside_preset_work::sceneValuesOf (saved), restores_beside_preset_work::sceneValuesOf (hostState))
+            << "the save holds the restored state";
+
+        // The load came last and put its scene in whole.
+        EXPECT_EQ (engine().getPresetName (0), "Big");
+        EXPECT_EQ (tune(), "62");
+        EXPECT_EQ (steps(), bigSteps);
+    }
+}
+// A step reads its neighbour with no lock held, and applies it only while the item it stepped
+// from is still the loaded one: after a restore meanwhile it steps from the restored scene.
+TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredScene)
+{
+    auto* user = engine().getUserContent (0);
+    engine().getFactoryContent (0)->enabled = false;
+    const std::pair<const char*, const char*> scenes[] = { { "Scene A", "21" }, { "Scene B", "42" }, { "Scene C", "63" }, { "Scene D", "84" } };
+
+    for (const auto& [name, value] : scenes)
+    {
+        setTune (value);
+        ASSERT_TRUE (user->saveCurrentAs (name));
+    }
+
+    user->refresh (true);
+    ASSERT_TRUE (engine().loadPresetFile ("Scene C", 0));
+    const auto namingC = save();
+    ASSERT_TRUE (engine().loadPresetFile ("Scene A", 0));
+
+    auto& park = ReaderPark::get();
+    park.arm ("Scene B.bv2scn");
+    std::thread reader ([this] { engine().commandPressed (ParameterManager::presetNextIndex); });
+    ASSERT_TRUE (park.reached.wait (60000));
+
+    juce::WaitableEvent restored;
+    std::thread host ([&]
+    {
+        restore (namingC);
+        restored.signal();
+    });
+
+    restored.wait (20000);
+    park.resume.signal();
+    host.join();
+    reader.join();
+
+    EXPECT_EQ (engine().getPresetName (0), "Scene D");
+    EXPECT_EQ (tune(), "84");
+}
+} // namespace

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "SequencerTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace seqtest;
+
+// The sequencer against positions a host sends while it plays: corrections that move the
+// position back a little, positions that jitter around the true one, and loops that a
+// sequencer running ahead of the host's position (by the latency the host compensates) passes
+// before the host reports them.
+namespace
+{
+struct Event
+{
+    juce::int64 sample;
+    int note, velocity;
+    bool on;
+};
+
+std::vector<Event> eventsOf (const Rig& r)
+{
+    std::vector<Event> all;
+
+    for (const auto& o : r.collected)
+        if (o.msg.isNoteOn() || o.msg.isNoteOff())
+            all.push_back ({ o.sample, o.msg.getNoteNumber(), o.msg.isNoteOn() ? o.msg.getVelocity() : 0, o.msg.isNoteOn() });
+
+    return all;
+}
+
+// A step with an articulation (or none) in a bass drum row that also plays steps 0, 4 and 6, at
+// "1/16", 120 BPM and 44.1 kHz (5512.5 samples a step). The running sequencer's position is moved
+// back (StepSequencer::shiftPosition) some samples after the step started or after one of its
+// hits. Against the same run without the move, every note-on and note-off before the move comes
+// on the same sample and every one after it that many samples later: nothing sounds or ends at
+// the move itself, and no hit plays twice.
+TEST (SequencerPositionCorrection, AMoveBackKeepsEveryHitOfTheStep)
+{
+    struct Case
+    {
+        const char* name;
+        int flags, step;
+        double movedAt;  // samples after the step's start
+        double back;     // samples
+    };
+
+    const int flam = StepFlags::On | StepFlags::Flam;
+    const int two = StepFlags::On | StepFlags::SubSteps2;
+    const int three = StepFlags::On | StepFlags::SubSteps3;
+    const int four = StepFlags::On | StepFlags::SubSteps4;
+
+    const Case cases[] = {
+        { "flam", flam, 2, 4.0, 6.0 },
+        { "flam on an odd step", flam, 3, 4.0, 6.0 },
+        { "flam, back over its main note", flam, 2, 900.0, 6.0 },
+        { "two sub-steps", two, 2, 4.0, 6.0 },
+        { "two sub-steps, back over the second", two, 2, 2760.0, 6.0 },
+        { "three sub-steps", three, 2, 4.0, 6.0 },
+        { "four sub-steps on an odd step", four, 3, 4.0, 6.0 },
+        { "four sub-steps, a quarter of a step back", four, 2, 100.0, 1378.0 },
+        { "plain note", StepFlags::On, 2, 4.0, 6.0 },
+        { "plain note on an odd step", StepFlags::On, 3, 4.0, 6.0 },
+        { "plain note, back just over its start", StepFlags::On, 2, 1.0, 2.0 },
+    };
+
+    constexpr double rate = 44100.0;
+    constexpr double samplesPerStep = rate * 60.0 / (120.0 * 4.0);
+    const juce::int64 total = (juce::int64) (8.0 * samplesPerStep);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto setUp = [&c] (Rig& r)
+        {
+            auto& p = r.seq.getBank().pattern (0);
+            for (int i : { 0, 4, 6 })
+                p.track (0).setStep (i, StepFlags::On);
+            p.track (0).setStep (c.step, c.flags);
+            r.seq.requestStartStop();
+        };
+
+        Rig steady (rate), moved (rate);
+        setUp (steady);
+        setUp (moved);
+        steady.render (total, 64);
+
+        const auto movedAt = (juce::int64) std::ceil ((double) c.step * samplesPerStep - 1.0e-6) + (juce::int64) c.movedAt;
+        moved.render (movedAt, 64);
+        moved.seq.shiftPosition (-c.back * 120.0 / (60.0 * rate));
+        moved.render (total + (juce::int64) c.back - movedAt, 64);
+
+        const auto expected = eventsOf (steady);
+        const auto got = eventsOf (moved);
+        ASSERT_EQ (got.size(), expected.size());
+
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            const auto& e = expected[i];
+            const auto want = e.sample < movedAt ? e.sample : e.sample + (juce::int64) c.back;
+            EXPECT_NEAR ((double) got[i].sample, (double) want, 1.0)
+                << (e.on ? "note-on " : "note-off ") << i << " at " << e.sample << " without the move";
+            EXPECT_EQ (got[i].on, e.on) << i;
+            EXPECT_EQ (got[i].velocity, e.velocity) << i;
+        }
+    }
+}
+
+// A host whose position jitters: at every block of 512 samples it reports the true position
+// moved by up to an eighth of a 1/16 step either way (48 kHz, 120 BPM, 6000 samples a step), with
+// Host Link on and a bass drum on every step. Whatever the seed, no three hits come within one
+// step length, and every step sounds once, within a quarter of a step of its place.
+TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
+{
+    constexpr double rate = 48000.0, bpm = 120.0;
+    constexpr int block = 512;
+    constexpr double samplesPerStep = rate * 60.0 / (bpm * 4.0);
+    constexpr int steps = 160;
+    const double beatsPerSample = bpm / (60.0 * rate);
+
+    for (const juce::int64 seed : { 1, 2, 3, 4, 5, 6, 7, 8 })
+    {
+        SCOPED_TRACE (seed);
+        Rig r (rate, bpm);
+        r.seq.setHostLink (true);
+        auto& p = r.seq.getBank().pattern (0);
+        for (int i = 0; i < p.getLength(); ++i)
+            p.track (0).setStep (i, StepFlags::On);
+
+        juce::Random jitter (seed);
+        StepSequencer::TransportInfo info;
+        info.bpm = bpm;
+        info.isPlaying = true;
+        std::vector<juce::int64> hits;
+        const auto end = (juce::int64) (steps * samplesPerStep);
+
+        for (juce::int64 now = 0; now < end; now += block)
+        {
+            const double off = now == 0 ? 0.0 : (jitter.nextDouble() * 2.0 - 1.0) * 0.125 * 0.25;
+            info.ppqPosition = (double) now * beatsPerSample + off;
+            juce::MidiBuffer in, out;
+            r.seq.processBlock (block, info, in, out);
+
+            for (const auto meta : out)
+                if (meta.getMessage().isNoteOn())
+                    hits.push_back (now + meta.samplePosition);
+        }
+
+        for (size_t i = 2; i < hits.size(); ++i)
+            ASSERT_GE ((double) (hits[i] - hits[i - 2]), samplesPerStep - 2.0)
+                << "three hits at " << hits[i - 2] << ", " << hits[i - 1] << " and " << hits[i];
+
+        // Step 160 may come up to a quarter of a step early, before the run ends.
+        hits.erase (std::remove_if (hits.begin(), hits.end(), [end] (juce::int64 h) { return h >= end - (juce::int64) samplesPerStep / 2; }), hits.end());
+        ASSERT_EQ (hits.size(), (size_t) steps);
+
+        for (size_t k = 0; k < hits.size(); ++k)
+            EXPECT_NEAR ((double) hits[k], (double) k * samplesPerStep, 0.25 * samplesPerStep) << "step " << k;
+    }
+}
+
+// A host that loops a bar and reports the position of its output while the sequencer runs the
+// latency ahead of it (Ardour's rule): the block is split at the loop's end, and the next block
+// reports the loop's start. The sequencer passes the loop's end the latency before the host
+// wraps and plays the loop's first step there, on time; the wrap lands where the sequencer
+// already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
+// a bar), Host Link on: every pass after the first has exactly one note-on at the loop's start
+// and one at half a bar, each the latency before the output reaches it, whatever the latency
+// (up to more than a step) and the block size. The same where the host rounds its positions to
+// its tick (1/1920 of a quarter note, 12.5 samples), so that the sequencer may be a few samples
+// ahead of or behind the loop's end when the host wraps (then within a tick of its place).
+TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
+{
+    constexpr double rate = 48000.0, bpm = 120.0;
+    constexpr juce::int64 loopEnd = 96000;
+    constexpr int passes = 5;
+    const double beatsPerSample = bpm / (60.0 * rate);
+
+    struct Case
+    {
+        int latency, block;
+        bool rounded;
+    };
+
+    const Case cases[] = { { 0, 512, false }, { 8, 512, false }, { 167, 512, false }, { 167, 1000, false },
+                           { 1024, 256, false }, { 7000, 512, false }, { 8, 1 << 13, false },
+                           { 0, 1024, true }, { 8, 1024, true }, { 167, 1000, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "latency " << c.latency << ", blocks of " << c.block << (c.rounded ? ", rounded" : ""));
+        const double near = c.rounded ? 13.0 : 1.0;
+
+        for (const bool hostLink : { true, false })
+        {
+            SCOPED_TRACE (hostLink ? "Host Link on" : "Host Link off");
+            Rig r (rate, bpm);
+            r.seq.setHostLink (hostLink);
+            auto& p = r.seq.getBank().pattern (0);
+            p.track (0).setStep (0, StepFlags::On);
+            p.track (0).setStep (8, StepFlags::On);
+
+            StepSequencer::TransportInfo info;
+            info.bpm = bpm;
+            info.isPlaying = true;
+            std::vector<juce::int64> hits;   // input samples
+            juce::int64 now = 0, output = 0; // output: position in the loop
+
+            while (now < passes * loopEnd)
+            {
+                const int length = (int) juce::jmin ((juce::int64) c.block, loopEnd - output);
+                info.ppqPosition = (double) (output + c.latency) * beatsPerSample;
+
+                if (c.rounded)
+                    info.ppqPosition = std::round (*info.ppqPosition * 1920.0) / 1920.0;
+                juce::MidiBuffer in, out;
+                r.seq.processBlock (length, info, in, out);
+
+                for (const auto meta : out)
+                    if (meta.getMessage().isNoteOn())
+                        hits.push_back (now + meta.samplePosition);
+
+                now += length;
+                output = (output + length) % loopEnd;
+            }
+
+            // The first pass: its first hit at once (the sequencer starts the latency into it).
+            for (int pass = 1; pass < passes; ++pass)
+            {
+                std::vector<juce::int64> inPass;
+                const auto from = pass * loopEnd - c.latency - 1000;
+
+                for (const auto h : hits)
+                    if (h >= from && h < from + loopEnd)
+                        inPass.push_back (h);
+
+                ASSERT_EQ (inPass.size(), 2u) << "pass " << pass + 1;
+                EXPECT_NEAR ((double) inPass[0], (double) (pass * loopEnd - c.latency), near) << "pass " << pass + 1;
+                EXPECT_NEAR ((double) inPass[1], (double) (pass * loopEnd + loopEnd / 2 - c.latency), near) << "pass " << pass + 1;
+            }
+        }
+    }
+}
+} // namespace
