@@ -17,6 +17,7 @@
 #include "widgets/ParameterController.h"
 #include "widgets/PresetNameDisplay.h"
 #include "widgets/ScaledGUI.h"
+#include "widgets/UncoveredAreaRepaint.h"
 
 class BasePlugin;
 class ControlInteraction;
@@ -173,9 +174,14 @@ public:
     // The room the screen the editor is on leaves the editor itself: that screen's usable
     // area less the frame around the editor (the application's window and the window
     // system's decoration of it, or the room kept for a host's own parts around a plug-in's
-    // window). (0, 0) when there is no screen to measure. The size and scale items that
+    // window, which is also kept for an application window not yet on screen, whose frame
+    // cannot be measured yet). (0, 0) when there is no screen to measure. The size and scale items that
     // would make the editor larger than this are shown greyed with the reason.
     juce::Point<int> getRoomOnScreen();
+    // On the window's first opening, after the stored or default size was built: when that
+    // editor does not fit the room on the screen, the largest size of its theme that does is
+    // built instead (the other sizes stay in the menu).
+    void openAtASizeThatFits();
     // Moves the application's window (not a host's) so that it lies on the screen as far as it can.
     void keepWindowOnScreen();
     // What a host may put around a plug-in's window that the editor cannot see (its title
@@ -363,6 +369,8 @@ private:
     juce::Rectangle<int> aboutBounds { 0, 0, 950, 320 };
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> menuTarget;
+    // Paints again what the menus and dialogs over the editor's window covered.
+    juce::SharedResourcePointer<UncoveredAreaRepaint> uncoveredAreas;
 
     ScaledGUI scaledGui;
     GlobalGuiTheme guiTheme;

@@ -82,8 +82,12 @@ juce::Point<int> BasePluginEditor::getRoomOnScreen()
     }
 
     const int wrapper = engine->getWrapperType();
+    const bool hosted = wrapper != (int) juce::AudioProcessor::wrapperType_Standalone
+                        && wrapper != (int) juce::AudioProcessor::wrapperType_Undefined;
 
-    if (wrapper != (int) juce::AudioProcessor::wrapperType_Standalone && wrapper != (int) juce::AudioProcessor::wrapperType_Undefined)
+    // A host's parts are never seen; the application's own window, before it is on screen,
+    // has a frame that cannot be measured yet.
+    if (hosted || ! juce::Component::isShowing())
     {
         frameWidth += hostFrameWidth;
         frameHeight += hostFrameHeight;
@@ -271,12 +275,8 @@ void BasePluginEditor::showSettingsMenu()
         if (safe == nullptr)
             return;
 
-        // The menu's windows have gone. The window system asks for what they covered to be
-        // painted again, but that request may sit unread in the client library's queue (read
-        // there by a round trip made meanwhile) until the next event comes, and meanwhile the
-        // menu stays on screen: the editor paints itself again without waiting for it.
-        safe->repaint();
-
+        // What the menu's windows covered, the window's frame included, is painted again
+        // as they go (UncoveredAreaRepaint).
         if (id != 0)
             safe->handleSettingsMenuResult (id);
     });

@@ -242,7 +242,35 @@ void BasePluginEditor::windowOpening()
     {
         cancelPendingUpdate();
         startSkinLoad (false);
+        openAtASizeThatFits();
     }
+}
+
+void BasePluginEditor::openAtASizeThatFits()
+{
+    const auto shown = getCurrentSkin();
+
+    if (shown.isEmpty() || guiRoot == nullptr)
+        return;
+
+    // The sizes the menu offers with this skin's theme.
+    juce::StringArray names;
+
+    for (const auto& key : skins)
+        if (key.theme == shown.theme)
+            names.add (key.name);
+
+    const float scale = ignoresSystemScaleForWindow() ? 1.0f : systemScale;
+    const auto name = chooseSizeThatFits (names, shown.name, { getWidth(), getHeight() }, scale, getRoomOnScreen());
+    const auto key = makeSkinKey (shown.theme, name);
+
+    if (name == shown.name || findSkin (key) < 0)
+        return;
+
+    setSkinKey (requestedSkin, key);
+    askToKeep = false;
+    restoringSkin = false;
+    startSkinLoad (false);
 }
 
 bool BasePluginEditor::isLoadingSkin() const noexcept

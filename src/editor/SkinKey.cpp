@@ -92,6 +92,44 @@ bool fitsOnScreen (juce::Point<int> editorSizeOnScreen, juce::Point<int> room)
     return editorSizeOnScreen.x <= room.x && editorSizeOnScreen.y <= room.y;
 }
 
+juce::String chooseSizeThatFits (const juce::StringArray& sizeNames, const juce::String& current,
+                                 juce::Point<int> currentEditorSize, float systemScale, juce::Point<int> room)
+{
+    if (room.x <= 0 || room.y <= 0 || currentEditorSize.x <= 0 || currentEditorSize.y <= 0 || ! (systemScale > 0.0f))
+        return current;
+
+    const juce::Point<int> currentOnScreen { (int) std::ceil ((double) currentEditorSize.x / systemScale),
+                                             (int) std::ceil ((double) currentEditorSize.y / systemScale) };
+
+    if (fitsOnScreen (currentOnScreen, room))
+        return current;
+
+    juce::String largestFitting, smallest = current;
+    int largestFittingWidth = 0, smallestWidth = currentOnScreen.x;
+
+    for (const auto& name : sizeNames)
+    {
+        const auto size = estimateEditorSizeOnScreen (name, currentEditorSize, systemScale);
+
+        if (size.x <= 0 || size.y <= 0)
+            continue;
+
+        if (fitsOnScreen (size, room) && size.x > largestFittingWidth)
+        {
+            largestFitting = name;
+            largestFittingWidth = size.x;
+        }
+
+        if (size.x < smallestWidth)
+        {
+            smallest = name;
+            smallestWidth = size.x;
+        }
+    }
+
+    return largestFitting.isNotEmpty() ? largestFitting : smallest;
+}
+
 juce::String describeTooLarge (const juce::String& label)
 {
     return label + " (larger than the screen)";

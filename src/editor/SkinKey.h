@@ -52,6 +52,14 @@ juce::Point<int> estimateEditorSizeOnScreen (const juce::String& name, juce::Poi
 // usable area less the frame around the editor). An unknown size or room fits.
 bool fitsOnScreen (juce::Point<int> editorSizeOnScreen, juce::Point<int> room);
 
+// The size a window opens at, given the size now shown (its editor `currentEditorSize`
+// pixels large before the system scale shrinks it): that one when it fits the room; else the
+// largest of the other sizes whose editor, estimated from the current one, fits; else the
+// smallest that is smaller than the current one. Names that say nothing of their size are
+// never chosen instead; an unknown room keeps the current size.
+juce::String chooseSizeThatFits (const juce::StringArray& sizeNames, const juce::String& current,
+                                 juce::Point<int> currentEditorSize, float systemScale, juce::Point<int> room);
+
 // The text a size or scale item gets when it is not offered because it does not fit.
 juce::String describeTooLarge (const juce::String& label);
 

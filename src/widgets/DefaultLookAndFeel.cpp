@@ -1,5 +1,6 @@
 #include "widgets/DefaultLookAndFeel.h"
 #include "widgets/EmbeddedIcons.h"
+#include "widgets/UncoveredAreaRepaint.h"
 
 #include "content/ContentFiles.h"
 #include "parameters/SharedIdentifiers.h"
@@ -558,6 +559,12 @@ void DefaultLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 juce::Font DefaultLookAndFeel::getPopupMenuFont()
 {
     return getRegularFont().withHeight (16.0f);
+}
+
+void DefaultLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    DefaultSliderLAF::preparePopupMenuWindow (menuWindow);
+    UncoveredAreaRepaint::followWindow (menuWindow);
 }
 
 void DefaultLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,

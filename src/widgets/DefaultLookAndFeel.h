@@ -136,6 +136,8 @@ public:
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+    // What a menu's window covered is painted again once it has gone (UncoveredAreaRepaint).
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
     // Windows of the toolkit
     juce::Font getWindowTitleFont() override;

@@ -71,6 +71,21 @@ public:
     ManualReadings* readings = nullptr;
 };
 
+// Set on a window (a component on the desktop): notes every area the window or a component
+// inside it asks to have painted again. The window paints itself whole whatever this holds;
+// the window system's own requests (an uncovered area) go straight to the window, not
+// through here.
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { invalidated.add ({ -100000, -100000, 200000, 200000 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { invalidated.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> invalidated;
+};
+
 // Every skin pointer the editor keeps, for checks that they all belong to one skin.
 juce::Array<juce::Component*> skinPointersOf (DrumMachineEditor& editor);
 

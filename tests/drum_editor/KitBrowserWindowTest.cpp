@@ -2,7 +2,9 @@
 // engine and the instance's own content folders in a temporary data folder.
 #include "DrumEditorTestSupport.h"
 
+#include "support/ScreenPixels.h"
 #include "widgets/ControlTestSupport.h"
+#include "widgets/UncoveredAreaRepaint.h"
 #include "widgets/PresetNameDisplay.h"
 
 using namespace drum_editor_test;
@@ -410,3 +412,87 @@ TEST_F (KitBrowserWindow, EscapeClosesEveryWindowWithACloseOrCancel)
     }
 }
 } // namespace
+
+// A right-click menu on the lowest row of the list reaches past the editor's lower edge. After
+// it closes, with Escape or a choice (Pin), whatever it covered is painted again, the
+// browser's bottom bar and the window's margin below the editor included: the window is
+// asked to paint the whole area again, and the screen then shows there what the window
+// paints on its own.
+TEST_F (KitBrowserWindow, WhatTheResultsMenuCoveredIsPaintedAgain)
+{
+    auto& b = browser();
+    auto& top = screen->peer().getComponent();
+    juce::SharedResourcePointer<UncoveredAreaRepaint> uncovered;
+
+    clickKitName();
+    ASSERT_TRUE (b.isShowing());
+
+    // The lowest row on screen.
+    ResultsList::Item* lowest = nullptr;
+
+    for (auto* row : b.resultsList.rows)
+        if (row->isShowing() && (lowest == nullptr || row->getScreenY() > lowest->getScreenY()))
+            lowest = row;
+
+    ASSERT_NE (lowest, nullptr);
+    const auto item = lowest->item;
+    const juce::Point<float> inRow { 30.0f, (float) lowest->getHeight() * 0.5f };
+    click (*lowest, inRow);
+
+    // Down to "Pin" (past the entries offered before it), as the keys go.
+    const auto menu = b.resultsList.createContextMenu (lowest);
+    juce::Array<juce::KeyPress> toPin;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& entry = it.getItem();
+
+        if (entry.isSeparator || ! entry.isEnabled)
+            continue;
+
+        toPin.add (juce::KeyPress (juce::KeyPress::downKey));
+
+        if (entry.itemID == 1)
+            break;
+    }
+
+    toPin.add (juce::KeyPress (juce::KeyPress::returnKey));
+
+    const std::pair<const char*, juce::Array<juce::KeyPress>> cases[] = {
+        { "Escape", { juce::KeyPress (juce::KeyPress::escapeKey) } },
+        { "Pin", toPin },
+    };
+
+    for (const auto& [name, keys] : cases)
+    {
+        SCOPED_TRACE (name);
+        screen->touch (inWindow (*lowest, inRow), {}, {}, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE (controls_test::waitForMenu());
+        auto* menuWindow = controls_test::openMenu();
+        ASSERT_NE (menuWindow, nullptr);
+        ASSERT_TRUE (uncovered->isFollowing (*menuWindow));
+
+        const auto covered = top.getLocalArea (nullptr, menuWindow->getScreenBounds()).getIntersection (top.getLocalBounds());
+        ASSERT_GT (covered.getBottom(), window->getBottom()) << "the menu reaches past the editor: " << covered.toString();
+        ASSERT_LT (covered.getY(), window->getBottom()) << covered.toString();
+
+        auto* recorder = new RepaintRecorder();
+        top.setCachedComponentImage (recorder);
+
+        for (const auto& k : keys)
+            key (k);
+
+        ASSERT_TRUE (controls_test::waitForMenu (false));
+        EXPECT_EQ (item->pinned, juce::String (name) == "Pin");
+
+        EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
+            << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            return ! testing_support::firstDifference (testing_support::readWindowPixels (screen->peer(), covered),
+                                                       testing_support::paintWindowArea (top, covered)).has_value();
+        }));
+
+        top.setCachedComponentImage (nullptr);
+    }
+}

@@ -3,6 +3,8 @@
 #include "DrumEditorTestSupport.h"
 
 #include "widgets/ControlTestSupport.h"
+#include "support/ScreenPixels.h"
+#include "widgets/UncoveredAreaRepaint.h"
 
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
@@ -145,33 +147,58 @@ protected:
     std::function<void()> beforeChoice;
 };
 
-// Stands in for the editor's painting and notes every area the editor or a component inside
-// it asks to have painted again. The window system's own requests (an uncovered area) go to
-// the window, not through here.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { invalidated.add (everything); return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { invalidated.add (area); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> invalidated;
-    juce::Rectangle<int> everything { -100000, -100000, 200000, 200000 };
-};
 } // namespace
 
-// Choosing a window from the gear menu leaves nothing of the menu on screen. The window system
-// asks for the area the menu covered to be painted again, but that request may wait unread in
-// the client library's queue (a round trip made meanwhile read it there), so the editor
-// paints that area again itself once the menu has gone.
-TEST_F (SettingsMenuWindows, TheEditorPaintsAgainWhatTheMenuCovered)
+// Whatever a menu or a dialog covered is painted again when it closes, the window's own edges
+// outside the editor included (the frame of the application's window, here the window's
+// margin right of the editor). The window system asks for that area to be painted again, but
+// on an X server without a window manager the request may wait unread in the client
+// library's queue (a round trip made meanwhile read it there): the window paints that area
+// again without waiting for it. Checked twice: the window is asked to paint the whole area
+// again, and the screen then shows there what the window paints on its own.
+TEST_F (SettingsMenuWindows, WhatAMenuOrADialogCoveredIsPaintedAgain)
 {
     auto& e = editor();
+    auto& top = screen->peer().getComponent();
+    juce::SharedResourcePointer<UncoveredAreaRepaint> uncovered;
     auto* recorder = new RepaintRecorder();
-    e.setCachedComponentImage (recorder);
-    beforeChoice = [recorder] { recorder->invalidated.clear(); };
+    top.setCachedComponentImage (recorder);
 
+    // Every window of ours over the editor's window just before the choice: the menu and
+    // its submenu.
+    juce::Array<juce::Rectangle<int>> covered;
+    const auto noteWindowsOver = [&]
+    {
+        covered.clear();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = desktop.getComponent (i); w != nullptr && w != &top && w->isShowing())
+                if (const auto area = top.getLocalArea (nullptr, w->getScreenBounds()).getIntersection (top.getLocalBounds());
+                    ! area.isEmpty())
+                    covered.add (area);
+    };
+    beforeChoice = [&] { noteWindowsOver(); recorder->invalidated.clear(); };
+
+    // The screen shows in the area what the window paints there on its own.
+    const auto showsOwnPicture = [&] (juce::Rectangle<int> area)
+    {
+        return ! testing_support::firstDifference (testing_support::readWindowPixels (screen->peer(), area),
+                                                   testing_support::paintWindowArea (top, area)).has_value();
+    };
+
+    const auto checkPaintedAgain = [&]
+    {
+        for (const auto& area : covered)
+        {
+            SCOPED_TRACE (area.toString());
+            EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (area); }))
+                << recorder->invalidated.getBounds().toString();
+            EXPECT_TRUE (waitUntil ([&] { return showsOwnPicture (area); }));
+        }
+    };
+
+    // A window the gear menu opens inside the editor.
     struct Case
     {
         const char* name;
@@ -181,6 +208,7 @@ TEST_F (SettingsMenuWindows, TheEditorPaintsAgainWhatTheMenuCovered)
 
     const Case cases[] = {
         { "MIDI / Automation Summary", 210, [&] { return e.getSummaryWindow(); } },
+        { "Audio Outputs Setup", 1000, [&] { return static_cast<juce::Component*> (&e.getOutputsSetup()); } },
         { "About", 510, [&] { return e.getControlInteraction().getAboutWindow(); } },
     };
 
@@ -193,10 +221,10 @@ TEST_F (SettingsMenuWindows, TheEditorPaintsAgainWhatTheMenuCovered)
         ASSERT_TRUE (waitUntil (isOpen));
         ASSERT_TRUE (waitUntil ([] { return ! menuIsOpen(); }));
 
-        const auto covered = e.getLocalArea (nullptr, menuArea).getIntersection (e.getLocalBounds());
-        ASSERT_FALSE (covered.isEmpty()) << "the menu lay over the editor: " << menuArea.toString();
-        EXPECT_TRUE (waitUntil ([&] { return recorder->invalidated.containsRectangle (covered); }))
-            << covered.toString() << " / " << recorder->invalidated.getBounds().toString();
+        // The menu reached past the editor's right edge, over the window's margin.
+        ASSERT_FALSE (covered.isEmpty());
+        ASSERT_GT (covered.getFirst().getRight(), window->getRight()) << covered.getFirst().toString();
+        checkPaintedAgain();
 
         key (juce::KeyPress::escapeKey);
         ASSERT_TRUE (waitUntil ([&] { return ! isOpen(); }));
@@ -204,8 +232,44 @@ TEST_F (SettingsMenuWindows, TheEditorPaintsAgainWhatTheMenuCovered)
         testing_support::drainMessages();
     }
 
+    // The file dialogs of the MIDI CC map, left with Cancel.
+    for (const auto& [name, id] : { std::pair<const char*, int> { "Save MIDI CC Map", 101 }, { "Load MIDI CC Map", 100 } })
+    {
+        SCOPED_TRACE (name);
+        const auto findDialog = []
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)); d != nullptr && d->isShowing())
+                    return d;
+
+            return static_cast<juce::FileChooserDialogBox*> (nullptr);
+        };
+
+        chooseFromSettingsMenu (id);
+        ASSERT_TRUE (waitUntil ([&] { return findDialog() != nullptr; }));
+        ASSERT_TRUE (waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+        auto* dialog = findDialog();
+        EXPECT_EQ (dialog->getName(), juce::String (name));
+        // Found on the desktop, as it is within a moment of opening (a user's click on Cancel
+        // comes later than that).
+        ASSERT_TRUE (waitUntil ([&] { return uncovered->isFollowing (*dialog); }));
+
+        noteWindowsOver();
+        ASSERT_EQ (covered.size(), 1);
+        ASSERT_FALSE (covered.getFirst().isEmpty());
+        recorder->invalidated.clear();
+
+        dialog->exitModalState (0);   // as its Cancel button does
+        ASSERT_TRUE (waitUntil ([&] { return findDialog() == nullptr; }));
+        checkPaintedAgain();
+        screen->peer().handleFocusGain();
+        testing_support::drainMessages();
+    }
+
     beforeChoice = nullptr;
-    e.setCachedComponentImage (nullptr);
+    top.setCachedComponentImage (nullptr);
 }
 
 // The size menu offers only the sizes whose window fits the screen the editor is on; one that

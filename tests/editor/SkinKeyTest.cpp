@@ -156,3 +156,51 @@ TEST (SkinKey, AWindowThatReachesPastTheScreenIsMovedBack)
     EXPECT_EQ (keptOnScreen ({ 3500, 40, 1374, 572 }, { 2400, 32, 1920, 1048 }), juce::Rectangle<int> (2946, 40, 1374, 572));
     EXPECT_EQ (keptOnScreen ({ 10, 10, 100, 100 }, {}), juce::Rectangle<int> (10, 10, 100, 100));
 }
+
+// The window opens at the stored or default size when its editor fits the room the screen
+// leaves it, else at the largest size that does (a first start on a 1280 x 800 screen once
+// opened 1374 pixels wide at x = 0, its gear menu off the screen). The room is the usable
+// area less 16 x 96 for the frame around the editor; the factory editor is 1372 x 544 with
+// the internal sequencer off and 1372 x 816 with it on.
+TEST (SkinKey, AWindowOpensAtTheLargestSizeThatFits)
+{
+    const juce::StringArray names { "1029", "1372", "2058", "2744" };
+    const auto room = [] (int w, int h) { return juce::Point<int> (w - 16, h - 96); };
+
+    struct Case
+    {
+        const char* screen;
+        juce::Point<int> room;
+        const char* stored;
+        juce::Point<int> editor;   // the stored size's editor, before the system scale
+        float systemScale;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "1280 x 800, default", room (1280, 800), "1372", { 1372, 544 }, 1.0f, "1029" },
+        { "1280 x 800, sequencer on", room (1280, 800), "1372", { 1372, 816 }, 1.0f, "1029" },
+        { "1280 x 800, 200 % stored", room (1280, 800), "2744", { 2744, 1088 }, 1.0f, "1029" },
+        { "1280 x 800, 75 % stored", room (1280, 800), "1029", { 1029, 408 }, 1.0f, "1029" },
+        { "1280 x 800, system scale 2", room (1280, 800), "2058", { 2058, 1224 }, 2.0f, "2058" },
+        { "1366 x 768, default", room (1366, 768), "1372", { 1372, 544 }, 1.0f, "1029" },
+        { "1366 x 768, sequencer on", room (1366, 768), "1372", { 1372, 816 }, 1.0f, "1029" },
+        { "1920 x 1080, default", room (1920, 1080), "1372", { 1372, 816 }, 1.0f, "1372" },
+        { "1920 x 1080, 200 % stored", room (1920, 1080), "2744", { 2744, 1632 }, 1.0f, "1372" },
+        { "1920 x 1080, 150 % stored, sequencer off", room (1920, 1080), "2058", { 2058, 816 }, 1.0f, "1372" },
+        { "2560 x 1440, 150 % stored", room (2560, 1440), "2058", { 2058, 1224 }, 1.0f, "2058" },
+        { "2560 x 1440, 200 % stored", room (2560, 1440), "2744", { 2744, 1632 }, 1.0f, "2058" },
+        { "tiny 800 x 600: the smallest", room (800, 600), "2744", { 2744, 1632 }, 1.0f, "1029" },
+        { "tiny, smallest already", room (800, 600), "1029", { 1029, 612 }, 1.0f, "1029" },
+        { "unknown room", {}, "2744", { 2744, 1632 }, 1.0f, "2744" },
+        { "no editor size yet", room (1280, 800), "1372", {}, 1.0f, "1372" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (chooseSizeThatFits (names, c.stored, c.editor, c.systemScale, c.room), juce::String (c.expected)) << c.screen;
+
+    // Names that say nothing of their size are never chosen instead; one in use that does not
+    // fit gives way to a plain size that does.
+    EXPECT_EQ (chooseSizeThatFits ({ "Large", "Huge" }, "Huge", { 2744, 1632 }, 1.0f, room (1280, 800)), "Huge");
+    EXPECT_EQ (chooseSizeThatFits ({ "Huge", "1029", "1372" }, "Huge", { 2744, 1632 }, 1.0f, room (1280, 800)), "1029");
+}
