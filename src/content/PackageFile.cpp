@@ -220,8 +220,12 @@ std::unique_ptr<juce::InputStream> PackageFile::createStreamForIndex (int index)
 
     juce::MemoryBlock data;
 
-    if (! readEntry (*content, index, maxEntryBytes, data))
-        return nullptr;
+    {
+        const juce::ScopedLock reading (readLock);
+
+        if (! readEntry (*content, index, maxEntryBytes, data))
+            return nullptr;
+    }
 
     return std::make_unique<juce::MemoryInputStream> (std::move (data));
 }
@@ -238,6 +242,8 @@ bool PackageFile::readEntryData (const juce::String& entryName, juce::MemoryBloc
 
     if (entry == nullptr || entry->filename == descriptorEntryName)
         return false;
+
+    const juce::ScopedLock reading (readLock);
 
     if (! readEntry (*content, index, maxEntryBytes, destination))
     {

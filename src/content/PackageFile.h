@@ -70,6 +70,9 @@ private:
 
     juce::MemoryBlock contentData;
     std::unique_ptr<juce::ZipFile> content;
+    // The inner archive reads through one shared stream: entries are read one at a time, as
+    // threads read items beside each other (a host's restore, a load on the message thread).
+    mutable juce::CriticalSection readLock;
     PackageDescriptor descriptor;
 
     JUCE_DECLARE_NON_COPYABLE (PackageFile)

@@ -81,41 +81,47 @@ bool MomentaryCommands::hasPending() const noexcept
 void MomentaryCommands::deliver()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const juce::ScopedLock sl (deliveryLock);
-
-    // Only the rises that wait now: those that come while these act are the next message's, so
-    // a stream of them (a controller, an automated command in an offline render) never keeps the
-    // message thread inside one delivery. Commands that take long (each a scene load) leave the
-    // rest for the next delivery once this one has acted for maxDeliveryMs.
-    const auto end = written.load();
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     bool reachedEnd = true;
 
-    for (auto position = read.load(); position != end; position = read.load())
     {
-        if (juce::Time::getMillisecondCounterHiRes() - started >= maxDeliveryMs)
-            break;
+        const juce::ScopedLock sl (deliveryLock);
 
-        auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
-        const int entry = cell.load();
+        // Only the rises that wait now: those that come while these act are the next message's,
+        // so a stream of them (a controller, an automated command in an offline render) never
+        // keeps the message thread inside one delivery. Commands that take long (each a scene
+        // load) leave the rest for the next delivery once this one has acted for maxDeliveryMs.
+        const auto end = written.load();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
 
-        // Its writer is between taking the ticket and writing the cell; it asks for a delivery.
-        if (entry == 0)
+        for (auto position = read.load(); position != end; position = read.load())
         {
-            reachedEnd = false;
-            break;
+            if (juce::Time::getMillisecondCounterHiRes() - started >= maxDeliveryMs)
+                break;
+
+            auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
+            const int entry = cell.load();
+
+            // Its writer is between taking the ticket and writing the cell; it asks for a
+            // delivery.
+            if (entry == 0)
+            {
+                reachedEnd = false;
+                break;
+            }
+
+            // The cell is free before the ticket moves on: a writer that sees room finds it empty.
+            cell.store (0);
+            read.store (position + 1);
+
+            if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
+                act (indices[(size_t) (entry - 1)]);
         }
-
-        // The cell is free before the ticket moves on: a writer that sees room finds it empty.
-        cell.store (0);
-        read.store (position + 1);
-
-        if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
-            act (indices[(size_t) (entry - 1)]);
     }
 
     // Rises left: the next delivery comes from the timer, not as a message posted at once, and
     // no press asks for another meanwhile. A press noted after the flag is down asks itself.
+    // The timer is started outside the delivery's lock: its callback holds the timer's lock
+    // when it delivers.
     deliveryAsked.store (false);
 
     if (reachedEnd && hasPending() && ! deliveryAsked.exchange (true) && ! stopped.load())
