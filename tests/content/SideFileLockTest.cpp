@@ -174,6 +174,9 @@ const ProcessCase processCases[] = {
           }
 
           ASSERT_TRUE (PackageWriter::writeSignedPackage (packageIn (folder), entries, testKeys().privateKey));
+          // The children verify it with this key: the test programs' shared key file may be made
+          // anew by another program on a fresh build while they start.
+          ASSERT_TRUE ((folder / "package-key.txt").replaceWithText (testKeys().publicKey));
       },
       [] (const std::map<juce::String, juce::StringArray>& entries)
       {
@@ -202,7 +205,8 @@ void doChildWork (const juce::String& kind, const juce::String& role, const juce
     if (kind == "stars")
         source = std::make_unique<PresetsDirectoryContent<Preset>> (&host, "User", 1, folder / "Kits", ".bv2dmk");
     else
-        source = std::make_unique<PresetsPackageContent<Preset>> (&host, "Factory", 1, packageIn (folder), ".bv2dmk", testKeys().publicKey);
+        source = std::make_unique<PresetsPackageContent<Preset>> (&host, "Factory", 1, packageIn (folder), ".bv2dmk",
+                                                                 (folder / "package-key.txt").loadFileAsString());
 
     juce::StringArray failures;
     source->onSaveFailed = [&] (const juce::String& m) { failures.add (m); };
