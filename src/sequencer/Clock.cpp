@@ -151,24 +151,40 @@ void Clock::setPosition (double beats)
     dirty = true;
 }
 
-void Clock::locateStep (double p, double d, int& step, double& stepStart) const noexcept
+double Clock::pairIndex (double p, double d) noexcept
 {
-    // As recompute() finds it, except that a point on a step's start is in that step (recompute
-    // counts it to the step before, whose end it is).
+    // Pair m spans (pairStart, pairEnd]; a point exactly on a boundary belongs to the pair it
+    // ends. The index is fixed first and the boundaries derived from it, so that rounding of
+    // p / e can never put p outside its own pair.
     const double e = 2.0 * d;
     double m = std::ceil (p / e);
     if (m * e < p)
         m += 1.0;
     else if ((m - 1.0) * e >= p)
         m -= 1.0;
+    return m;
+}
 
+Clock::PairPoints Clock::pairPoints (double m, double d) const noexcept
+{
+    const double e = 2.0 * d;
     const double pairEnd = m * e;
+    const double pairStart = pairEnd - e;
     const double oddStart = pairEnd - d + shuffle * d;
-    const bool odd = p > oddStart;
-    step = 2 * ((int) m - 1) + (odd ? 1 : 0);
-    stepStart = odd ? oddStart : pairEnd - e;
+    return { pairStart, pairEnd, oddStart, pairStart + (oddStart - pairStart) * gate, oddStart + (pairEnd - oddStart) * gate };
+}
 
-    if (const double nextStart = odd ? pairEnd : oddStart; p >= nextStart)
+void Clock::locateStep (double p, double d, int& step, double& stepStart) const noexcept
+{
+    // As recompute() finds it, except that a point on a step's start is in that step (recompute
+    // counts it to the step before, whose end it is).
+    const double m = pairIndex (p, d);
+    const auto pair = pairPoints (m, d);
+    const bool odd = p > pair.oddStart;
+    step = 2 * ((int) m - 1) + (odd ? 1 : 0);
+    stepStart = odd ? pair.oddStart : pair.start;
+
+    if (const double nextStart = odd ? pair.end : pair.oddStart; p >= nextStart)
     {
         ++step;
         stepStart = nextStart;
@@ -274,7 +290,6 @@ void Clock::recompute (double p) noexcept
     stepsPerSample = beatsPerSample * guardStepsPerBeat;
 
     const double d = 1.0 / spb;
-    const double e = 2.0 * d;
     const double S = sampleRate * 60.0 / tempo;
 
     if (holdCurrentStep (p, d))
@@ -283,28 +298,17 @@ void Clock::recompute (double p) noexcept
         return;
     }
 
-    // Pair m spans (pairStart, pairEnd]; a point exactly on a boundary belongs to the pair it
-    // ends. The index is fixed first and the boundaries derived from it, so that rounding of
-    // p / e can never put p outside its own pair.
-    double m = std::ceil (p / e);
-    if (m * e < p)
-        m += 1.0;
-    else if ((m - 1.0) * e >= p)
-        m -= 1.0;
+    const double m = pairIndex (p, d);
+    auto pair = pairPoints (m, d);
 
-    const double pairEnd = m * e;
-    const double pairStart = pairEnd - e;
-    double oddStart = pairEnd - d + shuffle * d;
-
-    if (p <= oddStart && shuffle != pendingShuffle)
+    if (p <= pair.oddStart && shuffle != pendingShuffle)
     {
         shuffle = pendingShuffle;
         dirty = true;
-        oddStart = pairEnd - d + shuffle * d;
+        pair = pairPoints (m, d);
     }
 
-    const double evenEnd = pairStart + (oddStart - pairStart) * gate;
-    const double oddEnd = oddStart + (pairEnd - oddStart) * gate;
+    const auto [pairStart, pairEnd, oddStart, evenEnd, oddEnd] = pair;
 
     if (p < 0.0 && phase == -1)
     {
@@ -339,15 +343,8 @@ void Clock::recompute (double p) noexcept
     {
         if (phase == 0 || phase == 2)
             emit (lastStep, 1);
-        if (startsInTurn (t, pairStart, p, d))
-        {
-            phase = 0;
-            nextPhase = 1;
-            scheduledPoint = evenEnd;
-            nextStep = t;
-            countdown = 1;
+        if (startsInTurn (t, pairStart, evenEnd, p, d))
             return;
-        }
         phase = 1;
         nextPhase = 2;
         scheduledPoint = oddStart;
@@ -381,15 +378,8 @@ void Clock::recompute (double p) noexcept
     {
         if (phase == 0 || phase == 2)
             emit (lastStep, 1);
-        if (p > 0.0 && startsInTurn (t, oddStart, p, d))
-        {
-            phase = 2;
-            nextPhase = 3;
-            scheduledPoint = oddEnd;
-            nextStep = t;
-            countdown = 1;
+        if (p > 0.0 && startsInTurn (t, oddStart, oddEnd, p, d))
             return;
-        }
         phase = 3;
         nextPhase = 0;
         scheduledPoint = pairEnd;
@@ -405,13 +395,10 @@ bool Clock::holdCurrentStep (double p, double d) noexcept
     if (phase < 0 || lastStep < 0 || (phase >= 2) != ((lastStep & 1) != 0))
         return false;
 
-    const double e = 2.0 * d;
-    const double pairStart = (double) (lastStep / 2) * e;
-    const double pairEnd = pairStart + e;
-    const double oddStart = pairEnd - d + shuffle * d;
+    const auto pair = pairPoints ((double) (lastStep / 2 + 1), d);
     const bool odd = (lastStep & 1) != 0;
-    const double stepStart = odd ? oddStart : pairStart;
-    const double stepEnd = odd ? oddStart + (pairEnd - oddStart) * gate : pairStart + (oddStart - pairStart) * gate;
+    const double stepStart = odd ? pair.oddStart : pair.start;
+    const double stepEnd = odd ? pair.oddEnd : pair.evenEnd;
     const bool ended = phase == 1 || phase == 3;
 
     // Only a position at or before the point the clock last passed, and no further back than
@@ -423,7 +410,7 @@ bool Clock::holdCurrentStep (double p, double d) noexcept
     {
         nextPhase = odd ? 0 : 2;
         nextStep = lastStep + 1;
-        scheduledPoint = odd ? pairEnd : oddStart;
+        scheduledPoint = odd ? pair.end : pair.oddStart;
     }
     else
     {
@@ -435,7 +422,7 @@ bool Clock::holdCurrentStep (double p, double d) noexcept
     return true;
 }
 
-bool Clock::startsInTurn (int step, double stepStart, double p, double d) noexcept
+bool Clock::startsInTurn (int step, double stepStart, double stepEnd, double p, double d) noexcept
 {
     // The step after the clock's last one, reached past its end by a small move forward of the
     // position: it plays now, its end follows in the next sample.
@@ -445,6 +432,11 @@ bool Clock::startsInTurn (int step, double stepStart, double p, double d) noexce
     emit (step, 0);
     emittedStartPoint = stepStart;
     lastStep = step;
+    phase = (step & 1) != 0 ? 2 : 0;
+    nextPhase = phase + 1;
+    scheduledPoint = stepEnd;
+    nextStep = step;
+    countdown = 1;
     return true;
 }
 

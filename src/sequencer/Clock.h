@@ -135,10 +135,18 @@ private:
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
     void guardSteps (double p) noexcept;
+    // The points of pair m of steps (steps 2m - 2 and 2m - 1) at the current shuffle and gate.
+    struct PairPoints
+    {
+        double start, end, oddStart, evenEnd, oddEnd;
+    };
+
+    static double pairIndex (double p, double stepLength) noexcept;
+    PairPoints pairPoints (double m, double stepLength) const noexcept;
     bool holdCurrentStep (double p, double stepLength) noexcept;
     void locateStep (double p, double stepLength, int& step, double& stepStart) const noexcept;
     bool continuesCurrentStep (double beats, double current) noexcept;
-    bool startsInTurn (int step, double stepStart, double p, double stepLength) noexcept;
+    bool startsInTurn (int step, double stepStart, double stepEnd, double p, double stepLength) noexcept;
 
     Rate rate;
     std::atomic<double> position { 0.0 };
