@@ -123,30 +123,15 @@ void PluginAudioProcessor::releaseResources()
 // that fails keeps the state the instance had. A block of no samples or fewer renders nothing.
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (buffer.getNumSamples() <= 0)
-    {
-        midi.clear();
-        return;
-    }
-
-    if (silenced.load())
-    {
-        buffer.clear();
-        midi.clear();
-        return;
-    }
-
-    try
-    {
-        engine->processHostBlock (buffer, midi, false);
-    }
-    catch (...)
-    {
-        buffer.clear();
-    }
+    renderHostBlock (buffer, midi, false);
 }
 
 void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    renderHostBlock (buffer, midi, true);
+}
+
+void PluginAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
     if (buffer.getNumSamples() <= 0)
     {
@@ -163,7 +148,7 @@ void PluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
 
     try
     {
-        engine->processHostBlock (buffer, midi, true);
+        engine->processHostBlock (buffer, midi, bypassed);
     }
     catch (...)
     {

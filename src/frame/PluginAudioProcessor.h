@@ -92,6 +92,7 @@ public:
 private:
     static BusesProperties busesFor (WrapperType);
     void writeStateChunk (juce::MemoryBlock&);
+    void renderHostBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool bypassed);
     void updateLatency();
 
     std::unique_ptr<Brumvelt> engine;
