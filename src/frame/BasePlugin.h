@@ -469,7 +469,7 @@ protected:
         bool hasNameParameter() const override;
         juce::String getPresetNameText() const override;
         void setPresetNameText (const juce::String& text) override;
-        void runExclusively (const std::function<void()>& work) override;
+        void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
 
     private:
         BasePlugin& engine;
@@ -509,7 +509,7 @@ private:
         void loadPresetFromContent (Preset& preset, int type, bool skip) override { engine.loadPresetFromContent (preset, type, skip); }
         ItemMetadata getCurrentPresetMetadata (int type) override;
         void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
-        void runExclusively (const std::function<void()>& work) override;
+        void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
         BasePlugin& engine;
     };
 
