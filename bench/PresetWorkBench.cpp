@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "frame/PluginAudioProcessor.h"
+#include "BenchFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,26 +17,6 @@
 
 namespace
 {
-// A folder of its own for the instance's user data, removed with the object.
-struct BenchFolders
-{
-    BenchFolders()
-    {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("brumvelt-preset-work-bench", {}, false);
-        root.createDirectory();
-    }
-
-    ~BenchFolders() { root.deleteRecursively(); }
-
-    PluginFolders::Roots roots() const
-    {
-        return { root.getChildFile ("common"), root.getChildFile ("user"), root.getChildFile ("temp") };
-    }
-
-    juce::File root;
-};
-
 // The saved scene with about 28 MB of extra data nothing reads, parsed with the rest.
 bool padScene (const juce::File& file)
 {
@@ -56,7 +37,7 @@ bool padScene (const juce::File& file)
 void BM_RestoreBesideLargeSceneLoad (benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    BenchFolders folders;
+    bench::InstanceFolders folders;
     PluginAudioProcessor processor (juce::AudioProcessor::wrapperType_Undefined, false, folders.roots());
     auto& engine = processor.getEngine();
     auto* user = engine.getUserContent (0);
@@ -70,7 +51,7 @@ void BM_RestoreBesideLargeSceneLoad (benchmark::State& state)
         return;
     }
 
-    const auto big = folders.root.getChildFile ("user").findChildFiles (juce::File::findFiles, true, "Big.bv2scn");
+    const auto big = (folders / "user").findChildFiles (juce::File::findFiles, true, "Big.bv2scn");
 
     if (big.size() != 1 || ! padScene (big[0]))
     {

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include "frame/PluginAudioProcessor.h"
+#include "BenchFolders.h"
 
 #include <atomic>
 #include <thread>
@@ -21,29 +22,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-struct FloodFolders
-{
-    FloodFolders()
-    {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("brumvelt-press-flood-bench", {}, false);
-        root.createDirectory();
-    }
-
-    ~FloodFolders() { root.deleteRecursively(); }
-
-    PluginFolders::Roots roots() const
-    {
-        PluginFolders::Roots r;
-        r.commonApplicationData = root.getChildFile ("common");
-        r.userApplicationData = root.getChildFile ("user");
-        r.temporary = root.getChildFile ("temp");
-        return r;
-    }
-
-    juce::File root;
-};
-
 void runPendingMessages()
 {
     for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
@@ -54,7 +32,7 @@ void runPendingMessages()
 
 static void BM_PressFloodMessageWait (benchmark::State& state)
 {
-    const FloodFolders folders;
+    bench::InstanceFolders folders;
     double longestWaitMs = 0.0;
     int presses = 0;
 

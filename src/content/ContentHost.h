@@ -23,11 +23,9 @@ public:
     virtual juce::String getPresetTypeVersion (int type) = 0;
 
     virtual void capturePreset (Preset& preset, int type) = 0;
-    virtual void beginPresetLoad (int type) = 0;
-    virtual void applyPreset (Preset& preset, int type) = 0;
-    virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent) = 0;
 
-    // Applies a preset a source has read (unless skipWhenCurrent and it is the unchanged current one).
+    // Applies a preset a source has read, as one whole load (unless skipWhenCurrent and it is the
+    // unchanged current one).
     virtual void loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent) = 0;
 
     // The metadata of the type's last loaded preset.

@@ -981,12 +981,8 @@ bool ContentSource::rewriteItem (const ContentItem& item, const juce::String& st
 
 bool ContentSource::loadItem (const ContentItem& item)
 {
-    const auto record = findItemPreferringExactName (item.name);
-
-    if (record == nullptr || record->source != this)
-        return false;
-
-    return loadItemData (*record);
+    const auto apply = readListedItem (item);
+    return apply && apply();
 }
 
 ContentSource::ReadItem ContentSource::readListedItem (const ContentItem& item)

@@ -148,8 +148,8 @@ public:
     virtual juce::StringArray getPackageTags() const          { return {}; }
     virtual void scan (bool force) = 0;
     // Read and apply: what readItem and readStateText give, applied at once.
-    virtual bool loadItemData (const ContentItem& item);
-    virtual bool loadItemFromXmlText (const juce::String& text);
+    bool loadItemData (const ContentItem& item);
+    bool loadItemFromXmlText (const juce::String& text);
     virtual bool writeItemTags (const juce::String&, const juce::StringArray&)  { return false; }
     virtual bool writeItemAuthor (const juce::String&, const juce::String&)     { return false; }
     virtual bool writeItemDescription (const juce::String&, const juce::String&) { return false; }

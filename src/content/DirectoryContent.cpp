@@ -70,18 +70,6 @@ ContentSource::ReadItem DirectoryContent::readItem (const ContentItem& item)
     return f.existsAsFile() ? readItemFile (f) : ReadItem();
 }
 
-bool DirectoryContent::loadItemFile (const juce::File& file)
-{
-    const auto apply = readItemFile (file);
-    return apply && apply();
-}
-
-bool DirectoryContent::loadFromXmlText (const juce::String& text)
-{
-    const auto apply = readFromXmlText (text);
-    return apply && apply();
-}
-
 bool DirectoryContent::saveCurrentStateToFile (const juce::File& file)
 {
     const auto write = captureCurrentState();

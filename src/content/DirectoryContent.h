@@ -38,8 +38,6 @@ public:
     virtual juce::String currentStateText() = 0;
     bool saveCurrentStateToFile (const juce::File& file);
     virtual ContentItem::Ptr importFile (const juce::File& source, const juce::File& target) = 0;
-    bool loadItemFile (const juce::File& file);
-    bool loadFromXmlText (const juce::String& text);
 
     // The current state, captured now; the result writes it to a file (no lock needed).
     virtual std::function<bool (const juce::File&)> captureCurrentState() = 0;

@@ -115,12 +115,7 @@ public:
         preset->name = {};
         return [this, preset]
         {
-            owner->runExclusively ([&]
-            {
-                owner->beginPresetLoad (type);
-                owner->applyPreset (*preset, type);
-                owner->endPresetLoad (*preset, type, true);
-            });
+            owner->loadPresetFromContent (*preset, type, false);
             return true;
         };
     }

@@ -398,9 +398,7 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
     {
         Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
         const ScopedCount keeping (drumEngine->keepingPlace);
-        drumEngine->beginPresetLoad (type);
-        drumEngine->applyPreset (&backup, type);
-        drumEngine->endPresetLoad (backup, type, true);
+        drumEngine->loadPreset (backup, type);
     }
 
     if (type == 0)

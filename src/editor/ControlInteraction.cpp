@@ -514,10 +514,7 @@ void ControlInteraction::captureBrowserBackup()
 
 void ControlInteraction::restoreBrowserBackup()
 {
-    // One load: a restore on the host's thread never comes in between.
-    const PresetWork::Scope work (engine.getPresetWork());
-    engine.beginPresetLoad (scenePresetType);
-    engine.applyPreset (&browserBackup, scenePresetType);
-    engine.endPresetLoad (browserBackup, scenePresetType, true);
+    // One whole load: a restore on the host's thread never comes in between.
+    engine.loadPreset (browserBackup, scenePresetType);
     browserBackup.clearParameterValues();
 }

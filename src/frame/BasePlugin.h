@@ -391,11 +391,6 @@ public:
     // One preset load, whole: holds the preset work and runs beginPresetLoad, applyPreset and
     // endPresetLoad (updating the current preset). Every load of the frame goes through it.
     void loadPreset (Preset& preset, int type);
-    // The three steps of a load, for a caller that holds the preset work for the whole of it
-    // (loadPreset, a content source's runExclusively, a browser's Cancel); they take no lock.
-    virtual void applyPreset (Preset* preset, int type);
-    virtual void beginPresetLoad (int type);
-    virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent);
     void setPresetName (const juce::String& name, int type);
     juce::String getPresetName (int type) const;
     void updateCurrentPreset (int type);
@@ -412,6 +407,11 @@ public:
     std::function<void (int)> contentChangeCallback;
 
 protected:
+    // The three steps of a load, run by loadPreset with the preset work held; they take no lock.
+    virtual void applyPreset (Preset* preset, int type);
+    virtual void beginPresetLoad (int type);
+    virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent);
+
     // A command the editor did not take (there is none): what the instance does by itself.
     virtual void commandWithoutWindow (int index);
 
@@ -469,7 +469,7 @@ protected:
         bool hasNameParameter() const override;
         juce::String getPresetNameText() const override;
         void setPresetNameText (const juce::String& text) override;
-        void runExclusively (const std::function<void()>& work) override;
+        void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
 
     private:
         BasePlugin& engine;
@@ -506,13 +506,10 @@ private:
         juce::File getPresetSettingsFolder (int type) override { return engine.getPresetSettingsFolder (type); }
         juce::String getPresetTypeVersion (int type) override { return engine.getPresetTypeInfo (type).version; }
         void capturePreset (Preset& preset, int type) override { engine.capturePreset (&preset, type); }
-        void beginPresetLoad (int type) override { engine.beginPresetLoad (type); }
-        void applyPreset (Preset& preset, int type) override { engine.applyPreset (&preset, type); }
-        void endPresetLoad (Preset& preset, int type, bool updateCurrent) override { engine.endPresetLoad (preset, type, updateCurrent); }
         void loadPresetFromContent (Preset& preset, int type, bool skip) override { engine.loadPresetFromContent (preset, type, skip); }
         ItemMetadata getCurrentPresetMetadata (int type) override;
         void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
-        void runExclusively (const std::function<void()>& work) override;
+        void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
         BasePlugin& engine;
     };
 

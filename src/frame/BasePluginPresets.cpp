@@ -80,12 +80,6 @@ ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)
     return engine.getCurrentMetadata (type);
 }
 
-void BasePlugin::EngineContentHost::runExclusively (const std::function<void()>& work)
-{
-    const PresetWork::Scope held (engine.presetWork);
-    work();
-}
-
 void BasePlugin::EngineContentHost::setCurrentPresetMetadata (int type, const ItemMetadata& metadata)
 {
     const PresetWork::Scope work (engine.presetWork);
@@ -380,10 +374,4 @@ juce::String BasePlugin::TypeChangeModel::getPresetNameText() const
 void BasePlugin::TypeChangeModel::setPresetNameText (const juce::String& text)
 {
     engine.setPresetName (text, type);
-}
-
-void BasePlugin::TypeChangeModel::runExclusively (const std::function<void()>& work)
-{
-    const PresetWork::Scope held (engine.presetWork);
-    work();
 }

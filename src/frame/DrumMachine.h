@@ -101,9 +101,6 @@ public:
     PresetChangeDetector* getPresetChangeDetector (int type) override;
     int findPresetTypeOfParameter (int index) const override;
     void capturePreset (Preset* preset, int type) override;
-    void applyPreset (Preset* preset, int type) override;
-    void beginPresetLoad (int type) override;
-    void endPresetLoad (Preset& preset, int type, bool updateCurrent) override;
     virtual juce::Range<int> getProductKitParameterRange() const { return { 0, 0 }; }
     static juce::Range<int> getInstrumentParameterRange (int instrument);
 
@@ -188,6 +185,9 @@ public:
                                         const double* sourceRight, int count) noexcept;
 
 protected:
+    void applyPreset (Preset* preset, int type) override;
+    void beginPresetLoad (int type) override;
+    void endPresetLoad (Preset& preset, int type, bool updateCurrent) override;
     void commandWithoutWindow (int index) override;
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
     // preset, and the scene shows as modified when the restored values differ from it.

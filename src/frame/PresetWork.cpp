@@ -12,26 +12,6 @@ int PresetWork::getNumWaiting() const noexcept
     return (int) (nextTicket - serving) - (depth > 0 ? 1 : 0);
 }
 
-bool PresetWork::tryEnter() const
-{
-    const auto self = std::this_thread::get_id();
-    const std::lock_guard<std::mutex> guard (mutex);
-
-    if (depth > 0 && holder == self)
-    {
-        ++depth;
-        return true;
-    }
-
-    if (depth > 0 || serving != nextTicket)
-        return false;
-
-    ++nextTicket;
-    holder = self;
-    depth = 1;
-    return true;
-}
-
 void PresetWork::enter() const
 {
     const auto self = std::this_thread::get_id();

@@ -48,8 +48,6 @@ public:
     bool isHeldByCurrentThread() const noexcept;
     // Threads that asked for it and wait (a diagnostic; tests see the queue with it).
     int getNumWaiting() const noexcept;
-    // Tries once without waiting; a caller that gets true must call exit().
-    bool tryEnter() const;
 
     void enter() const;
     void exit() const;

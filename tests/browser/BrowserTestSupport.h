@@ -132,9 +132,6 @@ struct QuietHost : ContentHost
     juce::File getPresetSettingsFolder (int) override { return settings; }
     juce::String getPresetTypeVersion (int) override { return "2.0"; }
     void capturePreset (Preset&, int) override {}
-    void beginPresetLoad (int) override {}
-    void applyPreset (Preset&, int) override {}
-    void endPresetLoad (Preset&, int, bool) override {}
     void loadPresetFromContent (Preset&, int, bool) override {}
     ItemMetadata getCurrentPresetMetadata (int) override { return {}; }
     void setCurrentPresetMetadata (int, const ItemMetadata&) override {}

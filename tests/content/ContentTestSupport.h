@@ -87,32 +87,17 @@ struct FakeHost : ContentHost
             scene->sequencer.copyFrom (bank);
     }
 
-    void beginPresetLoad (int) override { ++begins; }
-
-    void applyPreset (Preset& preset, int type) override
+    void loadPresetFromContent (Preset& preset, int type, bool) override
     {
         ++applies;
         state[type].clear();
         for (const auto& v : preset.values)
             state[type][v.index] = v.text;
         presetName[type] = preset.name;
+        metadata[type] = preset.metadata;
 
         if (auto* scene = dynamic_cast<ScenePreset*> (&preset))
             bank.copyFrom (scene->sequencer);
-    }
-
-    void endPresetLoad (Preset& preset, int type, bool updateCurrent) override
-    {
-        ++ends;
-        if (updateCurrent)
-            metadata[type] = preset.metadata;
-    }
-
-    void loadPresetFromContent (Preset& preset, int type, bool) override
-    {
-        beginPresetLoad (type);
-        applyPreset (preset, type);
-        endPresetLoad (preset, type, true);
     }
 
     ItemMetadata getCurrentPresetMetadata (int type) override { return metadata[type]; }
@@ -124,6 +109,6 @@ struct FakeHost : ContentHost
     std::map<int, juce::String> presetName;
     std::map<int, ItemMetadata> metadata;
     PatternBank bank { "Sequencer" };
-    int begins = 0, applies = 0, ends = 0;
+    int applies = 0;
 };
 } // namespace content_test

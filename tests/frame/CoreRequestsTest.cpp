@@ -100,9 +100,7 @@ TEST_F (CoreRequests, QueuedChangesArriveInOrderWithTheirValues)
     Preset kit;
     engine.capturePreset (&kit, 1);
 
-    engine.beginPresetLoad (1);
-    engine.applyPreset (&kit, 1);
-    engine.endPresetLoad (kit, 1, true);
+    engine.loadPreset (kit, 1);
     EXPECT_EQ (engine.getNumWaitingCoreRequests(), 0);
 
     const std::pair<int, float> changes[] = { { bd, 0.3f }, { sd, 0.6f }, { bd, 0.9f } };

@@ -115,16 +115,22 @@ TEST (PresetWorkTurns, WaitersAreServedInTheOrderTheyAskedAndBeforeAThreadThatAs
     {
         // Re-entered on the thread that holds it; no one else gets in until the outermost exit.
         PresetWork work;
-        const PresetWork::Scope outer (work);
+        std::atomic<bool> otherIn { false };
+        std::thread other;
         {
-            const PresetWork::Scope inner (work);
+            const PresetWork::Scope outer (work);
+            {
+                const PresetWork::Scope inner (work);
+                EXPECT_TRUE (work.isHeldByCurrentThread());
+            }
             EXPECT_TRUE (work.isHeldByCurrentThread());
+            other = std::thread ([&] { const PresetWork::Scope held (work); otherIn = true; });
+            EXPECT_TRUE (waitFor ([&] { return work.getNumWaiting() == 1; }));
+            EXPECT_FALSE (otherIn.load());
         }
-        EXPECT_TRUE (work.isHeldByCurrentThread());
-        std::atomic<int> got { -1 };
-        std::thread other ([&] { const bool entered = work.tryEnter(); got = entered ? 1 : 0; if (entered) work.exit(); });
+        EXPECT_FALSE (work.isHeldByCurrentThread());
         other.join();
-        EXPECT_EQ (got.load(), 0);
+        EXPECT_TRUE (otherIn.load());
     }
 }
 
