@@ -57,9 +57,8 @@ void FilterComp::removeRows()
 {
     currentGroupRow = nullptr;
 
-    // From the last: each row leaves the panel's child list at its end.
-    while (! rows.isEmpty())
-        rows.removeLast();
+    // OwnedArray deletes from its last element: each row leaves the panel's child list at its end.
+    rows.clear();
 }
 
 void FilterComp::rebuildGroups()

@@ -299,8 +299,7 @@ FilterGroupComp::~FilterGroupComp()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    while (! chips.isEmpty())
-        chips.removeLast();
+    chips.clear();
 }
 
 void FilterGroupComp::recolourIcon()
@@ -381,9 +380,8 @@ void FilterGroupComp::rebuildChips()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    // From the last: each chip leaves the row's child list at its end.
-    while (! chips.isEmpty())
-        chips.removeLast();
+    // OwnedArray deletes from its last element: each chip leaves the row's child list at its end.
+    chips.clear();
 
     const int shown = juce::jmin (group->tags.size(), chipLimit);
     chips.ensureStorageAllocated (shown);
