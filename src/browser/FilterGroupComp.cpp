@@ -328,13 +328,6 @@ void FilterGroupComp::updateEditable()
     layoutRow();
 }
 
-void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringArray& selected,
-                                   const juce::StringArray& partial, const juce::StringArray& locked,
-                                   const juce::StringArray& initialSelected, const juce::StringArray& initialPartial)
-{
-    updateChips (enabled, icons, ChipStates (selected, partial, locked, initialSelected, initialPartial));
-}
-
 void FilterGroupComp::updateChips (bool enabled, bool icons, const ChipStates& states)
 {
     for (auto* chip : chips)
