@@ -185,7 +185,16 @@ void FilterComp::layoutGroups()
 juce::StringArray FilterComp::collectTagsInState (int state) const
 {
     DistinctStrings tags;
+
+    // The arrays' states, made once and only when a tag without a chip asks for them.
     std::unique_ptr<ChipStates> states;
+    const auto stateOf = [&] (const juce::String& tag)
+    {
+        if (states == nullptr)
+            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                   initialSelectedTags, initialPartialTags);
+        return states->stateOf (tag);
+    };
 
     for (auto* row : rows)
     {
@@ -194,31 +203,18 @@ juce::StringArray FilterComp::collectTagsInState (int state) const
                 tags.add (chip->getButtonText());
 
         // A tag without a chip is in the state the arrays give it, as its chip would be.
-        if (row->getNumTagsWithoutChip() > 0)
-        {
-            if (states == nullptr)
-                states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
-                                                       initialSelectedTags, initialPartialTags);
+        const auto& groupTags = row->group->tags;
 
-            const auto& groupTags = row->group->tags;
-
-            for (int i = row->chips.size(); i < groupTags.size(); ++i)
-                if (states->stateOf (groupTags[i]) == state)
-                    tags.add (groupTags[i]);
-        }
+        for (int i = row->chips.size(); i < groupTags.size(); ++i)
+            if (stateOf (groupTags[i]) == state)
+                tags.add (groupTags[i]);
     }
 
     // So is every tag of a group without a row.
     for (size_t g = (size_t) rows.size(); g < viewFilter.groups.size(); ++g)
-    {
-        if (states == nullptr)
-            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
-                                                   initialSelectedTags, initialPartialTags);
-
         for (const auto& t : viewFilter.groups[g].tags)
-            if (states->stateOf (t) == state)
+            if (stateOf (t) == state)
                 tags.add (t);
-    }
 
     return tags.getArray();
 }
