@@ -77,7 +77,7 @@ void FilterComp::rebuildGroups()
     }
 
     const int more = (int) viewFilter.groups.size() - shown;
-    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + " more groups" : juce::String(),
+    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + (more == 1 ? " more group" : " more groups") : juce::String(),
                              juce::dontSendNotification);
     moreGroupsLabel.setVisible (more > 0);
     moreGroupsLabel.toFront (false);
