@@ -252,7 +252,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
 
     resultsList.onSelectionChanged = [this]
     {
-        if (auto current = resultsList.current; current != nullptr && ! returningWithoutLoad)
+        if (auto current = resultsList.current)
             if (current->source != nullptr)
                 current->source->loadItem (*current);
 
@@ -599,9 +599,16 @@ void ContentBrowser::close (bool keep)
         // its pane may read it); a browser with nothing kept loads it, as its own load.
         if (auto item = findReturnItem())
         {
-            const ScopedCount keeping (plugin->keepingPlace);
-            const juce::ScopedValueSetter<bool> showingOnly (returningWithoutLoad, onCancel != nullptr);
-            resultsList.selectItem (item, true);
+            if (onCancel != nullptr)
+            {
+                resultsList.showWithoutLoading (item);
+                resized();
+            }
+            else
+            {
+                const ScopedCount keeping (plugin->keepingPlace);
+                resultsList.selectItem (item, true);
+            }
         }
 
         // Then, in one piece of preset work, everything the Cancel puts back: a host's restore
