@@ -522,13 +522,11 @@ void ContentBrowser::tagMoved (FilterComp& panel, const juce::String&, const juc
 void ContentBrowser::tagAdded (FilterComp& panel, const juce::String& text)
 {
     publishDesign (panel);
-    const auto added = ResultsRefresh::addTypedTagsToSelection (panel.selectedTags, text);
 
-    for (const auto& tag : added)
-        if (const auto* group = panel.viewFilter.findGroupOfTag (tag))
-            for (auto* row : panel.rows)
-                if (row->group == group)
-                    panel.updateGroupRow (*row);
+    // The chips of the typed tags turn on: one refresh of the rows, with the panel's chip
+    // states made once.
+    if (! ResultsRefresh::addTypedTagsToSelection (panel.selectedTags, text).isEmpty())
+        panel.refreshGroups();
 }
 
 //==============================================================================

@@ -94,11 +94,6 @@ void FilterComp::refreshGroups()
     layoutGroups();
 }
 
-void FilterComp::updateGroupRow (FilterGroupComp& row)
-{
-    updateGroupRow (row, makeChipStates());
-}
-
 void FilterComp::updateGroupRow (FilterGroupComp& row, const ChipStates& states)
 {
     const auto& name = row.group->name;
