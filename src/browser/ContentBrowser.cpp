@@ -252,7 +252,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
 
     resultsList.onSelectionChanged = [this]
     {
-        if (auto current = resultsList.current; current != nullptr && ! returningWithoutLoad)
+        if (auto current = resultsList.current)
             if (current->source != nullptr)
                 current->source->loadItem (*current);
 
@@ -522,13 +522,11 @@ void ContentBrowser::tagMoved (FilterComp& panel, const juce::String&, const juc
 void ContentBrowser::tagAdded (FilterComp& panel, const juce::String& text)
 {
     publishDesign (panel);
-    const auto added = ResultsRefresh::addTypedTagsToSelection (panel.selectedTags, text);
 
-    for (const auto& tag : added)
-        if (const auto* group = panel.viewFilter.findGroupOfTag (tag))
-            for (auto* row : panel.rows)
-                if (row->group == group)
-                    panel.updateGroupRow (*row);
+    // The chips of the typed tags turn on: one refresh of the rows, with the panel's chip
+    // states made once.
+    if (! ResultsRefresh::addTypedTagsToSelection (panel.selectedTags, text).isEmpty())
+        panel.refreshGroups();
 }
 
 //==============================================================================
@@ -599,9 +597,16 @@ void ContentBrowser::close (bool keep)
         // its pane may read it); a browser with nothing kept loads it, as its own load.
         if (auto item = findReturnItem())
         {
-            const ScopedCount keeping (plugin->keepingPlace);
-            const juce::ScopedValueSetter<bool> showingOnly (returningWithoutLoad, onCancel != nullptr);
-            resultsList.selectItem (item, true);
+            if (onCancel != nullptr)
+            {
+                resultsList.showWithoutLoading (item);
+                resized();
+            }
+            else
+            {
+                const ScopedCount keeping (plugin->keepingPlace);
+                resultsList.selectItem (item, true);
+            }
         }
 
         // Then, in one piece of preset work, everything the Cancel puts back: a host's restore

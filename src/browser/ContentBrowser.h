@@ -230,8 +230,6 @@ public:
     Resizer rightResizer { *this, rightPaneWidth };
     // Held as a record and found again by source and name when used.
     ContentItem::Ptr returnItem;
-    // Set while a Cancel shows the item it returns to: selected, not loaded.
-    bool returningWithoutLoad = false;
     bool modalKeys = false;
     std::unique_ptr<K48::InputTextWindow> saveDialog;
     std::unique_ptr<K48::AlertWindow> overwriteAlert;

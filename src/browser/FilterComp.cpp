@@ -57,9 +57,8 @@ void FilterComp::removeRows()
 {
     currentGroupRow = nullptr;
 
-    // From the last: each row leaves the panel's child list at its end.
-    while (! rows.isEmpty())
-        rows.removeLast();
+    // OwnedArray deletes from its last element: each row leaves the panel's child list at its end.
+    rows.clear();
 }
 
 void FilterComp::rebuildGroups()
@@ -78,7 +77,7 @@ void FilterComp::rebuildGroups()
     }
 
     const int more = (int) viewFilter.groups.size() - shown;
-    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + " more groups" : juce::String(),
+    moreGroupsLabel.setText (more > 0 ? "and " + juce::String (more) + (more == 1 ? " more group" : " more groups") : juce::String(),
                              juce::dontSendNotification);
     moreGroupsLabel.setVisible (more > 0);
     moreGroupsLabel.toFront (false);
@@ -93,11 +92,6 @@ void FilterComp::refreshGroups()
         updateGroupRow (*row, states);
 
     layoutGroups();
-}
-
-void FilterComp::updateGroupRow (FilterGroupComp& row)
-{
-    updateGroupRow (row, makeChipStates());
 }
 
 void FilterComp::updateGroupRow (FilterGroupComp& row, const ChipStates& states)
@@ -186,7 +180,16 @@ void FilterComp::layoutGroups()
 juce::StringArray FilterComp::collectTagsInState (int state) const
 {
     DistinctStrings tags;
+
+    // The arrays' states, made once and only when a tag without a chip asks for them.
     std::unique_ptr<ChipStates> states;
+    const auto stateOf = [&] (const juce::String& tag)
+    {
+        if (states == nullptr)
+            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
+                                                   initialSelectedTags, initialPartialTags);
+        return states->stateOf (tag);
+    };
 
     for (auto* row : rows)
     {
@@ -195,31 +198,18 @@ juce::StringArray FilterComp::collectTagsInState (int state) const
                 tags.add (chip->getButtonText());
 
         // A tag without a chip is in the state the arrays give it, as its chip would be.
-        if (row->getNumTagsWithoutChip() > 0)
-        {
-            if (states == nullptr)
-                states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
-                                                       initialSelectedTags, initialPartialTags);
+        const auto& groupTags = row->group->tags;
 
-            const auto& groupTags = row->group->tags;
-
-            for (int i = row->chips.size(); i < groupTags.size(); ++i)
-                if (states->stateOf (groupTags[i]) == state)
-                    tags.add (groupTags[i]);
-        }
+        for (int i = row->chips.size(); i < groupTags.size(); ++i)
+            if (stateOf (groupTags[i]) == state)
+                tags.add (groupTags[i]);
     }
 
     // So is every tag of a group without a row.
     for (size_t g = (size_t) rows.size(); g < viewFilter.groups.size(); ++g)
-    {
-        if (states == nullptr)
-            states = std::make_unique<ChipStates> (selectedTags, partialTags, lockedTags,
-                                                   initialSelectedTags, initialPartialTags);
-
         for (const auto& t : viewFilter.groups[g].tags)
-            if (states->stateOf (t) == state)
+            if (stateOf (t) == state)
                 tags.add (t);
-    }
 
     return tags.getArray();
 }

@@ -72,8 +72,8 @@ public:
 
     void rebuildGroups();
     void refreshGroups();
-    void updateGroupRow (FilterGroupComp& row);
-    // The same with the chip arrays' sets made once for several rows.
+    // A row's editability, chips and operator toggle, with the chip arrays' sets made once for
+    // all the rows (makeChipStates).
     void updateGroupRow (FilterGroupComp& row, const ChipStates& states);
     ChipStates makeChipStates() const;
     void setSelection (bool enabled, bool icons, const juce::StringArray& selected,

@@ -299,8 +299,7 @@ FilterGroupComp::~FilterGroupComp()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    while (! chips.isEmpty())
-        chips.removeLast();
+    chips.clear();
 }
 
 void FilterGroupComp::recolourIcon()
@@ -327,13 +326,6 @@ void FilterGroupComp::updateEditable()
     title.clickable = editable;
     title.repaint();
     layoutRow();
-}
-
-void FilterGroupComp::updateChips (bool enabled, bool icons, const juce::StringArray& selected,
-                                   const juce::StringArray& partial, const juce::StringArray& locked,
-                                   const juce::StringArray& initialSelected, const juce::StringArray& initialPartial)
-{
-    updateChips (enabled, icons, ChipStates (selected, partial, locked, initialSelected, initialPartial));
 }
 
 void FilterGroupComp::updateChips (bool enabled, bool icons, const ChipStates& states)
@@ -381,9 +373,8 @@ void FilterGroupComp::rebuildChips()
     for (auto* chip : chips)
         chip->setLookAndFeel (nullptr);
 
-    // From the last: each chip leaves the row's child list at its end.
-    while (! chips.isEmpty())
-        chips.removeLast();
+    // OwnedArray deletes from its last element: each chip leaves the row's child list at its end.
+    chips.clear();
 
     const int shown = juce::jmin (group->tags.size(), chipLimit);
     chips.ensureStorageAllocated (shown);

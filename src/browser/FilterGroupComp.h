@@ -122,9 +122,6 @@ public:
     ~FilterGroupComp() override;
 
     void updateEditable();
-    void updateChips (bool enabled, bool icons, const juce::StringArray& selected, const juce::StringArray& partial,
-                      const juce::StringArray& locked, const juce::StringArray& initialSelected,
-                      const juce::StringArray& initialPartial);
     void updateChips (bool enabled, bool icons, const ChipStates& states);
     void rebuildChips();
     void layoutRow();

@@ -52,25 +52,15 @@ const TagGroup* TagFilter::findGroup (const juce::String& groupName) const
 
 void TagFilter::addGroup (const TagGroup& group)
 {
-    if (findGroup (group.name) != nullptr)
-        return;
+    addGroupsInTurn ({ group });
+}
 
-    const auto existing = tagsOf (groups);
-
-    for (const auto& t : group.tags)
-        if (existing.contains (t))
-            return;
-
-    // No repeats inside the group either.
-    TagGroup g;
-    g.name = group.name;
-    g.all = group.all;
-    g.tags = withoutRepeats (group.tags);
-
+void TagFilter::placeGroup (TagGroup g)
+{
     if (! groups.empty() && groups.back().name.isEmpty())
-        groups.insert (groups.end() - 1, g);
+        groups.insert (groups.end() - 1, std::move (g));
     else
-        groups.push_back (g);
+        groups.push_back (std::move (g));
 }
 
 void TagFilter::addGroup (const juce::String& groupName, const juce::StringArray& tags, int all)
@@ -85,9 +75,10 @@ void TagFilter::addGroups (const TagFilter& other)
 
 void TagFilter::addGroupsInTurn (std::vector<TagGroup> toAdd)
 {
-    // addGroup's rules, with the names (by their upper-case form, as equalsIgnoreCase compares
-    // them character by character) and the tags held so far each kept in one set, so that many
-    // groups take linear time.
+    // A group whose name is taken (ignoring case) or that holds a tag already held is left out;
+    // the others go in without repeats. The names (by their upper-case form, as equalsIgnoreCase
+    // compares them character by character) and the tags held so far are each kept in one set,
+    // so that many groups take linear time.
     std::unordered_set<juce::String> names;
     auto existing = tagsOf (groups);
 
@@ -105,11 +96,7 @@ void TagFilter::addGroupsInTurn (std::vector<TagGroup> toAdd)
         TagGroup g { std::move (group.name), withoutRepeats (group.tags), group.all };
         existing.addAll (g.tags);
         names.insert (std::move (key));
-
-        if (! groups.empty() && groups.back().name.isEmpty())
-            groups.insert (groups.end() - 1, std::move (g));
-        else
-            groups.push_back (std::move (g));
+        placeGroup (std::move (g));
     }
 }
 
@@ -155,14 +142,7 @@ bool TagFilter::assignNewTags (const juce::StringArray& tags, const juce::String
 
     // addGroup's rules: a name taken ignoring case refuses the group.
     if (findGroup (groupName) == nullptr)
-    {
-        TagGroup g { groupName, std::move (newTags), 0 };
-
-        if (! groups.empty() && groups.back().name.isEmpty())
-            groups.insert (groups.end() - 1, std::move (g));
-        else
-            groups.push_back (std::move (g));
-    }
+        placeGroup ({ groupName, std::move (newTags), 0 });
 
     return true;
 }

@@ -72,6 +72,8 @@ struct TagFilter
 
     // addGroup for each of the groups in turn.
     void addGroupsInTurn (std::vector<TagGroup> toAdd);
+    // Appends a group, before the unnamed group where that is last (it stays last).
+    void placeGroup (TagGroup group);
 
     // The search form of the filter for ContentSource::searchItems.
     juce::Array<TagCondition> toConditions() const;

@@ -929,3 +929,60 @@ TEST_F (EngineFixture, TagsTypedInTheFilterBlockKeepTheEntryBound)
     EXPECT_TRUE (pumpUntil ([&] { return userFilter.loadFileAsString().contains (name (100, "New")); }));
     browser.setVisible (false);
 }
+
+// Tags typed into the item pane's tag block while an item's tags are edited are chosen for it at
+// once: their chips turn on beside the chips already on, in the block and after OK in the item.
+TEST_F (EngineFixture, TagsTypedInTheItemPaneAreChosenAtOnce)
+{
+    if (! controls_test::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto* user = engine().getUserContent (1);
+    ASSERT_NE (user, nullptr);
+    for (auto* kit : { "Alpha Kit", "Beta Kit" })
+        ASSERT_TRUE (user->saveCurrentAs (kit));
+    ASSERT_TRUE (user->setItemTags ("Alpha Kit", { "Bass" }));
+    ASSERT_TRUE (user->setItemTags ("Beta Kit", { "Dark" }));
+    user->refresh (true);
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    PeerWindow window (*editor, PeerWindow::Pointer::leave, { 0, 0, 1200, 720 });
+    open (browser);
+    auto& panel = browser.filtersEditor.panel;
+    ASSERT_TRUE (pumpUntil ([&] { return findChip (panel, "Bass") != nullptr; }));
+
+    // A user group to type the new tag into.
+    panel.showAddGroupDialog();
+    ASSERT_NE (panel.newGroupWindow, nullptr);
+    panel.newGroupWindow->getEditor().setText ("Mine");
+    panel.alertWindowResult (panel.newGroupWindow.get(), 3);
+
+    const auto items = browser_panes_test::itemsNamed (*user, { "Alpha Kit" });
+    ASSERT_EQ (items.size(), 1);
+    browser.resultsList.selectItem (items.getFirst(), true);
+    auto& info = browser.itemInfo;
+    ASSERT_TRUE (pumpUntil ([&] { return info.selection.selected.size() == 1; }));
+    info.tagsHeader.clickEdit();
+    ASSERT_EQ (info.mode, 1);
+    auto& block = info.tagsEditor;
+    ASSERT_TRUE (pumpUntil ([&] { return findChip (block, "Dark") != nullptr && block.viewFilter.findGroup ("Mine") != nullptr; }));
+
+    // As the group's menu's "Add tag" does.
+    block.currentGroupName = "Mine";
+    block.groupMenuResult (5);
+    ASSERT_NE (block.newTagWindow, nullptr);
+    block.newTagWindow->getEditor().setText ("Fresh");
+    block.alertWindowResult (block.newTagWindow.get(), 3);
+
+    auto* fresh = findChip (block, "Fresh");
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (fresh->state, 1);
+    EXPECT_EQ (findChip (block, "Bass")->state, 1);
+    EXPECT_EQ (findChip (block, "Dark")->state, 2);
+
+    info.tagsHeader.clickOK();
+    ASSERT_TRUE (pumpUntil ([&] { return user->findItem ("Alpha Kit")->metadata.tags.contains ("Fresh"); }));
+    EXPECT_TRUE (user->findItem ("Alpha Kit")->metadata.tags.contains ("Bass"));
+    EXPECT_FALSE (user->findItem ("Beta Kit")->metadata.tags.contains ("Fresh"));
+}

@@ -419,7 +419,7 @@ TEST_F (PanelFixture, VeryManyGroupsShowBoundedRowsAndSayHowManyMore)
     constexpr int cap = FilterComp::maxRows;
     static_assert (cap == 200, "the texts below count from 200 rows");
     const struct { int groups; const char* more; } cases[] = {
-        { 1, "" }, { cap, "" }, { cap + 1, "and 1 more groups" }, { 100000, "and 99800 more groups" },
+        { 1, "" }, { cap, "" }, { cap + 1, "and 1 more group" }, { 100000, "and 99800 more groups" },
     };
 
     int heightWithMore = -1;
