@@ -705,6 +705,25 @@ bool ContentBrowser::selectEntry (int position)
     return resultsList.selectItem (resultsList.results[position], true);
 }
 
+bool ContentBrowser::stepEntry (int step)
+{
+    // The instance reads and applies the entry, so that a restore by the host while it is read
+    // is not undone; the list then shows what is loaded, without loading it again.
+    const int current = getCurrentPosition();
+    const int rangeEnd = getRangeEndPosition();
+    const auto results = resultsList.results;
+    const auto applied = plugin->stepThrough (presetType, step, results, rangeEnd >= 0 ? rangeEnd : current, current);
+
+    if (applied != nullptr)
+        resultsList.showWithoutLoading (applied);
+    else
+        showLoadedPreset();
+
+    resized();
+    resultsList.scrollToSelection();
+    return applied != nullptr;
+}
+
 //==============================================================================
 void ContentBrowser::lookAndFeelChanged()
 {

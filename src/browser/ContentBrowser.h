@@ -176,6 +176,7 @@ public:
     int getCurrentPosition() override;
     int getRangeEndPosition() override;
     bool selectEntry (int position) override;
+    bool stepEntry (int step) override;
     void clearSelection() override;
     bool isOpen() override { return isShowing(); }
     void prepareOpened() override;

@@ -1,7 +1,6 @@
 #include "drum_editor/DrumBrowser.h"
 
 #include "content/PatternSources.h"
-#include "editor/ControlInteraction.h"
 #include "frame/DrumMachine.h"
 #include "parameters/InstrumentTypes.h"
 
@@ -58,12 +57,4 @@ void open (ContentBrowser& browser)
         browser.onOpen (browser);
 }
 
-bool selectAdjacent (ContentBrowser& browser, int step)
-{
-    const int current = browser.getCurrentPosition();
-    const int rangeEnd = browser.getRangeEndPosition();
-    const int target = ControlInteraction::adjacentPosition (browser.getNumEntries(), rangeEnd >= 0 ? rangeEnd : current,
-                                                             current, step);
-    return target >= 0 && browser.selectEntry (target);
-}
 } // namespace DrumBrowsers

@@ -22,8 +22,4 @@ juce::ValueTree createStartingState (BasePluginEditor& editor, int presetType);
 // the editor, the current item kept as the one a Cancel returns to, the list scrolled to it and
 // focused, and then its onOpen.
 void open (ContentBrowser& browser);
-
-// The previous (-1) or next (+1) result becomes the only selection and is loaded; the first and
-// the last stay where they are. False when nothing was selected.
-bool selectAdjacent (ContentBrowser& browser, int step);
 } // namespace DrumBrowsers

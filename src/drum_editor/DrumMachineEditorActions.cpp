@@ -322,10 +322,10 @@ void DrumMachineEditor::browserAction (int t, int action)
     switch (action)
     {
         case PresetNameDisplay::actionPrevious:
-            DrumBrowsers::selectAdjacent (*browser, -1);
+            browser->stepEntry (-1);
             break;
         case PresetNameDisplay::actionNext:
-            DrumBrowsers::selectAdjacent (*browser, 1);
+            browser->stepEntry (1);
             break;
         case 4:
         {

@@ -423,26 +423,14 @@ int ControlInteraction::adjacentPosition (int n, int reference, int current, int
     return ContentLists::adjacentPosition (n, reference, current, step);
 }
 
-namespace
-{
-bool selectAdjacent (PresetBarBrowser& browser, int step)
-{
-    const int current = browser.getCurrentPosition();
-    const int rangeEnd = browser.getRangeEndPosition();
-    const int target = ControlInteraction::adjacentPosition (browser.getNumEntries(), rangeEnd >= 0 ? rangeEnd : current,
-                                                             current, step);
-    return target >= 0 && browser.selectEntry (target);
-}
-} // namespace
-
 bool ControlInteraction::selectPreviousPreset (PresetBarBrowser& browser)
 {
-    return selectAdjacent (browser, -1);
+    return browser.stepEntry (-1);
 }
 
 bool ControlInteraction::selectNextPreset (PresetBarBrowser& browser)
 {
-    return selectAdjacent (browser, 1);
+    return browser.stepEntry (1);
 }
 
 void ControlInteraction::clearPresetSelection (PresetBarBrowser& browser)

@@ -26,6 +26,11 @@ public:
     virtual int getRangeEndPosition() { return -1; }
     // Selects the entry, clearing the others; false when nothing was selected.
     virtual bool selectEntry (int position) = 0;
+    // The preset bar's "previous" (step -1) or "next" (+1): the entry before or after the range
+    // end (else the current item) is loaded as the instance steps (BasePlugin::stepThrough) and
+    // becomes the only selection; the selection then shows what is loaded. False when nothing
+    // was loaded.
+    virtual bool stepEntry (int step) = 0;
     // Clears the list's selection and publishes an empty selection.
     virtual void clearSelection() = 0;
 
@@ -158,8 +163,8 @@ public:
     void presetNameDisplayAction (PresetNameDisplay* display, int action);
     // The entry "previous" (step -1) or "next" (+1) selects, or -1 when it selects nothing.
     static int adjacentPosition (int numEntries, int referencePosition, int currentPosition, int step) noexcept;
-    // The list entry before or after the range end (else the current item) becomes the only
-    // selection; false when nothing new was selected.
+    // The list entry before or after the range end (else the current item) is loaded and becomes
+    // the only selection (PresetBarBrowser::stepEntry); false when nothing was loaded.
     static bool selectPreviousPreset (PresetBarBrowser& browser);
     static bool selectNextPreset (PresetBarBrowser& browser);
     // Clears the list's selection and publishes an empty one (after the init preset was loaded).

@@ -106,6 +106,15 @@ public:
     // sources (factory, then user; the results order). From an item not listed: the first. The
     // first and the last stay where they are. False when nothing was loaded.
     bool stepPreset (int type, int step);
+    // Every step of the preset bar, window or not (the browsers step through their results):
+    // the item before or after the reference position of a list of the type's items (from a
+    // reference outside the list: the first; nothing when that is the current position) is read
+    // with no lock held, then applied only while the item loaded when the step began is still the
+    // loaded one. After a restore (or any load) meanwhile the step is taken again from the newly
+    // loaded item's place in the list, or not at all when the list does not hold it. The item
+    // applied; null when nothing was loaded. Message thread (or a thread of its own), never
+    // within the preset work.
+    ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, int reference, int current);
     // A step whose loaded item changes again and again while its neighbour is read gives up.
     static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark

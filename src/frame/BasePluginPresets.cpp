@@ -269,34 +269,53 @@ bool BasePlugin::stepPreset (int type, int step)
     auto items = ContentLists::collectItems (sources);
     ContentLists::sortItems (items);
 
-    // The neighbour is read with no lock held, then applied only while what it neighbours is
-    // still the loaded item; after a restore meanwhile it is chosen again from the new one.
+    juce::String location, name;
+    getLoadedItem (type, location, name);
+    const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
+    return stepThrough (type, step, items, position, position) != nullptr;
+}
+
+ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items,
+                                          int reference, int current)
+{
+    jassert (! presetWork.isHeldByCurrentThread());
+
+    juce::String location, name;
+    getLoadedItem (type, location, name);
+
+    // The neighbour is read with no lock held, then applied only while what was loaded when the
+    // step began still is; after a restore meanwhile it is chosen again from the restored item.
     for (int attempt = 0; attempt < maxStepAttempts; ++attempt)
     {
-        juce::String location, name;
-        getLoadedItem (type, location, name);
-        const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
-        const int target = ContentLists::adjacentPosition (items.size(), position, position, step);
+        const int target = ContentLists::adjacentPosition (items.size(), reference, current, step);
 
         if (target < 0)
-            return false;
+            return nullptr;
 
         const auto item = items[target];
         const auto apply = item != nullptr && item->source != nullptr ? item->source->readListedItem (*item)
                                                                        : ContentSource::ReadItem();
 
         if (! apply)
-            return false;
+            return nullptr;
 
         const PresetWork::Scope work (presetWork);
         juce::String nowLocation, nowName;
         getLoadedItem (type, nowLocation, nowName);
 
         if (nowLocation == location && nowName == name)
-            return apply();
+            return apply() ? item : nullptr;
+
+        // From the item loaded now; one the list does not hold is not stepped from.
+        location = nowLocation;
+        name = nowName;
+        reference = current = items.indexOf (ContentLists::findLoaded (items, location, name));
+
+        if (reference < 0)
+            return nullptr;
     }
 
-    return false;
+    return nullptr;
 }
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const

@@ -4,11 +4,15 @@
 // records every preset load it hears.
 #include "DrumEditorTestSupport.h"
 #include "frame/RestoredViewState.h"
+#include "frame/RestoresBesidePresetWork.h"
+#include "parameters/BoundedXml.h"
 
 #include "sequencer/StepSequencer.h"
 #include "widgets/ControlTestSupport.h"
 #include "widgets/PresetNameDisplay.h"
 
+#include <atomic>
+#include <map>
 #include <thread>
 
 using namespace drum_editor_test;
@@ -707,4 +711,143 @@ TEST_F (ScenePlaceWindow, AHostRestoreBesideCancelNeverMixesWithIt)
     // The restore waited for the whole Cancel: it is all there is to see.
     EXPECT_TRUE (waitUntil ([&] { return whole() == restoreSide; }));
     EXPECT_EQ (whole(), restoreSide) << "the Cancel's side: " << cancelSide;
+}
+
+// With the editor open, "Preset Next" and "Preset Previous" (pressed through the instance on the
+// message thread, or a learnt controller's press in a block on the audio thread) read the
+// neighbour with no lock held. A host that restores another scene on its own thread meanwhile is
+// not undone: the step is taken again from the restored scene, or not at all from the first one,
+// and the scene bar, the browser's selection, the scene's place in its folder, the marks and the
+// selected pattern are those of what is loaded in the end. The host restores while the step is
+// held inside the neighbour's read.
+TEST_F (ScenePlaceWindow, NextAndPreviousNeverUndoARestoreThatCameWhileTheyReadTheNeighbour)
+{
+    using restores_beside_preset_work::ReaderPark;
+    constexpr int presetPrevious = 100003, presetNext = 100004, blockSize = 128;
+    constexpr int previousController = 21, nextController = 20, restoredPattern = 17;
+
+    // Four scenes of the user's: Alpha (20), Beta (80), Delta (35), Gamma (50), after the list's
+    // first scene (the factory's).
+    setText ("BD Tune", "35");
+    ASSERT_TRUE (scenes->saveCurrentAs ("Scene Delta"));
+    scenes->refresh (true);
+    sceneBrowser().updateResults();
+    const auto first = sceneBrowser().resultsList.results[0]->name;
+    ASSERT_LT (positionOf (first), 0) << "not one of the user's";
+    std::map<juce::String, juce::String> tunes { { "Scene Alpha", "20" }, { "Scene Beta", "80" },
+                                                 { "Scene Delta", "35" }, { "Scene Gamma", "50" } };
+
+    // The learnt controllers are part of every state the host restores.
+    engine().getMidiControlMap().assign (parameters().getParameter (presetPrevious), previousController);
+    engine().getMidiControlMap().assign (parameters().getParameter (presetNext), nextController);
+    processor->prepareToPlay (48000.0, blockSize);
+
+    auto& b = sceneBrowser();
+    auto positionInList = [&] (const juce::String& name)
+    {
+        for (int i = 0; i < b.resultsList.results.size(); ++i)
+            if (b.resultsList.results[i]->name == name)
+                return i;
+        return -1;
+    };
+
+    auto load = [&] (const juce::String& name)
+    {
+        ASSERT_TRUE (b.selectEntry (positionInList (name))) << name;
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name && (name == first || getText ("BD Tune") == tunes.at (name)); }));
+    };
+
+    // The host's states: each scene loaded, with a pattern of the second bank selected.
+    std::map<juce::String, juce::MemoryBlock> states;
+
+    for (const auto& name : { first, juce::String ("Scene Beta"), juce::String ("Scene Delta") })
+    {
+        load (name);
+        tunes[name] = getText ("BD Tune");
+        choosePattern (restoredPattern, 1);
+        processor->getStateInformation (states[name]);
+    }
+
+    struct Case { const char* what; bool learnt; int command; juce::String from, read, restored, expected; };
+    const Case cases[] = {
+        { "Next pressed", false, presetNext, "Scene Alpha", "Scene Beta", "Scene Delta", "Scene Gamma" },
+        { "Previous from a learnt controller", true, presetPrevious, "Scene Gamma", "Scene Delta", "Scene Beta", "Scene Alpha" },
+        { "Next from a learnt controller", true, presetNext, "Scene Alpha", "Scene Beta", "Scene Delta", "Scene Gamma" },
+        { "Previous pressed, the first scene restored", false, presetPrevious, "Scene Beta", "Scene Alpha", first, first },
+    };
+
+    auto& park = ReaderPark::get();
+    struct Observing
+    {
+        Observing() { BoundedXml::setReadObserver (&ReaderPark::observe); }
+        ~Observing() { BoundedXml::setReadObserver (nullptr); ReaderPark::get().armed = false; }
+    } observing;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load (c.from);
+        PeerWindow::settle();
+
+        park.arm (c.read + ".bv2scn");
+        std::atomic<bool> restoredWhileHeld { false }, hostDone { false };
+        std::thread host ([&]
+        {
+            if (park.reached.wait (20000))
+            {
+                const auto& state = states.at (c.restored);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                restoredWhileHeld = park.parked.load();
+            }
+
+            park.resume.signal();
+            hostDone = true;
+        });
+
+        if (c.learnt)
+        {
+            // The press and its release in one block on the audio thread; the message thread
+            // acts on it when it next delivers its messages.
+            std::thread audio ([&]
+            {
+                const int controller = c.command == presetNext ? nextController : previousController;
+                juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 127), 0);
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 0), 8);
+                processor->processBlock (buffer, midi);
+            });
+            audio.join();
+        }
+        else
+        {
+            engine().commandPressed (c.command);
+        }
+
+        const bool hostEnded = waitUntil ([&] { return hostDone.load(); });
+        host.join();
+        ASSERT_TRUE (hostEnded);
+        EXPECT_TRUE (restoredWhileHeld.load()) << "the host restored while the step read its neighbour";
+
+        // What is loaded in the end, and everything that shows it.
+        const auto& expected = c.expected;
+        EXPECT_TRUE (waitUntil ([&] { return b.resultsList.current != nullptr && b.resultsList.current->name == expected
+                                             && sceneName().getText() == expected; }));
+        EXPECT_EQ (engine().getPresetName (0), expected) << "no mark: the scene is as saved";
+        EXPECT_EQ (getText ("BD Tune"), tunes.at (expected));
+        EXPECT_EQ (sceneName().getText(), expected);
+        EXPECT_EQ (engine().getCurrentMetadata (0).location, b.resultsList.results[positionInList (expected)]->metadata.location);
+        ASSERT_NE (b.resultsList.current, nullptr);
+        EXPECT_EQ (b.resultsList.current->name, expected);
+        EXPECT_EQ (b.resultsList.selected.size(), 1);
+        EXPECT_EQ (b.itemInfo.selection.current.name, expected) << "the pane shows it";
+
+        // A step loads its scene from the first pattern; with no step the restore's place stays.
+        if (expected == c.restored)
+            EXPECT_TRUE (showsPlace (placeOf (restoredPattern, 1)));
+        else
+            EXPECT_TRUE (waitUntil ([&] { return get (286) == 0; })) << get (286);
+    }
+
+    processor->releaseResources();
 }

@@ -68,6 +68,12 @@ public:
     int getNumEntries() override { return entries; }
     int getCurrentPosition() override { return current; }
     bool selectEntry (int position) override { selected.push_back (position); current = position; return true; }
+    // As a browser steps, without an instance to load from.
+    bool stepEntry (int step) override
+    {
+        const int target = ControlInteraction::adjacentPosition (entries, current, current, step);
+        return target >= 0 && selectEntry (target);
+    }
     void clearSelection() override { ++clears; }
     bool isOpen() override { return open; }
     void close (bool keep) override { closes.push_back (keep); open = false; }
