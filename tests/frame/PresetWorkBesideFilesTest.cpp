@@ -139,12 +139,14 @@ TEST_F (PresetWorkBesideFiles, RestoresAndSavesRunWhileASceneFileIsRead)
     }
 }
 // A step reads its neighbour with no lock held, and applies it only while the item it stepped
-// from is still the loaded one: after a restore meanwhile it steps from the restored scene.
+// from is still the loaded one: after a restore meanwhile it steps from the restored scene, and
+// not at all when the list does not hold that scene (the restore stays).
 TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredScene)
 {
     auto* user = engine().getUserContent (0);
     engine().getFactoryContent (0)->enabled = false;
-    const std::pair<const char*, const char*> scenes[] = { { "Scene A", "21" }, { "Scene B", "42" }, { "Scene C", "63" }, { "Scene D", "84" } };
+    const std::pair<const char*, const char*> scenes[] = { { "Scene A", "21" }, { "Scene B", "42" }, { "Scene C", "63" },
+                                                           { "Scene D", "84" }, { "Scene E", "99" } };
 
     for (const auto& [name, value] : scenes)
     {
@@ -155,26 +157,42 @@ TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredSc
     user->refresh (true);
     ASSERT_TRUE (engine().loadPresetFile ("Scene C", 0));
     const auto namingC = save();
-    ASSERT_TRUE (engine().loadPresetFile ("Scene A", 0));
+    // A scene deleted since the host saved it.
+    ASSERT_TRUE (engine().loadPresetFile ("Scene E", 0));
+    const auto namingGone = save();
+    ASSERT_TRUE (user->deleteItem ("Scene E"));
+    user->refresh (true);
 
-    auto& park = ReaderPark::get();
-    park.arm ("Scene B.bv2scn");
-    std::thread reader ([this] { engine().commandPressed (ParameterManager::presetNextIndex); });
-    ASSERT_TRUE (park.reached.wait (60000));
+    struct Case { const char* what; const juce::MemoryBlock& restored; const char* scene; const char* tune; };
+    const Case cases[] = {
+        { "a listed scene restored", namingC, "Scene D", "84" },
+        { "a scene no longer listed restored", namingGone, "Scene E", "99" },
+    };
 
-    juce::WaitableEvent restored;
-    std::thread host ([&]
+    for (const auto& c : cases)
     {
-        restore (namingC);
-        restored.signal();
-    });
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (engine().loadPresetFile ("Scene A", 0));
 
-    restored.wait (20000);
-    park.resume.signal();
-    host.join();
-    reader.join();
+        auto& park = ReaderPark::get();
+        park.arm ("Scene B.bv2scn");
+        std::thread reader ([this] { engine().commandPressed (ParameterManager::presetNextIndex); });
+        ASSERT_TRUE (park.reached.wait (60000));
 
-    EXPECT_EQ (engine().getPresetName (0), "Scene D");
-    EXPECT_EQ (tune(), "84");
+        juce::WaitableEvent restored;
+        std::thread host ([&]
+        {
+            restore (c.restored);
+            restored.signal();
+        });
+
+        restored.wait (20000);
+        park.resume.signal();
+        host.join();
+        reader.join();
+
+        EXPECT_EQ (engine().getPresetName (0), c.scene);
+        EXPECT_EQ (tune(), c.tune);
+    }
 }
 } // namespace
