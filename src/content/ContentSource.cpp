@@ -49,6 +49,38 @@ void makeFolderOf (const juce::File& file)
         folder.createDirectory();
 }
 
+// Held by a side file's save from reading the file to writing it back: no other save of a side
+// file in this process runs meanwhile, nor a save of this file in another process. The file's
+// folder is made first, as the lock file lives beside it.
+class SideFileSave
+{
+public:
+    explicit SideFileSave (const juce::File& file) : saving (sideFileSaveLock()), fileLock (withFolderMade (file)) {}
+
+    // False when another process held the file's lock for the whole wait (whyNot, when given,
+    // then says so): the save writes nothing.
+    bool mayWrite (juce::String* whyNot) const
+    {
+        if (fileLock.getState() != SideFileLock::State::busy)
+            return true;
+
+        if (whyNot != nullptr)
+            *whyNot = SideFileLock::describeBusy();
+
+        return false;
+    }
+
+private:
+    static const juce::File& withFolderMade (const juce::File& file)
+    {
+        makeFolderOf (file);
+        return file;
+    }
+
+    const juce::ScopedLock saving;
+    const SideFileLock fileLock;
+};
+
 enum class SideFile { missing, unreadable, read };
 
 // What a side file holds now, through the one bounded reader: the root element when it could be
@@ -221,17 +253,10 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
 
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
-    const juce::ScopedLock saving (sideFileSaveLock());
-    makeFolderOf (file);
-    const SideFileLock fileLock (file);
+    const SideFileSave saving (file);
 
-    if (fileLock.getState() == SideFileLock::State::busy)
-    {
-        if (whyNot != nullptr)
-            *whyNot = SideFileLock::describeBusy();
-
+    if (! saving.mayWrite (whyNot))
         return false;
-    }
 
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
@@ -576,17 +601,10 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
 
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
-    const juce::ScopedLock saving (sideFileSaveLock());
-    makeFolderOf (file);
-    const SideFileLock fileLock (file);
+    const SideFileSave saving (file);
 
-    if (fileLock.getState() == SideFileLock::State::busy)
-    {
-        if (whyNot != nullptr)
-            *whyNot = SideFileLock::describeBusy();
-
+    if (! saving.mayWrite (whyNot))
         return false;
-    }
 
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
