@@ -9,6 +9,7 @@
 
 #include "frame/PluginAudioProcessor.h"
 #include "BenchFolders.h"
+#include "support/NamedItems.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,8 +84,8 @@ void BM_RestoreBesideLargeSceneLoad (benchmark::State& state)
         std::atomic<bool> loading { true };
         std::thread loader ([&]
         {
-            engine.loadPresetFile ("Big", 0);
-            engine.loadPresetFile ("Small", 0);
+            testing_support::loadNamedItem (engine, "Big", 0);
+            testing_support::loadNamedItem (engine, "Small", 0);
             loading = false;
         });
 

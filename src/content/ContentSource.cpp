@@ -49,6 +49,38 @@ void makeFolderOf (const juce::File& file)
         folder.createDirectory();
 }
 
+// Held by a side file's save from reading the file to writing it back: no other save of a side
+// file in this process runs meanwhile, nor a save of this file in another process. The file's
+// folder is made first, as the lock file lives beside it.
+class SideFileSave
+{
+public:
+    explicit SideFileSave (const juce::File& file) : saving (sideFileSaveLock()), fileLock (withFolderMade (file)) {}
+
+    // False when another process held the file's lock for the whole wait (whyNot, when given,
+    // then says so): the save writes nothing.
+    bool mayWrite (juce::String* whyNot) const
+    {
+        if (fileLock.getState() != SideFileLock::State::busy)
+            return true;
+
+        if (whyNot != nullptr)
+            *whyNot = SideFileLock::describeBusy();
+
+        return false;
+    }
+
+private:
+    static const juce::File& withFolderMade (const juce::File& file)
+    {
+        makeFolderOf (file);
+        return file;
+    }
+
+    const juce::ScopedLock saving;
+    const SideFileLock fileLock;
+};
+
 enum class SideFile { missing, unreadable, read };
 
 // What a side file holds now, through the one bounded reader: the root element when it could be
@@ -62,6 +94,48 @@ SideFile readSideFile (const juce::File& file, std::unique_ptr<juce::XmlElement>
 
     xml = ContentFiles::parseXmlFile (file);
     return xml != nullptr ? SideFile::read : SideFile::unreadable;
+}
+
+const juce::String& nameOf (const juce::String& name) { return name; }
+
+template <typename Value>
+const juce::String& nameOf (const std::pair<const juce::String, Value>& entry) { return entry.first; }
+
+// What a side file holds, by item name (a set of names or a map from names), cut down to the
+// items listed now; listedBefore becomes them. An item this instance listed before and no longer
+// lists has gone (deleted or renamed outside): gone is called with each entry of such an item
+// that the file holds. Names this instance never listed may be items of another instance (a
+// newer one, a kit saved since this folder was scanned): their entries are not this instance's
+// to remove. Nothing changes when no items are listed. True when any item had gone.
+template <typename Read, typename Gone>
+bool pruneToListed (Read& read, const juce::StringArray& itemNames,
+                    std::unordered_set<juce::String>& listedBefore, Gone&& gone)
+{
+    if (itemNames.isEmpty())
+        return false;
+
+    std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+    bool anyGone = false;
+
+    for (const auto& n : listedBefore)
+    {
+        if (listed.count (n) != 0)
+            continue;
+
+        const auto entry = read.find (n);
+
+        if (entry == read.end())
+            continue;
+
+        gone (*entry);
+        anyGone = true;
+    }
+
+    for (auto it = read.begin(); it != read.end();)
+        it = listed.count (nameOf (*it)) != 0 ? std::next (it) : read.erase (it);
+
+    listedBefore.swap (listed);
+    return anyGone;
 }
 
 std::map<juce::String, juce::StringArray> tagsOfTagFile (const juce::XmlElement* xml)
@@ -173,39 +247,16 @@ void ContentSource::UserTagging::load (const juce::StringArray& itemNames)
         for (const auto& [n, change] : changes)
             apply (read, n, change);
 
-        if (! itemNames.isEmpty())
+        // The entry of an item that has gone goes from the file too.
+        removedGone = pruneToListed (read, itemNames, listedBefore, [this] (const auto& entry)
         {
-            std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
+            auto pending = changes.find (entry.first);
 
-            // An item this instance listed and no longer lists has gone (deleted or renamed
-            // outside): its entry goes from the file too. Names it never listed may be items of
-            // another instance (a newer one, a kit saved since this folder was scanned): their
-            // entries are not this instance's to remove.
-            for (const auto& n : listedBefore)
-            {
-                if (listed.count (n) != 0)
-                    continue;
-
-                auto entry = read.find (n);
-
-                if (entry == read.end())
-                    continue;
-
-                auto pending = changes.find (n);
-
-                if (pending != changes.end())
-                    pending->second.after.clear();
-                else
-                    changes[n] = Change { entry->second, {} };
-
-                removedGone = true;
-            }
-
-            for (auto it = read.begin(); it != read.end();)
-                it = listed.count (it->first) != 0 ? std::next (it) : read.erase (it);
-
-            listedBefore.swap (listed);
-        }
+            if (pending != changes.end())
+                pending->second.after.clear();
+            else
+                changes[entry.first] = Change { entry.second, {} };
+        });
 
         tagsByName.swap (read);
     }
@@ -221,17 +272,10 @@ bool ContentSource::UserTagging::save (juce::String* whyNot)
 
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
-    const juce::ScopedLock saving (sideFileSaveLock());
-    makeFolderOf (file);
-    const SideFileLock fileLock (file);
+    const SideFileSave saving (file);
 
-    if (fileLock.getState() == SideFileLock::State::busy)
-    {
-        if (whyNot != nullptr)
-            *whyNot = SideFileLock::describeBusy();
-
+    if (! saving.mayWrite (whyNot))
         return false;
-    }
 
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);
@@ -523,29 +567,12 @@ void ContentSource::UserAttributes::loadFromFile (const juce::StringArray& itemN
 
         read.insert (added.begin(), added.end());
 
-        if (! itemNames.isEmpty())
+        // The mark of an item that has gone goes from the file too.
+        removedGone = pruneToListed (read, itemNames, listedBefore, [this] (const juce::String& n)
         {
-            std::unordered_set<juce::String> listed (itemNames.begin(), itemNames.end());
-
-            // An item this instance listed and no longer lists has gone (deleted or renamed
-            // outside): its mark goes from the file too. Names it never listed may be items of
-            // another instance (a kit saved since this folder was scanned): their marks are not
-            // this instance's to remove.
-            for (const auto& n : listedBefore)
-            {
-                if (listed.count (n) == 0 && read.count (n) != 0)
-                {
-                    added.erase (n);
-                    removed.insert (n);
-                    removedGone = true;
-                }
-            }
-
-            for (auto it = read.begin(); it != read.end();)
-                it = listed.count (*it) != 0 ? std::next (it) : read.erase (it);
-
-            listedBefore.swap (listed);
-        }
+            added.erase (n);
+            removed.insert (n);
+        });
 
         members.swap (read);
     }
@@ -576,17 +603,10 @@ bool ContentSource::UserAttributes::saveToFile (juce::String* whyNot)
 
     // What the file holds now: another instance of this source, in this process or another, may
     // have written it since; none writes it between this read and this write.
-    const juce::ScopedLock saving (sideFileSaveLock());
-    makeFolderOf (file);
-    const SideFileLock fileLock (file);
+    const SideFileSave saving (file);
 
-    if (fileLock.getState() == SideFileLock::State::busy)
-    {
-        if (whyNot != nullptr)
-            *whyNot = SideFileLock::describeBusy();
-
+    if (! saving.mayWrite (whyNot))
         return false;
-    }
 
     std::unique_ptr<juce::XmlElement> xml;
     const auto state = readSideFile (file, xml);

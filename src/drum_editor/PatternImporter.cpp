@@ -165,13 +165,6 @@ bool PatternImporter::importPatternWithMapping()
     return true;
 }
 
-juce::ValueTree PatternImporter::remapTracks (int kind, const juce::ValueTree& tree) const
-{
-    // A restore rewrites the maps: read under the preset work (the file was read before).
-    const PresetWork::Scope work (engine->getPresetWork());
-    return engine->getPatternImportMaps().get (kind).remapTracks (tree);
-}
-
 bool PatternImporter::loadPatternDirect (const Pattern& pattern)
 {
     // Past the bank nothing is written.
@@ -221,7 +214,7 @@ bool PatternImporter::readDroppedFile (const juce::File& file, Pattern& result, 
     }
     else
     {
-        result.readFromValueTree (remapTracks (kind, juce::ValueTree::fromXml (*xml)));
+        result.readFromValueTree (engine->remapImportedTracks (kind, juce::ValueTree::fromXml (*xml)));
     }
 
     result.name = patternNameOf (file);
@@ -335,7 +328,7 @@ int PatternImporter::loadDroppedBrowserPatterns (const juce::Array<ContentItem::
 
             // A sibling's pattern kept in a pattern folder is remapped like a dropped file.
             if (kind >= 0 && kind != PatternProducts::ownProductIndex)
-                tree = remapTracks (kind, tree);
+                tree = engine->remapImportedTracks (kind, tree);
 
             auto pattern = std::make_unique<Pattern>();
             pattern->readFromValueTree (tree);

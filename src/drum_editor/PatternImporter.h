@@ -72,8 +72,6 @@ public:
 private:
     bool isIntSeqOn() const;
     bool readDroppedFile (const juce::File& file, Pattern& result, juce::String& error) const;
-    // A sibling's pattern tree remapped with the engine's map of its kind.
-    juce::ValueTree remapTracks (int kind, const juce::ValueTree& tree) const;
     void reportFailure (const juce::String& message);
     void writeSlots (const juce::OwnedArray<Pattern>& patterns, const juce::Array<int>& indices);
 

@@ -10,8 +10,9 @@
 
 // Construction, folders and start-up. The instance's other concerns live beside this file:
 // BasePluginState.cpp (the state document), BasePluginHost.cpp (the host's calls and
-// automation slots), BasePluginNotices.cpp (what is delivered later: notices, latency, core
-// requests) and BasePluginPresets.cpp (preset loads, captures, marks and commands).
+// automation slots), BasePluginNotices.cpp (what is delivered later: notices, latency, content
+// changes), BasePluginCoreRequests.cpp (the requests to the sound core and their hand-off to the
+// audio thread) and BasePluginPresets.cpp (preset loads, captures, marks and commands).
 
 BasePlugin::BasePlugin (ParameterManager* manager)
     : parameterManager (manager != nullptr ? manager : new ParameterManager()),

@@ -168,7 +168,6 @@ public:
     virtual ContentSource* getUserContent (int type) { return type == 0 ? defaultUserSource.get() : nullptr; }
     ContentSource* findContentForFile (const juce::String& itemName, int type);
     ContentItem::Ptr findContentItemForFile (const juce::String& itemName, int type);
-    bool loadPresetFile (const juce::String& itemName, int type);
     // The last step by which every preset source applies a preset it has read.
     void loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent);
     // The folder of a type's packages: "Presets" in the "AppData" folder.

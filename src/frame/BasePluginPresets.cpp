@@ -22,33 +22,6 @@ ContentItem::Ptr BasePlugin::findContentItemForFile (const juce::String& itemNam
     return nullptr;
 }
 
-bool BasePlugin::loadPresetFile (const juce::String& itemName, int type)
-{
-    auto* source = findContentForFile (itemName, type);
-
-    if (source == nullptr)
-        return false;
-
-    auto item = source->findItem (itemName);
-
-    if (item == nullptr || item->source != source)
-        return false;
-
-    // Read before the preset work is taken: a restore or save never waits for the file.
-    const auto apply = source->readItem (*item);
-
-    if (! apply)
-        return false;
-
-    const PresetWork::Scope work (presetWork);
-    const bool ok = apply();
-
-    if (ok)
-        notifyContentChanged (type);
-
-    return ok;
-}
-
 void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenCurrent)
 {
     const PresetWork::Scope work (presetWork);

@@ -1177,10 +1177,15 @@ bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::Strin
     if (product < 0 || product == engine.getProductIndex())
         return false;
 
-    // A restore rewrites the maps.
-    const PresetWork::Scope work (engine.presetWork);
-    tree = engine.patternImportMaps.get (product).remapTracks (tree);
+    tree = engine.remapImportedTracks (product, tree);
     return true;
+}
+
+juce::ValueTree DrumMachine::remapImportedTracks (int product, const juce::ValueTree& tree)
+{
+    // A restore rewrites the maps.
+    const PresetWork::Scope work (presetWork);
+    return patternImportMaps.get (product).remapTracks (tree);
 }
 
 void DrumMachine::beginBulkLoad()

@@ -124,6 +124,9 @@ public:
     std::function<void()> onPlayingPatternSwitched;
     // Read and edited under the preset work: a restore rewrites them.
     PatternImportMaps& getPatternImportMaps() noexcept { return patternImportMaps; }
+    // A sibling product's pattern tree with its tracks remapped by the map of that product (read
+    // under the preset work; the file is read before).
+    juce::ValueTree remapImportedTracks (int product, const juce::ValueTree& tree);
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
     int getSelectedPatternIndex() const;

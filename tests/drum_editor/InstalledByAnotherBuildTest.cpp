@@ -5,6 +5,7 @@
 #include "content/PackageSignature.h"
 #include "content/PackageTestKeys.h"
 #include "content/PackageWriter.h"
+#include "support/NamedItems.h"
 
 #include <cstdlib>
 
@@ -151,7 +152,7 @@ TEST_F (InstalledByAnotherBuild, ABuildRunFromItsTreeShowsItsSkinAndScenesAndTak
 
         for (const auto& name : sceneNames)
         {
-            EXPECT_TRUE (engine().loadPresetFile (name, 0)) << name;
+            EXPECT_TRUE (testing_support::loadNamedItem (engine(), name, 0)) << name;
             EXPECT_EQ (engine().getPresetName (0), name);
         }
 

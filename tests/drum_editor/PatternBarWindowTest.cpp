@@ -4,6 +4,7 @@
 #include "DrumEditorTestSupport.h"
 
 #include "widgets/ControlTestSupport.h"
+#include "support/NamedItems.h"
 
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
@@ -69,7 +70,7 @@ protected:
 
 TEST_F (PatternBarWindow, QuickClicksOnTheArrowsStepOnceFromTheSelectedSlotsPattern)
 {
-    ASSERT_TRUE (engine().loadPresetFile ("Four On The Floor", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Four On The Floor", 3));
 
     // Another pattern browsed into slot 2: the browser's selection moves there.
     parameters().setIntValue (286, 2);
@@ -118,7 +119,7 @@ TEST_F (PatternBarWindow, CancelPutsTheScenesMarkBackAsItWas)
 {
     auto* scenes = engine().getUserContent (0);
     ASSERT_NE (scenes, nullptr);
-    ASSERT_TRUE (engine().loadPresetFile ("Four On The Floor", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Four On The Floor", 3));
     ASSERT_TRUE (scenes->saveCurrentAs ("Base Scene"));
     scenes->refresh (true);
     ASSERT_TRUE (scenes->loadItem (*scenes->findItemExactly ("Base Scene")));

@@ -3,6 +3,7 @@
 #include "content/ContentSourceFactory.h"
 #include "parameters/CheckedWriter.h"
 #include "support/TestHelpers.h"
+#include "support/NamedItems.h"
 
 #include <functional>
 #include <unistd.h>
@@ -59,7 +60,7 @@ TEST_F (ContentSources, FactoryPackagesFoundAndEveryInitItemLoads)
         const auto init = engine.getInitPresetName (type);
         ASSERT_NE (factory->findItem (init), nullptr) << type;
         EXPECT_EQ (engine.findContentForFile (init, type), factory);
-        EXPECT_TRUE (engine.loadPresetFile (init, type)) << type;
+        EXPECT_TRUE (testing_support::loadNamedItem (engine, init, type)) << type;
 
         if (type == 3)
             EXPECT_EQ (engine.getPatternBank().pattern (engine.getSelectedPatternIndex()).name, init);
@@ -87,7 +88,7 @@ TEST_F (ContentSources, EveryFactoryKitSceneAndPatternLoads)
 
         for (const auto& name : factory->getItemNames())
         {
-            ASSERT_TRUE (engine.loadPresetFile (name, type)) << name;
+            ASSERT_TRUE (testing_support::loadNamedItem (engine, name, type)) << name;
             EXPECT_EQ (engine.getPresetName (type), name);
             EXPECT_EQ (engine.getCurrentMetadata (type).location, "Factory/" + name);
 
@@ -107,7 +108,7 @@ TEST_F (ContentSources, EveryFactoryKitSceneAndPatternLoads)
     for (const auto& name : patterns->getItemNames())
     {
         manager.setIntValue (selected, slot);
-        ASSERT_TRUE (engine.loadPresetFile (name, 3)) << name;
+        ASSERT_TRUE (testing_support::loadNamedItem (engine, name, 3)) << name;
         EXPECT_EQ (engine.getPatternBank().pattern (slot).name, name);
         EXPECT_EQ (engine.getPatternsBackup().pattern (slot).name, name);
         EXPECT_EQ (engine.getPatternBank().pattern (slot).isEmpty(), name == "- Empty -") << name;
@@ -132,8 +133,8 @@ TEST_F (ContentSources, InstalledPackagesComeFirstAndMissingOnesGiveNoSource)
         EXPECT_NE (engine.getUserContent (type), nullptr) << type;
     }
 
-    EXPECT_TRUE (engine.loadPresetFile ("Big Room", 1));
-    EXPECT_FALSE (engine.loadPresetFile ("- Init -", 2)); // no master-bus package installed
+    EXPECT_TRUE (testing_support::loadNamedItem (engine, "Big Room", 1));
+    EXPECT_FALSE (testing_support::loadNamedItem (engine, "- Init -", 2)); // no master-bus package installed
 }
 
 TEST_F (ContentSources, UserItemsWinOverFactoryItemsOfTheSameName)
@@ -153,7 +154,7 @@ TEST_F (ContentSources, UserItemsWinOverFactoryItemsOfTheSameName)
     EXPECT_EQ (engine.findContentForFile ("", 1), factory);
     EXPECT_EQ (engine.findContentItemForFile ("Nowhere", 1), nullptr);
     EXPECT_EQ (engine.findContentItemForFile ("Deep Boom", 1)->source, factory);
-    EXPECT_FALSE (engine.loadPresetFile ("Nowhere", 1));
+    EXPECT_FALSE (testing_support::loadNamedItem (engine, "Nowhere", 1));
 }
 
 TEST_F (ContentSources, TheUnchangedCurrentPresetIsNotAppliedAgain)
@@ -198,7 +199,7 @@ TEST_F (ContentSources, APatternFromASourceMarksTheSceneAndNotifiesPatternConten
     juce::Array<int> changed;
     engine.contentChangeCallback = [&changed] (int type) { changed.add (type); };
 
-    ASSERT_TRUE (engine.loadPresetFile ("Basic Rock", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Basic Rock", 3));
     testing_support::pumpMessages (100);
 
     EXPECT_TRUE (changed.contains (3));
@@ -229,7 +230,7 @@ TEST_F (ContentSources, SiblingPatternFilesImportThroughTheEnginesMaps)
     ASSERT_TRUE (imported.isNotEmpty());
 
     engine.getParameterManager().setIntValue (engine.getParameterManager().getIndexOf ("Selected Pattern"), 7);
-    ASSERT_TRUE (engine.loadPresetFile (imported, 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, imported, 3));
 
     const auto& pattern = engine.getPatternBank().pattern (7);
     EXPECT_EQ (pattern.track (BRUMVELT::CY).toStepText (16), "o.o.o.o.o.o.o.o.");

@@ -3,6 +3,7 @@
 #include "parameters/BoundedXml.h"
 #include "support/TestHelpers.h"
 #include "RestoresBesidePresetWork.h"
+#include "support/NamedItems.h"
 
 #include <atomic>
 #include <functional>
@@ -79,10 +80,10 @@ TEST_F (PresetWorkBesideFiles, RestoresAndSavesRunWhileASceneFileIsRead)
         return engine().getPatternBank().pattern (5).track (0).toStepText (4);
     };
 
-    ASSERT_TRUE (engine().loadPresetFile ("Big", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Big", 0));
     const auto namingBig = save();
     const auto bigSteps = steps();
-    ASSERT_TRUE (engine().loadPresetFile ("Alpha", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Alpha", 0));
     ASSERT_NE (steps(), bigSteps);
     setTune ("33");
     const auto hostState = save();
@@ -94,7 +95,7 @@ TEST_F (PresetWorkBesideFiles, RestoresAndSavesRunWhileASceneFileIsRead)
     };
 
     const Case cases[] = {
-        { "a browser's load", [&] { engine().loadPresetFile ("Big", 0); } },
+        { "a browser's load", [&] { testing_support::loadNamedItem (engine(), "Big", 0); } },
         { "Preset Next", [&] { engine().commandPressed (ParameterManager::presetNextIndex); } },
         { "a restore naming a saved scene", [&] { restore (namingBig); } },
     };
@@ -155,10 +156,10 @@ TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredSc
     }
 
     user->refresh (true);
-    ASSERT_TRUE (engine().loadPresetFile ("Scene C", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Scene C", 0));
     const auto namingC = save();
     // A scene deleted since the host saved it.
-    ASSERT_TRUE (engine().loadPresetFile ("Scene E", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Scene E", 0));
     const auto namingGone = save();
     ASSERT_TRUE (user->deleteItem ("Scene E"));
     user->refresh (true);
@@ -172,7 +173,7 @@ TEST_F (PresetWorkBesideFiles, AStepAfterARestoreMeanwhileStepsFromTheRestoredSc
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ASSERT_TRUE (engine().loadPresetFile ("Scene A", 0));
+        ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Scene A", 0));
 
         auto& park = ReaderPark::get();
         park.arm ("Scene B.bv2scn");

@@ -6,6 +6,7 @@
 #include "frame/MomentaryCommands.h"
 #include "frame/PresetWork.h"
 #include "parameters/ParameterKinds.h"
+#include "support/NamedItems.h"
 
 #include <atomic>
 #include <mutex>
@@ -226,7 +227,7 @@ TEST (PressFlood, TheMessageThreadRunsItsMessagesWhileAnotherThreadPressesAThous
 {
     PluginAudioProcessor p;
     auto& engine = p.getEngine();
-    ASSERT_TRUE (engine.loadPresetFile ("Deep House Night", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Deep House Night", 0));
     testing_support::pumpMessages (20);
 
     std::atomic<bool> stop { false }, flooding { true };
@@ -276,7 +277,7 @@ TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageTh
     for (int i = 0; i < instances; ++i)
     {
         processors[(size_t) i] = std::make_unique<PluginAudioProcessor>();
-        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile ("- Init -", 0));
+        ASSERT_TRUE (testing_support::loadNamedItem (processors[(size_t) i]->getEngine(), "- Init -", 0));
         processors[(size_t) i]->getStateInformation (states[(size_t) i]);
     }
 

@@ -5,6 +5,7 @@
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/MessagePump.h"
 #include "support/TestHelpers.h"
+#include "support/NamedItems.h"
 
 #include <functional>
 
@@ -82,7 +83,7 @@ TEST_F (RestoredMarks, ARestoredStateShowsTheMarksItWasSavedWith)
         { "the factory's init scene with steps added",
           [] (Brumvelt& e)
           {
-              ASSERT_TRUE (e.loadPresetFile ("- Init -", 0));
+              ASSERT_TRUE (testing_support::loadNamedItem (e, "- Init -", 0));
               set (e, "Int Seq", "on");
               parameters_test::pumpMessages();
               addSteps (e);
@@ -104,7 +105,7 @@ TEST_F (RestoredMarks, ARestoredStateShowsTheMarksItWasSavedWith)
             set (e, "Bass Drum Preset", "Kick A");
             e.getPatternBank().pattern (e.getSelectedPatternIndex()).name = "Groove";
             ASSERT_TRUE (e.getUserContent (0)->saveCurrentAs ("Beat A"));
-            ASSERT_TRUE (e.loadPresetFile ("Beat A", 0));
+            ASSERT_TRUE (testing_support::loadNamedItem (e, "Beat A", 0));
             parameters_test::pumpMessages();
             c.work (e);
             parameters_test::pumpMessages();
@@ -145,7 +146,7 @@ TEST_F (RestoredMarks, AStateWithoutKeptMarksRestoresUnmarked)
         auto& e = first->getEngine();
         set (e, "Drum Kit Preset", "Kit A");
         ASSERT_TRUE (e.getUserContent (0)->saveCurrentAs ("Beat A"));
-        ASSERT_TRUE (e.loadPresetFile ("Beat A", 0));
+        ASSERT_TRUE (testing_support::loadNamedItem (e, "Beat A", 0));
         parameters_test::pumpMessages();
         set (e, "BD Tune", "91");
         parameters_test::pumpMessages();

@@ -9,6 +9,7 @@
 
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
+#include "support/NamedItems.h"
 
 #include <atomic>
 #include <thread>
@@ -79,7 +80,7 @@ inline void run (PluginAudioProcessor& processor, int rounds)
     auto* next = manager.getParameter (presetNext);
     engine.getMidiControlMap().assign (next, controller);
     ASSERT_EQ (engine.getMidiControlMap().getControllerFor (next), controller);
-    ASSERT_TRUE (engine.loadPresetFile (scenes[0], 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, scenes[0], 0));
     const auto restoredName = engine.getPresetName (0);
     juce::MemoryBlock state;
     processor.getStateInformation (state);
@@ -116,7 +117,7 @@ inline void run (PluginAudioProcessor& processor, int rounds)
     while (! done.load())
     {
         testing_support::drainMessages();
-        engine.loadPresetFile (scenes[1 + loads % 2], 0);
+        testing_support::loadNamedItem (engine, scenes[1 + loads % 2], 0);
         ScenePreset captured;
         engine.capturePreset (&captured, 0);
         ++loads;

@@ -5,6 +5,7 @@
 #include "frame/MomentaryCommands.h"
 #include "parameters/ParameterKinds.h"
 #include "support/HostNotices.h"
+#include "support/NamedItems.h"
 
 #include <thread>
 
@@ -55,7 +56,7 @@ protected:
         render (p, 0.01, false, midi);
     }
 
-    bool loadScene (const juce::String& name) { return engine.loadPresetFile (name, 0); }
+    bool loadScene (const juce::String& name) { return testing_support::loadNamedItem (engine, name, 0); }
 
     PluginAudioProcessor p;
     Brumvelt& engine = p.getEngine();
@@ -275,9 +276,9 @@ TEST_F (WindowlessCommands, PatternArrowsStepFromTheSelectedSlotsPattern)
 {
     setText ("Int Seq", "On");
     setText ("Selected Pattern", "4");
-    ASSERT_TRUE (engine.loadPresetFile ("Accent Groove", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Accent Groove", 3));
     setText ("Selected Pattern", "3");
-    ASSERT_TRUE (engine.loadPresetFile ("Four On The Floor", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Four On The Floor", 3));
     auto& bank = engine.getPatternBank();
 
     // The entry after the slot's own pattern (edited, so its name has the mark), not after the
@@ -304,7 +305,7 @@ TEST_F (WindowlessCommands, PatternCopyAndPasteGoThroughTheClipboard)
     setText ("Int Seq", "On");
     auto& bank = engine.getPatternBank();
     setText ("Selected Pattern", "3");
-    ASSERT_TRUE (engine.loadPresetFile ("Marching Flams", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Marching Flams", 3));
     juce::SystemClipboard::copyTextToClipboard ({});
 
     press (p, patternCopy);
@@ -431,7 +432,7 @@ TEST (RestoredScene, AnEditedSavedSceneShowsModifiedAndReloadGoesBackToTheSavedS
         {
             PluginAudioProcessor first;
             auto& engine = first.getEngine();
-            ASSERT_TRUE (engine.loadPresetFile ("Hip Hop Swing", 0));
+            ASSERT_TRUE (testing_support::loadNamedItem (engine, "Hip Hop Swing", 0));
             auto& manager = engine.getParameterManager();
             savedTune = manager.getText (manager.getIndexOf ("BD Tune"));
             if (c.edit)
@@ -462,7 +463,7 @@ TEST (RestoredScene, AnEditedSavedSceneShowsModifiedAndReloadGoesBackToTheSavedS
     EXPECT_EQ (engine.getParameterManager().getText (273), fresh.getEngine().getParameterManager().getText (273));
 
     // Loaded from its package, edited and restored, it shows the mark.
-    ASSERT_TRUE (fresh.getEngine().loadPresetFile ("- Init -", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (fresh.getEngine(), "- Init -", 0));
     fresh.getEngine().getParameterManager().setText (fresh.getEngine().getParameterManager().getIndexOf ("BD Tune"), "90");
     EXPECT_EQ (fresh.getEngine().getParameterManager().getText (fresh.getEngine().getParameterManager().getIndexOf ("BD Tune")), "90");
     restore (restored, save (fresh));

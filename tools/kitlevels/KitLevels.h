@@ -201,7 +201,8 @@ public:
     // A kit of the factory (or user) content by item name.
     bool loadKit (const juce::String& name)
     {
-        const bool ok = engine().loadPresetFile (name, 1);
+        const auto item = engine().findContentItemForFile (name, 1);
+        const bool ok = item != nullptr && item->source != nullptr && item->source->loadItem (*item);
         drainMessages();
         return ok;
     }
