@@ -12,7 +12,8 @@
 // BasePluginState.cpp (the state document), BasePluginHost.cpp (the host's calls and
 // automation slots), BasePluginNotices.cpp (what is delivered later: notices, latency, content
 // changes), BasePluginCoreRequests.cpp (the requests to the sound core and their hand-off to the
-// audio thread) and BasePluginPresets.cpp (preset loads, captures, marks and commands).
+// audio thread), BasePluginPresets.cpp (preset loads, captures and marks) and
+// BasePluginCommands.cpp (the momentary commands).
 
 BasePlugin::BasePlugin (ParameterManager* manager)
     : parameterManager (manager != nullptr ? manager : new ParameterManager()),

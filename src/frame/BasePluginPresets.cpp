@@ -1,8 +1,7 @@
 #include "frame/BasePlugin.h"
-#include "content/ContentLists.h"
 
 // Preset work: loads from the content sources, captures and applies, the loaded preset and
-// its marks, the momentary commands.
+// its marks (the momentary commands that load presets are in BasePluginCommands.cpp).
 
 ContentSource* BasePlugin::findContentForFile (const juce::String& itemName, int type)
 {
@@ -192,110 +191,6 @@ juce::String BasePlugin::getPresetName (int type) const
 void BasePlugin::updateCurrentPreset (int type)
 {
     capturePreset (getCurrentPreset (type), type);
-}
-
-void BasePlugin::commandPressed (int index)
-{
-    // The editor's actions lock each piece of preset work they do (a browser's load, a capture)
-    // themselves: it may close windows and wait for their worker threads, which must never find
-    // the lock held by this thread. The instance's own actions (below) lock in the same way.
-    if (auto* editor = getEditor (false))
-        if (editor->commandPressed (index))
-            return;
-
-    commandWithoutWindow (index);
-}
-
-void BasePlugin::commandWithoutWindow (int index)
-{
-    // Browse and Save open windows: they need the editor.
-    switch (index)
-    {
-        case ParameterManager::presetPreviousIndex: stepPreset (0, -1); break;
-        case ParameterManager::presetNextIndex:     stepPreset (0, 1); break;
-        case ParameterManager::presetInitIndex:     loadInitPreset (0); break;
-        case ParameterManager::presetReloadIndex:   reloadCurrentPreset (0); break;
-        default: break;
-    }
-}
-
-bool BasePlugin::loadInitPreset (int type)
-{
-    // The item is read before its load takes the preset work.
-    auto* source = getFactoryContent (type);
-
-    if (source == nullptr)
-        return false;
-
-    const auto item = source->findItemExactly (getInitPresetName (type));
-    return item != nullptr && source->loadItem (*item);
-}
-
-bool BasePlugin::stepPreset (int type, int step)
-{
-    juce::Array<ContentSource*> sources;
-
-    for (auto* source : { getFactoryContent (type), getUserContent (type) })
-        if (source != nullptr && source->enabled.load())
-            sources.addIfNotAlreadyThere (source);
-
-    auto items = ContentLists::collectItems (sources);
-    ContentLists::sortItems (items);
-
-    juce::String location, name;
-    getLoadedItem (type, location, name);
-    const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
-    return stepThrough (type, step, items, position, position) != nullptr;
-}
-
-ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items,
-                                          int reference, int current)
-{
-    jassert (! presetWork.isHeldByCurrentThread());
-
-    juce::String location, name;
-    getLoadedItem (type, location, name);
-
-    // The neighbour is read with no lock held, then applied only while what was loaded when the
-    // step began still is; after a restore meanwhile it is chosen again from the restored item.
-    for (int attempt = 0; attempt < maxStepAttempts; ++attempt)
-    {
-        const int target = ContentLists::adjacentPosition (items.size(), reference, current, step);
-
-        if (target < 0)
-            return nullptr;
-
-        const auto item = items[target];
-        const auto apply = item != nullptr && item->source != nullptr ? item->source->readListedItem (*item)
-                                                                       : ContentSource::ReadItem();
-
-        if (! apply)
-            return nullptr;
-
-        const PresetWork::Scope work (presetWork);
-        juce::String nowLocation, nowName;
-        getLoadedItem (type, nowLocation, nowName);
-
-        if (nowLocation == location && nowName == name)
-            return apply() ? item : nullptr;
-
-        // From the item loaded now; one the list does not hold is not stepped from.
-        location = nowLocation;
-        name = nowName;
-        reference = current = items.indexOf (ContentLists::findLoaded (items, location, name));
-
-        if (reference < 0)
-            return nullptr;
-    }
-
-    return nullptr;
-}
-
-void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
-{
-    const PresetWork::Scope work (presetWork);
-    location = getCurrentMetadata (type).location;
-    name = getPresetName (type);
 }
 
 void BasePlugin::reloadCurrentPreset (int type)
