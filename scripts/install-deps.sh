@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxcomposite-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     fonts-dejavu-core fonts-comfortaa
-    xvfb xauth
+    xvfb xauth twm xdotool x11-utils
 )
 
 missing=()

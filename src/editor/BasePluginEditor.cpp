@@ -141,6 +141,7 @@ void BasePluginEditor::startTimers()
 void BasePluginEditor::stopTimers()
 {
     engineTick.stop();
+    steadyWindow.follow (nullptr);
     frameTick.reset();
     stateApplier.stop();
 
@@ -225,6 +226,15 @@ void BasePluginEditor::resized()
         juce::Component::SafePointer<BasePluginEditor> safe (this);
         juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->keepWindowOnScreen(); });
     }
+}
+
+void BasePluginEditor::parentHierarchyChanged()
+{
+    if (engine->getWrapperType() != (int) juce::AudioProcessor::wrapperType_Standalone)
+        return;
+
+    auto* top = getTopLevelComponent();
+    steadyWindow.follow (top != this && top->isOnDesktop() ? top : nullptr);
 }
 
 void BasePluginEditor::keepWindowOnScreen()

@@ -17,6 +17,7 @@
 #include "widgets/ParameterController.h"
 #include "widgets/PresetNameDisplay.h"
 #include "widgets/ScaledGUI.h"
+#include "widgets/SteadyWindow.h"
 #include "widgets/UncoveredAreaRepaint.h"
 
 class BasePlugin;
@@ -273,6 +274,7 @@ public:
     // juce::Component
     void visibilityChanged() override;
     void resized() override;
+    void parentHierarchyChanged() override;
     // An Escape that nothing below took goes to the top window of the stack (its own Escape
     // closes or cancels it), then to escapePressed.
     bool keyPressed (const juce::KeyPress& key) override;
@@ -371,6 +373,8 @@ private:
     std::unique_ptr<ScaledGUI::PopupMenuTargetComponent> menuTarget;
     // Paints again what the menus and dialogs over the editor's window covered.
     juce::SharedResourcePointer<UncoveredAreaRepaint> uncoveredAreas;
+    // Keeps the application's own window where it stands while it paints (not a host's).
+    SteadyWindow steadyWindow;
 
     ScaledGUI scaledGui;
     GlobalGuiTheme guiTheme;

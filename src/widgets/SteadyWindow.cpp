@@ -1,0 +1,57 @@
+#include "widgets/SteadyWindow.h"
+
+SteadyWindow::~SteadyWindow()
+{
+    stopTimer();
+}
+
+void SteadyWindow::follow (juce::Component* newWindow)
+{
+    if (newWindow == window.getComponent())
+        return;
+
+    window = newWindow;
+    preparedPeer = nullptr;
+
+    if (newWindow == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    keepImage();
+    startTimer (keepIntervalMs);
+}
+
+void SteadyWindow::timerCallback()
+{
+    if (window == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    keepImage();
+}
+
+void SteadyWindow::keepImage()
+{
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    // A window not yet on screen (or on the desktop anew) paints itself whole once, now: the
+    // image is made while no window manager places the window, and the position sent with it
+    // goes to a window that is not managed yet.
+    if (peer != preparedPeer)
+    {
+        preparedPeer = peer;
+
+        if (! window->isShowing())
+            peer->repaint (window->getLocalBounds());
+    }
+
+    // Paints what waits, if anything; either way the image counts as used.
+    peer->performAnyPendingRepaintsNow();
+}
