@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/BoundedXml.h"
+#include "support/ReaderPark.h"
 #include "support/TestHelpers.h"
 #include "RestoresBesidePresetWork.h"
 
@@ -10,42 +11,6 @@
 
 namespace
 {
-// Holds the first reader of one file inside the bounded reader (its bytes read, nothing parsed
-// yet) until the test lets it go.
-struct ReaderPark
-{
-    static ReaderPark& get()
-    {
-        static ReaderPark park;
-        return park;
-    }
-
-    static void observe (const juce::File& file)
-    {
-        auto& p = get();
-
-        if (file.getFileName() != p.fileName || ! p.armed.exchange (false))
-            return;
-
-        p.parked = true;
-        p.reached.signal();
-        p.resume.wait (60000);
-        p.parked = false;
-    }
-
-    void arm (const juce::String& name)
-    {
-        fileName = name;
-        reached.reset();
-        resume.reset();
-        armed = true;
-    }
-
-    juce::String fileName;
-    std::atomic<bool> armed { false }, parked { false };
-    juce::WaitableEvent reached, resume;
-};
-
 // An instance over a user folder of its own with two saved scenes, Alpha and Big.
 class PresetWorkBesideFiles : public ::testing::Test
 {
