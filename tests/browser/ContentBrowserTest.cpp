@@ -864,6 +864,15 @@ struct SessionBesideHost : EngineFixture
         loadEdited ("U003", "97");
     }
 
+    // The session as each case begins: U003 loaded and edited again, a scene browser beside it.
+    std::unique_ptr<ContentBrowser> resumeSession()
+    {
+        loadEdited ("U003", "97");
+        auto browser = std::make_unique<ContentBrowser> (*editor, 0, "scene", "preset", "presets");
+        place (*browser);
+        return browser;
+    }
+
     // Runs what the message thread does while the host restores hostState inside the read of
     // parkAt (when given), then waits for the host.
     void besideRestore (const juce::String& parkAt, const std::function<void()>& work)
@@ -960,9 +969,8 @@ TEST_F (SessionBesideHost, ARewriteLeavesTheInstanceAsItWasOrAsTheHostRestoredIt
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        loadEdited ("U003", "97");
-        ContentBrowser browser (*editor, 0, "scene", "preset", "presets");
-        place (browser);
+        const auto session = resumeSession();
+        auto& browser = *session;
 
         besideRestore (c.parkAt, [&]
         {
@@ -1003,9 +1011,8 @@ TEST_F (SessionBesideHost, ASaveNeverUndoesAHostRestore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        loadEdited ("U003", "97");
-        ContentBrowser browser (*editor, 0, "scene", "preset", "presets");
-        place (browser);
+        const auto session = resumeSession();
+        auto& browser = *session;
         browser.showSaveDialog (engine().getPresetName (0));
         ASSERT_NE (browser.saveDialog, nullptr);
         browser.saveDialog->getEditor().setText (c.item, true);
