@@ -172,7 +172,8 @@ std::function<void()> BasePlugin::keepLoadedState (int type)
                 notifyContentChanged (t);
             }
 
-            if (getPresetName (t) != k.name)
+            // The names that carry marks; another type's name (a pattern's) follows its own item.
+            if (getPresetChangeDetector (t) != nullptr && getPresetName (t) != k.name)
                 setPresetName (k.name, t);
         }
 
