@@ -459,13 +459,11 @@ void ContentBrowser::updateResults()
 
     if (selectAfterRefresh.isNotEmpty())
     {
-        // The item just saved holds what the instrument holds: selecting it loads it, so that its
-        // name and place become the current preset's, and moves nothing of what is being edited.
-        const ScopedCount keeping (plugin->keepingPlace);
-
+        // The item just saved: its save made it the loaded one (unless a host's restore came
+        // meanwhile, which stays), so it is shown where it went, not loaded again.
         if (auto* target = getTarget())
             if (auto item = target->findItem (selectAfterRefresh))
-                resultsList.selectItem (item, true);
+                resultsList.showWithoutLoading (item);
 
         selectAfterRefresh = {};
     }

@@ -92,7 +92,7 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
 
         CheckedWriter::FailureRecord failure;
 
-        if (target->saveCurrentAs (chosen))
+        if (target->saveCurrentAsLoaded (chosen))
             selectAfterRefresh = chosen;
         else
             showSaveDialogAgain (chosen, describeSaveFailure (failure.reason));
@@ -110,7 +110,7 @@ void ContentBrowser::alertWindowResult (K48::AlertWindow* alert, int resultId)
             {
                 CheckedWriter::FailureRecord failure;
 
-                if (target->saveCurrentAs (pendingSaveName))
+                if (target->saveCurrentAsLoaded (pendingSaveName))
                     selectAfterRefresh = pendingSaveName;
                 else
                     showSaveDialogAgain (pendingSaveName, describeSaveFailure (failure.reason));
@@ -372,7 +372,6 @@ void ContentBrowser::rewriteWork (std::atomic<float>& progress)
         onBulkLoadBegin (*this);
 
     progress.store (0.0f);
-    const auto saved = source->currentStateAsText();
 
     // A snapshot of the records: the source may rescan meanwhile (each overwrite reports a
     // change), and the walk must not see its list change under it.
@@ -386,9 +385,9 @@ void ContentBrowser::rewriteWork (std::atomic<float>& progress)
 
         progress.store ((float) (i + 1) / (float) n);
 
-        // Loaded, captured and put back in one piece of the instance's preset work: the host's
-        // restores and saves come between items, never inside one (its file is read and
-        // written outside that piece).
-        source->rewriteItem (*items.getReference (i), saved);
+        // Kept, loaded, captured and put back in one piece of the instance's preset work: the
+        // host's restores and saves come between items, never inside one (its file is read and
+        // written outside that piece), and the instance ends as it was, or as the host restored it.
+        source->rewriteItem (*items.getReference (i));
     }
 }

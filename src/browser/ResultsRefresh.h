@@ -16,7 +16,7 @@
 //     filtersEditor.applySelectionToPanel();
 //     search();   // resultsList.setResults (searchSources (sources, active ? stateFilter : {}, text, fav, pinned))
 //     reselect (selectionRecord, collectItems (sources));
-//     then select selectAfterRefresh in the target source, if set.
+//     then show selectAfterRefresh of the target source, if set, without loading it.
 // The record is published only with items found again among the sources' current records.
 namespace ResultsRefresh
 {

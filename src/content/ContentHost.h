@@ -32,6 +32,18 @@ public:
     virtual ItemMetadata getCurrentPresetMetadata (int type) = 0;
     virtual void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) = 0;
 
+    // Who the instance is for a preset type, kept now (within the caller's preset work): its
+    // values, the preset names with their modified marks, the loaded items' places and what
+    // Reload brings back. The returned call makes the instance that again, in one piece. Empty
+    // when nothing can be kept.
+    virtual std::function<void()> keepLoadedState (int) { return {}; }
+
+    // After kept was captured and saved as an item (location names it), the instance takes the
+    // item as its loaded preset (its name and place, no modified mark, Reload brings back what was
+    // saved), in one piece and only while it still holds what was captured. False (nothing
+    // changed) when something changed it meanwhile, such as a host's restore on its own thread.
+    virtual bool adoptSavedPreset (Preset&, int, const juce::String& /*itemName*/, const juce::String& /*location*/) { return false; }
+
     // Runs work made of several of the calls above as one piece: none of the host's other preset
     // work (a restore of its state on another thread) comes in between. At once by default.
     virtual void runExclusively (const std::function<void()>& work) { work(); }
@@ -48,6 +60,11 @@ public:
 
     // Copies the pattern of the slot that "Selected Pattern" names.
     virtual void copySelectedPattern (Pattern& target) = 0;
+
+    // After kept was copied from the selected slot and saved as the item itemName, the slot takes
+    // the item as its loaded pattern, in one piece and only while it still holds what was copied;
+    // false (nothing changed) otherwise.
+    virtual bool adoptSavedPattern (const Pattern&, const juce::String& /*itemName*/) { return false; }
 
     // Remaps the rows of a sibling product's pattern tree (import kind from the
     // file extension); false when the kind has no import map.

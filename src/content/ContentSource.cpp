@@ -969,27 +969,43 @@ bool ContentSource::loadItemFromXmlText (const juce::String& text)
     return apply && apply();
 }
 
-bool ContentSource::rewriteItem (const ContentItem& item, const juce::String& stateText)
+std::function<void()> ContentSource::keepCurrentState()
+{
+    const auto back = readStateText (currentStateAsText());
+
+    if (! back)
+        return {};
+
+    return [back] { back(); };
+}
+
+bool ContentSource::rewriteItem (const ContentItem& item)
 {
     if (owner == nullptr || readOnly)
         return false;
 
-    // Files are read and parsed before the preset work is taken.
+    // The item's file is read and parsed before the preset work is taken.
     const auto load = readItem (item);
-    const auto back = readStateText (stateText);
 
     // An item that does not read keeps its file: writing the state over it would lose it.
-    if (! load || ! back)
+    if (! load)
         return false;
 
     std::function<bool()> write;
 
     owner->runExclusively ([&]
     {
+        // Kept here, not before the rewrite began: what a host restored between two items stays.
+        const auto putBack = keepCurrentState();
+
+        // A state that cannot be put back is not given up for an item.
+        if (! putBack)
+            return;
+
         if (load())
             write = captureForOverwrite (item.name);
 
-        back();
+        putBack();
     });
 
     if (! write || ! write())
@@ -1034,6 +1050,24 @@ bool ContentSource::saveCurrentAs (const juce::String& itemName)
         scheduleRefresh();
 
     return ok;
+}
+
+bool ContentSource::saveCurrentAsLoaded (const juce::String& itemName)
+{
+    if (readOnly)
+        return false;
+
+    // Kept before the file's own capture: when a restore lands between the two, the file holds
+    // the restored state and the instance, no longer what was kept, keeps it as restored.
+    const auto adopt = keepForSavedItem (itemName);
+
+    if (! saveCurrentAs (itemName))
+        return false;
+
+    if (adopt)
+        adopt();
+
+    return true;
 }
 
 juce::String ContentSource::makeUniqueName (const juce::String& base, const juce::StringArray& taken)

@@ -176,12 +176,25 @@ public:
     // Empty when the source stores nothing.
     virtual std::function<bool()> captureForOverwrite (const juce::String&) { return {}; }
 
+    // The instance's state as a load of this source's items changes it, kept now (within the
+    // caller's preset work); the returned call puts it back. Preset sources keep who the
+    // instance is (values, names and marks, places, what Reload brings back); by default the
+    // state text is kept. Empty when nothing can be kept.
+    virtual std::function<void()> keepCurrentState();
+
     // One item of a rewrite of the whole source, whole: the item read (no lock held); then in
-    // one piece of preset work the item applied, the state captured for its file and the state
-    // text put back; then the file written and its modified marks stripped (no lock held). A
-    // host's restore or save comes before or after that piece, never inside it. An item that
-    // does not read is left as it is. True when the item was written.
-    bool rewriteItem (const ContentItem& item, const juce::String& stateText);
+    // one piece of preset work the instance's state kept, the item applied, the state captured
+    // for its file and the kept state put back; then the file written and its modified marks
+    // stripped (no lock held). A host's restore or save comes before or after that piece, never
+    // inside it, and what it restored stays. An item that does not read is left as it is. True
+    // when the item was written.
+    bool rewriteItem (const ContentItem& item);
+
+    // A save of the browser, whole: saveCurrentAs, then the instance takes the saved item as its
+    // loaded one (see keepForSavedItem) unless something changed it since its state was captured
+    // (a host's restore on its own thread): then it keeps what it has, and the file holds what
+    // was captured. False when the save failed.
+    bool saveCurrentAsLoaded (const juce::String& name);
 
     //==============================================================================
     void refresh (bool force);
@@ -244,6 +257,11 @@ protected:
     bool replaceItem (const juce::String& name, ContentItem::Ptr item);
     bool removeItem (const juce::String& name);
     bool listsRecord (const ContentItem& item) const;
+
+    // The instance's state kept now for a save as itemName; the returned call, once the item is
+    // saved, makes it the loaded item while the instance still holds what was kept (true), and
+    // otherwise changes nothing. Empty for a kind that has none.
+    virtual std::function<bool()> keepForSavedItem (const juce::String&) { return {}; }
 
     PresetParameterNames* getParameterNames() const { return owner != nullptr ? owner->getPresetParameterNames() : nullptr; }
 

@@ -88,6 +88,16 @@ std::function<bool (const juce::File&)> UserPatterns::captureCurrentState()
     return [text = currentStateText()] (const juce::File& file) { return ContentFiles::replaceWithTextAtomically (file, text); };
 }
 
+std::function<bool()> UserPatterns::keepForSavedItem (const juce::String& itemName)
+{
+    if (engine == nullptr)
+        return {};
+
+    auto kept = std::make_shared<Pattern>();
+    engine->copySelectedPattern (*kept);
+    return [engine = engine, kept, itemName] { return engine->adoptSavedPattern (*kept, itemName); };
+}
+
 ContentItem::Ptr UserPatterns::importFile (const juce::File& source, const juce::File& target)
 {
     juce::String text;

@@ -43,6 +43,9 @@ public:
     bool writeAuthorToFile (const juce::File& file, const juce::String& author) override;
     bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) override;
 
+protected:
+    std::function<bool()> keepForSavedItem (const juce::String& itemName) override;
+
 private:
     bool editFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& change);
 };

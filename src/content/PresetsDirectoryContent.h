@@ -112,12 +112,16 @@ public:
         if (owner == nullptr || ! preset->readFromXmlText (text, getParameterNames(), false))
             return {};
 
-        preset->name = {};
         return [this, preset]
         {
             owner->loadPresetFromContent (*preset, type, false);
             return true;
         };
+    }
+
+    std::function<void()> keepCurrentState() override
+    {
+        return owner != nullptr ? owner->keepLoadedState (type) : std::function<void()>();
     }
 
     bool writeTagsToFile (const juce::File& file, const juce::StringArray& tags) override
@@ -133,6 +137,19 @@ public:
     bool writeDescriptionToFile (const juce::File& file, const juce::String& desc) override
     {
         return edit (file, { PresetFileEditing::Field::desc, {}, desc });
+    }
+
+protected:
+    std::function<bool()> keepForSavedItem (const juce::String& itemName) override
+    {
+        if (owner == nullptr)
+            return {};
+
+        auto kept = std::make_shared<T>();
+        owner->capturePreset (*kept, type);
+
+        // A file that is read names its preset after itself: the saved item's name and place.
+        return [this, kept, itemName] { return owner->adoptSavedPreset (*kept, type, itemName, name + "/" + itemName); };
     }
 
 private:

@@ -399,6 +399,16 @@ public:
     // One preset load, whole: holds the preset work and runs beginPresetLoad, applyPreset and
     // endPresetLoad (updating the current preset). Every load of the frame goes through it.
     void loadPreset (Preset& preset, int type);
+    // Who the instance is for a preset type, kept now: the values of the type, the names of
+    // every preset type with their modified marks (a mark still on its way counts), the loaded
+    // items' places and the current presets. The returned call makes the instance that again in
+    // one piece of preset work: one load that moves nothing of what is being edited, then the
+    // rest as it was kept. A browser's rewrite keeps it around each item.
+    virtual std::function<void()> keepLoadedState (int type);
+    // The item just saved from the captured preset becomes the loaded one (see
+    // ContentHost::adoptSavedPreset): a load of what was captured under the item's name and place,
+    // while the instance still holds it (holdsCaptured).
+    bool adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location);
     void setPresetName (const juce::String& name, int type);
     juce::String getPresetName (int type) const;
     void updateCurrentPreset (int type);
@@ -419,6 +429,9 @@ protected:
     virtual void applyPreset (Preset* preset, int type);
     virtual void beginPresetLoad (int type);
     virtual void endPresetLoad (Preset& preset, int type, bool updateCurrent);
+
+    // Whether the instance still holds what was captured for the type (values and name).
+    virtual bool holdsCaptured (const Preset& captured, int type);
 
     // A command the editor did not take (there is none): what the instance does by itself.
     virtual void commandWithoutWindow (int index);
@@ -518,6 +531,8 @@ private:
         ItemMetadata getCurrentPresetMetadata (int type) override;
         void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
         void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
+        std::function<void()> keepLoadedState (int type) override { return engine.keepLoadedState (type); }
+        bool adoptSavedPreset (Preset& p, int type, const juce::String& n, const juce::String& l) override { return engine.adoptSavedPreset (p, type, n, l); }
         BasePlugin& engine;
     };
 

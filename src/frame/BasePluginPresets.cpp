@@ -1,4 +1,5 @@
 #include "frame/BasePlugin.h"
+#include "content/ScenePreset.h"
 
 // Preset work: loads from the content sources, captures and applies, the loaded preset and
 // its marks (the momentary commands that load presets are in BasePluginCommands.cpp).
@@ -44,6 +45,142 @@ void BasePlugin::loadPreset (Preset& preset, int type)
     beginPresetLoad (type);
     applyPreset (&preset, type);
     endPresetLoad (preset, type, true);
+}
+
+namespace
+{
+// A copy of its own kind: a scene keeps its patterns.
+std::shared_ptr<Preset> copyOfPreset (const Preset& preset)
+{
+    if (auto* scene = dynamic_cast<const ScenePreset*> (&preset))
+        return std::make_shared<ScenePreset> (*scene);
+
+    return std::make_shared<Preset> (preset);
+}
+
+void assignPreset (Preset& target, const Preset& source)
+{
+    auto* targetScene = dynamic_cast<ScenePreset*> (&target);
+    auto* sourceScene = dynamic_cast<const ScenePreset*> (&source);
+
+    if (targetScene != nullptr && sourceScene != nullptr)
+        *targetScene = *sourceScene;
+    else
+        target = source;
+}
+} // namespace
+
+std::function<void()> BasePlugin::keepLoadedState (int type)
+{
+    const PresetWork::Scope work (presetWork);
+
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return {};
+
+    // The values, of the kind the type's current preset is (a scene with its patterns).
+    auto* typeCurrent = getCurrentPreset (type);
+    auto values = typeCurrent != nullptr ? copyOfPreset (*typeCurrent) : std::make_shared<Preset>();
+    capturePreset (values.get(), type);
+
+    struct Kept
+    {
+        juce::String name;
+        ItemMetadata metadata;
+        std::shared_ptr<Preset> current;
+    };
+
+    // Every type: a load of one sets the names of those it contains, and changes the values of
+    // those that contain it.
+    auto kept = std::make_shared<std::vector<Kept>> ((size_t) maxPresetTypes);
+
+    for (int t = 0; t < maxPresetTypes; ++t)
+    {
+        auto& k = (*kept)[(size_t) t];
+        k.name = getPresetName (t);
+
+        // An edit whose mark has not been delivered yet is an edit all the same.
+        if (auto* detector = getPresetChangeDetector (t))
+            if (detector->hasPendingChange() && getPresetTypeInfo (t).nameParameterId >= 0 && ! k.name.startsWithChar ('*'))
+                k.name = "*" + k.name;
+
+        k.metadata = currentMetadata[(size_t) t];
+
+        if (auto* current = getCurrentPreset (t))
+            k.current = copyOfPreset (*current);
+    }
+
+    return [this, type, values, kept]
+    {
+        const PresetWork::Scope putBackWork (presetWork);
+
+        {
+            const ScopedCount keeping (keepingPlace);
+            loadPreset (*values, type);
+        }
+
+        // The load stripped the marks and took its values for the current presets and its
+        // metadata for the place: all of it goes back as it was kept. The names are set with the
+        // change checks held, so that no name, which may be a value of another type, marks one.
+        std::array<bool, maxPresetTypes> suspended {};
+
+        for (int t = 0; t < maxPresetTypes; ++t)
+            if (auto* detector = getPresetChangeDetector (t))
+            {
+                suspended[(size_t) t] = detector->isSuspended();
+                detector->setSuspended (true);
+            }
+
+        for (int t = 0; t < maxPresetTypes; ++t)
+        {
+            const auto& k = (*kept)[(size_t) t];
+
+            if (k.current != nullptr)
+                if (auto* current = getCurrentPreset (t))
+                    assignPreset (*current, *k.current);
+
+            if (! (currentMetadata[(size_t) t] == k.metadata))
+            {
+                currentMetadata[(size_t) t] = k.metadata;
+                notifyContentChanged (t);
+            }
+
+            // The names that carry marks; another type's name (a pattern's) follows its own item.
+            if (getPresetChangeDetector (t) != nullptr && getPresetName (t) != k.name)
+                setPresetName (k.name, t);
+        }
+
+        for (int t = 0; t < maxPresetTypes; ++t)
+            if (auto* detector = getPresetChangeDetector (t))
+            {
+                detector->cancelPendingChange();
+                detector->setSuspended (suspended[(size_t) t]);
+            }
+    };
+}
+
+bool BasePlugin::holdsCaptured (const Preset& captured, int type)
+{
+    const PresetWork::Scope work (presetWork);
+    Preset now;
+    BasePlugin::capturePreset (&now, type);
+    return now.values == captured.values && now.name == captured.name;
+}
+
+bool BasePlugin::adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location)
+{
+    const PresetWork::Scope work (presetWork);
+
+    // Something came after the capture (a host's restore): the instance keeps it.
+    if (! holdsCaptured (captured, type))
+        return false;
+
+    captured.name = itemName;
+    captured.metadata.location = location;
+
+    // The same values again: the load moves nothing of what is being edited.
+    const ScopedCount keeping (keepingPlace);
+    loadPreset (captured, type);
+    return true;
 }
 
 ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)

@@ -1047,6 +1047,65 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
     reportLatency (getLatencySamples());
 }
 
+std::function<void()> DrumMachine::keepLoadedState (int type)
+{
+    const PresetWork::Scope work (presetWork);
+    auto putBack = BasePlugin::keepLoadedState (type);
+
+    if (! putBack)
+        return {};
+
+    auto own = std::make_shared<decltype (ownLoads)> (ownLoads);
+    std::vector<std::pair<int, juce::String>> patternMarks;
+
+    if (type == 0)
+    {
+        const juce::ScopedLock sl (patternBankLock);
+
+        for (int i = 0; i < PatternBank::numPatterns; ++i)
+            if (const auto& name = getPatternBank().pattern (i).name; name.endsWithChar ('*'))
+                patternMarks.emplace_back (i, name);
+    }
+
+    return [this, putBack, own, patternMarks]
+    {
+        const PresetWork::Scope putBackWork (presetWork);
+        putBack();
+        ownLoads = *own;
+
+        if (patternMarks.empty())
+            return;
+
+        {
+            const juce::ScopedLock sl (patternBankLock);
+
+            for (const auto& [index, name] : patternMarks)
+                if (auto& pattern = getPatternBank().pattern (index); pattern.name == name.dropLastCharacters (1))
+                    pattern.name = name;
+        }
+
+        notifyContentChanged (3);
+    };
+}
+
+bool DrumMachine::holdsCaptured (const Preset& captured, int type)
+{
+    const PresetWork::Scope work (presetWork);
+
+    if (! BasePlugin::holdsCaptured (captured, type))
+        return false;
+
+    auto* scene = type == 0 ? dynamic_cast<const ScenePreset*> (&captured) : nullptr;
+
+    if (scene == nullptr)
+        return true;
+
+    const juce::ScopedLock sl (patternBankLock);
+    // The patterns alone: the two banks have names of their own.
+    const auto patterns = [] (const PatternBank& bank) { return bank.writeToValueTree().getChildWithName ("Patterns"); };
+    return patterns (getPatternBank()).isEquivalentTo (patterns (scene->sequencer));
+}
+
 juce::Array<int> DrumMachine::containedPresetTypes (int type)
 {
     if (type == 0)
@@ -1168,6 +1227,29 @@ void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
 
     const juce::ScopedLock sl (engine.patternBankLock);
     target.copyFrom (engine.getPatternBank().pattern (index));
+}
+
+bool DrumMachine::EnginePatternHost::adoptSavedPattern (const Pattern& kept, const juce::String& itemName)
+{
+    const PresetWork::Scope work (engine.presetWork);
+    const int index = engine.getSelectedPatternIndex();
+
+    if (index < 0)
+        return false;
+
+    {
+        // Something came after the copy (a host's restore): the slot keeps it.
+        const juce::ScopedLock sl (engine.patternBankLock);
+
+        if (engine.getPatternBank().pattern (index).toXmlText (true) != kept.toXmlText (true))
+            return false;
+    }
+
+    // What a load of the saved file gives: the same pattern, named after its file.
+    Pattern saved;
+    saved.copyFrom (kept);
+    saved.name = itemName;
+    return engine.loadPatternIntoCurrentSlot (saved);
 }
 
 bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree)

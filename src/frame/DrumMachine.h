@@ -101,6 +101,9 @@ public:
     PresetChangeDetector* getPresetChangeDetector (int type) override;
     int findPresetTypeOfParameter (int index) const override;
     void capturePreset (Preset* preset, int type) override;
+    // The base's, and what only the drum machine has: what each type's own last load set, and
+    // the patterns' modified marks (a scene's load strips them).
+    std::function<void()> keepLoadedState (int type) override;
     virtual juce::Range<int> getProductKitParameterRange() const { return { 0, 0 }; }
     static juce::Range<int> getInstrumentParameterRange (int instrument);
 
@@ -192,6 +195,8 @@ protected:
     void beginPresetLoad (int type) override;
     void endPresetLoad (Preset& preset, int type, bool updateCurrent) override;
     void commandWithoutWindow (int index) override;
+    // A scene holds its patterns as well.
+    bool holdsCaptured (const Preset& captured, int type) override;
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
     // preset, and the scene shows as modified when the restored values differ from it.
     // The saved scenes of the name are read beforehand, without the preset work held (readFor
@@ -290,6 +295,7 @@ private:
         void loadPatternIntoCurrentSlot (const Pattern& pattern) override { engine.loadPatternIntoCurrentSlot (pattern); }
         void setCurrentPatternMetadata (const ItemMetadata& metadata) override { engine.setCurrentPatternMetadata (metadata); }
         void copySelectedPattern (Pattern& target) override;
+        bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName) override;
         bool remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree) override;
         DrumMachine& engine;
     };

@@ -7,6 +7,8 @@
 #include "browser/SceneBrowser.h"
 #include "content/DirectoryContent.h"
 #include "frame/PluginAudioProcessor.h"
+#include "parameters/BoundedXml.h"
+#include "support/ReaderPark.h"
 #include "support/TestHelpers.h"
 #include "widgets/ControlTestSupport.h"
 
@@ -823,6 +825,214 @@ TEST_F (EngineFixture, HostRestoresAndSavesNeverLandInsideARewriteItem)
 
     for (const auto& t : savedTunes)
         EXPECT_TRUE (t == session || t == "88") << "a save holds an item's tune " << t;
+}
+
+// The user's scenes U001 (BD Tune 21), U002 (22) and U003 (40); a host state made with U001
+// loaded and edited ("*U001", 55); then U003 loaded and edited ("*U003", 97), as the session is.
+// A host's restore runs on a thread of its own at the moment a case asks for, inside the read of
+// the file named by the case (the reader is held there until the restore has run) or at once.
+struct SessionBesideHost : EngineFixture
+{
+    SessionBesideHost() { BoundedXml::setReadObserver (&ReaderPark::observe); }
+
+    ~SessionBesideHost() override
+    {
+        BoundedXml::setReadObserver (nullptr);
+        ReaderPark::get().armed = false;
+    }
+
+    ContentSource& scenes() { return *engine().getUserContent (0); }
+
+    void loadEdited (const char* scene, const char* tune)
+    {
+        ASSERT_TRUE (scenes().loadItem (*scenes().findItem (scene)));
+        set ("BD Tune", tune);
+        ASSERT_TRUE (pumpUntil ([&] { return engine().getPresetName (0) == "*" + juce::String (scene); }));
+    }
+
+    void setUpSession()
+    {
+        for (auto [name, tune] : { std::pair { "U001", "21" }, { "U002", "22" }, { "U003", "40" } })
+        {
+            set ("BD Tune", tune);
+            ASSERT_TRUE (scenes().saveCurrentAs (name));
+        }
+
+        scenes().refresh (true);
+        loadEdited ("U001", "55");
+        processor->getStateInformation (hostState);
+        loadEdited ("U003", "97");
+    }
+
+    // The session as each case begins: U003 loaded and edited again, a scene browser beside it.
+    std::unique_ptr<ContentBrowser> resumeSession()
+    {
+        loadEdited ("U003", "97");
+        auto browser = std::make_unique<ContentBrowser> (*editor, 0, "scene", "preset", "presets");
+        place (*browser);
+        return browser;
+    }
+
+    // Runs what the message thread does while the host restores hostState inside the read of
+    // parkAt (when given), then waits for the host.
+    void besideRestore (const juce::String& parkAt, const std::function<void()>& work)
+    {
+        auto& park = ReaderPark::get();
+
+        if (parkAt.isEmpty())
+        {
+            work();
+            return;
+        }
+
+        park.arm (parkAt);
+        std::atomic<bool> restored { false };
+
+        std::thread host ([&]
+        {
+            if (park.reached.wait (20000))
+            {
+                processor->setStateInformation (hostState.getData(), (int) hostState.getSize());
+                restored = true;
+            }
+
+            park.resume.signal();
+        });
+
+        work();
+        host.join();
+        EXPECT_TRUE (restored.load()) << parkAt << " was never read";
+    }
+
+    void restoreOnHostThread()
+    {
+        std::thread host ([&] { processor->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
+        host.join();
+    }
+
+    // The scene name the host's next save stores.
+    juce::String savedSceneName()
+    {
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* state = xml != nullptr ? xml->getChildByName ("ParametersState") : nullptr;
+        auto* preset = state != nullptr ? state->getChildByName ("Preset") : nullptr;
+        return preset != nullptr ? preset->getStringAttribute ("name") : juce::String ("(none)");
+    }
+
+    juce::String tuneInFile (const juce::String& item)
+    {
+        const Preset stored (dynamic_cast<DirectoryContent&> (scenes()).getItemFile (item), &engine().getPresetParameterNames(), false);
+        return stored.getValueText (parameters().getIndexOf ("BD Tune"));
+    }
+
+    // What the instance is: its scene's sound, name and place, what the host's save stores as its
+    // name, and then what Reload brings back.
+    void expectInstance (const juce::String& tune, const juce::String& name, const juce::String& place,
+                         const juce::String& reloadedTune)
+    {
+        EXPECT_EQ (get ("BD Tune"), tune);
+        EXPECT_EQ (engine().getPresetName (0), name);
+        EXPECT_EQ (engine().getCurrentMetadata (0).location, place);
+        EXPECT_EQ (savedSceneName(), name);
+        engine().reloadCurrentPreset (0);
+        EXPECT_EQ (get ("BD Tune"), reloadedTune) << "Reload";
+        EXPECT_EQ (engine().getPresetName (0), name.trimCharactersAtStart ("*")) << "Reload";
+    }
+
+    juce::MemoryBlock hostState;
+};
+
+// A rewrite puts the instance back as it was: the edited scene it had loaded keeps its sound, its
+// name with the modified mark and its place, in the window and in the host's saves, and Reload
+// still brings back its saved sound. A host's restore while an item is read stays as restored.
+TEST_F (SessionBesideHost, ARewriteLeavesTheInstanceAsItWasOrAsTheHostRestoredIt)
+{
+    struct Case
+    {
+        const char* what;
+        const char* parkAt;
+        const char* tune;
+        const char* name;
+        const char* place;
+        const char* reloaded;
+    };
+
+    const Case cases[] = {
+        { "the host idle", "", "97", "*U003", "User/U003", "40" },
+        { "a restore while the second item is read", "U002.bv2scn", "55", "*U001", "User/U001", "21" },
+    };
+
+    setUpSession();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto session = resumeSession();
+        auto& browser = *session;
+
+        besideRestore (c.parkAt, [&]
+        {
+            browser.rewriteSource (&scenes());
+            ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+        });
+
+        expectInstance (c.tune, c.name, c.place, c.reloaded);
+
+        // Every item still holds its own sound.
+        for (auto [item, tune] : { std::pair { "U001", "21" }, { "U002", "22" }, { "U003", "40" } })
+            EXPECT_EQ (tuneInFile (item), tune) << item;
+    }
+}
+
+// A save from the browser is whole: the saved item becomes the loaded scene. A host's restore
+// inside the save (while the new file is read back) or between the save and the browser's refresh
+// stays: the file holds what was captured, and the browser shows where it went all the same.
+TEST_F (SessionBesideHost, ASaveNeverUndoesAHostRestore)
+{
+    enum class Restore { none, insideTheSave, beforeTheRefresh };
+
+    struct Case
+    {
+        const char* what;
+        Restore restore;
+        const char* item;
+    };
+
+    const Case cases[] = {
+        { "no restore", Restore::none, "U004" },
+        { "a restore inside the save", Restore::insideTheSave, "U005" },
+        { "a restore between the save and its refresh", Restore::beforeTheRefresh, "U006" },
+    };
+
+    setUpSession();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto session = resumeSession();
+        auto& browser = *session;
+        browser.showSaveDialog (engine().getPresetName (0));
+        ASSERT_NE (browser.saveDialog, nullptr);
+        browser.saveDialog->getEditor().setText (c.item, true);
+
+        const auto parkAt = c.restore == Restore::insideTheSave ? juce::String (c.item) + ".bv2scn" : juce::String();
+        // The name typed and Enter: the dialog's answer, at once.
+        besideRestore (parkAt, [&] { browser.alertWindowResult (browser.saveDialog.get(), K48::AlertWindow::okId); });
+        EXPECT_EQ (browser.saveDialog, nullptr);
+
+        if (c.restore == Restore::beforeTheRefresh)
+            restoreOnHostThread();
+
+        ASSERT_TRUE (pumpUntil ([&] { return browser.resultsList.current != nullptr && browser.resultsList.current->name == c.item; }));
+        EXPECT_EQ (tuneInFile (c.item), "97");
+
+        if (c.restore == Restore::none)
+            expectInstance ("97", c.item, "User/" + juce::String (c.item), "97");
+        else
+            expectInstance ("55", "*U001", "User/U001", "21");
+    }
 }
 
 // A tag typed into the filter block (a new tag of a group, or a tag's new name, which is written

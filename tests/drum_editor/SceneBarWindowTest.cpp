@@ -722,7 +722,6 @@ TEST_F (ScenePlaceWindow, AHostRestoreBesideCancelNeverMixesWithIt)
 // held inside the neighbour's read.
 TEST_F (ScenePlaceWindow, NextAndPreviousNeverUndoARestoreThatCameWhileTheyReadTheNeighbour)
 {
-    using restores_beside_preset_work::ReaderPark;
     constexpr int presetPrevious = 100003, presetNext = 100004, blockSize = 128;
     constexpr int previousController = 21, nextController = 20, restoredPattern = 17;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/BoundedXml.h"
+#include "support/ReaderPark.h"
 #include "support/TestHelpers.h"
 #include "RestoresBesidePresetWork.h"
 #include "support/NamedItems.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-using restores_beside_preset_work::ReaderPark;
-
 // An instance over a user folder of its own with two saved scenes, Alpha and Big.
 class PresetWorkBesideFiles : public ::testing::Test
 {

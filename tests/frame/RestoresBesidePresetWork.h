@@ -10,49 +10,13 @@
 #include "frame/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
 #include "support/NamedItems.h"
+#include "support/ReaderPark.h"
 
 #include <atomic>
 #include <thread>
 
 namespace restores_beside_preset_work
 {
-// Holds the first reader of one file inside the bounded reader (its bytes read, nothing parsed
-// yet) until the test lets it go: a test sets observe as BoundedXml's read observer, arms the
-// park with a file name, waits until a reader is held (reached), lets the host act, then resumes.
-struct ReaderPark
-{
-    static ReaderPark& get()
-    {
-        static ReaderPark park;
-        return park;
-    }
-
-    static void observe (const juce::File& file)
-    {
-        auto& p = get();
-
-        if (file.getFileName() != p.fileName || ! p.armed.exchange (false))
-            return;
-
-        p.parked = true;
-        p.reached.signal();
-        p.resume.wait (60000);
-        p.parked = false;
-    }
-
-    void arm (const juce::String& name)
-    {
-        fileName = name;
-        reached.reset();
-        resume.reset();
-        armed = true;
-    }
-
-    juce::String fileName;
-    std::atomic<bool> armed { false }, parked { false };
-    juce::WaitableEvent reached, resume;
-};
-
 // The scene values of a state chunk, as text; empty when it holds none.
 inline juce::String sceneValuesOf (const juce::MemoryBlock& chunk)
 {
