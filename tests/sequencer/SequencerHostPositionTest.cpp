@@ -162,10 +162,10 @@ TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
 }
 
 // A host that loops a bar and reports the position of its output while the sequencer runs the
-// latency ahead of it (Ardour's rule): the block is split at the loop's end, and the next block
-// reports the loop's start. The sequencer passes the loop's end the latency before the host
-// wraps and plays the loop's first step there, on time; the wrap lands where the sequencer
-// already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
+// latency ahead of it (Ardour's rule), without saying where it loops: the block is split at the
+// loop's end, and the next block reports the loop's start. The sequencer passes the loop's end the
+// latency before the host wraps; from the first wrap on it knows the loop and wraps there itself,
+// playing the loop's first step on time, and the host's wrap lands where it already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
 // a bar), Host Link on: every pass after the first has exactly one note-on at the loop's start
 // and one at half a bar, each the latency before the output reaches it, whatever the latency
 // (up to more than a step) and the block size. The same where the host rounds its positions to
@@ -205,6 +205,7 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
             StepSequencer::TransportInfo info;
             info.bpm = bpm;
             info.isPlaying = true;
+            info.leadSamples = c.latency;
             std::vector<juce::int64> hits;   // input samples
             juce::int64 now = 0, output = 0; // output: position in the loop
 
