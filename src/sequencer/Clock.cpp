@@ -523,7 +523,7 @@ bool Clock::advance() noexcept
     if (hasLoop() && p >= loopEnd - sampleTolerance * beatsPerSample && p - loopEnd < loopEnd - loopStart)
     {
         beginPass (p, false);
-        p -= loopEnd - loopStart;
+        p = juce::jmax (loopStart, p - (loopEnd - loopStart));
         anchorAt (p);
     }
 
