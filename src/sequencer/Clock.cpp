@@ -142,11 +142,12 @@ double Clock::mapIntoLoop (double beats) const noexcept
     if (! hasLoop() || ! (beats >= loopEnd))
         return beats;
 
-    // Past the loop's end by no more than the lead and a pass: the host will have wrapped there.
+    // Past the loop's end by no more than the lead (and the host's rounding): the host will have
+    // wrapped there by the time it hears this. Further on, the host plays past its loop.
     const double length = loopEnd - loopStart;
     const double past = beats - loopEnd;
 
-    if (past >= length + getLeadBeats() + positionRounding)
+    if (past > getLeadBeats() + positionRounding)
         return beats;
 
     return loopStart + std::fmod (past, length);
@@ -518,9 +519,10 @@ bool Clock::advance() noexcept
     eventCount = 0;
     double p = position.load();
 
-    // The host's loop: at its end the clock goes on from its start, as the host will.
-    // (its end counts as reached on the sample that reaches a grid point there).
-    if (hasLoop() && p >= loopEnd - sampleTolerance * beatsPerSample && p - loopEnd < loopEnd - loopStart)
+    // The host's loop: where the clock's running reaches its end (as it reaches a grid point
+    // there), the clock goes on from its start, as the host will. A position set past the end is
+    // the host playing past its loop.
+    if (hasLoop() && p >= loopEnd - sampleTolerance * beatsPerSample && p - loopEnd < beatsPerSample)
     {
         beginPass (p, false);
         p = juce::jmax (loopStart, p - (loopEnd - loopStart));

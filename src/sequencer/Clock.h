@@ -89,9 +89,10 @@ public:
     void start (double beats);
     void stop();
 
-    // The host's loop, in beats (end <= start: none). The clock wraps from its end to its start as
-    // the host will, also ahead of the position the host reports, and takes a reported position
-    // past the loop's end (by at most the loop's length and the lead) as that far into the loop.
+    // The host's loop, in beats (end <= start: none). Where its running reaches the loop's end the
+    // clock goes on from the start as the host will, also ahead of the position the host reports,
+    // and it takes a reported position past the loop's end by at most the lead as that far into
+    // the loop (the host wraps before it hears it); one further on is the host playing past it.
     void setLoop (double startBeats, double endBeats) noexcept;
     bool hasLoop() const noexcept { return loopEnd > loopStart; }
     double getLoopStart() const noexcept { return loopStart; }

@@ -32,6 +32,17 @@ std::vector<Event> eventsOf (const Rig& r)
     return all;
 }
 
+// One block of a host's transport from sample `now`: the samples of the note-ons it sends.
+void playBlock (Rig& r, int length, const StepSequencer::TransportInfo& info, juce::int64 now, std::vector<juce::int64>& noteOns)
+{
+    juce::MidiBuffer in, out;
+    r.seq.processBlock (length, info, in, out);
+
+    for (const auto meta : out)
+        if (meta.getMessage().isNoteOn())
+            noteOns.push_back (now + meta.samplePosition);
+}
+
 // A step with an articulation (or none) in a bass drum row that also plays steps 0, 4 and 6, at
 // "1/16", 120 BPM and 44.1 kHz (5512.5 samples a step). The running sequencer's position is moved
 // back (StepSequencer::shiftPosition) some samples after the step started or after one of its
@@ -141,12 +152,7 @@ TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
         {
             const double off = now == 0 ? 0.0 : (jitter.nextDouble() * 2.0 - 1.0) * 0.125 * 0.25;
             info.ppqPosition = (double) now * beatsPerSample + off;
-            juce::MidiBuffer in, out;
-            r.seq.processBlock (block, info, in, out);
-
-            for (const auto meta : out)
-                if (meta.getMessage().isNoteOn())
-                    hits.push_back (now + meta.samplePosition);
+            playBlock (r, block, info, now, hits);
         }
 
         for (size_t i = 2; i < hits.size(); ++i)
@@ -217,13 +223,7 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
 
                 if (c.rounded)
                     info.ppqPosition = std::round (*info.ppqPosition * 1920.0) / 1920.0;
-                juce::MidiBuffer in, out;
-                r.seq.processBlock (length, info, in, out);
-
-                for (const auto meta : out)
-                    if (meta.getMessage().isNoteOn())
-                        hits.push_back (now + meta.samplePosition);
-
+                playBlock (r, length, info, now, hits);
                 now += length;
                 output = (output + length) % loopEnd;
             }
@@ -424,13 +424,7 @@ TEST (SequencerHostJump, TheStepAfterALandingPlaysOnItsGridPoint)
                 if (now == jumpAt)
                     position = (9.0 + into) / 4.0;
                 info.ppqPosition = position;
-                juce::MidiBuffer in, out;
-                r.seq.processBlock (length, info, in, out);
-
-                for (const auto meta : out)
-                    if (meta.getMessage().isNoteOn())
-                        hits.push_back (now + meta.samplePosition);
-
+                playBlock (r, length, info, now, hits);
                 now += length;
                 position += (double) length * beatsPerSample;
             }
