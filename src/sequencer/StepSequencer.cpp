@@ -293,7 +293,7 @@ void StepSequencer::setPosition (double beats) noexcept
         {
             const double from = transportClock.getPosition();
 
-            if (transportClock.mapIntoLoop (beats) < from && beats - lead < from - lead)
+            if (beats < from)
             {
                 inferredLoop = { beats - lead, from - lead };
                 applyLoop (inferredLoop);
