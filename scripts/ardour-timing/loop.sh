@@ -14,7 +14,9 @@
 #               the GUI does; output or input run Debian's luasession, which JUCE does not name,
 #               and force a rule through BRUMVELT_HOST_TIMING.
 #     WORKDIR   where the sessions and captures go (default /tmp/brumvelt-ardour-loop)
-#   Environment: PASSES (default 6) full passes are played; BUILD (default build/ of this
+#   Environment: PASSES (default 6) full passes are played; STEPS (default o.......o.......) is the
+#   bass drum's row, 32 steps for a two-bar pattern (o.......o.......o...o...o...o... has a
+#   different second bar, which a loop of the first bar never plays); BUILD (default build/ of this
 #   checkout) is the build folder whose bundles (BrumveltPlugin_artefacts/Release) and factory
 #   content are used.
 #
@@ -74,7 +76,7 @@ N=loop_${FMT}_${LIM}_${LINK}_${RULE}
 rm -rf "$WORK/$N" "$WORK/$N.txt" "$WORK/$N.f32"
 timeout 300 "$LUA" "$HERE/make_session.lua" "$WORK/$N" "$N" "$FMT" > "$WORK/$N.make.log" 2>&1
 # 48 kHz, 120 BPM: a bar is 96000 samples, a 1/16 step 6000.
-python3 "$HERE/prepare_session.py" "$WORK/$N" "$FMT" 1 "$LIM" o.......o....... 60 "$LINK" 96000
+python3 "$HERE/prepare_session.py" "$WORK/$N" "$FMT" 1 "$LIM" "${STEPS:-o.......o.......}" 60 "$LINK" 96000
 timeout $((PASSES * 2 + 120)) "$LUA" "$HERE/loop_play.lua" "$WORK/$N" "$N" "$PASSES" "$WORK/$N" > "$WORK/$N.play.log" 2>&1 \
 	|| { echo "$N: luasession failed (see $WORK/$N.play.log)" >&2; exit 1; }
 python3 "$HERE/loop_measure.py" "$WORK/$N" 2 --check

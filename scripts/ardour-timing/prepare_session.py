@@ -3,7 +3,7 @@
 
 Prepares an Ardour session made by make_session.lua: the instance's state (internal sequencer
 on or off, master on Output 1, limiter on or off, Host Link off unless given, pattern 1 a bass
-drum every half bar), the session range, a loop range from 0 when LOOP-SAMPLES is given and, for
+drum every half bar, or the STEPS given: 32 make a two-bar pattern), the session range, a loop range from 0 when LOOP-SAMPLES is given and, for
 the host's notes, a MIDI region with note 36 on the same grid."""
 import base64, glob, os, re, struct, sys
 import xml.etree.ElementTree as ET
@@ -49,7 +49,7 @@ def edit_state(xml_bytes, seq_on, limiter_on, steps, host_link=False):
     pattern = root.find("ParametersState").find("Preset").find("ExtraData").find("Sequencer").find("Patterns")[0]
     pattern.set("rate", "1/16"); pattern.set("shuffle", "0")
     for track in pattern.find("Tracks"):
-        track.set("steps", steps if track.tag == "BD" else "." * 16)
+        track.set("steps", steps if track.tag == "BD" else "." * len(steps))
     return b'<?xml version="1.0" encoding="UTF-8"?>\n' + ET.tostring(root, encoding="utf-8").split(b"?>", 1)[-1].lstrip()
 
 def edit_vst3_chunk(data, fn):

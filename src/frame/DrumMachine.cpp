@@ -456,6 +456,19 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
     if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
         && sequencer->getMode() == 0)
     {
+        // How far ahead of the reported position the clocks run, and the loop the host plays
+        // (where it says so), so that they wrap where the host will.
+        double loopStart = 0.0, loopEnd = 0.0;
+
+        if (position->getIsLooping())
+            if (const auto loop = position->getLoopPoints())
+            {
+                loopStart = loop->ppqStart;
+                loopEnd = loop->ppqEnd;
+            }
+
+        sequencer->setLead (outputRule ? getReportedLatency() : 0);
+        sequencer->setHostLoop (loopStart, loopEnd);
         sequencer->setPpqPosition (ppq);
         ownPpq = ppq;
     }

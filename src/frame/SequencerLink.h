@@ -13,6 +13,10 @@ public:
     virtual void setSampleRate (double) {}
     virtual void setTempo (double) {}
     virtual void setPpqPosition (double) {}
+    // Samples the sequencer runs ahead of the reported position, and the host's loop in quarter
+    // notes (end <= start: none); given before the position they go with.
+    virtual void setLead (int) {}
+    virtual void setHostLoop (double, double) {}
     // Moves the running clocks by a small amount (beats) without counting it as a relocation.
     virtual void shiftPosition (double) {}
     virtual void setHostPlaying (bool playing) { hostPlaying = playing; }

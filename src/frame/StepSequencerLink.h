@@ -25,6 +25,8 @@ public:
     void setSampleRate (double rate) override { sequencer.prepare (rate); }
     void setTempo (double bpm) override { sequencer.setTempo (bpm); }
     void setPpqPosition (double ppq) override { sequencer.setPosition (ppq); }
+    void setLead (int samples) override { sequencer.setLead (samples); }
+    void setHostLoop (double start, double end) override { sequencer.setHostLoop (start, end); }
     void shiftPosition (double beats) override { sequencer.shiftPosition (beats); }
     void setHostPlaying (bool playing) override { SequencerLink::setHostPlaying (playing); sequencer.setHostPlaying (playing); }
     void setEnabled (bool on) override { SequencerLink::setEnabled (on); sequencer.setEnabled (on); }

@@ -11,15 +11,9 @@ constexpr double sampleTolerance = 1.0e-6;
 // Longest schedule in samples; a longer wait is cut and the schedule recomputed when it ends.
 constexpr double maxCountdown = 1 << 30;
 
-// How early a guarded step may come: an eighth of its length (a host's rounded or jittering
-// positions, a relocation close to the grid) and two samples (points fall on the first sample
-// that reaches them).
-constexpr double guardLeeway = 1.0 / 8.0;
-constexpr double guardToleranceSamples = 2.0;
-
-// How far back (in steps) a position may move over the start or end of the step the clock is in
-// and still keep it: a host's wobbling or corrected positions, a latency that drops.
-constexpr double holdLeeway = 1.0 / 4.0;
+// A host's rounding of the positions it reports (Ardour's tick, 1/1920 of a quarter note): a step
+// sent ahead of the host by the lead still counts as within the lead this much further on.
+constexpr double positionRounding = 1.0 / 1920.0;
 } // namespace
 
 double Clock::usableTempo (double bpm) noexcept
@@ -130,24 +124,89 @@ void Clock::anchorAt (double beats) noexcept
     position.exchange (beats);
 }
 
-void Clock::setPosition (double beats)
+void Clock::setLoop (double startBeats, double endBeats) noexcept
 {
+    if (endBeats > startBeats && isUsablePosition (startBeats) && isUsablePosition (endBeats))
+    {
+        loopStart = startBeats;
+        loopEnd = endBeats;
+    }
+    else
+    {
+        loopStart = loopEnd = 0.0;
+    }
+}
+
+double Clock::mapIntoLoop (double beats) const noexcept
+{
+    if (! hasLoop() || ! (beats >= loopEnd))
+        return beats;
+
+    // Past the loop's end by no more than the lead (and the host's rounding): the host will have
+    // wrapped there by the time it hears this. Further on, the host plays past its loop.
+    const double length = loopEnd - loopStart;
+    const double past = beats - loopEnd;
+
+    if (past > getLeadBeats() + positionRounding)
+        return beats;
+
+    return loopStart + std::fmod (past, length);
+}
+
+Clock::Move Clock::classify (double beats) const noexcept
+{
+    if (! isUsablePosition (beats))
+        return Move::none;
+
+    beats = mapIntoLoop (beats);
     const double current = position.load();
 
-    if (beats == current || ! isUsablePosition (beats))
-        return;
+    if (beats == current)
+        return Move::none;
 
-    // A jump of the position (a host's relocation or loop) plays the step it lands in at once,
-    // once per step length; positions that merely wobble around the clock's own are no jump, and
-    // nor is a loop that lands where the clock already is.
-    if (std::abs (beats - current) * rate.stepsPerBeat.load() > guardLeeway && ! continuesCurrentStep (beats, current)
-        && stepsSinceRelocation >= 1.0 - guardLeeway)
+    const double spb = rate.stepsPerBeat.load();
+    const double bound = spb > 0.0 ? correctionBound / spb : 0.0;
+    const double moved = beats - current;
+
+    if (std::abs (moved) <= bound)
+        return Move::correction;
+
+    if (hasLoop())
     {
-        stepsSinceStart = 2.0;
-        stepsSinceRelocation = 0.0;
+        const double length = loopEnd - loopStart;
+
+        // The host wrapped just before the clock would have.
+        if (std::abs (moved + length) <= bound)
+            return Move::wrap;
+
+        // The clock wrapped a little before the host: it runs on where it is.
+        if (std::abs (moved - length) <= bound)
+            return Move::none;
     }
 
-    anchorAt (beats);
+    return Move::jump;
+}
+
+Clock::Move Clock::setPosition (double beats)
+{
+    const Move move = classify (beats);
+
+    if (move == Move::none)
+        return move;
+
+    if (running && move != Move::correction)
+        beginPass (position.load(), true);
+
+    anchorAt (mapIntoLoop (beats));
+    dirty = true;
+    return move;
+}
+
+void Clock::beginPass (double from, bool fromHost) noexcept
+{
+    newPass = true;
+    passFromHost = fromHost;
+    passFrom = from;
     dirty = true;
 }
 
@@ -191,31 +250,6 @@ void Clock::locateStep (double p, double d, int& step, double& stepStart) const 
     }
 }
 
-bool Clock::continuesCurrentStep (double beats, double current) noexcept
-{
-    const double spb = rate.stepsPerBeat.load();
-
-    if (! running || stepCycle <= 0 || phase < 0 || lastStep < 0 || ! (spb > 0.0))
-        return false;
-
-    int step = 0;
-    double stepStart = 0.0;
-    locateStep (beats, 1.0 / spb, step, stepStart);
-
-    // The same step of the cycle, reached as far in: the clock ran through the host's loop
-    // ahead of the position the host reports and already played it.
-    if ((step - lastStep) % stepCycle != 0
-        || std::abs ((beats - stepStart) - (current - emittedStartPoint)) * spb > guardLeeway)
-        return false;
-
-    const double moved = stepStart - emittedStartPoint;
-    lastStartedStep += step - lastStep;
-    lastStep = step;
-    emittedStartPoint = stepStart;
-    lastEventPoint += moved;
-    return true;
-}
-
 void Clock::resetSchedule() noexcept
 {
     dirty = true;
@@ -228,12 +262,8 @@ void Clock::start (double beats)
 {
     resetSchedule();
     running = true;
-    stepsSinceStart = 2.0;
-    stepsSinceRelocation = 2.0;
-    stepsSinceLastStart = 4.0;
-    stepsSincePreviousStart = 4.0;
-    lastStartedStep = -(1 << 30); // no step: none follows it in turn
-    guardedStepLeftOut = false;
+    newPass = false;
+    setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
 }
@@ -246,6 +276,8 @@ void Clock::stop()
     resetSchedule();
     anchorAt (0.0);
     running = false;
+    newPass = false;
+    setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
 }
 
@@ -255,10 +287,10 @@ void Clock::rebase (double originBeats)
     anchorAt (juce::jmax (0.0, position.load() - originBeats));
 }
 
-void Clock::emit (int step, int kind) noexcept
+void Clock::emit (int step, int kind, bool sounds) noexcept
 {
     if (eventCount < maxEvents)
-        events[(size_t) eventCount++] = { step, kind };
+        events[(size_t) eventCount++] = { step, kind, sounds };
 }
 
 int Clock::samplesUntil (double point, double p, double samplesPerBeat) noexcept
@@ -281,16 +313,15 @@ void Clock::recompute (double p) noexcept
     if (! (spb > 0.0) || ! (beatsPerSample > 0.0) || ! isUsablePosition (p))
     {
         // No valid step length, tempo or position: stay silent until something changes.
-        stepsPerSample = 0.0;
         countdown = -1;
         return;
     }
 
-    guardStepsPerBeat = spb / (1.0 - juce::jmax (shuffle, pendingShuffle));
-    stepsPerSample = beatsPerSample * guardStepsPerBeat;
-
     const double d = 1.0 / spb;
     const double S = sampleRate * 60.0 / tempo;
+
+    if (newPass)
+        takeNewPass (p, d);
 
     if (holdCurrentStep (p, d))
     {
@@ -389,6 +420,46 @@ void Clock::recompute (double p) noexcept
     countdown = samplesUntil (scheduledPoint, p, S);
 }
 
+void Clock::takeNewPass (double p, double d) noexcept
+{
+    newPass = false;
+
+    int step = 0;
+    double stepStart = 0.0;
+    locateStep (p, d, step, stepStart);
+
+    // A host that gets its notes the lead early hears the step the clock sent within the lead
+    // before the jump where the new pass begins: it stands for the step landed in, started as
+    // recently, which then does not play again (its later points still sound where reached).
+    // The host's rounding of its positions widens the lead: a clock that ran from a rounded
+    // position may have reached a step a little before the host jumps.
+    if (passFromHost && phase >= 0 && lastStep >= 0 && p >= 0.0)
+    {
+        const double window = getLeadBeats() + positionRounding;
+        const double sent = passFrom - emittedStartPoint;
+
+        if (sent >= 0.0 && sent <= window && p - stepStart <= window)
+        {
+            emit (step, 0, false);
+            lastStep = step;
+            emittedStartPoint = stepStart;
+            const bool odd = (step & 1) != 0;
+            const auto pair = pairPoints ((double) (step / 2 + 1), d);
+            const double stepEnd = odd ? pair.oddEnd : pair.evenEnd;
+            phase = (odd ? 2 : 0) + (p > stepEnd ? 1 : 0);
+            return;
+        }
+    }
+
+    // The step that sounds is released; its later points were not reached and do not sound.
+    if (phase == 0 || phase == 2)
+        emit (lastStep, 1, false);
+
+    phase = -1;
+    lastStep = -1;
+    nextStep = -1;
+}
+
 bool Clock::holdCurrentStep (double p, double d) noexcept
 {
     // The step the clock last started or ended, with its phase (0, 2 sounding; 1, 3 ended).
@@ -403,7 +474,7 @@ bool Clock::holdCurrentStep (double p, double d) noexcept
 
     // Only a position at or before the point the clock last passed, and no further back than
     // the leeway from the step's start: anything else is located afresh.
-    if (! (p <= (ended ? stepEnd : stepStart)) || ! (p >= stepStart - holdLeeway * d))
+    if (! (p <= (ended ? stepEnd : stepStart)) || ! (p >= stepStart - correctionBound * d))
         return false;
 
     if (ended)
@@ -426,7 +497,7 @@ bool Clock::startsInTurn (int step, double stepStart, double stepEnd, double p, 
 {
     // The step after the clock's last one, reached past its end by a small move forward of the
     // position: it plays now, its end follows in the next sample.
-    if (phase < 0 || step != lastStep + 1 || ! ((p - stepStart) <= holdLeeway * d))
+    if (phase < 0 || step != lastStep + 1 || ! ((p - stepStart) <= correctionBound * d))
         return false;
 
     emit (step, 0);
@@ -446,7 +517,17 @@ bool Clock::advance() noexcept
         return false;
 
     eventCount = 0;
-    const double p = position.load();
+    double p = position.load();
+
+    // The host's loop: where the clock's running reaches its end (as it reaches a grid point
+    // there), the clock goes on from its start, as the host will. A position set past the end is
+    // the host playing past its loop.
+    if (hasLoop() && p >= loopEnd - sampleTolerance * beatsPerSample && p - loopEnd < beatsPerSample)
+    {
+        beginPass (p, false);
+        p = juce::jmax (loopStart, p - (loopEnd - loopStart));
+        anchorAt (p);
+    }
 
     if (dirty)
         recompute (p);
@@ -462,9 +543,6 @@ bool Clock::advance() noexcept
         tickFlag.exchange (1);
     }
 
-    if (stepGuard)
-        guardSteps (p);
-
     ++samplesSinceAnchor;
     position.exchange (anchorPosition + (double) samplesSinceAnchor * beatsPerSample);
 
@@ -472,56 +550,6 @@ bool Clock::advance() noexcept
         dirty = true;
 
     return eventCount > 0;
-}
-
-void Clock::guardSteps (double p) noexcept
-{
-    // A step that starts late (a start or relocation inside it) counts from its grid point.
-    int kept = 0;
-
-    for (int i = 0; i < eventCount; ++i)
-    {
-        const auto ev = events[(size_t) i];
-
-        if (ev.kind == 0)
-        {
-            const double tolerance = guardToleranceSamples * stepsPerSample;
-
-            // The step after the one that started last, started at most the hold leeway into it:
-            // the clock runs on in turn, however a host's wobbling positions bring it closer.
-            const bool nextInTurn = ev.step == lastStartedStep + 1 && (p - emittedStartPoint) * rate.stepsPerBeat.load() <= holdLeeway;
-
-            if ((! nextInTurn && stepsSinceStart + tolerance < 1.0 - guardLeeway) || stepsSincePreviousStart + tolerance < 1.0)
-            {
-                guardedStepLeftOut = true;
-                leftOutStep = ev.step;
-                continue;
-            }
-
-            guardedStepLeftOut = false;
-            stepsSinceStart = juce::jlimit (0.0, 1.0, (p - emittedStartPoint) * guardStepsPerBeat);
-            stepsSincePreviousStart = stepsSinceLastStart;
-            stepsSinceLastStart = 0.0;
-            lastStartedStep = ev.step;
-        }
-        else if (guardedStepLeftOut && ev.step == leftOutStep)
-        {
-            continue;
-        }
-
-        events[(size_t) kept++] = ev;
-    }
-
-    eventCount = kept;
-
-    if (stepsSinceStart < 2.0)
-        stepsSinceStart += stepsPerSample;
-    if (stepsSinceRelocation < 2.0)
-        stepsSinceRelocation += stepsPerSample;
-    if (stepsSinceLastStart < 4.0)
-        stepsSinceLastStart += stepsPerSample;
-    if (stepsSincePreviousStart < 4.0)
-        stepsSincePreviousStart += stepsPerSample;
 }
 
 void Clock::postPendingNotifications()

@@ -7,10 +7,14 @@
 #include "parameters/GuardedCallbacks.h"
 
 // One event of a clock: a step starts (kind 0) or ends (kind 1). Steps count from position 0.
+// An event that sounds is a grid point the clock's position reached; one that does not is
+// bookkeeping of a jump: the release of the step the clock left (kind 1), or the step the clock
+// lands in when a hit sent before the jump already stands for its start (kind 0).
 struct ClockEvent
 {
     int step = -1;
     int kind = 0;
+    bool sounds = true;
 };
 
 // Tempo clock advanced once per audio sample. It turns the running musical position into
@@ -70,31 +74,39 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
-    // Moves the position. A move back of at most a quarter of a step over the start (or end)
-    // of the step the clock is in keeps that step where it is: it neither ends nor plays again,
-    // and its remaining points follow the moved position.
-    void setPosition (double beats);
+    // How the clock takes a new position: it did not move (none), it moved by at most
+    // correctionBound steps (a correction of its own running: nothing it played plays again and
+    // nothing is skipped), the host wrapped its loop before the clock did (wrap), or anything else
+    // (jump). A wrap or a jump begins a new pass: the grid points the position reaches from there
+    // sound again, once; the step it lands in plays at once.
+    enum class Move { none, correction, wrap, jump };
+    static constexpr double correctionBound = 0.25;
+
+    Move setPosition (double beats);
+    // What setPosition would make of the position, without moving.
+    Move classify (double beats) const noexcept;
 
     void start (double beats);
     void stop();
 
-    // With the guard on, a step that would start sooner than 7/8 of a step length (of the
-    // shorter, shuffled step where a shuffle is set) after the step started before it is left
-    // out with its end, so that no position or tempo makes the clock play more than one step per
-    // step length of its own; a host's positions may bring a step up to an eighth of a step
-    // early. Measured in the clock's own tempo, so tempo changes keep every step. start() lets
-    // the next step through at once, and so does a jump of the position (setPosition further
-    // than an eighth of a step from the clock's own), once per step length: a host's relocation
-    // or loop plays the step it lands in. A step is also left out when the step before the last
-    // one started less than a step length ago, so at most two steps sound in any step length
-    // whatever the host sends.
-    void setStepGuard (bool on) noexcept { stepGuard = on; }
+    // The host's loop, in beats (end <= start: none). Where its running reaches the loop's end the
+    // clock goes on from the start as the host will, also ahead of the position the host reports,
+    // and it takes a reported position past the loop's end by at most the lead as that far into
+    // the loop (the host wraps before it hears it); one further on is the host playing past it.
+    void setLoop (double startBeats, double endBeats) noexcept;
+    bool hasLoop() const noexcept { return loopEnd > loopStart; }
+    double getLoopStart() const noexcept { return loopStart; }
+    double getLoopEnd() const noexcept { return loopEnd; }
+    double mapIntoLoop (double beats) const noexcept;
 
-    // The number of steps after which the steps repeat (a pattern's length; 0: they never do).
-    // A jump of the position onto the step the clock is in, as far into it as the clock is, by
-    // this many steps or a multiple (a host's loop that the clock ran past ahead of the host's
-    // position), is no relocation: the clock carries on in that step without playing it again.
-    void setStepCycle (int steps) noexcept { stepCycle = steps > 0 ? steps : 0; }
+    // How many samples ahead of the host's reported position the clock runs (a host that hands its
+    // notes early by the latency it compensates). After a jump, a step that started within that
+    // many samples (and a tick of the host's rounding) before the jump has been sent but not yet
+    // heard: it sounds where the new pass begins, so the step the clock lands in, started within
+    // as many samples before the landing, does not play a second time.
+    void setLead (int samples) noexcept { leadSamples = samples > 0 ? samples : 0; }
+    int getLead() const noexcept { return leadSamples; }
+    double getLeadBeats() const noexcept { return (double) leadSamples * tempo / (sampleRate * 60.0); }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
     // (never below 0) and the phase is re-derived as after a start, without a notification.
@@ -130,11 +142,12 @@ public:
 
 private:
     void recompute (double p) noexcept;
-    void emit (int step, int kind) noexcept;
+    void emit (int step, int kind, bool sounds = true) noexcept;
     void resetSchedule() noexcept;
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
-    void guardSteps (double p) noexcept;
+    void beginPass (double from, bool fromHost) noexcept;
+    void takeNewPass (double p, double stepLength) noexcept;
     // The points of pair m of steps (steps 2m - 2 and 2m - 1) at the current shuffle and gate.
     struct PairPoints
     {
@@ -145,7 +158,6 @@ private:
     PairPoints pairPoints (double m, double stepLength) const noexcept;
     bool holdCurrentStep (double p, double stepLength) noexcept;
     void locateStep (double p, double stepLength, int& step, double& stepStart) const noexcept;
-    bool continuesCurrentStep (double beats, double current) noexcept;
     bool startsInTurn (int step, double stepStart, double stepEnd, double p, double stepLength) noexcept;
 
     Rate rate;
@@ -177,18 +189,12 @@ private:
     std::array<ClockEvent, maxEvents> events;
     int eventCount = 0;
 
-    bool stepGuard = false;
-    double stepsSinceStart = 2.0;   // in shortest step lengths, counted per sample
-    double stepsSinceRelocation = 2.0;
-    double stepsPerSample = 0.0;
-    double guardStepsPerBeat = 0.0;
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
-    bool guardedStepLeftOut = false;
-    int leftOutStep = 0;
-    double stepsSinceLastStart = 4.0;      // in shortest step lengths of time, per sample
-    double stepsSincePreviousStart = 4.0;  // since the start before the last one
-    int stepCycle = 0;
-    int lastStartedStep = -(1 << 30);   // the step of the last start let through
+    double loopStart = 0.0, loopEnd = 0.0;
+    int leadSamples = 0;
+    bool newPass = false;
+    bool passFromHost = false;
+    double passFrom = 0.0;   // the position the new pass left
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -21,10 +21,6 @@ StepClockSet::StepClockSet (StepSequencer& o) : owner (o)
     clocks[quarterClock].setGate (0.25);
     clocks[halfClock].setGate (0.5);
     clocks[threeQuartersClock].setGate (0.75);
-
-    // The notes come from these clocks: none of them plays more than one step per step length.
-    for (auto& c : clocks)
-        c.setStepGuard (true);
 }
 
 void StepClockSet::startAll (double beats)
@@ -61,6 +57,9 @@ void StepClockSet::renderStepEvents() noexcept
             for (int e = 0; e < c.getNumEvents(); ++e)
             {
                 const auto& ev = c.getEvent (e);
+                if (! ev.sounds)
+                    continue;
+
                 const int i = wrapStep (ev.step, length);
                 const int s = t.getStep (i);
 
@@ -244,8 +243,64 @@ void StepSequencer::setTempo (double bpm) noexcept
         stepClocks.clock (i).setTempo (bpm);
 }
 
+void StepSequencer::setHostLink (bool link) noexcept
+{
+    hostLink = link;
+
+    // A sequencer running on its own follows no loop of the host's.
+    if (! link)
+    {
+        inferredLoop = {};
+        applyLoop ({});
+    }
+}
+
+void StepSequencer::setLead (int samples) noexcept
+{
+    transportClock.setLead (samples);
+    for (int i = 0; i < StepClockSet::numClocks; ++i)
+        stepClocks.clock (i).setLead (samples);
+}
+
+void StepSequencer::setHostLoop (double startBeats, double endBeats) noexcept
+{
+    hostLoop = endBeats > startBeats ? LoopPoints { startBeats, endBeats } : LoopPoints {};
+}
+
+void StepSequencer::applyLoop (LoopPoints loop) noexcept
+{
+    transportClock.setLoop (loop.start, loop.end);
+    for (int i = 0; i < StepClockSet::numClocks; ++i)
+        stepClocks.clock (i).setLoop (loop.start, loop.end);
+}
+
 void StepSequencer::setPosition (double beats) noexcept
 {
+    if (transportClock.isRunning() && hostLink)
+    {
+        const double lead = transportClock.getLeadBeats();
+
+        // A loop told by its wraps ends when the host's position passes its end without wrapping.
+        if (inferredLoop.valid() && beats - lead > inferredLoop.end + Clock::correctionBound / transportClock.getStepsPerBeat())
+            inferredLoop = {};
+
+        applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
+
+        // A host that runs ahead by a lead and does not say where it loops: a jump back is taken
+        // as its loop's wrap, and the loop repeats, so the clocks wrap there ahead of the host
+        // from then on (until the host plays on past that point).
+        if (! hostLoop.valid() && transportClock.getLead() > 0 && transportClock.classify (beats) == Clock::Move::jump)
+        {
+            const double from = transportClock.getPosition();
+
+            if (beats < from)
+            {
+                inferredLoop = { beats - lead, from - lead };
+                applyLoop (inferredLoop);
+            }
+        }
+    }
+
     transportClock.setPosition (beats);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setPosition (beats);
@@ -352,6 +407,7 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
+    inferredLoop = {};
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);
@@ -427,12 +483,9 @@ void StepSequencer::updateClocks() noexcept
     const double shuffle = (double) StepVelocity::percent (p.shuffle.load()) * Clock::defaultMaxShuffle;
     const float flamGate = 0.05f + 0.0045f * static_cast<float> (p.graceDelay.load());
 
-    const int length = p.getLength();
-
     transportClock.setShuffle (shuffle);
     transportClock.setRate (rateIndex);
     transportClock.setModifier (modifier);
-    transportClock.setStepCycle (length);
 
     for (int i = 0; i < StepClockSet::numClocks; ++i)
     {
@@ -440,7 +493,6 @@ void StepSequencer::updateClocks() noexcept
         c.setShuffle (shuffle);
         c.setRate (rateIndex);
         c.setModifier (modifier);
-        c.setStepCycle (length);
     }
 
     stepClocks.clock (StepClockSet::flamClock).setGate ((double) flamGate);
@@ -602,6 +654,9 @@ void StepSequencer::processBlock (int numSamples, const TransportInfo& transport
 {
     if (transport.bpm.has_value())
         setTempo (*transport.bpm);
+
+    setLead (transport.leadSamples);
+    setHostLoop (transport.loopStart, transport.loopEnd);
 
     if (transport.ppqPosition.has_value())
     {

@@ -67,6 +67,8 @@ public:
         std::optional<double> bpm;
         std::optional<double> ppqPosition;
         bool isPlaying = false;
+        double loopStart = 0.0, loopEnd = 0.0; // the host's loop while it loops (end <= start: none)
+        int leadSamples = 0;                    // how far ahead of ppqPosition the clocks run
     };
 
     // Sounds an instrument for a tap while tap recording (the engine's voices).
@@ -117,12 +119,21 @@ public:
     // "Sequencer Mode": a change to Host stops the sequencer.
     void setMode (int newMode) noexcept;
     int getMode() const noexcept { return mode; }
-    void setHostLink (bool link) noexcept { hostLink = link; }
+    void setHostLink (bool link) noexcept;
     void setHostPlaying (bool playing) noexcept { hostPlaying = playing; }
     // "Sequencer Start/Stop": taken at the next sample in Live mode, dropped in Host mode.
     void requestStartStop() noexcept { startStopRequest.store (true); }
     void setTempo (double bpm) noexcept;
+    // With Host Link: the host's position (beats, the lead included). A jump or a loop's wrap
+    // begins a new pass (Clock::setPosition).
     void setPosition (double beats) noexcept;
+    // Samples the clocks run ahead of the host's reported position (the latency a host that
+    // reports the position of its output compensates).
+    void setLead (int samples) noexcept;
+    // The loop the host says it plays, in beats (end <= start: none); with Host Link the clocks
+    // wrap there as the host will. A host that runs ahead and says nothing of its loop has it
+    // taken from its last jump back.
+    void setHostLoop (double startBeats, double endBeats) noexcept;
     // Moves every running clock by the given beats from where it is (pattern origins kept).
     void shiftPosition (double beats) noexcept;
     void setTapSound (TapSound* sound) noexcept { tapSound = sound; }
@@ -159,6 +170,13 @@ private:
     void raise (int bits) noexcept { pendingNotifications.fetch_or (bits); }
     void appendMessage (const juce::MidiMessage& m) noexcept;
     void flushReleases() noexcept;
+    struct LoopPoints
+    {
+        double start = 0.0, end = 0.0;
+        bool valid() const noexcept { return end > start; }
+    };
+
+    void applyLoop (LoopPoints loop) noexcept;
     void resetAllClocksToZero() noexcept;
     void switchAtPatternEnd (double boundary) noexcept;
     int noteOfRow (int row) const noexcept;
@@ -176,6 +194,7 @@ private:
     std::atomic<bool> runningPublished { false };
     bool hostLink = false;
     bool hostPlaying = false;
+    LoopPoints hostLoop, inferredLoop;
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

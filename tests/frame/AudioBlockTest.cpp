@@ -558,11 +558,13 @@ TEST (AudioBlockHelpers, AddDoubleStereoToFloatRoundsThenAdds)
 
 // Positions and tempi no session reaches: a position a step cannot resolve (or not a number)
 // is no position, a tempo beyond the clocks' range runs at its nearest end, and whatever the host
-// sends, a step plays at most once per step length. A bass drum on every 1/16 step, Host Link on
-// (the host's position reaches the clocks at every block): ten blocks of a sane transport, then
-// the case's values for as long as the run lasts. Sane values play every step on its grid sample
-// (they run steadily from the first block); no two steps come closer than 7/8 of the shortest
-// step any tempo gives, or with a host that jumps its position at every block, no three.
+// sends, the sequencer plays the steps its running reaches and, where the host's position jumps
+// (a position that stays put while the tempo runs the clocks on counts), the step it lands in,
+// at most once per block. A bass drum on every 1/16 step, Host Link on (the host's position
+// reaches the clocks at every block): ten blocks of a sane transport, then the case's values for
+// as long as the run lasts. Sane values play every step on its grid sample (they run steadily
+// from the first block); without jumps no two steps come closer than 7/8 of the shortest step any
+// tempo gives; with them no block has more note-ons than the steps its length holds and one.
 TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
 {
     constexpr double rate = 48000.0;
@@ -577,6 +579,7 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
         bool moves;            // the position then runs on with the tempo
         double jumpPerBlock;   // beats the host adds at every block beyond the tempo's advance
         bool onGrid;           // sane: every step on its own grid sample
+        bool jumps = false;    // the host's position jumps at every block
     };
 
     const Case cases[] = {
@@ -592,12 +595,12 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
         { "ppq NaN", 512, nan, 120.0, false, 0.0, false },
         { "ppq infinite", 512, inf, 120.0, false, 0.0, false },
         { "bpm 1e12", 512, 40.0, 1.0e12, true, 0.0, false },
-        { "bpm 1e30", 512, 40.0, 1.0e30, false, 0.0, false },
-        { "bpm infinite", 512, 40.0, inf, false, 0.0, false },
+        { "bpm 1e30", 512, 40.0, 1.0e30, false, 0.0, false, true },
+        { "bpm infinite", 512, 40.0, inf, false, 0.0, false, true },
         { "bpm NaN", 512, 40.0, nan, false, 0.0, false },
         { "bpm 1e-30", 512, 40.0, 1.0e-30, false, 0.0, false },
-        { "a step ahead at every block", 16, 40.0, 120.0, true, 0.25, false },
-        { "back and forth", 1, 40.0, 120.0, false, 0.0, false },
+        { "a step ahead at every block", 16, 40.0, 120.0, true, 0.25, false, true },
+        { "back and forth", 1, 40.0, 120.0, false, 0.0, false, true },
     };
 
     for (const auto& c : cases)
@@ -623,7 +626,7 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
         const juce::int64 saneSamples = (juce::int64) saneBlocks * c.blockSize;
         const juce::int64 total = saneSamples + (juce::int64) rate; // a second of the case
         std::vector<juce::int64> hits;
-        int mostEventsInABlock = 0;
+        int mostEventsInABlock = 0, mostNoteOnsInABlock = 0;
 
         for (juce::int64 start = 0; start < total; start += c.blockSize)
         {
@@ -661,10 +664,13 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
             mostEventsInABlock = juce::jmax (mostEventsInABlock, midi.getNumEvents());
+            const auto before = hits.size();
 
             for (const auto meta : midi)
                 if (meta.getMessage().isNoteOn())
                     hits.push_back (start + meta.samplePosition);
+
+            mostNoteOnsInABlock = juce::jmax (mostNoteOnsInABlock, (int) (hits.size() - before));
         }
 
         processor.setPlayHead (nullptr);
@@ -675,17 +681,17 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
         const double shortestStep = rate * 60.0 / (Clock::maxTempo * 4.0);
         const double step = c.onGrid ? rate * 60.0 / (c.bpm * 4.0) : shortestStep * 0.875;
 
-        // A host that jumps its position (here at every block) has the step it lands in played at
-        // once, once per step length: then two steps at most in any step length.
-        const bool jumps = c.jumpPerBlock != 0.0 || std::string (c.name) == "back and forth";
-        const size_t apart = jumps ? 2 : 1;
-
-        for (size_t i = apart; i < hits.size(); ++i)
-            ASSERT_GE ((double) (hits[i] - hits[i - apart]), step - 2.0)
-                << "hits at " << hits[i - apart] << " and " << hits[i];
+        // The steps a block's length holds, and the one a jump lands in.
+        const int perBlock = (int) (c.blockSize / step) + 1 + (c.jumps ? 1 : 0);
+        EXPECT_LE (mostNoteOnsInABlock, perBlock);
 
         // One note-on and one note-off per step at most.
-        EXPECT_LE (mostEventsInABlock, 2 * (int) apart * ((int) (c.blockSize / step) + 2));
+        EXPECT_LE (mostEventsInABlock, 2 * (perBlock + 1));
+
+        if (! c.jumps)
+            for (size_t i = 1; i < hits.size(); ++i)
+                ASSERT_GE ((double) (hits[i] - hits[i - 1]), step - 2.0)
+                    << "hits at " << hits[i - 1] << " and " << hits[i];
 
         if (c.onGrid)
         {

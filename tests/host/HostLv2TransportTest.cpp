@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -101,8 +102,10 @@ bool prepareDocument (juce::XmlElement& document, bool intSeq, const char* bassD
     pattern->setAttribute ("rate", "1/16");
     pattern->setAttribute ("shuffle", 0);
 
+    const auto empty = juce::String::repeatedString (".", (int) std::strlen (bassDrumSteps));
+
     for (auto* track : tracks->getChildIterator())
-        track->setAttribute ("steps", track->hasTagName ("BD") ? bassDrumSteps : "................");
+        track->setAttribute ("steps", track->hasTagName ("BD") ? juce::String (bassDrumSteps) : empty);
 
     return true;
 }
@@ -603,6 +606,7 @@ public:
     double samplesPerQuarter = 24000.0;
     juce::int64 outputSample = 0; // relative to bar 1
     bool playing = false;
+    double loopEnd = 0.0;         // quarter notes; a loop from bar 1 while above 0
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -612,6 +616,13 @@ public:
         info.setPpqPosition (std::round ((double) outputSample / samplesPerQuarter * 1920.0) / 1920.0);
         info.setTimeInSamples (juce::jmax ((juce::int64) 0, outputSample));
         info.setIsPlaying (playing);
+
+        if (loopEnd > 0.0)
+        {
+            info.setIsLooping (true);
+            info.setLoopPoints (LoopPoints { 0.0, loopEnd });
+        }
+
         return info;
     }
 };
@@ -817,11 +828,12 @@ struct LoopCase
 {
     bool lv2, limiter, hostLink;
     bool everyBlock = false; // LV2: a position at every block, its bar and beat rounded to the tick
+    bool twoBars = false;    // a two-bar pattern whose second bar differs
 
     friend void PrintTo (const LoopCase& c, std::ostream* os)
     {
         *os << (c.lv2 ? "LV2" : "VST3") << (c.limiter ? ", limiter on" : ", limiter off") << (c.hostLink ? ", Host Link on" : ", Host Link off")
-            << (c.everyBlock ? ", a rounded position at every block" : "");
+            << (c.everyBlock ? ", a rounded position at every block" : "") << (c.twoBars ? ", a two-bar pattern" : "");
     }
 };
 
@@ -833,8 +845,9 @@ class HostTimingLoop : public ::testing::TestWithParam<LoopCase>
 // the latency early), reports the position of the output, splits the block at the loop's end and
 // reports the loop's start in the next block (the LV2 gets a position only at the start and at
 // every wrap, or at every block with its bar and beat rounded to Ardour's tick as Ardour 7.3 sends
-// it while looping; the VST3 gets one at every block, its quarter notes rounded to the tick). A
-// one-bar loop from bar 1 at 120 BPM and 48 kHz, a bass drum every half bar: every pass after the
+// it while looping; the VST3 gets one at every block, its quarter notes rounded to the tick, and
+// the loop's points). A one-bar loop from bar 1 at 120 BPM and 48 kHz, a bass drum every half bar
+// (over one bar, or over two whose second has a hit every quarter note): every pass after the
 // first has exactly one note-on at the loop's start and one at half a bar, each the latency before
 // the output reaches it, where the host hands over its own notes for those points.
 TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
@@ -848,7 +861,9 @@ TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
     const auto prepare = [&c] (juce::XmlElement& document) {
         auto* hostLink = findAnyParam (document, "Host Link");
 
-        if (hostLink == nullptr || ! prepareDocument (document, true, "o.......o.......") || ! switchLimiter (document, c.limiter))
+        const char* steps = c.twoBars ? "o.......o.......o...o...o...o..." : "o.......o.......";
+
+        if (hostLink == nullptr || ! prepareDocument (document, true, steps) || ! switchLimiter (document, c.limiter))
             return false;
 
         hostLink->setAttribute ("value", c.hostLink ? "On" : "Off");
@@ -949,6 +964,7 @@ TEST_P (HostTimingLoop, EveryPassHasOneHitAtTheLoopsStartAndOneAtHalfABar)
     std::vector<juce::int64> hits; // samples since the transport started rolling
     juce::int64 now = 0, output = 0;
     bool wrapped = true;
+    transport.loopEnd = (double) loopEnd / transport.samplesPerQuarter;
 
     while (now < passes * loopEnd)
     {
@@ -988,7 +1004,9 @@ INSTANTIATE_TEST_SUITE_P (Ardour, HostTimingLoop,
                           ::testing::Values (LoopCase { true, false, true }, LoopCase { true, true, true },
                                              LoopCase { true, false, true, true }, LoopCase { true, true, true, true },
                                              LoopCase { false, false, true }, LoopCase { false, true, true },
-                                             LoopCase { true, true, false }, LoopCase { false, true, false }));
+                                             LoopCase { true, true, false }, LoopCase { false, true, false },
+                                             LoopCase { true, false, true, false, true }, LoopCase { true, true, true, true, true },
+                                             LoopCase { false, false, true, false, true }, LoopCase { false, true, true, false, true }));
 
 // Positions and tempi no session reaches, as one time:Position object: the plug-in's sequencer
 // (a bass drum on every 1/16 step, Host Link on) plays on as if the position were not there and

@@ -180,3 +180,69 @@ TEST (ClockState, StopOnStoppedClockRaisesNothing)
     c.removeListener (&l);
 }
 } // namespace
+
+// A clock whose position the host moves while a step sounds (48 kHz, 60 BPM, quarter-note steps
+// of 48000 samples, gate 0.5). A move of more than a quarter of a step either way is a jump: the
+// step it lands in plays at once (when it lands before that step's end point), also when it is the
+// step the clock is in, and the steps after it play on their grid points. A smaller move corrects
+// the clock's own running: nothing plays again and nothing is skipped. The release of the step
+// left by a jump is no point reached: it does not sound.
+TEST (ClockHostMoves, AJumpPlaysTheStepItLandsInAndACorrectionNothingTwice)
+{
+    struct Case
+    {
+        double from, to;  // steps
+        int atOnce;       // the step that plays at the move, -1 none
+        int next;         // the next step on its grid point
+    };
+
+    const Case cases[] = {
+        { 0.9, 0.0, 0, 1 },  { 0.3, 0.0, 0, 1 },   { 2.9, 2.0, 2, 3 },   { 5.6, 5.0, 5, 6 },
+        { 5.6, 4.9, -1, 5 }, { 5.6, 4.95, -1, 5 }, { 1.2, 1.05, -1, 2 }, { 1.1, 0.9, -1, 2 },
+        { 1.4, 1.7, -1, 2 }, { 1.4, 2.05, 2, 3 },  { 1.9, 2.1, 2, 3 },   { 3.5, 0.25, 0, 1 },
+        { 0.2, 6.2, 6, 7 },  { 6.05, 2.05, 2, 3 }, { 2.3, 2.0, 2, 3 },   { 2.45, 2.2, -1, 3 },
+    };
+
+    constexpr double samplesPerStep = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "from step " << c.from << " to " << c.to);
+        Clock clock;
+        clock.setSampleRate (48000.0);
+        clock.setTempo (60.0);
+        clock.setRate (8);
+        clock.setGate (0.5);
+        clock.start (0.0);
+
+        const int jumpAt = (int) std::lround (c.from * samplesPerStep);
+        run (clock, jumpAt);
+        clock.setPosition (c.to);
+
+        std::vector<Ev> starts, ends;
+        const int span = (int) (2.2 * samplesPerStep);
+
+        for (int n = 0; n < span; ++n)
+            if (clock.advance())
+                for (int e = 0; e < clock.getNumEvents(); ++e)
+                    if (const auto& ev = clock.getEvent (e); ev.sounds)
+                        (ev.kind == 0 ? starts : ends).push_back ({ ev.step, ev.kind, jumpAt + n });
+
+        std::vector<Ev> expected;
+        if (c.atOnce >= 0)
+            expected.push_back ({ c.atOnce, 0, jumpAt });
+        for (int k = c.next; (double) (k - c.to) * samplesPerStep < (double) span - 1.0; ++k)
+            expected.push_back ({ k, 0, jumpAt + (int) std::lround ((k - c.to) * samplesPerStep) });
+
+        ASSERT_EQ (starts.size(), expected.size()) << testing::PrintToString (starts);
+        for (size_t i = 0; i < starts.size(); ++i)
+        {
+            EXPECT_EQ (starts[i].step, expected[i].step) << i;
+            EXPECT_NEAR (starts[i].sample, expected[i].sample, 1) << i;
+        }
+
+        // Every end that sounds is a step's gate point reached after the move.
+        for (const auto& e : ends)
+            EXPECT_NEAR (e.sample, jumpAt + (e.step + 0.5 - c.to) * samplesPerStep, 1.0) << e;
+    }
+}

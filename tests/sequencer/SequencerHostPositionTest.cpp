@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace seqtest;
 
@@ -29,6 +30,17 @@ std::vector<Event> eventsOf (const Rig& r)
             all.push_back ({ o.sample, o.msg.getNoteNumber(), o.msg.isNoteOn() ? o.msg.getVelocity() : 0, o.msg.isNoteOn() });
 
     return all;
+}
+
+// One block of a host's transport from sample `now`: the samples of the note-ons it sends.
+void playBlock (Rig& r, int length, const StepSequencer::TransportInfo& info, juce::int64 now, std::vector<juce::int64>& noteOns)
+{
+    juce::MidiBuffer in, out;
+    r.seq.processBlock (length, info, in, out);
+
+    for (const auto meta : out)
+        if (meta.getMessage().isNoteOn())
+            noteOns.push_back (now + meta.samplePosition);
 }
 
 // A step with an articulation (or none) in a bass drum row that also plays steps 0, 4 and 6, at
@@ -140,12 +152,7 @@ TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
         {
             const double off = now == 0 ? 0.0 : (jitter.nextDouble() * 2.0 - 1.0) * 0.125 * 0.25;
             info.ppqPosition = (double) now * beatsPerSample + off;
-            juce::MidiBuffer in, out;
-            r.seq.processBlock (block, info, in, out);
-
-            for (const auto meta : out)
-                if (meta.getMessage().isNoteOn())
-                    hits.push_back (now + meta.samplePosition);
+            playBlock (r, block, info, now, hits);
         }
 
         for (size_t i = 2; i < hits.size(); ++i)
@@ -162,10 +169,10 @@ TEST (SequencerPositionJitter, AnEighthOfAStepEitherWayPlaysEveryStepOnce)
 }
 
 // A host that loops a bar and reports the position of its output while the sequencer runs the
-// latency ahead of it (Ardour's rule): the block is split at the loop's end, and the next block
-// reports the loop's start. The sequencer passes the loop's end the latency before the host
-// wraps and plays the loop's first step there, on time; the wrap lands where the sequencer
-// already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
+// latency ahead of it (Ardour's rule), without saying where it loops: the block is split at the
+// loop's end, and the next block reports the loop's start. The sequencer passes the loop's end the
+// latency before the host wraps; from the first wrap on it knows the loop and wraps there itself,
+// playing the loop's first step on time, and the host's wrap lands where it already is. A bass drum on steps 0 and 8 of a one-bar pattern (48 kHz, 120 BPM, 96000 samples
 // a bar), Host Link on: every pass after the first has exactly one note-on at the loop's start
 // and one at half a bar, each the latency before the output reaches it, whatever the latency
 // (up to more than a step) and the block size. The same where the host rounds its positions to
@@ -205,6 +212,7 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
             StepSequencer::TransportInfo info;
             info.bpm = bpm;
             info.isPlaying = true;
+            info.leadSamples = c.latency;
             std::vector<juce::int64> hits;   // input samples
             juce::int64 now = 0, output = 0; // output: position in the loop
 
@@ -215,13 +223,7 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
 
                 if (c.rounded)
                     info.ppqPosition = std::round (*info.ppqPosition * 1920.0) / 1920.0;
-                juce::MidiBuffer in, out;
-                r.seq.processBlock (length, info, in, out);
-
-                for (const auto meta : out)
-                    if (meta.getMessage().isNoteOn())
-                        hits.push_back (now + meta.samplePosition);
-
+                playBlock (r, length, info, now, hits);
                 now += length;
                 output = (output + length) % loopEnd;
             }
@@ -242,5 +244,248 @@ TEST (SequencerHostLoop, TheLoopsFirstStepPlaysOncePerPass)
             }
         }
     }
+}
+
+// A host that loops while it plays, Host Link on: the sequencer follows it pass by pass. Rows with
+// plain notes, flams and two, three and four sub-steps (48 kHz, 120 BPM, "1/16", 6000 samples a
+// step, 16 steps, step 0 accented), loops of one step to two patterns from on and off the grid,
+// the host running the latency ahead of its reported position (0 to 7000 samples) and telling
+// its loop points or not. The block is split at the loop's end. Each pass from the third on (the
+// second too where the host tells its loop or runs no latency ahead; the one after it too where
+// the latency is longer than the loop) sends exactly the note-ons,
+// notes and velocities that a sequencer started at the loop's start sends until its end, the
+// latency early; in no pass does a note-on go out twice on one sample. With Host Link off the
+// sequencer runs on as without a loop.
+TEST (SequencerHostLoop, EveryPassPlaysTheLoopsGridPointsOnce)
+{
+    constexpr double rate = 48000.0, bpm = 120.0;
+    constexpr double samplesPerStep = 6000.0;
+    const double beatsPerSample = bpm / (60.0 * rate);
+
+    struct Case
+    {
+        double start, steps; // the loop, in steps
+        int latency;
+        bool loopPoints, hostLink = true;
+        int block = 512;
+    };
+
+    const Case cases[] = {
+        { 0.0, 1.0, 0, false },       { 0.0, 1.0, 167, true },     { 0.0, 1.0, 7000, false },  { 0.05, 4.0, 0, false },
+        { 0.0, 3.7, 0, false },       { 0.0, 3.7, 167, true },     { 0.3, 8.0, 8, false },     { 0.0, 8.0, 167, false },
+        { 0.0, 8.0, 167, true },      { 0.0, 16.0, 8, false },     { 2.5, 16.0, 1024, true, true, 1000 },
+        { 0.0, 32.0, 7000, false },   { 0.0, 32.0, 167, true },   { 0.3, 5.5, 7000, true },   { 0.05, 4.0, 167, false },
+        { 0.0, 8.0, 167, true, false }, { 0.3, 3.7, 0, false, false },
+    };
+
+    const auto setUp = [] (Rig& r)
+    {
+        auto& p = r.seq.getBank().pattern (0);
+        for (int i = 0; i < 16; i += 2)
+            p.track (0).setStep (i, StepFlags::On | (i == 0 ? StepFlags::Accent : 0));
+        for (int i = 1; i < 16; i += 2)
+            p.track (1).setStep (i, StepFlags::On | StepFlags::Flam);
+        for (int i : { 0, 5, 10 })
+            p.track (2).setStep (i, StepFlags::On | StepFlags::SubSteps4);
+        for (int i : { 3, 13 })
+            p.track (3).setStep (i, StepFlags::On | StepFlags::SubSteps3);
+        for (int i : { 7, 15 })
+            p.track (4).setStep (i, StepFlags::On | StepFlags::SubSteps2);
+    };
+
+    struct Hit
+    {
+        juce::int64 sample;
+        int note, velocity;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "loop of " << c.steps << " steps from step " << c.start << ", latency " << c.latency
+                                         << (c.loopPoints ? ", loop points" : "") << (c.hostLink ? "" : ", Host Link off"));
+        const auto loopStart = (juce::int64) std::lround (c.start * samplesPerStep);
+        const auto loopLength = (juce::int64) std::lround (c.steps * samplesPerStep);
+        // Without loop points, what the first wrap sends may differ (the steps sent ahead past the
+        // loop's end stand for the loop start's), up to the latency into the pass after it.
+        const int firstChecked = c.loopPoints || c.latency == 0 ? 1 : 2 + (int) (c.latency / loopLength);
+        const int passes = firstChecked + 2;
+
+        // A pass as it should sound: a sequencer started at the loop's start.
+        Rig reference (rate, bpm);
+        setUp (reference);
+        reference.hostPlay ((double) loopStart * beatsPerSample);
+        reference.render (loopLength, c.block);
+        std::vector<Hit> pass;
+        for (const auto& o : reference.noteOns())
+            pass.push_back ({ o.sample, o.msg.getNoteNumber(), o.msg.getVelocity() });
+
+        Rig r (rate, bpm);
+        setUp (r);
+        r.seq.setHostLink (c.hostLink);
+        StepSequencer::TransportInfo info;
+        info.bpm = bpm;
+        info.isPlaying = true;
+        info.leadSamples = c.latency;
+        if (c.loopPoints)
+        {
+            info.loopStart = (double) loopStart * beatsPerSample;
+            info.loopEnd = (double) (loopStart + loopLength) * beatsPerSample;
+        }
+
+        std::vector<Hit> hits;
+        juce::int64 now = 0, output = 0; // output: samples into the loop
+
+        while (now < passes * loopLength)
+        {
+            const int length = (int) juce::jmin ((juce::int64) c.block, loopLength - output);
+            info.ppqPosition = (double) (loopStart + output + c.latency) * beatsPerSample;
+            juce::MidiBuffer in, out;
+            r.seq.processBlock (length, info, in, out);
+
+            for (const auto meta : out)
+                if (meta.getMessage().isNoteOn())
+                    hits.push_back ({ now + meta.samplePosition, meta.getMessage().getNoteNumber(), meta.getMessage().getVelocity() });
+
+            now += length;
+            output = (output + length) % loopLength;
+        }
+
+        for (size_t i = 1; i < hits.size(); ++i)
+            for (size_t j = i; j-- > 0 && hits[j].sample == hits[i].sample;)
+                ASSERT_NE (hits[j].note, hits[i].note) << "note " << hits[i].note << " twice at " << hits[i].sample;
+
+        if (! c.hostLink)
+        {
+            // As a sequencer started where the host started, which follows nothing after.
+            Rig free (rate, bpm);
+            setUp (free);
+            free.hostPlay ((double) (loopStart + c.latency) * beatsPerSample);
+            free.render (passes * loopLength, c.block);
+            const auto want = free.noteOns();
+            ASSERT_EQ (hits.size(), want.size());
+            for (size_t i = 0; i < hits.size(); ++i)
+                EXPECT_EQ (hits[i].sample, want[i].sample) << i;
+            continue;
+        }
+
+        for (int k = firstChecked; k < passes; ++k)
+        {
+            const auto from = k * loopLength - c.latency;
+            if (from < 0)
+                continue;
+
+            SCOPED_TRACE (testing::Message() << "pass " << k + 1);
+            std::vector<Hit> got;
+            for (const auto& h : hits)
+                if (h.sample >= from && h.sample < from + loopLength)
+                    got.push_back ({ h.sample - from, h.note, h.velocity });
+
+            ASSERT_EQ (got.size(), pass.size()) << [&] { std::string t; for (auto& h : hits) t += std::to_string (h.sample) + ":" + std::to_string (h.note) + " "; return t; }();
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                EXPECT_NEAR ((double) got[i].sample, (double) pass[i].sample, 1.0) << i;
+                EXPECT_EQ (got[i].note, pass[i].note) << i;
+                EXPECT_EQ (got[i].velocity, pass[i].velocity) << i;
+            }
+        }
+    }
+}
+
+// A host that jumps into step 9 shortly after step 5 started (0.02 to 0.05 of a step after it,
+// landing 0.05 to 0.1 of a step into step 9; "1/16" at 120 BPM and 44.1 kHz, blocks of one
+// sample around the jump, Host Link on, a bass drum on every step): step 9 plays at once and
+// step 10 on its grid point, and so on.
+TEST (SequencerHostJump, TheStepAfterALandingPlaysOnItsGridPoint)
+{
+    constexpr double rate = 44100.0, bpm = 120.0;
+    const double samplesPerStep = rate * 60.0 / (bpm * 4.0);
+    const double beatsPerSample = bpm / (60.0 * rate);
+
+    for (const double after : { 0.02, 0.03, 0.04, 0.05 })
+        for (const double into : { 0.05, 0.07, 0.09, 0.1 })
+        {
+            SCOPED_TRACE (testing::Message() << "jump " << after << " of a step after step 5, " << into << " into step 9");
+            Rig r (rate, bpm);
+            r.seq.setHostLink (true);
+            auto& p = r.seq.getBank().pattern (0);
+            for (int i = 0; i < 16; ++i)
+                p.track (0).setStep (i, StepFlags::On);
+
+            StepSequencer::TransportInfo info;
+            info.bpm = bpm;
+            info.isPlaying = true;
+            const auto jumpAt = (juce::int64) std::ceil ((5.0 + after) * samplesPerStep);
+            std::vector<juce::int64> hits;
+            double position = 0.0;
+
+            for (juce::int64 now = 0; now < jumpAt + (juce::int64) (4.0 * samplesPerStep);)
+            {
+                const int length = now < jumpAt ? (int) juce::jmin ((juce::int64) 512, jumpAt - now) : (now < jumpAt + 64 ? 1 : 512);
+                if (now == jumpAt)
+                    position = (9.0 + into) / 4.0;
+                info.ppqPosition = position;
+                playBlock (r, length, info, now, hits);
+                now += length;
+                position += (double) length * beatsPerSample;
+            }
+
+            std::vector<juce::int64> afterJump;
+            for (const auto h : hits)
+                if (h >= jumpAt)
+                    afterJump.push_back (h - jumpAt);
+
+            ASSERT_GE (afterJump.size(), 4u);
+            EXPECT_EQ (afterJump[0], 0);
+            for (int k = 1; k < 4; ++k)
+                EXPECT_NEAR ((double) afterJump[(size_t) k], (k - into) * samplesPerStep, 1.0) << "step " << 9 + k;
+        }
+}
+
+// A relocation while the steps of a row with four sub-steps (or a flam and two sub-steps) sound
+// sends each note-on once: the hits the position left behind do not go out at the jump.
+TEST (SequencerHostJump, ArticulatedRowsSendEachHitOnce)
+{
+    constexpr double rate = 48000.0, bpm = 120.0;
+    const double beatsPerSample = bpm / (60.0 * rate);
+
+    // A flam with sub-steps plays both: its grace note and the first sub-step share the step's start.
+    const std::pair<int, int> rows[] = { { StepFlags::On | StepFlags::SubSteps4, 1 },
+                                         { StepFlags::On | StepFlags::Flam | StepFlags::SubSteps2, 2 },
+                                         { StepFlags::On | StepFlags::SubSteps3, 1 } };
+
+    for (const auto& [flags, atStart] : rows)
+        for (const double from : { 2.6, 2.9, 3.1, 3.7 })
+        {
+            SCOPED_TRACE (testing::Message() << "flags " << flags << ", from step " << from);
+            Rig r (rate, bpm);
+            r.seq.setHostLink (true);
+            auto& p = r.seq.getBank().pattern (0);
+            for (int i = 0; i < 4; ++i)
+                p.track (0).setStep (i, flags);
+
+            const auto jumpAt = (juce::int64) std::lround (from * 6000.0);
+            StepSequencer::TransportInfo info;
+            info.bpm = bpm;
+            info.isPlaying = true;
+            std::map<juce::int64, int> perSample;
+
+            for (juce::int64 now = 0; now < jumpAt + 12000;)
+            {
+                const int length = (int) (now < jumpAt ? juce::jmin ((juce::int64) 500, jumpAt - now) : 500);
+                info.ppqPosition = now < jumpAt ? (double) now * beatsPerSample : (double) (now - jumpAt) * beatsPerSample;
+                juce::MidiBuffer in, out;
+                r.seq.processBlock (length, info, in, out);
+
+                for (const auto meta : out)
+                    if (meta.getMessage().isNoteOn())
+                        ++perSample[now + meta.samplePosition];
+
+                now += length;
+            }
+
+            for (const auto& [sample, count] : perSample)
+                EXPECT_EQ (count, (sample < jumpAt ? sample : sample - jumpAt) % 6000 == 0 ? atStart : 1) << "at " << sample;
+            EXPECT_EQ (perSample.count (jumpAt), 1u) << "the step landed in plays at once";
+        }
 }
 } // namespace
