@@ -403,7 +403,8 @@ public:
     const PresetTypeInfo& getPresetTypeInfo (int type) const;
     const ItemMetadata& getCurrentMetadata (int type) const;
 
-    // Called on the message thread once per preset type whose content changed.
+    // Called on the message thread once per preset type whose content changed (in one delivery
+    // for every type that changed since the last).
     std::function<void (int)> contentChangeCallback;
 
 protected:
@@ -417,6 +418,13 @@ protected:
 
     // Message thread: a type's content changed, before the content callback hears of it.
     virtual void contentChangeDelivered (int) {}
+    // Edits a layer noted on any thread for the message thread (the audio thread's change marks,
+    // pattern edits): whether some wait, and their delivery, with the preset work held, before
+    // the content changes of the same delivery.
+    virtual bool hasNotedEdits() const noexcept { return false; }
+    virtual void deliverNotedEdits() {}
+    // Any thread but the audio thread: asks for the notices' delivery (noted edits wait for it).
+    void askForNoticeDelivery();
     // A content source replaced the type's current metadata (an item's tags, author or
     // description were rewritten).
     virtual void currentMetadataReplaced (int type) {}
@@ -540,9 +548,22 @@ private:
     // The parameter the core reads for a queued change (made here: it allocates when built).
     std::unique_ptr<Parameter> sentParameter;
     std::array<std::atomic<int>, maxPresetTypes> contentChangedFlags {};
+    // The notices' delivery: the content changes and the edits a layer noted, in one turn of the
+    // preset work. Asked for once while pending (noticesAsked), however many restores or edits
+    // come meanwhile; what comes while one delivers waits for the next, posted by the timer
+    // thread a few milliseconds later and paced with the commands (DeliveryPacing), so the
+    // message thread's queue runs empty in between.
+    bool hasPendingNotices() const noexcept;
     void deliverContentChanges();
+    void deliverAskedNotices();
+    // A posted or timed delivery: now, or when the pacing lets it (see DeliveryPacing).
+    void deliverPacedNotices();
+    std::atomic<bool> noticesAsked { false };
+    std::atomic<bool> noticesStopped { false };
+    static constexpr int nextNoticeDeliveryMs = 5;
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
-    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverContentChanges(); } };
+    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverPacedNotices(); } };
+    GuardedTimer nextNoticeDelivery { [this] { nextNoticeDelivery.stop(); deliverPacedNotices(); } };
     MomentaryCommands commands { [this] (int index) { commandPressed (index); } };
     std::atomic<int> stateNoticePending { 0 };
     std::atomic<int> hostTypeForNotices { (int) juce::PluginHostType().type };

@@ -31,8 +31,10 @@ void BasePlugin::startDeferredDelivery()
 
 void BasePlugin::stopDeferredDelivery()
 {
+    noticesStopped.store (true);
     deferredRelay.stop();
     contentChangeNotificator.stop();
+    nextNoticeDelivery.stop();
     commands.stop();
     stateNotifier.stop();
 
@@ -50,7 +52,11 @@ void BasePlugin::deliverDeferredNotifications()
     if (latencyPending.exchange (0) == 1)
         updateLatency();
 
-    commands.deliver();
+    // What the audio thread noted (it asks for no delivery): unless a delivery is asked for
+    // already, which brings it in its own time.
+    if (DeliveryPacing::getWaitMs() == 0 && ! noticesAsked.exchange (true))
+        deliverAskedNotices();
+
     deliverStateNotice();
 }
 
@@ -115,24 +121,82 @@ void BasePlugin::notifyContentChanged (int type)
         return;
 
     contentChangedFlags[(size_t) type].exchange (1);
-    contentChangeNotificator.trigger();
+    askForNoticeDelivery();
+}
+
+void BasePlugin::askForNoticeDelivery()
+{
+    if (! noticesAsked.exchange (true))
+        contentChangeNotificator.trigger();
+}
+
+bool BasePlugin::hasPendingNotices() const noexcept
+{
+    for (const auto& flag : contentChangedFlags)
+        if (flag.load() != 0)
+            return true;
+
+    return hasNotedEdits();
 }
 
 void BasePlugin::deliverContentChanges()
 {
-    for (int type = 0; type < maxPresetTypes; ++type)
+    if (! hasPendingNotices())
+        return;
+
+    // One turn of the preset work for everything that waits, however many restores, loads and
+    // edits noted it: a host that restores again and again costs the message thread one wait
+    // for the preset work per delivery, not one per restore and type.
+    std::array<bool, maxPresetTypes> changed {};
     {
-        if (contentChangedFlags[(size_t) type].exchange (0) != 1)
-            continue;
+        const PresetWork::Scope work (presetWork);
+        deliverNotedEdits();
 
+        for (int type = 0; type < maxPresetTypes; ++type)
         {
-            const PresetWork::Scope work (presetWork);
-            contentChangeDelivered (type);
-        }
+            changed[(size_t) type] = contentChangedFlags[(size_t) type].exchange (0) == 1;
 
-        if (contentChangeCallback)
-            contentChangeCallback (type);
+            if (changed[(size_t) type])
+                contentChangeDelivered (type);
+        }
     }
+
+    if (contentChangeCallback)
+        for (int type = 0; type < maxPresetTypes; ++type)
+            if (changed[(size_t) type])
+                contentChangeCallback (type);
+}
+
+void BasePlugin::deliverPacedNotices()
+{
+    // Still asked for: no notice posts another meanwhile.
+    if (const int wait = DeliveryPacing::getWaitMs(); wait > 0 && ! noticesStopped.load())
+    {
+        nextNoticeDelivery.start (wait);
+        return;
+    }
+
+    deliverAskedNotices();
+}
+
+void BasePlugin::deliverAskedNotices()
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    deliverContentChanges();
+
+    // Then the presses no one asked a delivery for (the audio thread's), after the edits noted
+    // before them: a command noted after them (a Reload, a preset load) acts on an edited preset
+    // and clears its mark, not the other way round.
+    commands.deliverUnlessAsked();
+    DeliveryPacing::ended (started);
+
+    // What was noted while this delivered comes with the next delivery, from the timer, not as a
+    // message posted at once: the queue runs empty first and the window's events get their turn.
+    // A notice noted after the flag is down asks itself.
+    noticesAsked.store (false);
+
+    if (hasPendingNotices() && ! noticesAsked.exchange (true) && ! noticesStopped.load())
+        nextNoticeDelivery.start (nextNoticeDeliveryMs);
 }
 
 void BasePlugin::pushAllParametersToCore()

@@ -7,6 +7,7 @@
 #include "frame/PresetWork.h"
 #include "parameters/ParameterKinds.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -363,6 +364,111 @@ TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageTh
         EXPECT_GE (rounds.load(), 10);
 
     // Every press was acted on or dropped; nothing is left waiting for ever.
+    for (auto& processor : processors)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { return ! processor->getEngine().getCommands().hasPending(); }));
+        processor->getEngine().stopDeferredDelivery();
+    }
+}
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// Two instances, each with two host threads that restore and save back to back, presses of
+// "Preset Next" on both every 16 ms, and the message thread loading scenes: the message loop's
+// dispatch (which returns only once its queue is empty, the window's events waiting meanwhile)
+// keeps returning. Before, every restore posted the content changes again and each delivery
+// waited behind the host threads, so one dispatch ran for as long as the hosts went on.
+TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToBack)
+{
+    constexpr int instances = 2, hostThreads = 2, turnsWanted = 6;
+    std::array<std::unique_ptr<PluginAudioProcessor>, instances> processors;
+    std::array<juce::MemoryBlock, instances> states;
+    const std::array<const char*, 2> scenes { "Deep House Night", "- Init -" };
+
+    for (int i = 0; i < instances; ++i)
+    {
+        processors[(size_t) i] = std::make_unique<PluginAudioProcessor>();
+        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[0], 0));
+        processors[(size_t) i]->getStateInformation (states[(size_t) i]);
+        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[1], 0));
+    }
+
+    testing_support::pumpMessages (20);
+    std::atomic<bool> stop { false }, gaveUp { false };
+    std::atomic<int> hostRounds { 0 };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < instances; ++i)
+        for (int t = 0; t < hostThreads; ++t)
+            threads.emplace_back ([&, i]
+            {
+                auto& processor = *processors[(size_t) i];
+                juce::MemoryBlock saved;
+
+                while (! stop.load())
+                {
+                    processor.setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
+                    processor.getStateInformation (saved);
+                    ++hostRounds;
+                }
+            });
+
+    threads.emplace_back ([&]
+    {
+        while (! stop.load())
+        {
+            for (auto& processor : processors)
+                press (*processor, presetNext);
+
+            juce::Thread::sleep (16);
+        }
+    });
+
+    // The hosts stop after a (generous) minute whatever happens: a message loop that never
+    // returns then returns.
+    threads.emplace_back ([&]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! stop.load() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
+
+        gaveUp = ! stop.load();
+        stop = true;
+    });
+
+    ASSERT_TRUE (waitFor ([&] { return hostRounds.load() >= 4; }));
+
+    // A turn: a scene load posted as a message runs, and the dispatch that ran it returns.
+    int turns = 0;
+
+    while (turns < turnsWanted && ! stop.load())
+    {
+        std::atomic<bool> loaded { false };
+        auto& engine = processors[(size_t) (turns % instances)]->getEngine();
+        const auto* scene = scenes[(size_t) ((turns / instances) % 2)];
+        juce::MessageManager::callAsync ([&engine, scene, &loaded] { engine.loadPresetFile (scene, 0); loaded = true; });
+
+        while (! loaded.load() && ! stop.load())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+
+        if (loaded.load() && ! stop.load())
+            ++turns;
+    }
+
+    const bool hostsWentOn = ! gaveUp.load();
+    stop = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE (hostsWentOn) << "the message loop took " << turns << " turns in a minute";
+    EXPECT_EQ (turns, turnsWanted);
+
     for (auto& processor : processors)
     {
         EXPECT_TRUE (pumpUntil ([&] { return ! processor->getEngine().getCommands().hasPending(); }));
