@@ -1,6 +1,11 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <thread>
+#include <utility>
+
 #include "frame/PresetWork.h"
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
@@ -109,7 +114,8 @@ public:
     // A step whose loaded item changes again and again while its neighbour is read gives up.
     static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark
-    // and step from that item.
+    // and step from that item. Asked from a content-change callback, it is what the delivery
+    // found, with no turn of the preset work of its own.
     virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;
 
     //==============================================================================
@@ -423,6 +429,8 @@ protected:
     // the content changes of the same delivery.
     virtual bool hasNotedEdits() const noexcept { return false; }
     virtual void deliverNotedEdits() {}
+    // True, with the item, on the thread that runs the content-change callbacks while they run.
+    bool findDeliveredItem (int type, juce::String& location, juce::String& name) const;
     // Any thread but the audio thread: asks for the notices' delivery (noted edits wait for it).
     void askForNoticeDelivery();
     // A content source replaced the type's current metadata (an item's tags, author or
@@ -556,13 +564,16 @@ private:
     bool hasPendingNotices() const noexcept;
     void deliverContentChanges();
     void deliverAskedNotices();
-    // A posted or timed delivery: now, or when the pacing lets it (see DeliveryPacing).
+    // A following delivery: now, or when the pacing lets it (see DeliveryPacing).
     void deliverPacedNotices();
     std::atomic<bool> noticesAsked { false };
+    // The loaded items as the delivery found them, for its callbacks (message thread only).
+    std::array<std::pair<juce::String, juce::String>, maxPresetTypes> deliveredItems;
+    std::atomic<std::thread::id> callbacksThread {};
     std::atomic<bool> noticesStopped { false };
     static constexpr int nextNoticeDeliveryMs = 5;
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
-    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverPacedNotices(); } };
+    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverAskedNotices(); } };
     GuardedTimer nextNoticeDelivery { [this] { nextNoticeDelivery.stop(); deliverPacedNotices(); } };
     MomentaryCommands commands { [this] (int index) { commandPressed (index); } };
     std::atomic<int> stateNoticePending { 0 };

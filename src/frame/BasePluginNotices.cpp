@@ -52,10 +52,21 @@ void BasePlugin::deliverDeferredNotifications()
     if (latencyPending.exchange (0) == 1)
         updateLatency();
 
-    // What the audio thread noted (it asks for no delivery): unless a delivery is asked for
-    // already, which brings it in its own time.
-    if (DeliveryPacing::getWaitMs() == 0 && ! noticesAsked.exchange (true))
+    // What the audio thread noted (it asks for no delivery), its edits before its presses. When
+    // a delivery is asked for already, the edits come now only if the audio thread noted some
+    // (the one asked for finds them delivered), so a host's restores that keep a delivery asked
+    // for cost the relay no turn of the preset work.
+    if (! noticesAsked.exchange (true))
+    {
         deliverAskedNotices();
+    }
+    else
+    {
+        if (hasNotedEdits())
+            deliverContentChanges();
+
+        commands.deliverUnlessAsked();
+    }
 
     deliverStateNotice();
 }
@@ -147,7 +158,12 @@ void BasePlugin::deliverContentChanges()
     // One turn of the preset work for everything that waits, however many restores, loads and
     // edits noted it: a host that restores again and again costs the message thread one wait
     // for the preset work per delivery, not one per restore and type.
+    // The callbacks run outside it (they may read files), and what they ask of the loaded
+    // items is answered from what this turn found.
     std::array<bool, maxPresetTypes> changed {};
+    bool anyChanged = false;
+    // A delivery inside a callback (one that runs the message loop) asks afresh.
+    const auto outer = callbacksThread.exchange (std::thread::id());
     {
         const PresetWork::Scope work (presetWork);
         deliverNotedEdits();
@@ -157,26 +173,43 @@ void BasePlugin::deliverContentChanges()
             changed[(size_t) type] = contentChangedFlags[(size_t) type].exchange (0) == 1;
 
             if (changed[(size_t) type])
+            {
+                anyChanged = true;
                 contentChangeDelivered (type);
+            }
         }
+
+        if (anyChanged && contentChangeCallback)
+            for (int type = 0; type < maxPresetTypes; ++type)
+                getLoadedItem (type, deliveredItems[(size_t) type].first, deliveredItems[(size_t) type].second);
     }
 
-    if (contentChangeCallback)
+    if (anyChanged && contentChangeCallback)
+    {
+        callbacksThread.store (std::this_thread::get_id());
+
         for (int type = 0; type < maxPresetTypes; ++type)
-            if (changed[(size_t) type])
+            if (changed[(size_t) type] && contentChangeCallback)
                 contentChangeCallback (type);
+    }
+
+    callbacksThread.store (outer);
+}
+
+bool BasePlugin::findDeliveredItem (int type, juce::String& location, juce::String& name) const
+{
+    if (callbacksThread.load() != std::this_thread::get_id() || ! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return false;
+
+    location = deliveredItems[(size_t) type].first;
+    name = deliveredItems[(size_t) type].second;
+    return true;
 }
 
 void BasePlugin::deliverPacedNotices()
 {
-    // Still asked for: no notice posts another meanwhile.
-    if (const int wait = DeliveryPacing::getWaitMs(); wait > 0 && ! noticesStopped.load())
-    {
-        nextNoticeDelivery.start (wait);
-        return;
-    }
-
-    deliverAskedNotices();
+    if (! DeliveryPacing::postpone (nextNoticeDelivery, noticesStopped))
+        deliverAskedNotices();
 }
 
 void BasePlugin::deliverAskedNotices()

@@ -301,6 +301,9 @@ bool BasePlugin::stepPreset (int type, int step)
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    if (findDeliveredItem (type, location, name))
+        return;
+
     const PresetWork::Scope work (presetWork);
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);

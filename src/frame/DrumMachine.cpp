@@ -1222,6 +1222,9 @@ void DrumMachine::commandWithoutWindow (int index)
 
 void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    if (findDeliveredItem (type, location, name))
+        return;
+
     const PresetWork::Scope work (presetWork);
 
     if (type != 3)

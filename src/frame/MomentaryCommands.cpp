@@ -27,6 +27,19 @@ void DeliveryPacing::ended (double startedMs) noexcept
         pacingQuietUntilMs.store (until);
 }
 
+bool DeliveryPacing::postpone (GuardedTimer& timer, const std::atomic<bool>& stopped)
+{
+    const int wait = getWaitMs();
+
+    if (wait <= 0)
+        return false;
+
+    if (! stopped.load())
+        timer.start (wait);
+
+    return true;
+}
+
 //==============================================================================
 MomentaryCommands::MomentaryCommands (std::function<void (int)> a)
     : act (std::move (a))
@@ -104,19 +117,13 @@ bool MomentaryCommands::hasPending() const noexcept
 
 void MomentaryCommands::deliverPaced()
 {
-    // Still asked for: no press posts another meanwhile.
-    if (const int wait = DeliveryPacing::getWaitMs(); wait > 0 && ! stopped.load())
-    {
-        nextDelivery.start (wait);
-        return;
-    }
-
-    deliver();
+    if (! DeliveryPacing::postpone (nextDelivery, stopped))
+        deliver();
 }
 
 void MomentaryCommands::deliverUnlessAsked()
 {
-    if (hasPending() && DeliveryPacing::getWaitMs() == 0 && ! deliveryAsked.exchange (true))
+    if (hasPending() && ! deliveryAsked.exchange (true))
         deliver();
 }
 

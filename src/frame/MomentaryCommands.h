@@ -11,8 +11,8 @@ class Parameter;
 
 // The message thread's share for the deliveries that may take long and keep coming (the
 // commands, each a scene load; an instance's notices, which wait for its preset work), across
-// every instance in the process: after one took D ms, the next one posted or timed (of any
-// instance) waits until D ms have passed since it ended. Together they take at most about half
+// every instance in the process: after one took D ms, one that follows a delivery (of any
+// instance; not the first a quiet stretch posts) waits until D ms have passed since it ended. Together they take at most about half
 // of the thread's time, and its queue runs empty in between, so the window's events get their
 // turn. Message thread only.
 struct DeliveryPacing
@@ -21,6 +21,9 @@ struct DeliveryPacing
     static int getWaitMs() noexcept;
     // A delivery that began at startedMs (juce::Time::getMillisecondCounterHiRes) ends now.
     static void ended (double startedMs) noexcept;
+    // A following delivery due now: true when it must wait, with its timer started for then
+    // (unless its owner stopped). It stays asked for meanwhile, so nothing posts another.
+    static bool postpone (GuardedTimer& timer, const std::atomic<bool>& stopped);
 };
 
 // The command parameters a momentary button, an automation lane or a learnt controller turns on
@@ -64,8 +67,8 @@ public:
     // mouse) get their turn.
     void deliver();
     // Message thread (the 25 ms relay): delivers the rises no one asked a delivery for (the audio
-    // thread notes them without asking), unless a delivery is asked for or follows one already
-    // (that one comes in its own time) or the pacing says wait.
+    // thread notes them without asking), unless a delivery is asked for or follows one already:
+    // that one comes in its own time.
     void deliverUnlessAsked();
     // True while rises wait for a delivery.
     bool hasPending() const noexcept;
@@ -104,9 +107,9 @@ private:
     static constexpr int nextDeliveryMs = 5;
     static constexpr double maxDeliveryMs = 50.0;
 
-    // A posted or timed delivery: now, or when the pacing lets it.
+    // A following delivery: now, or when the pacing lets it.
     void deliverPaced();
-    GuardedAsyncUpdater updater { [this] { deliverPaced(); } };
+    GuardedAsyncUpdater updater { [this] { deliver(); } };
     GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)

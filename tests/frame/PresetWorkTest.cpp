@@ -35,6 +35,24 @@ bool waitFor (const std::function<bool()>& condition, int limitMs = 20000)
     return true;
 }
 
+// A host thread's rounds: restores the state and saves it again until told to stop, pausing
+// pauseMs after each.
+void restoreAndSave (PluginAudioProcessor& processor, const juce::MemoryBlock& state, const std::atomic<bool>& stop,
+                     std::atomic<int>& rounds, int pauseMs)
+{
+    juce::MemoryBlock saved;
+
+    while (! stop.load())
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.getStateInformation (saved);
+        ++rounds;
+
+        if (pauseMs > 0)
+            juce::Thread::sleep (pauseMs);
+    }
+}
+
 // Who held the lock, in order.
 struct Turns
 {
@@ -287,21 +305,7 @@ TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageTh
     std::vector<std::thread> threads;
 
     for (int i = 0; i < instances; ++i)
-    {
-        threads.emplace_back ([&, i]
-        {
-            auto& processor = *processors[(size_t) i];
-            juce::MemoryBlock saved;
-
-            while (! stop.load())
-            {
-                processor.setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
-                processor.getStateInformation (saved);
-                ++hostRounds[(size_t) i];
-                juce::Thread::sleep (3);
-            }
-        });
-    }
+        threads.emplace_back ([&, i] { restoreAndSave (*processors[(size_t) i], states[(size_t) i], stop, hostRounds[(size_t) i], 3); });
 
     std::atomic<int> presses { 0 };
     threads.emplace_back ([&]
@@ -403,18 +407,7 @@ TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToB
 
     for (int i = 0; i < instances; ++i)
         for (int t = 0; t < hostThreads; ++t)
-            threads.emplace_back ([&, i]
-            {
-                auto& processor = *processors[(size_t) i];
-                juce::MemoryBlock saved;
-
-                while (! stop.load())
-                {
-                    processor.setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
-                    processor.getStateInformation (saved);
-                    ++hostRounds;
-                }
-            });
+            threads.emplace_back ([&, i] { restoreAndSave (*processors[(size_t) i], states[(size_t) i], stop, hostRounds, 0); });
 
     threads.emplace_back ([&]
     {
