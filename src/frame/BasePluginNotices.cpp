@@ -132,6 +132,11 @@ void BasePlugin::notifyContentChanged (int type)
         return;
 
     contentChangedFlags[(size_t) type].exchange (1);
+
+    // A callback that loaded something learns what is loaded now, not what its delivery found.
+    if (callbacksThread.load() == std::this_thread::get_id())
+        callbacksThread.store (std::thread::id());
+
     askForNoticeDelivery();
 }
 

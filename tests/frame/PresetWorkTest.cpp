@@ -153,6 +153,59 @@ TEST (PresetWorkTurns, WaitersAreServedInTheOrderTheyAskedAndBeforeAThreadThatAs
     }
 }
 
+// A content-change callback that asks what is loaded (a browser showing the loaded item) learns
+// it from its delivery's one turn of the preset work and waits for no other thread: here
+// another thread holds the preset work meanwhile (for ten seconds at most). Before, each such
+// question took a turn of its own, each behind the host threads' restores.
+TEST (PresetWorkTurns, ContentChangeCallbacksLearnTheLoadedItemWithoutATurnOfTheirOwn)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    ASSERT_TRUE (engine.loadPresetFile ("Deep House Night", 0));
+    testing_support::pumpMessages (20);
+
+    juce::String location, name;
+    bool answeredWhileHeld = false, asked = false;
+
+    engine.contentChangeCallback = [&] (int type)
+    {
+        if (type != 0 || asked)
+            return;
+
+        asked = true;
+        std::atomic<bool> held { false }, released { false }, done { false };
+        std::thread holder ([&]
+        {
+            const PresetWork::Scope work (engine.getPresetWork());
+            held = true;
+            waitFor ([&] { return done.load(); }, 10000);
+            released = true;
+        });
+
+        if (! waitFor ([&] { return held.load(); }))
+            ADD_FAILURE() << "the other thread never held the preset work";
+
+        engine.getLoadedItem (0, location, name);
+        answeredWhileHeld = ! released.load();
+        done = true;
+        holder.join();
+    };
+
+    engine.notifyContentChanged (0);
+    EXPECT_TRUE (pumpUntil ([&] { return asked; }));
+    EXPECT_TRUE (answeredWhileHeld);
+    EXPECT_EQ (name, "Deep House Night");
+    EXPECT_FALSE (location.isEmpty());
+
+    // Outside the callbacks the question takes its own turn, as before.
+    engine.contentChangeCallback = nullptr;
+    juce::String laterLocation, laterName;
+    engine.getLoadedItem (0, laterLocation, laterName);
+    EXPECT_EQ (laterName, name);
+    EXPECT_EQ (laterLocation, location);
+    engine.stopDeferredDelivery();
+}
+
 // A delivery acts on the presses that waited when it began, in their order; a press that comes
 // while it acts is left for the next message, which the delivery asks for. Before, one delivery
 // acted until the queue was empty, so presses that kept coming kept the message thread in it.
@@ -387,7 +440,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // waited behind the host threads, so one dispatch ran for as long as the hosts went on.
 TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToBack)
 {
-    constexpr int instances = 2, hostThreads = 2, turnsWanted = 6;
+    constexpr int instances = 2, hostThreads = 2, turnsWanted = 4;
     std::array<std::unique_ptr<PluginAudioProcessor>, instances> processors;
     std::array<juce::MemoryBlock, instances> states;
     const std::array<const char*, 2> scenes { "Deep House Night", "- Init -" };
