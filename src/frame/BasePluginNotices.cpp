@@ -184,6 +184,12 @@ void BasePlugin::deliverContentChanges()
             }
         }
 
+        // What the changes themselves noted (the settings shown again for a pattern that came
+        // in) goes with them: left for the next delivery, a load coming first would meet it as
+        // an edit.
+        if (anyChanged)
+            deliverNotedEdits();
+
         if (anyChanged && contentChangeCallback)
             for (int type = 0; type < maxPresetTypes; ++type)
                 getLoadedItem (type, deliveredItems[(size_t) type].first, deliveredItems[(size_t) type].second);

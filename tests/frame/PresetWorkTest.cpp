@@ -206,6 +206,35 @@ TEST (PresetWorkTurns, ContentChangeCallbacksLearnTheLoadedItemWithoutATurnOfThe
     engine.stopDeferredDelivery();
 }
 
+// The settings a delivery shows for a pattern that came in are delivered with it: a pattern
+// loaded right after (a quick second click on the pattern bar's arrows) is not met by the first
+// one's settings as if they were edits, and keeps its name unmarked.
+TEST (PresetWorkTurns, APatternLoadedRightAfterAnotherKeepsItsOwnSettingsUnmarked)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    auto& manager = engine.getParameterManager();
+    manager.setText (273, "On"); // "Int Seq"
+    manager.setIntValue (286, 0); // "Selected Pattern"
+    auto& slot = engine.getPatternBank().pattern (0);
+    testing_support::pumpMessages (20);
+
+    ASSERT_TRUE (engine.loadPresetFile ("Funky Swing", 3));
+    testing_support::pumpMessages (0);
+    ASSERT_EQ (slot.name, "Funky Swing");
+    const int firstShuffle = slot.shuffle.load();
+
+    ASSERT_TRUE (engine.loadPresetFile ("Four On The Floor", 3));
+    const int secondShuffle = slot.shuffle.load();
+    ASSERT_NE (firstShuffle, secondShuffle) << "the two patterns must differ in a setting";
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getIntValue (318) == secondShuffle; })); // "Pattern Shuffle"
+    testing_support::pumpMessages (100);
+
+    EXPECT_EQ (slot.name, "Four On The Floor");
+    EXPECT_EQ (slot.shuffle.load(), secondShuffle);
+    engine.stopDeferredDelivery();
+}
+
 // A delivery acts on the presses that waited when it began, in their order; a press that comes
 // while it acts is left for the next message, which the delivery asks for. Before, one delivery
 // acted until the queue was empty, so presses that kept coming kept the message thread in it.
