@@ -682,9 +682,10 @@ void BM_EditorOpenHugeTagList (benchmark::State& state)
 BENCHMARK (BM_EditorOpenHugeTagList)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 // Two instances whose hosts restore and save their states from threads of their own (args:
-// the threads per instance and each one's pause between rounds in ms; the bar is one thread
-// each every 3 ms) while a learnt "Preset Next" is pressed on both every 16 ms and the message
-// thread, as a user does, opens and closes their editors and loads scenes, for 30 s
+// the threads per instance, each one's pause between rounds in ms, and 1 when the user opens
+// editors; the bar is one thread each every 3 ms, with editors) while a learnt "Preset Next" is
+// pressed on both every 16 ms and the message thread, as a user does, opens and closes their
+// editors (or not) and loads scenes, for 30 s
 // (BRUMVELT_BENCH_TURNS_SECONDS changes that). Reported: longest_message_ms, the longest call of
 // the message loop's dispatch (it returns once the queue is empty: while it runs, the window's
 // events wait), longest_action_ms, the longest of the user's actions (an editor's open among
@@ -709,6 +710,7 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
         return;
     const int threadsPerInstance = (int) state.range (0);
     const int pauseMs = (int) state.range (1);
+    const bool editors = state.range (2) != 0;
     const std::array<const char*, 2> scenes { "Deep House Night", "- Init -" };
     double longestMessage = 0.0, longestAction = 0.0;
     long turns = 0, actions = 0;
@@ -782,6 +784,8 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
             switch (step % 4)
             {
                 case 0:
+                    if (! editors)
+                        break;
                     instance.window.reset (instance.processor->createEditor());
                     if (instance.window != nullptr)
                     {
@@ -833,10 +837,10 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
     state.counters["turns"] = (double) turns;
     state.counters["actions"] = (double) actions;
     state.counters["host_rounds"] = (double) hostRounds.load();
-    if (threadsPerInstance == 1)
+    if (threadsPerInstance == 1 && pauseMs == 3 && editors)
         turnResults = { longestMessage, longestAction };
 }
-BENCHMARK (BM_RestoringHostsMessageTurns)->Args ({ 1, 3 })->Args ({ 3, 0 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RestoringHostsMessageTurns)->Args ({ 1, 3, 1 })->Args ({ 1, 3, 0 })->Args ({ 3, 0, 0 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 void printEditorTable()
 {
