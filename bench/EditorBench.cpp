@@ -14,10 +14,12 @@
 //   and the count does not depend on what else the machine is doing);
 // - the memory an open editor adds to the process (resident set before and after);
 // - opening the editor of an instance whose factory scene carries 100,000 user tags, until every
-//   browser is built and shows them: the longest message of the open and the peak memory it adds.
+//   browser is built and shows them: the longest message of the open and the peak memory it adds;
+// - the longest message while hosts restore and save two instances from their own threads and
+//   the user opens and closes their editors and loads scenes (see BM_RestoringHostsMessageTurns).
 // Goals on the development machine: open < 300 ms, size change < 500 ms, playing < 3 % and
 // idle < 0.5 % of one core, an open editor adds < 80 MB; with 100,000 user tags no message over
-// 1 s and < 600 MB added.
+// 1 s and < 600 MB added; beside the restoring hosts no message over 1 s.
 #include <benchmark/benchmark.h>
 
 #include "BrumveltReadings.h"
@@ -35,6 +37,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -676,6 +681,167 @@ void BM_EditorOpenHugeTagList (benchmark::State& state)
 }
 BENCHMARK (BM_EditorOpenHugeTagList)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond)->UseManualTime();
 
+// Two instances whose hosts restore and save their states from threads of their own (args:
+// the threads per instance, each one's pause between rounds in ms, and 1 when the user opens
+// editors; the bar is one thread each every 3 ms, with editors) while a learnt "Preset Next" is
+// pressed on both every 16 ms and the message thread, as a user does, opens and closes their
+// editors (or not) and loads scenes, for 30 s
+// (BRUMVELT_BENCH_TURNS_SECONDS changes that). Reported: longest_message_ms, the longest call of
+// the message loop's dispatch (it returns once the queue is empty: while it runs, the window's
+// events wait), longest_action_ms, the longest of the user's actions (an editor's open among
+// them), the turns the message thread took (dispatch calls that ran something) and the host
+// rounds. Goal: no message over 1 s.
+struct TurnResults
+{
+    double longestMessageMs = -1.0, longestActionMs = -1.0;
+} turnResults;
+
+double turnSeconds()
+{
+    if (const char* s = std::getenv ("BRUMVELT_BENCH_TURNS_SECONDS"); s != nullptr && std::atof (s) > 0.0)
+        return std::atof (s);
+    return 30.0;
+}
+
+void BM_RestoringHostsMessageTurns (benchmark::State& state)
+{
+    DataFolders folders;
+    if (! ready (state, folders))
+        return;
+    const int threadsPerInstance = (int) state.range (0);
+    const int pauseMs = (int) state.range (1);
+    const bool editors = state.range (2) != 0;
+    const std::array<const char*, 2> scenes { "Deep House Night", "- Init -" };
+    double longestMessage = 0.0, longestAction = 0.0;
+    long turns = 0, actions = 0;
+    std::atomic<long> hostRounds { 0 };
+
+    for (auto _ : state)
+    {
+        std::array<std::unique_ptr<Instance>, 2> instances;
+        std::array<juce::MemoryBlock, 2> hostStates;
+        std::array<Parameter*, 2> next {};
+
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            instances[i] = std::make_unique<Instance> (folders);
+            auto& engine = instances[i]->processor->getEngine();
+            // The host's state holds another scene than the one loaded, so every restore changes it.
+            if (! engine.loadPresetFile (scenes[0], 0))
+            {
+                state.SkipWithError ("the scene was not loaded");
+                return;
+            }
+            instances[i]->processor->getStateInformation (hostStates[i]);
+            engine.loadPresetFile (scenes[1], 0);
+            next[i] = engine.getParameterManager().getParameter (ParameterManager::presetNextIndex);
+        }
+        pumpPending (100);
+
+        std::atomic<bool> stop { false };
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < instances.size(); ++i)
+            for (int t = 0; t < threadsPerInstance; ++t)
+                threads.emplace_back ([&, i, pauseMs]
+                {
+                    auto& processor = *instances[i]->processor;
+                    juce::MemoryBlock saved;
+                    while (! stop.load())
+                    {
+                        processor.setStateInformation (hostStates[i].getData(), (int) hostStates[i].getSize());
+                        processor.getStateInformation (saved);
+                        ++hostRounds;
+                        if (pauseMs > 0)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+                    }
+                });
+        threads.emplace_back ([&]
+        {
+            while (! stop.load())
+            {
+                for (auto* p : next)
+                {
+                    p->setBoolValue (true, true);
+                    p->setBoolValue (false, true);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (16));
+            }
+        });
+        // The hosts stop at the end whether or not the message thread got its turn.
+        const auto end = Clock::now() + std::chrono::microseconds ((long long) (turnSeconds() * 1e6));
+        threads.emplace_back ([&]
+        {
+            std::this_thread::sleep_until (end);
+            stop = true;
+        });
+
+        // The user's actions, one every 250 ms, as messages: open an editor, load a scene in it,
+        // close it, load a scene without it; the other instance next.
+        auto act = [&] (int step)
+        {
+            auto& instance = *instances[(size_t) ((step / 4) % 2)];
+            const auto start = Clock::now();
+            switch (step % 4)
+            {
+                case 0:
+                    if (! editors)
+                        break;
+                    instance.window.reset (instance.processor->createEditor());
+                    if (instance.window != nullptr)
+                    {
+                        instance.window->setVisible (true);
+                        instance.window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+                    }
+                    break;
+                case 2: instance.closeWindow(); break;
+                default: instance.processor->getEngine().loadPresetFile (scenes[(size_t) ((step / 2) % 2)], 0); break;
+            }
+            longestAction = std::max (longestAction, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+            ++actions;
+        };
+
+        int step = 0;
+        auto nextAction = Clock::now() + std::chrono::milliseconds (250);
+        while (! stop.load())
+        {
+            if (Clock::now() >= nextAction)
+            {
+                juce::MessageManager::callAsync ([&act, s = step] { act (s); });
+                ++step;
+                nextAction = Clock::now() + std::chrono::milliseconds (250);
+            }
+            const auto t0 = Clock::now();
+            const bool ran = juce::dispatchNextMessageOnSystemQueue (true);
+            longestMessage = std::max (longestMessage, std::chrono::duration<double, std::milli> (Clock::now() - t0).count());
+            if (ran)
+                ++turns;
+            else
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+
+        for (auto& t : threads)
+            t.join();
+        pumpPending (200);
+        for (auto& instance : instances)
+        {
+            instance->closeWindow();
+            instance->processor->getEngine().stopDeferredDelivery();
+        }
+        pumpPending (100);
+        instances = {};
+        pumpPending (100);
+    }
+
+    state.counters["longest_message_ms"] = longestMessage;
+    state.counters["longest_action_ms"] = longestAction;
+    state.counters["turns"] = (double) turns;
+    state.counters["actions"] = (double) actions;
+    state.counters["host_rounds"] = (double) hostRounds.load();
+    if (threadsPerInstance == 1 && pauseMs == 3 && editors)
+        turnResults = { longestMessage, longestAction };
+}
+BENCHMARK (BM_RestoringHostsMessageTurns)->Args ({ 1, 3, 1 })->Args ({ 1, 3, 0 })->Args ({ 3, 0, 0 })->Iterations (1)->Unit (benchmark::kMillisecond);
+
 void printEditorTable()
 {
     if (results.skipped)
@@ -684,7 +850,7 @@ void printEditorTable()
         return;
     }
     if (results.firstOpenMs < 0.0 && results.sizeUpMs < 0.0 && results.playingMessage < 0.0 && results.idleMessage < 0.0
-        && hugeTags.longestMessageMs < 0.0)
+        && hugeTags.longestMessageMs < 0.0 && turnResults.longestMessageMs < 0.0)
         return;
 
     std::printf ("\nEditor goals (Xvfb window, factory skin \"Default\"):\n");
@@ -718,6 +884,8 @@ void printEditorTable()
     goal ("100k user tags: peak memory the open adds", hugeTags.peakAddedMiB * 1.048576, 600.0, "MB");
     info ("100k user tags: open, all browsers built", hugeTags.openMs, "ms");
     info ("100k user tags: close", hugeTags.closeMs, "ms");
+    goal ("restoring hosts: longest message", turnResults.longestMessageMs, 1000.0, "ms");
+    info ("restoring hosts: longest user action", turnResults.longestActionMs, "ms");
 }
 
 // The render benchmark's main prints its table and returns; this one follows it.

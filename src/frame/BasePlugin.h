@@ -1,6 +1,11 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <thread>
+#include <utility>
+
 #include "frame/PresetWork.h"
 #include "frame/SoftwareDesignation.h"
 #include "frame/ProcessContext.h"
@@ -118,7 +123,8 @@ public:
     // A step whose loaded item changes again and again while its neighbour is read gives up.
     static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark
-    // and step from that item.
+    // and step from that item. Asked from a content-change callback, it is what the delivery
+    // found, with no turn of the preset work of its own.
     virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;
 
     //==============================================================================
@@ -421,7 +427,8 @@ public:
     const PresetTypeInfo& getPresetTypeInfo (int type) const;
     const ItemMetadata& getCurrentMetadata (int type) const;
 
-    // Called on the message thread once per preset type whose content changed.
+    // Called on the message thread once per preset type whose content changed (in one delivery
+    // for every type that changed since the last).
     std::function<void (int)> contentChangeCallback;
 
 protected:
@@ -438,6 +445,15 @@ protected:
 
     // Message thread: a type's content changed, before the content callback hears of it.
     virtual void contentChangeDelivered (int) {}
+    // Edits a layer noted on any thread for the message thread (the audio thread's change marks,
+    // pattern edits): whether some wait, and their delivery, with the preset work held, before
+    // the content changes of the same delivery.
+    virtual bool hasNotedEdits() const noexcept { return false; }
+    virtual void deliverNotedEdits() {}
+    // True, with the item, on the thread that runs the content-change callbacks while they run.
+    bool findDeliveredItem (int type, juce::String& location, juce::String& name) const;
+    // Any thread but the audio thread: asks for the notices' delivery (noted edits wait for it).
+    void askForNoticeDelivery();
     // A content source replaced the type's current metadata (an item's tags, author or
     // description were rewritten).
     virtual void currentMetadataReplaced (int type) {}
@@ -563,9 +579,25 @@ private:
     // The parameter the core reads for a queued change (made here: it allocates when built).
     std::unique_ptr<Parameter> sentParameter;
     std::array<std::atomic<int>, maxPresetTypes> contentChangedFlags {};
+    // The notices' delivery: the content changes and the edits a layer noted, in one turn of the
+    // preset work. Asked for once while pending (noticesAsked), however many restores or edits
+    // come meanwhile; what comes while one delivers waits for the next, posted by the timer
+    // thread a few milliseconds later and paced with the commands (DeliveryPacing), so the
+    // message thread's queue runs empty in between.
+    bool hasPendingNotices() const noexcept;
     void deliverContentChanges();
+    void deliverAskedNotices();
+    // A following delivery: now, or when the pacing lets it (see DeliveryPacing).
+    void deliverPacedNotices();
+    std::atomic<bool> noticesAsked { false };
+    // The loaded items as the delivery found them, for its callbacks (message thread only).
+    std::array<std::pair<juce::String, juce::String>, maxPresetTypes> deliveredItems;
+    std::atomic<std::thread::id> callbacksThread {};
+    std::atomic<bool> noticesStopped { false };
+    static constexpr int nextNoticeDeliveryMs = 5;
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
-    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverContentChanges(); } };
+    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverAskedNotices(); } };
+    GuardedTimer nextNoticeDelivery { [this] { nextNoticeDelivery.stop(); deliverPacedNotices(); } };
     MomentaryCommands commands { [this] (int index) { commandPressed (index); } };
     std::atomic<int> stateNoticePending { 0 };
     std::atomic<int> hostTypeForNotices { (int) juce::PluginHostType().type };

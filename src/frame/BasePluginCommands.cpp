@@ -104,6 +104,9 @@ ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    if (findDeliveredItem (type, location, name))
+        return;
+
     const PresetWork::Scope work (presetWork);
     location = getCurrentMetadata (type).location;
     name = getPresetName (type);

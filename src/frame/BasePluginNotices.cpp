@@ -11,8 +11,10 @@ void BasePlugin::startDeferredDelivery()
 
 void BasePlugin::stopDeferredDelivery()
 {
+    noticesStopped.store (true);
     deferredRelay.stop();
     contentChangeNotificator.stop();
+    nextNoticeDelivery.stop();
     commands.stop();
     stateNotifier.stop();
 
@@ -30,7 +32,22 @@ void BasePlugin::deliverDeferredNotifications()
     if (latencyPending.exchange (0) == 1)
         updateLatency();
 
-    commands.deliver();
+    // What the audio thread noted (it asks for no delivery), its edits before its presses. When
+    // a delivery is asked for already, the edits come now only if the audio thread noted some
+    // (the one asked for finds them delivered), so a host's restores that keep a delivery asked
+    // for cost the relay no turn of the preset work.
+    if (! noticesAsked.exchange (true))
+    {
+        deliverAskedNotices();
+    }
+    else
+    {
+        if (hasNotedEdits())
+            deliverContentChanges();
+
+        commands.deliverUnlessAsked();
+    }
+
     deliverStateNotice();
 }
 
@@ -95,24 +112,115 @@ void BasePlugin::notifyContentChanged (int type)
         return;
 
     contentChangedFlags[(size_t) type].exchange (1);
-    contentChangeNotificator.trigger();
+
+    // A callback that loaded something learns what is loaded now, not what its delivery found.
+    if (callbacksThread.load() == std::this_thread::get_id())
+        callbacksThread.store (std::thread::id());
+
+    askForNoticeDelivery();
+}
+
+void BasePlugin::askForNoticeDelivery()
+{
+    if (! noticesAsked.exchange (true))
+        contentChangeNotificator.trigger();
+}
+
+bool BasePlugin::hasPendingNotices() const noexcept
+{
+    for (const auto& flag : contentChangedFlags)
+        if (flag.load() != 0)
+            return true;
+
+    return hasNotedEdits();
 }
 
 void BasePlugin::deliverContentChanges()
 {
-    for (int type = 0; type < maxPresetTypes; ++type)
-    {
-        if (contentChangedFlags[(size_t) type].exchange (0) != 1)
-            continue;
+    if (! hasPendingNotices())
+        return;
 
+    // One turn of the preset work for everything that waits, however many restores, loads and
+    // edits noted it: a host that restores again and again costs the message thread one wait
+    // for the preset work per delivery, not one per restore and type.
+    // The callbacks run outside it (they may read files), and what they ask of the loaded
+    // items is answered from what this turn found.
+    std::array<bool, maxPresetTypes> changed {};
+    bool anyChanged = false;
+    // A delivery inside a callback (one that runs the message loop) asks afresh.
+    const auto outer = callbacksThread.exchange (std::thread::id());
+    {
+        const PresetWork::Scope work (presetWork);
+        deliverNotedEdits();
+
+        for (int type = 0; type < maxPresetTypes; ++type)
         {
-            const PresetWork::Scope work (presetWork);
-            contentChangeDelivered (type);
+            changed[(size_t) type] = contentChangedFlags[(size_t) type].exchange (0) == 1;
+
+            if (changed[(size_t) type])
+            {
+                anyChanged = true;
+                contentChangeDelivered (type);
+            }
         }
 
-        if (contentChangeCallback)
-            contentChangeCallback (type);
+        // What the changes themselves noted (the settings shown again for a pattern that came
+        // in) goes with them: left for the next delivery, a load coming first would meet it as
+        // an edit.
+        if (anyChanged)
+            deliverNotedEdits();
+
+        if (anyChanged && contentChangeCallback)
+            for (int type = 0; type < maxPresetTypes; ++type)
+                getLoadedItem (type, deliveredItems[(size_t) type].first, deliveredItems[(size_t) type].second);
     }
+
+    if (anyChanged && contentChangeCallback)
+    {
+        callbacksThread.store (std::this_thread::get_id());
+
+        for (int type = 0; type < maxPresetTypes; ++type)
+            if (changed[(size_t) type] && contentChangeCallback)
+                contentChangeCallback (type);
+    }
+
+    callbacksThread.store (outer);
+}
+
+bool BasePlugin::findDeliveredItem (int type, juce::String& location, juce::String& name) const
+{
+    if (callbacksThread.load() != std::this_thread::get_id() || ! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return false;
+
+    location = deliveredItems[(size_t) type].first;
+    name = deliveredItems[(size_t) type].second;
+    return true;
+}
+
+void BasePlugin::deliverPacedNotices()
+{
+    if (! DeliveryPacing::postpone (nextNoticeDelivery, noticesStopped))
+        deliverAskedNotices();
+}
+
+void BasePlugin::deliverAskedNotices()
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    deliverContentChanges();
+
+    // Then the presses no one asked a delivery for (the audio thread's), after the edits noted
+    // before them: a command noted after them (a Reload, a preset load) acts on an edited preset
+    // and clears its mark, not the other way round.
+    commands.deliverUnlessAsked();
+    DeliveryPacing::ended (started);
+
+    // What was noted while this delivered comes with the next delivery, from the timer, not as a
+    // message posted at once: the queue runs empty first and the window's events get their turn.
+    // A notice noted after the flag is down asks itself.
+    noticesAsked.store (false);
+
+    if (hasPendingNotices() && ! noticesAsked.exchange (true) && ! noticesStopped.load())
+        nextNoticeDelivery.start (nextNoticeDeliveryMs);
 }
 
 void BasePlugin::pushAllParametersToCore()

@@ -72,7 +72,6 @@ DrumMachine::DrumMachine (ParameterManager* manager)
 DrumMachine::~DrumMachine()
 {
     stopDeferredDelivery();
-    patternEditing.stop();
     getPatternBank().onPatternChanged = nullptr;
     // Its notifications reach the reactions, which go first.
     stepSequencer.stopNotifications();
@@ -1323,6 +1322,9 @@ void DrumMachine::commandWithoutWindow (int index)
 
 void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String& name) const
 {
+    if (findDeliveredItem (type, location, name))
+        return;
+
     const PresetWork::Scope work (presetWork);
 
     if (type != 3)
@@ -1578,7 +1580,7 @@ void DrumMachine::parameterChanged (Parameter* parameter)
 
     // The audio thread's pattern edits wait for the 25 ms relay.
     if (patternEditing.noteChange (*parameter) && ! deferred)
-        patternEditing.triggerDelivery();
+        askForNoticeDelivery();
 
     for (int type = 0; type < numPublicPresetTypes; ++type)
     {
@@ -1597,24 +1599,26 @@ void DrumMachine::parameterChanged (Parameter* parameter)
     BasePlugin::parameterChanged (parameter);
 }
 
-void DrumMachine::deliverDeferredNotifications()
+bool DrumMachine::hasNotedEdits() const noexcept
 {
-    // The audio thread's edits first: a command noted after them (a Reload, a preset load)
-    // then acts on an edited preset and clears its mark, not the other way round.
-    {
-        const PresetWork::Scope work (presetWork);
+    for (const auto& pending : detectorPending)
+        if (pending.load() != 0)
+            return true;
 
-        for (int type = 0; type < numPublicPresetTypes; ++type)
-            if (detectorPending[(size_t) type].exchange (0) == 1)
-                if (auto* detector = presetChangeDetectors[(size_t) type].get())
-                    if (! detector->isSuspended())
-                        detector->markPresetModified();
+    return patternEditing.hasPending();
+}
 
-        patternEditing.deliver();
-    }
+void DrumMachine::deliverNotedEdits()
+{
+    jassert (presetWork.isHeldByCurrentThread());
 
-    // The commands lock their own work (see commandPressed).
-    BasePlugin::deliverDeferredNotifications();
+    for (int type = 0; type < numPublicPresetTypes; ++type)
+        if (detectorPending[(size_t) type].exchange (0) == 1)
+            if (auto* detector = presetChangeDetectors[(size_t) type].get())
+                if (! detector->isSuspended())
+                    detector->markPresetModified();
+
+    patternEditing.deliver();
 }
 
 void DrumMachine::contentChangeDelivered (int type)

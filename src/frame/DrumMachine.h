@@ -60,8 +60,10 @@ public:
     // Parameter listening: core dispatch, mirrors for the audio thread, mute and solo.
     void parameterChanged (Parameter* parameter) override;
     void finishInitialisation() override;
-    void deliverDeferredNotifications() override;
     void contentChangeDelivered (int type) override;
+    // The audio thread's change marks and the pattern edits, delivered with the content changes.
+    bool hasNotedEdits() const noexcept override;
+    void deliverNotedEdits() override;
     // Message thread: a pattern of the working bank took an edit (its name has the mark now).
     void patternModified (int index);
 

@@ -1,9 +1,46 @@
 #include "frame/MomentaryCommands.h"
 #include "parameters/Parameter.h"
 
+#include <cmath>
+
 static_assert ((MomentaryCommands::maxPending & (MomentaryCommands::maxPending - 1)) == 0,
                "ticket arithmetic wraps at 2^32: the queue length must divide it");
 
+namespace
+{
+// When the last paced delivery's share of the message thread ends.
+std::atomic<double> pacingQuietUntilMs { 0.0 };
+} // namespace
+
+int DeliveryPacing::getWaitMs() noexcept
+{
+    const double wait = pacingQuietUntilMs.load() - juce::Time::getMillisecondCounterHiRes();
+    return wait > 0.0 ? (int) std::ceil (wait) : 0;
+}
+
+void DeliveryPacing::ended (double startedMs) noexcept
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double until = now + juce::jmax (0.0, now - startedMs);
+
+    if (until > pacingQuietUntilMs.load())
+        pacingQuietUntilMs.store (until);
+}
+
+bool DeliveryPacing::postpone (GuardedTimer& timer, const std::atomic<bool>& stopped)
+{
+    const int wait = getWaitMs();
+
+    if (wait <= 0)
+        return false;
+
+    if (! stopped.load())
+        timer.start (wait);
+
+    return true;
+}
+
+//==============================================================================
 MomentaryCommands::MomentaryCommands (std::function<void (int)> a)
     : act (std::move (a))
 {
@@ -78,10 +115,23 @@ bool MomentaryCommands::hasPending() const noexcept
     return written.load() != read.load();
 }
 
+void MomentaryCommands::deliverPaced()
+{
+    if (! DeliveryPacing::postpone (nextDelivery, stopped))
+        deliver();
+}
+
+void MomentaryCommands::deliverUnlessAsked()
+{
+    if (hasPending() && ! deliveryAsked.exchange (true))
+        deliver();
+}
+
 void MomentaryCommands::deliver()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     bool reachedEnd = true;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     {
         const juce::ScopedLock sl (deliveryLock);
@@ -91,7 +141,6 @@ void MomentaryCommands::deliver()
         // keeps the message thread inside one delivery. Commands that take long (each a scene
         // load) leave the rest for the next delivery once this one has acted for maxDeliveryMs.
         const auto end = written.load();
-        const auto started = juce::Time::getMillisecondCounterHiRes();
 
         for (auto position = read.load(); position != end; position = read.load())
         {
@@ -122,6 +171,7 @@ void MomentaryCommands::deliver()
     // no press asks for another meanwhile. A press noted after the flag is down asks itself.
     // The timer is started outside the delivery's lock: its callback holds the timer's lock
     // when it delivers.
+    DeliveryPacing::ended (started);
     deliveryAsked.store (false);
 
     if (reachedEnd && hasPending() && ! deliveryAsked.exchange (true) && ! stopped.load())

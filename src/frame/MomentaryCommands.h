@@ -9,6 +9,23 @@
 
 class Parameter;
 
+// The message thread's share for the deliveries that may take long and keep coming (the
+// commands, each a scene load; an instance's notices, which wait for its preset work), across
+// every instance in the process: after one took D ms, one that follows a delivery (of any
+// instance; not the first a quiet stretch posts) waits until D ms have passed since it ended. Together they take at most about half
+// of the thread's time, and its queue runs empty in between, so the window's events get their
+// turn. Message thread only.
+struct DeliveryPacing
+{
+    // How long a delivery due now waits first (0: it runs now).
+    static int getWaitMs() noexcept;
+    // A delivery that began at startedMs (juce::Time::getMillisecondCounterHiRes) ends now.
+    static void ended (double startedMs) noexcept;
+    // A following delivery due now: true when it must wait, with its timer started for then
+    // (unless its owner stopped). It stays asked for meanwhile, so nothing posts another.
+    static bool postpone (GuardedTimer& timer, const std::atomic<bool>& stopped);
+};
+
 // The command parameters a momentary button, an automation lane or a learnt controller turns on
 // for a moment (the preset bar's and the pattern bar's): each rise is noted on whatever thread
 // makes it (atomics only, no lock, no allocation) and acted on once, on the message thread, even
@@ -44,10 +61,15 @@ public:
     void triggerDelivery();
     // Message thread: acts on the rises noted before it began, in their order, for 50 ms at most
     // (the first always acts). Rises noted while it acts, and those the time left no turn, are
-    // left for another delivery a few milliseconds later, posted by the timer thread:
-    // under a stream of presses the message thread's queue still runs empty between deliveries,
-    // so the window system's events (paint, mouse) get their turn.
+    // left for another delivery a few milliseconds later, posted by the timer thread, and later
+    // still when the pacing says so (see DeliveryPacing): under a stream of presses the message
+    // thread's queue still runs empty between deliveries, so the window system's events (paint,
+    // mouse) get their turn.
     void deliver();
+    // Message thread (the 25 ms relay): delivers the rises no one asked a delivery for (the audio
+    // thread notes them without asking), unless a delivery is asked for or follows one already:
+    // that one comes in its own time.
+    void deliverUnlessAsked();
     // True while rises wait for a delivery.
     bool hasPending() const noexcept;
     // No delivery after this; the instance calls it before its parameters go.
@@ -85,8 +107,10 @@ private:
     static constexpr int nextDeliveryMs = 5;
     static constexpr double maxDeliveryMs = 50.0;
 
+    // A following delivery: now, or when the pacing lets it.
+    void deliverPaced();
     GuardedAsyncUpdater updater { [this] { deliver(); } };
-    GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliver(); } };
+    GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)
 };

@@ -58,7 +58,6 @@ PatternEditing::PatternEditing (ParameterManager& m, PatternBank& b, juce::int64
 
 PatternEditing::~PatternEditing()
 {
-    updater.stop();
     randomizer.onChanged = nullptr;
     randomizer.setParameter = nullptr;
     randomizer.setTarget (nullptr);
@@ -91,9 +90,19 @@ bool PatternEditing::noteChange (const Parameter& p) noexcept
     return true;
 }
 
+bool PatternEditing::hasPending() const noexcept
+{
+    for (const auto& what : pending)
+        if (what.load() != 0)
+            return true;
+
+    return false;
+}
+
 void PatternEditing::deliver()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    jassert (workLock.isHeldByCurrentThread());
 
     for (int index = firstIndex; index <= lastIndex; ++index)
     {

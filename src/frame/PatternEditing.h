@@ -6,7 +6,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include "parameters/GuardedCallbacks.h"
 #include "sequencer/Pattern.h"
 #include "sequencer/Randomizer.h"
 #include "frame/PresetWork.h"
@@ -70,20 +69,19 @@ public:
     };
 
     // seed: the randomizer's seed for drawing its sequence seeds. workLock: the instance's lock
-    // of preset work, which every delivery holds, so a restore on the host's thread never
-    // meets an edit of the bank.
+    // of preset work, which the instance holds for every delivery, so a restore on the host's
+    // thread never meets an edit of the bank.
     PatternEditing (ParameterManager& manager, PatternBank& bank, juce::int64 seed, const PresetWork& workLock);
     ~PatternEditing();
 
     // Any thread, from the instance's parameter listener: notes a change for the next delivery.
     // False when the parameter is not one of those this class acts on.
     bool noteChange (const Parameter& parameter) noexcept;
-    // Any thread but the audio thread: asks the message thread for a delivery.
-    void triggerDelivery() { updater.trigger(); }
-    // Message thread: acts on every change noted so far, in index order.
+    // True while noted changes wait for a delivery.
+    bool hasPending() const noexcept;
+    // Message thread, with the preset work held (the instance delivers it with its other notices):
+    // acts on every change noted so far, in index order.
     void deliver();
-    // No delivery after this; the instance calls it before its parameters go.
-    void stop() { updater.stop(); }
 
     // The pattern the parameters edit: the selected one while the internal sequencer is on.
     Pattern* getPattern() const;
@@ -124,11 +122,6 @@ private:
     // Per parameter index: 1 changed, 2 pressed (a command that turned on).
     std::array<std::atomic<int>, (size_t) lastIndex + 1> pending {};
     const PresetWork& workLock;
-    GuardedAsyncUpdater updater { [this]
-                                  {
-                                      const PresetWork::Scope work (workLock);
-                                      deliver();
-                                  } };
 
     JUCE_DECLARE_NON_COPYABLE (PatternEditing)
 };

@@ -8,6 +8,7 @@
 #include "parameters/ParameterKinds.h"
 #include "support/NamedItems.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,24 @@ bool waitFor (const std::function<bool()>& condition, int limitMs = 20000)
     }
 
     return true;
+}
+
+// A host thread's rounds: restores the state and saves it again until told to stop, pausing
+// pauseMs after each.
+void restoreAndSave (PluginAudioProcessor& processor, const juce::MemoryBlock& state, const std::atomic<bool>& stop,
+                     std::atomic<int>& rounds, int pauseMs)
+{
+    juce::MemoryBlock saved;
+
+    while (! stop.load())
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.getStateInformation (saved);
+        ++rounds;
+
+        if (pauseMs > 0)
+            juce::Thread::sleep (pauseMs);
+    }
 }
 
 // Who held the lock, in order.
@@ -133,6 +152,88 @@ TEST (PresetWorkTurns, WaitersAreServedInTheOrderTheyAskedAndBeforeAThreadThatAs
         other.join();
         EXPECT_TRUE (otherIn.load());
     }
+}
+
+// A content-change callback that asks what is loaded (a browser showing the loaded item) learns
+// it from its delivery's one turn of the preset work and waits for no other thread: here
+// another thread holds the preset work meanwhile (for ten seconds at most). Before, each such
+// question took a turn of its own, each behind the host threads' restores.
+TEST (PresetWorkTurns, ContentChangeCallbacksLearnTheLoadedItemWithoutATurnOfTheirOwn)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    ASSERT_TRUE (engine.loadPresetFile ("Deep House Night", 0));
+    testing_support::pumpMessages (20);
+
+    juce::String location, name;
+    bool answeredWhileHeld = false, asked = false;
+
+    engine.contentChangeCallback = [&] (int type)
+    {
+        if (type != 0 || asked)
+            return;
+
+        asked = true;
+        std::atomic<bool> held { false }, released { false }, done { false };
+        std::thread holder ([&]
+        {
+            const PresetWork::Scope work (engine.getPresetWork());
+            held = true;
+            waitFor ([&] { return done.load(); }, 10000);
+            released = true;
+        });
+
+        if (! waitFor ([&] { return held.load(); }))
+            ADD_FAILURE() << "the other thread never held the preset work";
+
+        engine.getLoadedItem (0, location, name);
+        answeredWhileHeld = ! released.load();
+        done = true;
+        holder.join();
+    };
+
+    engine.notifyContentChanged (0);
+    EXPECT_TRUE (pumpUntil ([&] { return asked; }));
+    EXPECT_TRUE (answeredWhileHeld);
+    EXPECT_EQ (name, "Deep House Night");
+    EXPECT_FALSE (location.isEmpty());
+
+    // Outside the callbacks the question takes its own turn, as before.
+    engine.contentChangeCallback = nullptr;
+    juce::String laterLocation, laterName;
+    engine.getLoadedItem (0, laterLocation, laterName);
+    EXPECT_EQ (laterName, name);
+    EXPECT_EQ (laterLocation, location);
+    engine.stopDeferredDelivery();
+}
+
+// The settings a delivery shows for a pattern that came in are delivered with it: a pattern
+// loaded right after (a quick second click on the pattern bar's arrows) is not met by the first
+// one's settings as if they were edits, and keeps its name unmarked.
+TEST (PresetWorkTurns, APatternLoadedRightAfterAnotherKeepsItsOwnSettingsUnmarked)
+{
+    PluginAudioProcessor p;
+    auto& engine = p.getEngine();
+    auto& manager = engine.getParameterManager();
+    manager.setText (273, "On"); // "Int Seq"
+    manager.setIntValue (286, 0); // "Selected Pattern"
+    auto& slot = engine.getPatternBank().pattern (0);
+    testing_support::pumpMessages (20);
+
+    ASSERT_TRUE (engine.loadPresetFile ("Funky Swing", 3));
+    testing_support::pumpMessages (0);
+    ASSERT_EQ (slot.name, "Funky Swing");
+    const int firstShuffle = slot.shuffle.load();
+
+    ASSERT_TRUE (engine.loadPresetFile ("Four On The Floor", 3));
+    const int secondShuffle = slot.shuffle.load();
+    ASSERT_NE (firstShuffle, secondShuffle) << "the two patterns must differ in a setting";
+    EXPECT_TRUE (pumpUntil ([&] { return manager.getIntValue (318) == secondShuffle; })); // "Pattern Shuffle"
+    testing_support::pumpMessages (100);
+
+    EXPECT_EQ (slot.name, "Four On The Floor");
+    EXPECT_EQ (slot.shuffle.load(), secondShuffle);
+    engine.stopDeferredDelivery();
 }
 
 // A delivery acts on the presses that waited when it began, in their order; a press that comes
@@ -287,21 +388,7 @@ TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageTh
     std::vector<std::thread> threads;
 
     for (int i = 0; i < instances; ++i)
-    {
-        threads.emplace_back ([&, i]
-        {
-            auto& processor = *processors[(size_t) i];
-            juce::MemoryBlock saved;
-
-            while (! stop.load())
-            {
-                processor.setStateInformation (states[(size_t) i].getData(), (int) states[(size_t) i].getSize());
-                processor.getStateInformation (saved);
-                ++hostRounds[(size_t) i];
-                juce::Thread::sleep (3);
-            }
-        });
-    }
+        threads.emplace_back ([&, i] { restoreAndSave (*processors[(size_t) i], states[(size_t) i], stop, hostRounds[(size_t) i], 3); });
 
     std::atomic<int> presses { 0 };
     threads.emplace_back ([&]
@@ -369,4 +456,96 @@ TEST (PressFlood, TwoInstancesUnderHostThreadsThatRestoreAndSaveKeepTheMessageTh
         EXPECT_TRUE (pumpUntil ([&] { return ! processor->getEngine().getCommands().hasPending(); }));
         processor->getEngine().stopDeferredDelivery();
     }
+}
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// Two instances, each with two host threads that restore and save back to back, presses of
+// "Preset Next" on both every 16 ms, and the message thread loading scenes: the message loop's
+// dispatch (which returns only once its queue is empty, the window's events waiting meanwhile)
+// keeps returning. Before, every restore posted the content changes again and each delivery
+// waited behind the host threads, so one dispatch ran for as long as the hosts went on.
+TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToBack)
+{
+    constexpr int instances = 2, hostThreads = 2, turnsWanted = 3;
+    std::array<std::unique_ptr<PluginAudioProcessor>, instances> processors;
+    std::array<juce::MemoryBlock, instances> states;
+    const std::array<const char*, 2> scenes { "Deep House Night", "- Init -" };
+
+    for (int i = 0; i < instances; ++i)
+    {
+        processors[(size_t) i] = std::make_unique<PluginAudioProcessor>();
+        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[0], 0));
+        processors[(size_t) i]->getStateInformation (states[(size_t) i]);
+        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[1], 0));
+    }
+
+    testing_support::pumpMessages (20);
+    std::atomic<bool> stop { false }, gaveUp { false };
+    std::atomic<int> hostRounds { 0 };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < instances; ++i)
+        for (int t = 0; t < hostThreads; ++t)
+            threads.emplace_back ([&, i] { restoreAndSave (*processors[(size_t) i], states[(size_t) i], stop, hostRounds, 0); });
+
+    threads.emplace_back ([&]
+    {
+        while (! stop.load())
+        {
+            for (auto& processor : processors)
+                press (*processor, presetNext);
+
+            juce::Thread::sleep (16);
+        }
+    });
+
+    // The hosts stop after a (generous) minute whatever happens: a message loop that never
+    // returns then returns.
+    threads.emplace_back ([&]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+
+        while (! stop.load() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (10);
+
+        gaveUp = ! stop.load();
+        stop = true;
+    });
+
+    ASSERT_TRUE (waitFor ([&] { return hostRounds.load() >= 4; }));
+
+    // A turn: a scene load posted as a message runs, and the dispatch that ran it returns.
+    int turns = 0;
+
+    while (turns < turnsWanted && ! stop.load())
+    {
+        std::atomic<bool> loaded { false };
+        auto& engine = processors[(size_t) (turns % instances)]->getEngine();
+        const auto* scene = scenes[(size_t) ((turns / instances) % 2)];
+        juce::MessageManager::callAsync ([&engine, scene, &loaded] { engine.loadPresetFile (scene, 0); loaded = true; });
+
+        while (! loaded.load() && ! stop.load())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+
+        if (loaded.load() && ! stop.load())
+            ++turns;
+    }
+
+    const bool hostsWentOn = ! gaveUp.load();
+    stop = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE (hostsWentOn) << "the message loop took " << turns << " turns in a minute";
+    EXPECT_EQ (turns, turnsWanted);
+
+    // The presses still waiting are not waited for (the test above sees them all acted on).
+    for (auto& processor : processors)
+        processor->getEngine().stopDeferredDelivery();
 }
