@@ -30,6 +30,7 @@
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/ParameterManager.h"
 #include "sequencer/StepSequencer.h"
+#include "support/NamedItems.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <malloc.h>
@@ -727,13 +728,13 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
             instances[i] = std::make_unique<Instance> (folders);
             auto& engine = instances[i]->processor->getEngine();
             // The host's state holds another scene than the one loaded, so every restore changes it.
-            if (! engine.loadPresetFile (scenes[0], 0))
+            if (! testing_support::loadNamedItem (engine, scenes[0], 0))
             {
                 state.SkipWithError ("the scene was not loaded");
                 return;
             }
             instances[i]->processor->getStateInformation (hostStates[i]);
-            engine.loadPresetFile (scenes[1], 0);
+            testing_support::loadNamedItem (engine, scenes[1], 0);
             next[i] = engine.getParameterManager().getParameter (ParameterManager::presetNextIndex);
         }
         pumpPending (100);
@@ -794,7 +795,7 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
                     }
                     break;
                 case 2: instance.closeWindow(); break;
-                default: instance.processor->getEngine().loadPresetFile (scenes[(size_t) ((step / 2) % 2)], 0); break;
+                default: testing_support::loadNamedItem (instance.processor->getEngine(), scenes[(size_t) ((step / 2) % 2)], 0); break;
             }
             longestAction = std::max (longestAction, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
             ++actions;

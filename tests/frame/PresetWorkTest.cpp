@@ -162,7 +162,7 @@ TEST (PresetWorkTurns, ContentChangeCallbacksLearnTheLoadedItemWithoutATurnOfThe
 {
     PluginAudioProcessor p;
     auto& engine = p.getEngine();
-    ASSERT_TRUE (engine.loadPresetFile ("Deep House Night", 0));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Deep House Night", 0));
     testing_support::pumpMessages (20);
 
     juce::String location, name;
@@ -220,12 +220,12 @@ TEST (PresetWorkTurns, APatternLoadedRightAfterAnotherKeepsItsOwnSettingsUnmarke
     auto& slot = engine.getPatternBank().pattern (0);
     testing_support::pumpMessages (20);
 
-    ASSERT_TRUE (engine.loadPresetFile ("Funky Swing", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Funky Swing", 3));
     testing_support::pumpMessages (0);
     ASSERT_EQ (slot.name, "Funky Swing");
     const int firstShuffle = slot.shuffle.load();
 
-    ASSERT_TRUE (engine.loadPresetFile ("Four On The Floor", 3));
+    ASSERT_TRUE (testing_support::loadNamedItem (engine, "Four On The Floor", 3));
     const int secondShuffle = slot.shuffle.load();
     ASSERT_NE (firstShuffle, secondShuffle) << "the two patterns must differ in a setting";
     EXPECT_TRUE (pumpUntil ([&] { return manager.getIntValue (318) == secondShuffle; })); // "Pattern Shuffle"
@@ -478,9 +478,9 @@ TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToB
     for (int i = 0; i < instances; ++i)
     {
         processors[(size_t) i] = std::make_unique<PluginAudioProcessor>();
-        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[0], 0));
+        ASSERT_TRUE (testing_support::loadNamedItem (processors[(size_t) i]->getEngine(), scenes[0], 0));
         processors[(size_t) i]->getStateInformation (states[(size_t) i]);
-        ASSERT_TRUE (processors[(size_t) i]->getEngine().loadPresetFile (scenes[1], 0));
+        ASSERT_TRUE (testing_support::loadNamedItem (processors[(size_t) i]->getEngine(), scenes[1], 0));
     }
 
     testing_support::pumpMessages (20);
@@ -526,7 +526,7 @@ TEST (PressFlood, TheMessageLoopKeepsTurningBesideHostsThatRestoreAndSaveBackToB
         std::atomic<bool> loaded { false };
         auto& engine = processors[(size_t) (turns % instances)]->getEngine();
         const auto* scene = scenes[(size_t) ((turns / instances) % 2)];
-        juce::MessageManager::callAsync ([&engine, scene, &loaded] { engine.loadPresetFile (scene, 0); loaded = true; });
+        juce::MessageManager::callAsync ([&engine, scene, &loaded] { testing_support::loadNamedItem (engine, scene, 0); loaded = true; });
 
         while (! loaded.load() && ! stop.load())
             if (! juce::dispatchNextMessageOnSystemQueue (true))
