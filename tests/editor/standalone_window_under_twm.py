@@ -38,6 +38,9 @@ REST_S = 3.5
 # A person reads a menu that has just opened before clicking in it (JUCE's menus take no click
 # released within a quarter of a second of their opening).
 READ_MENU_S = 0.4
+# The alert asking to keep a new size shows when this many orange pixels (its default button's)
+# stand at the editor's centre: some 400 at the 75 % size, none without it.
+ALERT_ORANGE = 100
 
 # Where to click, from the top-left corner of the window's content at the 75 % size, whose
 # content is SMALL_WIDTH wide; BAR is the application's own bar's width and height (the window's
@@ -288,6 +291,28 @@ def gear_in(window):
     return x + round(GEAR[0] * scale), y + BAR[1] + round((GEAR[1] - BAR[1]) * scale)
 
 
+def editor_centre(window):
+    """The editor's centre on the screen (the window's content below the application's bar)."""
+    x, y = window_info(window)
+    width, height = window_info(window, ("Width", "Height"))
+    return x + width // 2, y + BAR[1] + (height - BAR[1]) // 2
+
+
+def alert_shows(window):
+    """Whether the alert asking to keep a new size shows: it stands at the editor's centre, and
+    its default button (OK) is the one orange thing there. Counts the orange pixels in a box
+    around the centre that holds the button at any size and none of the panels' orange knobs."""
+    cx, cy = editor_centre(window)
+    width, height = window_info(window, ("Width", "Height"))
+    half = (int(width * 0.15), int((height - BAR[1]) * 0.25))
+    pixels = subprocess.run(["import", "-window", "root", "-crop",
+                             f"{2 * half[0]}x{2 * half[1]}+{cx - half[0]}+{cy - half[1]}",
+                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    orange = sum(1 for i in range(0, len(pixels) - 2, 3)
+                 if pixels[i] > 180 and 70 < pixels[i + 1] < 150 and pixels[i + 2] < 70)
+    return orange >= ALERT_ORANGE
+
+
 def sizes_keep_the_frame(app, window, frame, screen):
     def menus():
         return [w for w in visible_windows(app.pid) if w != window]
@@ -335,11 +360,34 @@ def sizes_keep_the_frame(app, window, frame, screen):
         # The window takes the new size (it may pass through others while the editor is rebuilt).
         wanted = size_at(SCALES[item])
         return wait_until(f"the window's size at {round(SCALES[item] * 100)} %: {wanted}",
-                          lambda: (lambda s: s if abs(s[0] - wanted[0]) <= 1 and abs(s[1] - wanted[1]) <= 1 else None)(
-                              window_info(window, ("Width", "Height"))))
+                          lambda: has_size(wanted))
 
-    # After each change the editor asks whether to keep the new size and goes back after 15 s
-    # without an answer; each change asks anew, and the test is done before any goes back.
+    def has_size(wanted):
+        size = window_info(window, ("Width", "Height"))
+        return size if abs(size[0] - wanted[0]) <= 1 and abs(size[1] - wanted[1]) <= 1 else None
+
+    def keep_the_size(name):
+        """Answers the editor's question whether to keep the new size (it comes once the skin
+        at that size has loaded) with Return (OK is its default button), the pointer over the
+        window, which under twm gives it the keys; then the size must stay."""
+        size = window_info(window, ("Width", "Height"))
+        wait_until(f"the alert asking to keep {name}", lambda: alert_shows(window))
+        subprocess.run(["xdotool", "mousemove", *map(str, editor_centre(window))], check=True)
+        end = time.monotonic() + STEP_LIMIT_S
+        while True:
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            try:
+                wait_until(f"the alert asking to keep {name} to close", lambda: not alert_shows(window), 5.0)
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+        if not has_size(size):
+            raise AssertionError(f"{name} was not kept: the window went from {size} to "
+                                 f"{window_info(window, ('Width', 'Height'))}")
+
+    # After each change the editor asks whether to keep the new size (and goes back after 15 s
+    # without an answer); until answered, the question takes every click in the window.
     opened = []
     frame_at = window_bounds(frame)[:2]
     # The window's size at a scale of the size it starts at (100 %), the application's bar kept.
@@ -348,14 +396,18 @@ def sizes_keep_the_frame(app, window, frame, screen):
     def size_at(scale):
         return (BAR[0] + round((start_size[0] - BAR[0]) * scale), BAR[1] + round((start_size[1] - BAR[1]) * scale))
 
-    # Smaller and larger again, each where the window stands.
-    for item, name in ((0, "75 %"), (1, "100 %")):
+    # Smaller, larger and smaller again, each where the window stands.
+    for item, name in ((0, "75 %"), (1, "100 %"), (0, "75 %")):
         size = choose_size(item)
         now = window_bounds(frame)
         print("at", name, "the window is", size, "its frame", now)
         if now[:2] != frame_at:
             raise AssertionError(f"the size change to {name} moved the frame's top-left corner from "
                                  f"{frame_at} to {now[:2]}")
+        keep_the_size(name)
+        if window_bounds(frame)[:2] != frame_at:
+            raise AssertionError(f"keeping {name} moved the frame's top-left corner from "
+                                 f"{frame_at} to {window_bounds(frame)[:2]}")
 
     # At 75 %, moved near the bottom-right corner, where 100 % does not fit: moved as twm moves
     # a window the user drags (its frame goes where the window is asked to be). (A real drag
@@ -385,6 +437,9 @@ def sizes_keep_the_frame(app, window, frame, screen):
     if now[:2] != wanted:
         raise AssertionError(f"the frame was moved back to {now[:2]}, not to {wanted}")
     print("moved back, the frame is", now)
+    keep_the_size("100 %")
+    if window_bounds(frame) != now:
+        raise AssertionError(f"keeping 100 % moved the frame from {now} to {window_bounds(frame)}")
 
 
 if __name__ == "__main__":
