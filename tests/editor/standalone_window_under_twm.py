@@ -319,8 +319,17 @@ def sizes_keep_the_frame(app, window, frame, screen):
 
     def choose(menu, x, y):
         """Points at a menu's item, waits for it to light, then clicks it."""
-        subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-        wait_until("the menu item to light", lambda: highlighted(menu, y))
+        # A menu that has just come up may miss the first move (it may still be taking its
+        # place); a person moves the pointer a little more.
+        end = time.monotonic() + STEP_LIMIT_S
+        for nudge in range(1000):
+            subprocess.run(["xdotool", "mousemove", str(x + nudge % 2), str(y)], check=True)
+            try:
+                wait_until("the menu item to light", lambda: highlighted(menu, y), 2.0)
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
         click_at(x, y)
 
     def open_submenu(click_point, count):
