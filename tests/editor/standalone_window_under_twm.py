@@ -10,10 +10,11 @@ few seconds now and then as a person looks at the screen. After every click the 
 frame must still stand where twm first put them.
 
 sizes (1920 x 1080): the GUI size is changed through the gear menu (GUI > Size), clicking its
-items; the frame's top-left corner must stay where it stands. Then the window is dragged by its
-title bar near the screen's bottom-right corner and a larger size is chosen: the window must be
-moved back by its frame, the whole frame on the screen, its top-left corner no further than
-needed.
+items, to 75 %, 100 % and 75 % again; the frame's top-left corner must stay where it stands.
+Each change is kept by answering the editor's question (Return) and must stay. Then the window is
+moved near the screen's bottom-right corner (as twm moves a window the user drags) and 100 % is
+chosen: the window must be moved back by its frame, the whole frame on the screen, its top-left
+corner no further than needed.
 
     standalone_window_under_twm.py STANDALONE [clicks|sizes]
 
