@@ -2,6 +2,13 @@
 # folders below it (bv_layer, cmake/BrumveltLibrary.cmake), so an include of a higher
 # layer, or of the frame or the engine from the widgets, fails to build.
 bv_layer(widgets SEES parameters content sequencer LINKS brumvelt_content)
+# The window system's own view of a window's frame (widgets/WindowFrame.cpp): the X headers'
+# macros stay out of the other sources' unity batches.
+if(UNIX AND NOT APPLE)
+    find_package(X11 REQUIRED)
+    set_source_files_properties(src/widgets/WindowFrame.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    target_link_libraries(brumvelt_widgets PRIVATE X11::X11)
+endif()
 # The editor frame reaches the engine through the frame's interfaces, never the sound core.
 bv_layer(editor SEES parameters content sequencer frame widgets LINKS brumvelt_widgets brumvelt_frame)
 bv_layer(browser SEES parameters content sequencer frame widgets editor

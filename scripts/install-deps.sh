@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxcomposite-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev libxsimd-dev
     fonts-dejavu-core fonts-comfortaa
-    xvfb xauth twm xdotool x11-utils
+    xvfb xauth twm xdotool x11-utils imagemagick-6.q16
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
 #include "widgets/Skin.h"
+#include "widgets/WindowFrame.h"
 
 namespace
 {
@@ -218,9 +219,19 @@ void BasePluginEditor::resized()
     if (windowSizeChanged)
         windowSizeChanged();
 
-    // The application's own window grows where it stands; once it has taken the new size it
-    // is moved back onto the screen where it would reach past it (a plug-in's window is its
-    // host's to place).
+    keepWindowOnScreenSoon();
+}
+
+void BasePluginEditor::windowSizeWillChange()
+{
+    steadyWindow.holdFrame();
+}
+
+void BasePluginEditor::keepWindowOnScreenSoon()
+{
+    // The application's own window grows where it stands (holdFrame); once it has taken the new
+    // size it is moved back onto the screen where it would reach past it (a plug-in's window is
+    // its host's to place).
     if (engine->getWrapperType() == (int) juce::AudioProcessor::wrapperType_Standalone)
     {
         juce::Component::SafePointer<BasePluginEditor> safe (this);
@@ -244,7 +255,12 @@ void BasePluginEditor::keepWindowOnScreen()
     if (top == nullptr || top == this || ! top->isOnDesktop())
         return;
 
-    const auto bounds = top->getScreenBounds();
+    // By the window manager's frame where the window system shows it: the frame's top-left
+    // corner goes on the screen. The frame's size is the one it has around the window's new
+    // size (the manager may not have followed yet).
+    const auto frame = WindowFrame::measure (*top);
+    const auto size = top->getBounds().getBottomRight() - top->getPosition();
+    const auto bounds = frame ? frame->aroundContentOfSize (size) : top->getScreenBounds();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds);
 
     if (display == nullptr)
@@ -253,7 +269,7 @@ void BasePluginEditor::keepWindowOnScreen()
     const auto kept = keptOnScreen (bounds, display->userArea);
 
     if (kept != bounds)
-        top->setTopLeftPosition (kept.getPosition());
+        top->setTopLeftPosition (frame ? frame->positionForFrameAt (kept.getPosition()) : kept.getPosition());
 }
 
 //==============================================================================

@@ -185,6 +185,10 @@ public:
     void openAtASizeThatFits();
     // Moves the application's window (not a host's) so that it lies on the screen as far as it can.
     void keepWindowOnScreen();
+    void keepWindowOnScreenSoon();
+    // Call just before the editor's size (or scale) changes: the application's own window keeps
+    // its frame where it stands.
+    void windowSizeWillChange();
     // What a host may put around a plug-in's window that the editor cannot see (its title
     // bar and frame, a bar of its own controls).
     static constexpr int hostFrameWidth = 16, hostFrameHeight = 96;

@@ -385,10 +385,14 @@ void BasePluginEditor::applyLoadedSkin (const SkinKey& key, const juce::String& 
     if (guiRoot->getWidth() >= 1 && guiRoot->getHeight() >= 1)
     {
         if (getWidth() != guiRoot->getWidth() || getHeight() != guiRoot->getHeight())
+        {
+            windowSizeWillChange();
             setSize (guiRoot->getWidth(), guiRoot->getHeight());
+        }
     }
     else if (getWidth() != 800 || getHeight() != 600)
     {
+        windowSizeWillChange();
         setSize (800, 600);
     }
 
@@ -438,10 +442,19 @@ void BasePluginEditor::applyScaleTransform()
     if (isAax())
         return;
 
-    setTransform (juce::AffineTransform::scale (1.0f / systemScale));
+    const auto transform = juce::AffineTransform::scale (1.0f / systemScale);
+    const bool changes = transform != getTransform();
+
+    if (changes)
+        windowSizeWillChange();
+
+    setTransform (transform);
 
     if (windowSizeChanged)
         windowSizeChanged();
+
+    if (changes)
+        keepWindowOnScreenSoon();
 }
 
 void BasePluginEditor::setSystemScale (float scale)

@@ -1,4 +1,5 @@
 #include "widgets/SteadyWindow.h"
+#include "widgets/WindowFrame.h"
 
 SteadyWindow::~SteadyWindow()
 {
@@ -21,6 +22,17 @@ void SteadyWindow::follow (juce::Component* newWindow)
 
     keepImage();
     startTimer (keepIntervalMs);
+}
+
+void SteadyWindow::holdFrame()
+{
+    if (window == nullptr || ! window->isShowing())
+        return;
+
+    // Where JUCE would place the frame itself, or nothing frames the window, the position it
+    // sends is right already.
+    if (const auto frame = WindowFrame::measure (*window); frame && frame->placement != juce::Point<int>())
+        window->setTopLeftPosition (frame->positionForFrameAt (frame->bounds.getPosition()));
 }
 
 void SteadyWindow::timerCallback()

@@ -16,7 +16,10 @@
 //
 // So the followed window makes its image before it first shows and keeps it: a few times in
 // those three seconds it is told to paint what waits (mostly nothing), which counts as use.
-// Message thread only.
+//
+// A size change sends the content's position too. Before one, holdFrame() gives the window the
+// position that such a manager takes for the frame where it stands (WindowFrame), so the frame's
+// top-left corner stays. Message thread only.
 class SteadyWindow : private juce::Timer
 {
 public:
@@ -26,6 +29,9 @@ public:
     // Follows this top-level window from now on (null: none).
     void follow (juce::Component* window);
     juce::Component* getWindow() const noexcept { return window.getComponent(); }
+
+    // Call just before the followed window's size changes: its frame stays where it stands.
+    void holdFrame();
 
     static constexpr int keepIntervalMs = 1000;
 

@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
 """The standalone application's window stays where it is under a window manager.
 
-Starts the application on a private 1280 x 800 X server under twm (which frames every window
-and does not tell the window how large its frame is), clicks as a person does, with the
-pointer: 30 clicks, on the gear button (each time the menu must open; it is closed again with
-Escape or with the next click) and on empty parts of the drum panels, with a rest of a few
-seconds now and then as a person looks at the screen. After every click the window and its
+Starts the application on a private X server under twm (which frames every window and does not
+tell the window how large its frame is) and uses it as a person does, with the pointer.
+
+clicks (1280 x 800): 30 clicks, on the gear button (each time the menu must open; it is closed
+again with Escape or with the next click) and on empty parts of the drum panels, with a rest of a
+few seconds now and then as a person looks at the screen. After every click the window and its
 frame must still stand where twm first put them.
 
-    standalone_window_under_twm.py STANDALONE
+sizes (1920 x 1080): the GUI size is changed through the gear menu (GUI > Size), clicking its
+items, to 75 %, 100 % and 75 % again; the frame's top-left corner must stay where it stands.
+Each change is kept by answering the editor's question (Return) and must stay. Then the window is
+moved near the screen's bottom-right corner (as twm moves a window the user drags) and 100 % is
+chosen: the window must be moved back by its frame, the whole frame on the screen, its top-left
+corner no further than needed.
+
+    standalone_window_under_twm.py STANDALONE [clicks|sizes]
 
 The user's data go to a new home folder, so the application starts as on a first start (at the
-75 % size on this screen).
+largest size that fits the screen: 75 % on 1280 x 800, 100 % on 1920 x 1080).
 """
 import os
 import re
@@ -28,9 +36,21 @@ STEP_LIMIT_S = 30.0
 # A person's rest before a click. The application's window stops painting while nothing
 # changes; the first paint after some seconds of that once moved the window.
 REST_S = 3.5
+# A person reads a menu that has just opened before clicking in it (JUCE's menus take no click
+# released within a quarter of a second of their opening).
+READ_MENU_S = 0.4
+# The alert asking to keep a new size shows when this many orange pixels (its default button's)
+# stand at the editor's centre: some 400 at the 75 % size, none without it.
+ALERT_ORANGE = 100
 
-# Where to click, from the top-left corner of the window's content at the 75 % size.
+# Where to click, from the top-left corner of the window's content at the 75 % size, whose
+# content is SMALL_WIDTH wide; BAR is the application's own bar's width and height (the window's
+# content is that much wider than the editor, and the editor starts that far down).
 GEAR = (1003, 53)
+SMALL_WIDTH = 1031
+# The gear menu's first sizes (GUI > Size), as parts of the 100 % size.
+SCALES = (0.75, 1.0)
+BAR = (2, 29)
 EMPTY_PANELS = [(93, 229), (450, 229), (1000, 229), (270, 200)]
 
 
@@ -92,8 +112,58 @@ def visible_windows(pid):
     return [int(w) for w in run("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split()]
 
 
+def window_bounds(window):
+    """(x, y, width, height) of a window's outer edge, its X border included, on the screen."""
+    text = run("xwininfo", "-id", str(window))
+    fields = [re.search(name + r":\s+(-?\d+)", text)
+              for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Border width")]
+    if not all(fields):
+        return None
+    x, y, w, h, border = (int(f.group(1)) for f in fields)
+    return (x, y, w + 2 * border, h + 2 * border)
+
+
+def click_at(x, y):
+    # Held for a moment, as a finger holds a mouse button.
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.08",
+                    "mouseup", "1"], check=True)
+
+
+def text_rows(window):
+    """The vertical middles of a menu window's lines of text, top to bottom, on the screen.
+
+    Read from the window's pixels: rows holding text (light on the dark menu, dimmer where an
+    item is greyed) in bands of a few pixels; a separator is one thin line and no band."""
+    x, y, width, height = window_bounds(window)
+    pixels = subprocess.run(["import", "-window", str(window), "-depth", "8", "gray:-"],
+                            capture_output=True, check=True).stdout
+    if len(pixels) < width * height:
+        return []
+    lit = [any(p > 90 for p in pixels[r * width + 8: r * width + width - 8]) for r in range(height)]
+    rows, top = [], None
+    for r, on in enumerate(lit + [False]):
+        if on and top is None:
+            top = r
+        elif not on and top is not None:
+            if r - top >= 5:
+                rows.append(y + (top + r) // 2)
+            top = None
+    return rows
+
+
+def highlighted(window, y):
+    """Whether the menu item at the screen's y is lit (the pointer on it): its row's left margin,
+    dark on a plain item, takes the highlight's colour."""
+    x0, y0, _, _ = window_bounds(window)
+    pixel = subprocess.run(["import", "-window", str(window), "-crop", f"1x1+6+{y - y0}", "-depth", "8", "gray:-"],
+                           capture_output=True, check=True).stdout
+    return len(pixel) == 1 and pixel[0] > 90
+
+
 def main():
     standalone = sys.argv[1]
+    case = sys.argv[2] if len(sys.argv) > 2 else "clicks"
+    screen = {"clicks": (1280, 800), "sizes": (1920, 1080)}[case]
     home = tempfile.mkdtemp(prefix="bv-twm-")
     processes = []
 
@@ -106,8 +176,8 @@ def main():
     try:
         # A free display number, told by the server itself.
         read_end, write_end = os.pipe()
-        start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-              pass_fds=(write_end,))
+        start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
+               "-nolisten", "tcp"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -135,61 +205,20 @@ def main():
         # On a first start the application centres its window on the screen, and twm puts the
         # frame where the window asked to be.
         width, height = window_info(window, ("Width", "Height"))
-        centred = (640 - width // 2, 400 - height // 2)
+        centred = (screen[0] // 2 - width // 2, screen[1] // 2 - height // 2)
         if placed[1] != centred:
             raise AssertionError(f"the window's frame stands at {placed[1]}, not centred at {centred}")
 
-        def check(step):
-            now = (window_info(window), window_info(frame))
-            if now != placed:
-                raise AssertionError(f"{step}: the window moved from {placed[0]} (frame {placed[1]}) "
-                                     f"to {now[0]} (frame {now[1]})")
-
-        def click(point):
-            x, y = placed[0][0] + point[0], placed[0][1] + point[1]
-            # Held for a moment, as a finger holds a mouse button.
-            subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.08",
-                            "mouseup", "1"], check=True)
-
-        def menu_open():
-            return len(visible_windows(app.pid)) > 1
-
-        def close_menu():
-            subprocess.run(["xdotool", "key", "Escape"], check=True)
-            wait_until("the menu to close (Escape)", lambda: not menu_open())
-
-        # Two clicks on the gear (the menu opens; Escape closes it), then one on an empty part
-        # of a panel, over and over.
-        panel = 0
-        for i in range(30):
-            if i in (0, 10, 20):
-                time.sleep(REST_S)
-
-            if i % 3 == 2:
-                click(EMPTY_PANELS[panel % len(EMPTY_PANELS)])
-                panel += 1
-                what = "click on a panel"
-            else:
-                click(GEAR)
-                try:
-                    wait_until("the gear menu to open", menu_open)
-                except AssertionError:
-                    check(f"click {i + 1} (gear)")
-                    raise
-                close_menu()
-                what = "click on the gear"
-
-            check(f"click {i + 1} ({what})")
-
-        # Once more, after the last click's paints have gone out.
-        click(GEAR)
-        wait_until("the gear menu to open", menu_open)
-        close_menu()
-        check("after the last click")
-        print("the window stayed at", placed[0], "through 30 clicks")
+        if case == "clicks":
+            clicks_stay(app, window, frame, placed)
+        else:
+            sizes_keep_the_frame(app, window, frame, screen)
         return 0
     except AssertionError as e:
         print("FAILED:", e)
+        # BV_TWM_SCREENSHOT=FILE.png keeps the screen as the test failed, to look at.
+        if os.environ.get("BV_TWM_SCREENSHOT"):
+            subprocess.run(["import", "-window", "root", os.environ["BV_TWM_SCREENSHOT"]], check=False)
         return 1
     finally:
         for p in reversed(processes):
@@ -204,6 +233,223 @@ def main():
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def clicks_stay(app, window, frame, placed):
+    def check(step):
+        now = (window_info(window), window_info(frame))
+        if now != placed:
+            raise AssertionError(f"{step}: the window moved from {placed[0]} (frame {placed[1]}) "
+                                 f"to {now[0]} (frame {now[1]})")
+
+    def click(point):
+        click_at(placed[0][0] + point[0], placed[0][1] + point[1])
+
+    def menu_open():
+        return len(visible_windows(app.pid)) > 1
+
+    def close_menu():
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_until("the menu to close (Escape)", lambda: not menu_open())
+
+    # Two clicks on the gear (the menu opens; Escape closes it), then one on an empty part
+    # of a panel, over and over.
+    panel = 0
+    for i in range(30):
+        if i in (0, 10, 20):
+            time.sleep(REST_S)
+
+        if i % 3 == 2:
+            click(EMPTY_PANELS[panel % len(EMPTY_PANELS)])
+            panel += 1
+            what = "click on a panel"
+        else:
+            click(GEAR)
+            try:
+                wait_until("the gear menu to open", menu_open)
+            except AssertionError:
+                check(f"click {i + 1} (gear)")
+                raise
+            close_menu()
+            what = "click on the gear"
+
+        check(f"click {i + 1} ({what})")
+
+    # Once more, after the last click's paints have gone out.
+    click(GEAR)
+    wait_until("the gear menu to open", menu_open)
+    close_menu()
+    check("after the last click")
+    print("the window stayed at", placed[0], "through 30 clicks")
+
+
+def gear_in(window):
+    """The gear button's place on the screen, from the window's content at any size: the
+    points above are at the 75 % size, below the application's own bar at the top."""
+    x, y = window_info(window)
+    width, _ = window_info(window, ("Width", "Height"))
+    scale = (width - BAR[0]) / (SMALL_WIDTH - BAR[0])
+    return x + round(GEAR[0] * scale), y + BAR[1] + round((GEAR[1] - BAR[1]) * scale)
+
+
+def editor_centre(window):
+    """The editor's centre on the screen (the window's content below the application's bar)."""
+    x, y = window_info(window)
+    width, height = window_info(window, ("Width", "Height"))
+    return x + width // 2, y + BAR[1] + (height - BAR[1]) // 2
+
+
+def alert_shows(window):
+    """Whether the alert asking to keep a new size shows: it stands at the editor's centre, and
+    its default button (OK) is the one orange thing there. Counts the orange pixels in a box
+    around the centre that holds the button at any size and none of the panels' orange knobs."""
+    cx, cy = editor_centre(window)
+    width, height = window_info(window, ("Width", "Height"))
+    half = (int(width * 0.15), int((height - BAR[1]) * 0.25))
+    pixels = subprocess.run(["import", "-window", "root", "-crop",
+                             f"{2 * half[0]}x{2 * half[1]}+{cx - half[0]}+{cy - half[1]}",
+                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    orange = sum(1 for i in range(0, len(pixels) - 2, 3)
+                 if pixels[i] > 180 and 70 < pixels[i + 1] < 150 and pixels[i + 2] < 70)
+    return orange >= ALERT_ORANGE
+
+
+def sizes_keep_the_frame(app, window, frame, screen):
+    def menus():
+        return [w for w in visible_windows(app.pid) if w != window]
+
+    def choose(menu, x, y):
+        """Points at a menu's item, waits for it to light, then clicks it."""
+        # A menu that has just come up may miss the first move (it may still be taking its
+        # place); a person moves the pointer a little more.
+        end = time.monotonic() + STEP_LIMIT_S
+        for nudge in range(1000):
+            subprocess.run(["xdotool", "mousemove", str(x + nudge % 2), str(y)], check=True)
+            try:
+                wait_until("the menu item to light", lambda: highlighted(menu, y), 2.0)
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+        click_at(x, y)
+
+    def open_submenu(click_point, count):
+        """Clicks and waits for the count-th menu window; returns it once its text shows."""
+        def new_menu():
+            return next((w for w in menus() if w not in opened), None)
+
+        if opened:
+            choose(opened[-1], *click_point)
+            menu = wait_until(f"menu {count} to open", new_menu)
+        else:
+            # The gear; a person clicks again when a window that has just come up does not
+            # answer yet.
+            end = time.monotonic() + START_LIMIT_S
+            menu = None
+            while menu is None:
+                click_at(*click_point)
+                try:
+                    menu = wait_until("the gear menu to open", new_menu, 5.0)
+                except AssertionError:
+                    if time.monotonic() > end:
+                        raise
+        opened.append(menu)
+        rows = wait_until(f"menu {count}'s items", lambda: text_rows(menu))
+        time.sleep(READ_MENU_S)
+        x, _, width, _ = window_bounds(menu)
+        return menu, rows, x + width // 3
+
+    def choose_size(item):
+        """Gear > GUI (the fourth line) > Size (the first) > the item-th size, by clicks."""
+        opened.clear()
+        _, rows, x = open_submenu(gear_in(window), 1)
+        _, rows, x = open_submenu((x, rows[3]), 2)
+        sizes, rows, x = open_submenu((x, rows[0]), 3)
+        choose(sizes, x, rows[item])
+        wait_until("the menus to close", lambda: not menus())
+        # The window takes the new size (it may pass through others while the editor is rebuilt).
+        wanted = size_at(SCALES[item])
+        return wait_until(f"the window's size at {round(SCALES[item] * 100)} %: {wanted}",
+                          lambda: has_size(wanted))
+
+    def has_size(wanted):
+        size = window_info(window, ("Width", "Height"))
+        return size if abs(size[0] - wanted[0]) <= 1 and abs(size[1] - wanted[1]) <= 1 else None
+
+    def keep_the_size(name):
+        """Answers the editor's question whether to keep the new size (it comes once the skin
+        at that size has loaded) with Return (OK is its default button), the pointer over the
+        window, which under twm gives it the keys; then the size must stay."""
+        size = window_info(window, ("Width", "Height"))
+        wait_until(f"the alert asking to keep {name}", lambda: alert_shows(window))
+        subprocess.run(["xdotool", "mousemove", *map(str, editor_centre(window))], check=True)
+        end = time.monotonic() + STEP_LIMIT_S
+        while True:
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            try:
+                wait_until(f"the alert asking to keep {name} to close", lambda: not alert_shows(window), 5.0)
+                break
+            except AssertionError:
+                if time.monotonic() > end:
+                    raise
+        if not has_size(size):
+            raise AssertionError(f"{name} was not kept: the window went from {size} to "
+                                 f"{window_info(window, ('Width', 'Height'))}")
+
+    # After each change the editor asks whether to keep the new size (and goes back after 15 s
+    # without an answer); until answered, the question takes every click in the window.
+    opened = []
+    frame_at = window_bounds(frame)[:2]
+    # The window's size at a scale of the size it starts at (100 %), the application's bar kept.
+    start_size = window_info(window, ("Width", "Height"))
+
+    def size_at(scale):
+        return (BAR[0] + round((start_size[0] - BAR[0]) * scale), BAR[1] + round((start_size[1] - BAR[1]) * scale))
+
+    # Smaller, larger and smaller again, each where the window stands.
+    for item, name in ((0, "75 %"), (1, "100 %"), (0, "75 %")):
+        size = choose_size(item)
+        now = window_bounds(frame)
+        print("at", name, "the window is", size, "its frame", now)
+        if now[:2] != frame_at:
+            raise AssertionError(f"the size change to {name} moved the frame's top-left corner from "
+                                 f"{frame_at} to {now[:2]}")
+        keep_the_size(name)
+        if window_bounds(frame)[:2] != frame_at:
+            raise AssertionError(f"keeping {name} moved the frame's top-left corner from "
+                                 f"{frame_at} to {window_bounds(frame)[:2]}")
+
+    # At 75 %, moved near the bottom-right corner, where 100 % does not fit: moved as twm moves
+    # a window the user drags (its frame goes where the window is asked to be). (A real drag
+    # holds the whole X server while it lasts.)
+    x, y, width, height = window_bounds(frame)
+    target = (screen[0] - width - 60, screen[1] - height - 60)
+    subprocess.run(["xdotool", "windowmove", str(window), str(target[0]), str(target[1])], check=True)
+    dragged = wait_until("the window to be moved",
+                         lambda: (lambda b: b if b[:2] != (x, y) and window_info(window)[1] > b[1] else None)(
+                             window_bounds(frame)))
+    print("moved near the corner, the frame is", dragged)
+
+    size = choose_size(1)
+
+    def on_screen():
+        b = window_bounds(frame)
+        return b if b[2] > width and b[0] >= 0 and b[1] >= 0 and b[0] + b[2] <= screen[0] \
+            and b[1] + b[3] <= screen[1] else None
+
+    try:
+        now = wait_until("the frame to be moved back onto the screen", on_screen)
+    except AssertionError:
+        raise AssertionError(f"at 100 % (window {size}) the frame stands at {window_bounds(frame)}, "
+                             f"not on the {screen} screen")
+    # Moved no further than the screen's edges ask for.
+    wanted = (screen[0] - now[2], screen[1] - now[3])
+    if now[:2] != wanted:
+        raise AssertionError(f"the frame was moved back to {now[:2]}, not to {wanted}")
+    print("moved back, the frame is", now)
+    keep_the_size("100 %")
+    if window_bounds(frame) != now:
+        raise AssertionError(f"keeping 100 % moved the frame from {now} to {window_bounds(frame)}")
 
 
 if __name__ == "__main__":
