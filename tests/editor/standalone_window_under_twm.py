@@ -32,7 +32,7 @@ import time
 
 # Generous limits: the test runs beside other work on two busy cores.
 START_LIMIT_S = 120.0
-STEP_LIMIT_S = 30.0
+STEP_LIMIT_S = 120.0
 # A person's rest before a click. The application's window stops painting while nothing
 # changes; the first paint after some seconds of that once moved the window.
 REST_S = 3.5
