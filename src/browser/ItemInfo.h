@@ -96,6 +96,11 @@ public:
     juce::Viewport viewport;
     juce::Component content;
     std::unique_ptr<juce::Component> extraComponent;
+    // The item the extra pane was made for: made again only for another item (a host's restore
+    // that selects the same item again reads no file).
+    const ContentSource* extraSource = nullptr;
+    juce::String extraName, extraLocation;
+    bool extraMade = false;
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
 
     static constexpr int maxAuthorLength = 64;

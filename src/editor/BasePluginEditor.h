@@ -314,6 +314,8 @@ private:
     void applyScaleTransform();
     void applyStateNow (const juce::XmlElement& element);
     void applyPendingState();
+    // The state a host brought in, applied when the pacing lets it (see DeliveryPacing).
+    void applyPacedState();
     std::unique_ptr<juce::XmlElement> buildStateXml();
     void finishSkinLoad();
     void showFileChooser (const juce::String& title, const juce::String& wildcard, bool save,
@@ -388,7 +390,15 @@ private:
     bool stateInitialised = false;
 
     GuardedTimer engineTick { [this] { timerTick(); } };
-    GuardedAsyncUpdater stateApplier { [this] { applyPendingState(); } };
+    // A host's restores ask for one apply while it waits, however many come; the apply takes
+    // what is latest when it runs, waits as long as the last paced delivery took, and what comes
+    // while it applies waits for the next, from the timer, so the queue runs empty in between.
+    std::atomic<bool> applyAsked { false }, applierStopped { false };
+    static constexpr int nextApplyMs = 5;
+    GuardedAsyncUpdater stateApplier { [this] { applyPacedState(); } };
+    GuardedTimer nextApply { [this] { nextApply.stop(); applyPacedState(); } };
+    // The view parameters' changes of one turn rebuild the published state once.
+    GuardedAsyncUpdater statePublisher { [this] { publishState(); } };
     void timerTick();
 
     // The window's display frames wake the message thread anyway: they carry the engine
