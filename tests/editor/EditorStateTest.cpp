@@ -166,6 +166,42 @@ TEST_F (EditorState, RoundTripKeepsScaleSkinViewValuesAndBrowsers)
     EXPECT_TRUE (again->isEquivalentTo (saved.get(), false)) << again->toString() << saved->toString();
 }
 
+TEST_F (EditorState, ManyHostThreadStatesInARowAreAppliedOnceAsTheLast)
+{
+    install (SkinSet::standard);
+    FakeBrowser browser;
+    auto& ed = start();
+    ed.setContentBrowser (&browser);
+    openWindow();
+    const auto base = ed.createStateXml (0);
+    ASSERT_NE (base, nullptr);
+    ASSERT_NE (base->getChildByName ("Browsers"), nullptr);
+    const int perApply = base->getChildByName ("Browsers")->getNumChildElements();
+    browser.restored.clear();
+
+    // A host restores again and again before the message thread gets a turn.
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::XmlElement state (*base);
+            state.setAttribute ("systemScale", i == 19 ? 1.5 : 1.25);
+
+            for (auto* b : state.getChildByName ("Browsers")->getChildIterator())
+                b->setAttribute ("mark", "m" + juce::String (i));
+
+            ed.setStateFromXml (state);
+        }
+    });
+    host.join();
+
+    ASSERT_TRUE (pumpUntil ([&] { return browser.mark == "m19"; }));
+    EXPECT_FLOAT_EQ (ed.getSystemScale(), 1.5f);
+    // One apply, of the last state only.
+    EXPECT_EQ (browser.restored.size(), perApply);
+    ed.setContentBrowser (nullptr);
+}
+
 TEST_F (EditorState, HostThreadStatesAreAppliedOnTheMessageThread)
 {
     install (SkinSet::standard);
