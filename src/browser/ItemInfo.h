@@ -107,6 +107,9 @@ public:
     static constexpr int maxDescriptionLength = 1024;
 
     void update();
+    // The items' files may have changed (a save, a rescan): the next update makes the extra pane
+    // again even for the same item.
+    void forgetExtra() noexcept { extraMade = false; }
     void setTagFilter (const TagFilter& filter);
     void loadTagState();
     void updateTagView();
