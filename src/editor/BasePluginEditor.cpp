@@ -147,7 +147,6 @@ void BasePluginEditor::stopTimers()
     applierStopped.store (true);
     stateApplier.stop();
     nextApply.stop();
-    statePublisher.stop();
 
     if (skinLoader != nullptr)
         skinLoader->stop();
@@ -269,7 +268,10 @@ void BasePluginEditor::parameterChanged (Parameter* parameter)
     handleParameterChange (parameter);
 
     if (engine->getPresetTypeInfo (BasePlugin::editorViewPresetType).parameterIds.contains (parameter->getIndex()))
-        statePublisher.trigger();
+    {
+        publishWanted.store (true);
+        askForPacedTurn();
+    }
 }
 
 void BasePluginEditor::handleParameterChange (Parameter* parameter)
@@ -398,7 +400,7 @@ std::unique_ptr<juce::XmlElement> BasePluginEditor::buildStateXml()
 
 void BasePluginEditor::publishState()
 {
-    statePublisher.cancel();
+    publishWanted.store (false);
     auto xml = buildStateXml();
     const juce::ScopedLock sl (stateLock);
     publishedState = std::move (xml);
@@ -441,6 +443,11 @@ void BasePluginEditor::setStateFromXml (const juce::XmlElement& element)
         publishedState = std::make_unique<juce::XmlElement> (element);
     }
 
+    askForPacedTurn();
+}
+
+void BasePluginEditor::askForPacedTurn()
+{
     if (! applyAsked.exchange (true))
         stateApplier.trigger();
 }
@@ -452,6 +459,10 @@ void BasePluginEditor::applyPacedState()
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     applyPendingState();
+
+    if (publishWanted.load())
+        publishState();
+
     DeliveryPacing::ended (started);
 
     // A state that came while this applied comes from the timer, not as a message posted at
@@ -463,6 +474,8 @@ void BasePluginEditor::applyPacedState()
         const juce::ScopedLock sl (stateLock);
         waiting = pendingState != nullptr;
     }
+
+    waiting = waiting || publishWanted.load();
 
     if (waiting && ! applyAsked.exchange (true) && ! applierStopped.load())
         nextApply.start (nextApplyMs);

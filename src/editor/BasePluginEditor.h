@@ -314,8 +314,10 @@ private:
     void applyScaleTransform();
     void applyStateNow (const juce::XmlElement& element);
     void applyPendingState();
-    // The state a host brought in, applied when the pacing lets it (see DeliveryPacing).
+    // The state a host brought in and the view changes, applied and published when the pacing
+    // lets it (see DeliveryPacing).
     void applyPacedState();
+    void askForPacedTurn();
     std::unique_ptr<juce::XmlElement> buildStateXml();
     void finishSkinLoad();
     void showFileChooser (const juce::String& title, const juce::String& wildcard, bool save,
@@ -397,8 +399,10 @@ private:
     static constexpr int nextApplyMs = 5;
     GuardedAsyncUpdater stateApplier { [this] { applyPacedState(); } };
     GuardedTimer nextApply { [this] { nextApply.stop(); applyPacedState(); } };
-    // The view parameters' changes of one turn rebuild the published state once.
-    GuardedAsyncUpdater statePublisher { [this] { publishState(); } };
+    // A view parameter's change asks the same paced turn to rebuild the published state (which
+    // waits for the preset work): the changes that came meanwhile rebuild it once. The host's
+    // own saves take the view values from the parameters, not from this copy.
+    std::atomic<bool> publishWanted { false };
     void timerTick();
 
     // The window's display frames wake the message thread anyway: they carry the engine
