@@ -435,6 +435,7 @@ void ContentBrowser::sourcesChanged()
     if (progressAlert != nullptr)
         return;
 
+    itemInfo.forgetExtra();
     updateResults();
 
     if (onContentChanged)

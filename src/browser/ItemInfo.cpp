@@ -260,12 +260,22 @@ void ItemInfo::update()
 {
     loadTagState();
 
-    if (extraComponent != nullptr)
-        content.removeChildComponent (extraComponent.get());
+    const bool sameItem = extraMade && hasCurrent() && selection.current.source == extraSource
+                          && selection.current.name == extraName && selection.current.metadata.location == extraLocation;
 
-    extraComponent.reset (browser != nullptr && hasCurrent() ? browser->createExtraInfoComponent (selection.current) : nullptr);
+    if (! sameItem)
+    {
+        if (extraComponent != nullptr)
+            content.removeChildComponent (extraComponent.get());
 
-    if (extraComponent != nullptr)
+        extraComponent.reset (browser != nullptr && hasCurrent() ? browser->createExtraInfoComponent (selection.current) : nullptr);
+        extraMade = hasCurrent();
+        extraSource = selection.current.source;
+        extraName = selection.current.name;
+        extraLocation = selection.current.metadata.location;
+    }
+
+    if (extraComponent != nullptr && ! sameItem)
     {
         content.addChildComponent (extraComponent.get());
         extraHeader.onToggle = [this] (bool expanded)

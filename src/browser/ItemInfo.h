@@ -96,12 +96,20 @@ public:
     juce::Viewport viewport;
     juce::Component content;
     std::unique_ptr<juce::Component> extraComponent;
+    // The item the extra pane was made for: made again only for another item (a host's restore
+    // that selects the same item again reads no file).
+    const ContentSource* extraSource = nullptr;
+    juce::String extraName, extraLocation;
+    bool extraMade = false;
     juce::SharedResourcePointer<GlobalGuiTheme> theme;
 
     static constexpr int maxAuthorLength = 64;
     static constexpr int maxDescriptionLength = 1024;
 
     void update();
+    // The items' files may have changed (a save, a rescan): the next update makes the extra pane
+    // again even for the same item.
+    void forgetExtra() noexcept { extraMade = false; }
     void setTagFilter (const TagFilter& filter);
     void loadTagState();
     void updateTagView();

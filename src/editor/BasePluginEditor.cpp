@@ -6,6 +6,7 @@
 #include "editor/HostAutomationWindow.h"
 
 #include "frame/BasePlugin.h"
+#include "frame/MomentaryCommands.h"
 #include "parameters/ParameterManager.h"
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
@@ -144,7 +145,9 @@ void BasePluginEditor::stopTimers()
     engineTick.stop();
     steadyWindow.follow (nullptr);
     frameTick.reset();
+    applierStopped.store (true);
     stateApplier.stop();
+    nextApply.stop();
 
     if (skinLoader != nullptr)
         skinLoader->stop();
@@ -281,7 +284,10 @@ void BasePluginEditor::parameterChanged (Parameter* parameter)
     handleParameterChange (parameter);
 
     if (engine->getPresetTypeInfo (BasePlugin::editorViewPresetType).parameterIds.contains (parameter->getIndex()))
-        publishState();
+    {
+        publishWanted.store (true);
+        askForPacedTurn();
+    }
 }
 
 void BasePluginEditor::handleParameterChange (Parameter* parameter)
@@ -410,6 +416,7 @@ std::unique_ptr<juce::XmlElement> BasePluginEditor::buildStateXml()
 
 void BasePluginEditor::publishState()
 {
+    publishWanted.store (false);
     auto xml = buildStateXml();
     const juce::ScopedLock sl (stateLock);
     publishedState = std::move (xml);
@@ -420,7 +427,7 @@ std::unique_ptr<juce::XmlElement> BasePluginEditor::createStateXml (int)
     if (isMessageThread())
     {
         // A state brought in on another thread and not yet applied comes first.
-        stateApplier.handleNowIfNeeded();
+        applyPendingState();
         publishState();
     }
 
@@ -440,7 +447,6 @@ void BasePluginEditor::setStateFromXml (const juce::XmlElement& element)
             pendingState.reset();
         }
 
-        stateApplier.cancel();
         applyStateNow (element);
         return;
     }
@@ -453,7 +459,42 @@ void BasePluginEditor::setStateFromXml (const juce::XmlElement& element)
         publishedState = std::make_unique<juce::XmlElement> (element);
     }
 
-    stateApplier.trigger();
+    askForPacedTurn();
+}
+
+void BasePluginEditor::askForPacedTurn()
+{
+    if (! applyAsked.exchange (true))
+        stateApplier.trigger();
+}
+
+void BasePluginEditor::applyPacedState()
+{
+    if (DeliveryPacing::postpone (nextApply, applierStopped))
+        return;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    applyPendingState();
+
+    if (publishWanted.load())
+        publishState();
+
+    DeliveryPacing::ended (started);
+
+    // A state that came while this applied comes from the timer, not as a message posted at
+    // once. One that comes after the flag is down asks itself.
+    applyAsked.store (false);
+    bool waiting = false;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        waiting = pendingState != nullptr;
+    }
+
+    waiting = waiting || publishWanted.load();
+
+    if (waiting && ! applyAsked.exchange (true) && ! applierStopped.load())
+        nextApply.start (nextApplyMs);
 }
 
 void BasePluginEditor::applyPendingState()

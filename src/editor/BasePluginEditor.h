@@ -318,6 +318,10 @@ private:
     void applyScaleTransform();
     void applyStateNow (const juce::XmlElement& element);
     void applyPendingState();
+    // The state a host brought in and the view changes, applied and published when the pacing
+    // lets it (see DeliveryPacing).
+    void applyPacedState();
+    void askForPacedTurn();
     std::unique_ptr<juce::XmlElement> buildStateXml();
     void finishSkinLoad();
     void showFileChooser (const juce::String& title, const juce::String& wildcard, bool save,
@@ -392,7 +396,17 @@ private:
     bool stateInitialised = false;
 
     GuardedTimer engineTick { [this] { timerTick(); } };
-    GuardedAsyncUpdater stateApplier { [this] { applyPendingState(); } };
+    // A host's restores ask for one apply while it waits, however many come; the apply takes
+    // what is latest when it runs, waits as long as the last paced delivery took, and what comes
+    // while it applies waits for the next, from the timer, so the queue runs empty in between.
+    std::atomic<bool> applyAsked { false }, applierStopped { false };
+    static constexpr int nextApplyMs = 5;
+    GuardedAsyncUpdater stateApplier { [this] { applyPacedState(); } };
+    GuardedTimer nextApply { [this] { nextApply.stop(); applyPacedState(); } };
+    // A view parameter's change asks the same paced turn to rebuild the published state (which
+    // waits for the preset work): the changes that came meanwhile rebuild it once. The host's
+    // own saves take the view values from the parameters, not from this copy.
+    std::atomic<bool> publishWanted { false };
     void timerTick();
 
     // The window's display frames wake the message thread anyway: they carry the engine

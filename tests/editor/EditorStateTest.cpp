@@ -166,6 +166,77 @@ TEST_F (EditorState, RoundTripKeepsScaleSkinViewValuesAndBrowsers)
     EXPECT_TRUE (again->isEquivalentTo (saved.get(), false)) << again->toString() << saved->toString();
 }
 
+TEST_F (EditorState, ManyHostThreadStatesInARowAreAppliedOnceAsTheLast)
+{
+    install (SkinSet::standard);
+    FakeBrowser browser;
+    auto& ed = start();
+    ed.setContentBrowser (&browser);
+    openWindow();
+    const auto base = ed.createStateXml (0);
+    ASSERT_NE (base, nullptr);
+    ASSERT_NE (base->getChildByName ("Browsers"), nullptr);
+    const int perApply = base->getChildByName ("Browsers")->getNumChildElements();
+    browser.restored.clear();
+
+    // A host restores again and again before the message thread gets a turn.
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::XmlElement state (*base);
+            state.setAttribute ("systemScale", i == 19 ? 1.5 : 1.25);
+
+            for (auto* b : state.getChildByName ("Browsers")->getChildIterator())
+                b->setAttribute ("mark", "m" + juce::String (i));
+
+            ed.setStateFromXml (state);
+        }
+    });
+    host.join();
+
+    ASSERT_TRUE (pumpUntil ([&] { return browser.mark == "m19"; }));
+    EXPECT_FLOAT_EQ (ed.getSystemScale(), 1.5f);
+    // One apply, of the last state only.
+    EXPECT_EQ (browser.restored.size(), perApply);
+    ed.setContentBrowser (nullptr);
+}
+
+TEST_F (EditorState, ViewValuesChangedTogetherRebuildTheStateOnce)
+{
+    install (SkinSet::standard);
+    FakeBrowser browser;
+    auto& ed = start();
+    ed.setContentBrowser (&browser);
+    openWindow();
+    const auto ids = engine().getPresetTypeInfo (BasePlugin::editorViewPresetType).parameterIds;
+    ASSERT_GE (ids.size(), 2);
+    auto& manager = engine().getParameterManager();
+    ASSERT_TRUE (pumpUntil ([&] { return browser.saves > 0; }));
+    testing_support::pumpMessages (10);
+    browser.saves = 0;
+
+    // Every view value changes in one turn of the message thread.
+    for (int i = 0; i < ids.size(); ++i)
+        if (auto* p = manager.getParameter (ids[i]))
+            p->setNormalisedValue (p->getNormalisedValue() < 0.5f ? 1.0f : 0.0f, true);
+
+    // The state is rebuilt once, with each browser saved once, and holds the last values.
+    ASSERT_TRUE (pumpUntil ([&] { return browser.saves > 0; }));
+    const auto once = browser.saves;
+    testing_support::pumpMessages (10);
+    EXPECT_EQ (browser.saves, once);
+    EXPECT_LE (once, engine().getNumPresetTypes());
+
+    std::unique_ptr<juce::XmlElement> published;
+    std::thread host ([&] { published = ed.createStateXml (0); });
+    host.join();
+    ASSERT_NE (published, nullptr);
+    ASSERT_NE (published->getChildByName ("Preset"), nullptr);
+    EXPECT_TRUE (published->getChildByName ("Preset")->isEquivalentTo (engine().createPresetXml (BasePlugin::editorViewPresetType).get(), false));
+    ed.setContentBrowser (nullptr);
+}
+
 TEST_F (EditorState, HostThreadStatesAreAppliedOnTheMessageThread)
 {
     install (SkinSet::standard);
