@@ -5,6 +5,32 @@
 
 #include <cmath>
 
+namespace
+{
+// Made once: an Identifier made from text takes JUCE's process-wide string pool lock, which the
+// host's restoring threads and the message thread's scene reads otherwise fight over per value.
+namespace patternIds
+{
+const juce::Identifier steps ("steps");
+const juce::Identifier patternTag ("Pattern");
+const juce::Identifier shuffle ("shuffle");
+const juce::Identifier rate ("rate");
+const juce::Identifier modifier ("modifier");
+const juce::Identifier name ("name");
+const juce::Identifier dynamicsTag ("Dynamics");
+const juce::Identifier normalVelocity ("normalVelocity");
+const juce::Identifier accentedVelocity ("accentedVelocity");
+const juce::Identifier globalAccentBoost ("globalAccentBoost");
+const juce::Identifier flamTag ("Flam");
+const juce::Identifier graceDelay ("graceDelay");
+const juce::Identifier graceVolume ("graceVolume");
+const juce::Identifier subStepTag ("SubStep");
+const juce::Identifier startVolume ("startVolume");
+const juce::Identifier endVolume ("endVolume");
+const juce::Identifier tracksTag ("Tracks");
+} // namespace patternIds
+} // namespace
+
 namespace PatternRows
 {
 juce::String codeOf (int row)
@@ -129,13 +155,13 @@ void PatternTrack::rotate (int n)
 juce::ValueTree PatternTrack::writeToValueTree (int count) const
 {
     juce::ValueTree tree (juce::Identifier (PatternRows::codeOf (instrument)));
-    tree.setProperty ("steps", toStepText (count), nullptr);
+    tree.setProperty (patternIds::steps, toStepText (count), nullptr);
     return tree;
 }
 
 void PatternTrack::readFromValueTree (const juce::ValueTree& tree)
 {
-    parseSteps (tree.getProperty ("steps").toString());
+    parseSteps (tree.getProperty (patternIds::steps).toString());
 }
 
 //==============================================================================
@@ -355,33 +381,33 @@ double Pattern::stepsPerBeatFor (int r, int m) noexcept
 
 juce::ValueTree Pattern::writeToValueTree (bool withName) const
 {
-    juce::ValueTree tree ("Pattern");
-    tree.setProperty ("shuffle", shuffle.load(), nullptr);
-    tree.setProperty ("rate", rateToText (rate.load()), nullptr);
-    tree.setProperty ("modifier", modifierToText (modifier.load()), nullptr);
+    juce::ValueTree tree (patternIds::patternTag);
+    tree.setProperty (patternIds::shuffle, shuffle.load(), nullptr);
+    tree.setProperty (patternIds::rate, rateToText (rate.load()), nullptr);
+    tree.setProperty (patternIds::modifier, modifierToText (modifier.load()), nullptr);
 
     if (withName)
-        tree.setProperty ("name", name, nullptr);
+        tree.setProperty (patternIds::name, name, nullptr);
 
     metadata.writeTo (tree);
 
-    juce::ValueTree dynamics ("Dynamics");
-    dynamics.setProperty ("normalVelocity", normalVelocity.load(), nullptr);
-    dynamics.setProperty ("accentedVelocity", accentedVelocity.load(), nullptr);
-    dynamics.setProperty ("globalAccentBoost", globalAccentBoost.load(), nullptr);
+    juce::ValueTree dynamics (patternIds::dynamicsTag);
+    dynamics.setProperty (patternIds::normalVelocity, normalVelocity.load(), nullptr);
+    dynamics.setProperty (patternIds::accentedVelocity, accentedVelocity.load(), nullptr);
+    dynamics.setProperty (patternIds::globalAccentBoost, globalAccentBoost.load(), nullptr);
     tree.appendChild (dynamics, nullptr);
 
-    juce::ValueTree flam ("Flam");
-    flam.setProperty ("graceDelay", graceDelay.load(), nullptr);
-    flam.setProperty ("graceVolume", graceVolume.load(), nullptr);
+    juce::ValueTree flam (patternIds::flamTag);
+    flam.setProperty (patternIds::graceDelay, graceDelay.load(), nullptr);
+    flam.setProperty (patternIds::graceVolume, graceVolume.load(), nullptr);
     tree.appendChild (flam, nullptr);
 
-    juce::ValueTree sub ("SubStep");
-    sub.setProperty ("startVolume", startVolume.load(), nullptr);
-    sub.setProperty ("endVolume", endVolume.load(), nullptr);
+    juce::ValueTree sub (patternIds::subStepTag);
+    sub.setProperty (patternIds::startVolume, startVolume.load(), nullptr);
+    sub.setProperty (patternIds::endVolume, endVolume.load(), nullptr);
     tree.appendChild (sub, nullptr);
 
-    juce::ValueTree trackTree ("Tracks");
+    juce::ValueTree trackTree (patternIds::tracksTag);
     const int len = length.load();
     trackTree.appendChild (accentRow.writeToValueTree (len), nullptr);
     for (auto& t : tracks)
@@ -395,37 +421,37 @@ void Pattern::readFromValueTree (const juce::ValueTree& tree)
 {
     loading.store (true);
 
-    auto intProp = [] (const juce::ValueTree& t, const char* id, int def, int lo, int hi)
+    auto intProp = [] (const juce::ValueTree& t, const juce::Identifier& id, int def, int lo, int hi)
     {
         return juce::jlimit (lo, hi, t.hasProperty (id) ? (int) t.getProperty (id) : def);
     };
 
-    rate.exchange (rateFromText (tree.getProperty ("rate").toString()));
-    modifier.exchange (modifierFromText (tree.getProperty ("modifier").toString()));
-    shuffle.exchange (intProp (tree, "shuffle", 0, 0, 100));
+    rate.exchange (rateFromText (tree.getProperty (patternIds::rate).toString()));
+    modifier.exchange (modifierFromText (tree.getProperty (patternIds::modifier).toString()));
+    shuffle.exchange (intProp (tree, patternIds::shuffle, 0, 0, 100));
 
-    const auto dynamics = tree.getChildWithName ("Dynamics");
-    normalVelocity.exchange (intProp (dynamics, "normalVelocity", 64, 0, 127));
-    accentedVelocity.exchange (intProp (dynamics, "accentedVelocity", 96, 0, 127));
-    globalAccentBoost.exchange (intProp (dynamics, "globalAccentBoost", 32, 0, 127));
+    const auto dynamics = tree.getChildWithName (patternIds::dynamicsTag);
+    normalVelocity.exchange (intProp (dynamics, patternIds::normalVelocity, 64, 0, 127));
+    accentedVelocity.exchange (intProp (dynamics, patternIds::accentedVelocity, 96, 0, 127));
+    globalAccentBoost.exchange (intProp (dynamics, patternIds::globalAccentBoost, 32, 0, 127));
 
-    const auto flam = tree.getChildWithName ("Flam");
-    graceDelay.exchange (intProp (flam, "graceDelay", 25, 0, 100));
-    graceVolume.exchange (intProp (flam, "graceVolume", 50, 0, 100));
+    const auto flam = tree.getChildWithName (patternIds::flamTag);
+    graceDelay.exchange (intProp (flam, patternIds::graceDelay, 25, 0, 100));
+    graceVolume.exchange (intProp (flam, patternIds::graceVolume, 50, 0, 100));
 
-    const auto sub = tree.getChildWithName ("SubStep");
-    startVolume.exchange (intProp (sub, "startVolume", 100, 0, 100));
-    endVolume.exchange (intProp (sub, "endVolume", 100, 0, 100));
+    const auto sub = tree.getChildWithName (patternIds::subStepTag);
+    startVolume.exchange (intProp (sub, patternIds::startVolume, 100, 0, 100));
+    endVolume.exchange (intProp (sub, patternIds::endVolume, 100, 0, 100));
 
-    if (tree.hasProperty ("name"))
-        name = tree.getProperty ("name").toString();
+    if (tree.hasProperty (patternIds::name))
+        name = tree.getProperty (patternIds::name).toString();
 
     metadata.readFrom (tree);
 
     for (int row = 0; row < PatternRows::numRows; ++row)
         track (row).clearAll();
 
-    const auto trackTree = tree.getChildWithName ("Tracks");
+    const auto trackTree = tree.getChildWithName (patternIds::tracksTag);
     for (const auto& child : trackTree)
     {
         const int row = PatternRows::rowFromCode (child.getType().toString());
