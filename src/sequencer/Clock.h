@@ -95,8 +95,6 @@ public:
     // the loop (the host wraps before it hears it); one further on is the host playing past it.
     void setLoop (double startBeats, double endBeats) noexcept;
     bool hasLoop() const noexcept { return loopEnd > loopStart; }
-    double getLoopStart() const noexcept { return loopStart; }
-    double getLoopEnd() const noexcept { return loopEnd; }
     double mapIntoLoop (double beats) const noexcept;
 
     // How many samples ahead of the host's reported position the clock runs (a host that hands its

@@ -28,7 +28,6 @@ public:
 
     // Follows this top-level window from now on (null: none).
     void follow (juce::Component* window);
-    juce::Component* getWindow() const noexcept { return window.getComponent(); }
 
     // Call just before the followed window's size changes: its frame stays where it stands.
     void holdFrame();
