@@ -127,3 +127,49 @@ TEST (EngineThreads, RestoresOnTheHostThreadBesideTheDeliveryOfPatternEdits)
     processor.releaseResources();
 }
 } // namespace
+
+// Every Identifier made from text and every XML element and attribute read goes through JUCE's
+// process-wide string pool, which this build locks with a plain mutex of its own. Host threads
+// that restore and save, and the message thread, make the same names at once while the pool
+// collects its garbage: each text still has one pooled string (Identifiers compare by it), and
+// the sanitizer builds see any access outside the lock.
+TEST (EngineThreads, NamesMadeOnManyThreadsShareOnePooledString)
+{
+    PluginAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto stateText = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+    ASSERT_TRUE (stateText.startsWith ("<?xml"));
+
+    constexpr int threadCount = 4, rounds = 30, names = 50;
+    std::vector<std::vector<juce::Identifier>> made ((size_t) threadCount);
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back ([&, t]
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                const auto xml = juce::parseXML (stateText);
+                EXPECT_TRUE (xml != nullptr && xml->hasTagName ("PluginState"));
+
+                // Names of their own, dropped again, give the collector work.
+                for (int i = 0; i < names; ++i)
+                    juce::Identifier ("pool-" + juce::String (t) + "-" + juce::String (round) + "-" + juce::String (i));
+
+                if (t == 0)
+                    juce::StringPool::getGlobalPool().garbageCollect();
+            }
+
+            for (int i = 0; i < names; ++i)
+                made[(size_t) t].push_back (juce::Identifier ("shared-pool-name-" + juce::String (i)));
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int t = 1; t < threadCount; ++t)
+        for (int i = 0; i < names; ++i)
+            EXPECT_EQ (made[(size_t) t][(size_t) i].getCharPointer().getAddress(),
+                       made[0][(size_t) i].getCharPointer().getAddress()) << "thread " << t << ", name " << i;
+}
