@@ -116,8 +116,10 @@ public:
     // reference outside the list: the first; nothing when that is the current position) is read
     // with no lock held, then applied only while the item loaded when the step began is still the
     // loaded one. After a restore (or any load) meanwhile the step is taken again from the newly
-    // loaded item's place in the list, or not at all when the list does not hold it. The item
-    // applied; null when nothing was loaded. Message thread (or a thread of its own), never
+    // loaded item's place in the list, or not at all when the list does not hold it. A single
+    // selection (reference == current) that is not the loaded item is taken to lag behind it: the
+    // step starts from the loaded item's place when the list holds it. The item applied; null
+    // when nothing was loaded. Message thread (or a thread of its own), never
     // within the preset work.
     ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, int reference, int current);
     // A step whose loaded item changes again and again while its neighbour is read gives up.

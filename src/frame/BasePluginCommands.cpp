@@ -67,6 +67,20 @@ ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<
     juce::String location, name;
     getLoadedItem (type, location, name);
 
+    // A list whose one selected item is not the loaded one lags behind a load or a restore that
+    // came just before the press (a window shows it on its next turn): the step is taken from the
+    // loaded item's place when the list holds it.
+    if (reference == current && juce::isPositiveAndBelow (current, items.size()))
+    {
+        const auto& selected = items.getReference (current);
+        const bool selectedIsLoaded = selected != nullptr
+                                      && (location.isNotEmpty() ? selected->metadata.location == location : selected->name == name);
+
+        if (! selectedIsLoaded)
+            if (const int loaded = items.indexOf (ContentLists::findLoaded (items, location, name)); loaded >= 0)
+                reference = current = loaded;
+    }
+
     // The neighbour is read with no lock held, then applied only while what was loaded when the
     // step began still is; after a restore meanwhile it is chosen again from the restored item.
     for (int attempt = 0; attempt < maxStepAttempts; ++attempt)

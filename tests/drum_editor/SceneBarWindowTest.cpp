@@ -850,3 +850,49 @@ TEST_F (ScenePlaceWindow, NextAndPreviousNeverUndoARestoreThatCameWhileTheyReadT
 
     processor->releaseResources();
 }
+
+// A restore that came just before a press, which the window has not had its turn to show yet
+// (its browser still selects the scene from before), is not undone either: the scene bar's
+// Next and Previous step from the restored scene.
+TEST_F (ScenePlaceWindow, NextAndPreviousStepFromARestoreTheWindowHasNotShownYet)
+{
+    // Four scenes of the user's: Alpha, Beta, Delta, Gamma.
+    setText ("BD Tune", "35");
+    ASSERT_TRUE (scenes->saveCurrentAs ("Scene Delta"));
+    scenes->refresh (true);
+    auto& b = sceneBrowser();
+    b.updateResults();
+
+    std::map<juce::String, juce::MemoryBlock> states;
+    for (const auto* name : { "Scene Alpha", "Scene Beta", "Scene Delta", "Scene Gamma" })
+    {
+        ASSERT_TRUE (b.selectEntry (positionOf (name))) << name;
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name; })) << name;
+        processor->getStateInformation (states[name]);
+    }
+
+    struct Case { int step; juce::String from, restored, expected; };
+    const Case cases[] = {
+        { 1, "Scene Alpha", "Scene Delta", "Scene Gamma" },    // from the browser's Alpha: Beta
+        { -1, "Scene Gamma", "Scene Beta", "Scene Alpha" },    // from the browser's Gamma: Delta
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from + " " + c.restored);
+        ASSERT_TRUE (b.selectEntry (positionOf (c.from)));
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.from && sceneName().getText() == c.from; }));
+
+        // The host's restore and the press with no turn of the message loop between them.
+        const auto& state = states.at (c.restored);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (b.resultsList.current->name, c.from) << "the browser has not shown the restore yet";
+        editor().presetNameDisplayAction (&sceneName(),
+                                          c.step > 0 ? PresetNameDisplay::actionNext : PresetNameDisplay::actionPrevious);
+
+        EXPECT_TRUE (waitUntil ([&] { return b.resultsList.current != nullptr && b.resultsList.current->name == c.expected
+                                             && sceneName().getText() == c.expected; }));
+        EXPECT_EQ (engine().getPresetName (0), c.expected);
+        EXPECT_EQ (engine().getCurrentMetadata (0).location, b.resultsList.results[positionOf (c.expected)]->metadata.location);
+    }
+}
