@@ -2,36 +2,44 @@
 # the plug-in formats, the tests and the benchmarks all link it.
 add_library(brumvelt_juce STATIC)
 
-# juce_core is compiled from a copy with one small patch (patches/): its string pool, which
-# every Identifier made from text and every XML element and attribute read goes through, takes
-# a plain mutex instead of a priority-inheriting CriticalSection. Under contention that one
-# goes through the kernel on every lock and hands the lock on in turn, so host threads that
-# restore and save states made the message thread wait seconds for its own XML reads. The copy
-# lives in the build folder; only the module's unit is compiled from it.
+# bv_patch_juce_file(<module folder> <file under it> <patch under patches/> <destination folder>)
+# applies the patch to a staging copy of the file and puts the result at the same path under the
+# destination, copied only when it changed so that a reconfigure rebuilds nothing. Configuring
+# stops when the patch no longer applies.
+find_program(BV_PATCH_PROGRAM patch REQUIRED)
+function(bv_patch_juce_file module_dir file patch destination)
+    set(patch "${CMAKE_CURRENT_SOURCE_DIR}/patches/${patch}")
+    get_filename_component(patch_name "${patch}" NAME_WE)
+    set(staging "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/staging/${patch_name}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${module_dir}/${file}")
+
+    get_filename_component(folder "${file}" DIRECTORY)
+    file(REMOVE_RECURSE "${staging}")
+    file(MAKE_DIRECTORY "${staging}/${folder}" "${destination}/${folder}")
+    file(COPY_FILE "${module_dir}/${file}" "${staging}/${file}")
+    execute_process(
+        COMMAND "${BV_PATCH_PROGRAM}" --batch --forward --silent -p1 -i "${patch}"
+        WORKING_DIRECTORY "${staging}"
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${patch} does not apply to ${module_dir}/${file}")
+    endif()
+    file(COPY_FILE "${staging}/${file}" "${destination}/${file}" ONLY_IF_DIFFERENT)
+endfunction()
+
+# juce_core is compiled from a copy with one small patch: its string pool, which every
+# Identifier made from text and every XML element and attribute read goes through, takes a plain
+# mutex instead of a priority-inheriting CriticalSection. Under contention that one goes through
+# the kernel on every lock and hands the lock on in turn, so host threads that restore and save
+# states made the message thread wait seconds for its own XML reads. The copy lives in the build
+# folder (copies keep their times and unchanged files are not copied again); only the module's
+# unit is compiled from it.
 get_target_property(BV_JUCE_CORE_MODULES juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 set(BV_JUCE_CORE_DIR "${BV_JUCE_CORE_MODULES}/juce_core")
 set(BV_JUCE_CORE_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/modules/juce_core")
-set(BV_JUCE_CORE_PATCH "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-core-string-pool-lock.patch")
-set(BV_JUCE_CORE_STAGING "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/staging-core")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${BV_JUCE_CORE_PATCH}" "${BV_JUCE_CORE_DIR}/text/juce_StringPool.cpp")
-# Copies keep their times, and unchanged files are not copied again, so a reconfigure
-# rebuilds nothing.
 file(COPY "${BV_JUCE_CORE_DIR}/" DESTINATION "${BV_JUCE_CORE_PATCHED}"
     PATTERN "juce_StringPool.cpp" EXCLUDE)
-file(REMOVE_RECURSE "${BV_JUCE_CORE_STAGING}")
-file(MAKE_DIRECTORY "${BV_JUCE_CORE_STAGING}/text")
-file(COPY_FILE "${BV_JUCE_CORE_DIR}/text/juce_StringPool.cpp" "${BV_JUCE_CORE_STAGING}/text/juce_StringPool.cpp")
-find_program(BV_PATCH_PROGRAM patch REQUIRED)
-execute_process(
-    COMMAND "${BV_PATCH_PROGRAM}" --batch --forward --silent -p1 -i "${BV_JUCE_CORE_PATCH}"
-    WORKING_DIRECTORY "${BV_JUCE_CORE_STAGING}"
-    RESULT_VARIABLE bv_core_patch_result)
-if(NOT bv_core_patch_result EQUAL 0)
-    message(FATAL_ERROR "${BV_JUCE_CORE_PATCH} does not apply to ${BV_JUCE_CORE_DIR}")
-endif()
-file(COPY_FILE "${BV_JUCE_CORE_STAGING}/text/juce_StringPool.cpp"
-    "${BV_JUCE_CORE_PATCHED}/text/juce_StringPool.cpp" ONLY_IF_DIFFERENT)
+bv_patch_juce_file("${BV_JUCE_CORE_DIR}" text/juce_StringPool.cpp juce-core-string-pool-lock.patch "${BV_JUCE_CORE_PATCHED}")
 get_target_property(bv_core_sources juce_core INTERFACE_SOURCES)
 if(NOT bv_core_sources MATCHES "/juce_core/juce_core\\.cpp")
     message(FATAL_ERROR "juce_core's unit was not found among its sources: ${bv_core_sources}")

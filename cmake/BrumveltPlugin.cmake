@@ -37,29 +37,12 @@ target_compile_definitions(BrumveltPlugin PUBLIC JucePlugin_LV2URI="${BV_LV2_URI
 get_target_property(BV_JUCE_MODULES juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(BV_JUCE_CLIENT_DIR "${BV_JUCE_MODULES}/juce_audio_plugin_client")
 set(BV_JUCE_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched")
-find_program(BV_PATCH_PROGRAM patch REQUIRED)
 # The wrappers include the module's utility headers by relative path.
 file(COPY "${BV_JUCE_CLIENT_DIR}/utility" DESTINATION "${BV_JUCE_PATCHED}")
 
 # bv_patch_juce_wrapper(<format> <wrapper file under the module> <patch>)
 function(bv_patch_juce_wrapper format wrapper patch)
-    set(patch "${CMAKE_CURRENT_SOURCE_DIR}/patches/${patch}")
-    set(staging "${BV_JUCE_PATCHED}/staging-${format}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}" "${BV_JUCE_CLIENT_DIR}/${wrapper}")
-
-    get_filename_component(folder "${wrapper}" DIRECTORY)
-    file(REMOVE_RECURSE "${staging}")
-    file(MAKE_DIRECTORY "${staging}/${folder}" "${BV_JUCE_PATCHED}/${folder}")
-    file(COPY_FILE "${BV_JUCE_CLIENT_DIR}/${wrapper}" "${staging}/${wrapper}")
-    execute_process(
-        COMMAND "${BV_PATCH_PROGRAM}" --batch --forward --silent -p1 -i "${patch}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "${patch} does not apply to ${BV_JUCE_CLIENT_DIR}/${wrapper}")
-    endif()
-    # Copied only when changed, so a reconfigure does not rebuild the wrapper.
-    file(COPY_FILE "${staging}/${wrapper}" "${BV_JUCE_PATCHED}/${wrapper}" ONLY_IF_DIFFERENT)
+    bv_patch_juce_file("${BV_JUCE_CLIENT_DIR}" "${wrapper}" "${patch}" "${BV_JUCE_PATCHED}")
     set(unit "juce_audio_plugin_client_${format}.cpp")
     file(COPY_FILE "${BV_JUCE_CLIENT_DIR}/${unit}" "${BV_JUCE_PATCHED}/${unit}" ONLY_IF_DIFFERENT)
 
