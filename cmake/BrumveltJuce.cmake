@@ -95,6 +95,21 @@ pkg_check_modules(BV_NETTLE REQUIRED IMPORTED_TARGET nettle)
 target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_GMP PkgConfig::BV_NETTLE)
 target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_JUCE_SYSTEM Threads::Threads ${CMAKE_DL_LIBS} rt)
 
+# The sanitizer build (a Debug build) optimises JUCE's GUI modules and what they stand on: its
+# windowed tests spend their time making, laying out and painting editors, which that code
+# unoptimised under AddressSanitizer makes slow. The audio modules, which those tests barely
+# run, stay as they are, as they take the longest to compile optimised.
+set(BRUMVELT_JUCE_DEBUG_FLAGS "" CACHE STRING "Extra compile flags for JUCE's GUI modules (and core, events, data structures) in Debug builds")
+separate_arguments(bv_juce_debug_flags UNIX_COMMAND "${BRUMVELT_JUCE_DEBUG_FLAGS}")
+if(bv_juce_debug_flags)
+    set(bv_juce_gui_units "${BV_JUCE_CORE_PATCHED}/juce_core.cpp")
+    foreach(module IN ITEMS juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
+        list(APPEND bv_juce_gui_units "${BV_JUCE_CORE_MODULES}/${module}/${module}.cpp")
+    endforeach()
+    set_source_files_properties(${bv_juce_gui_units} TARGET_DIRECTORY brumvelt_juce
+        PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:${bv_juce_debug_flags}>")
+endif()
+
 set_target_properties(brumvelt_juce PROPERTIES
     POSITION_INDEPENDENT_CODE TRUE
     VISIBILITY_INLINES_HIDDEN TRUE

@@ -34,7 +34,7 @@ tools=""
 if [ "$step" != run ]; then
     cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRUMVELT_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-        -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DBRUMVELT_ENGINE_DEBUG_FLAGS="-O1" \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" -DBRUMVELT_ENGINE_DEBUG_FLAGS="-O1" -DBRUMVELT_JUCE_DEBUG_FLAGS="-O1" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
         -DBRUMVELT_TEST_EACH_CASE=OFF -DBRUMVELT_HOST_TOOLS_DIR="$host_tools"
     ninja -C "$out" -j"$jobs" $programs $tools
