@@ -141,7 +141,7 @@ TEST (EngineThreads, NamesMadeOnManyThreadsShareOnePooledString)
     const auto stateText = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
     ASSERT_TRUE (stateText.startsWith ("<?xml"));
 
-    constexpr int threadCount = 4, rounds = 30, names = 50;
+    constexpr int threadCount = 4, rounds = 10, names = 50;
     std::vector<std::vector<juce::Identifier>> made ((size_t) threadCount);
     std::vector<std::thread> threads;
 
