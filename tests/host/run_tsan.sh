@@ -38,10 +38,22 @@ export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
 # The engine's lifetime and restore tests open no window: they run beside the other two.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-$run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*:EngineThreads.RestoresOnTheHostThread*' "$@" >"$log" 2>&1 &
+$run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*:EngineThreads.RestoresOnTheHostThread*:EngineThreads.NamesMade*' "$@" >"$log" 2>&1 &
 frame_pid=$!
 failed=""
-$run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" || failed="$failed test_host"
+# The host lifetime cases wait on their host, message and audio threads more than they compute:
+# two shards side by side take about half the time of one run on two cores.
+host_log="$(mktemp)"
+trap 'rm -f "$log" "$host_log"' EXIT
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 $run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" \
+    >"$host_log" 2>&1 &
+host_pid=$!
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 $run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" \
+    || failed="$failed test_host (shard 1)"
+status=0
+wait "$host_pid" || status=$?
+cat "$host_log"
+[ "$status" -eq 0 ] || failed="$failed test_host (shard 2)"
 # The browser's import, delete and rewrite work on its progress thread beside a live GUI.
 BRUMVELT_TEST=1 $run "$out/tests/test_browser" "$@" || failed="$failed test_browser"
 status=0
