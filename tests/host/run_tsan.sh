@@ -37,14 +37,13 @@ export TSAN_OPTIONS="suppressions=$src/tests/host/tsan.supp halt_on_error=0 exit
 export BRUMVELT_LIFETIME_ROUNDS="${BRUMVELT_LIFETIME_ROUNDS:-50}"
 # The engine's lifetime and restore tests open no window: they run beside the other two.
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+host_log="$(mktemp)"
+trap 'rm -f "$log" "$host_log"' EXIT
 $run "$out/tests/test_frame_lifetime" --gtest_filter='EngineLifetime*:EngineThreads.RestoresOnTheHostThread*:EngineThreads.NamesMade*' "$@" >"$log" 2>&1 &
 frame_pid=$!
 failed=""
 # The host lifetime cases wait on their host, message and audio threads more than they compute:
 # two shards side by side take about half the time of one run on two cores.
-host_log="$(mktemp)"
-trap 'rm -f "$log" "$host_log"' EXIT
 GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 $run "$out/tests/test_host_lifetime" --gtest_filter='Formats/HostLifetimeTest.*' "$@" \
     >"$host_log" 2>&1 &
 host_pid=$!
