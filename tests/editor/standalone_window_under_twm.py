@@ -68,6 +68,20 @@ def windows_on_screen():
         hex(w) + " " + str(window_info(w)) for w in visible_windows(app_pid))
 
 
+# The programs the test started that must keep running (twm, the application), each with its
+# name and the file its output goes to: one that exits fails the test at once, with what it said.
+watched = []
+
+
+def check_still_running():
+    for name, process, log in watched:
+        code = process.poll()
+        if code is not None:
+            with open(log, errors="replace") as f:
+                said = f.read()[-2000:].strip()
+            raise AssertionError(f"{name} exited ({code})" + (": " + said if said else ", printing nothing"))
+
+
 def wait_until(what, condition, limit=STEP_LIMIT_S):
     """Polls condition() until it returns something true; fails the test after the limit."""
     end = time.monotonic() + limit
@@ -75,9 +89,30 @@ def wait_until(what, condition, limit=STEP_LIMIT_S):
         value = condition()
         if value:
             return value
+        check_still_running()
         if time.monotonic() > end:
             raise AssertionError("timed out waiting for " + what + windows_on_screen())
         time.sleep(0.02)
+
+
+def twm_config(folder):
+    """A configuration for twm that needs no font files: the system's own (its menus, bindings and
+    colours) with every font set to "fixed", which every X server has built in. twm's default
+    fonts come from X core font packages that a machine may not have, and without them twm exits
+    at once."""
+    try:
+        with open("/etc/X11/twm/system.twmrc", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        text = ""
+    text = re.sub(r'^(\s*(?:Title|Resize|Menu|Icon|IconManager)Font)\b.*$', r'\1 "fixed"', text, flags=re.M)
+    for font in ("TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont"):
+        if not re.search(r"^\s*" + font + r"\b", text, flags=re.M):
+            text = f'{font} "fixed"\n' + text
+    path = os.path.join(folder, "twmrc")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
 
 
 def window_info(window, field_names=("Absolute upper-left X", "Absolute upper-left Y")):
@@ -167,31 +202,38 @@ def main():
     home = tempfile.mkdtemp(prefix="bv-twm-")
     processes = []
 
-    def start(args, env=None, pass_fds=()):
-        p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True, pass_fds=pass_fds)
+    def start(args, env=None, pass_fds=(), watch=None):
+        """Starts a program; with watch (its name), its output is kept and its exit fails the test."""
+        log = os.path.join(home, (watch or "output").replace(" ", "-") + ".log")
+        with open(log, "ab") as out:
+            p = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                 start_new_session=True, pass_fds=pass_fds)
         processes.append(p)
+        if watch:
+            watched.append((watch, p, log))
         return p
 
     try:
         # A free display number, told by the server itself.
         read_end, write_end = os.pipe()
         start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
-               "-nolisten", "tcp"], pass_fds=(write_end,))
+               "-nolisten", "tcp"], pass_fds=(write_end,), watch="the X server")
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
         if not number:
+            check_still_running()
             raise AssertionError("the X server did not start")
         os.environ["DISPLAY"] = ":" + number
         root = root_window()
 
-        start(["twm"])
+        # In the C locale twm's font set needs only the Latin-1 "fixed" font.
+        start(["twm", "-f", twm_config(home)], dict(os.environ, LC_ALL="C"), watch="twm")
         # twm is up once it has made its own windows (a bare server's root has none).
         wait_until("twm", lambda: not re.search(r"\b0 children", run("xwininfo", "-root", "-children")))
 
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        app = start([standalone], env)
+        app = start([standalone], env, watch="the application")
         global app_pid
         app_pid = app.pid
 
