@@ -259,6 +259,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         resized();
         resultsList.scrollToSelection();
     };
+    resultsList.onStep = [this] (int delta, bool clampAtEnds) { return moveToNeighbour (delta, clampAtEnds); };
     resultsList.onDoubleClick = [this] { close (true); };
     resultsList.onNameChanged = [this] (ContentItem* renamed, const juce::String&)
     {
@@ -461,11 +462,8 @@ void ContentBrowser::updateResults()
     if (selectAfterRefresh.isNotEmpty())
     {
         // The item just saved: its save made it the loaded one (unless a host's restore came
-        // meanwhile, which stays), so it is shown where it went, not loaded again.
-        if (auto* target = getTarget())
-            if (auto item = target->findItem (selectAfterRefresh))
-                resultsList.showWithoutLoading (item);
-
+        // meanwhile, which stays), so what is loaded is shown where it went, not loaded again.
+        showLoadedPreset();
         selectAfterRefresh = {};
     }
 
@@ -706,12 +704,15 @@ bool ContentBrowser::selectEntry (int position)
 
 bool ContentBrowser::stepEntry (int step)
 {
+    return moveToNeighbour (step, true);
+}
+
+bool ContentBrowser::moveToNeighbour (int step, bool clampAtEnds)
+{
     // The instance reads and applies the entry, so that a restore by the host while it is read
     // is not undone; the list then shows what is loaded, without loading it again.
-    const int current = getCurrentPosition();
-    const int rangeEnd = getRangeEndPosition();
     const auto results = resultsList.results;
-    const auto applied = plugin->stepThrough (presetType, step, results, rangeEnd >= 0 ? rangeEnd : current, current);
+    const auto applied = plugin->stepThrough (presetType, step, results, clampAtEnds);
 
     if (applied != nullptr)
         resultsList.showWithoutLoading (applied);
@@ -721,6 +722,12 @@ bool ContentBrowser::stepEntry (int step)
     resized();
     resultsList.scrollToSelection();
     return applied != nullptr;
+}
+
+void ContentBrowser::followLoadedItem()
+{
+    if (plugin->getLoadedItem (presetType).generation != clearedForGeneration)
+        showLoadedPreset();
 }
 
 //==============================================================================

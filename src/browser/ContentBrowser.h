@@ -168,6 +168,17 @@ public:
     // earlier preset. A current item that already is that preset keeps the selection as it is;
     // nothing changes while the selection's tags, author or description are being edited.
     void showLoadedPreset();
+    // After a load of the browser's type (its owner calls it as the content change is
+    // delivered): the selection follows what is loaded (showLoadedPreset), unless it was
+    // emptied for that very load (Init, see keepClearedFor).
+    void followLoadedItem();
+    // The selection was emptied after the load of this generation (Init): following that load
+    // leaves it empty.
+    void keepClearedFor (std::uint64_t generation) { clearedForGeneration = generation; }
+    // A move to a neighbour, the preset bar's or the results list's keys: the instance steps
+    // from what is loaded (BasePlugin::stepThrough) through the results; the list then shows
+    // what is loaded, without loading it again. False when nothing was loaded.
+    bool moveToNeighbour (int step, bool clampAtEnds);
 
     //==============================================================================
     // PresetBarBrowser
@@ -231,6 +242,8 @@ public:
     Resizer rightResizer { *this, rightPaneWidth };
     // Held as a record and found again by source and name when used.
     ContentItem::Ptr returnItem;
+    // The load whose following leaves the selection empty (Init's); none at first.
+    std::uint64_t clearedForGeneration = ~std::uint64_t (0);
     bool modalKeys = false;
     std::unique_ptr<K48::InputTextWindow> saveDialog;
     std::unique_ptr<K48::AlertWindow> overwriteAlert;

@@ -532,6 +532,10 @@ bool ResultsList::moveSelection (bool extend, int delta, bool noClamp)
     if (delta == 0 || results.isEmpty())
         return false;
 
+    // The same step as the preset bar's, with the same check against a restore meanwhile.
+    if (! extend && onStep)
+        return onStep (delta, ! noClamp);
+
     const auto& base = rangeEnd != nullptr ? rangeEnd : current;
     const int p = indexOfResult (base.get());
     int target = p + delta;

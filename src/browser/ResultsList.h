@@ -94,6 +94,11 @@ public:
     std::function<void()> onDoubleClick;
     std::function<void (ContentItem*, const juce::String& oldName)> onNameChanged;
     std::function<void()> onDeleteConfirmed;
+    // Set by the browser: a move to a neighbour with the arrow keys (without Shift) is the
+    // instance's step from what is loaded (see BasePlugin::stepThrough), delta places on, to the
+    // end when clampAtEnds, else nothing past it; true when it loaded an item. Unset: the list
+    // selects the neighbour of its own selection.
+    std::function<bool (int delta, bool clampAtEnds)> onStep;
 
     // The browser's answers (unset: dragging and dropping outside allowed, no file wanted,
     // the system's temporary folder for exports).

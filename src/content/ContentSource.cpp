@@ -1060,8 +1060,10 @@ bool ContentSource::saveCurrentAsLoaded (const juce::String& itemName)
     // Kept before the file's own capture: when a restore lands between the two, the file holds
     // the restored state and the instance, no longer what was kept, keeps it as restored.
     const auto adopt = keepForSavedItem (itemName);
+    const bool saved = saveCurrentAs (itemName);
+    savedAsLoaded();
 
-    if (! saveCurrentAs (itemName))
+    if (! saved)
         return false;
 
     if (adopt)

@@ -262,6 +262,8 @@ protected:
     // saved, makes it the loaded item while the instance still holds what was kept (true), and
     // otherwise changes nothing. Empty for a kind that has none.
     virtual std::function<bool()> keepForSavedItem (const juce::String&) { return {}; }
+    // The save that keepForSavedItem began has written its file (or failed).
+    virtual void savedAsLoaded() {}
 
     PresetParameterNames* getParameterNames() const { return owner != nullptr ? owner->getPresetParameterNames() : nullptr; }
 

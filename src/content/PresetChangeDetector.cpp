@@ -12,10 +12,38 @@ void PresetChangeDetector::parameterChanged (int parameterIndex)
     if (model.isParameterLocked (parameterIndex))
         return;
 
+    if (noteChange())
+        notifier.trigger();
+}
+
+bool PresetChangeDetector::noteChange() noexcept
+{
+    // The generation first: a load suspends the detector before it moves the generation on, so a
+    // change that reads the generation a load leaves behind finds the detector suspended.
+    const auto tag = model.getLoadGeneration() + 1;
+
     if (suspended.load() == 1)
+        return false;
+
+    auto seen = noted.load();
+
+    while (seen < tag && ! noted.compare_exchange_weak (seen, tag)) {}
+
+    return true;
+}
+
+void PresetChangeDetector::markNotedChange()
+{
+    if (! model.hasNameParameter())
         return;
 
-    notifier.trigger();
+    model.runExclusively ([this]
+    {
+        const auto tag = noted.exchange (0);
+
+        if (tag != 0 && tag - 1 == model.getLoadGeneration() && suspended.load() == 0)
+            markPresetModified();
+    });
 }
 
 void PresetChangeDetector::markPresetModified()

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include "parameters/GuardedCallbacks.h"
 
@@ -37,13 +38,25 @@ public:
         // Runs a mark (a read of the name and its write) as one piece, with the owner's other
         // preset work (a load, a restore) held off. At once by default.
         virtual void runExclusively (const std::function<void()>& work) { work(); }
+
+        // The generation of the type's loaded item (see LoadedItem): moved on by every load of
+        // the type before the detector watches again. Any thread, the audio thread included.
+        virtual std::uint64_t getLoadGeneration() const { return 0; }
     };
 
     explicit PresetChangeDetector (Model& model);
     ~PresetChangeDetector();
 
-    // The synchronous listener call of a watched parameter.
+    // The synchronous listener call of a watched parameter: notes the change and asks the
+    // message thread for the mark.
     void parameterChanged (int parameterIndex);
+    // Any thread, the audio thread included (atomics only): notes a change of the loaded item
+    // as it is now, unless a load is running. False when nothing was noted. The owner delivers
+    // it with markNotedChange.
+    bool noteChange() noexcept;
+    // Message thread: the mark for the changes noted, when they were made to the item loaded
+    // now; a change noted before a load or a restore of the type marks nothing.
+    void markNotedChange();
     void gestureBegan (int) {}
     void gestureEnded (int) {}
 
@@ -67,7 +80,9 @@ public:
 private:
     Model& model;
     std::atomic<int> suspended { 0 };
-    GuardedAsyncUpdater notifier { [this] { markPresetModified(); } };
+    // The latest load generation a change was noted at, plus one; 0 when none is noted.
+    std::atomic<std::uint64_t> noted { 0 };
+    GuardedAsyncUpdater notifier { [this] { markNotedChange(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PresetChangeDetector)
 };

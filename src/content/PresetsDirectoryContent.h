@@ -4,6 +4,9 @@
 #include "content/ContentFiles.h"
 #include "content/ScenePreset.h"
 
+#include <thread>
+#include <utility>
+
 // Edits one descriptive attribute of a stored preset file in place: every
 // other attribute, value and extra datum of the file stays as it was.
 namespace PresetFileEditing
@@ -56,10 +59,16 @@ public:
 
     std::function<bool (const juce::File&)> captureCurrentState() override
     {
-        auto preset = std::make_shared<T>();
+        // A save that becomes the loaded item writes the very capture it is adopted with.
+        auto preset = keptForSave (false);
 
-        if (owner != nullptr)
-            owner->capturePreset (*preset, type);
+        if (preset == nullptr)
+        {
+            preset = std::make_shared<T>();
+
+            if (owner != nullptr)
+                owner->capturePreset (*preset, type);
+        }
 
         auto* names = getParameterNames();
         return [preset, names] (const juce::File& file) { return preset->saveToFile (file, names); };
@@ -146,13 +155,45 @@ protected:
             return {};
 
         auto kept = std::make_shared<T>();
-        owner->capturePreset (*kept, type);
+        std::uint64_t generation = 0;
+
+        // The capture and the load it was made from, in one piece.
+        owner->runExclusively ([&]
+        {
+            owner->capturePreset (*kept, type);
+            generation = owner->getLoadGeneration (type);
+        });
+
+        {
+            const juce::ScopedLock sl (keptLock);
+            keptCapture = { std::this_thread::get_id(), kept };
+        }
 
         // A file that is read names its preset after itself: the saved item's name and place.
-        return [this, kept, itemName] { return owner->adoptSavedPreset (*kept, type, itemName, name + "/" + itemName); };
+        return [this, kept, itemName, generation]
+        {
+            return owner->adoptSavedPreset (*kept, type, itemName, name + "/" + itemName, generation);
+        };
     }
 
+    void savedAsLoaded() override { keptForSave (true); }
+
 private:
+    // The capture keepForSavedItem kept, for the file its save writes on the same thread; with
+    // done, it is given up.
+    std::shared_ptr<T> keptForSave (bool done)
+    {
+        const juce::ScopedLock sl (keptLock);
+
+        if (keptCapture.second == nullptr || keptCapture.first != std::this_thread::get_id())
+            return {};
+
+        return done ? std::exchange (keptCapture.second, {}) : std::make_shared<T> (*keptCapture.second);
+    }
+
+    juce::CriticalSection keptLock;
+    std::pair<std::thread::id, std::shared_ptr<T>> keptCapture;
+
     bool edit (const juce::File& file, const PresetFileEditing::Change& change)
     {
         if (! PresetFileEditing::apply (file, change))

@@ -653,7 +653,6 @@ void DrumMachineEditor::updateFromEngine (bool)
 //==============================================================================
 void DrumMachineEditor::stateRestored()
 {
-    stateJustRestored.exchange (1);
     showCurrentPattern();
     // The restore put the buttons on the selected pattern's bank, also when it changed no value.
     updatePatternSelectorLights();
@@ -666,19 +665,19 @@ void DrumMachineEditor::contentChanged (int type)
 
     // The engine has already selected the scene's pattern (pattern 0 unless a restored state
     // brought its own): the editor shows it.
-    const bool restored = type == 0 && stateJustRestored.exchange (0) == 1;
-
     if (type == 0)
         updatePatternSelectorLights();
 
     if (type == 0 || type == 3)
         reloadPatternSettings();
 
-    // The browsers of the presets a scene or kit brings with it show what is loaded now. The
-    // loaded type's own browser keeps its selection (it made the load, or Init cleared it),
-    // unless the host put a whole state back.
-    if (restored)
-        showLoadedPreset (type);
+    // The loaded type's browser and the browsers of the presets a scene or kit brings with it
+    // show what is loaded now, however it came (a restore with or without the view state, the
+    // last of a burst of them); one that made the load shows it already, and one Init emptied
+    // stays empty. (The pattern browser follows the selected slot, see showLoadedPreset (3).)
+    if (type != 3 && isBrowserBuilt (type))
+        if (auto* browser = getBrowser (type))
+            browser->followLoadedItem();
 
     for (const int contained : DrumMachine::containedPresetTypes (type))
         showLoadedPreset (contained);

@@ -228,8 +228,6 @@ public:
     bool patternFollow = true;
     int shownBrowserType = -1;
     std::atomic<int> bulkLoading { 0 };
-    // Set by a restored state until its scene's content change: every browser then follows.
-    std::atomic<int> stateJustRestored { 0 };
     int playStep = -1;
     int quietPolls = 0;
     bool exportShown = false;

@@ -358,9 +358,19 @@ void DrumMachineEditor::browserAction (int t, int action)
             break;
         }
         case 16:
+        {
+            // The selection stays empty for Init's own load, not for a restore that came after it.
+            const auto before = drumEngine->getLoadGeneration (t);
+
             if (drumEngine->loadInitPreset (t))
+            {
                 browser->clearSelection();
+
+                if (const auto after = drumEngine->getLoadGeneration (t); after == before + 1)
+                    browser->keepClearedFor (after);
+            }
             break;
+        }
         case 32:
             drumEngine->reloadCurrentPreset (t);
             break;

@@ -22,6 +22,7 @@
 #include "frame/EditorHandle.h"
 #include "frame/RequestQueue.h"
 #include "frame/MomentaryCommands.h"
+#include "frame/LoadedItem.h"
 
 class EnumParameter;
 
@@ -111,23 +112,28 @@ public:
     // sources (factory, then user; the results order). From an item not listed: the first. The
     // first and the last stay where they are. False when nothing was loaded.
     bool stepPreset (int type, int step);
-    // Every step of the preset bar, window or not (the browsers step through their results):
-    // the item before or after the reference position of a list of the type's items (from a
-    // reference outside the list: the first; nothing when that is the current position) is read
-    // with no lock held, then applied only while the item loaded when the step began is still the
-    // loaded one. After a restore (or any load) meanwhile the step is taken again from the newly
-    // loaded item's place in the list, or not at all when the list does not hold it. A single
-    // selection (reference == current) that is not the loaded item is taken to lag behind it: the
-    // step starts from the loaded item's place when the list holds it. The item applied; null
-    // when nothing was loaded. Message thread (or a thread of its own), never
+    // Every move to a neighbour, window or not: the preset bar's Previous and Next, their learnt
+    // presses and the results list's arrow keys (the browsers step through their results). The
+    // item step places before or after the loaded item in a list of the type's items (from an
+    // item the list does not hold: the first; nothing when that is the loaded item's place; past
+    // an end: the end when clampAtEnds, else nothing) is read with no lock held, then applied only
+    // while the load the step began from is still the last (its generation). After a restore (or
+    // any load) meanwhile the step is taken again from the newly loaded item's place. The item
+    // applied; null when nothing was loaded. Message thread (or a thread of its own), never
     // within the preset work.
-    ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, int reference, int current);
+    ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds = true);
     // A step whose loaded item changes again and again while its neighbour is read gives up.
     static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark
     // and step from that item. Asked from a content-change callback, it is what the delivery
     // found, with no turn of the preset work of its own.
     virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;
+    // The same with the load's generation: the one record every decision about what is loaded
+    // asks (see LoadedItem).
+    LoadedItem getLoadedItem (int type) const;
+    // The generation of the type's loaded item alone (any thread, the audio thread included:
+    // an atomic load).
+    std::uint64_t getLoadGeneration (int type) const noexcept;
 
     //==============================================================================
     // Start-up, folders and shut-down. The adapter calls setUpFoldersAndContent, makes the
@@ -414,9 +420,11 @@ public:
     // rest as it was kept. A browser's rewrite keeps it around each item.
     virtual std::function<void()> keepLoadedState (int type);
     // The item just saved from the captured preset becomes the loaded one (see
-    // ContentHost::adoptSavedPreset): a load of what was captured under the item's name and place,
-    // while the instance still holds it (holdsCaptured).
-    bool adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location);
+    // ContentHost::adoptSavedPreset) unless a load or a restore came after the capture (the
+    // type's generation moved on): the item's name and place, Reload bringing back what was
+    // captured, and the mark when values moved since the capture (a controller, automation).
+    bool adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location,
+                           std::uint64_t capturedGeneration);
     void setPresetName (const juce::String& name, int type);
     juce::String getPresetName (int type) const;
     void updateCurrentPreset (int type);
@@ -454,6 +462,7 @@ protected:
     virtual void deliverNotedEdits() {}
     // True, with the item, on the thread that runs the content-change callbacks while they run.
     bool findDeliveredItem (int type, juce::String& location, juce::String& name) const;
+    bool findDeliveredItem (int type, LoadedItem& item) const;
     // Any thread but the audio thread: asks for the notices' delivery (noted edits wait for it).
     void askForNoticeDelivery();
     // A content source replaced the type's current metadata (an item's tags, author or
@@ -509,6 +518,7 @@ protected:
         juce::String getPresetNameText() const override;
         void setPresetNameText (const juce::String& text) override;
         void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
+        std::uint64_t getLoadGeneration() const override { return engine.getLoadGeneration (type); }
 
     private:
         BasePlugin& engine;
@@ -523,6 +533,9 @@ protected:
     EnumParameter* offlineQuality = nullptr;
     std::array<PresetTypeInfo, maxPresetTypes> presetTypes;
     std::array<ItemMetadata, maxPresetTypes> currentMetadata;
+    // Per type, the generation of its loaded item: moved on (with the preset work held) as a load
+    // ends, before the type's change check watches again.
+    std::array<std::atomic<std::uint64_t>, maxPresetTypes> loadGenerations {};
     Preset defaultTypePreset;
     std::unique_ptr<TypeChangeModel> defaultTypeModel;
     std::unique_ptr<PresetChangeDetector> defaultTypeDetector;
@@ -550,7 +563,8 @@ private:
         void setCurrentPresetMetadata (int type, const ItemMetadata& metadata) override;
         void runExclusively (const std::function<void()>& work) override { engine.presetWork.run (work); }
         std::function<void()> keepLoadedState (int type) override { return engine.keepLoadedState (type); }
-        bool adoptSavedPreset (Preset& p, int type, const juce::String& n, const juce::String& l) override { return engine.adoptSavedPreset (p, type, n, l); }
+        bool adoptSavedPreset (Preset& p, int type, const juce::String& n, const juce::String& l, std::uint64_t g) override { return engine.adoptSavedPreset (p, type, n, l, g); }
+        std::uint64_t getLoadGeneration (int type) override { return engine.getLoadGeneration (type); }
         BasePlugin& engine;
     };
 
@@ -593,7 +607,7 @@ private:
     void deliverPacedNotices();
     std::atomic<bool> noticesAsked { false };
     // The loaded items as the delivery found them, for its callbacks (message thread only).
-    std::array<std::pair<juce::String, juce::String>, maxPresetTypes> deliveredItems;
+    std::array<LoadedItem, maxPresetTypes> deliveredItems;
     std::atomic<std::thread::id> callbacksThread {};
     std::atomic<bool> noticesStopped { false };
     static constexpr int nextNoticeDeliveryMs = 5;

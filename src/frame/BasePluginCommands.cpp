@@ -52,40 +52,28 @@ bool BasePlugin::stepPreset (int type, int step)
 
     auto items = ContentLists::collectItems (sources);
     ContentLists::sortItems (items);
-
-    juce::String location, name;
-    getLoadedItem (type, location, name);
-    const int position = items.indexOf (ContentLists::findLoaded (items, location, name));
-    return stepThrough (type, step, items, position, position) != nullptr;
+    return stepThrough (type, step, items) != nullptr;
 }
 
-ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items,
-                                          int reference, int current)
+ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds)
 {
     jassert (! presetWork.isHeldByCurrentThread());
 
-    juce::String location, name;
-    getLoadedItem (type, location, name);
+    // From the loaded item, whatever a list shows selected: a window that has not had its turn
+    // since a restore, a search that leaves the loaded item out, a file deleted since its load.
+    auto loaded = getLoadedItem (type);
 
-    // A list whose one selected item is not the loaded one lags behind a load or a restore that
-    // came just before the press (a window shows it on its next turn): the step is taken from the
-    // loaded item's place when the list holds it.
-    if (reference == current && juce::isPositiveAndBelow (current, items.size()))
-    {
-        const auto& selected = items.getReference (current);
-        const bool selectedIsLoaded = selected != nullptr
-                                      && (location.isNotEmpty() ? selected->metadata.location == location : selected->name == name);
-
-        if (! selectedIsLoaded)
-            if (const int loaded = items.indexOf (ContentLists::findLoaded (items, location, name)); loaded >= 0)
-                reference = current = loaded;
-    }
-
-    // The neighbour is read with no lock held, then applied only while what was loaded when the
-    // step began still is; after a restore meanwhile it is chosen again from the restored item.
+    // The neighbour is read with no lock held, then applied only while the load the step began
+    // from is still the last; after a restore meanwhile it is chosen again from the restored item.
     for (int attempt = 0; attempt < maxStepAttempts; ++attempt)
     {
-        const int target = ContentLists::adjacentPosition (items.size(), reference, current, step);
+        const int position = items.indexOf (ContentLists::findLoaded (items, loaded.location, loaded.name));
+        const int n = items.size();
+
+        if (! clampAtEnds && position >= 0 && ! juce::isPositiveAndBelow (position + step, n))
+            return nullptr;
+
+        const int target = ContentLists::adjacentPosition (n, position, position, step);
 
         if (target < 0)
             return nullptr;
@@ -98,22 +86,33 @@ ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<
             return nullptr;
 
         const PresetWork::Scope work (presetWork);
-        juce::String nowLocation, nowName;
-        getLoadedItem (type, nowLocation, nowName);
+        const auto now = getLoadedItem (type);
 
-        if (nowLocation == location && nowName == name)
+        if (now.generation == loaded.generation)
             return apply() ? item : nullptr;
 
-        // From the item loaded now; one the list does not hold is not stepped from.
-        location = nowLocation;
-        name = nowName;
-        reference = current = items.indexOf (ContentLists::findLoaded (items, location, name));
+        // From the item loaded now; one the list does not hold is not stepped from (a restore
+        // of a scene no longer listed stays).
+        loaded = now;
 
-        if (reference < 0)
+        if (ContentLists::findLoaded (items, loaded.location, loaded.name) == nullptr)
             return nullptr;
     }
 
     return nullptr;
+}
+
+LoadedItem BasePlugin::getLoadedItem (int type) const
+{
+    LoadedItem item;
+
+    if (findDeliveredItem (type, item))
+        return item;
+
+    const PresetWork::Scope work (presetWork);
+    getLoadedItem (type, item.location, item.name);
+    item.generation = getLoadGeneration (type);
+    return item;
 }
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const

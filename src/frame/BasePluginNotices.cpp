@@ -172,7 +172,11 @@ void BasePlugin::deliverContentChanges()
 
         if (anyChanged && contentChangeCallback)
             for (int type = 0; type < maxPresetTypes; ++type)
-                getLoadedItem (type, deliveredItems[(size_t) type].first, deliveredItems[(size_t) type].second);
+            {
+                auto& delivered = deliveredItems[(size_t) type];
+                getLoadedItem (type, delivered.location, delivered.name);
+                delivered.generation = getLoadGeneration (type);
+            }
     }
 
     if (anyChanged && contentChangeCallback)
@@ -189,11 +193,22 @@ void BasePlugin::deliverContentChanges()
 
 bool BasePlugin::findDeliveredItem (int type, juce::String& location, juce::String& name) const
 {
+    LoadedItem item;
+
+    if (! findDeliveredItem (type, item))
+        return false;
+
+    location = item.location;
+    name = item.name;
+    return true;
+}
+
+bool BasePlugin::findDeliveredItem (int type, LoadedItem& item) const
+{
     if (callbacksThread.load() != std::this_thread::get_id() || ! juce::isPositiveAndBelow (type, maxPresetTypes))
         return false;
 
-    location = deliveredItems[(size_t) type].first;
-    name = deliveredItems[(size_t) type].second;
+    item = deliveredItems[(size_t) type];
     return true;
 }
 

@@ -166,20 +166,44 @@ bool BasePlugin::holdsCaptured (const Preset& captured, int type)
     return now.values == captured.values && now.name == captured.name;
 }
 
-bool BasePlugin::adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location)
+bool BasePlugin::adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location,
+                                   std::uint64_t capturedGeneration)
 {
     const PresetWork::Scope work (presetWork);
 
-    // Something came after the capture (a host's restore): the instance keeps it.
-    if (! holdsCaptured (captured, type))
+    // A load or a restore came after the capture (another one of equal values included): the
+    // instance keeps what it loaded.
+    if (getLoadGeneration (type) != capturedGeneration)
         return false;
+
+    // What it holds now, of the kind captured (a scene with its patterns): a controller or the
+    // host's automation may have moved values since the capture. Those stay, and show the mark.
+    auto now = copyOfPreset (captured);
+    capturePreset (now.get(), type);
+    captured.name = now->name;
+    const bool moved = ! holdsCaptured (captured, type);
 
     captured.name = itemName;
     captured.metadata.location = location;
+    now->name = itemName;
+    now->metadata = captured.metadata;
 
-    // The same values again: the load moves nothing of what is being edited.
-    const ScopedCount keeping (keepingPlace);
-    loadPreset (captured, type);
+    {
+        // The values it holds again: the load moves nothing of what is being edited.
+        const ScopedCount keeping (keepingPlace);
+        loadPreset (*now, type);
+    }
+
+    if (moved)
+    {
+        // Reload brings back what was saved.
+        if (auto* current = getCurrentPreset (type))
+            assignPreset (*current, captured);
+
+        if (auto* detector = getPresetChangeDetector (type))
+            detector->markPresetModified();
+    }
+
     return true;
 }
 
@@ -347,11 +371,21 @@ void BasePlugin::stripModifiedMark (int type)
     if (name.startsWithChar ('*'))
         setPresetName (name.substring (1), type);
 
+    // The type's item is a new load: what was noted for the one before is left behind. Moved on
+    // before the change check watches again, so that an edit it sees counts for this load.
+    if (juce::isPositiveAndBelow (type, maxPresetTypes))
+        loadGenerations[(size_t) type].fetch_add (1);
+
     if (auto* detector = getPresetChangeDetector (type))
     {
         detector->cancelPendingChange();
         detector->setSuspended (false);
     }
+}
+
+std::uint64_t BasePlugin::getLoadGeneration (int type) const noexcept
+{
+    return juce::isPositiveAndBelow (type, maxPresetTypes) ? loadGenerations[(size_t) type].load() : 0;
 }
 
 void BasePlugin::revertParameterToPreset (int id)

@@ -1591,7 +1591,7 @@ void DrumMachine::parameterChanged (Parameter* parameter)
 
             if (! deferred)
                 detector->parameterChanged (index);
-            else if (! detector->isSuspended() && ! parameterManager->isLocked (index))
+            else if (! parameterManager->isLocked (index) && detector->noteChange())
                 detectorPending[(size_t) type].exchange (1);
         }
     }
@@ -1615,8 +1615,7 @@ void DrumMachine::deliverNotedEdits()
     for (int type = 0; type < numPublicPresetTypes; ++type)
         if (detectorPending[(size_t) type].exchange (0) == 1)
             if (auto* detector = presetChangeDetectors[(size_t) type].get())
-                if (! detector->isSuspended())
-                    detector->markPresetModified();
+                detector->markNotedChange();
 
     patternEditing.deliver();
 }

@@ -988,7 +988,8 @@ TEST_F (SessionBesideHost, ARewriteLeavesTheInstanceAsItWasOrAsTheHostRestoredIt
 
 // A save from the browser is whole: the saved item becomes the loaded scene. A host's restore
 // inside the save (while the new file is read back) or between the save and the browser's refresh
-// stays: the file holds what was captured, and the browser shows where it went all the same.
+// stays: the file holds what was captured, and the browser shows what is loaded, the restored
+// scene.
 TEST_F (SessionBesideHost, ASaveNeverUndoesAHostRestore)
 {
     enum class Restore { none, insideTheSave, beforeTheRefresh };
@@ -1025,7 +1026,8 @@ TEST_F (SessionBesideHost, ASaveNeverUndoesAHostRestore)
         if (c.restore == Restore::beforeTheRefresh)
             restoreOnHostThread();
 
-        ASSERT_TRUE (pumpUntil ([&] { return browser.resultsList.current != nullptr && browser.resultsList.current->name == c.item; }));
+        const juce::String shown = c.restore == Restore::none ? c.item : "U001";
+        ASSERT_TRUE (pumpUntil ([&] { return browser.resultsList.current != nullptr && browser.resultsList.current->name == shown; }));
         EXPECT_EQ (tuneInFile (c.item), "97");
 
         if (c.restore == Restore::none)

@@ -158,11 +158,14 @@ TEST_F (EditorOwnBrowser, IsMadeForTheDefaultTypeAndServesThePresetBar)
     EXPECT_EQ (b->resultsList.current, nullptr);
     EXPECT_EQ (b->getCurrentPosition(), -1);
     EXPECT_EQ (b->itemInfo.selection.current.name, "");
-    EXPECT_TRUE (ControlInteraction::selectNextPreset (*b)); // nothing selected: the first
-    EXPECT_EQ (b->getCurrentPosition(), 0);
-    EXPECT_FALSE (ControlInteraction::selectPreviousPreset (*b)); // the first stays first
-    EXPECT_TRUE (interaction.selectAdjacentPreset (1));
+    // The steps go from what is loaded (Gamma, the last), whatever the list selects.
+    EXPECT_FALSE (ControlInteraction::selectNextPreset (*b)); // the last stays last
+    EXPECT_EQ (shown(), "Gamma");
+    EXPECT_TRUE (ControlInteraction::selectPreviousPreset (*b));
     EXPECT_EQ (b->getCurrentPosition(), 1);
+    EXPECT_EQ (shown(), "Beta");
+    EXPECT_TRUE (interaction.selectAdjacentPreset (1));
+    EXPECT_EQ (b->getCurrentPosition(), 2);
 }
 
 TEST_F (EditorOwnBrowser, NoMakerNoBrowser)

@@ -200,8 +200,9 @@ TEST_F (KitBrowserWindow, TheBarsArrowsStepThroughTheResults)
         { 1, PresetNameDisplay::actionPrevious, 0 },
         { 0, PresetNameDisplay::actionPrevious, 0 },        // the first stays first
         { last, PresetNameDisplay::actionNext, last },      // the last stays last
-        { -1, PresetNameDisplay::actionNext, 0 },           // nothing selected: the first
-        { -1, PresetNameDisplay::actionPrevious, 0 },
+        // Nothing selected: from the kit loaded (the last), not from the list's selection.
+        { -1, PresetNameDisplay::actionNext, last },
+        { -1, PresetNameDisplay::actionPrevious, last - 1 },
     };
 
     for (const auto& c : cases)

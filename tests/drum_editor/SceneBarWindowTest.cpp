@@ -6,6 +6,7 @@
 #include "frame/RestoredViewState.h"
 #include "frame/RestoresBesidePresetWork.h"
 #include "parameters/BoundedXml.h"
+#include "content/PresetsDirectoryContent.h"
 
 #include "sequencer/StepSequencer.h"
 #include "widgets/ControlTestSupport.h"
@@ -894,5 +895,409 @@ TEST_F (ScenePlaceWindow, NextAndPreviousStepFromARestoreTheWindowHasNotShownYet
                                              && sceneName().getText() == c.expected; }));
         EXPECT_EQ (engine().getPresetName (0), c.expected);
         EXPECT_EQ (engine().getCurrentMetadata (0).location, b.resultsList.results[positionOf (c.expected)]->metadata.location);
+    }
+}
+
+namespace
+{
+// The four scenes of the user's (Alpha 20, Beta 80, Delta 35, Gamma 50, by their "BD Tune"), the
+// host's state of each, and what the host and the audio thread do from their own threads.
+class LoadedSceneWindow : public ScenePlaceWindow
+{
+protected:
+    static constexpr int blockSize = 128, learntController = 30;
+
+    void SetUp() override
+    {
+        ScenePlaceWindow::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        setText ("BD Tune", "35");
+        ASSERT_TRUE (scenes->saveCurrentAs ("Scene Delta"));
+        scenes->refresh (true);
+        sceneBrowser().updateResults();
+
+        // "SD Tune", a scene setting, learnt by a controller.
+        sdTune = parameters().getIndexOf ("SD Tune");
+        engine().getMidiControlMap().assign (parameters().getParameter (sdTune), learntController);
+        processor->prepareToPlay (48000.0, blockSize);
+
+        for (const auto* name : { "Scene Alpha", "Scene Beta", "Scene Delta", "Scene Gamma" })
+        {
+            load (name);
+            processor->getStateInformation (states[name]);
+        }
+    }
+
+    void TearDown() override
+    {
+        processor->releaseResources();
+        ScenePlaceWindow::TearDown();
+    }
+
+    void load (const juce::String& name)
+    {
+        ASSERT_TRUE (sceneBrowser().selectEntry (positionOf (name))) << name;
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name && sceneName().getText() == name; })) << name;
+    }
+
+    // The state without its "Editor" element, as a host that keeps no view state gives it back.
+    static juce::MemoryBlock withoutViewState (const juce::MemoryBlock& chunk)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        EXPECT_NE (xml, nullptr);
+        juce::MemoryBlock result;
+
+        if (xml != nullptr)
+        {
+            if (auto* view = xml->getChildByName ("Editor"))
+                xml->removeChildElement (view, true);
+
+            juce::AudioProcessor::copyXmlToBinary (*xml, result);
+        }
+
+        return result;
+    }
+
+    // On the host's thread, the message thread waiting for it meanwhile (it has no turn).
+    void restoreFromHost (const juce::MemoryBlock& state)
+    {
+        std::thread host ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); });
+        host.join();
+    }
+
+    // One block on an audio thread moving the learnt controller to value.
+    void controllerBlock (int value)
+    {
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, learntController, value), 0);
+            processor->processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+
+    // The name the host's next save gives the scene.
+    juce::String savedSceneName()
+    {
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        auto* preset = xml != nullptr ? xml->getChildByName ("ParametersState") : nullptr;
+        preset = preset != nullptr ? preset->getChildByName ("Preset") : nullptr;
+
+        return preset != nullptr ? preset->getStringAttribute ("name") : "(none)";
+    }
+
+    bool browserShows (const juce::String& name)
+    {
+        auto& b = sceneBrowser();
+        return b.resultsList.current != nullptr && b.resultsList.current->name == name
+               && b.itemInfo.selection.current.name == name && sceneName().getText() == engine().getPresetName (0);
+    }
+
+    int sdTune = -1;
+    std::map<juce::String, juce::MemoryBlock> states;
+};
+
+// Moves "SD Tune" from its own thread until stopped, as fast as it can: through the learnt
+// controller in blocks on an audio thread, or through its host slot as the host's automation.
+class SettingMover
+{
+public:
+    SettingMover (PluginAudioProcessor& p, int parameterIndex, bool learnt) : processor (p)
+    {
+        auto& engine = processor.getEngine();
+        int slot = engine.getHostSlotOfParameter (parameterIndex);
+
+        for (int s = 0; slot < 0 && s < BasePlugin::maxHostSlots; ++s)
+            if (engine.getHostSlotParameter (s) == nullptr
+                && engine.assignHostAutomationSlot (s, engine.getParameterManager().getParameter (parameterIndex), false))
+                slot = s;
+
+        EXPECT_GE (slot, 0);
+
+        mover = std::thread ([this, learnt, slot]
+        {
+            juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 128);
+            juce::MidiBuffer midi;
+
+            for (int k = 0; ! stopped.load(); ++k)
+            {
+                if (learnt)
+                {
+                    midi.clear();
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 30, 1 + k % 120), 0);
+                    processor.processBlock (buffer, midi);
+                }
+                else if (slot >= 0)
+                {
+                    processor.getParameters()[slot]->setValue ((float) (1 + k % 90) / 100.0f);
+                }
+
+                ++moves;
+                std::this_thread::yield();
+            }
+        });
+    }
+
+    ~SettingMover() { stop(); }
+
+    void stop()
+    {
+        stopped = true;
+
+        if (mover.joinable())
+            mover.join();
+    }
+
+    std::atomic<int> moves { 0 };
+
+private:
+    PluginAudioProcessor& processor;
+    std::atomic<bool> stopped { false };
+    std::thread mover;
+};
+} // namespace
+
+// SAVE under a new name while a learnt controller (on an audio thread) or the host's automation
+// moves a scene setting all the time: the save becomes the loaded scene. The scene bar, the
+// browser and the host's next save name it, marked because values moved after the capture it
+// saved; Reload brings back what was saved, under its name.
+TEST_F (LoadedSceneWindow, ASaveWhileASettingMovesBecomesTheLoadedScene)
+{
+    auto& b = sceneBrowser();
+    struct Case { const char* name; bool learnt; };
+    const Case cases[] = { { "Saved CC", true }, { "Saved Automation", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        load ("Scene Alpha");
+        setText ("BD Tune", "33");
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha"; }));
+
+        SettingMover mover (*processor, sdTune, c.learnt);
+        ASSERT_TRUE (waitUntil ([&] { return mover.moves.load() > 10; }));
+
+        ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
+        auto& field = b.saveDialog->getEditor();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
+        field.selectAll();
+        for (auto ch : juce::String (c.name))
+            key (juce::KeyPress ((int) ch, {}, ch));
+        ASSERT_TRUE (waitUntil ([&] { return field.getText() == c.name; }));
+        const int movesBefore = mover.moves.load();
+        key (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (waitUntil ([&] { return b.saveDialog == nullptr && mover.moves.load() > movesBefore + 10; }));
+        mover.stop();
+
+        // Marked exactly when the values it holds are not the saved ones.
+        auto marked = [&]
+        {
+            Preset now;
+            engine().capturePreset (&now, 0);
+            return now.values != engine().getCurrentPreset (0)->values;
+        };
+        const juce::String name (c.name);
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == (marked() ? "*" : "") + name && browserShows (name); }))
+            << engine().getPresetName (0);
+        EXPECT_TRUE (marked()) << "the setting moved after the capture";
+        EXPECT_EQ (sceneName().getText(), "*" + name);
+        EXPECT_EQ (savedSceneName(), "*" + name);
+        EXPECT_EQ (engine().getCurrentMetadata (0).location, "User/" + name);
+
+        // Reload: the saved scene, unmarked, with what its file holds.
+        const auto saved = dynamic_cast<SceneContent*> (scenes)->loadScenePreset (name);
+        juce::String savedTune;
+        for (const auto& v : saved.values)
+            if (v.index == sdTune)
+                savedTune = v.text;
+        ASSERT_TRUE (savedTune.isNotEmpty());
+        engine().commandPressed (ParameterManager::presetReloadIndex);
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name && sceneName().getText() == name; }));
+        EXPECT_EQ (getText ("SD Tune"), savedTune);
+        EXPECT_EQ (getText ("BD Tune"), "33");
+        EXPECT_EQ (savedSceneName(), name);
+    }
+}
+
+// The results list's arrow keys take the preset bar's path: a host that restores another scene
+// while the key's neighbour is read is not undone; the step is taken again from the restored
+// scene, and the list and the bar show what is loaded.
+TEST_F (LoadedSceneWindow, TheListsArrowKeysNeverUndoARestoreThatCameWhileTheyReadTheNeighbour)
+{
+    auto& b = sceneBrowser();
+    clickSceneName();
+
+    struct Case { int key; juce::String from, read, restored, expected; };
+    const Case cases[] = {
+        { juce::KeyPress::downKey, "Scene Alpha", "Scene Beta", "Scene Delta", "Scene Gamma" },
+        { juce::KeyPress::upKey, "Scene Gamma", "Scene Delta", "Scene Beta", "Scene Alpha" },
+    };
+
+    auto& park = ReaderPark::get();
+    struct Observing
+    {
+        Observing() { BoundedXml::setReadObserver (&ReaderPark::observe); }
+        ~Observing() { BoundedXml::setReadObserver (nullptr); ReaderPark::get().armed = false; }
+    } observing;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from);
+        clickScene (c.from);
+        ASSERT_TRUE (waitUntil ([&] { return browserShows (c.from) && b.resultsList.hasKeyboardFocus (true); }));
+
+        park.arm (c.read + ".bv2scn");
+        std::atomic<bool> restoredWhileHeld { false };
+        std::thread host ([&]
+        {
+            if (park.reached.wait (20000))
+            {
+                const auto& state = states.at (c.restored);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                restoredWhileHeld = park.parked.load();
+            }
+
+            park.resume.signal();
+        });
+
+        key (juce::KeyPress (c.key));
+        host.join();
+        EXPECT_TRUE (restoredWhileHeld.load()) << "the host restored while the key's step read its neighbour";
+
+        EXPECT_TRUE (waitUntil ([&] { return browserShows (c.expected); }));
+        EXPECT_EQ (engine().getPresetName (0), c.expected);
+        EXPECT_EQ (b.resultsList.selected.size(), 1);
+    }
+}
+
+// After a burst of host restores from the host's thread, with or without the view state, the
+// scene browser selects the last one's scene and its pane shows it; opened, it starts there.
+TEST_F (LoadedSceneWindow, TheBrowserSelectsTheSceneOfTheLastOfABurstOfRestores)
+{
+    auto& b = sceneBrowser();
+    const char* order[] = { "Scene Beta", "Scene Delta", "Scene Gamma" };
+
+    for (const bool viewState : { true, false })
+    {
+        SCOPED_TRACE (viewState ? "with the view state" : "without the view state");
+        load ("Scene Alpha");
+        const juce::String last = viewState ? "Scene Gamma" : "Scene Delta";
+
+        std::thread host ([&]
+        {
+            for (int k = 0; k < 24; ++k)
+            {
+                const auto& state = states.at (k == 23 ? last : juce::String (order[k % 3]));
+                const auto chunk = viewState ? state : withoutViewState (state);
+                processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            }
+        });
+
+        // The message thread turns meanwhile: the window follows as the restores come.
+        EXPECT_TRUE (waitUntil ([&] { return ! host.joinable() || engine().getPresetName (0) == last; }));
+        host.join();
+        EXPECT_TRUE (waitUntil ([&] { return browserShows (last); })) << (b.resultsList.current != nullptr ? b.resultsList.current->name : "none");
+        auto* row = b.resultsList.findRow (b.resultsList.current.get());
+        ASSERT_NE (row, nullptr);
+        EXPECT_TRUE (row->selected) << "its row is highlighted";
+    }
+
+    clickSceneName();
+    EXPECT_EQ (b.resultsList.current->name, "Scene Delta");
+}
+
+// Next with the scene browser open steps from what is loaded, as without a window: from a
+// restored scene whose file has been deleted since, to the list's first item; with a search,
+// from the loaded scene among the results, or to the first result when the loaded scene is
+// not among them, also when the window has not had its turn since the restore.
+TEST_F (LoadedSceneWindow, NextWithTheWindowOpenStepsFromWhatIsLoaded)
+{
+    auto& b = sceneBrowser();
+
+    // A scene saved in a state, then deleted.
+    setText ("BD Tune", "66");
+    ASSERT_TRUE (scenes->saveCurrentAs ("Scene Omega"));
+    scenes->refresh (true);
+    b.updateResults();
+    load ("Scene Omega");
+    juce::MemoryBlock omega;
+    processor->getStateInformation (omega);
+    ASSERT_TRUE (scenes->deleteItem ("Scene Omega"));
+    scenes->refresh (true);
+    b.updateResults();
+    const auto first = b.resultsList.results[0]->name;
+    ASSERT_LT (positionOf (first), 0) << "the factory's first scene";
+    clickSceneName();
+
+    struct Case { const char* what; juce::String search, from; const juce::MemoryBlock* restored; bool turn; juce::String expected; };
+    const Case cases[] = {
+        { "the restored scene's file deleted", "", "Scene Alpha", &omega, false, first },
+        { "the loaded scene among the results", "ta", "Scene Alpha", &states.at ("Scene Beta"), true, "Scene Delta" },
+        { "the loaded scene not among the results", "ta", "Scene Beta", &states.at ("Scene Alpha"), false, "Scene Beta" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        b.searchInput.setText ({}, true);
+        ASSERT_TRUE (waitUntil ([&] { return b.resultsList.results.size() > 4; }));
+        clickScene (c.from);
+
+        // The search first when the restore waits for the window's turn, else after it.
+        auto search = [&]
+        {
+            b.searchInput.setText (c.search, true);
+            ASSERT_TRUE (waitUntil ([&] { return c.search.isEmpty() || b.resultsList.results.size() == 2; }));
+        };
+
+        if (! c.turn)
+            search();
+
+        const auto chunk = withoutViewState (*c.restored);
+        restoreFromHost (chunk);
+
+        if (c.turn)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return sceneName().getText() == "Scene Beta"; }));
+            search();
+        }
+
+        editor().presetNameDisplayAction (&sceneName(), PresetNameDisplay::actionNext);
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.expected && browserShows (c.expected); }))
+            << engine().getPresetName (0);
+    }
+
+    b.searchInput.setText ({}, true);
+}
+
+// A learnt controller's edit made on the audio thread just before the host restores an
+// unmarked scene is an edit of what was loaded before: the restored scene stays unmarked in the
+// engine, on the scene bar and in the host's next save.
+TEST_F (LoadedSceneWindow, ALearntEditBeforeARestoreLeavesTheRestoredSceneUnmarked)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        load (round % 2 == 0 ? "Scene Beta" : "Scene Gamma");
+        controllerBlock (10 + 40 * round);
+        restoreFromHost (states.at ("Scene Alpha"));
+
+        // The delivery that shows the restore has dealt with what was noted before it.
+        ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Alpha"); }));
+        PeerWindow::settle();
+        EXPECT_EQ (engine().getPresetName (0), "Scene Alpha");
+        EXPECT_EQ (sceneName().getText(), "Scene Alpha");
+        EXPECT_EQ (savedSceneName(), "Scene Alpha");
+
+        // An edit after it marks it.
+        controllerBlock (100);
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha"; }));
     }
 }
