@@ -684,7 +684,7 @@ BENCHMARK (BM_EditorOpenHugeTagList)->Arg (100000)->Iterations (1)->Unit (benchm
 
 // Two instances whose hosts restore and save their states from threads of their own (args:
 // the threads per instance, each one's pause between rounds in ms, and 1 when the user opens
-// editors; the bar is one thread each every 3 ms, with editors) while a learnt "Preset Next" is
+// editors; the bar is three threads each every 3 ms, with editors) while a learnt "Preset Next" is
 // pressed on both every 16 ms and the message thread, as a user does, opens and closes their
 // editors (or not) and loads scenes, for 30 s
 // (BRUMVELT_BENCH_TURNS_SECONDS changes that). Reported: longest_message_ms, the longest call of
@@ -838,10 +838,10 @@ void BM_RestoringHostsMessageTurns (benchmark::State& state)
     state.counters["turns"] = (double) turns;
     state.counters["actions"] = (double) actions;
     state.counters["host_rounds"] = (double) hostRounds.load();
-    if (threadsPerInstance == 1 && pauseMs == 3 && editors)
+    if (threadsPerInstance == 3 && pauseMs == 3 && editors)
         turnResults = { longestMessage, longestAction };
 }
-BENCHMARK (BM_RestoringHostsMessageTurns)->Args ({ 1, 3, 1 })->Args ({ 1, 3, 0 })->Args ({ 3, 0, 0 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RestoringHostsMessageTurns)->Args ({ 1, 3, 1 })->Args ({ 1, 3, 0 })->Args ({ 3, 0, 0 })->Args ({ 3, 3, 1 })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 void printEditorTable()
 {

@@ -259,6 +259,9 @@ public:
     juce::String extraImportExtensions;
     juce::StringArray pendingImportFiles;
     ContentSource* rewriteTarget = nullptr;
+    // Items the last rewrite left as they were because another save replaced their files after
+    // it read them (written by its worker thread, read by its completion).
+    std::atomic<int> rewriteLeftChanged { 0 };
     std::unique_ptr<K48::ProgressAlert> progressAlert;
 
     static constexpr int minPaneWidth = 150;
@@ -283,6 +286,7 @@ private:
     void importWork (std::atomic<float>& progress);
     void importCompleted();
     void rewriteWork (std::atomic<float>& progress);
+    void rewriteCompleted();
     // The save dialog again with what was typed and why it was not saved.
     void showSaveDialogAgain (const juce::String& typed, const juce::String& why);
     juce::String describeSaveFailure (const juce::String& whyNot) const;

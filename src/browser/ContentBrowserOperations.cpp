@@ -350,15 +350,28 @@ void ContentBrowser::rewriteSource (ContentSource* source)
         return;
 
     rewriteTarget = source;
+    rewriteLeftChanged.store (0);
     progressAlert = std::make_unique<K48::ProgressAlert> ([this] (std::atomic<float>& p) { rewriteWork (p); },
-                                                          [this]
-                                                          {
-                                                              rewriteTarget = nullptr;
-
-                                                              if (onBulkLoadEnd)
-                                                                  onBulkLoadEnd (*this);
-                                                          },
+                                                          [this] { rewriteCompleted(); },
                                                           this, "Rewrite in Progress");
+}
+
+void ContentBrowser::rewriteCompleted()
+{
+    rewriteTarget = nullptr;
+
+    if (onBulkLoadEnd)
+        onBulkLoadEnd (*this);
+
+    // What another instance saved meanwhile was kept; the user learns which part of the
+    // rewrite did not happen.
+    const int left = rewriteLeftChanged.exchange (0);
+
+    if (left > 0 && messageAlert == nullptr)
+        messageAlert.reset (K48::AlertWindow::showMessageBox (
+            this, "Rewrite",
+            left == 1 ? "One " + itemText + " was left as it is: another save changed its file while the rewrite ran."
+                      : juce::String (left) + " " + itemsText + " were left as they are: another save changed their files while the rewrite ran."));
 }
 
 void ContentBrowser::rewriteWork (std::atomic<float>& progress)
@@ -388,6 +401,7 @@ void ContentBrowser::rewriteWork (std::atomic<float>& progress)
         // Kept, loaded, captured and put back in one piece of the instance's preset work: the
         // host's restores and saves come between items, never inside one (its file is read and
         // written outside that piece), and the instance ends as it was, or as the host restored it.
-        source->rewriteItem (*items.getReference (i));
+        if (source->rewriteItem (*items.getReference (i)) == ContentSource::Rewrite::changedMeanwhile)
+            rewriteLeftChanged.fetch_add (1);
     }
 }

@@ -60,11 +60,23 @@ bool FiltersEditor::saveUserFilter (juce::String* whyNot)
     if (userFilterFile == juce::File())
         return true;
 
+    // A design that holds what the file holds writes nothing: an editor that opens, and the
+    // browsers it builds, publish their design again, and a write (synced to the disk) of an
+    // unchanged file would only keep the message thread waiting. No file and no user groups
+    // make no file either.
+    const auto text = userFilter.toXmlText();
+    juce::String stored;
+
+    if (ContentFiles::readText (userFilterFile, stored, BoundedXml::maxSettingsBytes)
+            ? stored == text
+            : ! userFilterFile.exists() && userFilter.groups.empty() && userFilter.name.isEmpty())
+        return true;
+
     juce::String reason;
 
     if (! userFilterFile.getParentDirectory().createDirectory().wasOk())
         reason = "The folder could not be created.";
-    else if (ContentFiles::replaceWithTextAtomically (userFilterFile, userFilter.toXmlText(), &reason))
+    else if (ContentFiles::replaceWithTextAtomically (userFilterFile, text, &reason))
         return true;
 
     if (whyNot != nullptr)

@@ -6,6 +6,8 @@
 #include "parameters/CheckedWriter.h"
 #include "content/SideFileLock.h"
 
+#include <optional>
+
 namespace
 {
 juce::StringArray sortedNaturally (juce::StringArray names)
@@ -979,17 +981,22 @@ std::function<void()> ContentSource::keepCurrentState()
     return [back] { back(); };
 }
 
-bool ContentSource::rewriteItem (const ContentItem& item)
+ContentSource::Rewrite ContentSource::rewriteItem (const ContentItem& item)
 {
     if (owner == nullptr || readOnly)
-        return false;
+        return Rewrite::failed;
+
+    // What the file is before it is read: another instance's save after this moment, whether
+    // or not the read below saw it, keeps the file from being written.
+    const auto file = getStoredFile (item);
+    const auto read = CheckedWriter::stampOf (file);
 
     // The item's file is read and parsed before the preset work is taken.
     const auto load = readItem (item);
 
     // An item that does not read keeps its file: writing the state over it would lose it.
     if (! load)
-        return false;
+        return Rewrite::unreadable;
 
     std::function<bool()> write;
 
@@ -1008,11 +1015,20 @@ bool ContentSource::rewriteItem (const ContentItem& item)
         putBack();
     });
 
-    if (! write || ! write())
-        return false;
+    if (! write)
+        return Rewrite::failed;
+
+    // Its own write and the marks' strip replace the file only as the rewrite last saw it.
+    std::optional<CheckedWriter::UnchangedSince> unchanged;
+
+    if (file != juce::File())
+        unchanged.emplace (file, read);
+
+    if (! write())
+        return unchanged.has_value() && unchanged->changed() ? Rewrite::changedMeanwhile : Rewrite::failed;
 
     stripAsteriskMarks (item.name);
-    return true;
+    return Rewrite::written;
 }
 
 bool ContentSource::loadItem (const ContentItem& item)

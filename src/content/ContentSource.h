@@ -182,13 +182,26 @@ public:
     // state text is kept. Empty when nothing can be kept.
     virtual std::function<void()> keepCurrentState();
 
+    // The file an item is stored in, for a kind that keeps each item in a file of its own;
+    // otherwise an empty File.
+    virtual juce::File getStoredFile (const ContentItem&) const { return {}; }
+
+    enum class Rewrite
+    {
+        written,
+        unreadable,         // left as it is: it does not read
+        changedMeanwhile,   // left as it is: another save replaced its file after it was read
+        failed              // not written (a read-only source, a failed write)
+    };
+
     // One item of a rewrite of the whole source, whole: the item read (no lock held); then in
     // one piece of preset work the instance's state kept, the item applied, the state captured
     // for its file and the kept state put back; then the file written and its modified marks
     // stripped (no lock held). A host's restore or save comes before or after that piece, never
-    // inside it, and what it restored stays. An item that does not read is left as it is. True
-    // when the item was written.
-    bool rewriteItem (const ContentItem& item);
+    // inside it, and what it restored stays. An item that does not read is left as it is, and
+    // so is one whose file another instance saved after the read: each write goes ahead only
+    // while the file is still the one that was read (or the one the rewrite wrote).
+    Rewrite rewriteItem (const ContentItem& item);
 
     // A save of the browser, whole: saveCurrentAs, then the instance takes the saved item as its
     // loaded one (see keepForSavedItem) unless something changed it since its state was captured

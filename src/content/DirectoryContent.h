@@ -18,6 +18,7 @@ public:
     juce::String getFileExtensions() const override;
     void scan (bool force) override;
     ReadItem readItem (const ContentItem& item) override;
+    juce::File getStoredFile (const ContentItem& item) const override { return getItemFile (item.name); }
     ReadItem readStateText (const juce::String& text) override { return readFromXmlText (text); }
     std::function<bool()> captureForOverwrite (const juce::String& name) override;
     bool writeItemTags (const juce::String& name, const juce::StringArray& tags) override;

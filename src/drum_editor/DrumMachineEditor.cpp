@@ -289,11 +289,22 @@ void DrumMachineEditor::BrowserBuilder::timerCallback()
         return;
     }
 
+    // One per turn, paced with the deliveries (see DeliveryPacing): a build that follows a long
+    // turn (an opening, a delivery, the last build) waits as long as that took.
+    if (const int wait = DeliveryPacing::getWaitMs(); wait > 0)
+    {
+        startTimer (juce::jmax (intervalMs, wait));
+        return;
+    }
+
     for (int i = 0; i < numBrowsers; ++i)
     {
         if (! editor.isBrowserBuilt (i))
         {
+            const auto builtFrom = juce::Time::getMillisecondCounterHiRes();
             editor.getBrowser (i);
+            DeliveryPacing::ended (builtFrom);
+            startTimer (intervalMs);
             return;
         }
     }

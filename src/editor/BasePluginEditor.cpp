@@ -284,10 +284,13 @@ void BasePluginEditor::parameterChanged (Parameter* parameter)
     handleParameterChange (parameter);
 
     if (engine->getPresetTypeInfo (BasePlugin::editorViewPresetType).parameterIds.contains (parameter->getIndex()))
-    {
-        publishWanted.store (true);
-        askForPacedTurn();
-    }
+        askToPublish();
+}
+
+void BasePluginEditor::askToPublish()
+{
+    publishWanted.store (true);
+    askForPacedTurn();
 }
 
 void BasePluginEditor::handleParameterChange (Parameter* parameter)

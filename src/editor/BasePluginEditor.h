@@ -201,6 +201,8 @@ public:
     virtual void setBrowsersState (const juce::ValueTree& tree);
     // Rebuilds the copy of the state the host gets off the message thread.
     void publishState();
+    // publishState in the editor's next paced turn (see applyPacedState).
+    void askToPublish();
 
     //==============================================================================
     // Virtual operations

@@ -197,7 +197,9 @@ void BasePluginEditor::selectSkin (const SkinKey& key, bool keep, bool restoring
     if (shownOnce)
         triggerAsyncUpdate();
 
-    publishState();
+    // The first choice is published once the skins are initialised, just after.
+    if (stateInitialised)
+        publishState();
 }
 
 void BasePluginEditor::handleAsyncUpdate()
@@ -424,7 +426,9 @@ void BasePluginEditor::applyLoadedSkin (const SkinKey& key, const juce::String& 
         skinSizeAlertTrigger.triggerAsyncUpdate();
     }
 
-    publishState();
+    // The published state named the skin when it was asked for; its next build (a turn of the
+    // preset work) comes with the editor's paced turn, not inside an opening.
+    askToPublish();
 }
 
 void BasePluginEditor::SkinSizeChangedAlertAsync::handleAsyncUpdate()

@@ -599,7 +599,9 @@ private:
     // preset work. Asked for once while pending (noticesAsked), however many restores or edits
     // come meanwhile; what comes while one delivers waits for the next, posted by the timer
     // thread a few milliseconds later and paced with the commands (DeliveryPacing), so the
-    // message thread's queue runs empty in between.
+    // message thread's queue runs empty in between. One asked for on another thread (a host's
+    // restore, which may come right after a delivery ended) is paced the same way; one asked
+    // for on the message thread (a load, a command) comes at once.
     bool hasPendingNotices() const noexcept;
     void deliverContentChanges();
     void deliverAskedNotices();
@@ -612,7 +614,8 @@ private:
     std::atomic<bool> noticesStopped { false };
     static constexpr int nextNoticeDeliveryMs = 5;
     GuardedTimer deferredRelay { [this] { deliverDeferredNotifications(); } };
-    GuardedAsyncUpdater contentChangeNotificator { [this] { deliverAskedNotices(); } };
+    std::atomic<bool> noticesAskedElsewhere { false };
+    GuardedAsyncUpdater contentChangeNotificator { [this] { if (noticesAskedElsewhere.exchange (false)) deliverPacedNotices(); else deliverAskedNotices(); } };
     GuardedTimer nextNoticeDelivery { [this] { nextNoticeDelivery.stop(); deliverPacedNotices(); } };
     MomentaryCommands commands { [this] (int index) { commandPressed (index); } };
     std::atomic<int> stateNoticePending { 0 };

@@ -38,7 +38,7 @@ void BasePlugin::deliverDeferredNotifications()
     // for cost the relay no turn of the preset work.
     if (! noticesAsked.exchange (true))
     {
-        deliverAskedNotices();
+        deliverPacedNotices();
     }
     else
     {
@@ -123,7 +123,10 @@ void BasePlugin::notifyContentChanged (int type)
 void BasePlugin::askForNoticeDelivery()
 {
     if (! noticesAsked.exchange (true))
+    {
+        noticesAskedElsewhere.store (! juce::MessageManager::existsAndIsCurrentThread());
         contentChangeNotificator.trigger();
+    }
 }
 
 bool BasePlugin::hasPendingNotices() const noexcept

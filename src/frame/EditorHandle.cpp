@@ -200,8 +200,15 @@ juce::AudioProcessorEditor* createEditorWindow (juce::AudioProcessor& processor,
     if (lock != nullptr && ! lock->lockWasGained())
         return nullptr;
 
-    if (auto* editor = engine.getEditor (true))
-        return new AudioProcessorEditorWrapper (processor, *editor);
+    // An opening is a long turn of the message thread, paced as a delivery is: the deliveries,
+    // commands and late browser builds that follow wait as long as it took, so the queue runs
+    // empty after it and the window's events get their turn.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::AudioProcessorEditor* window = nullptr;
 
-    return nullptr;
+    if (auto* editor = engine.getEditor (true))
+        window = new AudioProcessorEditorWrapper (processor, *editor);
+
+    DeliveryPacing::ended (started);
+    return window;
 }

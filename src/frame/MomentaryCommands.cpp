@@ -63,7 +63,13 @@ void MomentaryCommands::stop()
 void MomentaryCommands::triggerDelivery()
 {
     if (! deliveryAsked.exchange (true))
+    {
+        // Presses from other threads (learnt controllers, automation, a host) may keep coming
+        // right after a delivery ended: theirs is paced. One made on the message thread (a
+        // click) is acted on at once.
+        askedElsewhere.store (! juce::MessageManager::existsAndIsCurrentThread());
         updater.trigger();
+    }
 }
 
 void MomentaryCommands::add (int index)
@@ -124,7 +130,7 @@ void MomentaryCommands::deliverPaced()
 void MomentaryCommands::deliverUnlessAsked()
 {
     if (hasPending() && ! deliveryAsked.exchange (true))
-        deliver();
+        deliverPaced();
 }
 
 void MomentaryCommands::deliver()

@@ -12,9 +12,11 @@ class Parameter;
 // The message thread's share for the deliveries that may take long and keep coming (the
 // commands, each a scene load; an instance's notices, which wait for its preset work), across
 // every instance in the process: after one took D ms, one that follows a delivery (of any
-// instance; not the first a quiet stretch posts) waits until D ms have passed since it ended. Together they take at most about half
-// of the thread's time, and its queue runs empty in between, so the window's events get their
-// turn. Message thread only.
+// instance; not the first a quiet stretch posts, unless another thread asked for it: a host's
+// restores and learnt presses keep coming) waits until D ms have passed since it ended. An
+// editor's opening and each browser it builds later count as such a turn. Together they take at
+// most about half of the thread's time, and its queue runs empty in between, so the window's
+// events get their turn. Message thread only.
 struct DeliveryPacing
 {
     // How long a delivery due now waits first (0: it runs now).
@@ -109,7 +111,8 @@ private:
 
     // A following delivery: now, or when the pacing lets it.
     void deliverPaced();
-    GuardedAsyncUpdater updater { [this] { deliver(); } };
+    std::atomic<bool> askedElsewhere { false };
+    GuardedAsyncUpdater updater { [this] { if (askedElsewhere.exchange (false)) deliverPaced(); else deliver(); } };
     GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)

@@ -30,6 +30,32 @@ juce::String reasonFor (int error)
 
 // The innermost FailureRecord of this thread, if any.
 thread_local FailureRecord* currentRecord = nullptr;
+// The innermost UnchangedSince and ScopedBeforeReplace of this thread, if any.
+thread_local UnchangedSince* currentGuard = nullptr;
+thread_local ScopedBeforeReplace* currentBeforeReplace = nullptr;
+
+FileStamp stampFrom (const struct stat& info)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = (juce::uint64) info.st_dev;
+    stamp.inode = (juce::uint64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+   #if JUCE_MAC || JUCE_BSD
+    stamp.modifiedSeconds = (juce::int64) info.st_mtimespec.tv_sec;
+    stamp.modifiedNanoseconds = (juce::int64) info.st_mtimespec.tv_nsec;
+   #else
+    stamp.modifiedSeconds = (juce::int64) info.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = (juce::int64) info.st_mtim.tv_nsec;
+   #endif
+    return stamp;
+}
+
+FileStamp stampOfPath (const char* path)
+{
+    struct stat info {};
+    return ::stat (path, &info) == 0 ? stampFrom (info) : FileStamp();
+}
 
 bool fail (juce::String* whyNot, const juce::String& reason)
 {
@@ -484,6 +510,22 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
     if (calls.fault == Fault::killedBeforeRename)
         return fail (whyNot, "The save was stopped.");
 
+    if (currentBeforeReplace != nullptr && currentBeforeReplace->call)
+        currentBeforeReplace->call (target);
+
+    // A file this thread may replace only as it read it: checked at the last moment, after the
+    // new file is complete, so a save another instance made at any time since the read shows.
+    if (auto* guard = currentGuard)
+    {
+        if (target.getFullPathName() != guard->path || ! guard->expected.exists
+            || stampOfPath (destination.path.c_str()) != guard->expected)
+        {
+            guard->refused = true;
+            ::unlink (temp.c_str());
+            return fail (whyNot, "The file was changed by another save since it was read.");
+        }
+    }
+
     // rename() replaces an existing file in one step; the links that lead here stay.
     if (calls.rename (temp.c_str(), destination.path.c_str()) != 0)
     {
@@ -493,6 +535,11 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
     }
 
     syncFolder (folder);
+
+    // The renamed file keeps its inode, size and modification time.
+    if (auto* guard = currentGuard)
+        guard->expected = stampFrom (info);
+
     return true;
 }
 
@@ -515,6 +562,40 @@ FailureRecord::FailureRecord() : previous (currentRecord)
 FailureRecord::~FailureRecord()
 {
     currentRecord = previous;
+}
+
+bool FileStamp::operator== (const FileStamp& other) const noexcept
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+FileStamp stampOf (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return path.isEmpty() ? FileStamp() : stampOfPath (path.toRawUTF8());
+}
+
+UnchangedSince::UnchangedSince (const juce::File& file, const FileStamp& stamp)
+    : path (file.getFullPathName()), expected (stamp), previous (currentGuard)
+{
+    currentGuard = this;
+}
+
+UnchangedSince::~UnchangedSince()
+{
+    currentGuard = previous;
+}
+
+ScopedBeforeReplace::ScopedBeforeReplace (std::function<void (const juce::File&)> c)
+    : call (std::move (c)), previous (currentBeforeReplace)
+{
+    currentBeforeReplace = this;
+}
+
+ScopedBeforeReplace::~ScopedBeforeReplace()
+{
+    currentBeforeReplace = previous;
 }
 
 ScopedFault::ScopedFault (Fault fault) : previous (activeFault.exchange (fault)) {}

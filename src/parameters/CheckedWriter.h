@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The one way this system writes a file. The bytes go into a new file beside the target
 // (created exclusively, so no other writer shares it); every write is checked, short writes
 // are continued and interrupted calls repeated, the data is synced to the disk and the
@@ -67,6 +69,48 @@ private:
     FailureRecord* previous;
 };
 
+// What a file is now (the file a link leads to): its device, inode, size and modification
+// time. Every save of this writer puts a new file in place, so a save made since shows as
+// another stamp. A missing file (or an empty path) gives a stamp whose exists is false.
+struct FileStamp
+{
+    bool exists = false;
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool operator== (const FileStamp& other) const noexcept;
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+FileStamp stampOf (const juce::File& file);
+
+// While one lives, its thread replaces only its file, and that only while the file is still
+// what the stamp describes, checked just before the new file is renamed over it: a file that
+// another instance or program saved since (or removed) keeps what it holds, the new file is
+// removed and the replace fails with "The file was changed by another save since it was read."
+// (changed() is then true). A replace that succeeds moves the stamp on to the file it wrote,
+// so the next one within the same operation checks against that. A default stamp (no file
+// to check against) refuses every replace.
+class UnchangedSince
+{
+public:
+    UnchangedSince (const juce::File& file, const FileStamp& stamp);
+    ~UnchangedSince();
+
+    UnchangedSince (const UnchangedSince&) = delete;
+    UnchangedSince& operator= (const UnchangedSince&) = delete;
+
+    bool changed() const noexcept { return refused; }
+
+private:
+    friend bool replaceWithData (const juce::File&, const void*, size_t, juce::String*);
+
+    const juce::String path;
+    FileStamp expected;
+    bool refused = false;
+    UnchangedSince* previous;
+};
+
 // Faults the tests make the writer meet, as a full or failing disk would.
 enum class Fault
 {
@@ -93,5 +137,23 @@ public:
 
 private:
     Fault previous;
+};
+
+// While one lives, every replace on its thread calls it with the target just before the new
+// file is put in place (tests only: another writer's save comes there, at the last moment).
+class ScopedBeforeReplace
+{
+public:
+    explicit ScopedBeforeReplace (std::function<void (const juce::File&)> call);
+    ~ScopedBeforeReplace();
+
+    ScopedBeforeReplace (const ScopedBeforeReplace&) = delete;
+    ScopedBeforeReplace& operator= (const ScopedBeforeReplace&) = delete;
+
+private:
+    friend bool replaceWithData (const juce::File&, const void*, size_t, juce::String*);
+
+    std::function<void (const juce::File&)> call;
+    ScopedBeforeReplace* previous;
 };
 } // namespace CheckedWriter

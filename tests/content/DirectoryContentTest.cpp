@@ -663,3 +663,88 @@ TEST_F (DirectoryFixture, KilledSaveIsNeverListedAndARescanRemovesIt)
     ASSERT_TRUE (source->loadItem (*source->findItem ("Kick")));
     EXPECT_EQ (host.state[1], (std::map<int, juce::String> { { 0, "0.25" } }));
 }
+
+// A rewrite writes an item only while its file is still the one it read. Another instance's
+// save over the item (here on a thread of its own, at the last moment before one of the
+// rewrite's replaces) stays in the file whole, whether it came before the item's own write or
+// before the strip of its marks, and the item is reported as left as it is when its own write
+// did not happen. Without a save meanwhile the item is written as usual.
+TEST_F (DirectoryFixture, RewriteKeepsWhatAnotherInstanceSavedAfterItsRead)
+{
+    // Puts back what it kept, as the instance does after each rewrite item.
+    struct KeepingHost : FakeHost
+    {
+        using FakeHost::FakeHost;
+
+        std::function<void()> keepLoadedState (int type) override
+        {
+            return [this, type, kept = state[type], name = presetName[type]]
+            {
+                state[type] = kept;
+                presetName[type] = name;
+            };
+        }
+    };
+
+    struct Case
+    {
+        int saveBeforeReplace;   // 0: none; 1: the item's write; 2: the strip of its marks
+        ContentSource::Rewrite result;
+    };
+
+    for (const auto& c : { Case { 0, ContentSource::Rewrite::written },
+                           Case { 1, ContentSource::Rewrite::changedMeanwhile },
+                           Case { 2, ContentSource::Rewrite::written } })
+    {
+        SCOPED_TRACE (c.saveBeforeReplace);
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        KeepingHost rewriting { temp.get() }, saving { temp.get() };
+        auto a = makeSource (rewriting, 1, folder, ".bv2dmk");
+        auto b = makeSource (saving, 1, folder, ".bv2dmk");
+
+        rewriting.state[1] = { { 0, "0.25" } };
+        rewriting.presetName[1] = "*Kick";
+        ASSERT_TRUE (a->saveCurrentAs ("Kick"));
+        a->refresh (true);
+        b->refresh (true);
+        const auto file = folder / "Kick.bv2dmk";
+        ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace ("<Parameters>", "<Parameters>  ")));
+        const auto read = file.loadFileAsString();
+        rewriting.state[1] = { { 0, "0.75" } };
+
+        int replaces = 0;
+        juce::String othersSave;
+        const CheckedWriter::ScopedBeforeReplace beforeReplace ([&] (const juce::File& target)
+        {
+            if (++replaces != c.saveBeforeReplace || target != file)
+                return;
+
+            std::thread ([&]
+            {
+                saving.state[1] = { { 0, "0.5" }, { 2, "other" } };
+                saving.presetName[1] = "*Other";
+                ASSERT_TRUE (b->saveCurrentAs ("Kick"));
+                othersSave = file.loadFileAsString();
+            }).join();
+        });
+
+        EXPECT_EQ (a->rewriteItem (*a->findItem ("Kick")), c.result);
+        EXPECT_EQ (rewriting.state[1], (std::map<int, juce::String> { { 0, "0.75" } }));
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, ".*.tmp").isEmpty());
+
+        if (c.saveBeforeReplace == 0)
+        {
+            EXPECT_NE (file.loadFileAsString(), read);
+            EXPECT_FALSE (file.loadFileAsString().contains ("*Kick"));
+            ASSERT_TRUE (b->loadItem (*b->findItem ("Kick")));
+            EXPECT_EQ (saving.state[1], (std::map<int, juce::String> { { 0, "0.25" } }));
+        }
+        else
+        {
+            ASSERT_TRUE (othersSave.contains ("value=\"other\"")) << othersSave;
+            EXPECT_EQ (file.loadFileAsString(), othersSave);
+        }
+    }
+}

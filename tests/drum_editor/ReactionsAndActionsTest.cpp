@@ -2,9 +2,12 @@
 #include "DrumEditorTestSupport.h"
 #include "frame/RestoresBesidePresetWork.h"
 
+#include "browser/TagFilter.h"
+#include "parameters/CheckedWriter.h"
 #include "parameters/DrumMachineParameterManager.h"
 #include "sequencer/StepSequencer.h"
 
+#include <map>
 #include <thread>
 
 using namespace drum_editor_test;
@@ -661,4 +664,54 @@ TEST_F (LateBrowserState, IsTheSameBeforeAndAfterTheBrowsersAreBuilt)
     expectSameBeforeAndAfterTheBuild ("restored while the editor is open");
     now = readOnHostThread();
     EXPECT_TRUE (browsersOf (*now)->isEquivalentTo (browsersOf (*changed), false)) << "the restored browsers come back";
+}
+
+// Opening the editor again and again writes no file that did not change: the tag designs its
+// browsers publish as they are built leave the user's "User.filter" as it is (each opening
+// wrote it again, synced to the disk, while the message thread waited), and a type without
+// user groups gets no such file.
+TEST_F (LateBrowserState, OpeningTheEditorWritesNoUnchangedFile)
+{
+    window.reset();
+    processor.reset();
+    processor = std::make_unique<PluginAudioProcessor> (juce::AudioProcessor::wrapperType_Undefined, false, roots());
+
+    const auto kitFilter = engine().getPresetSettingsFolder (1).getChildFile ("User.filter");
+    const auto sceneFilter = engine().getPresetSettingsFolder (0).getChildFile ("User.filter");
+    TagFilter own;
+    own.addGroup ("Mine", { "Wet" }, 0);
+    ASSERT_TRUE (kitFilter.getParentDirectory().createDirectory());
+    ASSERT_TRUE (kitFilter.replaceWithText (own.toXmlText()));
+    sceneFilter.deleteFile();
+
+    // Every file of the instance's user folders, by what it is (a new file is another inode).
+    const auto files = [&]
+    {
+        std::map<juce::String, CheckedWriter::FileStamp> all;
+        for (const auto& f : (tmp / "user").findChildFiles (juce::File::findFiles, true))
+            all[f.getFullPathName()] = CheckedWriter::stampOf (f);
+        return all;
+    };
+    const auto before = files();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ed = dynamic_cast<DrumMachineEditor*> (engine().getEditor (true));
+        ASSERT_NE (ed, nullptr);
+        window.reset (processor->createEditor());
+        buildLateBrowsers();
+        window.reset();
+        testing_support::pumpMessages (20);
+
+        const auto after = files();
+        juce::StringArray written;
+        for (const auto& [path, stamp] : after)
+            if (before.count (path) == 0 || before.at (path) != stamp)
+                written.add (path);
+        EXPECT_EQ (after.size(), before.size());
+        EXPECT_TRUE (written.isEmpty()) << written.joinIntoString ("\n");
+        EXPECT_TRUE (kitFilter.existsAsFile());
+        EXPECT_FALSE (sceneFilter.exists());
+    }
 }
