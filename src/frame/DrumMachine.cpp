@@ -468,7 +468,7 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
 
         sequencer->setLead (outputRule ? getReportedLatency() : 0);
         sequencer->setHostLoop (loopStart, loopEnd);
-        sequencer->setPpqPosition (ppq);
+        sequencer->setPpqPosition (ppq, numSamples);
         ownPpq = ppq;
     }
 

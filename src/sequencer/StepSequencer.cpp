@@ -257,6 +257,7 @@ void StepSequencer::setHostLink (bool link) noexcept
 
 void StepSequencer::setLead (int samples) noexcept
 {
+    leadSteady = juce::jmax (0, samples) == transportClock.getLead();
     transportClock.setLead (samples);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setLead (samples);
@@ -274,26 +275,34 @@ void StepSequencer::applyLoop (LoopPoints loop) noexcept
         stepClocks.clock (i).setLoop (loop.start, loop.end);
 }
 
-void StepSequencer::setPosition (double beats) noexcept
+void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
     if (transportClock.isRunning() && hostLink)
     {
         const double lead = transportClock.getLeadBeats();
+        const double reported = beats - lead; // the host's own position (that of its output)
+        const double slack = transportClock.getHostSlack();
 
-        // A loop told by its wraps ends when the host's position passes its end without wrapping.
-        if (inferredLoop.valid() && beats - lead > inferredLoop.end + Clock::correctionBound / transportClock.getStepsPerBeat())
+        // A loop told by its wraps ends at the first position past its end that is no wrap: a
+        // host that loops ends its block at the loop's end and goes on from its start, so one
+        // whose block runs on past the end (beyond its rounding) plays past it.
+        if (inferredLoop.valid() && reported + transportClock.beatsOf ((double) juce::jmax (0, blockSamples)) > inferredLoop.end + slack)
             inferredLoop = {};
 
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
         // A host that runs ahead by a lead and does not say where it loops: a jump back is taken
         // as its loop's wrap, and the loop repeats, so the clocks wrap there ahead of the host
-        // from then on (until the host plays on past that point).
-        if (! hostLoop.valid() && transportClock.getLead() > 0 && transportClock.classify (beats) == Clock::Move::jump)
+        // from then on (until the host plays on past that point). So is a smaller move back, of
+        // a loop shorter than the correction bound, beyond the host's rounding and with the lead
+        // as it was (a latency that drops moves the position back too).
+        if (! hostLoop.valid() && transportClock.getLead() > 0)
         {
+            const auto move = transportClock.classify (beats);
             const double from = transportClock.getPosition();
 
-            if (beats < from)
+            if ((move == Clock::Move::jump && beats < from)
+                || (move == Clock::Move::correction && leadSteady && beats < from - slack))
             {
                 inferredLoop = { beats - lead, from - lead };
                 applyLoop (inferredLoop);
@@ -671,7 +680,7 @@ void StepSequencer::processBlock (int numSamples, const TransportInfo& transport
         }
 
         if (hostPlaying && enabled && mode == Live && hostLink)
-            setPosition (*transport.ppqPosition);
+            setPosition (*transport.ppqPosition, numSamples);
     }
 
     reader.reset (midiIn);
