@@ -124,6 +124,13 @@ void Clock::anchorAt (double beats) noexcept
     position.exchange (beats);
 }
 
+void Clock::setLead (int samples) noexcept
+{
+    const int lead = samples > 0 ? samples : 0;
+    leadChange = lead - leadSamples;
+    leadSamples = lead;
+}
+
 void Clock::setLoop (double startBeats, double endBeats) noexcept
 {
     if (endBeats > startBeats && isUsablePosition (startBeats) && isUsablePosition (endBeats))
@@ -182,9 +189,9 @@ Clock::Move Clock::classify (double beats) const noexcept
             return Move::wrap;
 
         // The clock wrapped a little before the host, whose position is short of the loop's end
-        // by no more than its rounding: the clock runs on where it is. Any other move forward is
-        // no wrap.
-        if (beats < loopEnd && std::abs (moved - length) <= slack)
+        // by no more than its rounding (and a lead that dropped, which the clock ran ahead by):
+        // the clock runs on where it is. Any other move forward is no wrap.
+        if (beats < loopEnd && std::abs (moved - length) <= slack + beatsOf ((double) juce::jmax (0, -leadChange)))
             return Move::none;
     }
 
@@ -484,15 +491,20 @@ bool Clock::landOnEndPoint (int step, double stepStart, double endPoint, double 
     if (! ((passLanding - endPoint) * S < 1.0 - sampleTolerance))
         return false;
 
+    startStep (step, stepStart, endPoint, 0);
+    return true;
+}
+
+void Clock::startStep (int step, double stepStart, double stepEnd, int samplesToEnd) noexcept
+{
     emit (step, 0);
     emittedStartPoint = stepStart;
     lastStep = step;
     phase = (step & 1) != 0 ? 2 : 0;
     nextPhase = phase + 1;
-    scheduledPoint = endPoint;
+    scheduledPoint = stepEnd;
     nextStep = step;
-    countdown = 0;
-    return true;
+    countdown = samplesToEnd;
 }
 
 bool Clock::holdCurrentStep (double p, double d) noexcept
@@ -535,14 +547,7 @@ bool Clock::startsInTurn (int step, double stepStart, double stepEnd, double p, 
     if (phase < 0 || step != lastStep + 1 || ! ((p - stepStart) <= correctionBound * d))
         return false;
 
-    emit (step, 0);
-    emittedStartPoint = stepStart;
-    lastStep = step;
-    phase = (step & 1) != 0 ? 2 : 0;
-    nextPhase = phase + 1;
-    scheduledPoint = stepEnd;
-    nextStep = step;
-    countdown = 1;
+    startStep (step, stepStart, stepEnd, 1);
     return true;
 }
 

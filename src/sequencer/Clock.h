@@ -111,8 +111,10 @@ public:
     // many samples (and a tick of the host's rounding) before the jump has been sent but not yet
     // heard: it sounds where the new pass begins, so the step the clock lands in, started within
     // as many samples before the landing, does not play a second time.
-    void setLead (int samples) noexcept { leadSamples = samples > 0 ? samples : 0; }
+    void setLead (int samples) noexcept;
     int getLead() const noexcept { return leadSamples; }
+    // What the last setLead changed the lead by (a host gives it at every block).
+    int getLeadChange() const noexcept { return leadChange; }
     double getLeadBeats() const noexcept { return beatsOf ((double) leadSamples); }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
@@ -159,6 +161,8 @@ private:
     // A new pass whose landing passed the given step's end point by less than a sample plays
     // that step as if it landed on the point: the step starts and the point sounds at once.
     bool landOnEndPoint (int step, double stepStart, double endPoint, double samplesPerBeat) noexcept;
+    // Starts the step now (it sounds) and schedules its end point the given samples on.
+    void startStep (int step, double stepStart, double stepEnd, int samplesToEnd) noexcept;
     // The points of pair m of steps (steps 2m - 2 and 2m - 1) at the current shuffle and gate.
     struct PairPoints
     {
@@ -202,7 +206,7 @@ private:
 
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
     double loopStart = 0.0, loopEnd = 0.0;
-    int leadSamples = 0;
+    int leadSamples = 0, leadChange = 0;
     bool newPass = false;
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left

@@ -250,14 +250,13 @@ void StepSequencer::setHostLink (bool link) noexcept
     // A sequencer running on its own follows no loop of the host's.
     if (! link)
     {
-        inferredLoop = {};
+        inferredLoop = shortLoop = {};
         applyLoop ({});
     }
 }
 
 void StepSequencer::setLead (int samples) noexcept
 {
-    leadSteady = juce::jmax (0, samples) == transportClock.getLead();
     transportClock.setLead (samples);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setLead (samples);
@@ -280,32 +279,50 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
     if (transportClock.isRunning() && hostLink)
     {
         const double lead = transportClock.getLeadBeats();
-        const double reported = beats - lead; // the host's own position (that of its output)
         const double slack = transportClock.getHostSlack();
 
         // A loop told by its wraps ends at the first position past its end that is no wrap: a
         // host that loops ends its block at the loop's end and goes on from its start, so one
         // whose block runs on past the end (beyond its rounding) plays past it.
-        if (inferredLoop.valid() && reported + transportClock.beatsOf ((double) juce::jmax (0, blockSamples)) > inferredLoop.end + slack)
+        const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
+
+        if (inferredLoop.valid() && blockEnd > inferredLoop.end + slack)
             inferredLoop = {};
+
+        if (shortLoop.valid() && blockEnd > shortLoop.end + slack)
+            shortLoop = {};
 
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
         // A host that runs ahead by a lead and does not say where it loops: a jump back is taken
         // as its loop's wrap, and the loop repeats, so the clocks wrap there ahead of the host
-        // from then on (until the host plays on past that point). So is a smaller move back, of
-        // a loop shorter than the correction bound, beyond the host's rounding and with the lead
-        // as it was (a latency that drops moves the position back too).
+        // from then on (until the host plays on past that point). A move back within the
+        // correction bound (beyond the host's rounding, the lead as it was) is a loop's wrap where
+        // it repeats one: the host moving back again from where it did to where it did.
         if (! hostLoop.valid() && transportClock.getLead() > 0)
         {
             const auto move = transportClock.classify (beats);
             const double from = transportClock.getPosition();
+            const LoopPoints wrapped { beats - lead, from - lead };
 
-            if ((move == Clock::Move::jump && beats < from)
-                || (move == Clock::Move::correction && leadSteady && beats < from - slack))
+            if (move == Clock::Move::jump && beats < from)
             {
-                inferredLoop = { beats - lead, from - lead };
+                inferredLoop = wrapped;
+                shortLoop = {};
                 applyLoop (inferredLoop);
+            }
+            else if (move == Clock::Move::correction && transportClock.getLeadChange() == 0 && beats < from - slack)
+            {
+                if (shortLoop.valid() && std::abs (wrapped.start - shortLoop.start) <= slack && std::abs (wrapped.end - shortLoop.end) <= slack)
+                {
+                    inferredLoop = wrapped;
+                    shortLoop = {};
+                    applyLoop (inferredLoop);
+                }
+                else
+                {
+                    shortLoop = wrapped;
+                }
             }
         }
     }
@@ -416,7 +433,7 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
-    inferredLoop = {};
+    inferredLoop = shortLoop = {};
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);

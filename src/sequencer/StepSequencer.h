@@ -196,7 +196,7 @@ private:
     bool hostLink = false;
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
-    bool leadSteady = false; // the lead given for this block is the one before it
+    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

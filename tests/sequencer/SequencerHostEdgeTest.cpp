@@ -204,16 +204,21 @@ void expectEveryPassAs (const std::vector<Hit>& want, const LoopRun& run, const 
 }
 
 // Passes checked: without loop points, what the first wrap sends differs (the steps sent ahead
-// past the loop's end stand for the loop start's), up to the latency into the pass after it.
+// past the loop's end stand for the loop start's), up to the latency into the pass after it. A
+// loop of a quarter step or less is known from its second wrap (its first is no more than a
+// correction then), so the pass after that is the first checked.
 int firstCheckedPass (const Host& h, double lengthSamples)
 {
-    return h.loopPoints || h.latency == 0 ? 1 : 2 + (int) ((double) h.latency / lengthSamples);
+    if (h.loopPoints || h.latency == 0)
+        return 1;
+    const double quarterStep = h.rate * 60.0 / (120.0 * 4.0) * Clock::correctionBound;
+    return (lengthSamples <= quarterStep ? 3 : 2) + (int) ((double) h.latency / lengthSamples);
 }
 
 const Host rules[] = { { 48000.0, 0, false }, { 48000.0, 0, true }, { 48000.0, 8, false }, { 48000.0, 167, true } };
 
-// A loop from a flam's main note or a sub-step (on an even and on an odd step), from a step before
-// it to three steps, passes that land on the point and half a sample past it by turns: the point
+// Loops of half a step to three steps from a flam's main note or a sub-step (on an even and on an
+// odd step), whose passes land on the point and half a sample past it by turns: the point
 // sounds in every pass, as a sequencer started on it sounds it (with the step's first hit, that a
 // landing before the step's end point plays at once), at 44.1, 48 and 96 kHz, with blocks of 1,
 // 64, 333 and random lengths, the host reporting its input's position (with and without loop
@@ -356,8 +361,8 @@ TEST (SequencerHostLoop, AMoveForwardIsAJumpWhileTheHostTellsItsLoop)
         { "three steps within a loop of a bar", 2, rows16, 0.0, 4.0, 1.1, 1.85 },
     };
 
-    const Host hosts[] = { { 48000.0, 0, true, 64 }, { 48000.0, 0, true, 0 }, { 48000.0, 8, true, 1 },
-                           { 48000.0, 167, true, 64 }, { 48000.0, 167, true, 333 } };
+    const Host hosts[] = { { 48000.0, 0, true, 64 }, { 48000.0, 0, true, 0 }, { 48000.0, 8, true, 333 },
+                           { 48000.0, 167, true, 64 }, { 48000.0, 167, true, 0 } };
 
     for (const auto& c : cases)
     {
@@ -391,10 +396,12 @@ TEST (SequencerHostLoop, AMoveForwardIsAJumpWhileTheHostTellsItsLoop)
                 return c.loopStart + (double) (t % loopLength) * bps;
             }, c.loopStart, c.loopEnd);
 
-            const auto skip = h.latency > 0 ? h.latency + h.slackSamples() : 0;
             // Sent the latency early: heard from the move on.
-            EXPECT_EQ (differences (heardOutside (slice (hits, moveAt - h.latency, moveAt + after - h.latency), 0, { { 0, skip } }),
-                                    heardOutside (want, 0, { { 0, skip } })), "");
+            std::vector<std::pair<juce::int64, juce::int64>> sentAhead;
+            if (h.latency > 0)
+                sentAhead.push_back ({ 0, h.latency + h.slackSamples() });
+            EXPECT_EQ (differences (heardOutside (slice (hits, moveAt - h.latency, moveAt + after - h.latency), 0, sentAhead),
+                                    heardOutside (want, 0, sentAhead)), "");
         }
     }
 }
@@ -445,9 +452,12 @@ TEST (SequencerHostJump, AJumpBackThatIsNoLoopCostsAtMostTheLatency)
                 return t < jumpAt ? start + (double) t * bps : to + (double) (t - jumpAt) * bps;
             });
 
+            // Heard from the end of the run on: sent before it, the latency early.
+            std::vector<std::pair<juce::int64, juce::int64>> windows = { { total, total + latency } };
             const auto reach = latency + h.slackSamples();
-            const std::vector<std::pair<juce::int64, juce::int64>> windows = { { 0, reach }, { jumpAt, jumpAt + reach },
-                                                                               { passAgain, passAgain + reach }, { total, total + latency } };
+            if (latency > 0)
+                for (const auto from : { (juce::int64) 0, jumpAt, passAgain })
+                    windows.push_back ({ from, from + reach });
             const auto heard = heardOutside (hits, latency, windows);
             EXPECT_EQ (differences (heard, heardOutside (want, 0, windows)), "");
         }
