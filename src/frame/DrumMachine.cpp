@@ -324,7 +324,7 @@ void DrumMachine::takeIncomingMidi (const juce::MidiBuffer& hostMidi)
 namespace
 {
 // Ardour gives its VST3 position in quarter notes rounded to its tick, 1/1920 of a quarter note.
-constexpr double hostTick = 1.0 / 1920.0;
+constexpr double hostTick = Clock::hostRounding;
 // A correction of the sequencer's own running smaller than this (in samples) is left alone.
 constexpr double leastShiftSamples = 1.0 / 64.0;
 } // namespace
@@ -468,7 +468,7 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
 
         sequencer->setLead (outputRule ? getReportedLatency() : 0);
         sequencer->setHostLoop (loopStart, loopEnd);
-        sequencer->setPpqPosition (ppq);
+        sequencer->setPpqPosition (ppq, numSamples);
         ownPpq = ppq;
     }
 

@@ -12,7 +12,8 @@ public:
 
     virtual void setSampleRate (double) {}
     virtual void setTempo (double) {}
-    virtual void setPpqPosition (double) {}
+    // The host's position at the start of a block of the given samples.
+    virtual void setPpqPosition (double, int) {}
     // Samples the sequencer runs ahead of the reported position, and the host's loop in quarter
     // notes (end <= start: none); given before the position they go with.
     virtual void setLead (int) {}

@@ -24,7 +24,7 @@ public:
 
     void setSampleRate (double rate) override { sequencer.prepare (rate); }
     void setTempo (double bpm) override { sequencer.setTempo (bpm); }
-    void setPpqPosition (double ppq) override { sequencer.setPosition (ppq); }
+    void setPpqPosition (double ppq, int blockSamples) override { sequencer.setPosition (ppq, blockSamples); }
     void setLead (int samples) override { sequencer.setLead (samples); }
     void setHostLoop (double start, double end) override { sequencer.setHostLoop (start, end); }
     void shiftPosition (double beats) override { sequencer.shiftPosition (beats); }

@@ -11,9 +11,9 @@ constexpr double sampleTolerance = 1.0e-6;
 // Longest schedule in samples; a longer wait is cut and the schedule recomputed when it ends.
 constexpr double maxCountdown = 1 << 30;
 
-// A host's rounding of the positions it reports (Ardour's tick, 1/1920 of a quarter note): a step
-// sent ahead of the host by the lead still counts as within the lead this much further on.
-constexpr double positionRounding = 1.0 / 1920.0;
+// A host's rounding of the positions it reports: a step sent ahead of the host by the lead still
+// counts as within the lead this much further on.
+constexpr double positionRounding = Clock::hostRounding;
 } // namespace
 
 double Clock::usableTempo (double bpm) noexcept
@@ -124,6 +124,13 @@ void Clock::anchorAt (double beats) noexcept
     position.exchange (beats);
 }
 
+void Clock::setLead (int samples) noexcept
+{
+    const int lead = samples > 0 ? samples : 0;
+    leadChange = lead - leadSamples;
+    leadSamples = lead;
+}
+
 void Clock::setLoop (double startBeats, double endBeats) noexcept
 {
     if (endBeats > startBeats && isUsablePosition (startBeats) && isUsablePosition (endBeats))
@@ -168,21 +175,28 @@ Clock::Move Clock::classify (double beats) const noexcept
     const double bound = spb > 0.0 ? correctionBound / spb : 0.0;
     const double moved = beats - current;
 
-    if (std::abs (moved) <= bound)
-        return Move::correction;
-
     if (hasLoop())
     {
         const double length = loopEnd - loopStart;
+        const double slack = getHostSlack();
+        const double offWrap = std::abs (moved + length);
 
-        // The host wrapped just before the clock would have.
-        if (std::abs (moved + length) <= bound)
+        // The host wrapped its loop: a move back by about its length. A loop shorter than the
+        // correction bound wraps too, where the move lands in the loop from its end and is nearer
+        // a wrap than no move at all.
+        if (offWrap <= bound
+            && (-moved > bound || (offWrap < -moved && beats >= loopStart - slack && current <= loopEnd + slack)))
             return Move::wrap;
 
-        // The clock wrapped a little before the host: it runs on where it is.
-        if (std::abs (moved - length) <= bound)
+        // The clock wrapped a little before the host, whose position is short of the loop's end
+        // by no more than its rounding (and a lead that dropped, which the clock ran ahead by):
+        // the clock runs on where it is. Any other move forward is no wrap.
+        if (beats < loopEnd && std::abs (moved - length) <= slack + beatsOf ((double) juce::jmax (0, -leadChange)))
             return Move::none;
     }
+
+    if (std::abs (moved) <= bound)
+        return Move::correction;
 
     return Move::jump;
 }
@@ -194,16 +208,21 @@ Clock::Move Clock::setPosition (double beats)
     if (move == Move::none)
         return move;
 
-    if (running && move != Move::correction)
-        beginPass (position.load(), true);
+    const double landing = mapIntoLoop (beats);
 
-    anchorAt (mapIntoLoop (beats));
+    // A position past the loop's end that the host has not wrapped yet lands, as the clock's own
+    // wrap does, where the host will: at the loop's start.
+    if (running && move != Move::correction)
+        beginPass (position.load(), true, landing != beats && landing - loopStart < beatsPerSample ? loopStart : landing);
+
+    anchorAt (landing);
     dirty = true;
     return move;
 }
 
-void Clock::beginPass (double from, bool fromHost) noexcept
+void Clock::beginPass (double from, bool fromHost, double landing) noexcept
 {
+    passLanding = landing;
     newPass = true;
     passFromHost = fromHost;
     passFrom = from;
@@ -320,8 +339,7 @@ void Clock::recompute (double p) noexcept
     const double d = 1.0 / spb;
     const double S = sampleRate * 60.0 / tempo;
 
-    if (newPass)
-        takeNewPass (p, d);
+    const bool landed = newPass && takeNewPass (p, d);
 
     if (holdCurrentStep (p, d))
     {
@@ -376,6 +394,8 @@ void Clock::recompute (double p) noexcept
             emit (lastStep, 1);
         if (startsInTurn (t, pairStart, evenEnd, p, d))
             return;
+        if (landed && landOnEndPoint (t, pairStart, evenEnd, S))
+            return;
         phase = 1;
         nextPhase = 2;
         scheduledPoint = oddStart;
@@ -411,6 +431,8 @@ void Clock::recompute (double p) noexcept
             emit (lastStep, 1);
         if (p > 0.0 && startsInTurn (t, oddStart, oddEnd, p, d))
             return;
+        if (landed && p > 0.0 && landOnEndPoint (t, oddStart, oddEnd, S))
+            return;
         phase = 3;
         nextPhase = 0;
         scheduledPoint = pairEnd;
@@ -420,7 +442,7 @@ void Clock::recompute (double p) noexcept
     countdown = samplesUntil (scheduledPoint, p, S);
 }
 
-void Clock::takeNewPass (double p, double d) noexcept
+bool Clock::takeNewPass (double p, double d) noexcept
 {
     newPass = false;
 
@@ -447,7 +469,7 @@ void Clock::takeNewPass (double p, double d) noexcept
             const auto pair = pairPoints ((double) (step / 2 + 1), d);
             const double stepEnd = odd ? pair.oddEnd : pair.evenEnd;
             phase = (odd ? 2 : 0) + (p > stepEnd ? 1 : 0);
-            return;
+            return false;
         }
     }
 
@@ -458,6 +480,31 @@ void Clock::takeNewPass (double p, double d) noexcept
     phase = -1;
     lastStep = -1;
     nextStep = -1;
+    return true;
+}
+
+bool Clock::landOnEndPoint (int step, double stepStart, double endPoint, double S) noexcept
+{
+    // The host lands on a whole sample, so a point where it means to land may lie up to a sample
+    // before the position it reports. A clock that wraps itself lands at the loop's start (as the
+    // host will), past it by what its last sample overshot the loop's end.
+    if (! ((passLanding - endPoint) * S < 1.0 - sampleTolerance))
+        return false;
+
+    startStep (step, stepStart, endPoint, 0);
+    return true;
+}
+
+void Clock::startStep (int step, double stepStart, double stepEnd, int samplesToEnd) noexcept
+{
+    emit (step, 0);
+    emittedStartPoint = stepStart;
+    lastStep = step;
+    phase = (step & 1) != 0 ? 2 : 0;
+    nextPhase = phase + 1;
+    scheduledPoint = stepEnd;
+    nextStep = step;
+    countdown = samplesToEnd;
 }
 
 bool Clock::holdCurrentStep (double p, double d) noexcept
@@ -500,14 +547,7 @@ bool Clock::startsInTurn (int step, double stepStart, double stepEnd, double p, 
     if (phase < 0 || step != lastStep + 1 || ! ((p - stepStart) <= correctionBound * d))
         return false;
 
-    emit (step, 0);
-    emittedStartPoint = stepStart;
-    lastStep = step;
-    phase = (step & 1) != 0 ? 2 : 0;
-    nextPhase = phase + 1;
-    scheduledPoint = stepEnd;
-    nextStep = step;
-    countdown = 1;
+    startStep (step, stepStart, stepEnd, 1);
     return true;
 }
 
@@ -524,7 +564,7 @@ bool Clock::advance() noexcept
     // the host playing past its loop.
     if (hasLoop() && p >= loopEnd - sampleTolerance * beatsPerSample && p - loopEnd < beatsPerSample)
     {
-        beginPass (p, false);
+        beginPass (p, false, loopStart);
         p = juce::jmax (loopStart, p - (loopEnd - loopStart));
         anchorAt (p);
     }

@@ -74,13 +74,22 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
-    // How the clock takes a new position: it did not move (none), it moved by at most
-    // correctionBound steps (a correction of its own running: nothing it played plays again and
-    // nothing is skipped), the host wrapped its loop before the clock did (wrap), or anything else
-    // (jump). A wrap or a jump begins a new pass: the grid points the position reaches from there
-    // sound again, once; the step it lands in plays at once.
+    // How the clock takes a new position: it did not move (none), the host wrapped its loop
+    // before the clock did (wrap: a move back by about the loop's length, however short the loop),
+    // it moved by at most correctionBound steps (a correction of its own running: nothing it
+    // played plays again and nothing is skipped), or anything else (jump; a move forward is never
+    // a wrap). A wrap or a jump begins a new pass: the grid points the position reaches from there
+    // sound again, once; the step it lands in plays at once, and so does a point that the landing
+    // passed by less than a sample (the host's rounding of its wrap), as if it landed on it.
     enum class Move { none, correction, wrap, jump };
     static constexpr double correctionBound = 0.25;
+
+    // How finely a host may round the positions it reports, in beats (Ardour's tick, 1/1920 of a
+    // quarter note), and that with a sample: positions this close count as the same for a host.
+    static constexpr double hostRounding = 1.0 / 1920.0;
+    double getHostSlack() const noexcept { return hostRounding + beatsOf (1.0); }
+    // Samples at the clock's tempo and sample rate, in beats.
+    double beatsOf (double samples) const noexcept { return samples * tempo / (sampleRate * 60.0); }
 
     Move setPosition (double beats);
     // What setPosition would make of the position, without moving.
@@ -102,9 +111,11 @@ public:
     // many samples (and a tick of the host's rounding) before the jump has been sent but not yet
     // heard: it sounds where the new pass begins, so the step the clock lands in, started within
     // as many samples before the landing, does not play a second time.
-    void setLead (int samples) noexcept { leadSamples = samples > 0 ? samples : 0; }
+    void setLead (int samples) noexcept;
     int getLead() const noexcept { return leadSamples; }
-    double getLeadBeats() const noexcept { return (double) leadSamples * tempo / (sampleRate * 60.0); }
+    // What the last setLead changed the lead by (a host gives it at every block).
+    int getLeadChange() const noexcept { return leadChange; }
+    double getLeadBeats() const noexcept { return beatsOf ((double) leadSamples); }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
     // (never below 0) and the phase is re-derived as after a start, without a notification.
@@ -144,8 +155,14 @@ private:
     void resetSchedule() noexcept;
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
-    void beginPass (double from, bool fromHost) noexcept;
-    void takeNewPass (double p, double stepLength) noexcept;
+    void beginPass (double from, bool fromHost, double landing) noexcept;
+    // Begins the new pass at p; true when the clock takes its schedule afresh there.
+    bool takeNewPass (double p, double stepLength) noexcept;
+    // A new pass whose landing passed the given step's end point by less than a sample plays
+    // that step as if it landed on the point: the step starts and the point sounds at once.
+    bool landOnEndPoint (int step, double stepStart, double endPoint, double samplesPerBeat) noexcept;
+    // Starts the step now (it sounds) and schedules its end point the given samples on.
+    void startStep (int step, double stepStart, double stepEnd, int samplesToEnd) noexcept;
     // The points of pair m of steps (steps 2m - 2 and 2m - 1) at the current shuffle and gate.
     struct PairPoints
     {
@@ -189,10 +206,11 @@ private:
 
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
     double loopStart = 0.0, loopEnd = 0.0;
-    int leadSamples = 0;
+    int leadSamples = 0, leadChange = 0;
     bool newPass = false;
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
+    double passLanding = 0.0; // where the host lands for it (a clock that wraps itself: the loop's start)
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -250,7 +250,7 @@ void StepSequencer::setHostLink (bool link) noexcept
     // A sequencer running on its own follows no loop of the host's.
     if (! link)
     {
-        inferredLoop = {};
+        inferredLoop = shortLoop = {};
         applyLoop ({});
     }
 }
@@ -274,29 +274,55 @@ void StepSequencer::applyLoop (LoopPoints loop) noexcept
         stepClocks.clock (i).setLoop (loop.start, loop.end);
 }
 
-void StepSequencer::setPosition (double beats) noexcept
+void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
     if (transportClock.isRunning() && hostLink)
     {
         const double lead = transportClock.getLeadBeats();
+        const double slack = transportClock.getHostSlack();
 
-        // A loop told by its wraps ends when the host's position passes its end without wrapping.
-        if (inferredLoop.valid() && beats - lead > inferredLoop.end + Clock::correctionBound / transportClock.getStepsPerBeat())
+        // A loop told by its wraps ends at the first position past its end that is no wrap: a
+        // host that loops ends its block at the loop's end and goes on from its start, so one
+        // whose block runs on past the end (beyond its rounding) plays past it.
+        const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
+
+        if (inferredLoop.valid() && blockEnd > inferredLoop.end + slack)
             inferredLoop = {};
+
+        if (shortLoop.valid() && blockEnd > shortLoop.end + slack)
+            shortLoop = {};
 
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
         // A host that runs ahead by a lead and does not say where it loops: a jump back is taken
         // as its loop's wrap, and the loop repeats, so the clocks wrap there ahead of the host
-        // from then on (until the host plays on past that point).
-        if (! hostLoop.valid() && transportClock.getLead() > 0 && transportClock.classify (beats) == Clock::Move::jump)
+        // from then on (until the host plays on past that point). A move back within the
+        // correction bound (beyond the host's rounding, the lead as it was) is a loop's wrap where
+        // it repeats one: the host moving back again from where it did to where it did.
+        if (! hostLoop.valid() && transportClock.getLead() > 0)
         {
+            const auto move = transportClock.classify (beats);
             const double from = transportClock.getPosition();
+            const LoopPoints wrapped { beats - lead, from - lead };
 
-            if (beats < from)
+            if (move == Clock::Move::jump && beats < from)
             {
-                inferredLoop = { beats - lead, from - lead };
+                inferredLoop = wrapped;
+                shortLoop = {};
                 applyLoop (inferredLoop);
+            }
+            else if (move == Clock::Move::correction && transportClock.getLeadChange() == 0 && beats < from - slack)
+            {
+                if (shortLoop.valid() && std::abs (wrapped.start - shortLoop.start) <= slack && std::abs (wrapped.end - shortLoop.end) <= slack)
+                {
+                    inferredLoop = wrapped;
+                    shortLoop = {};
+                    applyLoop (inferredLoop);
+                }
+                else
+                {
+                    shortLoop = wrapped;
+                }
             }
         }
     }
@@ -407,7 +433,7 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
-    inferredLoop = {};
+    inferredLoop = shortLoop = {};
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);
@@ -671,7 +697,7 @@ void StepSequencer::processBlock (int numSamples, const TransportInfo& transport
         }
 
         if (hostPlaying && enabled && mode == Live && hostLink)
-            setPosition (*transport.ppqPosition);
+            setPosition (*transport.ppqPosition, numSamples);
     }
 
     reader.reset (midiIn);

@@ -124,9 +124,10 @@ public:
     // "Sequencer Start/Stop": taken at the next sample in Live mode, dropped in Host mode.
     void requestStartStop() noexcept { startStopRequest.store (true); }
     void setTempo (double bpm) noexcept;
-    // With Host Link: the host's position (beats, the lead included). A jump or a loop's wrap
-    // begins a new pass (Clock::setPosition).
-    void setPosition (double beats) noexcept;
+    // With Host Link: the host's position (beats, the lead included) at the start of a block of
+    // the given samples (0: not known). A jump or a loop's wrap begins a new pass
+    // (Clock::setPosition).
+    void setPosition (double beats, int blockSamples = 0) noexcept;
     // Samples the clocks run ahead of the host's reported position (the latency a host that
     // reports the position of its output compensates).
     void setLead (int samples) noexcept;
@@ -195,6 +196,7 @@ private:
     bool hostLink = false;
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
+    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

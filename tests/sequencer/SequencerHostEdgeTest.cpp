@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include "SequencerTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+
+using namespace seqtest;
+
+// The sequencer following a scripted host at the edges of its model, Host Link on (48 kHz unless
+// said, 120 BPM): a grid point where a loop's wrap lands, loops of a quarter step or less, a move
+// forward while the host tells its loop, a jump back that is no loop. Each pass, or what follows a
+// move, is compared with a sequencer started where the host went, note by note.
+namespace
+{
+struct Hit
+{
+    juce::int64 sample;
+    int note, velocity;
+};
+
+void setRow (Pattern& p, int row, const char* text)
+{
+    for (int i = 0; text[i] != 0; ++i)
+        p.track (row).setStep (i, StepFlags::fromChar ((juce::juce_wchar) text[i]));
+}
+
+// How the scripted host plays: its sample rate, the latency it compensates by handing the
+// sequencer its notes early while it reports the position of its output (Ardour's rule; 0: the
+// position is that of the block's input), whether it tells its loop points, and its block lengths
+// (0: random lengths of 1 to 1024 samples).
+struct Host
+{
+    double rate = 48000.0;
+    int latency = 0;
+    bool loopPoints = false;
+    int block = 64;
+
+    double beatsPerSample() const { return 120.0 / (60.0 * rate); }
+    juce::int64 slackSamples() const { return (juce::int64) std::ceil (rate * 0.5 / 1920.0) + 1; } // a tick and a sample
+
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s << rate << " Hz, " << (latency > 0 ? "latency " + std::to_string (latency) : std::string ("the input's position"))
+          << (loopPoints ? ", loop points" : "") << ", blocks of " << (block > 0 ? std::to_string (block) : std::string ("1 to 1024"));
+        return s.str();
+    }
+};
+
+// Plays the host's output position, given per sample of its transport, as the host reports it at
+// each block: the position (the latency's worth ahead under Ardour's rule), its loop points
+// where it tells them. A block ends where the output position is no continuation of the one
+// before (a wrap or a jump). Returns the note-ons by input sample.
+std::vector<Hit> play (Rig& r, const Host& h, juce::int64 samples, const std::function<double (juce::int64)>& outputAt,
+                       double loopStart = 0.0, double loopEnd = 0.0)
+{
+    const double bps = h.beatsPerSample();
+    StepSequencer::TransportInfo info;
+    info.bpm = 120.0;
+    info.isPlaying = true;
+    info.leadSamples = h.latency;
+    if (h.loopPoints)
+    {
+        info.loopStart = loopStart;
+        info.loopEnd = loopEnd;
+    }
+
+    const auto continues = [&] (juce::int64 t) { return std::abs (outputAt (t) - outputAt (t - 1) - bps) < 1.0e-9; };
+    juce::Random random (h.block < 0 ? -h.block : 1);
+    std::vector<Hit> hits;
+
+    for (juce::int64 now = 0; now < samples;)
+    {
+        const int wanted = h.block > 0 ? h.block : 1 + random.nextInt (1024);
+        int length = 1;
+        while (length < wanted && now + length < samples && continues (now + length))
+            ++length;
+
+        info.ppqPosition = outputAt (now) + (double) h.latency * bps;
+        juce::MidiBuffer in, out;
+        r.seq.processBlock (length, info, in, out);
+
+        for (const auto meta : out)
+            if (meta.getMessage().isNoteOn())
+                hits.push_back ({ now + meta.samplePosition, meta.getMessage().getNoteNumber(), meta.getMessage().getVelocity() });
+
+        now += length;
+    }
+
+    return hits;
+}
+
+// The note-ons of a sequencer started at the given position (the input's rule), for the given samples.
+std::vector<Hit> freshStart (const std::function<void (Rig&)>& setUp, double rate, double beats, juce::int64 samples)
+{
+    Rig reference (rate, 120.0);
+    setUp (reference);
+    reference.hostPlay (beats);
+    reference.render (samples, 512);
+    std::vector<Hit> hits;
+    for (const auto& o : reference.noteOns())
+        hits.push_back ({ o.sample, o.msg.getNoteNumber(), o.msg.getVelocity() });
+    return hits;
+}
+
+// The hits of [from, to), counted from `from`.
+std::vector<Hit> slice (const std::vector<Hit>& hits, juce::int64 from, juce::int64 to)
+{
+    std::vector<Hit> r;
+    for (const auto& h : hits)
+        if (h.sample >= from && h.sample < to)
+            r.push_back ({ h.sample - from, h.note, h.velocity });
+    return r;
+}
+
+std::vector<Hit> shifted (std::vector<Hit> hits, juce::int64 by)
+{
+    for (auto& h : hits)
+        h.sample += by;
+    return hits;
+}
+
+std::string listed (const std::vector<Hit>& hits)
+{
+    std::string t;
+    for (const auto& h : hits)
+        t += std::to_string (h.sample) + ":" + std::to_string (h.note) + "/" + std::to_string (h.velocity) + " ";
+    return t;
+}
+
+// Empty when each note has the same note-ons with the same velocities, each within a sample;
+// else both lists.
+std::string differences (const std::vector<Hit>& got, const std::vector<Hit>& want)
+{
+    std::map<int, std::vector<Hit>> a, b;
+    for (const auto& h : got)
+        a[h.note].push_back (h);
+    for (const auto& h : want)
+        b[h.note].push_back (h);
+
+    bool same = a.size() == b.size();
+    for (const auto& [note, list] : a)
+    {
+        const auto& other = b[note];
+        same = same && other.size() == list.size();
+        for (size_t i = 0; same && i < list.size(); ++i)
+            same = std::abs (list[i].sample - other[i].sample) <= 1 && list[i].velocity == other[i].velocity;
+    }
+
+    return same ? std::string() : "got " + listed (got) + "\n want " + listed (want);
+}
+
+// The end point of a step's clock with the given gate (shuffle 0), as the clock works it out.
+double endPoint (int step, double gate, double stepsPerBeat = 4.0)
+{
+    const double d = 1.0 / stepsPerBeat, e = 2.0 * d;
+    const double pairEnd = (double) (step / 2 + 1) * e;
+    const double pairStart = pairEnd - e;
+    const double oddStart = pairEnd - d;
+    return (step & 1) == 0 ? pairStart + (oddStart - pairStart) * gate : oddStart + (pairEnd - oddStart) * gate;
+}
+
+// A loop from startBeats, lengthSamples long (with half a sample its wraps land on a sample and
+// half a sample past it by turns, as a host that loops on whole samples does), played for the
+// given passes: the note-ons and the first sample of each pass.
+struct LoopRun
+{
+    std::vector<Hit> hits;
+    std::vector<juce::int64> passStarts;
+};
+
+LoopRun playLoop (Rig& r, const Host& h, double startBeats, double lengthSamples, int passes)
+{
+    LoopRun run;
+    for (int k = 0; k <= passes; ++k)
+        run.passStarts.push_back ((juce::int64) std::ceil ((double) k * lengthSamples - 1.0e-9));
+
+    const double bps = h.beatsPerSample();
+    const auto outputAt = [&] (juce::int64 t)
+    {
+        const auto k = (size_t) (std::upper_bound (run.passStarts.begin(), run.passStarts.end(), t) - run.passStarts.begin() - 1);
+        return startBeats + ((double) t - (double) k * lengthSamples) * bps;
+    };
+
+    run.hits = play (r, h, run.passStarts.back(), outputAt, startBeats, startBeats + lengthSamples * bps);
+    return run;
+}
+
+// Pass by pass from `first` on: the note-ons (the latency early) as a sequencer started at the
+// loop's start sends them (want: its note-ons for a pass or longer).
+void expectEveryPassAs (const std::vector<Hit>& want, const LoopRun& run, const Host& h, int first)
+{
+    for (size_t k = (size_t) first; k + 1 < run.passStarts.size(); ++k)
+    {
+        const auto from = run.passStarts[k] - h.latency;
+        EXPECT_EQ (differences (slice (run.hits, from, run.passStarts[k + 1] - h.latency),
+                                slice (want, 0, run.passStarts[k + 1] - run.passStarts[k])), "")
+            << "pass " << k + 1;
+    }
+}
+
+// Passes checked: without loop points, what the first wrap sends differs (the steps sent ahead
+// past the loop's end stand for the loop start's), up to the latency into the pass after it. A
+// loop of a quarter step or less is known from its second wrap (its first is no more than a
+// correction then), so the pass after that is the first checked.
+int firstCheckedPass (const Host& h, double lengthSamples)
+{
+    if (h.loopPoints || h.latency == 0)
+        return 1;
+    const double quarterStep = h.rate * 60.0 / (120.0 * 4.0) * Clock::correctionBound;
+    return (lengthSamples <= quarterStep ? 3 : 2) + (int) ((double) h.latency / lengthSamples);
+}
+
+const Host rules[] = { { 48000.0, 0, false }, { 48000.0, 0, true }, { 48000.0, 8, false }, { 48000.0, 167, true } };
+
+// Loops of half a step to three steps from a flam's main note or a sub-step (on an even and on an
+// odd step), whose passes land on the point and half a sample past it by turns: the point
+// sounds in every pass, as a sequencer started on it sounds it (with the step's first hit, that a
+// landing before the step's end point plays at once), at 44.1, 48 and 96 kHz, with blocks of 1,
+// 64, 333 and random lengths, the host reporting its input's position (with and without loop
+// points) or its output's (Ardour's rule, latency 8 without loop points and 167 with).
+TEST (SequencerHostLanding, APointTheWrapLandsOnOrJustPastSoundsInEveryPass)
+{
+    struct Case
+    {
+        const char* name;
+        char flags;
+        int step;
+        double gate;
+        double steps; // the loop's length
+        double onlyRate = 0.0;
+    };
+
+    const double flamGate = (double) (0.05f + 0.0045f * 25.0f);
+    const Case cases[] = {
+        { "second of two sub-steps, half a step", '2', 4, 0.5, 0.5 },
+        { "second of two sub-steps, three steps at 44.1 kHz", '2', 4, 0.5, 3.0, 44100.0 },
+        { "second of three sub-steps", '3', 4, 1.0 / 3.0, 0.5 },
+        { "third of three sub-steps, odd step", '3', 5, 2.0 / 3.0, 0.5 },
+        { "second of four sub-steps, odd step", '4', 5, 0.25, 0.6 },
+        { "fourth of four sub-steps", '4', 4, 0.75, 0.5 },
+        { "flam's main note", 'x', 4, flamGate, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto setUp = [&c] (Rig& r)
+        {
+            // Nothing at the loop's end: where the host wraps between samples, a point there
+            // falls on either side.
+            char row[] = "....oooo........";
+            row[c.step] = c.flags;
+            row[c.step + 1] = '.';
+            setRow (r.seq.getBank().pattern (0), 2, row);
+            r.seq.setHostLink (true);
+        };
+        const double start = endPoint (c.step, c.gate);
+
+        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            if (c.onlyRate > 0.0 && rate != c.onlyRate)
+                continue;
+
+            const double length = std::floor (c.steps * rate / 8.0) + 0.5;
+            const auto want = freshStart (setUp, rate, start, (juce::int64) length + 2);
+
+            for (Host h : rules)
+                for (const int block : { 1, 64, 333, 0 })
+                {
+                    h.rate = rate;
+                    h.block = block;
+                    SCOPED_TRACE (h.describe());
+                    const int first = firstCheckedPass (h, length);
+                    Rig r (rate);
+                    setUp (r);
+                    expectEveryPassAs (want, playLoop (r, h, start, length, first + 2), h, first);
+                }
+        }
+    }
+}
+
+// Loops from step 1 of 0.05 to 0.5 of a step over a step with a plain note, a flam, and two,
+// three and four sub-steps in other rows, blocks of 64 and random lengths: every pass plays as a
+// sequencer started at the loop's start, where the host tells its loop (reporting its input's or
+// its output's position) and, under Ardour's rule, where it does not (latency 8, 167 and 7000):
+// the host's wrap is a wrap however short the loop, no correction.
+TEST (SequencerHostLoop, LoopsOfAQuarterStepOrLessWrapEveryPass)
+{
+    const auto setUp = [] (Rig& r)
+    {
+        auto& p = r.seq.getBank().pattern (0);
+        setRow (p, 0, ".o..............");
+        setRow (p, 1, ".x..............");
+        setRow (p, 2, ".4..............");
+        setRow (p, 3, ".3..............");
+        setRow (p, 4, ".2..............");
+        r.seq.setHostLink (true);
+    };
+
+    const Host hosts[] = { { 48000.0, 0, true }, { 48000.0, 8, true }, { 48000.0, 167, true },
+                           { 48000.0, 8, false }, { 48000.0, 167, false }, { 48000.0, 7000, false } };
+
+    for (const double steps : { 0.05, 0.1, 0.125, 0.2, 0.25, 0.28, 0.5 })
+    {
+        const double length = steps * 6000.0;
+        const auto want = freshStart (setUp, 48000.0, 0.25, (juce::int64) length + 2);
+
+        for (Host h : hosts)
+            for (const int block : { 64, 0 })
+            {
+                h.block = block;
+                SCOPED_TRACE (testing::Message() << "a loop of " << steps << " step, " << h.describe());
+                const int first = firstCheckedPass (h, length);
+                Rig r (h.rate);
+                setUp (r);
+                expectEveryPassAs (want, playLoop (r, h, 0.25, length, first + 4), h, first);
+            }
+    }
+}
+
+// The note-ons heard (sent + the latency) outside the given windows of heard samples.
+std::vector<Hit> heardOutside (const std::vector<Hit>& hits, int latency, const std::vector<std::pair<juce::int64, juce::int64>>& windows)
+{
+    std::vector<Hit> r;
+    for (const auto& h : hits)
+    {
+        const auto heard = h.sample + latency;
+        if (std::none_of (windows.begin(), windows.end(), [heard] (const auto& w) { return heard >= w.first && heard <= w.second; }))
+            r.push_back ({ heard, h.note, h.velocity });
+    }
+    return r;
+}
+
+// The host tells its loop throughout; in the second pass it moves forward (by one loop length, or
+// by a few steps) and plays on. From the move on, what is heard is what a sequencer started where
+// the host went plays (under Ardour's rule from the latency and the host's rounding after the
+// move on: what the sequencer sent ahead before it is heard there), whatever the rule and the
+// blocks. A move forward is a jump, never taken for the host wrapping behind the sequencer.
+TEST (SequencerHostLoop, AMoveForwardIsAJumpWhileTheHostTellsItsLoop)
+{
+    struct Case
+    {
+        const char* name;
+        int rate; // the pattern's rate: 2 sixteenths, 3 eighths
+        std::vector<const char*> rows;
+        double loopStart, loopEnd, from, to; // beats
+    };
+
+    const std::vector<const char*> rows16 = { "oooooooooooooooo", ".x.x.x.x.x.x.x.x", "4...4...4...4...", "..3..3..3..3..3." };
+    const Case cases[] = {
+        { "one loop length, from bar 1 to bar 2 of two bars of eighths", 3, { "o...o...o...o...", "............x..." }, 0.0, 4.0, 1.0, 5.0 },
+        { "one loop length, past a loop of three steps", 2, rows16, 1.0, 1.75, 1.5, 2.25 },
+        { "3.2 steps, past a loop of three steps", 2, rows16, 1.0, 1.75, 1.5, 2.3 },
+        { "2.8 steps, past a loop of three steps", 2, rows16, 1.0, 1.75, 1.6, 2.3 },
+        { "one loop length less a fifth of a step, into a loop of 2.2 steps", 2, rows16, 1.0, 1.55, 1.0125, 1.5125 },
+        { "three steps within a loop of a bar", 2, rows16, 0.0, 4.0, 1.1, 1.85 },
+    };
+
+    const Host hosts[] = { { 48000.0, 0, true, 64 }, { 48000.0, 0, true, 0 }, { 48000.0, 8, true, 333 },
+                           { 48000.0, 167, true, 64 }, { 48000.0, 167, true, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto setUp = [&c] (Rig& r)
+        {
+            auto& p = r.seq.getBank().pattern (0);
+            p.setRate (c.rate);
+            for (size_t i = 0; i < c.rows.size(); ++i)
+                setRow (p, (int) i, c.rows[i]);
+            r.seq.setHostLink (true);
+        };
+
+        const double bps = 120.0 / (60.0 * 48000.0);
+        const auto loopLength = (juce::int64) std::llround ((c.loopEnd - c.loopStart) / bps);
+        const auto moveAt = loopLength + (juce::int64) std::llround ((c.from - c.loopStart) / bps);
+        // A beat played on after the move, or up to the loop's end where it lands in the loop.
+        const auto after = c.to < c.loopEnd ? (juce::int64) ((c.loopEnd - c.to) / bps) : (juce::int64) 48000;
+        const auto want = freshStart (setUp, 48000.0, c.to, after);
+
+        for (Host h : hosts)
+        {
+            SCOPED_TRACE (h.describe());
+            Rig r;
+            r.seq.prepare (48000.0);
+            setUp (r);
+            const auto hits = play (r, h, moveAt + after, [&] (juce::int64 t)
+            {
+                if (t >= moveAt)
+                    return c.to + (double) (t - moveAt) * bps;
+                return c.loopStart + (double) (t % loopLength) * bps;
+            }, c.loopStart, c.loopEnd);
+
+            // Sent the latency early: heard from the move on.
+            std::vector<std::pair<juce::int64, juce::int64>> sentAhead;
+            if (h.latency > 0)
+                sentAhead.push_back ({ 0, h.latency + h.slackSamples() });
+            EXPECT_EQ (differences (heardOutside (slice (hits, moveAt - h.latency, moveAt + after - h.latency), 0, sentAhead),
+                                    heardOutside (want, 0, sentAhead)), "");
+        }
+    }
+}
+
+// A host that does not tell its loop jumps back once, from beat 6.3 to beat 2, and plays on past
+// beat 6.3 (a bass drum on every step, flams on every other step, four, three and two sub-steps
+// in other rows, a two-bar pattern): what is heard is what a sequencer started at beat 5 and one
+// started at beat 2 at the jump play, but within the latency (and a tick of rounding) after the
+// start, the jump and the spot the host jumped from. Under Ardour's rule the sequencer takes the
+// jump for a loop's wrap and wraps there ahead of the host when it comes by again, until the host's
+// position (or its block) runs past that end: the loop start's hits sent meanwhile are heard there,
+// for up to the latency; everything after is the host's. Latencies 0 (the input's rule), 8, 167
+// and 7000, blocks of 1, 64, 333 and random.
+TEST (SequencerHostJump, AJumpBackThatIsNoLoopCostsAtMostTheLatency)
+{
+    const auto setUp = [] (Rig& r)
+    {
+        auto& p = r.seq.getBank().pattern (0);
+        p.setLength (32);
+        setRow (p, 0, "oooooooooooooooooooooooooooooooo");
+        setRow (p, 1, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.");
+        setRow (p, 2, "4...4...4...4...4...4...4...4...");
+        setRow (p, 3, ".3..3..3..3..3..3..3..3..3..3..3");
+        setRow (p, 4, "..2...2...2...2...2...2...2...2.");
+        r.seq.setHostLink (true);
+    };
+
+    const double bps = 120.0 / (60.0 * 48000.0);
+    const double start = 5.0, from = 6.3, to = 2.0, end = 7.0;
+    const auto jumpAt = (juce::int64) std::llround ((from - start) / bps);
+    const auto passAgain = jumpAt + (juce::int64) std::llround ((from - to) / bps);
+    const auto total = jumpAt + (juce::int64) std::llround ((end - to) / bps);
+
+    auto want = freshStart (setUp, 48000.0, start, jumpAt);
+    for (const auto& h : shifted (freshStart (setUp, 48000.0, to, total - jumpAt), jumpAt))
+        want.push_back (h);
+
+    for (const int latency : { 0, 8, 167, 7000 })
+        for (const int block : { 1, 64, 333, 0 })
+        {
+            Host h { 48000.0, latency, false, block };
+            SCOPED_TRACE (h.describe());
+            Rig r;
+            r.seq.prepare (48000.0);
+            setUp (r);
+            const auto hits = play (r, h, total, [&] (juce::int64 t)
+            {
+                return t < jumpAt ? start + (double) t * bps : to + (double) (t - jumpAt) * bps;
+            });
+
+            // Heard from the end of the run on: sent before it, the latency early.
+            std::vector<std::pair<juce::int64, juce::int64>> windows = { { total, total + latency } };
+            const auto reach = latency + h.slackSamples();
+            if (latency > 0)
+                for (const auto from : { (juce::int64) 0, jumpAt, passAgain })
+                    windows.push_back ({ from, from + reach });
+            const auto heard = heardOutside (hits, latency, windows);
+            EXPECT_EQ (differences (heard, heardOutside (want, 0, windows)), "");
+        }
+}
+} // namespace
