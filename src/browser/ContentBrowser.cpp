@@ -254,7 +254,12 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
     {
         if (auto current = resultsList.current)
             if (current->source != nullptr)
+            {
+                if (onBeforeOwnLoad)
+                    onBeforeOwnLoad (*this);
+
                 current->source->loadItem (*current);
+            }
 
         resized();
         resultsList.scrollToSelection();
@@ -589,6 +594,9 @@ void ContentBrowser::close (bool keep)
 
     if (! keep)
     {
+        if (onBeforeOwnLoad)
+            onBeforeOwnLoad (*this);
+
         // The list shows the item that was there again. Where onCancel puts back what was kept
         // when the browser opened, the item is not loaded (nor is its file read under the lock:
         // its pane may read it); a browser with nothing kept loads it, as its own load.
@@ -712,6 +720,10 @@ bool ContentBrowser::moveToNeighbour (int step, bool clampAtEnds)
     // The instance reads and applies the entry, so that a restore by the host while it is read
     // is not undone; the list then shows what is loaded, without loading it again.
     const auto results = resultsList.results;
+
+    if (onBeforeOwnLoad)
+        onBeforeOwnLoad (*this);
+
     const auto applied = plugin->stepThrough (presetType, step, results, clampAtEnds);
 
     if (applied != nullptr)

@@ -212,6 +212,9 @@ public:
     // marks), run with browserCancelled in one piece of preset work before the browser hides:
     // nothing in it may read a file or wait for another thread.
     std::function<void (ContentBrowser&)> onCancel;
+    // Just before the browser loads an item of its own (a click, a step, a key) and before a
+    // Cancel puts anything back, on the message thread.
+    std::function<void (ContentBrowser&)> onBeforeOwnLoad;
     std::function<void (ContentBrowser&)> onContentChanged;
     std::function<void (ContentBrowser&)> onBulkLoadBegin;
     std::function<void (ContentBrowser&)> onBulkLoadEnd;

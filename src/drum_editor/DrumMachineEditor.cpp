@@ -327,6 +327,7 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
 
     // Within the Cancel's preset work, before the browser hides.
     browser.onCancel = [this] (ContentBrowser& b) { restoreBrowserBackup (b.presetType); };
+    browser.onBeforeOwnLoad = [this] (ContentBrowser&) { followHolderLoads(); };
 
     browser.onClose = [this] (ContentBrowser&, bool)
     {
@@ -350,6 +351,9 @@ void DrumMachineEditor::takeBrowserBackup (int type)
 
     // The backup and the marks it compares with are of one moment.
     const PresetWork::Scope work (drumEngine->getPresetWork());
+
+    for (int t = 0; t < numBrowsers; ++t)
+        backupGenerations[(size_t) t] = drumEngine->getLoadGeneration (t);
 
     if (type == 0)
     {
@@ -695,12 +699,30 @@ void DrumMachineEditor::contentChanged (int type)
 
     // A browser open while a scene (or kit) brought other presets of its type: a Cancel goes
     // back to what came now, not to what was there when the browser opened.
-    if (DrumMachine::containedPresetTypes (type).contains (shownBrowserType) && isBrowserBuilt (shownBrowserType))
+    followHolderLoads();
+}
+
+void DrumMachineEditor::followHolderLoads()
+{
+    if (! juce::isPositiveAndBelow (shownBrowserType, numBrowsers) || ! isBrowserBuilt (shownBrowserType))
+        return;
+
+    // Asked of the one record of what is loaded, not of the deliveries: a delivery that comes
+    // after the browser's own load must not take that load for the backup.
+    const PresetWork::Scope work (drumEngine->getPresetWork());
+
+    for (int holder = 0; holder < numBrowsers; ++holder)
     {
+        if (! DrumMachine::containedPresetTypes (holder).contains (shownBrowserType)
+            || drumEngine->getLoadGeneration (holder) == backupGenerations[(size_t) holder])
+            continue;
+
         takeBrowserBackup (shownBrowserType);
 
         if (auto* browser = getBrowser (shownBrowserType))
             browser->rememberReturnItem();
+
+        return;
     }
 }
 

@@ -314,6 +314,39 @@ TEST_F (KitCancelAfterSceneChange, CancelReturnsToTheKitOfTheSceneNowLoaded)
     EXPECT_EQ (engine().getPresetName (0), "Scene Alpha");
 }
 
+// The scene changes and the kit browser loads a kit of its own before the scene's load has been
+// delivered to the window (no turn of the message loop between them): the Cancel still goes back
+// to the kit that scene brought.
+TEST_F (KitCancelAfterSceneChange, CancelReturnsToTheKitOfASceneWhoseDeliveryHasNotComeYet)
+{
+    ASSERT_TRUE (sceneBrowser().selectEntry (positionOf ("Scene Gamma")));
+    ASSERT_TRUE (waitUntil ([&] { return getText ("BD Tune") == "50"; }));
+    clickKitName();
+    auto& kits = kitBrowser();
+    ASSERT_TRUE (waitUntil ([&] { return kits.isShowing(); }));
+    PeerWindow::settle();
+
+    int kitBeta = -1;
+    for (int i = 0; i < kits.resultsList.results.size(); ++i)
+        if (kits.resultsList.results[i]->name == "Kit Beta" && kits.resultsList.results[i]->source == engine().getUserContent (1))
+            kitBeta = i;
+    ASSERT_GE (kitBeta, 0);
+
+    for (const char* scene : { "Scene Beta", "Scene Alpha" })
+    {
+        ASSERT_TRUE (engine().stepPreset (0, -1));
+        ASSERT_EQ (engine().getPresetName (0), scene);
+    }
+    ASSERT_TRUE (kits.selectEntry (kitBeta));
+    ASSERT_EQ (engine().getPresetName (1), "Kit Beta");
+    kits.close (false);
+
+    PeerWindow::settle();
+    EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
+    EXPECT_EQ (getText ("BD Tune"), "20") << "Scene Alpha's kit, not Scene Gamma's";
+    EXPECT_EQ (engine().getPresetName (0), "Scene Alpha");
+}
+
 TEST_F (KitCancelAfterSceneChange, APlainCancelChangesNothingAndLeavesTheSceneUnmarked)
 {
     // Scene Alpha's kit is not the file of its name: a Cancel that loaded that file on the way
