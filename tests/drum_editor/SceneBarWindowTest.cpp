@@ -810,11 +810,7 @@ TEST_F (ScenePlaceWindow, NextAndPreviousNeverUndoARestoreThatCameWhileTheyReadT
     };
 
     auto& park = ReaderPark::get();
-    struct Observing
-    {
-        Observing() { BoundedXml::setReadObserver (&ReaderPark::observe); }
-        ~Observing() { BoundedXml::setReadObserver (nullptr); ReaderPark::get().armed = false; }
-    } observing;
+    const ReaderPark::Installed observing;
 
     for (const auto& c : cases)
     {
@@ -1174,11 +1170,7 @@ TEST_F (LoadedSceneWindow, TheListsArrowKeysNeverUndoARestoreThatCameWhileTheyRe
     };
 
     auto& park = ReaderPark::get();
-    struct Observing
-    {
-        Observing() { BoundedXml::setReadObserver (&ReaderPark::observe); }
-        ~Observing() { BoundedXml::setReadObserver (nullptr); ReaderPark::get().armed = false; }
-    } observing;
+    const ReaderPark::Installed observing;
 
     for (const auto& c : cases)
     {

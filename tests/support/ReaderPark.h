@@ -2,8 +2,10 @@
 
 // Holds the first reader of one file inside the bounded reader (its bytes read, nothing parsed
 // yet) until the test lets it go: what another thread does while a file is read. Installed with
-// BoundedXml::setReadObserver (&ReaderPark::observe).
+// BoundedXml::setReadObserver (&ReaderPark::observe), or for a scope with ReaderPark::Installed.
 #include <juce_events/juce_events.h>
+
+#include "parameters/BoundedXml.h"
 
 #include <atomic>
 
@@ -35,6 +37,13 @@ struct ReaderPark
         resume.reset();
         armed = true;
     }
+
+    // The park watches the bounded reader while this lives; afterwards it is disarmed.
+    struct Installed
+    {
+        Installed() { BoundedXml::setReadObserver (&ReaderPark::observe); }
+        ~Installed() { BoundedXml::setReadObserver (nullptr); ReaderPark::get().armed = false; }
+    };
 
     juce::String fileName;
     std::atomic<bool> armed { false }, parked { false };
