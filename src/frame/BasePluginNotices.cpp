@@ -38,7 +38,7 @@ void BasePlugin::deliverDeferredNotifications()
     // for cost the relay no turn of the preset work.
     if (! noticesAsked.exchange (true))
     {
-        deliverPacedNotices();
+        deliverAskedNotices();
     }
     else
     {

@@ -1299,6 +1299,16 @@ void DrumMachine::endBulkLoad() noexcept
 
 void DrumMachine::commandPressed (int index)
 {
+    // Pattern edits noted before the press (a setting, a slot chosen) are applied first, in the
+    // order they came: their delivery may be paced behind the press, and must not act on what
+    // the command put in the slot.
+    {
+        const PresetWork::Scope work (presetWork);
+
+        if (patternEditing.hasPending())
+            patternEditing.deliver();
+    }
+
     // The clipboard needs no window.
     if (index == patternCopyIndex)
         copyPatternToClipboard();

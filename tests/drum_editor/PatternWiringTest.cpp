@@ -354,6 +354,9 @@ TEST_F (PatternWiring, PatternCopyAndPasteGoThroughTheClipboardIntoTheSelectedSl
     set (286, 20);
     press (340);
 
+    // The paste and the settings' delivery come in their own turns of the message loop.
+    EXPECT_TRUE (waitUntil ([&] { return slot (20).track (3).getStep (6) == (StepFlags::On | StepFlags::Accent)
+                                         && slot (20).getLength() == 32 && get (319) == 32; }));
     EXPECT_EQ (slot (20).track (3).getStep (6), StepFlags::On | StepFlags::Accent);
     EXPECT_EQ (slot (20).getLength(), 32);
     EXPECT_EQ (get (319), 32) << "the pattern settings follow the pasted pattern";
