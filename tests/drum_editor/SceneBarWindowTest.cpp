@@ -21,6 +21,29 @@ using controls_test::PeerWindow;
 
 namespace
 {
+// A host thread that restores the state while the reader park holds the armed file's reader,
+// then lets the reader go; restoredWhileHeld tells whether the restore came while it was held,
+// and done (when given) that the thread is through.
+std::thread restoreWhileParked (PluginAudioProcessor& processor, const juce::MemoryBlock& state,
+                                std::atomic<bool>& restoredWhileHeld, std::atomic<bool>* done = nullptr)
+{
+    return std::thread ([&processor, &state, &restoredWhileHeld, done]
+    {
+        auto& park = ReaderPark::get();
+
+        if (park.reached.wait (20000))
+        {
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            restoredWhileHeld = park.parked.load();
+        }
+
+        park.resume.signal();
+
+        if (done != nullptr)
+            *done = true;
+    });
+}
+
 class SceneBarWindow : public DrumEditorFixture
 {
 protected:
@@ -820,18 +843,7 @@ TEST_F (ScenePlaceWindow, NextAndPreviousNeverUndoARestoreThatCameWhileTheyReadT
 
         park.arm (c.read + ".bv2scn");
         std::atomic<bool> restoredWhileHeld { false }, hostDone { false };
-        std::thread host ([&]
-        {
-            if (park.reached.wait (20000))
-            {
-                const auto& state = states.at (c.restored);
-                processor->setStateInformation (state.getData(), (int) state.getSize());
-                restoredWhileHeld = park.parked.load();
-            }
-
-            park.resume.signal();
-            hostDone = true;
-        });
+        auto host = restoreWhileParked (*processor, states.at (c.restored), restoredWhileHeld, &hostDone);
 
         if (c.learnt)
         {
@@ -1180,17 +1192,7 @@ TEST_F (LoadedSceneWindow, TheListsArrowKeysNeverUndoARestoreThatCameWhileTheyRe
 
         park.arm (c.read + ".bv2scn");
         std::atomic<bool> restoredWhileHeld { false };
-        std::thread host ([&]
-        {
-            if (park.reached.wait (20000))
-            {
-                const auto& state = states.at (c.restored);
-                processor->setStateInformation (state.getData(), (int) state.getSize());
-                restoredWhileHeld = park.parked.load();
-            }
-
-            park.resume.signal();
-        });
+        auto host = restoreWhileParked (*processor, states.at (c.restored), restoredWhileHeld);
 
         key (juce::KeyPress (c.key));
         host.join();
