@@ -577,6 +577,27 @@ protected:
     }
 
     void key (const juce::KeyPress& k) { screen->peer().handleKeyPress (k); }
+
+    // The preset bar's Save, and the name typed into its dialog (not yet confirmed).
+    bool typeSaveName (const juce::String& name)
+    {
+        auto& b = sceneBrowser();
+
+        if (! pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }))
+            return false;
+
+        auto& field = b.saveDialog->getEditor();
+
+        if (! waitUntil ([&] { return field.hasKeyboardFocus (false); }))
+            return false;
+
+        field.selectAll();
+
+        for (auto ch : name)
+            key (juce::KeyPress ((int) ch, {}, ch));
+
+        return waitUntil ([&] { return field.getText() == name; });
+    }
 };
 } // namespace
 
@@ -602,13 +623,7 @@ TEST_F (ScenePlaceWindow, SavingTheSceneKeepsThePlace)
             ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0).startsWithChar ('*'); }));
         }
 
-        ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
-        auto& field = b.saveDialog->getEditor();
-        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
-        field.selectAll();
-        for (auto ch : juce::String (c.name))
-            key (juce::KeyPress ((int) ch, {}, ch));
-        ASSERT_TRUE (waitUntil ([&] { return field.getText() == c.name; }));
+        ASSERT_TRUE (typeSaveName (c.name));
         key (juce::KeyPress (juce::KeyPress::returnKey));
 
         if (c.edited)
@@ -1125,13 +1140,7 @@ TEST_F (LoadedSceneWindow, ASaveWhileASettingMovesBecomesTheLoadedScene)
         SettingMover mover (*processor, sdTune, c.learnt);
         ASSERT_TRUE (waitUntil ([&] { return mover.moves.load() > 10; }));
 
-        ASSERT_TRUE (pressUntil ("PresetSave", [&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
-        auto& field = b.saveDialog->getEditor();
-        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
-        field.selectAll();
-        for (auto ch : juce::String (c.name))
-            key (juce::KeyPress ((int) ch, {}, ch));
-        ASSERT_TRUE (waitUntil ([&] { return field.getText() == c.name; }));
+        ASSERT_TRUE (typeSaveName (c.name));
         const int movesBefore = mover.moves.load();
         key (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (waitUntil ([&] { return b.saveDialog == nullptr && mover.moves.load() > movesBefore + 10; }));
