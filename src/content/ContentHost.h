@@ -67,10 +67,12 @@ public:
     // Copies the pattern of the slot that "Selected Pattern" names.
     virtual void copySelectedPattern (Pattern& target) = 0;
 
-    // After kept was copied from the selected slot and saved as the item itemName, the slot takes
-    // the item as its loaded pattern, in one piece and only while it still holds what was copied;
-    // false (nothing changed) otherwise.
-    virtual bool adoptSavedPattern (const Pattern&, const juce::String& /*itemName*/) { return false; }
+    // After kept was copied from the selected slot at a load generation of the pattern type
+    // (ContentHost::getLoadGeneration, read in the same piece of work) and saved as the item
+    // itemName, the slot takes the item as its loaded pattern, in one piece and only while no
+    // load into the slot and no other slot came after the copy; steps that moved since the copy
+    // (a tap, an edit) stay, with the mark. False (nothing changed) when one did.
+    virtual bool adoptSavedPattern (const Pattern&, const juce::String& /*itemName*/, std::uint64_t /*generation*/) { return false; }
 
     // Remaps the rows of a sibling product's pattern tree (import kind from the
     // file extension); false when the kind has no import map.

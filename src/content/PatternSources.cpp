@@ -85,7 +85,10 @@ std::function<bool (const juce::File&)> UserPatterns::captureCurrentState()
     if (engine == nullptr)
         return {};
 
-    return [text = currentStateText()] (const juce::File& file) { return ContentFiles::replaceWithTextAtomically (file, text); };
+    // A save that becomes the loaded pattern writes the very copy it is adopted with.
+    const auto kept = keptForSave();
+    auto text = kept != nullptr ? kept->toXmlText (false) : currentStateText();
+    return [text] (const juce::File& file) { return ContentFiles::replaceWithTextAtomically (file, text); };
 }
 
 std::function<bool()> UserPatterns::keepForSavedItem (const juce::String& itemName)
@@ -94,8 +97,40 @@ std::function<bool()> UserPatterns::keepForSavedItem (const juce::String& itemNa
         return {};
 
     auto kept = std::make_shared<Pattern>();
-    engine->copySelectedPattern (*kept);
-    return [engine = engine, kept, itemName] { return engine->adoptSavedPattern (*kept, itemName); };
+    std::uint64_t generation = 0;
+
+    // The copy and the load it was made from, in one piece.
+    auto copy = [&]
+    {
+        engine->copySelectedPattern (*kept);
+
+        if (owner != nullptr)
+            generation = owner->getLoadGeneration (patternType);
+    };
+
+    if (owner != nullptr)
+        owner->runExclusively (copy);
+    else
+        copy();
+
+    {
+        const juce::ScopedLock sl (keptLock);
+        keptCopy = { std::this_thread::get_id(), kept };
+    }
+
+    return [engine = engine, kept, itemName, generation] { return engine->adoptSavedPattern (*kept, itemName, generation); };
+}
+
+void UserPatterns::savedAsLoaded()
+{
+    const juce::ScopedLock sl (keptLock);
+    keptCopy = {};
+}
+
+std::shared_ptr<const Pattern> UserPatterns::keptForSave()
+{
+    const juce::ScopedLock sl (keptLock);
+    return keptCopy.first == std::this_thread::get_id() ? keptCopy.second : nullptr;
 }
 
 ContentItem::Ptr UserPatterns::importFile (const juce::File& source, const juce::File& target)

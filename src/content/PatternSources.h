@@ -4,6 +4,8 @@
 #include "content/PackageContent.h"
 #include "sequencer/Pattern.h"
 
+#include <thread>
+
 // The drum machine side of the pattern sources.
 class PatternContent
 {
@@ -45,9 +47,16 @@ public:
 
 protected:
     std::function<bool()> keepForSavedItem (const juce::String& itemName) override;
+    void savedAsLoaded() override;
 
 private:
     bool editFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& change);
+
+    // The copy keepForSavedItem kept, for the file its save writes on the same thread: the file
+    // holds the very pattern the slot adopts.
+    std::shared_ptr<const Pattern> keptForSave();
+    juce::CriticalSection keptLock;
+    std::pair<std::thread::id, std::shared_ptr<const Pattern>> keptCopy;
 };
 
 // The factory pattern package.

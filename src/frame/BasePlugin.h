@@ -421,8 +421,9 @@ public:
     virtual std::function<void()> keepLoadedState (int type);
     // The item just saved from the captured preset becomes the loaded one (see
     // ContentHost::adoptSavedPreset) unless a load or a restore came after the capture (the
-    // type's generation moved on): the item's name and place, Reload bringing back what was
-    // captured, and the mark when values moved since the capture (a controller, automation).
+    // type's generation moved on): the item's name and place, a new generation, Reload bringing
+    // back what was captured (what the file holds), and the mark when values moved since the
+    // capture (a controller, automation). The values the instance holds stay as they are.
     bool adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location,
                            std::uint64_t capturedGeneration);
     void setPresetName (const juce::String& name, int type);
@@ -430,6 +431,8 @@ public:
     void updateCurrentPreset (int type);
     void reloadCurrentPreset (int type);
     void stripModifiedMark (int type);
+    // Moves the type's generation on: a new load of it (see LoadedItem). Any thread (an atomic).
+    void moveLoadGeneration (int type) noexcept;
     void notifyContentChanged (int type);
     void revertParameterToPreset (int id);
 
@@ -449,6 +452,10 @@ protected:
 
     // Whether the instance still holds what was captured for the type (values and name).
     virtual bool holdsCaptured (const Preset& captured, int type);
+    // The adoption of a saved item, with the preset work held: saved (the capture its file was
+    // written from, with the item's name and place) becomes what is loaded for the type, with
+    // no value set.
+    virtual void adoptAsLoaded (Preset& saved, int type);
 
     // A command the editor did not take (there is none): what the instance does by itself.
     virtual void commandWithoutWindow (int index);

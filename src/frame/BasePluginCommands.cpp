@@ -109,9 +109,12 @@ LoadedItem BasePlugin::getLoadedItem (int type) const
     if (findDeliveredItem (type, item))
         return item;
 
+    // The generation first: a change of what is loaded that is made outside the preset work (the
+    // pattern slot chosen on another thread) moves it after the change, so an item read after it
+    // is never older than its generation.
     const PresetWork::Scope work (presetWork);
-    getLoadedItem (type, item.location, item.name);
     item.generation = getLoadGeneration (type);
+    getLoadedItem (type, item.location, item.name);
     return item;
 }
 

@@ -177,8 +177,8 @@ void BasePlugin::deliverContentChanges()
             for (int type = 0; type < maxPresetTypes; ++type)
             {
                 auto& delivered = deliveredItems[(size_t) type];
-                getLoadedItem (type, delivered.location, delivered.name);
                 delivered.generation = getLoadGeneration (type);
+                getLoadedItem (type, delivered.location, delivered.name);
             }
     }
 

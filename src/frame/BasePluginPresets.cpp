@@ -173,38 +173,43 @@ bool BasePlugin::adoptSavedPreset (Preset& captured, int type, const juce::Strin
 
     // A load or a restore came after the capture (another one of equal values included): the
     // instance keeps what it loaded.
-    if (getLoadGeneration (type) != capturedGeneration)
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes) || getLoadGeneration (type) != capturedGeneration)
         return false;
 
-    // What it holds now, of the kind captured (a scene with its patterns): a controller or the
-    // host's automation may have moved values since the capture. Those stay, and show the mark.
-    auto now = copyOfPreset (captured);
-    capturePreset (now.get(), type);
-    captured.name = now->name;
-    const bool moved = ! holdsCaptured (captured, type);
-
-    captured.name = itemName;
-    captured.metadata.location = location;
-    now->name = itemName;
-    now->metadata = captured.metadata;
-
-    {
-        // The values it holds again: the load moves nothing of what is being edited.
-        const ScopedCount keeping (keepingPlace);
-        loadPreset (*now, type);
-    }
-
-    if (moved)
-    {
-        // Reload brings back what was saved.
-        if (auto* current = getCurrentPreset (type))
-            assignPreset (*current, captured);
-
-        if (auto* detector = getPresetChangeDetector (type))
-            detector->markPresetModified();
-    }
-
+    // What a load of the file gives: the capture it was written from, named after its file.
+    auto saved = copyOfPreset (captured);
+    saved->name = itemName;
+    saved->metadata.location = location;
+    adoptAsLoaded (*saved, type);
     return true;
+}
+
+void BasePlugin::adoptAsLoaded (Preset& saved, int type)
+{
+    jassert (presetWork.isHeldByCurrentThread());
+
+    // The name and the place change; no value is set, so none that a controller or the host's
+    // automation moves meanwhile is put back. The name is set with the change check held.
+    auto* detector = getPresetChangeDetector (type);
+
+    if (detector != nullptr)
+        detector->setSuspended (true);
+
+    setPresetName (saved.name, type);
+    currentMetadata[(size_t) type] = saved.metadata;
+
+    // Reload brings back what the file holds.
+    if (auto* current = getCurrentPreset (type))
+        assignPreset (*current, saved);
+
+    // A new load: the generation moves on and the check watches again. A value that moves from
+    // now on marks the item by itself; one that moved before (since the capture) shows here.
+    stripModifiedMark (type);
+
+    if (detector != nullptr && ! holdsCaptured (saved, type))
+        detector->markPresetModified();
+
+    notifyContentChanged (type);
 }
 
 ItemMetadata BasePlugin::EngineContentHost::getCurrentPresetMetadata (int type)
@@ -373,14 +378,19 @@ void BasePlugin::stripModifiedMark (int type)
 
     // The type's item is a new load: what was noted for the one before is left behind. Moved on
     // before the change check watches again, so that an edit it sees counts for this load.
-    if (juce::isPositiveAndBelow (type, maxPresetTypes))
-        loadGenerations[(size_t) type].fetch_add (1);
+    moveLoadGeneration (type);
 
     if (auto* detector = getPresetChangeDetector (type))
     {
         detector->cancelPendingChange();
         detector->setSuspended (false);
     }
+}
+
+void BasePlugin::moveLoadGeneration (int type) noexcept
+{
+    if (juce::isPositiveAndBelow (type, maxPresetTypes))
+        loadGenerations[(size_t) type].fetch_add (1);
 }
 
 std::uint64_t BasePlugin::getLoadGeneration (int type) const noexcept

@@ -1118,6 +1118,84 @@ bool DrumMachine::holdsCaptured (const Preset& captured, int type)
     return patterns (getPatternBank()).isEquivalentTo (patterns (scene->sequencer));
 }
 
+void DrumMachine::adoptAsLoaded (Preset& saved, int type)
+{
+    jassert (presetWork.isHeldByCurrentThread());
+
+    // The names a load of the file would strip, stripped in what Reload brings back too.
+    const auto contained = containedPresetTypes (type);
+
+    for (int t : contained)
+        for (auto& v : saved.values)
+            if (v.index == getPresetTypeInfo (t).nameParameterId && v.text.startsWithChar ('*'))
+                v.text = v.text.substring (1);
+
+    auto* scene = type == 0 ? dynamic_cast<ScenePreset*> (&saved) : nullptr;
+
+    if (scene != nullptr)
+        scene->sequencer.removeModifiedMarks();
+
+    // Each contained type's part of the saved item: what its own Reload brings back.
+    std::vector<std::pair<int, Preset>> parts;
+
+    for (int t : contained)
+    {
+        if (auto* detector = getPresetChangeDetector (t))
+            detector->setSuspended (true);
+
+        const auto& info = getPresetTypeInfo (t);
+        Preset part;
+
+        if (info.version.isNotEmpty())
+            part.version = info.version;
+
+        for (const auto& v : saved.values)
+        {
+            if (info.parameterIds.contains (v.index))
+                part.addParameterValue (v.index, v.text);
+
+            if (v.index == info.nameParameterId)
+                part.name = v.text;
+        }
+
+        const auto& own = ownLoads[(size_t) t];
+        part.metadata = own.known && part.name == own.name && part.values == own.values ? own.metadata : ItemMetadata();
+        currentMetadata[(size_t) t] = part.metadata;
+
+        if (auto* current = getCurrentPreset (t))
+            *current = part;
+
+        parts.emplace_back (t, std::move (part));
+    }
+
+    // The contained before those that contain them (the instruments before the kit), each check
+    // held until its own strip: a name stripped is a value of the types around it.
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+        stripModifiedMark (part->first);
+
+    if (scene != nullptr)
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        getPatternBank().removeModifiedMarks();
+    }
+
+    BasePlugin::adoptAsLoaded (saved, type);
+
+    // After the generations moved on: a contained type whose values moved since the capture.
+    for (const auto& [t, part] : parts)
+        if (auto* detector = getPresetChangeDetector (t); detector != nullptr && ! BasePlugin::holdsCaptured (part, t))
+            detector->markPresetModified();
+
+    if (juce::isPositiveAndBelow (type, numPublicPresetTypes) && type != 0 && type != 3)
+    {
+        auto& own = ownLoads[(size_t) type];
+        own.known = true;
+        own.name = saved.name;
+        own.values = saved.values;
+        own.metadata = getCurrentMetadata (type);
+    }
+}
+
 juce::Array<int> DrumMachine::containedPresetTypes (int type)
 {
     if (type == 0)
@@ -1203,6 +1281,9 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
         patternsBackup.pattern (index).copyFrom (pattern);
     }
 
+    // A new load of the pattern type.
+    moveLoadGeneration (3);
+
     // The scene shows as modified once the check runs.
     if (auto* detector = getPresetChangeDetector (0))
         detector->parameterChanged (getPresetTypeInfo (0).nameParameterId);
@@ -1241,27 +1322,44 @@ void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
     target.copyFrom (engine.getPatternBank().pattern (index));
 }
 
-bool DrumMachine::EnginePatternHost::adoptSavedPattern (const Pattern& kept, const juce::String& itemName)
+bool DrumMachine::EnginePatternHost::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation)
 {
-    const PresetWork::Scope work (engine.presetWork);
-    const int index = engine.getSelectedPatternIndex();
+    return engine.adoptSavedPattern (kept, itemName, generation);
+}
 
-    if (index < 0)
+bool DrumMachine::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation)
+{
+    const PresetWork::Scope work (presetWork);
+    const int index = getSelectedPatternIndex();
+
+    // Something came into the slot after the copy (a load, a host's restore), or another slot
+    // was chosen: the slot keeps it.
+    if (index < 0 || getLoadGeneration (3) != generation)
         return false;
 
     {
-        // Something came after the copy (a host's restore): the slot keeps it.
-        const juce::ScopedLock sl (engine.patternBankLock);
+        // What a load of the saved file gives, named after it; the steps the slot holds stay
+        // (a tap or an edit since the copy), and show the mark when they moved.
+        const juce::ScopedLock sl (patternBankLock);
+        Pattern saved;
+        saved.copyFrom (kept);
+        saved.name = itemName;
+        patternsBackup.pattern (index).copyFrom (saved);
 
-        if (engine.getPatternBank().pattern (index).toXmlText (true) != kept.toXmlText (true))
-            return false;
+        auto& slot = getPatternBank().pattern (index);
+        const bool moved = slot.toXmlText (false) != saved.toXmlText (false);
+        slot.name = moved ? itemName + "*" : itemName;
+        slot.metadata = saved.metadata;
     }
 
-    // What a load of the saved file gives: the same pattern, named after its file.
-    Pattern saved;
-    saved.copyFrom (kept);
-    saved.name = itemName;
-    return engine.loadPatternIntoCurrentSlot (saved);
+    moveLoadGeneration (3);
+
+    // The scene holds the slot's name: it shows as modified once the check runs.
+    if (auto* detector = getPresetChangeDetector (0))
+        detector->parameterChanged (getPresetTypeInfo (0).nameParameterId);
+
+    notifyContentChanged (3);
+    return true;
 }
 
 bool DrumMachine::EnginePatternHost::remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree)
@@ -1587,6 +1685,11 @@ void DrumMachine::parameterChanged (Parameter* parameter)
     const int index = parameter->getIndex();
 
     const bool deferred = isRenderingBlock();
+
+    // Another slot chosen (by a click, the host or a controller): what is loaded for patterns is
+    // that slot's pattern, a new load of the type.
+    if (index == selectedPatternIndex)
+        moveLoadGeneration (3);
 
     // The audio thread's pattern edits wait for the 25 ms relay.
     if (patternEditing.noteChange (*parameter) && ! deferred)

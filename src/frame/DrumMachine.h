@@ -139,6 +139,8 @@ public:
     // The scene's change check and the pattern type's content notice follow a copy.
     bool loadPatternIntoCurrentSlot (const Pattern& pattern);
     void setCurrentPatternMetadata (const ItemMetadata& metadata);
+    // A pattern saved from the slot becomes the slot's loaded pattern (PatternHost::adoptSavedPattern).
+    bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation);
     // ".ksimport", ".bvimport", ".qvimport" in the "UserData" folder; empty without it.
     juce::File getPatternImportFolder (int productIndex) const;
     int getProductIndex() const { return PatternProducts::getProductIndexFromCode (getProductShortCode()); }
@@ -199,6 +201,9 @@ protected:
     void commandWithoutWindow (int index) override;
     // A scene holds its patterns as well.
     bool holdsCaptured (const Preset& captured, int type) override;
+    // A saved scene or kit is adopted with what it contains, as a load of its file leaves them:
+    // the contained types' and the patterns' names without marks, what their Reload brings back.
+    void adoptAsLoaded (Preset& saved, int type) override;
     // After a restore: the scene's saved preset, when its sources hold it, becomes the current
     // preset, and the scene shows as modified when the restored values differ from it.
     // The saved scenes of the name are read beforehand, without the preset work held (readFor
@@ -297,7 +302,7 @@ private:
         void loadPatternIntoCurrentSlot (const Pattern& pattern) override { engine.loadPatternIntoCurrentSlot (pattern); }
         void setCurrentPatternMetadata (const ItemMetadata& metadata) override { engine.setCurrentPatternMetadata (metadata); }
         void copySelectedPattern (Pattern& target) override;
-        bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName) override;
+        bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation) override;
         bool remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree) override;
         DrumMachine& engine;
     };
