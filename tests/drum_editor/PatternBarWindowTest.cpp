@@ -4,7 +4,14 @@
 #include "DrumEditorTestSupport.h"
 
 #include "widgets/ControlTestSupport.h"
+#include "widgets/PresetNameDisplay.h"
+#include "sequencer/StepSequencer.h"
 #include "support/NamedItems.h"
+#include "support/ReaderPark.h"
+#include "content/DirectoryContent.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
@@ -62,6 +69,43 @@ protected:
         auto* c = findSkinComponent (editor(), button);
         ASSERT_NE (c, nullptr) << button;
         screen->click (window->getLocalPoint (c, c->getLocalBounds().getCentre().toFloat()));
+    }
+
+    // One block on an audio thread, with what it takes (a tap, a start) before it.
+    void block (const std::function<void()>& before = {})
+    {
+        std::thread audio ([&]
+        {
+            if (before)
+                before();
+
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 128);
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+
+    // The pattern browser opened from the pattern bar's name.
+    void openBrowser()
+    {
+        auto& b = patternBrowser();
+        auto& name = *editor().skinControls.patternName;
+        screen->click (window->getLocalPoint (&name, juce::Point<float> ((float) name.getWidth() * 0.2f, (float) name.getHeight() * 0.5f)));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return b.isShowing() && window->getHeight() >= b.getBottom(); }));
+    }
+
+    void clickRow (const juce::String& itemName)
+    {
+        auto& b = patternBrowser();
+        const int position = positionOf (itemName);
+        ASSERT_GE (position, 0) << itemName;
+        auto* row = b.resultsList.findRow (b.resultsList.results[position].get());
+        ASSERT_NE (row, nullptr);
+        ASSERT_TRUE (row->isShowing());
+        screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
+        screen->pause();
     }
 
     std::unique_ptr<PeerWindow> screen;
@@ -166,4 +210,182 @@ TEST_F (PatternBarWindow, CancelPutsTheScenesMarkBackAsItWas)
         EXPECT_EQ (slot (0).toXmlText (false), before);
         EXPECT_EQ (engine().getPresetName (0), c.scene);
     }
+}
+
+// Next (the pattern bar's, or the pattern list's down key) reads the neighbour of the selected
+// slot's pattern with no lock held; a host that chooses another slot on its own thread meanwhile
+// gets the neighbour of that slot's pattern, and the slot left keeps its own: the old slot's
+// neighbour never goes into the new slot.
+TEST_F (PatternBarWindow, AStepWhileAnotherSlotIsChosenStepsFromThatSlotsPattern)
+{
+    // Four patterns of the user's, told apart by their first track's steps.
+    auto* user = engine().getUserContent (3);
+    ASSERT_NE (user, nullptr);
+    const char* names[] = { "Pat A", "Pat B", "Pat C", "Pat D" };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        slot (0).clearTracks ([] { juce::SparseSet<int> all; all.addRange ({ 0, PatternRows::numRows }); return all; }());
+        slot (0).track (0).setStep (k, 1);
+        ASSERT_TRUE (user->saveCurrentAs (names[k]));
+    }
+
+    user->refresh (true);
+    patternBrowser().updateResults();
+    ASSERT_EQ (positionOf ("Pat B"), positionOf ("Pat A") + 1);
+    ASSERT_EQ (positionOf ("Pat D"), positionOf ("Pat C") + 1);
+
+    auto loadInto = [&] (int index, const char* name)
+    {
+        parameters().setIntValue (286, index);
+        ASSERT_TRUE (user->loadItem (*user->findItemExactly (name)));
+        ASSERT_EQ (slot (index).name, name);
+    };
+
+    struct Case { const char* what; bool key; };
+    const Case cases[] = { { "Next Pattern pressed", false }, { "the list's down key", true } };
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        loadInto (5, "Pat C");
+        loadInto (0, "Pat A");
+        const auto slotA = slot (0).toXmlText (true);
+
+        if (c.key)
+        {
+            openBrowser();
+            clickRow ("Pat A");
+            ASSERT_TRUE (waitUntil ([&] { return marked() == "Pat A" && patternBrowser().resultsList.hasKeyboardFocus (true); }));
+        }
+
+        ASSERT_TRUE (waitUntil ([&] { return marked() == "Pat A"; }));
+        PeerWindow::settle();
+
+        // The host chooses slot 5 while the step reads "Pat B".
+        park.arm ("Pat B.bv2seq");
+        std::atomic<bool> chosenWhileHeld { false };
+        std::thread host ([&]
+        {
+            if (park.reached.wait (20000))
+            {
+                parameters().setIntValue (286, 5);
+                chosenWhileHeld = park.parked.load();
+            }
+
+            park.resume.signal();
+        });
+
+        if (c.key)
+            screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        else
+            engine().commandPressed (DrumMachine::nextPatternIndex);
+
+        host.join();
+        EXPECT_TRUE (chosenWhileHeld.load()) << "the slot changed while the step read its neighbour";
+
+        EXPECT_TRUE (waitUntil ([&] { return slot (5).name == "Pat D" && marked() == "Pat D"; })) << slot (5).name;
+        PeerWindow::settle();
+        EXPECT_EQ (get (286), 5);
+        EXPECT_EQ (slot (5).name, "Pat D");
+        EXPECT_EQ (slot (0).toXmlText (true), slotA) << "the slot left keeps its pattern";
+    }
+}
+
+// SAVE on the pattern bar while taps are recorded into the slot on the audio thread: the save
+// becomes the slot's loaded pattern. A tap that lands after the save's copy (while the saved file
+// is read back for the list) stays in the slot, and the pattern shows its mark; the file holds
+// the copy. With no tap the saved pattern shows unmarked.
+TEST_F (PatternBarWindow, ASaveWhileTappingBecomesTheSlotsPattern)
+{
+    processor->prepareToPlay (48000.0, 128);
+    parameters().setIntValue (287, 1);
+    ASSERT_TRUE (engine().getStepSequencer().isTapRecording());
+    parameters().setIntValue (298, 1);
+    block();
+    parameters().setIntValue (298, 0);
+    block();
+    ASSERT_TRUE (engine().getStepSequencer().isRunning());
+
+    auto* user = engine().getUserContent (3);
+    ASSERT_NE (user, nullptr);
+    auto& b = patternBrowser();
+
+    struct Case { const char* name; bool tapInside; };
+    const Case cases[] = { { "Tapped", true }, { "Quiet", false } };
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+    int row = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name (c.name);
+
+        // Taps before the save, in rows of their own.
+        const auto untapped = slot (0).toXmlText (false);
+        block ([&] { engine().requestAudition (row++, true); });
+        block ([&] { engine().requestAudition (row++, false); });
+        ASSERT_NE (slot (0).toXmlText (false), untapped) << "the taps are recorded";
+
+        quickClick ("Save Pattern");
+        ASSERT_TRUE (waitUntil ([&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
+        auto& field = b.saveDialog->getEditor();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
+        field.selectAll();
+        for (auto ch : name)
+            screen->peer().handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+        ASSERT_TRUE (waitUntil ([&] { return field.getText() == name; }));
+
+        std::atomic<bool> tappedWhileHeld { false };
+        std::thread reader;
+        juce::String copied;
+
+        if (c.tapInside)
+        {
+            park.arm (name + ".bv2seq");
+            reader = std::thread ([&]
+            {
+                if (park.reached.wait (20000))
+                {
+                    copied = slot (0).toXmlText (false);
+                    block ([&] { engine().requestAudition (row, true); });
+                    tappedWhileHeld = park.parked.load() && slot (0).toXmlText (false) != copied;
+                }
+
+                park.resume.signal();
+            });
+        }
+
+        screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        const bool closed = waitUntil ([&] { return b.saveDialog == nullptr; });
+
+        if (reader.joinable())
+            reader.join();
+
+        ASSERT_TRUE (closed);
+        const auto shown = c.tapInside ? name + "*" : name;
+
+        if (c.tapInside)
+            EXPECT_TRUE (tappedWhileHeld.load()) << "a tap landed while the save was read back";
+
+        EXPECT_TRUE (waitUntil ([&] { return slot (0).name == shown && parameters().getText (315) == shown && marked() == name; }))
+            << slot (0).name << " / " << parameters().getText (315) << " / " << marked();
+        PeerWindow::settle();
+        EXPECT_EQ (slot (0).name, shown);
+        EXPECT_EQ (editor().skinControls.patternName->getText(), shown);
+
+        // The file holds the copy; the slot keeps the tap that came after it.
+        Pattern saved;
+        auto* folder = dynamic_cast<DirectoryContent*> (user);
+        ASSERT_NE (folder, nullptr);
+        ASSERT_TRUE (saved.loadFromFile (folder->getFolder().getChildFile (name + ".bv2seq")).wasOk());
+        EXPECT_EQ (saved.toXmlText (false) != slot (0).toXmlText (false), c.tapInside);
+    }
+
+    processor->releaseResources();
 }

@@ -1141,22 +1141,19 @@ TEST_F (LoadedSceneWindow, ASaveWhileASettingMovesBecomesTheLoadedScene)
         ASSERT_TRUE (waitUntil ([&] { return mover.moves.load() > 10; }));
 
         ASSERT_TRUE (typeSaveName (c.name));
-        const int movesBefore = mover.moves.load();
         key (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (waitUntil ([&] { return b.saveDialog == nullptr && mover.moves.load() > movesBefore + 10; }));
+        // The save and its adoption run in the dialog's result, which ends with the dialog; the
+        // setting moves on after it.
+        ASSERT_TRUE (waitUntil ([&] { return b.saveDialog == nullptr; }));
+        const int movesAfter = mover.moves.load();
+        ASSERT_TRUE (waitUntil ([&] { return mover.moves.load() > movesAfter + 10; }));
         mover.stop();
 
-        // Marked exactly when the values it holds are not the saved ones.
-        auto marked = [&]
-        {
-            Preset now;
-            engine().capturePreset (&now, 0);
-            return now.values != engine().getCurrentPreset (0)->values;
-        };
+        // Marked: the setting moved after the adoption (whatever value it stopped at, the one
+        // saved included).
         const juce::String name (c.name);
-        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == (marked() ? "*" : "") + name && browserShows (name); }))
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*" + name && browserShows (name); }))
             << engine().getPresetName (0);
-        EXPECT_TRUE (marked()) << "the setting moved after the capture";
         EXPECT_EQ (sceneName().getText(), "*" + name);
         EXPECT_EQ (savedSceneName(), "*" + name);
         EXPECT_EQ (engine().getCurrentMetadata (0).location, "User/" + name);
@@ -1172,6 +1169,148 @@ TEST_F (LoadedSceneWindow, ASaveWhileASettingMovesBecomesTheLoadedScene)
         ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name && sceneName().getText() == name; }));
         EXPECT_EQ (getText ("SD Tune"), savedTune);
         EXPECT_EQ (getText ("BD Tune"), "33");
+        EXPECT_EQ (savedSceneName(), name);
+    }
+}
+
+namespace
+{
+// Runs an action on the message thread once, from inside the work that gives the scene the
+// watched name (a save's adoption names the scene after its file).
+struct InsideNaming : Parameter::Listener
+{
+    InsideNaming (Parameter& p, const juce::String& n, std::function<void()> a) : parameter (p), name (n), action (std::move (a))
+    {
+        parameter.addListener (this);
+    }
+
+    ~InsideNaming() override { parameter.removeListener (this); }
+
+    void parameterChanged (Parameter*) override
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() && parameter.getText() == name && ! ran.exchange (true))
+            action();
+    }
+
+    Parameter& parameter;
+    const juce::String name;
+    const std::function<void()> action;
+    std::atomic<bool> ran { false };
+};
+
+// A scene's values with the modified marks of the names left out, by parameter index.
+std::map<int, juce::String> unmarkedValues (const Preset& preset)
+{
+    std::map<int, juce::String> values;
+    for (const auto& v : preset.values)
+        values[v.index] = v.text.startsWithChar ('*') ? v.text.substring (1) : v.text;
+    return values;
+}
+} // namespace
+
+// SAVE under a new name with a learnt controller moving a scene setting on an audio thread, its
+// stream stopping inside the save: the controller's last value stays, whether it came while the
+// saved file was read back for the list (after the save's capture) or while the save was being
+// adopted (the scene being named after its file), with the stream quiet since the capture or
+// running until then. The saved scene is the loaded one, marked; Reload brings back exactly
+// what its file holds.
+TEST_F (LoadedSceneWindow, AControllersLastValueInsideASaveStaysAndReloadGivesTheFile)
+{
+    auto& b = sceneBrowser();
+    // A value the stream never sends (it sends 1 to 120).
+    constexpr int lastValue = 127;
+    struct Case { const char* name; bool streamUntilThen; bool whileAdopting; };
+    const Case cases[] = {
+        { "Last While Adopting", false, true },
+        { "Stream Into Adopting", true, true },
+        { "Last While Read Back", false, false },
+        { "Stream Into Read Back", true, false },
+    };
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String name (c.name);
+        load ("Scene Alpha");
+        setText ("BD Tune", "33");
+        controllerBlock (20);
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha"; }));
+
+        auto mover = c.streamUntilThen ? std::make_unique<SettingMover> (*processor, sdTune, true) : nullptr;
+
+        if (mover != nullptr)
+            ASSERT_TRUE (waitUntil ([&] { return mover->moves.load() > 10; }));
+
+        // The stream stops; its last value comes in a block of its own.
+        juce::String controllersLast;
+        auto stopTheStream = [&]
+        {
+            if (mover != nullptr)
+                mover->stop();
+
+            controllerBlock (lastValue);
+            controllersLast = getText ("SD Tune");
+        };
+
+        ASSERT_TRUE (typeSaveName (name));
+        std::unique_ptr<InsideNaming> naming;
+        std::thread reader;
+        std::atomic<bool> readBackHeld { false };
+
+        if (c.whileAdopting)
+        {
+            naming = std::make_unique<InsideNaming> (*parameters().getParameter (270), name, stopTheStream);
+        }
+        else
+        {
+            park.arm (name + ".bv2scn");
+            reader = std::thread ([&]
+            {
+                if (park.reached.wait (20000))
+                {
+                    readBackHeld = park.parked.load();
+                    stopTheStream();
+                }
+
+                park.resume.signal();
+            });
+        }
+
+        key (juce::KeyPress (juce::KeyPress::returnKey));
+        const bool closed = waitUntil ([&] { return b.saveDialog == nullptr && controllersLast.isNotEmpty(); });
+
+        if (reader.joinable())
+            reader.join();
+
+        ASSERT_TRUE (closed);
+        EXPECT_TRUE (c.whileAdopting ? naming->ran.load() : readBackHeld.load()) << "the stream stopped inside the save";
+        naming.reset();
+
+        // The controller's last value, with the saved scene loaded and marked.
+        ASSERT_TRUE (waitUntil ([&] { return browserShows (name) && engine().getPresetName (0) == "*" + name; }))
+            << engine().getPresetName (0);
+        PeerWindow::settle();
+        EXPECT_EQ (getText ("SD Tune"), controllersLast);
+        EXPECT_EQ (getText ("BD Tune"), "33");
+        EXPECT_EQ (engine().getPresetName (0), "*" + name);
+        EXPECT_EQ (sceneName().getText(), "*" + name);
+        EXPECT_EQ (savedSceneName(), "*" + name);
+        EXPECT_EQ (engine().getCurrentMetadata (0).location, "User/" + name);
+
+        // Reload: the file's values, every one of them, under its name.
+        const auto saved = dynamic_cast<SceneContent*> (scenes)->loadScenePreset (name);
+        ASSERT_FALSE (saved.values.empty());
+        EXPECT_NE (unmarkedValues (saved).at (sdTune), controllersLast);
+        engine().commandPressed (ParameterManager::presetReloadIndex);
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name && sceneName().getText() == name; }));
+        PeerWindow::settle();
+        Preset now;
+        engine().capturePreset (&now, 0);
+        EXPECT_EQ (unmarkedValues (now), unmarkedValues (saved));
+        EXPECT_EQ (engine().getPresetName (0), name);
         EXPECT_EQ (savedSceneName(), name);
     }
 }
