@@ -240,6 +240,10 @@ void PatternImporter::writeSlots (const juce::OwnedArray<Pattern>& patterns, con
             }
         }
 
+        // A pattern imported into the selected slot is a new load of the pattern type.
+        if (indices.contains (engine->getSelectedPatternIndex()))
+            engine->moveLoadGeneration (3);
+
         // The scene shows as modified once its check runs; the pattern lists follow.
         if (auto* detector = engine->getPresetChangeDetector (0))
             detector->parameterChanged (engine->getPresetTypeInfo (0).nameParameterId);
