@@ -1555,3 +1555,36 @@ TEST_F (CancelBesideOtherLoads, ACancelTakesBackTheBrowsersInitAndReloadToAResto
         }
     }
 }
+
+// A host restores on its own thread while the scene browser's Cancel shows the scene it returns
+// to (its pane reads that scene's file): the Cancel asks and puts back in one piece, so the
+// restore comes wholly before or after it and stays, whole and unmarked.
+TEST_F (LoadedSceneWindow, AHostRestoreDuringACancelStaysWhole)
+{
+    auto& b = sceneBrowser();
+    load ("Scene Alpha");
+    PeerWindow::settle();
+    clickSceneName();
+    ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Alpha"); }));
+    clickScene ("Scene Beta");
+    ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Beta"); }));
+    PeerWindow::settle();
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+    park.arm ("Scene Alpha.bv2scn");
+    std::atomic<bool> restoredWhileHeld { false };
+    auto host = restoreWhileParked (*processor, states.at ("Scene Gamma"), restoredWhileHeld);
+
+    screen->click (centreInWindow (b.cancelButton));
+    screen->pause();
+    host.join();
+    EXPECT_TRUE (restoredWhileHeld.load()) << "the host restored while the Cancel read the scene it shows";
+    ASSERT_TRUE (waitUntil ([&] { return ! b.isVisible() && sceneName().getText() == "Scene Gamma"; })) << sceneName().getText();
+    PeerWindow::settle();
+
+    EXPECT_EQ (engine().getPresetName (0), "Scene Gamma");
+    EXPECT_EQ (getText ("BD Tune"), "50");
+    EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
+    EXPECT_EQ (savedSceneName(), "Scene Gamma");
+}
