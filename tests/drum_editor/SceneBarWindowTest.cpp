@@ -1456,8 +1456,12 @@ protected:
 
         ASSERT_NE (engine().getPresetName (0), before) << "another scene came";
         ASSERT_FALSE (engine().getPresetName (0).startsWithChar ('*'));
-        // The window has shown it.
-        ASSERT_TRUE (waitUntil ([&] { return sceneName().getText() == engine().getPresetName (0); }));
+        // The window has shown it, and the pattern bar names the slot's pattern.
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            return sceneName().getText() == engine().getPresetName (0)
+                   && engine().getPresetName (3) == engine().getPatternBank().pattern (engine().getSelectedPatternIndex()).name;
+        }));
         PeerWindow::settle();
     }
 
