@@ -175,6 +175,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
       itemText (item),
       itemsText (items)
 {
+    watchedTypes.add (type);
     setLookAndFeel (&browserLookAndFeel);
 
     if (userFolder != juce::File())
@@ -255,10 +256,8 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         if (auto current = resultsList.current)
             if (current->source != nullptr)
             {
-                if (onBeforeOwnLoad)
-                    onBeforeOwnLoad (*this);
-
-                current->source->loadItem (*current);
+                beginOwnLoad();
+                endOwnLoad (current->source->loadItem (*current));
             }
 
         resized();
@@ -579,12 +578,67 @@ ContentItem::Ptr ContentBrowser::findReturnItem() const
 void ContentBrowser::prepareOpened()
 {
     rememberReturnItem();
+    markCancelPoint();
     resultsList.scrollToSelection();
 
     if (isShowing())
         resultsList.grabKeyboardFocus();
 
     browserOpened();
+}
+
+void ContentBrowser::markCancelPoint()
+{
+    const PresetWork::Scope work (plugin->getPresetWork());
+    seeLoadGenerations();
+    cancelPointMarked();
+}
+
+void ContentBrowser::seeLoadGenerations()
+{
+    loadGenerationsSeen.clear();
+
+    for (const int t : watchedTypes)
+        loadGenerationsSeen.push_back (plugin->getLoadGeneration (t));
+}
+
+bool ContentBrowser::isLoadedSinceCancelPoint() const
+{
+    if (loadGenerationsSeen.size() != (size_t) watchedTypes.size())
+        return true;
+
+    for (int i = 0; i < watchedTypes.size(); ++i)
+        if (plugin->getLoadGeneration (watchedTypes[i]) != loadGenerationsSeen[(size_t) i])
+            return true;
+
+    return false;
+}
+
+void ContentBrowser::beginOwnLoad()
+{
+    if (! isVisible())
+        return;
+
+    const PresetWork::Scope work (plugin->getPresetWork());
+
+    if (! isLoadedSinceCancelPoint())
+        return;
+
+    // What came from elsewhere is where a Cancel goes back to: it is not the browser's to take back.
+    if (onBeforeOwnLoad)
+        onBeforeOwnLoad (*this);
+
+    markCancelPoint();
+}
+
+void ContentBrowser::endOwnLoad (bool loaded)
+{
+    if (! loaded || ! isVisible())
+        return;
+
+    // What is loaded now came from the browser: a Cancel takes it back.
+    const PresetWork::Scope work (plugin->getPresetWork());
+    seeLoadGenerations();
 }
 
 void ContentBrowser::close (bool keep)
@@ -594,35 +648,52 @@ void ContentBrowser::close (bool keep)
 
     if (! keep)
     {
-        if (onBeforeOwnLoad)
-            onBeforeOwnLoad (*this);
+        // Asked and put back in one piece of preset work: a host's restore on its own thread
+        // comes before it (and stays: the Cancel then takes nothing back) or after it, never
+        // between the question and the answer. The window is hidden after it, outside the lock.
+        bool takesBack = false;
 
-        // The list shows the item that was there again. Where onCancel puts back what was kept
-        // when the browser opened, the item is not loaded (nor is its file read under the lock:
-        // its pane may read it); a browser with nothing kept loads it, as its own load.
-        if (auto item = findReturnItem())
         {
-            if (onCancel != nullptr)
+            const PresetWork::Scope work (plugin->getPresetWork());
+            takesBack = ! isLoadedSinceCancelPoint();
+
+            if (takesBack && onCancel != nullptr)
+            {
+                const ScopedCount keeping (plugin->keepingPlace);
+                browserCancelled();
+                onCancel (*this);
+            }
+        }
+
+        // The list shows what is loaded now: the item that was there again when the Cancel took
+        // a load back (not loaded again, nor its file read under the lock: its pane may read
+        // it), else what came meanwhile.
+        if (! takesBack)
+        {
+            followLoadedItem();
+        }
+        else if (onCancel != nullptr)
+        {
+            if (auto item = findReturnItem())
             {
                 resultsList.showWithoutLoading (item);
                 resized();
             }
-            else
+        }
+        else
+        {
+            // A browser with no owner's backup loads the item it returns to, as its own load,
+            // and then puts back what its kind keeps.
+            if (auto item = findReturnItem())
             {
                 const ScopedCount keeping (plugin->keepingPlace);
                 resultsList.selectItem (item, true);
             }
+
+            const PresetWork::Scope work (plugin->getPresetWork());
+            const ScopedCount keeping (plugin->keepingPlace);
+            browserCancelled();
         }
-
-        // Then, in one piece of preset work, everything the Cancel puts back: a host's restore
-        // on its own thread comes before or after it, never between its steps. The window is
-        // hidden after it, outside the lock.
-        const PresetWork::Scope work (plugin->getPresetWork());
-        const ScopedCount keeping (plugin->keepingPlace);
-        browserCancelled();
-
-        if (onCancel)
-            onCancel (*this);
     }
 
     setVisible (false);
@@ -688,6 +759,8 @@ std::unique_ptr<juce::Component> ContentBrowser::createEditorBrowser (BasePlugin
     auto browser = std::make_unique<ContentBrowser> (editor, 0, "main", "preset", "presets");
     auto* owner = &editor;
     browser->onCancel = [owner] (ContentBrowser&) { owner->getControlInteraction().restoreBrowserBackup(); };
+    // A scene loaded from elsewhere since the backup is what a Cancel comes back to.
+    browser->onBeforeOwnLoad = [owner] (ContentBrowser&) { owner->getControlInteraction().captureBrowserBackup(); };
     browser->onContentChanged = [owner] (ContentBrowser&) { owner->notifyHost(); };
     return browser;
 }
@@ -721,10 +794,9 @@ bool ContentBrowser::moveToNeighbour (int step, bool clampAtEnds)
     // is not undone; the list then shows what is loaded, without loading it again.
     const auto results = resultsList.results;
 
-    if (onBeforeOwnLoad)
-        onBeforeOwnLoad (*this);
-
+    beginOwnLoad();
     const auto applied = plugin->stepThrough (presetType, step, results, clampAtEnds);
+    endOwnLoad (applied != nullptr);
 
     if (applied != nullptr)
         resultsList.showWithoutLoading (applied);

@@ -18,8 +18,10 @@
 #include "widgets/SmallComponents.h"
 #include "widgets/WindowComponent.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class BasePlugin;
 
@@ -124,9 +126,13 @@ public:
     virtual bool removeSource (ContentSource* source);
     virtual bool importFiles (const juce::StringArray& paths);
     virtual void importLegacyBank (const juce::File& file);
-    // After the browser was shown (prepareOpened), and in a Cancel's preset work before onCancel.
+    // After the browser was shown (prepareOpened), and in a Cancel's preset work before onCancel
+    // when the Cancel takes a load of the browser's own back.
     virtual void browserOpened() {}
     virtual void browserCancelled() {}
+    // In the preset work, where a Cancel now goes back to (markCancelPoint): a kind keeps what
+    // of the instance it puts back itself.
+    virtual void cancelPointMarked() {}
 
     //==============================================================================
     void setName (const juce::String& newName) override;
@@ -175,6 +181,23 @@ public:
     // The selection was emptied after the load of this generation (Init): following that load
     // leaves it empty.
     void keepClearedFor (std::uint64_t generation) { clearedForGeneration = generation; }
+    // What a Cancel takes back: what came since the point it goes back to, the browser's own
+    // loads (and the edits made among them), and only while nothing else has loaded since the
+    // last of them (a scene, a host's restore, a step, a save's adoption): then it keeps all.
+    // Asked of the instance's load generations of watchedTypes, never of values.
+    // What is loaded now is where a Cancel goes back to (the owner has just taken its backup).
+    // Takes the preset work; the owner calls it within the hold in which it takes its backup.
+    void markCancelPoint();
+    // Whether any watched type was loaded since the point marked last or the browser's own last
+    // load. Asked within the preset work, as what follows from it.
+    bool isLoadedSinceCancelPoint() const;
+    // Around each load the open browser makes itself (a click, a key, a step, the bar's Init and
+    // Reload). Before it: after a load from elsewhere, the owner takes its backup again
+    // (onBeforeOwnLoad) and the point is marked there. After it: the load is one a Cancel takes
+    // back. A hidden browser (its list moved by the preset bar) makes no load of an open one.
+    void beginOwnLoad();
+    void endOwnLoad (bool loaded);
+
     // A move to a neighbour, the preset bar's or the results list's keys: the instance steps
     // from what is loaded (BasePlugin::stepThrough) through the results; the list then shows
     // what is loaded, without loading it again. False when nothing was loaded.
@@ -209,11 +232,13 @@ public:
     std::function<void (ContentBrowser&)> onOpen;
     std::function<void (ContentBrowser&, bool keep)> onClose;
     // What a Cancel puts back in the instance (the backup of what was there, the place, the
-    // marks), run with browserCancelled in one piece of preset work before the browser hides:
-    // nothing in it may read a file or wait for another thread.
+    // marks), run with browserCancelled in the piece of preset work that found nothing loaded
+    // from elsewhere (isLoadedSinceCancelPoint), before the browser hides: nothing in it may read
+    // a file or wait for another thread.
     std::function<void (ContentBrowser&)> onCancel;
-    // Just before the browser loads an item of its own (a click, a step, a key) and before a
-    // Cancel puts anything back, on the message thread.
+    // Just before the open browser loads an item of its own when something else was loaded since
+    // the point a Cancel goes back to: the owner takes its backup again. Within the preset work,
+    // on the message thread.
     std::function<void (ContentBrowser&)> onBeforeOwnLoad;
     std::function<void (ContentBrowser&)> onContentChanged;
     std::function<void (ContentBrowser&)> onBulkLoadBegin;
@@ -247,6 +272,12 @@ public:
     ContentItem::Ptr returnItem;
     // The load whose following leaves the selection empty (Init's); none at first.
     std::uint64_t clearedForGeneration = ~std::uint64_t (0);
+    // The types whose loads a Cancel keeps: the browser's own at first; the owner adds those a
+    // load of it brings along (a kit's instruments and bus).
+    juce::Array<int> watchedTypes;
+    // Their load generations at the point a Cancel goes back to, or after the browser's own last
+    // load since.
+    std::vector<std::uint64_t> loadGenerationsSeen;
     bool modalKeys = false;
     std::unique_ptr<K48::InputTextWindow> saveDialog;
     std::unique_ptr<K48::AlertWindow> overwriteAlert;
@@ -294,6 +325,8 @@ private:
     void showSaveDialogAgain (const juce::String& typed, const juce::String& why);
     juce::String describeSaveFailure (const juce::String& whyNot) const;
     ContentItem::Ptr findReturnItem() const;
+    // Within the preset work: the watched types' load generations now are the ones seen.
+    void seeLoadGenerations();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentBrowser)
 };

@@ -271,13 +271,26 @@ void SequencerBrowser::visibilityChanged()
 {
     ContentBrowser::visibilityChanged();
 
-    if (isVisible() && engine != nullptr)
-    {
-        openedSlot = engine->getSelectedPatternIndex();
+    if (isVisible())
+        keepSelectedSlot();
+}
 
-        if (openedSlot >= 0)
-            engine->getPatternHost()->copySelectedPattern (openedPattern);
-    }
+void SequencerBrowser::cancelPointMarked()
+{
+    // A scene or a restore that came since brought the slot's pattern a Cancel comes back to.
+    if (isVisible())
+        keepSelectedSlot();
+}
+
+void SequencerBrowser::keepSelectedSlot()
+{
+    if (engine == nullptr)
+        return;
+
+    openedSlot = engine->getSelectedPatternIndex();
+
+    if (openedSlot >= 0)
+        engine->getPatternHost()->copySelectedPattern (openedPattern);
 }
 
 void SequencerBrowser::browserCancelled()

@@ -38,6 +38,7 @@ public:
     void alertWindowResult (K48::AlertWindow* alert, int resultId) override;
     void visibilityChanged() override;
     void browserCancelled() override;
+    void cancelPointMarked() override;
 
     // The free name for a bank in the folder: its own, then "name (2).ext" up to 100; an empty
     // File when all are taken.
@@ -51,11 +52,13 @@ public:
     juce::String message;
     juce::OwnedArray<LegacyPresetBankVer1_6> legacySources;
 
-    // The selected slot and its pattern when the browser was shown (a Cancel puts it back).
+    // The selected slot and its pattern at the point a Cancel goes back to: when the browser was
+    // shown, or when a load from elsewhere came before one of its own (a Cancel puts it back).
     int openedSlot = -1;
     Pattern openedPattern;
 
 private:
+    void keepSelectedSlot();
     void addLegacySource (const juce::File& bankFile);
 
     juce::CriticalSection messageLock;

@@ -8,6 +8,7 @@
 #include "parameters/DrumMachineParameterManager.h"
 #include "parameters/NoteNames.h"
 #include "sequencer/PatternImportMap.h"
+#include "content/PatternSources.h"
 #include "sequencer/StepSequencer.h"
 #include "widgets/ImgAnim.h"
 #include "widgets/ImgButton.h"
@@ -319,14 +320,25 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
     browser.setLookAndFeel (&browserLookAndFeel);
     addChildComponent (browser);
 
+    // A Cancel keeps a load of what a load of the browser's type brings along (a kit's
+    // instruments and bus); the scene's patterns are the scene's too. A load of what holds the
+    // type (a scene for a kit) moves the type's own generation.
+    for (const int contained : DrumMachine::containedPresetTypes (browser.presetType))
+        browser.watchedTypes.addIfNotAlreadyThere (contained);
+
+    if (browser.presetType == 0)
+        browser.watchedTypes.addIfNotAlreadyThere (PatternContent::patternType);
+
     browser.onOpen = [this] (ContentBrowser& b)
     {
         shownBrowserType = b.presetType;
         takeBrowserBackup (b.presetType);
     };
 
-    // Within the Cancel's preset work, before the browser hides.
+    // Within the Cancel's preset work, when it has a load of the browser's own to take back,
+    // before the browser hides.
     browser.onCancel = [this] (ContentBrowser& b) { restoreBrowserBackup (b.presetType); };
+    // Before a load of its own, after one from elsewhere: that is where a Cancel comes back to.
     browser.onBeforeOwnLoad = [this] (ContentBrowser&) { followHolderLoads(); };
 
     browser.onClose = [this] (ContentBrowser&, bool)
@@ -352,8 +364,9 @@ void DrumMachineEditor::takeBrowserBackup (int type)
     // The backup and the marks it compares with are of one moment.
     const PresetWork::Scope work (drumEngine->getPresetWork());
 
-    for (int t = 0; t < numBrowsers; ++t)
-        backupGenerations[(size_t) t] = drumEngine->getLoadGeneration (t);
+    if (isBrowserBuilt (type))
+        if (auto* browser = getBrowser (type))
+            browser->markCancelPoint();
 
     if (type == 0)
     {
@@ -434,9 +447,11 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         backupPresets[(size_t) type] = Preset();
     }
 
-    // Back where it was: a scene that was unmarked and holds its values again is unmarked.
-    for (const auto& holder : unmarkedHolders)
+    // Back where it was: a scene that was unmarked and holds its values again is unmarked. The
+    // kit before the scene: the kit's name, unmarked again, is one of the scene's values.
+    for (auto it = unmarkedHolders.rbegin(); it != unmarkedHolders.rend(); ++it)
     {
+        const auto& holder = *it;
         Preset now;
         drumEngine->capturePreset (&now, holder.type);
 
@@ -710,20 +725,13 @@ void DrumMachineEditor::followHolderLoads()
     // Asked of the one record of what is loaded, not of the deliveries: a delivery that comes
     // after the browser's own load must not take that load for the backup.
     const PresetWork::Scope work (drumEngine->getPresetWork());
+    auto* browser = getBrowser (shownBrowserType);
 
-    for (int holder = 0; holder < numBrowsers; ++holder)
-    {
-        if (! DrumMachine::containedPresetTypes (holder).contains (shownBrowserType)
-            || drumEngine->getLoadGeneration (holder) == backupGenerations[(size_t) holder])
-            continue;
-
-        takeBrowserBackup (shownBrowserType);
-
-        if (auto* browser = getBrowser (shownBrowserType))
-            browser->rememberReturnItem();
-
+    if (browser == nullptr || ! browser->isLoadedSinceCancelPoint())
         return;
-    }
+
+    takeBrowserBackup (shownBrowserType);
+    browser->rememberReturnItem();
 }
 
 void DrumMachineEditor::showLoadedPreset (int type)

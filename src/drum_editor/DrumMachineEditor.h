@@ -375,9 +375,10 @@ private:
     // are now, and the state of the presets that hold them (a kit's scene).
     void takeBrowserBackup (int type);
     void restoreBrowserBackup (int type);
-    // A scene (or kit) loaded since the shown browser's backup was taken, whether or not its
-    // delivery has come yet: the backup and the item to return to are taken again, before the
-    // browser's own next load or Cancel, so a Cancel goes back to what that load brought.
+    // Something loaded from elsewhere since the shown browser's point to come back to (a scene,
+    // a host's restore, a step), whether or not its delivery has come yet: the backup and the
+    // item to return to are taken again, before the browser's own next load, so a Cancel goes
+    // back to what that load brought and never takes it back.
     void followHolderLoads();
     void openBrowser (int type);
     void stripCopy (PresetValues& clipboard, juce::Range<int> range);
@@ -438,8 +439,6 @@ private:
     };
     PlaceBackup placeBackup;
     std::array<Preset, numBrowsers> backupPresets;
-    // Each type's load generation when the backup was taken.
-    std::array<std::uint64_t, numBrowsers> backupGenerations {};
     // The presets holding the shown browser's type when its backup was taken, unmarked then: a
     // Cancel that brings back their very values takes away the "*" the browsing put there.
     struct UnmarkedHolder

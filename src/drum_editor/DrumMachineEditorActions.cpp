@@ -360,9 +360,13 @@ void DrumMachineEditor::browserAction (int t, int action)
         case 16:
         {
             // The selection stays empty for Init's own load, not for a restore that came after it.
+            // With the browser open, the load is its own: a Cancel takes it back.
+            browser->beginOwnLoad();
             const auto before = drumEngine->getLoadGeneration (t);
+            const bool loaded = drumEngine->loadInitPreset (t);
+            browser->endOwnLoad (loaded);
 
-            if (drumEngine->loadInitPreset (t))
+            if (loaded)
             {
                 browser->clearSelection();
 
@@ -372,7 +376,9 @@ void DrumMachineEditor::browserAction (int t, int action)
             break;
         }
         case 32:
+            browser->beginOwnLoad();
             drumEngine->reloadCurrentPreset (t);
+            browser->endOwnLoad (true);
             break;
         default:
             break;

@@ -1476,3 +1476,258 @@ TEST_F (LoadedSceneWindow, ALearntEditBeforeARestoreLeavesTheRestoredSceneUnmark
         EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "*Scene Alpha"; }));
     }
 }
+
+namespace
+{
+// Two more scenes, each with its own kit, bus, first instrument and first pattern, and the
+// editor's browsers opened and cancelled as a user does while a scene comes from elsewhere.
+class CancelBesideOtherLoads : public LoadedSceneWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedSceneWindow::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        struct Made { const char* name; const char* tune; const char* steps; };
+        const Made made[] = { { "North", "27", "o...o...o...o..." }, { "South", "73", "o.o.o.o.o.o.o.o." } };
+
+        for (const auto& m : made)
+        {
+            load ("Scene Alpha");
+            const juce::String word (m.name);
+            setText ("BD Tune", m.tune);
+            engine().setPresetName ("Kit " + word, 1);
+            engine().setPresetName ("Bus " + word, 2);
+            engine().setPresetName ("BD " + word, 4);
+            Pattern pattern;
+            pattern.name = word + " Beat";
+            pattern.track (0).parseSteps (m.steps);
+            ASSERT_TRUE (engine().loadPatternIntoCurrentSlot (pattern));
+            ASSERT_TRUE (scenes->saveCurrentAs ("Scene " + word));
+        }
+
+        scenes->refresh (true);
+        sceneBrowser().updateResults();
+        load ("Scene South");
+        processor->getStateInformation (states["Scene South"]);
+        load ("Scene North");
+        PeerWindow::settle();
+    }
+
+    ContentBrowser& browser (int type) { return *editor().getBrowser (type); }
+
+    // What is loaded for the type, as the instance holds it: the scene's name with its mark, the
+    // type's name and values, and the selected slot's pattern.
+    juce::String loaded (int type)
+    {
+        Preset values;
+        engine().capturePreset (&values, type);
+        juce::String text;
+        text << "scene " << engine().getPresetName (0) << " | " << engine().getPresetName (type) << " |";
+
+        for (const auto& v : values.values)
+            text << " " << v.index << "=" << v.text;
+
+        const int slot = engine().getSelectedPatternIndex();
+        text << " | slot " << slot << " " << (slot >= 0 ? engine().getPatternBank().pattern (slot).toXmlText (false) : juce::String());
+        return text;
+    }
+
+    // The name of the pattern in the selected slot in the host's next save.
+    juce::String savedSlotPattern()
+    {
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+        std::function<const juce::XmlElement* (const juce::XmlElement&)> findPatterns = [&] (const juce::XmlElement& e) -> const juce::XmlElement*
+        {
+            if (e.hasTagName ("Patterns"))
+                return &e;
+            for (auto* child : e.getChildIterator())
+                if (auto* found = findPatterns (*child))
+                    return found;
+            return nullptr;
+        };
+        const auto* patterns = xml != nullptr ? findPatterns (*xml) : nullptr;
+        const auto* slot = patterns != nullptr ? patterns->getChildElement (engine().getSelectedPatternIndex()) : nullptr;
+        return slot != nullptr ? slot->getStringAttribute ("name") : "(none)";
+    }
+
+    void open (int type)
+    {
+        editor().browserAction (type, 4);
+        ASSERT_TRUE (waitUntil ([&] { return browser (type).isShowing() && window->getHeight() >= browser (type).getBottom(); }));
+        PeerWindow::settle();
+    }
+
+    // A result other than what is loaded, chosen in the list as a click does.
+    void chooseAnother (int type)
+    {
+        auto& b = browser (type);
+        const auto before = loaded (type);
+        const auto current = b.resultsList.current;
+        int position = -1;
+
+        for (int i = 0; i < b.resultsList.results.size() && position < 0; ++i)
+            if (b.resultsList.results[i] != current && ! b.resultsList.results[i]->name.startsWith ("Scene North"))
+                position = i;
+
+        ASSERT_GE (position, 0);
+        ASSERT_TRUE (b.selectEntry (position));
+        ASSERT_NE (loaded (type), before) << "the browser's own load changed what is loaded";
+    }
+
+    // A scene from elsewhere: the scene bar's Next, or a host's restore of Scene South on its own
+    // thread, with or without the view state.
+    enum class Other { next, restore, restoreWithoutView };
+
+    void loadFromElsewhere (Other other)
+    {
+        const auto before = engine().getPresetName (0);
+
+        if (other == Other::next)
+            editor().presetNameDisplayAction (&sceneName(), PresetNameDisplay::actionNext);
+        else
+            restoreFromHost (other == Other::restore ? states.at ("Scene South") : withoutViewState (states.at ("Scene South")));
+
+        ASSERT_NE (engine().getPresetName (0), before) << "another scene came";
+        ASSERT_FALSE (engine().getPresetName (0).startsWithChar ('*'));
+        // The window has shown it, and the pattern bar names the slot's pattern.
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            return sceneName().getText() == engine().getPresetName (0)
+                   && engine().getPresetName (3) == engine().getPatternBank().pattern (engine().getSelectedPatternIndex()).name;
+        }));
+        PeerWindow::settle();
+    }
+
+    void clickCancel (int type)
+    {
+        auto& b = browser (type);
+        screen->click (centreInWindow (b.cancelButton));
+        screen->pause();
+        ASSERT_TRUE (waitUntil ([&] { return ! b.isVisible(); }));
+        // Whatever the Cancel makes the scene's change check deliver has come.
+        PeerWindow::settle();
+    }
+
+    // What stays after the Cancel: what is loaded, the scene unmarked, the host's next save.
+    void expectKept (int type, const juce::String& expected, const juce::String& scene, const juce::String& pattern)
+    {
+        EXPECT_EQ (loaded (type), expected);
+        EXPECT_EQ (engine().getPresetName (0), scene) << "no \"*\": nothing of the browser's is left";
+        EXPECT_EQ (sceneName().getText(), scene);
+        EXPECT_EQ (savedSceneName(), scene);
+        EXPECT_EQ (savedSlotPattern(), pattern);
+    }
+
+    // The browsers of the scenes, the kits, the bus, the patterns and the first instrument.
+    static constexpr int browserTypes[] = { 0, 1, 2, 3, 4 };
+};
+} // namespace
+
+// A browser open, one of its items chosen or not, a scene that comes from elsewhere (the bar's
+// Next, a host's restore), then Cancel: the scene that came stays whole (its kit, bus,
+// instrument and the pattern in the slot), unmarked, and the host's next save holds it.
+TEST_F (CancelBesideOtherLoads, ACancelKeepsASceneThatCameWhileTheBrowserWasOpen)
+{
+    struct Case { const char* what; Other other; bool chosen; };
+    const Case cases[] = {
+        { "the bar's Next", Other::next, false },
+        { "an item chosen, the bar's Next", Other::next, true },
+        { "a host's restore", Other::restore, false },
+        { "an item chosen, a host's restore", Other::restore, true },
+        { "an item chosen, a host's restore without the view state", Other::restoreWithoutView, true },
+    };
+
+    for (const int type : browserTypes)
+    {
+        for (const auto& c : cases)
+        {
+            // With the scene browser open, the scene bar's Next steps through its list: that is
+            // the browser's own audition, which a Cancel takes back.
+            if (type == 0 && c.other == Other::next)
+                continue;
+
+            SCOPED_TRACE (juce::String (c.what) + " in the browser of type " + juce::String (type));
+            load ("Scene North");
+            PeerWindow::settle();
+            open (type);
+
+            if (c.chosen)
+                chooseAnother (type);
+
+            loadFromElsewhere (c.other);
+            const auto scene = engine().getPresetName (0);
+            const auto expected = loaded (type);
+            const auto pattern = engine().getPatternBank().pattern (engine().getSelectedPatternIndex()).name;
+            clickCancel (type);
+            expectKept (type, expected, scene, pattern);
+        }
+    }
+}
+
+// Init and Reload from the browser's bar are the browser's own loads: after a host's restore,
+// Cancel takes them back to the restored scene, not to what was there before it.
+TEST_F (CancelBesideOtherLoads, ACancelTakesBackTheBrowsersInitAndReloadToARestoredScene)
+{
+    struct Case { const char* what; int action; bool chosen; };
+    const Case cases[] = { { "Init", 16, false }, { "an item chosen, Reload", 32, true } };
+
+    for (const int type : browserTypes)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " in the browser of type " + juce::String (type));
+            load ("Scene North");
+            PeerWindow::settle();
+            open (type);
+            loadFromElsewhere (Other::restore);
+            const auto expected = loaded (type);
+
+            if (c.chosen)
+                chooseAnother (type);
+
+            editor().browserAction (type, c.action);
+            PeerWindow::settle();
+            clickCancel (type);
+            expectKept (type, expected, "Scene South", "South Beat");
+        }
+    }
+}
+
+// A host restores on its own thread while the scene browser's Cancel shows the scene it returns
+// to (its pane reads that scene's file): the Cancel asks and puts back in one piece, so the
+// restore comes wholly before or after it and stays, whole and unmarked.
+TEST_F (LoadedSceneWindow, AHostRestoreDuringACancelStaysWhole)
+{
+    auto& b = sceneBrowser();
+    load ("Scene Alpha");
+    PeerWindow::settle();
+    clickSceneName();
+    ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Alpha"); }));
+    clickScene ("Scene Beta");
+    ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Beta"); }));
+    PeerWindow::settle();
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+    park.arm ("Scene Alpha.bv2scn");
+    std::atomic<bool> restoredWhileHeld { false };
+    auto host = restoreWhileParked (*processor, states.at ("Scene Gamma"), restoredWhileHeld);
+
+    screen->click (centreInWindow (b.cancelButton));
+    screen->pause();
+    host.join();
+    EXPECT_TRUE (restoredWhileHeld.load()) << "the host restored while the Cancel read the scene it shows";
+    ASSERT_TRUE (waitUntil ([&] { return ! b.isVisible() && sceneName().getText() == "Scene Gamma"; })) << sceneName().getText();
+    PeerWindow::settle();
+
+    EXPECT_EQ (engine().getPresetName (0), "Scene Gamma");
+    EXPECT_EQ (getText ("BD Tune"), "50");
+    EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
+    EXPECT_EQ (savedSceneName(), "Scene Gamma");
+}
