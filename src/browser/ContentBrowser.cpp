@@ -265,6 +265,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
     };
     resultsList.onStep = [this] (int delta, bool clampAtEnds) { return moveToNeighbour (delta, clampAtEnds); };
     resultsList.onDoubleClick = [this] { close (true); };
+    resultsList.onBeforeUserAction = [this] { plugin->actOnEarlierPresses(); };
     resultsList.onNameChanged = [this] (ContentItem* renamed, const juce::String&)
     {
         if (renamed != nullptr)

@@ -215,7 +215,28 @@ void ResultsList::Item::release (const juce::ModifierKeys& mods, int x)
 void ResultsList::Item::mouseDown (const juce::MouseEvent& e)
 {
     const auto ev = e.getEventRelativeTo (this);
-    press (ev.mods, ev.x);
+    auto* const owner = list;
+
+    if (! owner->onBeforeUserAction)
+    {
+        press (ev.mods, ev.x);
+        return;
+    }
+
+    // What came before the click acts first (a learnt "Preset Next" the message thread has not
+    // acted on yet). It may move the selection and the rows, this one included: the click goes
+    // to the item it was made on, while the list is still there to take it.
+    const auto shownItem = item;
+    owner->onBeforeUserAction();
+
+    if (! owner->isShowing() || owner->isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    if (auto* row = owner->findRow (shownItem.get()))
+        row->press (ev.mods, ev.x);
+    else if (ev.mods.isLeftButtonDown() && ! ev.mods.isShiftDown() && ! ev.mods.isCtrlDown() && ! ev.mods.isCommandDown()
+             && owner->indexOfResult (shownItem.get()) >= 0)
+        owner->selectItem (shownItem, true); // scrolled out of view by what acted first
 }
 
 void ResultsList::Item::mouseDrag (const juce::MouseEvent& e)
@@ -751,6 +772,10 @@ void ResultsList::paint (juce::Graphics& g)
 
 bool ResultsList::keyPressed (const juce::KeyPress& key)
 {
+    // What came before the key acts first, as before a click.
+    if (onBeforeUserAction)
+        onBeforeUserAction();
+
     const auto mods = key.getModifiers();
     const bool shift = mods.isShiftDown();
     const bool ctrl = mods.isCtrlDown() || mods.isCommandDown();

@@ -106,6 +106,11 @@ public:
     MomentaryCommands& getCommands() noexcept { return commands; }
     // Message thread: a command parameter rose.
     virtual void commandPressed (int index);
+    // Message thread, as a user's action there begins (a click or a key in a browser's list):
+    // the presses noted before it (a learnt controller's on the audio thread, whose delivery may
+    // not have come yet) act first, after the edits noted before them, as the relay would have
+    // them act: what the user does acts in the order done.
+    void actOnEarlierPresses();
     // Loads the item of the type's factory source named as the type's init preset; false without one.
     bool loadInitPreset (int type);
     // Loads the item before (step -1) or after (+1) the loaded one in the list of the type's

@@ -17,6 +17,17 @@ void BasePlugin::commandPressed (int index)
     commandWithoutWindow (index);
 }
 
+void BasePlugin::actOnEarlierPresses()
+{
+    if (! commands.hasPending())
+        return;
+
+    if (hasNotedEdits())
+        deliverContentChanges();
+
+    commands.deliverNoted();
+}
+
 void BasePlugin::commandWithoutWindow (int index)
 {
     // Browse and Save open windows: they need the editor.

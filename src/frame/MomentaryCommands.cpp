@@ -2,6 +2,7 @@
 #include "parameters/Parameter.h"
 
 #include <cmath>
+#include <limits>
 
 static_assert ((MomentaryCommands::maxPending & (MomentaryCommands::maxPending - 1)) == 0,
                "ticket arithmetic wraps at 2^32: the queue length must divide it");
@@ -38,6 +39,17 @@ bool DeliveryPacing::postpone (GuardedTimer& timer, const std::atomic<bool>& sto
         timer.start (wait);
 
     return true;
+}
+
+DeliveryPacing::ScopedLongTurn::ScopedLongTurn (double ms) noexcept
+    : before (pacingQuietUntilMs.load())
+{
+    pacingQuietUntilMs.store (juce::Time::getMillisecondCounterHiRes() + ms);
+}
+
+DeliveryPacing::ScopedLongTurn::~ScopedLongTurn()
+{
+    pacingQuietUntilMs.store (before);
 }
 
 //==============================================================================
@@ -129,8 +141,57 @@ void MomentaryCommands::deliverPaced()
 
 void MomentaryCommands::deliverUnlessAsked()
 {
+    // The audio thread's presses (a learnt controller) are the user's: they wait for no pacing of
+    // what host threads ask for or of an editor's opening, or a click made after them would act
+    // first. A stream of them still gets at most maxDeliveryMs per turn of the relay.
     if (hasPending() && ! deliveryAsked.exchange (true))
-        deliverPaced();
+        deliver();
+}
+
+void MomentaryCommands::deliverNoted()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (acting || ! hasPending())
+        return;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    {
+        const juce::ScopedLock sl (deliveryLock);
+        actOn (written.load(), std::numeric_limits<double>::infinity());
+    }
+
+    // A delivery asked for meanwhile finds what is left, if anything.
+    DeliveryPacing::ended (started);
+}
+
+bool MomentaryCommands::actOn (std::uint32_t end, double maxMs)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const juce::ScopedValueSetter<bool> during (acting, true);
+
+    for (auto position = read.load(); position != end; position = read.load())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - started >= maxMs)
+            break;
+
+        auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
+        const int entry = cell.load();
+
+        // Its writer is between taking the ticket and writing the cell; it asks for a delivery
+        // (the audio thread's comes with the relay).
+        if (entry == 0)
+            return false;
+
+        // The cell is free before the ticket moves on: a writer that sees room finds it empty.
+        cell.store (0);
+        read.store (position + 1);
+
+        if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
+            act (indices[(size_t) (entry - 1)]);
+    }
+
+    return true;
 }
 
 void MomentaryCommands::deliver()
@@ -146,31 +207,7 @@ void MomentaryCommands::deliver()
         // so a stream of them (a controller, an automated command in an offline render) never
         // keeps the message thread inside one delivery. Commands that take long (each a scene
         // load) leave the rest for the next delivery once this one has acted for maxDeliveryMs.
-        const auto end = written.load();
-
-        for (auto position = read.load(); position != end; position = read.load())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() - started >= maxDeliveryMs)
-                break;
-
-            auto& cell = queue[(size_t) (position % (std::uint32_t) maxPending)];
-            const int entry = cell.load();
-
-            // Its writer is between taking the ticket and writing the cell; it asks for a
-            // delivery.
-            if (entry == 0)
-            {
-                reachedEnd = false;
-                break;
-            }
-
-            // The cell is free before the ticket moves on: a writer that sees room finds it empty.
-            cell.store (0);
-            read.store (position + 1);
-
-            if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
-                act (indices[(size_t) (entry - 1)]);
-        }
+        reachedEnd = actOn (written.load(), maxDeliveryMs);
     }
 
     // Rises left: the next delivery comes from the timer, not as a message posted at once, and

@@ -13,10 +13,11 @@ class Parameter;
 // commands, each a scene load; an instance's notices, which wait for its preset work), across
 // every instance in the process: after one took D ms, one that follows a delivery (of any
 // instance; not the first a quiet stretch posts, unless another thread asked for it: a host's
-// restores and learnt presses keep coming) waits until D ms have passed since it ended. An
-// editor's opening and each browser it builds later count as such a turn. Together they take at
-// most about half of the thread's time, and its queue runs empty in between, so the window's
-// events get their turn. Message thread only.
+// restores and presses made on a host's thread keep coming) waits until D ms have passed since
+// it ended. An editor's opening and each browser it builds later count as such a turn. Together
+// they take at most about half of the thread's time, and its queue runs empty in between, so the
+// window's events get their turn. The presses the audio thread notes (a learnt controller's)
+// wait for none of it: what the user does acts in the order done. Message thread only.
 struct DeliveryPacing
 {
     // How long a delivery due now waits first (0: it runs now).
@@ -26,6 +27,19 @@ struct DeliveryPacing
     // A following delivery due now: true when it must wait, with its timer started for then
     // (unless its owner stopped). It stays asked for meanwhile, so nothing posts another.
     static bool postpone (GuardedTimer& timer, const std::atomic<bool>& stopped);
+
+    // Tests: while one lives, what is paced waits as after a turn of ms that has just ended (a
+    // host's delivery, an editor's first opening); the share from before comes back after.
+    class ScopedLongTurn
+    {
+    public:
+        explicit ScopedLongTurn (double ms) noexcept;
+        ~ScopedLongTurn();
+
+    private:
+        const double before;
+        JUCE_DECLARE_NON_COPYABLE (ScopedLongTurn)
+    };
 };
 
 // The command parameters a momentary button, an automation lane or a learnt controller turns on
@@ -68,10 +82,15 @@ public:
     // thread's queue still runs empty between deliveries, so the window system's events (paint,
     // mouse) get their turn.
     void deliver();
-    // Message thread (the 25 ms relay): delivers the rises no one asked a delivery for (the audio
-    // thread notes them without asking), unless a delivery is asked for or follows one already:
-    // that one comes in its own time.
+    // Message thread (the 25 ms relay, an instance's notices): delivers the rises no one asked a
+    // delivery for (the audio thread notes them without asking) at once, unpaced, unless a
+    // delivery is asked for or follows one already: that one comes in its own time.
     void deliverUnlessAsked();
+    // Message thread, as a user's action there begins (a click, a key in a browser's list): acts
+    // at once on every rise noted before it, in their order and however long they take (the
+    // queue holds maxPending), so a press made before the action acts before it, whatever
+    // delivery it waits for. Nothing inside a delivery (a command that runs the message loop).
+    void deliverNoted();
     // True while rises wait for a delivery.
     bool hasPending() const noexcept;
     // No delivery after this; the instance calls it before its parameters go.
@@ -111,6 +130,11 @@ private:
 
     // A following delivery: now, or when the pacing lets it.
     void deliverPaced();
+    // Acts on the rises before ticket end, for maxMs at most (the first always acts); false when
+    // it stopped at a rise whose writer has not written it yet.
+    bool actOn (std::uint32_t end, double maxMs);
+    // Message thread: set while rises are acted on.
+    bool acting = false;
     std::atomic<bool> askedElsewhere { false };
     GuardedAsyncUpdater updater { [this] { if (askedElsewhere.exchange (false)) deliverPaced(); else deliver(); } };
     GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };

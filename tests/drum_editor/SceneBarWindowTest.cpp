@@ -5,6 +5,7 @@
 #include "DrumEditorTestSupport.h"
 #include "frame/RestoredViewState.h"
 #include "frame/RestoresBesidePresetWork.h"
+#include "frame/MomentaryCommands.h"
 #include "parameters/BoundedXml.h"
 #include "content/PresetsDirectoryContent.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace drum_editor_test;
@@ -1730,4 +1732,64 @@ TEST_F (LoadedSceneWindow, AHostRestoreDuringACancelStaysWhole)
     EXPECT_EQ (getText ("BD Tune"), "50");
     EXPECT_EQ (engine().getPresetName (1), "Kit Alpha");
     EXPECT_EQ (savedSceneName(), "Scene Gamma");
+}
+
+// A learnt "Preset Next" pressed on the audio thread, then a click on another scene in the
+// browser's list: what the user does acts in the order done, so the press steps from the scene
+// loaded before and the click loads its scene last, with the browser and the bar showing it. The
+// click comes with no turn of the message loop after the press's block, or once the press acted
+// by itself; each also while what the message thread paces waits behind a long turn (as after
+// an editor's first opening or a host's long delivery), which a press does not wait for.
+TEST_F (LoadedSceneWindow, ALearntPressActsBeforeAClickMadeAfterIt)
+{
+    constexpr int presetNext = 100004, nextController = 20;
+    engine().getMidiControlMap().assign (parameters().getParameter (presetNext), nextController);
+    auto& b = sceneBrowser();
+    clickSceneName();
+
+    struct Case { const char* what; bool afterALongTurn, clickAtOnce; };
+    const Case cases[] = {
+        { "the click at once", false, true },
+        { "the click at once, behind a long turn", true, true },
+        { "the click once the press acted, behind a long turn", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickScene ("Scene Alpha");
+        ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Alpha"); }));
+        PeerWindow::settle();
+        ASSERT_EQ (b.resultsList.results[positionOf ("Scene Alpha") + 1]->name, "Scene Beta");
+        const auto generation = engine().getLoadGeneration (0);
+
+        std::optional<DeliveryPacing::ScopedLongTurn> longTurn;
+        if (c.afterALongTurn)
+            longTurn.emplace (600000.0);
+
+        // The press and its release in one block on an audio thread.
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, nextController, 127), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, nextController, 0), 8);
+            processor->processBlock (buffer, midi);
+        });
+        audio.join();
+
+        if (! c.clickAtOnce)
+            ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == "Scene Beta"; })) << "the press waited";
+
+        clickScene ("Scene Delta");
+
+        // Nothing of the press is left to act, and everything shows the clicked scene.
+        EXPECT_TRUE (waitUntil ([&] { return ! engine().getCommands().hasPending() && browserShows ("Scene Delta"); }));
+        PeerWindow::settle();
+        EXPECT_EQ (engine().getPresetName (0), "Scene Delta");
+        EXPECT_EQ (getText ("BD Tune"), "35");
+        EXPECT_EQ (sceneName().getText(), "Scene Delta");
+        EXPECT_EQ (savedSceneName(), "Scene Delta");
+        EXPECT_EQ (engine().getLoadGeneration (0), generation + 2) << "the press's step and the click's load";
+    }
 }
