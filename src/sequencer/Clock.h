@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include <juce_events/juce_events.h>
 #include "parameters/GuardedCallbacks.h"
@@ -74,13 +75,23 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
-    // How the clock takes a new position: it did not move (none), the host wrapped its loop
-    // before the clock did (wrap: a move back by about the loop's length, however short the loop),
-    // it moved by at most correctionBound steps (a correction of its own running: nothing it
-    // played plays again and nothing is skipped), or anything else (jump; a move forward is never
-    // a wrap). A wrap or a jump begins a new pass: the grid points the position reaches from there
-    // sound again, once; the step it lands in plays at once, and so does a point that the landing
-    // passed by less than a sample (the host's rounding of its wrap), as if it landed on it.
+    // What a position the host reports is to the clock (the one rule for following a host):
+    //  - none: the host repeats the position it reported last (it held it: nothing new; a host that
+    //    loops one block at a time lands there too, which the sequencer tells by the loop it knows),
+    //    or it is where the clock is, or, just after the clock wrapped its loop by itself ahead of
+    //    the host, it is short of the loop's end by what the clock ran ahead (the host's rounding,
+    //    and a lead that dropped, for as long as the clock still runs ahead by it: until the host's
+    //    next report that the clock takes). No other move forward is ever none.
+    //  - wrap: a move back onto the host's loop by about its length, however short the loop.
+    //  - correction: any other move by at most correctionBound steps either way (rounding, a
+    //    wobble, a lead that changed): nothing that played plays again and nothing is skipped.
+    //    A repeated or wobbling position is never more than that, so it is never a wrap.
+    //  - jump: anything else (a move forward is never a wrap).
+    // A wrap or a jump begins a new pass: the grid points the position reaches from there sound
+    // again, once; the step it lands in plays at once. A landing (a start, a jump, a wrap, the
+    // host's or the clock's own) is where the host means to land: for a wrap the loop's start
+    // (the host lands on whole samples, up to a sample past it), else the position. A point that
+    // landing passed by less than a sample plays at once, as if it had landed on it.
     enum class Move { none, correction, wrap, jump };
     static constexpr double correctionBound = 0.25;
 
@@ -94,6 +105,12 @@ public:
     Move setPosition (double beats);
     // What setPosition would make of the position, without moving.
     Move classify (double beats) const noexcept;
+    // Whether the position repeats the host's last report (a held position: no news).
+    bool isRepeatedReport (double beats) const noexcept { return beats == lastReport; }
+    // The next report is news even where it repeats the last one (a loop of one block).
+    void forgetLastReport() noexcept { lastReport = std::numeric_limits<double>::quiet_NaN(); }
+    // How far the clock may run ahead of the host's reports since a lead dropped, in beats.
+    double getAheadBeats() const noexcept { return beatsOf ((double) aheadSamples); }
 
     void start (double beats);
     void stop();
@@ -156,6 +173,7 @@ private:
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
     void beginPass (double from, bool fromHost, double landing) noexcept;
+    Move classifyMove (double beats, bool& behindOwnWrap) const noexcept;
     // Begins the new pass at p; true when the clock takes its schedule afresh there.
     bool takeNewPass (double p, double stepLength) noexcept;
     // A new pass whose landing passed the given step's end point by less than a sample plays
@@ -210,7 +228,10 @@ private:
     bool newPass = false;
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
-    double passLanding = 0.0; // where the host lands for it (a clock that wraps itself: the loop's start)
+    double passLanding = 0.0; // where the host means to land for it (a wrap: the loop's start)
+    double lastReport = std::numeric_limits<double>::quiet_NaN(); // the position the host reported last
+    bool wrappedAhead = false; // the clock wrapped its loop by itself and the host has not followed yet
+    int aheadSamples = 0;      // what a lead that dropped left the clock ahead of the host's reports
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -178,6 +178,7 @@ private:
     };
 
     void applyLoop (LoopPoints loop) noexcept;
+    void forgetLastReport() noexcept;
     void resetAllClocksToZero() noexcept;
     void switchAtPatternEnd (double boundary) noexcept;
     int noteOfRow (int row) const noexcept;
@@ -196,7 +197,7 @@ private:
     bool hostLink = false;
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
-    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated
+    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated exactly
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};
