@@ -195,10 +195,11 @@ Clock::Move Clock::classifyMove (double beats, bool& behindOwnWrap) const noexce
         const double offWrap = std::abs (moved + length);
 
         // The host wrapped its loop: a move back by about its length. A loop shorter than the
-        // correction bound wraps too, where the move lands in the loop from its end and is nearer
+        // correction bound wraps too, where the move lands in the loop from its end (or from as
+        // far past it as the clock runs ahead, where it did not know the loop yet) and is nearer
         // a wrap than no move at all.
         if (offWrap <= bound
-            && (-moved > bound || (offWrap < -moved && beats >= loopStart - slack && current <= loopEnd + slack)))
+            && (-moved > bound || (offWrap < -moved && beats >= loopStart - slack && current <= loopEnd + slack + getLeadBeats())))
             return Move::wrap;
 
         // The clock wrapped by itself a little before the host, whose position is short of the
@@ -226,9 +227,17 @@ Clock::Move Clock::setPosition (double beats)
         return move;
 
     lastReport = beats;
+    const double landing = mapIntoLoop (beats);
 
-    // A report the clock takes (or one where it already is) ends what it ran ahead by.
-    if (! behindOwnWrap)
+    // What the clock ran ahead by ends where it takes a report; the clock is ahead of the host's
+    // wrap where it lands in the loop from a position past its end (the host has not wrapped
+    // yet), and no longer once the host's position is in the loop where the clock is.
+    if (move != Move::none)
+        aheadSamples = 0;
+
+    if (landing != beats)
+        wrappedAhead = true;
+    else if (! behindOwnWrap)
     {
         wrappedAhead = false;
         aheadSamples = 0;
@@ -236,8 +245,6 @@ Clock::Move Clock::setPosition (double beats)
 
     if (move == Move::none)
         return move;
-
-    const double landing = mapIntoLoop (beats);
 
     // A wrap (and a position past the loop's end that the host has not wrapped yet) lands where
     // the host means to land, as the clock's own wrap does: at the loop's start, when the position
