@@ -250,7 +250,8 @@ void StepSequencer::setHostLink (bool link) noexcept
     // A sequencer running on its own follows no loop of the host's.
     if (! link)
     {
-        inferredLoop = shortLoop = {};
+        inferredLoop = shortLoop = droppedLoop = {};
+        loopWrapsInBlocks = false;
         applyLoop ({});
     }
 }
@@ -285,11 +286,16 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 
         // A loop told by its wraps ends at the first position past its end that is no wrap: a
         // host that loops ends its block at the loop's end and goes on from its start, so one
-        // whose block runs on past the end (beyond its rounding) plays past it.
+        // whose block runs on past the end (beyond its rounding) plays past it. A host seen to
+        // wrap inside its blocks (below) ends the loop only with a position past its end.
         const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
 
-        if (! repeated && inferredLoop.valid() && blockEnd > inferredLoop.end + slack)
+        if (! repeated && inferredLoop.valid() && (loopWrapsInBlocks ? beats - lead : blockEnd) > inferredLoop.end + slack)
+        {
+            droppedLoop = loopWrapsInBlocks ? LoopPoints {} : inferredLoop;
             inferredLoop = {};
+            loopWrapsInBlocks = false;
+        }
 
         if (! repeated && shortLoop.valid() && blockEnd > shortLoop.end + slack)
             shortLoop = {};
@@ -313,8 +319,16 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 
             if (! repeated && move == Clock::Move::jump && beats < from)
             {
-                inferredLoop = wrapped;
-                shortLoop = {};
+                // A host that wraps inside its blocks: the loop dropped at the block that ran past
+                // its end comes back, as long, its start found again up to a block later (where
+                // the host's block after its wrap began). It is kept from then on, from the
+                // earliest start seen.
+                const double length = wrapped.end - wrapped.start;
+                const double droppedLength = droppedLoop.end - droppedLoop.start;
+                loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
+                                    && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
+                inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
+                droppedLoop = shortLoop = {};
                 applyLoop (inferredLoop);
             }
             else if ((repeated || move == Clock::Move::correction) && movedBack)
@@ -450,7 +464,8 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
-    inferredLoop = shortLoop = {};
+    inferredLoop = shortLoop = droppedLoop = {};
+    loopWrapsInBlocks = false;
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);

@@ -198,6 +198,8 @@ private:
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
     LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated exactly
+    LoopPoints droppedLoop;  // a loop told by its wraps, dropped where a block ran past its end
+    bool loopWrapsInBlocks = false; // the host was seen to wrap that loop inside its blocks
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

@@ -477,6 +477,7 @@ struct ScriptedHost
     std::function<int (juce::int64)> latencyAt;
     std::function<double (int, double)> report; // block number, true report: what the host reports
     double loopStart = 0.0, loopEnd = 0.0;      // told where end > start
+    bool blockEndsAtJumps = true;               // false: it loops inside its blocks
 };
 
 std::vector<Hit> playHeard (Rig& r, const ScriptedHost& s, juce::int64 samples)
@@ -490,7 +491,7 @@ std::vector<Hit> playHeard (Rig& r, const ScriptedHost& s, juce::int64 samples)
 
     const auto continues = [&] (juce::int64 t)
     {
-        return std::abs (s.outputAt (t) - s.outputAt (t - 1) - bps) < 1.0e-9 && s.latencyAt (t) == s.latencyAt (t - 1);
+        return (! s.blockEndsAtJumps || std::abs (s.outputAt (t) - s.outputAt (t - 1) - bps) < 1.0e-9) && s.latencyAt (t) == s.latencyAt (t - 1);
     };
 
     juce::Random random (7);
@@ -587,7 +588,7 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //    wraps (the input's rule: the host; latency 167: the sequencer itself).
 TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 {
-    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop };
+    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks };
 
     struct Case
     {
@@ -617,6 +618,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "landing 0.999 of a sample past the point", landing, 44100.0, { 0 }, { 0 }, 0.999 },
         { "a loop of 0.1 step, 0.1 step into the step", shortLoop, 48000.0, { 167 }, { 64, 0 }, 0.1, 0.0, 0.1 },
         { "a loop of 0.2 step", shortLoop, 48000.0, { 167 }, { 64 }, 0.2 },
+        { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
     };
 
     const auto setUp = [] (Rig& r)
@@ -770,6 +772,30 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                         for (int k = 0; k < passes; ++k)
                             stretches.push_back ({ k * length, start });
                         windows[0].second = 2 * length + latency + slack;
+                        break;
+                    }
+
+                    case wrapsInBlocks:
+                    {
+                        // A bass drum every half bar, a loop of a little over half a bar that the
+                        // host wraps inside its blocks and does not tell: it is known (again) by
+                        // the third wrap; from then on each pass has both hits, the loop start's
+                        // no later than where the host's first wrap landed (the block's end).
+                        rows = [] (Rig& r)
+                        {
+                            setRow (r.seq.getBank().pattern (0), 0, "o.......o.......");
+                            r.seq.setHostLink (true);
+                        };
+                        const juce::int64 length = 49000;
+                        const int passes = 12;
+                        total = length * passes;
+                        host.blockEndsAtJumps = false;
+                        host.outputAt = [length, bps] (juce::int64 t) { return (double) (t % length) * bps; };
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ k * length, 0.0 });
+                        windows[0].second = 3 * length - 1;
+                        within = (block - length % block) % block + 1; // where the first wrap landed
+
                         break;
                     }
                 }
