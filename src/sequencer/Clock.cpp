@@ -127,7 +127,7 @@ void Clock::anchorAt (double beats) noexcept
 void Clock::setLead (int samples) noexcept
 {
     const int lead = samples > 0 ? samples : 0;
-    leadChange = lead - leadSamples;
+    const int leadChange = lead - leadSamples;
     leadSamples = lead;
 
     // A lead that drops leaves the clock ahead of the host's reports by as much, until the clock

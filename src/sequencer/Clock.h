@@ -75,22 +75,24 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
-    // What a position the host reports is to the clock (the one rule for following a host):
-    //  - none: the host repeats the position it reported last (it held it: nothing new; a host that
-    //    loops one block at a time lands there too, which the sequencer tells by the loop it knows),
-    //    or it is where the clock is, or, just after the clock wrapped its loop by itself ahead of
-    //    the host, it is short of the loop's end by what the clock ran ahead (the host's rounding,
-    //    and a lead that dropped, for as long as the clock still runs ahead by it: until the host's
-    //    next report that the clock takes). No other move forward is ever none.
-    //  - wrap: a move back onto the host's loop by about its length, however short the loop.
+    // What a position the host reports is to the clock: the one rule for following a host.
+    //  - none: nothing new. The host repeats the position it reported last (it held it), or the
+    //    position is where the clock is, or the clock wrapped its loop by itself ahead of the host
+    //    and the position is short of the loop's end by no more than the clock runs ahead beyond
+    //    its lead: the host's rounding, and a lead that dropped since, for as long as the clock
+    //    still runs ahead by it (until it takes a report of the host's again). No other move
+    //    forward is none.
+    //  - wrap: a move back onto the host's loop by about its length, however short the loop (from
+    //    its end, or from up to the lead past it where the loop was not known yet).
     //  - correction: any other move by at most correctionBound steps either way (rounding, a
     //    wobble, a lead that changed): nothing that played plays again and nothing is skipped.
-    //    A repeated or wobbling position is never more than that, so it is never a wrap.
-    //  - jump: anything else (a move forward is never a wrap).
+    //  - jump: anything else; a move forward is never a wrap.
+    // A held or wobbling position is thus never a wrap, and a loop the host does not tell is taken
+    // only from wraps that such positions cannot make (StepSequencer::setPosition).
     // A wrap or a jump begins a new pass: the grid points the position reaches from there sound
-    // again, once; the step it lands in plays at once. A landing (a start, a jump, a wrap, the
-    // host's or the clock's own) is where the host means to land: for a wrap the loop's start
-    // (the host lands on whole samples, up to a sample past it), else the position. A point that
+    // again, once; the step it lands in plays at once. Every landing (a start, a jump, a wrap, the
+    // host's or the clock's own) is where the host means to land: the loop's start for a wrap (the
+    // host lands on whole samples, up to a sample past it), else the position; a point that
     // landing passed by less than a sample plays at once, as if it had landed on it.
     enum class Move { none, correction, wrap, jump };
     static constexpr double correctionBound = 0.25;
@@ -130,8 +132,6 @@ public:
     // as many samples before the landing, does not play a second time.
     void setLead (int samples) noexcept;
     int getLead() const noexcept { return leadSamples; }
-    // What the last setLead changed the lead by (a host gives it at every block).
-    int getLeadChange() const noexcept { return leadChange; }
     double getLeadBeats() const noexcept { return beatsOf ((double) leadSamples); }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
@@ -224,7 +224,7 @@ private:
 
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
     double loopStart = 0.0, loopEnd = 0.0;
-    int leadSamples = 0, leadChange = 0;
+    int leadSamples = 0;
     bool newPass = false;
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
