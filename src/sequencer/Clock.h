@@ -76,7 +76,8 @@ public:
     void setGate (double fraction);
     void setShuffle (double fraction);
     // What a position the host reports is to the clock: the one rule for following a host.
-    //  - none: nothing new. The host repeats the position it reported last (it held it), or the
+    //  - none: nothing new. The host repeats the position it reported last (it held it; the
+    //    sequencer forgets a report where a block without one followed it), or the
     //    position is where the clock is, or the clock wrapped its loop by itself ahead of the host
     //    and the position is short of the loop's end by no more than the clock runs ahead beyond
     //    its lead: the host's rounding, and a lead that dropped since, for as long as the clock

@@ -277,6 +277,14 @@ void StepSequencer::applyLoop (LoopPoints loop) noexcept
 
 void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
+    // A position repeats the host's last one (it held it) only where that came with the block just
+    // before: after a block without a report (a host that reports only changes), it is news.
+    if (lastReportBlock > 0 && samplesSinceReport != lastReportBlock)
+        forgetLastReport();
+
+    lastReportBlock = juce::jmax (0, blockSamples);
+    samplesSinceReport = 0;
+
     if (transportClock.isRunning() && hostLink)
     {
         const double lead = transportClock.getLeadBeats();
@@ -466,6 +474,7 @@ void StepSequencer::start (double position) noexcept
     tapped.fill (false);
     inferredLoop = shortLoop = droppedLoop = {};
     loopWrapsInBlocks = false;
+    lastReportBlock = 0;
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);
@@ -560,6 +569,7 @@ bool StepSequencer::processSample() noexcept
 {
     output.clearQuick();
     flushReleases();
+    ++samplesSinceReport;
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.
