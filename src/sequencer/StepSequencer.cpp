@@ -320,6 +320,15 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
         // is such a repeat: a loop of one block.
         if (! hostLoop.valid() && transportClock.getLead() > 0)
         {
+            // The host lands on whole samples, up to a sample past where it means to: a landing
+            // less than a sample before the start taken moves the start there.
+            if (const double landing = beats - lead; ! repeated && inferredLoop.valid() && landing < inferredLoop.start
+                                                     && landing > inferredLoop.start - transportClock.beatsOf (1.0))
+            {
+                inferredLoop.start = landing;
+                applyLoop (inferredLoop);
+            }
+
             const auto move = transportClock.classify (beats);
             const double from = transportClock.getPosition();
             const LoopPoints wrapped { beats - lead, from - lead };

@@ -599,6 +599,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps
         double seconds = 4.0; // held and wobble
         double into = 0.0;    // a short loop: where it starts, in steps into step 1
+        bool loopPoints = true; // a landing: the host tells its loop
     };
 
     const Case cases[] = {
@@ -616,6 +617,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "landing half a sample past the point", landing, 44100.0, { 0, 167 }, { 64, 0 }, 0.5 },
         { "landing 0.999 of a sample past the point", landing, 44100.0, { 0, 167 }, { 1, 64 }, 0.999 },
         { "landing 0.999 of a sample past the point", landing, 44100.0, { 0 }, { 0 }, 0.999 },
+        { "landing a quarter of a sample past the point, no loop points", landing, 96000.0, { 8, 167 }, { 64, 0 }, 0.25, 0.0, 0.0, false },
         { "a loop of 0.1 step, 0.1 step into the step", shortLoop, 48000.0, { 167 }, { 64, 0 }, 0.1, 0.0, 0.1 },
         { "a loop of 0.2 step", shortLoop, 48000.0, { 167 }, { 64 }, 0.2 },
         { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
@@ -734,8 +736,17 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                         for (int k = 0; k <= passes; ++k)
                             passStarts.push_back ((juce::int64) std::ceil ((double) k * length - 1.0e-9));
                         total = passStarts.back();
-                        host.loopStart = start;
-                        host.loopEnd = start + length * bps;
+                        if (c.loopPoints)
+                        {
+                            host.loopStart = start;
+                            host.loopEnd = start + length * bps;
+                        }
+                        else
+                        {
+                            // Known from its first wrap: what was sent ahead across it differs,
+                            // and its start is found within a sample by the wrap after.
+                            windows[0].second = passStarts[3] + latency + slack;
+                        }
                         host.outputAt = [passStarts, start, length, bps] (juce::int64 t)
                         {
                             const auto k = (size_t) (std::upper_bound (passStarts.begin(), passStarts.end(), t) - passStarts.begin() - 1);
