@@ -127,8 +127,12 @@ void Clock::anchorAt (double beats) noexcept
 void Clock::setLead (int samples) noexcept
 {
     const int lead = samples > 0 ? samples : 0;
-    leadChange = lead - leadSamples;
+    const int leadChange = lead - leadSamples;
     leadSamples = lead;
+
+    // A lead that drops leaves the clock ahead of the host's reports by as much, until the clock
+    // takes a report of the host's again; one that grows takes that back.
+    aheadSamples = juce::jmax (0, aheadSamples - leadChange);
 }
 
 void Clock::setLoop (double startBeats, double endBeats) noexcept
@@ -162,7 +166,16 @@ double Clock::mapIntoLoop (double beats) const noexcept
 
 Clock::Move Clock::classify (double beats) const noexcept
 {
-    if (! isUsablePosition (beats))
+    bool behindOwnWrap = false;
+    return classifyMove (beats, behindOwnWrap);
+}
+
+Clock::Move Clock::classifyMove (double beats, bool& behindOwnWrap) const noexcept
+{
+    behindOwnWrap = false;
+
+    // A position the host reported last, again: it held its position, nothing new.
+    if (! isUsablePosition (beats) || isRepeatedReport (beats))
         return Move::none;
 
     beats = mapIntoLoop (beats);
@@ -182,17 +195,21 @@ Clock::Move Clock::classify (double beats) const noexcept
         const double offWrap = std::abs (moved + length);
 
         // The host wrapped its loop: a move back by about its length. A loop shorter than the
-        // correction bound wraps too, where the move lands in the loop from its end and is nearer
+        // correction bound wraps too, where the move lands in the loop from its end (or from as
+        // far past it as the clock runs ahead, where it did not know the loop yet) and is nearer
         // a wrap than no move at all.
         if (offWrap <= bound
-            && (-moved > bound || (offWrap < -moved && beats >= loopStart - slack && current <= loopEnd + slack)))
+            && (-moved > bound || (offWrap < -moved && beats >= loopStart - slack && current <= loopEnd + slack + getLeadBeats())))
             return Move::wrap;
 
-        // The clock wrapped a little before the host, whose position is short of the loop's end
-        // by no more than its rounding (and a lead that dropped, which the clock ran ahead by):
-        // the clock runs on where it is. Any other move forward is no wrap.
-        if (beats < loopEnd && std::abs (moved - length) <= slack + beatsOf ((double) juce::jmax (0, -leadChange)))
+        // The clock wrapped by itself a little before the host, whose position is short of the
+        // loop's end by no more than its rounding and what the clock still runs ahead by: the
+        // clock runs on where it is.
+        if (wrappedAhead && beats < loopEnd && std::abs (moved - length) <= slack + getAheadBeats())
+        {
+            behindOwnWrap = true;
             return Move::none;
+        }
     }
 
     if (std::abs (moved) <= bound)
@@ -203,17 +220,39 @@ Clock::Move Clock::classify (double beats) const noexcept
 
 Clock::Move Clock::setPosition (double beats)
 {
-    const Move move = classify (beats);
+    bool behindOwnWrap = false;
+    const Move move = classifyMove (beats, behindOwnWrap);
+
+    if (! isUsablePosition (beats) || isRepeatedReport (beats))
+        return move;
+
+    lastReport = beats;
+    const double landing = mapIntoLoop (beats);
+
+    // What the clock ran ahead by ends where it takes a report; the clock is ahead of the host's
+    // wrap where it lands in the loop from a position past its end (the host has not wrapped
+    // yet), and no longer once the host's position is in the loop where the clock is.
+    if (move != Move::none)
+        aheadSamples = 0;
+
+    if (landing != beats)
+        wrappedAhead = true;
+    else if (! behindOwnWrap)
+    {
+        wrappedAhead = false;
+        aheadSamples = 0;
+    }
 
     if (move == Move::none)
         return move;
 
-    const double landing = mapIntoLoop (beats);
+    // A wrap (and a position past the loop's end that the host has not wrapped yet) lands where
+    // the host means to land, as the clock's own wrap does: at the loop's start, when the position
+    // is past it by less than a sample.
+    const bool wraps = move == Move::wrap || landing != beats;
 
-    // A position past the loop's end that the host has not wrapped yet lands, as the clock's own
-    // wrap does, where the host will: at the loop's start.
     if (running && move != Move::correction)
-        beginPass (position.load(), true, landing != beats && landing - loopStart < beatsPerSample ? loopStart : landing);
+        beginPass (position.load(), true, wraps && landing >= loopStart && landing - loopStart < beatsPerSample ? loopStart : landing);
 
     anchorAt (landing);
     dirty = true;
@@ -281,10 +320,15 @@ void Clock::start (double beats)
 {
     resetSchedule();
     running = true;
-    newPass = false;
     setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
+    lastReport = std::numeric_limits<double>::quiet_NaN();
+    wrappedAhead = false;
+    aheadSamples = 0;
+
+    // A start is a landing like a jump's: a point it passed by less than a sample plays at once.
+    beginPass (position.load(), false, position.load());
 }
 
 void Clock::stop()
@@ -296,6 +340,9 @@ void Clock::stop()
     anchorAt (0.0);
     running = false;
     newPass = false;
+    lastReport = std::numeric_limits<double>::quiet_NaN();
+    wrappedAhead = false;
+    aheadSamples = 0;
     setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
 }
@@ -567,6 +614,7 @@ bool Clock::advance() noexcept
         beginPass (p, false, loopStart);
         p = juce::jmax (loopStart, p - (loopEnd - loopStart));
         anchorAt (p);
+        wrappedAhead = true;
     }
 
     if (dirty)

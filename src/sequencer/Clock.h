@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include <juce_events/juce_events.h>
 #include "parameters/GuardedCallbacks.h"
@@ -74,13 +75,26 @@ public:
     void setSampleRate (double hz);
     void setGate (double fraction);
     void setShuffle (double fraction);
-    // How the clock takes a new position: it did not move (none), the host wrapped its loop
-    // before the clock did (wrap: a move back by about the loop's length, however short the loop),
-    // it moved by at most correctionBound steps (a correction of its own running: nothing it
-    // played plays again and nothing is skipped), or anything else (jump; a move forward is never
-    // a wrap). A wrap or a jump begins a new pass: the grid points the position reaches from there
-    // sound again, once; the step it lands in plays at once, and so does a point that the landing
-    // passed by less than a sample (the host's rounding of its wrap), as if it landed on it.
+    // What a position the host reports is to the clock: the one rule for following a host.
+    //  - none: nothing new. The host repeats the position it reported last (it held it; the
+    //    sequencer forgets a report where a block without one followed it), or the
+    //    position is where the clock is, or the clock wrapped its loop by itself ahead of the host
+    //    and the position is short of the loop's end by no more than the clock runs ahead beyond
+    //    its lead: the host's rounding, and a lead that dropped since, for as long as the clock
+    //    still runs ahead by it (until it takes a report of the host's again). No other move
+    //    forward is none.
+    //  - wrap: a move back onto the host's loop by about its length, however short the loop (from
+    //    its end, or from up to the lead past it where the loop was not known yet).
+    //  - correction: any other move by at most correctionBound steps either way (rounding, a
+    //    wobble, a lead that changed): nothing that played plays again and nothing is skipped.
+    //  - jump: anything else; a move forward is never a wrap.
+    // A held or wobbling position is thus never a wrap, and a loop the host does not tell is taken
+    // only from wraps that such positions cannot make (StepSequencer::setPosition).
+    // A wrap or a jump begins a new pass: the grid points the position reaches from there sound
+    // again, once; the step it lands in plays at once. Every landing (a start, a jump, a wrap, the
+    // host's or the clock's own) is where the host means to land: the loop's start for a wrap (the
+    // host lands on whole samples, up to a sample past it), else the position; a point that
+    // landing passed by less than a sample plays at once, as if it had landed on it.
     enum class Move { none, correction, wrap, jump };
     static constexpr double correctionBound = 0.25;
 
@@ -94,6 +108,12 @@ public:
     Move setPosition (double beats);
     // What setPosition would make of the position, without moving.
     Move classify (double beats) const noexcept;
+    // Whether the position repeats the host's last report (a held position: no news).
+    bool isRepeatedReport (double beats) const noexcept { return beats == lastReport; }
+    // The next report is news even where it repeats the last one (a loop of one block).
+    void forgetLastReport() noexcept { lastReport = std::numeric_limits<double>::quiet_NaN(); }
+    // How far the clock may run ahead of the host's reports since a lead dropped, in beats.
+    double getAheadBeats() const noexcept { return beatsOf ((double) aheadSamples); }
 
     void start (double beats);
     void stop();
@@ -113,8 +133,6 @@ public:
     // as many samples before the landing, does not play a second time.
     void setLead (int samples) noexcept;
     int getLead() const noexcept { return leadSamples; }
-    // What the last setLead changed the lead by (a host gives it at every block).
-    int getLeadChange() const noexcept { return leadChange; }
     double getLeadBeats() const noexcept { return beatsOf ((double) leadSamples); }
 
     // Moves the time origin to the given point: the position becomes position - originBeats
@@ -156,6 +174,7 @@ private:
     void anchorAt (double beats) noexcept;
     static int samplesUntil (double point, double p, double samplesPerBeat) noexcept;
     void beginPass (double from, bool fromHost, double landing) noexcept;
+    Move classifyMove (double beats, bool& behindOwnWrap) const noexcept;
     // Begins the new pass at p; true when the clock takes its schedule afresh there.
     bool takeNewPass (double p, double stepLength) noexcept;
     // A new pass whose landing passed the given step's end point by less than a sample plays
@@ -206,11 +225,14 @@ private:
 
     double emittedStartPoint = 0.0;  // grid point of the last step start emitted
     double loopStart = 0.0, loopEnd = 0.0;
-    int leadSamples = 0, leadChange = 0;
+    int leadSamples = 0;
     bool newPass = false;
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
-    double passLanding = 0.0; // where the host lands for it (a clock that wraps itself: the loop's start)
+    double passLanding = 0.0; // where the host means to land for it (a wrap: the loop's start)
+    double lastReport = std::numeric_limits<double>::quiet_NaN(); // the position the host reported last
+    bool wrappedAhead = false; // the clock wrapped its loop by itself and the host has not followed yet
+    int aheadSamples = 0;      // what a lead that dropped left the clock ahead of the host's reports
 
     std::atomic<int> startStopFlag { 0 };
     std::atomic<int> tickFlag { 0 };

@@ -250,7 +250,8 @@ void StepSequencer::setHostLink (bool link) noexcept
     // A sequencer running on its own follows no loop of the host's.
     if (! link)
     {
-        inferredLoop = shortLoop = {};
+        inferredLoop = shortLoop = droppedLoop = {};
+        loopWrapsInBlocks = false;
         applyLoop ({});
     }
 }
@@ -276,50 +277,90 @@ void StepSequencer::applyLoop (LoopPoints loop) noexcept
 
 void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
+    // A position repeats the host's last one (it held it) only where that came with the block just
+    // before: after a block without a report (a host that reports only changes), it is news.
+    if (lastReportBlock > 0 && samplesSinceReport != lastReportBlock)
+        forgetLastReport();
+
+    lastReportBlock = juce::jmax (0, blockSamples);
+    samplesSinceReport = 0;
+
     if (transportClock.isRunning() && hostLink)
     {
         const double lead = transportClock.getLeadBeats();
         const double slack = transportClock.getHostSlack();
+        // The host's last position again: it held it (or it loops one block at a time).
+        const bool repeated = transportClock.isRepeatedReport (beats);
 
         // A loop told by its wraps ends at the first position past its end that is no wrap: a
         // host that loops ends its block at the loop's end and goes on from its start, so one
-        // whose block runs on past the end (beyond its rounding) plays past it.
+        // whose block runs on past the end (beyond its rounding) plays past it. A host seen to
+        // wrap inside its blocks (below) ends the loop only with a position past its end.
         const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
 
-        if (inferredLoop.valid() && blockEnd > inferredLoop.end + slack)
+        if (! repeated && inferredLoop.valid() && (loopWrapsInBlocks ? beats - lead : blockEnd) > inferredLoop.end + slack)
+        {
+            droppedLoop = loopWrapsInBlocks ? LoopPoints {} : inferredLoop;
             inferredLoop = {};
+            loopWrapsInBlocks = false;
+        }
 
-        if (shortLoop.valid() && blockEnd > shortLoop.end + slack)
+        if (! repeated && shortLoop.valid() && blockEnd > shortLoop.end + slack)
             shortLoop = {};
 
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
-        // A host that runs ahead by a lead and does not say where it loops: a jump back is taken
-        // as its loop's wrap, and the loop repeats, so the clocks wrap there ahead of the host
-        // from then on (until the host plays on past that point). A move back within the
-        // correction bound (beyond the host's rounding, the lead as it was) is a loop's wrap where
-        // it repeats one: the host moving back again from where it did to where it did.
+        // A host that runs ahead by a lead and does not say where it loops: its loop is taken from
+        // wraps that a held or wobbling position cannot make, and the clocks wrap there ahead of
+        // the host from then on (until the host plays on past that point). A jump back (beyond the
+        // correction bound) is such a wrap. A move back within the bound is one where it repeats
+        // one exactly: the host lands where it landed before (a wobble never lands twice on the
+        // same position) from where it left before (within its rounding), and not by what a lead
+        // that dropped left the clocks ahead. A held position is no move at all, except where it
+        // is such a repeat: a loop of one block.
         if (! hostLoop.valid() && transportClock.getLead() > 0)
         {
+            // The host lands on whole samples, up to a sample past where it means to: a landing
+            // less than a sample before the start taken moves the start there.
+            if (const double landing = beats - lead; ! repeated && inferredLoop.valid() && landing < inferredLoop.start
+                                                     && landing > inferredLoop.start - transportClock.beatsOf (1.0))
+            {
+                inferredLoop.start = landing;
+                applyLoop (inferredLoop);
+            }
+
             const auto move = transportClock.classify (beats);
             const double from = transportClock.getPosition();
             const LoopPoints wrapped { beats - lead, from - lead };
+            const bool movedBack = beats < from - slack - transportClock.getAheadBeats();
 
-            if (move == Clock::Move::jump && beats < from)
+            if (! repeated && move == Clock::Move::jump && beats < from)
             {
-                inferredLoop = wrapped;
-                shortLoop = {};
+                // A host that wraps inside its blocks: the loop dropped at the block that ran past
+                // its end comes back, as long, its start found again up to a block later (where
+                // the host's block after its wrap began). It is kept from then on, from the
+                // earliest start seen.
+                const double length = wrapped.end - wrapped.start;
+                const double droppedLength = droppedLoop.end - droppedLoop.start;
+                loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
+                                    && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
+                inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
+                droppedLoop = shortLoop = {};
                 applyLoop (inferredLoop);
             }
-            else if (move == Clock::Move::correction && transportClock.getLeadChange() == 0 && beats < from - slack)
+            else if ((repeated || move == Clock::Move::correction) && movedBack)
             {
-                if (shortLoop.valid() && std::abs (wrapped.start - shortLoop.start) <= slack && std::abs (wrapped.end - shortLoop.end) <= slack)
+                if (shortLoop.valid() && std::abs (wrapped.start - shortLoop.start) <= transportClock.beatsOf (1.0e-3)
+                    && std::abs (wrapped.end - shortLoop.end) <= slack)
                 {
                     inferredLoop = wrapped;
                     shortLoop = {};
                     applyLoop (inferredLoop);
+
+                    if (repeated)
+                        forgetLastReport();
                 }
-                else
+                else if (! repeated)
                 {
                     shortLoop = wrapped;
                 }
@@ -330,6 +371,13 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
     transportClock.setPosition (beats);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setPosition (beats);
+}
+
+void StepSequencer::forgetLastReport() noexcept
+{
+    transportClock.forgetLastReport();
+    for (int i = 0; i < StepClockSet::numClocks; ++i)
+        stepClocks.clock (i).forgetLastReport();
 }
 
 void StepSequencer::shiftPosition (double beats) noexcept
@@ -433,7 +481,9 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
-    inferredLoop = shortLoop = {};
+    inferredLoop = shortLoop = droppedLoop = {};
+    loopWrapsInBlocks = false;
+    lastReportBlock = 0;
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);
@@ -528,6 +578,7 @@ bool StepSequencer::processSample() noexcept
 {
     output.clearQuick();
     flushReleases();
+    ++samplesSinceReport;
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.

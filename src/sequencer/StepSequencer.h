@@ -178,6 +178,7 @@ private:
     };
 
     void applyLoop (LoopPoints loop) noexcept;
+    void forgetLastReport() noexcept;
     void resetAllClocksToZero() noexcept;
     void switchAtPatternEnd (double boundary) noexcept;
     int noteOfRow (int row) const noexcept;
@@ -196,7 +197,11 @@ private:
     bool hostLink = false;
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
-    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated
+    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated exactly
+    LoopPoints droppedLoop;  // a loop told by its wraps, dropped where a block ran past its end
+    bool loopWrapsInBlocks = false; // the host was seen to wrap that loop inside its blocks
+    juce::int64 samplesSinceReport = 0; // samples run since the host's last position
+    int lastReportBlock = 0;            // the block that position came with (0: not known)
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

@@ -715,6 +715,69 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
 // -50000 unchecked), renders nothing, touches no sample of the host's channels, sends no MIDI
 // and leaves the instance as it was: the next block plays as usual. Before, the outputs were
 // cleared with the negative count.
+// Through the processor, Host Link on, a bass drum on every step: a host that reports the same
+// position in three blocks in a row every 37 blocks, then goes on where it is (no loop), plays
+// every step once, on its sample, as the same host reporting every block's own position does,
+// under Ardour's rule (the position of the output) and the input's, at blocks of 16 to 1024.
+TEST (AudioBlockHostPositions, AHeldPositionPlaysEveryStepOnceOnItsSample)
+{
+    constexpr double rate = 48000.0;
+
+    const auto play = [rate] (int rule, int blockSize, bool held)
+    {
+        PluginAudioProcessor processor;
+        auto& engine = processor.getEngine();
+        engine.useStandInCore();
+        engine.setHostTimingRule (rule);
+        engine.getParameterManager().setText (273, "on");
+        engine.requestHostLink (true);
+        auto& pattern = engine.getPatternBank().pattern (0);
+
+        for (int row = 0; row < BRUMVELT::numInstruments; ++row)
+            for (int step = 0; step < pattern.getLength(); ++step)
+                pattern.track (row).setStep (step, row == BRUMVELT::BD ? 1 : 0);
+
+        FixedPlayHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), blockSize);
+        std::vector<juce::int64> hits;
+        juce::int64 reported = 0;
+
+        for (juce::int64 start = 0, block = 0; start < (juce::int64) (2.5 * rate); start += blockSize, ++block)
+        {
+            if (! held || (block % 37 != 1 && block % 37 != 2))
+                reported = start;
+
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setPpqPosition (1.0 + (double) reported * 120.0 / (60.0 * rate));
+            info.setTimeInSamples (24000 + reported);
+            head.info = info;
+            juce::MidiBuffer midi;
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+
+            for (const auto meta : midi)
+                if (meta.getMessage().isNoteOn())
+                    hits.push_back (start + meta.samplePosition);
+        }
+
+        processor.setPlayHead (nullptr);
+        return hits;
+    };
+
+    for (const int rule : { 0, 1 })
+        for (const int blockSize : { 16, 64, 256, 1024 })
+        {
+            SCOPED_TRACE (testing::Message() << (rule == 1 ? "the output's position" : "the input's position") << ", blocks of " << blockSize);
+            const auto steady = play (rule, blockSize, false);
+            ASSERT_GE (steady.size(), 19u);
+            EXPECT_EQ (play (rule, blockSize, true), steady);
+        }
+}
+
 TEST_F (AudioBlock, ABlockOfNoSamplesOrFewerRendersNothingAndReturns)
 {
     engine.requestIntSeq (false);

@@ -132,9 +132,9 @@ std::string listed (const std::vector<Hit>& hits)
     return t;
 }
 
-// Empty when each note has the same note-ons with the same velocities, each within a sample;
-// else both lists.
-std::string differences (const std::vector<Hit>& got, const std::vector<Hit>& want)
+// Empty when each note has the same note-ons with the same velocities, each within a sample (or
+// the given samples); else both lists.
+std::string differences (const std::vector<Hit>& got, const std::vector<Hit>& want, juce::int64 within = 1)
 {
     std::map<int, std::vector<Hit>> a, b;
     for (const auto& h : got)
@@ -148,7 +148,7 @@ std::string differences (const std::vector<Hit>& got, const std::vector<Hit>& wa
         const auto& other = b[note];
         same = same && other.size() == list.size();
         for (size_t i = 0; same && i < list.size(); ++i)
-            same = std::abs (list[i].sample - other[i].sample) <= 1 && list[i].velocity == other[i].velocity;
+            same = std::abs (list[i].sample - other[i].sample) <= within && list[i].velocity == other[i].velocity;
     }
 
     return same ? std::string() : "got " + listed (got) + "\n want " + listed (want);
@@ -461,5 +461,361 @@ TEST (SequencerHostJump, AJumpBackThatIsNoLoopCostsAtMostTheLatency)
             const auto heard = heardOutside (hits, latency, windows);
             EXPECT_EQ (differences (heard, heardOutside (want, 0, windows)), "");
         }
+}
+
+// A scripted host for the table below: its output position per sample, the latency it
+// compensates from a sample on (0: it reports its input's position), what it reports at a block
+// (the output position the latency ahead, unless the row holds or wobbles it), its loop points
+// where it tells them, its blocks (0: random lengths of 1 to 1024; a block also ends where the
+// output position is no continuation or the latency changes). The note-ons by the sample they are
+// heard at: sent, plus the latency of their block.
+struct ScriptedHost
+{
+    double rate = 48000.0;
+    int block = 64;
+    std::function<double (juce::int64)> outputAt;
+    std::function<int (juce::int64)> latencyAt;
+    std::function<double (int, double)> report; // block number, true report: what the host reports
+    double loopStart = 0.0, loopEnd = 0.0;      // told where end > start
+    bool blockEndsAtJumps = true;               // false: it loops inside its blocks
+};
+
+std::vector<Hit> playHeard (Rig& r, const ScriptedHost& s, juce::int64 samples)
+{
+    const double bps = 120.0 / (60.0 * s.rate);
+    StepSequencer::TransportInfo info;
+    info.bpm = 120.0;
+    info.isPlaying = true;
+    info.loopStart = s.loopStart;
+    info.loopEnd = s.loopEnd;
+
+    const auto continues = [&] (juce::int64 t)
+    {
+        return (! s.blockEndsAtJumps || std::abs (s.outputAt (t) - s.outputAt (t - 1) - bps) < 1.0e-9) && s.latencyAt (t) == s.latencyAt (t - 1);
+    };
+
+    juce::Random random (7);
+    std::vector<Hit> hits;
+
+    for (juce::int64 now = 0, number = 0; now < samples; ++number)
+    {
+        const int wanted = s.block > 0 ? s.block : 1 + random.nextInt (1024);
+        int length = 1;
+        while (length < wanted && now + length < samples && continues (now + length))
+            ++length;
+
+        const int latency = s.latencyAt (now);
+        const double truth = s.outputAt (now) + (double) latency * bps;
+        info.leadSamples = latency;
+        info.ppqPosition = s.report ? s.report ((int) number, truth) : truth;
+        juce::MidiBuffer in, out;
+        r.seq.processBlock (length, info, in, out);
+
+        for (const auto meta : out)
+            if (meta.getMessage().isNoteOn())
+                hits.push_back ({ now + meta.samplePosition + latency, meta.getMessage().getNoteNumber(), meta.getMessage().getVelocity() });
+
+        now += length;
+    }
+
+    std::stable_sort (hits.begin(), hits.end(), [] (const Hit& a, const Hit& b) { return a.sample < b.sample; });
+    return hits;
+}
+
+// What a sequencer started afresh at each stretch of the host's output plays: stretch k from
+// sample from[k] at position at[k], up to the next (or the end).
+std::vector<Hit> freshStretches (const std::function<void (Rig&)>& setUp, double rate, const std::vector<std::pair<juce::int64, double>>& stretches,
+                                 juce::int64 total)
+{
+    std::vector<Hit> want;
+    for (size_t k = 0; k < stretches.size(); ++k)
+    {
+        const auto from = stretches[k].first;
+        const auto to = k + 1 < stretches.size() ? stretches[k + 1].first : total;
+        for (const auto& h : shifted (freshStart (setUp, rate, stretches[k].second, to - from), from))
+            if (h.sample < to)
+                want.push_back (h);
+    }
+    return want;
+}
+
+// Empty when each note has the same note-ons with the same velocities, each within the given
+// samples; else the first note-on of a note that differs.
+std::string firstDifference (const std::vector<Hit>& got, const std::vector<Hit>& want, juce::int64 within)
+{
+    std::map<int, std::vector<Hit>> a, b;
+    for (const auto& h : got)
+        a[h.note].push_back (h);
+    for (const auto& h : want)
+        b[h.note].push_back (h);
+    for (const auto& m : { &a, &b })
+        for (const auto& [note, list] : *m)
+        {
+            const auto& x = a[note];
+            const auto& y = b[note];
+            for (size_t i = 0; i < std::max (x.size(), y.size()); ++i)
+                if (i >= x.size() || i >= y.size() || std::abs (x[i].sample - y[i].sample) > within || x[i].velocity != y[i].velocity)
+                    return "note " + std::to_string (note) + ": " + std::to_string (x.size()) + " note-ons, want " + std::to_string (y.size())
+                           + "; got " + (i < x.size() ? listed ({ x[i] }) : std::string ("none")) + "where " + (i < y.size() ? listed ({ y[i] }) : std::string ("none"));
+        }
+    return {};
+}
+
+std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
+{
+    std::vector<Hit> r;
+    for (const auto& h : hits)
+        if (h.sample < end)
+            r.push_back (h);
+    return r;
+}
+
+// What a host's position does to the sequencer, Host Link on: every row is heard as a sequencer
+// started afresh where the host's output went plays (where the host holds, wobbles, changes its
+// latency, moves or loops), each note-on once, on its sample (within the wobble, or the change of
+// the latency where it changed), but within the latency (and a tick) after the start and after a
+// move, where what the sequencer sent ahead before it is heard. The kinds:
+//  - held: every 37 blocks the host reports the same position in three blocks in a row, then goes
+//    on where it is (no loop);
+//  - wobble: each report is off by a random amount of up to the given samples either way;
+//  - latency drop: loop points 0 to 4 beats, from beat 3; the latency drops from 167 to 8 the
+//    given samples before the host's wrap, after the sequencer, 167 ahead, wrapped by itself;
+//  - forward: loop points 4 to 8 beats; from beat 0.8 the host moves forward by the loop's length
+//    (off by the given samples) at beat 1.3, before the loop, and plays on into it;
+//  - landing: the loop (loop points, 44.1 kHz) starts the given fraction of a sample after a
+//    sub-step point or a flam's main note (the host's wraps land on whole samples, up to a sample
+//    past the loop's start): each pass sounds as a sequencer started at the loop's start, whoever
+//    wraps (the input's rule: the host; latency 167: the sequencer itself).
+TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
+{
+    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks };
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        double rate;
+        std::vector<int> latencies, blocks;
+        double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps
+        double seconds = 4.0; // held and wobble
+        double into = 0.0;    // a short loop: where it starts, in steps into step 1
+        bool loopPoints = true; // a landing: the host tells its loop
+    };
+
+    const Case cases[] = {
+        { "held", held, 48000.0, { 0, 8, 167 }, { 7, 16, 64, 256, 1024 } },
+        { "wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 7, 16 }, 20.0 },
+        { "wobble of a sixteenth of a step", wobble, 48000.0, { 8, 167 }, { 64 }, 6000.0 / 16.0, 30.0 },
+        { "wobble of 8 samples", wobble, 44100.0, { 8 }, { 7 }, 8.0, 30.0 },
+        { "latency drop 60 samples before the wrap", latencyDrop, 48000.0, { 167 }, { 1, 16 }, 60.0 },
+        { "latency drop 150 samples before the wrap", latencyDrop, 48000.0, { 167 }, { 1, 16, 64 }, 150.0 },
+        { "forward by the loop's length", forward, 48000.0, { 0, 8, 167 }, { 64, 0 }, 0.0 },
+        { "forward by the loop's length and a tick", forward, 48000.0, { 8, 167 }, { 64, 0 }, 12.5 },
+        { "forward by the loop's length less a tick", forward, 48000.0, { 8, 167 }, { 64, 0 }, -12.5 },
+        { "forward by the loop's length less a sample", forward, 48000.0, { 0, 167 }, { 64 }, -1.0 },
+        { "landing a quarter of a sample past the point", landing, 44100.0, { 0, 167 }, { 1, 64, 0 }, 0.25 },
+        { "landing half a sample past the point", landing, 44100.0, { 0, 167 }, { 64, 0 }, 0.5 },
+        { "landing 0.999 of a sample past the point", landing, 44100.0, { 0, 167 }, { 1, 64 }, 0.999 },
+        { "landing 0.999 of a sample past the point", landing, 44100.0, { 0 }, { 0 }, 0.999 },
+        { "landing a quarter of a sample past the point, no loop points", landing, 96000.0, { 8, 167 }, { 64, 0 }, 0.25, 0.0, 0.0, false },
+        { "a loop of 0.1 step, 0.1 step into the step", shortLoop, 48000.0, { 167 }, { 64, 0 }, 0.1, 0.0, 0.1 },
+        { "a loop of 0.2 step", shortLoop, 48000.0, { 167 }, { 64 }, 0.2 },
+        { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
+    };
+
+    const auto setUp = [] (Rig& r)
+    {
+        auto& p = r.seq.getBank().pattern (0);
+        p.setLength (32);
+        setRow (p, 0, "oooooooooooooooooooooooooooooooo");
+        setRow (p, 1, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.");
+        setRow (p, 2, "4...4...4...4...4...4...4...4...");
+        setRow (p, 3, ".3..3..3..3..3..3..3..3..3..3..3");
+        setRow (p, 4, "..2...2...2...2...2...2...2...2.");
+        r.seq.setHostLink (true);
+    };
+
+    for (const auto& c : cases)
+        for (const int latency : c.latencies)
+            for (const int block : c.blocks)
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", latency " << latency << ", blocks of " << (block > 0 ? std::to_string (block) : std::string ("1 to 1024")));
+                const double rate = c.rate, bps = 120.0 / (60.0 * rate);
+                const juce::int64 slack = (juce::int64) std::ceil (rate * 0.5 / 1920.0) + 1;
+                ScriptedHost host;
+                host.rate = rate;
+                host.block = block;
+                host.latencyAt = [latency] (juce::int64) { return latency; };
+                std::vector<std::pair<juce::int64, double>> stretches;
+                std::vector<std::pair<juce::int64, juce::int64>> windows = { { 0, 2 * latency + slack } };
+                juce::int64 total = 0;
+                juce::int64 within = c.kind == wobble ? (juce::int64) std::ceil (2.0 * c.amount) + 1 : 1;
+                std::function<void (Rig&)> rows = setUp;
+                double lastReport = 0.0;
+                juce::Random random (block * 31 + latency);
+
+                switch (c.kind)
+                {
+                    case held:
+                    case wobble:
+                        // Half a step past the last full step: no hit within a wobble's reach of
+                        // the end.
+                        total = (juce::int64) (c.seconds * rate) + (juce::int64) (rate / 16.0);
+                        windows.push_back ({ total - within - 1, total });
+                        host.outputAt = [bps] (juce::int64 t) { return 1.0 + (double) t * bps; };
+                        if (c.kind == held)
+                            host.report = [&lastReport] (int number, double truth)
+                            {
+                                if (number % 37 != 1 && number % 37 != 2)
+                                    lastReport = truth;
+                                return lastReport;
+                            };
+                        else
+                            host.report = [&random, &c, bps] (int, double truth) { return truth + (random.nextDouble() * 2.0 - 1.0) * c.amount * bps; };
+                        stretches = { { 0, 1.0 } };
+                        windows[0].second += (juce::int64) std::ceil (c.amount);
+                        if (c.kind == wobble)
+                            rows = [] (Rig& r)
+                            {
+                                auto& p = r.seq.getBank().pattern (0);
+                                setRow (p, 0, "o.o.o.o.o.o.o.o.");
+                                setRow (p, 1, ".x.x.x.x.x.x.x.x");
+                                r.seq.setHostLink (true);
+                            };
+                        break;
+
+                    case latencyDrop:
+                    {
+                        const juce::int64 wrapAt = (juce::int64) (0.5 * rate), dropAt = wrapAt - (juce::int64) c.amount;
+                        total = wrapAt + (juce::int64) rate;
+                        host.loopStart = 0.0;
+                        host.loopEnd = 4.0;
+                        host.outputAt = [bps, wrapAt] (juce::int64 t) { return t < wrapAt ? 3.0 + (double) t * bps : (double) (t - wrapAt) * bps; };
+                        host.latencyAt = [latency, dropAt] (juce::int64 t) { return t < dropAt ? latency : 8; };
+                        stretches = { { 0, 3.0 }, { wrapAt, 0.0 } };
+                        within = latency - 8 + 1;
+                        break;
+                    }
+
+                    case forward:
+                    {
+                        const juce::int64 moveAt = (juce::int64) (0.25 * rate);
+                        const double to = 5.3 + c.amount * bps;
+                        const auto wrapAt = moveAt + (juce::int64) std::ceil ((8.0 - to) / bps - 1.0e-9);
+                        total = wrapAt + (juce::int64) rate;
+                        host.loopStart = 4.0;
+                        host.loopEnd = 8.0;
+                        host.outputAt = [bps, moveAt, to] (juce::int64 t)
+                        {
+                            if (t < moveAt)
+                                return 0.8 + (double) t * bps;
+                            const double x = to + (double) (t - moveAt) * bps;
+                            return x >= 8.0 ? x - 4.0 : x;
+                        };
+                        stretches = { { 0, 0.8 }, { moveAt, to }, { wrapAt, host.outputAt (wrapAt) } };
+                        windows.push_back ({ moveAt, moveAt + latency + slack });
+                        break;
+                    }
+
+                    case landing:
+                    {
+                        // The second of two sub-steps of step 4 (its point half a step in), a
+                        // flam's main note on step 6; the loop starts past the first of them and
+                        // is 3.2 steps long.
+                        rows = [] (Rig& r)
+                        {
+                            auto& p = r.seq.getBank().pattern (0);
+                            setRow (p, 2, "....2.x.........");
+                            setRow (p, 0, "oooo.o.ooooooooo");
+                            r.seq.setHostLink (true);
+                        };
+                        const double start = endPoint (4, 0.5) + c.amount * bps;
+                        const double length = 3.2 * rate / 8.0 + 0.3;
+                        const int passes = 11;
+                        std::vector<juce::int64> passStarts;
+                        for (int k = 0; k <= passes; ++k)
+                            passStarts.push_back ((juce::int64) std::ceil ((double) k * length - 1.0e-9));
+                        total = passStarts.back();
+                        if (c.loopPoints)
+                        {
+                            host.loopStart = start;
+                            host.loopEnd = start + length * bps;
+                        }
+                        else
+                        {
+                            // Known from its first wrap: what was sent ahead across it differs,
+                            // and its start is found within a sample by the wrap after.
+                            windows[0].second = passStarts[3] + latency + slack;
+                        }
+                        host.outputAt = [passStarts, start, length, bps] (juce::int64 t)
+                        {
+                            const auto k = (size_t) (std::upper_bound (passStarts.begin(), passStarts.end(), t) - passStarts.begin() - 1);
+                            return start + ((double) t - (double) k * length) * bps;
+                        };
+                        // Each pass as a start at the loop's start (the first from where the
+                        // sequencer starts: it runs the latency ahead).
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ passStarts[(size_t) k], start });
+                        break;
+                    }
+
+                    case shortLoop:
+                    {
+                        // Loops in step 1 over a step with a plain note, a flam and two, three and
+                        // four sub-steps, no loop points. The sequencer knows such a loop from its
+                        // second wrap, a wrap: the step it lands in plays at once, the latency
+                        // late, and from the latency (and a tick) after it on every point.
+                        rows = [] (Rig& r)
+                        {
+                            auto& p = r.seq.getBank().pattern (0);
+                            setRow (p, 0, ".o..............");
+                            setRow (p, 1, ".x..............");
+                            setRow (p, 2, ".4..............");
+                            setRow (p, 3, ".3..............");
+                            setRow (p, 4, ".2..............");
+                            r.seq.setHostLink (true);
+                        };
+                        const auto length = (juce::int64) std::llround (c.amount * 6000.0);
+                        const int passes = 8 + (int) (latency / length);
+                        total = length * passes;
+                        const double start = 0.25 + c.into * 0.25;
+                        host.outputAt = [length, bps, start] (juce::int64 t) { return start + (double) (t % length) * bps; };
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ k * length, start });
+                        windows[0].second = 2 * length + latency + slack;
+                        break;
+                    }
+
+                    case wrapsInBlocks:
+                    {
+                        // A bass drum every half bar, a loop of a little over half a bar that the
+                        // host wraps inside its blocks and does not tell: it is known (again) by
+                        // the third wrap; from then on each pass has both hits, the loop start's
+                        // no later than where the host's first wrap landed (the block's end).
+                        rows = [] (Rig& r)
+                        {
+                            setRow (r.seq.getBank().pattern (0), 0, "o.......o.......");
+                            r.seq.setHostLink (true);
+                        };
+                        const juce::int64 length = 49000;
+                        const int passes = 12;
+                        total = length * passes;
+                        host.blockEndsAtJumps = false;
+                        host.outputAt = [length, bps] (juce::int64 t) { return (double) (t % length) * bps; };
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ k * length, 0.0 });
+                        windows[0].second = 3 * length - 1;
+                        within = (block - length % block) % block + 1; // where the first wrap landed
+
+                        break;
+                    }
+                }
+
+                Rig r (rate);
+                rows (r);
+                const auto heard = before (playHeard (r, host, total), total);
+                const auto want = freshStretches (rows, rate, stretches, total);
+                EXPECT_EQ (firstDifference (heardOutside (heard, 0, windows), heardOutside (want, 0, windows), within), "");
+            }
 }
 } // namespace
