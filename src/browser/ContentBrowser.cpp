@@ -8,6 +8,7 @@
 #include "frame/BasePlugin.h"
 
 #include <array>
+#include <utility>
 
 //==============================================================================
 ContentBrowser::ContentPanel::ContentPanel (SourcesManager& sources, FiltersEditor& filters)
@@ -558,6 +559,10 @@ void ContentBrowser::editModeChanged()
         }
     }
 
+    // What loaded while the edit ran (a host's restore, a step) is shown now, asked afresh.
+    if (! editing && std::exchange (showLoadedAfterEdit, false))
+        showLoadedPreset();
+
     repaint();
 }
 
@@ -714,8 +719,13 @@ void ContentBrowser::close (bool keep)
 
 void ContentBrowser::showLoadedPreset()
 {
+    // The selection's tags, author or description are being edited: the list follows what is
+    // loaded when the edit ends, confirmed or cancelled.
     if (itemInfo.mode != 0)
+    {
+        showLoadedAfterEdit = true;
         return;
+    }
 
     juce::String location, loadedName;
     plugin->getLoadedItem (presetType, location, loadedName);

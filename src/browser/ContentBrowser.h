@@ -172,7 +172,8 @@ public:
     // it was loaded from, else of its name, among the results and then all the sources'
     // items. With no such item the selection is emptied, so the pane shows nothing of an
     // earlier preset. A current item that already is that preset keeps the selection as it is;
-    // nothing changes while the selection's tags, author or description are being edited.
+    // nothing changes while the selection's tags, author or description are being edited, and
+    // the selection follows what is loaded then when the edit ends.
     void showLoadedPreset();
     // After a load of the browser's type (its owner calls it as the content change is
     // delivered): the selection follows what is loaded (showLoadedPreset), unless it was
@@ -278,6 +279,8 @@ public:
     // Their load generations at the point a Cancel goes back to, or after the browser's own last
     // load since.
     std::vector<std::uint64_t> loadGenerationsSeen;
+    // A load came while an edit in the item pane held the selection (see showLoadedPreset).
+    bool showLoadedAfterEdit = false;
     bool modalKeys = false;
     std::unique_ptr<K48::InputTextWindow> saveDialog;
     std::unique_ptr<K48::AlertWindow> overwriteAlert;

@@ -363,15 +363,15 @@ void ContentBrowser::rewriteCompleted()
     if (onBulkLoadEnd)
         onBulkLoadEnd (*this);
 
-    // What another instance saved meanwhile was kept; the user learns which part of the
-    // rewrite did not happen.
+    // What another instance saved or another program wrote meanwhile was kept; the user learns
+    // which part of the rewrite did not happen.
     const int left = rewriteLeftChanged.exchange (0);
 
     if (left > 0 && messageAlert == nullptr)
         messageAlert.reset (K48::AlertWindow::showMessageBox (
             this, "Rewrite",
-            left == 1 ? "One " + itemText + " was left as it is: another save changed its file while the rewrite ran."
-                      : juce::String (left) + " " + itemsText + " were left as they are: another save changed their files while the rewrite ran."));
+            left == 1 ? "One " + itemText + " was left as it is: another save or program changed its file while the rewrite ran."
+                      : juce::String (left) + " " + itemsText + " were left as they are: another save or program changed their files while the rewrite ran."));
 }
 
 void ContentBrowser::rewriteWork (std::atomic<float>& progress)

@@ -39,16 +39,19 @@ public:
     // when nothing can be kept.
     virtual std::function<void()> keepLoadedState (int) { return {}; }
 
-    // After kept was captured at a load generation (getLoadGeneration, read in the same piece of
-    // work) and saved as an item (location names it), the instance takes the item as its loaded
-    // preset (its name and place, Reload brings back what was saved, the modified mark only when
-    // values moved since the capture), in one piece and only while no load came after the capture.
+    // After kept was captured from a held load (getHeldLoad, read in the same piece of work) and
+    // saved as an item (location names it), the instance takes the item as its loaded preset
+    // (its name and place, Reload brings back what was saved, the modified mark only when values
+    // moved since the capture), in one piece and only while no load came after the capture.
     // False (nothing changed) when one did, such as a host's restore on its own thread.
     virtual bool adoptSavedPreset (Preset&, int, const juce::String& /*itemName*/, const juce::String& /*location*/,
                                    std::uint64_t /*generation*/) { return false; }
 
     // The generation of the type's loaded item: every load moves it on (see LoadedItem).
     virtual std::uint64_t getLoadGeneration (int) { return 0; }
+    // The generation of the load whose state the instance holds: the same, except that a put-back
+    // of a kept state (keepLoadedState) makes it the kept load's again.
+    virtual std::uint64_t getHeldLoad (int type) { return getLoadGeneration (type); }
 
     // Runs work made of several of the calls above as one piece: none of the host's other preset
     // work (a restore of its state on another thread) comes in between. At once by default.

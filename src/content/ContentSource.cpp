@@ -3,6 +3,7 @@
 #include "content/ContentFiles.h"
 #include "content/Preset.h"
 #include "parameters/SafeFiles.h"
+#include "parameters/BoundedXml.h"
 #include "parameters/CheckedWriter.h"
 #include "content/SideFileLock.h"
 
@@ -991,12 +992,38 @@ ContentSource::Rewrite ContentSource::rewriteItem (const ContentItem& item)
     const auto file = getStoredFile (item);
     const auto read = CheckedWriter::stampOf (file);
 
-    // The item's file is read and parsed before the preset work is taken.
-    const auto load = readItem (item);
+    // The item's file is read and parsed before the preset work is taken, and the bytes it was
+    // parsed from are kept: a program that writes the file in place (its inode, size and, on a
+    // file system of whole seconds, its time as they were) changes them all the same.
+    std::optional<juce::MemoryBlock> readBytes;
+    bool readDifferently = false;
+    ReadItem load;
+
+    {
+        std::optional<BoundedXml::ScopedReadCopy> copy;
+
+        if (file != juce::File())
+            copy.emplace (file);
+
+        load = readItem (item);
+
+        if (copy.has_value())
+        {
+            readDifferently = copy->readDifferently();
+
+            if (const auto* bytes = copy->getBytes())
+                readBytes = *bytes;
+        }
+    }
 
     // An item that does not read keeps its file: writing the state over it would lose it.
     if (! load)
         return Rewrite::unreadable;
+
+    // The file changed while it was read (two reads found different bytes): what was parsed
+    // may be neither version, and the file is left as another writer left it.
+    if (readDifferently)
+        return Rewrite::changedMeanwhile;
 
     std::function<bool()> write;
 
@@ -1022,7 +1049,12 @@ ContentSource::Rewrite ContentSource::rewriteItem (const ContentItem& item)
     std::optional<CheckedWriter::UnchangedSince> unchanged;
 
     if (file != juce::File())
-        unchanged.emplace (file, read);
+    {
+        if (readBytes.has_value())
+            unchanged.emplace (file, read, *readBytes);
+        else
+            unchanged.emplace (file, read);
+    }
 
     if (! write())
         return unchanged.has_value() && unchanged->changed() ? Rewrite::changedMeanwhile : Rewrite::failed;

@@ -190,7 +190,7 @@ public:
     {
         written,
         unreadable,         // left as it is: it does not read
-        changedMeanwhile,   // left as it is: another save replaced its file after it was read
+        changedMeanwhile,   // left as it is: another save or program changed its file after it was read
         failed              // not written (a read-only source, a failed write)
     };
 
@@ -199,8 +199,9 @@ public:
     // for its file and the kept state put back; then the file written and its modified marks
     // stripped (no lock held). A host's restore or save comes before or after that piece, never
     // inside it, and what it restored stays. An item that does not read is left as it is, and
-    // so is one whose file another instance saved after the read: each write goes ahead only
-    // while the file is still the one that was read (or the one the rewrite wrote).
+    // so is one whose file another instance saved or another program wrote after the read: each
+    // write goes ahead only while the file is still the one that was read (or the one the rewrite
+    // wrote) and holds exactly the bytes that were read (or written).
     Rewrite rewriteItem (const ContentItem& item);
 
     // A save of the browser, whole: saveCurrentAs, then the instance takes the saved item as its

@@ -65,6 +65,12 @@ bool PresetChangeDetector::hasPendingChange() const
     return notifier.isPending();
 }
 
+bool PresetChangeDetector::hasNotedChange() const noexcept
+{
+    const auto tag = noted.load();
+    return tag != 0 && tag - 1 == model.getLoadGeneration();
+}
+
 void PresetChangeDetector::cancelPendingChange()
 {
     notifier.cancel();

@@ -65,6 +65,10 @@ public:
 
     // True while a mark is waiting for the message thread.
     bool hasPendingChange() const;
+    // True while a change noted for the item loaded now waits for its mark: the message thread's
+    // (see hasPendingChange) and the audio thread's, which asks for no delivery of its own.
+    // Any thread.
+    bool hasNotedChange() const noexcept;
 
     // Preset loads: values set by the load itself never mark the preset.
     void setSuspended (bool shouldBeSuspended) noexcept  { suspended.exchange (shouldBeSuspended ? 1 : 0); }

@@ -161,7 +161,7 @@ protected:
         owner->runExclusively ([&]
         {
             owner->capturePreset (*kept, type);
-            generation = owner->getLoadGeneration (type);
+            generation = owner->getHeldLoad (type);
         });
 
         {

@@ -352,7 +352,7 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
     // Begin comes on the operation thread: it sets the flags, and the instance's commands wait
     // for none but one acting at that moment.
     browser.onBulkLoadBegin = [this] (ContentBrowser&) { bulkLoading.exchange (1); drumEngine->beginBulkLoad(); };
-    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoading.exchange (0); drumEngine->endBulkLoad(); };
+    browser.onBulkLoadEnd = [this] (ContentBrowser&) { bulkLoadEnded(); };
     browser.onContentChanged = [this] (ContentBrowser&) { notifyHost(); };
 }
 
@@ -688,10 +688,27 @@ void DrumMachineEditor::stateRestored()
     updatePatternSelectorLights();
 }
 
+void DrumMachineEditor::bulkLoadEnded()
+{
+    bulkLoading.exchange (0);
+    drumEngine->endBulkLoad();
+
+    // The lists, the place and the pattern settings show what is loaded now, asked of the
+    // instance: a host's restore or a save adopted during the rewrite included.
+    for (int type = 0; type < (int) changedDuringBulkLoad.size(); ++type)
+        if (std::exchange (changedDuringBulkLoad[(size_t) type], false))
+            contentChanged (type);
+}
+
 void DrumMachineEditor::contentChanged (int type)
 {
     if (bulkLoading.load() == 1)
+    {
+        if (juce::isPositiveAndBelow (type, (int) changedDuringBulkLoad.size()))
+            changedDuringBulkLoad[(size_t) type] = true;
+
         return;
+    }
 
     // The engine has already selected the scene's pattern (pattern 0 unless a restored state
     // brought its own): the editor shows it.

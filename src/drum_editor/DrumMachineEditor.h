@@ -170,6 +170,9 @@ public:
     void sequencerStopped();
     void playPositionChanged();
     void contentChanged (int type);
+    // The end of a browser's rewrite: what loaded meanwhile (a host's restore, a save's adoption)
+    // is shown now.
+    void bulkLoadEnded();
     // A built browser of this type selects the preset the engine holds now (not the patterns').
     void showLoadedPreset (int type);
 
@@ -228,6 +231,9 @@ public:
     bool patternFollow = true;
     int shownBrowserType = -1;
     std::atomic<int> bulkLoading { 0 };
+    // The content changes a rewrite's loads kept from the window (message thread): shown when it
+    // ends, as the deliveries would have shown them.
+    std::array<bool, BasePlugin::maxPresetTypes> changedDuringBulkLoad {};
     int playStep = -1;
     int quietPolls = 0;
     bool exportShown = false;

@@ -139,6 +139,10 @@ public:
     // The generation of the type's loaded item alone (any thread, the audio thread included:
     // an atomic load).
     std::uint64_t getLoadGeneration (int type) const noexcept;
+    // The generation of the load whose state the instance holds for the type: its generation,
+    // except after a rewrite's item put back what it kept (keepLoadedState), when it is the kept
+    // load's again. What a save captured becomes the loaded item only while it is the same.
+    std::uint64_t getHeldLoad (int type) const noexcept;
 
     //==============================================================================
     // Start-up, folders and shut-down. The adapter calls setUpFoldersAndContent, makes the
@@ -426,11 +430,15 @@ public:
     virtual std::function<void()> keepLoadedState (int type);
     // The item just saved from the captured preset becomes the loaded one (see
     // ContentHost::adoptSavedPreset) unless a load or a restore came after the capture (the
-    // type's generation moved on): the item's name and place, a new generation, Reload bringing
-    // back what was captured (what the file holds), and the mark when values moved since the
-    // capture (a controller, automation). The values the instance holds stay as they are.
+    // type's held load moved on, getHeldLoad): the item's name and place, a new generation,
+    // Reload bringing back what was captured (what the file holds), and the mark when values
+    // moved since the capture (a controller, automation). The values the instance holds stay as
+    // they are.
     bool adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location,
-                           std::uint64_t capturedGeneration);
+                           std::uint64_t capturedLoad);
+    // Whether the type's loaded item has an edit whose mark has not been set yet (noted on the
+    // message thread or on the audio thread).
+    bool hasUnmarkedEdit (int type);
     void setPresetName (const juce::String& name, int type);
     juce::String getPresetName (int type) const;
     void updateCurrentPreset (int type);
@@ -548,6 +556,8 @@ protected:
     // Per type, the generation of its loaded item: moved on (with the preset work held) as a load
     // ends, before the type's change check watches again.
     std::array<std::atomic<std::uint64_t>, maxPresetTypes> loadGenerations {};
+    // See getHeldLoad.
+    std::array<std::atomic<std::uint64_t>, maxPresetTypes> heldLoads {};
     Preset defaultTypePreset;
     std::unique_ptr<TypeChangeModel> defaultTypeModel;
     std::unique_ptr<PresetChangeDetector> defaultTypeDetector;
@@ -577,6 +587,7 @@ private:
         std::function<void()> keepLoadedState (int type) override { return engine.keepLoadedState (type); }
         bool adoptSavedPreset (Preset& p, int type, const juce::String& n, const juce::String& l, std::uint64_t g) override { return engine.adoptSavedPreset (p, type, n, l, g); }
         std::uint64_t getLoadGeneration (int type) override { return engine.getLoadGeneration (type); }
+        std::uint64_t getHeldLoad (int type) override { return engine.getHeldLoad (type); }
         BasePlugin& engine;
     };
 

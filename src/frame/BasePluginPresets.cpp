@@ -28,10 +28,7 @@ void BasePlugin::loadPresetFromContent (Preset& preset, int type, bool skipWhenC
 
     if (skipWhenCurrent)
     {
-        auto* detector = getPresetChangeDetector (type);
-        const bool pending = detector != nullptr && detector->hasPendingChange();
-
-        if (! pending && preset.name == getPresetName (type)
+        if (! hasUnmarkedEdit (type) && preset.name == getPresetName (type)
             && preset.metadata.location == getCurrentMetadata (type).location)
             return;
     }
@@ -87,6 +84,7 @@ std::function<void()> BasePlugin::keepLoadedState (int type)
         juce::String name;
         ItemMetadata metadata;
         std::shared_ptr<Preset> current;
+        std::uint64_t heldLoad = 0;
     };
 
     // Every type: a load of one sets the names of those it contains, and changes the values of
@@ -98,12 +96,13 @@ std::function<void()> BasePlugin::keepLoadedState (int type)
         auto& k = (*kept)[(size_t) t];
         k.name = getPresetName (t);
 
-        // An edit whose mark has not been delivered yet is an edit all the same.
-        if (auto* detector = getPresetChangeDetector (t))
-            if (detector->hasPendingChange() && getPresetTypeInfo (t).nameParameterId >= 0 && ! k.name.startsWithChar ('*'))
-                k.name = "*" + k.name;
+        // An edit whose mark has not been delivered yet is an edit all the same, the audio
+        // thread's (a learnt controller's) as much as the message thread's.
+        if (hasUnmarkedEdit (t) && getPresetTypeInfo (t).nameParameterId >= 0 && ! k.name.startsWithChar ('*'))
+            k.name = "*" + k.name;
 
         k.metadata = currentMetadata[(size_t) t];
+        k.heldLoad = heldLoads[(size_t) t].load();
 
         if (auto* current = getCurrentPreset (t))
             k.current = copyOfPreset (*current);
@@ -155,7 +154,19 @@ std::function<void()> BasePlugin::keepLoadedState (int type)
                 detector->cancelPendingChange();
                 detector->setSuspended (suspended[(size_t) t]);
             }
+
+        // The instance holds the kept loads again: a save captured from them before the rewrite's
+        // item (which loaded and put back in this one piece of work) is adopted as if the item
+        // had not come. The generations move on all the same.
+        for (int t = 0; t < maxPresetTypes; ++t)
+            heldLoads[(size_t) t].store ((*kept)[(size_t) t].heldLoad);
     };
+}
+
+bool BasePlugin::hasUnmarkedEdit (int type)
+{
+    auto* detector = getPresetChangeDetector (type);
+    return detector != nullptr && (detector->hasPendingChange() || detector->hasNotedChange());
 }
 
 bool BasePlugin::holdsCaptured (const Preset& captured, int type)
@@ -167,13 +178,14 @@ bool BasePlugin::holdsCaptured (const Preset& captured, int type)
 }
 
 bool BasePlugin::adoptSavedPreset (Preset& captured, int type, const juce::String& itemName, const juce::String& location,
-                                   std::uint64_t capturedGeneration)
+                                   std::uint64_t capturedLoad)
 {
     const PresetWork::Scope work (presetWork);
 
     // A load or a restore came after the capture (another one of equal values included): the
-    // instance keeps what it loaded.
-    if (! juce::isPositiveAndBelow (type, maxPresetTypes) || getLoadGeneration (type) != capturedGeneration)
+    // instance keeps what it loaded. A rewrite's item that loaded and put back what was there
+    // leaves the load the capture was made from.
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes) || getHeldLoad (type) != capturedLoad)
         return false;
 
     // What a load of the file gives: the capture it was written from, named after its file.
@@ -389,13 +401,19 @@ void BasePlugin::stripModifiedMark (int type)
 
 void BasePlugin::moveLoadGeneration (int type) noexcept
 {
+    // The instance holds the new load's state from now on (see getHeldLoad).
     if (juce::isPositiveAndBelow (type, maxPresetTypes))
-        loadGenerations[(size_t) type].fetch_add (1);
+        heldLoads[(size_t) type].store (loadGenerations[(size_t) type].fetch_add (1) + 1);
 }
 
 std::uint64_t BasePlugin::getLoadGeneration (int type) const noexcept
 {
     return juce::isPositiveAndBelow (type, maxPresetTypes) ? loadGenerations[(size_t) type].load() : 0;
+}
+
+std::uint64_t BasePlugin::getHeldLoad (int type) const noexcept
+{
+    return juce::isPositiveAndBelow (type, maxPresetTypes) ? heldLoads[(size_t) type].load() : 0;
 }
 
 void BasePlugin::revertParameterToPreset (int id)

@@ -74,6 +74,19 @@ juce::String decodeText (const void* data, size_t numBytes)
 
 static std::atomic<ReadObserver> readObserver { nullptr };
 
+// The innermost ScopedReadCopy of this thread, if any.
+static thread_local ScopedReadCopy* currentReadCopy = nullptr;
+
+ScopedReadCopy::ScopedReadCopy (const juce::File& file) : path (file.getFullPathName()), previous (currentReadCopy)
+{
+    currentReadCopy = this;
+}
+
+ScopedReadCopy::~ScopedReadCopy()
+{
+    currentReadCopy = previous;
+}
+
 void setReadObserver (ReadObserver observer) noexcept
 {
     readObserver.store (observer);
@@ -84,6 +97,19 @@ bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxB
     // Regular files only, checked on the opened file (a pipe would block the caller), read
     // to the end of the opened file: after an atomic replace the path names the next version.
     const bool ok = SafeFiles::readRegular (file, data, maxBytes);
+
+    if (auto* copy = currentReadCopy; ok && copy != nullptr && copy->path == file.getFullPathName())
+    {
+        if (! copy->read)
+        {
+            copy->bytes = data;
+            copy->read = true;
+        }
+        else if (! copy->differed && copy->bytes != data)
+        {
+            copy->differed = true;
+        }
+    }
 
     if (auto* observer = readObserver.load(); ok && observer != nullptr)
         observer (file);

@@ -46,6 +46,32 @@ bool readData (const juce::File& file, juce::MemoryBlock& data, juce::int64 maxB
 using ReadObserver = void (*) (const juce::File& file);
 void setReadObserver (ReadObserver observer) noexcept;
 
+// While one lives, its thread keeps the bytes that readData reads whole of the file it names:
+// what a reader parsed, for a writer that may replace the file only while it still holds them.
+// A second read of the file that finds other bytes leaves no copy (the file changed between).
+class ScopedReadCopy
+{
+public:
+    explicit ScopedReadCopy (const juce::File& file);
+    ~ScopedReadCopy();
+
+    ScopedReadCopy (const ScopedReadCopy&) = delete;
+    ScopedReadCopy& operator= (const ScopedReadCopy&) = delete;
+
+    // The bytes read; null when the file was not read whole on this thread, or read twice
+    // with different bytes.
+    const juce::MemoryBlock* getBytes() const noexcept { return read && ! differed ? &bytes : nullptr; }
+    bool readDifferently() const noexcept { return differed; }
+
+private:
+    friend bool readData (const juce::File&, juce::MemoryBlock&, juce::int64);
+
+    const juce::String path;
+    juce::MemoryBlock bytes;
+    bool read = false, differed = false;
+    ScopedReadCopy* previous;
+};
+
 // At most maxBytes from the stream; fails when there is more.
 bool readData (juce::InputStream& stream, juce::MemoryBlock& data, juce::int64 maxBytes);
 

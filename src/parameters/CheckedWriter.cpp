@@ -57,6 +57,54 @@ FileStamp stampOfPath (const char* path)
     return ::stat (path, &info) == 0 ? stampFrom (info) : FileStamp();
 }
 
+// Whether the regular file at path holds exactly the expected bytes: read in pieces and
+// compared as they come, never more than one byte past the expected size.
+bool holdsExactly (const char* path, const juce::MemoryBlock& expected)
+{
+    int fd;
+
+    do
+        fd = ::open (path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    bool same = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size == expected.getSize();
+    const auto* want = static_cast<const char*> (expected.getData());
+    const size_t size = expected.getSize();
+    size_t at = 0;
+    char piece[16384];
+
+    while (same)
+    {
+        // One byte more than is left: a file that grew since its stamp shows.
+        const auto ask = juce::jmin (sizeof (piece), size - at + 1);
+        const auto got = ::read (fd, piece, ask);
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            same = false;
+            break;
+        }
+
+        if (got == 0)
+            break;
+
+        if ((size_t) got > size - at || std::memcmp (piece, want + at, (size_t) got) != 0)
+            same = false;
+        else
+            at += (size_t) got;
+    }
+
+    ::close (fd);
+    return same && at == size;
+}
+
 bool fail (juce::String* whyNot, const juce::String& reason)
 {
     if (whyNot != nullptr)
@@ -518,7 +566,8 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
     if (auto* guard = currentGuard)
     {
         if (target.getFullPathName() != guard->path || ! guard->expected.exists
-            || stampOfPath (destination.path.c_str()) != guard->expected)
+            || stampOfPath (destination.path.c_str()) != guard->expected
+            || (guard->checksContent && ! holdsExactly (destination.path.c_str(), guard->expectedContent)))
         {
             guard->refused = true;
             ::unlink (temp.c_str());
@@ -536,9 +585,14 @@ bool replaceWithData (const juce::File& target, const void* data, size_t numByte
 
     syncFolder (folder);
 
-    // The renamed file keeps its inode, size and modification time.
+    // The renamed file keeps its inode, size and modification time, and holds what was written.
     if (auto* guard = currentGuard)
+    {
         guard->expected = stampFrom (info);
+
+        if (guard->checksContent)
+            guard->expectedContent.replaceAll (data, numBytes);
+    }
 
     return true;
 }
@@ -577,7 +631,13 @@ FileStamp stampOf (const juce::File& file)
 }
 
 UnchangedSince::UnchangedSince (const juce::File& file, const FileStamp& stamp)
-    : path (file.getFullPathName()), expected (stamp), previous (currentGuard)
+    : path (file.getFullPathName()), expected (stamp), checksContent (false), previous (currentGuard)
+{
+    currentGuard = this;
+}
+
+UnchangedSince::UnchangedSince (const juce::File& file, const FileStamp& stamp, const juce::MemoryBlock& content)
+    : path (file.getFullPathName()), expected (stamp), checksContent (true), expectedContent (content), previous (currentGuard)
 {
     currentGuard = this;
 }

@@ -91,10 +91,16 @@ FileStamp stampOf (const juce::File& file);
 // (changed() is then true). A replace that succeeds moves the stamp on to the file it wrote,
 // so the next one within the same operation checks against that. A default stamp (no file
 // to check against) refuses every replace.
+// Given the bytes that were read, it also replaces the file only while it holds exactly those
+// bytes (read again at that moment, at most one byte more than they are): a program that wrote
+// the file in place, keeping its inode and size, within the same second on a file system that
+// keeps whole seconds (ext2, FAT, HFS+) leaves the stamp as it was, but not its content. A
+// replace that succeeds moves the bytes on to those it wrote.
 class UnchangedSince
 {
 public:
     UnchangedSince (const juce::File& file, const FileStamp& stamp);
+    UnchangedSince (const juce::File& file, const FileStamp& stamp, const juce::MemoryBlock& content);
     ~UnchangedSince();
 
     UnchangedSince (const UnchangedSince&) = delete;
@@ -107,6 +113,8 @@ private:
 
     const juce::String path;
     FileStamp expected;
+    const bool checksContent;
+    juce::MemoryBlock expectedContent;
     bool refused = false;
     UnchangedSince* previous;
 };

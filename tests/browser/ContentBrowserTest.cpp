@@ -8,6 +8,7 @@
 #include "content/DirectoryContent.h"
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/BoundedXml.h"
+#include "parameters/CheckedWriter.h"
 #include "support/ReaderPark.h"
 #include "support/TestHelpers.h"
 #include "widgets/ControlTestSupport.h"
@@ -17,7 +18,9 @@
 #include <cstring>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using browser_panes_test::findChip;
 using controls_test::PeerWindow;
@@ -715,6 +718,96 @@ TEST_F (EngineFixture, RewriteLeavesAnItemThatDoesNotReadAsItIs)
     {
         ASSERT_TRUE (user->loadItem (*user->findItem (name)));
         EXPECT_EQ (get ("BD Tune"), "21") << name;
+    }
+}
+
+namespace
+{
+// Another program that writes one file in place as a rewrite reads it (on the rewrite's thread,
+// just after the read): the same inode and size, one value changed, and the modification time
+// given back as a write within the same second leaves it where times are whole seconds.
+struct InPlaceWriter
+{
+    static InPlaceWriter& get()
+    {
+        static InPlaceWriter writer;
+        return writer;
+    }
+
+    static void observe (const juce::File& file)
+    {
+        auto& w = get();
+
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || file != w.file || ! w.armed.exchange (false))
+            return;
+
+        const auto before = CheckedWriter::stampOf (file);
+        auto text = file.loadFileAsString().toStdString();
+        const auto at = text.find (w.from);
+
+        if (at == std::string::npos)
+            return;
+
+        text.replace (at, w.from.size(), w.to);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+
+        if (fd < 0)
+            return;
+
+        w.wrote = ::pwrite (fd, text.data(), text.size(), 0) == (ssize_t) text.size();
+        ::close (fd);
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
+        w.wrote = w.wrote && ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) == 0
+                  && CheckedWriter::stampOf (file) == before;
+    }
+
+    juce::File file;
+    std::string from, to;
+    std::atomic<bool> armed { false }, wrote { false };
+};
+} // namespace
+
+// A rewrite leaves an item another program wrote in place while the rewrite ran, even when the
+// file's stamp stayed as it was, and says so when it ends; the items around it are rewritten.
+TEST_F (EngineFixture, RewriteKeepsAnItemAnotherProgramWroteInPlaceAndSaysSo)
+{
+    auto* user = engine().getUserContent (1);
+    set ("BD Tune", "21");
+
+    for (const char* name : { "A Kit", "B Kit", "C Kit" })
+        ASSERT_TRUE (user->saveCurrentAs (name));
+
+    user->refresh (true);
+    set ("BD Tune", "47");
+
+    ContentBrowser browser (*editor, 1, "drum kit", "preset", "presets");
+    place (browser);
+    const auto written = browser.userFolder.getChildFile ("B Kit.bv2dmk");
+
+    auto& writer = InPlaceWriter::get();
+    writer.file = written;
+    writer.from = "value=\"21\"";
+    writer.to = "value=\"63\"";
+    writer.wrote = false;
+    writer.armed = true;
+    BoundedXml::setReadObserver (&InPlaceWriter::observe);
+
+    browser.rewriteSource (user);
+    ASSERT_TRUE (pumpUntil ([&] { return browser.progressAlert == nullptr; }));
+    BoundedXml::setReadObserver (nullptr);
+    writer.armed = false;
+
+    ASSERT_TRUE (writer.wrote.load()) << "the other program wrote while the rewrite ran";
+    ASSERT_NE (browser.messageAlert, nullptr);
+    EXPECT_EQ (browser.messageAlert->getMessageText(),
+               "One preset was left as it is: another save or program changed its file while the rewrite ran.");
+    browser.messageAlert.reset();
+    EXPECT_EQ (get ("BD Tune"), "47");
+
+    for (auto [name, tune] : { std::pair { "A Kit", "21" }, { "B Kit", "63" }, { "C Kit", "21" } })
+    {
+        ASSERT_TRUE (user->loadItem (*user->findItem (name)));
+        EXPECT_EQ (get ("BD Tune"), tune) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -747,4 +748,183 @@ TEST_F (DirectoryFixture, RewriteKeepsWhatAnotherInstanceSavedAfterItsRead)
             EXPECT_EQ (file.loadFileAsString(), othersSave);
         }
     }
+}
+
+namespace
+{
+// Puts back what it kept around each item, as the instance does.
+struct RewritingHost : FakeHost
+{
+    using FakeHost::FakeHost;
+
+    std::function<void()> keepLoadedState (int type) override
+    {
+        return [this, type, kept = state[type], name = presetName[type]]
+        {
+            state[type] = kept;
+            presetName[type] = name;
+        };
+    }
+};
+
+// Another program's write over a file in place: the same inode and size, the bytes changed
+// where from stands (to has its length). The file then gets back the modification time it had,
+// as a write within the same second leaves it on a file system that keeps whole seconds.
+void writeInPlaceWithinTheSecond (const juce::File& file, const std::string& from, const std::string& to)
+{
+    ASSERT_EQ (from.size(), to.size());
+    const auto before = CheckedWriter::stampOf (file);
+    auto text = file.loadFileAsString().toStdString();
+    const auto at = text.find (from);
+    ASSERT_NE (at, std::string::npos) << text;
+    text.replace (at, from.size(), to);
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::pwrite (fd, text.data(), text.size(), 0), (ssize_t) text.size());
+    ::close (fd);
+
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    ASSERT_TRUE (CheckedWriter::stampOf (file) == before) << "the stamp alone cannot tell the write";
+}
+
+// A rewrite of the item "Kick" in folder while another program writes its file in place: before
+// the item's own write, or before the strip of its marks. The file keeps the other program's
+// bytes, and the item is reported as left as it is when its own write did not happen; a write of
+// the very bytes the rewrite read changes nothing it read, and the item is written as usual.
+void rewriteBesideAnInPlaceWrite (const juce::File& settings, const juce::File& folder)
+{
+    struct Case
+    {
+        const char* what;
+        int writeBeforeReplace;   // 0: none; 1: the item's write; 2: the strip of its marks
+        bool sameBytes;
+        ContentSource::Rewrite result;
+    };
+
+    const Case cases[] = {
+        { "no other write", 0, false, ContentSource::Rewrite::written },
+        { "other bytes before the item's write", 1, false, ContentSource::Rewrite::changedMeanwhile },
+        { "the same bytes before the item's write", 1, true, ContentSource::Rewrite::written },
+        { "other bytes before the strip of its marks", 2, false, ContentSource::Rewrite::written },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        RewritingHost host { settings };
+        auto source = makeSource (host, 1, folder, ".bv2dmk");
+        source->refresh (true);
+        host.state[1] = { { 0, "0.25" } };
+        host.presetName[1] = "*Kick";
+        ASSERT_TRUE (source->saveCurrentAs ("Kick"));
+        source->refresh (true);
+        const auto file = folder / "Kick.bv2dmk";
+        // Written by hand, as the rewrite would not write it.
+        ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace ("<Parameters>", "<Parameters>  ")));
+        const auto read = file.loadFileAsString();
+        host.state[1] = { { 0, "0.50" } };
+
+        int replaces = 0;
+        juce::String others;
+        const CheckedWriter::ScopedBeforeReplace beforeReplace ([&] (const juce::File& target)
+        {
+            if (++replaces != c.writeBeforeReplace || target != file)
+                return;
+
+            writeInPlaceWithinTheSecond (file, "0.25", c.sameBytes ? "0.25" : "0.75");
+            others = file.loadFileAsString();
+        });
+
+        EXPECT_EQ (source->rewriteItem (*source->findItem ("Kick")), c.result);
+        EXPECT_EQ (host.state[1], (std::map<int, juce::String> { { 0, "0.50" } }));
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, ".*.tmp").isEmpty());
+
+        if (c.writeBeforeReplace == 0 || c.sameBytes)
+        {
+            EXPECT_NE (file.loadFileAsString(), read) << "written again";
+            EXPECT_FALSE (file.loadFileAsString().contains ("*Kick"));
+            ASSERT_TRUE (source->loadItem (*source->findItem ("Kick")));
+            EXPECT_EQ (host.state[1], (std::map<int, juce::String> { { 0, "0.25" } }));
+        }
+        else
+        {
+            ASSERT_TRUE (others.contains ("0.75")) << others;
+            EXPECT_EQ (file.loadFileAsString(), others);
+        }
+    }
+}
+
+// A small ext2 image, mounted with a loop device, for as long as it lives: a file system that
+// keeps modification times in whole seconds. Where it cannot be made or mounted (no root, no
+// loop devices, no mkfs.ext2), why says so.
+struct WholeSecondsFileSystem
+{
+    explicit WholeSecondsFileSystem (const juce::File& within)
+        : image (within.getChildFile ("whole-seconds.img")), point (within.getChildFile ("mounted"))
+    {
+        if (::geteuid() != 0)
+        {
+            why = "mounting an image needs root";
+            return;
+        }
+
+        if (! point.createDirectory()
+            || ! run ({ "truncate", "-s", "8M", image.getFullPathName() })
+            || ! run ({ "mkfs.ext2", "-q", "-F", image.getFullPathName() }))
+        {
+            why = "no ext2 image could be made (mkfs.ext2)";
+            return;
+        }
+
+        if (! run ({ "mount", "-t", "ext2", "-o", "loop", image.getFullPathName(), point.getFullPathName() }))
+        {
+            why = "the ext2 image could not be mounted (no loop devices here)";
+            return;
+        }
+
+        mounted = true;
+    }
+
+    ~WholeSecondsFileSystem()
+    {
+        if (mounted)
+            run ({ "umount", point.getFullPathName() });
+    }
+
+    static bool run (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    }
+
+    juce::File image, point;
+    bool mounted = false;
+    juce::String why;
+};
+} // namespace
+
+// The rewrite replaces an item only while its file holds exactly the bytes it read: another
+// program's write in place that leaves the file's stamp as it was (here the stamp put back as a
+// write within the same second leaves it) is kept, and the item reported as left as it is.
+TEST (DirectoryContentRewrite, KeepsAnInPlaceWriteThatLeftTheFilesStampAsItWas)
+{
+    TempFolder temp;
+    rewriteBesideAnInPlaceWrite (temp.get(), temp / "Drum Kit Presets");
+}
+
+// The same on ext2, whose modification times are whole seconds, where the test may mount an image.
+TEST (DirectoryContentRewrite, KeepsAnInPlaceWriteOnAFileSystemOfWholeSeconds)
+{
+    TempFolder temp;
+    WholeSecondsFileSystem ext2 (temp.get());
+
+    if (! ext2.mounted)
+        GTEST_SKIP() << "no ext2 image: " << ext2.why;
+
+    rewriteBesideAnInPlaceWrite (temp.get(), ext2.point.getChildFile ("Drum Kit Presets"));
 }

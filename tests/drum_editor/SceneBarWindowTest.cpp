@@ -1793,3 +1793,186 @@ TEST_F (LoadedSceneWindow, ALearntPressActsBeforeAClickMadeAfterIt)
         EXPECT_EQ (engine().getLoadGeneration (0), generation + 2) << "the press's step and the click's load";
     }
 }
+
+namespace
+{
+// Held at the first change of a setting made on a thread other than the message thread (a
+// rewrite's first item load), until let go.
+struct HoldFirstChangeOffTheMessageThread : Parameter::Listener
+{
+    void parameterChanged (Parameter*) override
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
+            return;
+
+        reached.signal();
+        resume.wait (20000);
+    }
+
+    std::atomic<bool> held { false };
+    juce::WaitableEvent reached, resume;
+};
+} // namespace
+
+// A learnt controller's edit on the audio thread whose mark has not reached the message thread
+// when the scene browser's rewrite keeps the instance's state (the message thread has had no
+// turn since) is an edit all the same: the scene comes back marked, in the engine, on the scene
+// bar and in the host's next save, with the edit; and the loaded scene's own file is rewritten
+// from the scene, not from the edited values.
+TEST_F (LoadedSceneWindow, ALearntEditJustBeforeARewriteStaysMarked)
+{
+    auto& b = sceneBrowser();
+    const auto fileTune = [&] (const juce::String& scene)
+    {
+        for (const auto& v : dynamic_cast<SceneContent*> (scenes)->loadScenePreset (scene).values)
+            if (v.index == sdTune)
+                return v.text;
+        return juce::String ("(none)");
+    };
+
+    load ("Scene Beta");
+    const auto betaTune = fileTune ("Scene Beta");
+    ASSERT_EQ (getText ("SD Tune"), betaTune);
+
+    HoldFirstChangeOffTheMessageThread hold;
+    auto* bdTune = parameters().getParameterByName ("BD Tune");
+    bdTune->addListener (&hold);
+
+    controllerBlock (77);
+    const auto edited = getText ("SD Tune");
+    ASSERT_NE (edited, betaTune);
+    ASSERT_EQ (engine().getPresetName (0), "Scene Beta") << "the mark waits for the message thread";
+
+    b.rewriteSource (scenes);
+    ASSERT_NE (b.progressAlert, nullptr);
+    // The message thread waits here without a turn: the state is kept before the mark comes.
+    const bool reached = hold.reached.wait (20000);
+    hold.resume.signal();
+    ASSERT_TRUE (reached);
+    ASSERT_TRUE (waitUntil ([&] { return b.progressAlert == nullptr; }));
+    bdTune->removeListener (&hold);
+
+    EXPECT_EQ (engine().getPresetName (0), "*Scene Beta");
+    EXPECT_TRUE (waitUntil ([&] { return sceneName().getText() == "*Scene Beta"; })) << sceneName().getText();
+    EXPECT_EQ (savedSceneName(), "*Scene Beta");
+    EXPECT_EQ (getText ("SD Tune"), edited);
+    EXPECT_EQ (fileTune ("Scene Beta"), betaTune) << "the loaded scene's file holds the scene, not the edit";
+}
+
+// What loads while the scene browser rewrites its scenes reaches the list when the rewrite ends:
+// a host's restore, and a save adopted as the loaded scene, each while an item is read. A save
+// whose capture came before the rewrite's items and its adoption after them is adopted: the
+// items put back what was there.
+TEST_F (LoadedSceneWindow, TheListShowsWhatLoadedDuringARewrite)
+{
+    auto& b = sceneBrowser();
+    clickSceneName();
+
+    enum class During { restore, save, saveAroundTheItems };
+    struct Case { const char* what; During during; juce::String expected; };
+    const Case cases[] = {
+        { "a host's restore while an item is read", During::restore, "Scene Delta" },
+        { "a save while an item is read", During::save, "Saved While Read" },
+        { "a save adopted after the rewrite's items", During::saveAroundTheItems, "Saved Around" },
+    };
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load ("Scene Beta");
+
+        if (c.during == During::saveAroundTheItems)
+        {
+            // The save is held in the read of the file it wrote, after its capture, until the
+            // rewrite has loaded and put back every item.
+            park.arm (c.expected + ".bv2scn");
+            std::thread saver ([&] { EXPECT_TRUE (scenes->saveCurrentAsLoaded (c.expected)); });
+            ASSERT_TRUE (waitUntil ([&] { return park.parked.load(); }));
+            b.rewriteSource (scenes);
+            ASSERT_NE (b.progressAlert, nullptr);
+            ASSERT_TRUE (waitUntil ([&] { return b.progressAlert == nullptr; }));
+            park.resume.signal();
+            saver.join();
+        }
+        else
+        {
+            park.arm ("Scene Gamma.bv2scn");
+            std::atomic<bool> restoredWhileHeld { false };
+            const auto restored = c.during == During::restore ? withoutViewState (states.at (c.expected)) : juce::MemoryBlock();
+            std::thread host;
+
+            if (c.during == During::restore)
+                host = restoreWhileParked (*processor, restored, restoredWhileHeld);
+
+            b.rewriteSource (scenes);
+            ASSERT_NE (b.progressAlert, nullptr);
+
+            if (c.during == During::save)
+            {
+                ASSERT_TRUE (waitUntil ([&] { return park.parked.load(); }));
+                EXPECT_TRUE (scenes->saveCurrentAsLoaded (c.expected));
+                EXPECT_EQ (engine().getPresetName (0), c.expected) << "adopted at once";
+                park.resume.signal();
+            }
+
+            ASSERT_TRUE (waitUntil ([&] { return b.progressAlert == nullptr; }));
+
+            if (host.joinable())
+            {
+                host.join();
+                EXPECT_TRUE (restoredWhileHeld.load());
+            }
+        }
+
+        EXPECT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.expected && browserShows (c.expected); }))
+            << engine().getPresetName (0) << " / " << (b.resultsList.current != nullptr ? b.resultsList.current->name : "none");
+    }
+}
+
+// A host's restore while the selected scene's tags or description are being edited: the list
+// keeps the edited selection meanwhile, and shows the restored scene once the edit ends,
+// confirmed or cancelled.
+TEST_F (LoadedSceneWindow, TheListShowsARestoreThatCameDuringAnEditOfTheItemPane)
+{
+    auto& b = sceneBrowser();
+    clickSceneName();
+
+    struct Case { const char* what; bool tags; bool confirmed; };
+    const Case cases[] = {
+        { "tags, confirmed", true, true },
+        { "tags, cancelled", true, false },
+        { "description, confirmed", false, true },
+        { "description, cancelled", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clickScene ("Scene Beta");
+        ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Beta"); }));
+
+        auto& header = c.tags ? b.itemInfo.tagsHeader : b.itemInfo.descriptionHeader;
+        header.clickEdit();
+        ASSERT_NE (b.itemInfo.mode, 0);
+
+        if (! c.tags)
+            b.itemInfo.descriptionEditor.setText ("Written while the host restored", true);
+
+        restoreFromHost (withoutViewState (states.at ("Scene Delta")));
+        ASSERT_TRUE (waitUntil ([&] { return sceneName().getText() == "Scene Delta"; }));
+        ASSERT_NE (b.resultsList.current, nullptr);
+        EXPECT_EQ (b.resultsList.current->name, "Scene Beta") << "the edited selection stays while it is edited";
+
+        if (c.confirmed)
+            header.clickOK();
+        else
+            header.clickCancel();
+
+        ASSERT_EQ (b.itemInfo.mode, 0);
+        EXPECT_TRUE (waitUntil ([&] { return browserShows ("Scene Delta"); }))
+            << (b.resultsList.current != nullptr ? b.resultsList.current->name : "none");
+    }
+}

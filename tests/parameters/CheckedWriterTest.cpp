@@ -1,3 +1,4 @@
+#include "parameters/BoundedXml.h"
 #include "parameters/CheckedWriter.h"
 #include "parameters/MidiControlMap.h"
 #include "support/TestHelpers.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -600,4 +602,106 @@ TEST (CheckedWriter, OtherUsersLinkInASharedFolderIsNotFollowed)
     ASSERT_TRUE (CheckedWriter::replaceWithText (own, "own", &whyNot)) << whyNot;
     EXPECT_EQ (contentOf (mine), "own");
     EXPECT_TRUE (isLink (own));
+}
+
+namespace
+{
+// Writes text over the file's start in place (its inode and size kept), then gives it back the
+// modification time it had: as another program's write within the same second leaves it where
+// times are whole seconds.
+void overwriteInPlaceKeepingTheStamp (const juce::File& file, const std::string& text)
+{
+    const auto before = CheckedWriter::stampOf (file);
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::pwrite (fd, text.data(), text.size(), 0), (ssize_t) text.size());
+    ::close (fd);
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    ASSERT_TRUE (CheckedWriter::stampOf (file) == before);
+}
+} // namespace
+
+// A writer that read a file replaces it only while it holds exactly the bytes read, checked at
+// the last moment; after a replace, while it holds exactly what was written. Another program's
+// write in place that leaves the stamp as it was is kept. The bytes are those the bounded reader
+// read on the writer's thread; a second read of the file that finds it changed leaves none.
+TEST (CheckedWriter, AReplaceGoesAheadOnlyWhileTheFileHoldsTheBytesRead)
+{
+    struct Case
+    {
+        const char* what;
+        int writeBeforeReplace;    // another program's write before the first or the second replace; 0: none
+        const char* written;       // what it writes in place
+        bool first, second;        // whether each of the two replaces goes ahead
+        const char* kept;          // what the file holds at the end
+    };
+
+    const Case cases[] = {
+        { "no other write", 0, "", true, true, "second" },
+        { "other bytes before the first replace", 1, "abcXef", false, false, "abcXef" },
+        { "the same bytes before the first replace", 1, "abcdef", true, true, "second" },
+        { "other bytes before the second replace", 2, "fXrst-", true, false, "fXrst-" },
+        { "the bytes written, before the second replace", 2, "first-", true, true, "second" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto file = temp / "item.txt";
+        const auto other = temp / "other.txt";
+        ASSERT_TRUE (file.replaceWithText ("abcdef"));
+        ASSERT_TRUE (other.replaceWithText ("unrelated"));
+        const auto stamp = CheckedWriter::stampOf (file);
+
+        juce::MemoryBlock read;
+        {
+            BoundedXml::ScopedReadCopy copy (file);
+            juce::MemoryBlock data;
+            ASSERT_TRUE (BoundedXml::readData (file, data, 1024));
+            ASSERT_TRUE (BoundedXml::readData (other, data, 1024));
+            ASSERT_NE (copy.getBytes(), nullptr);
+            read = *copy.getBytes();
+        }
+
+        ASSERT_TRUE (read == juce::MemoryBlock ("abcdef", 6)) << "the file's own bytes";
+        const CheckedWriter::UnchangedSince unchanged (file, stamp, read);
+
+        int replaces = 0;
+        const CheckedWriter::ScopedBeforeReplace beforeReplace ([&] (const juce::File&)
+        {
+            if (++replaces == c.writeBeforeReplace)
+                overwriteInPlaceKeepingTheStamp (file, c.written);
+        });
+
+        juce::String whyNot;
+        EXPECT_EQ (CheckedWriter::replaceWithText (file, "first-", &whyNot), c.first) << whyNot;
+
+        if (c.first)
+            EXPECT_EQ (CheckedWriter::replaceWithText (file, "second", &whyNot), c.second) << whyNot;
+
+        EXPECT_EQ (unchanged.changed(), ! (c.first && c.second));
+        EXPECT_EQ (contentOf (file), c.kept);
+        EXPECT_EQ (namesIn (temp.get()), juce::StringArray ({ "item.txt", "other.txt" }));
+    }
+
+    // Read twice: the same bytes are kept; bytes that changed in between leave none.
+    for (const bool changed : { false, true })
+    {
+        SCOPED_TRACE (changed ? "changed between two reads" : "read twice");
+        TempFolder temp;
+        const auto file = temp / "item.txt";
+        ASSERT_TRUE (file.replaceWithText ("abcdef"));
+        BoundedXml::ScopedReadCopy copy (file);
+        juce::MemoryBlock data;
+        ASSERT_TRUE (BoundedXml::readData (file, data, 1024));
+
+        if (changed)
+            overwriteInPlaceKeepingTheStamp (file, "abcXef");
+
+        ASSERT_TRUE (BoundedXml::readData (file, data, 1024));
+        EXPECT_EQ (copy.readDifferently(), changed);
+        EXPECT_EQ (copy.getBytes() == nullptr, changed);
+    }
 }
