@@ -257,8 +257,8 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
         if (auto current = resultsList.current)
             if (current->source != nullptr)
             {
-                beginOwnLoad();
-                endOwnLoad (current->source->loadItem (*current));
+                if (const auto apply = current->source->readListedItem (*current))
+                    makeOwnLoad (apply);
             }
 
         resized();
@@ -620,14 +620,20 @@ bool ContentBrowser::isLoadedSinceCancelPoint() const
     return false;
 }
 
+bool ContentBrowser::makeOwnLoad (const std::function<bool()>& apply)
+{
+    const PresetWork::Scope work (plugin->getPresetWork());
+    beginOwnLoad();
+    const bool loaded = apply();
+    endOwnLoad (loaded);
+    return loaded;
+}
+
 void ContentBrowser::beginOwnLoad()
 {
-    if (! isVisible())
-        return;
+    jassert (plugin->getPresetWork().isHeldByCurrentThread());
 
-    const PresetWork::Scope work (plugin->getPresetWork());
-
-    if (! isLoadedSinceCancelPoint())
+    if (! isVisible() || ! isLoadedSinceCancelPoint())
         return;
 
     // What came from elsewhere is where a Cancel goes back to: it is not the browser's to take back.
@@ -643,7 +649,7 @@ void ContentBrowser::endOwnLoad (bool loaded)
         return;
 
     // What is loaded now came from the browser: a Cancel takes it back.
-    const PresetWork::Scope work (plugin->getPresetWork());
+    jassert (plugin->getPresetWork().isHeldByCurrentThread());
     seeLoadGenerations();
 }
 
@@ -805,9 +811,8 @@ bool ContentBrowser::moveToNeighbour (int step, bool clampAtEnds)
     // is not undone; the list then shows what is loaded, without loading it again.
     const auto results = resultsList.results;
 
-    beginOwnLoad();
-    const auto applied = plugin->stepThrough (presetType, step, results, clampAtEnds);
-    endOwnLoad (applied != nullptr);
+    const auto applied = plugin->stepThrough (presetType, step, results, clampAtEnds,
+                                              [this] (const std::function<bool()>& apply) { return makeOwnLoad (apply); });
 
     if (applied != nullptr)
         resultsList.showWithoutLoading (applied);

@@ -192,12 +192,13 @@ public:
     // Whether any watched type was loaded since the point marked last or the browser's own last
     // load. Asked within the preset work, as what follows from it.
     bool isLoadedSinceCancelPoint() const;
-    // Around each load the open browser makes itself (a click, a key, a step, the bar's Init and
-    // Reload). Before it: after a load from elsewhere, the owner takes its backup again
-    // (onBeforeOwnLoad) and the point is marked there. After it: the load is one a Cancel takes
-    // back. A hidden browser (its list moved by the preset bar) makes no load of an open one.
-    void beginOwnLoad();
-    void endOwnLoad (bool loaded);
+    // Applies a load the open browser makes itself (a click, a key, a step, the bar's Init and
+    // Reload; apply is what was read, with no lock held), in one piece of preset work with what
+    // a Cancel knows of it: before it, after a load from elsewhere, the owner takes its backup
+    // again (onBeforeOwnLoad) and the point is marked there; after it, the load is one a Cancel
+    // takes back. A host's restore comes wholly before or after, never counted as the browser's.
+    // A hidden browser (its list moved by the preset bar) makes no load of an open one.
+    bool makeOwnLoad (const std::function<bool()>& apply);
 
     // A move to a neighbour, the preset bar's or the results list's keys: the instance steps
     // from what is loaded (BasePlugin::stepThrough) through the results; the list then shows
@@ -330,6 +331,9 @@ private:
     ContentItem::Ptr findReturnItem() const;
     // Within the preset work: the watched types' load generations now are the ones seen.
     void seeLoadGenerations();
+    // Within the preset work, around a load of the browser's own (see makeOwnLoad).
+    void beginOwnLoad();
+    void endOwnLoad (bool loaded);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContentBrowser)
 };

@@ -361,10 +361,9 @@ void DrumMachineEditor::browserAction (int t, int action)
         {
             // The selection stays empty for Init's own load, not for a restore that came after it.
             // With the browser open, the load is its own: a Cancel takes it back.
-            browser->beginOwnLoad();
             const auto before = drumEngine->getLoadGeneration (t);
-            const bool loaded = drumEngine->loadInitPreset (t);
-            browser->endOwnLoad (loaded);
+            const auto apply = drumEngine->readInitPreset (t);
+            const bool loaded = apply && browser->makeOwnLoad (apply);
 
             if (loaded)
             {
@@ -376,9 +375,7 @@ void DrumMachineEditor::browserAction (int t, int action)
             break;
         }
         case 32:
-            browser->beginOwnLoad();
-            drumEngine->reloadCurrentPreset (t);
-            browser->endOwnLoad (true);
+            browser->makeOwnLoad ([&] { drumEngine->reloadCurrentPreset (t); return true; });
             break;
         default:
             break;

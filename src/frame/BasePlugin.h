@@ -113,6 +113,8 @@ public:
     void actOnEarlierPresses();
     // Loads the item of the type's factory source named as the type's init preset; false without one.
     bool loadInitPreset (int type);
+    // The same item read, its apply left to the caller (empty without one).
+    ContentSource::ReadItem readInitPreset (int type);
     // Loads the item before (step -1) or after (+1) the loaded one in the list of the type's
     // sources (factory, then user; the results order). From an item not listed: the first. The
     // first and the last stay where they are. False when nothing was loaded.
@@ -126,7 +128,11 @@ public:
     // any load) meanwhile the step is taken again from the newly loaded item's place. The item
     // applied; null when nothing was loaded. Message thread (or a thread of its own), never
     // within the preset work.
-    ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds = true);
+    // applyWith, when given, runs the neighbour's apply (within the hold that decides it), so
+    // that a caller's own bookkeeping of the load is made in the same piece of preset work.
+    using ApplyWith = std::function<bool (const std::function<bool()>& apply)>;
+    ContentItem::Ptr stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds = true,
+                                  const ApplyWith& applyWith = {});
     // A step whose loaded item changes again and again while its neighbour is read gives up.
     static constexpr int maxStepAttempts = 4;
     // What identifies the item loaded for a type: its location and its name; the lists mark

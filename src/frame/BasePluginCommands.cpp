@@ -43,14 +43,20 @@ void BasePlugin::commandWithoutWindow (int index)
 
 bool BasePlugin::loadInitPreset (int type)
 {
+    const auto apply = readInitPreset (type);
+    return apply && apply();
+}
+
+ContentSource::ReadItem BasePlugin::readInitPreset (int type)
+{
     // The item is read before its load takes the preset work.
     auto* source = getFactoryContent (type);
 
     if (source == nullptr)
-        return false;
+        return {};
 
     const auto item = source->findItemExactly (getInitPresetName (type));
-    return item != nullptr && source->loadItem (*item);
+    return item != nullptr ? source->readListedItem (*item) : ContentSource::ReadItem();
 }
 
 bool BasePlugin::stepPreset (int type, int step)
@@ -66,7 +72,8 @@ bool BasePlugin::stepPreset (int type, int step)
     return stepThrough (type, step, items) != nullptr;
 }
 
-ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds)
+ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<ContentItem::Ptr>& items, bool clampAtEnds,
+                                          const ApplyWith& applyWith)
 {
     jassert (! presetWork.isHeldByCurrentThread());
 
@@ -100,7 +107,7 @@ ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<
         const auto now = getLoadedItem (type);
 
         if (now.generation == loaded.generation)
-            return apply() ? item : nullptr;
+            return (applyWith ? applyWith (apply) : apply()) ? item : nullptr;
 
         // From the item loaded now; one the list does not hold is not stepped from (a restore
         // of a scene no longer listed stays).

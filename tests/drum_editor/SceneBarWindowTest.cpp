@@ -1734,6 +1734,63 @@ TEST_F (LoadedSceneWindow, AHostRestoreDuringACancelStaysWhole)
     EXPECT_EQ (savedSceneName(), "Scene Gamma");
 }
 
+// A host restores on its own thread just as the open scene browser's own load (a click, an arrow
+// key) applies: the restore waits for that load's preset work and comes after it, so it is no
+// load of the browser's, and a Cancel then keeps it. The restore is started from inside the
+// load, where it sets "BD Tune", and the load goes on once the restore waits for the preset work.
+TEST_F (LoadedSceneWindow, ARestoreRightAfterTheBrowsersOwnLoadIsKeptByACancel)
+{
+    auto& b = sceneBrowser();
+    auto* tune = parameters().getParameterByName ("BD Tune");
+    ASSERT_NE (tune, nullptr);
+
+    struct Case { const char* what; bool click; };
+    const Case cases[] = { { "a click", true }, { "the down arrow key", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load ("Scene Alpha");
+        PeerWindow::settle();
+        clickSceneName();
+        ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Alpha") && b.resultsList.hasKeyboardFocus (true); }));
+
+        {
+            RestoreInsideCancel hook (*processor, states.at ("Scene Gamma"));
+            tune->addListener (&hook);
+            hook.armed = true;
+
+            if (c.click)
+            {
+                auto* row = b.resultsList.findRow (b.resultsList.results[positionOf ("Scene Beta")].get());
+                ASSERT_NE (row, nullptr);
+                screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
+                screen->pause();
+            }
+            else
+                key (juce::KeyPress (juce::KeyPress::downKey));
+
+            const bool restored = waitUntil ([&] { return hook.restored.load(); });
+            tune->removeListener (&hook);
+            ASSERT_TRUE (restored);
+            ASSERT_FALSE (hook.armed.load()) << "the browser's load set the tune";
+            EXPECT_TRUE (hook.met) << "the restore waited for the load's preset work";
+        }
+
+        ASSERT_TRUE (waitUntil ([&] { return browserShows ("Scene Gamma"); })) << sceneName().getText();
+        PeerWindow::settle();
+
+        screen->click (centreInWindow (b.cancelButton));
+        ASSERT_TRUE (waitUntil ([&] { return ! b.isVisible(); }));
+        PeerWindow::settle();
+
+        EXPECT_EQ (engine().getPresetName (0), "Scene Gamma");
+        EXPECT_EQ (getText ("BD Tune"), "50");
+        EXPECT_EQ (sceneName().getText(), "Scene Gamma");
+        EXPECT_EQ (savedSceneName(), "Scene Gamma");
+    }
+}
+
 // A learnt "Preset Next" pressed on the audio thread, then a click on another scene in the
 // browser's list: what the user does acts in the order done, so the press steps from the scene
 // loaded before and the click loads its scene last, with the browser and the bar showing it. The
