@@ -9,6 +9,7 @@
 #include "frame/PluginAudioProcessor.h"
 #include "parameters/BoundedXml.h"
 #include "parameters/CheckedWriter.h"
+#include "support/InPlaceWrite.h"
 #include "support/ReaderPark.h"
 #include "support/TestHelpers.h"
 #include "widgets/ControlTestSupport.h"
@@ -741,24 +742,7 @@ struct InPlaceWriter
         if (juce::MessageManager::getInstance()->isThisTheMessageThread() || file != w.file || ! w.armed.exchange (false))
             return;
 
-        const auto before = CheckedWriter::stampOf (file);
-        auto text = file.loadFileAsString().toStdString();
-        const auto at = text.find (w.from);
-
-        if (at == std::string::npos)
-            return;
-
-        text.replace (at, w.from.size(), w.to);
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
-
-        if (fd < 0)
-            return;
-
-        w.wrote = ::pwrite (fd, text.data(), text.size(), 0) == (ssize_t) text.size();
-        ::close (fd);
-        const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
-        w.wrote = w.wrote && ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) == 0
-                  && CheckedWriter::stampOf (file) == before;
+        w.wrote = testing_support::replaceInPlaceKeepingTheStamp (file, w.from, w.to);
     }
 
     juce::File file;

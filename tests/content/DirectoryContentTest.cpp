@@ -1,6 +1,7 @@
 #include "content/PresetsDirectoryContent.h"
 #include "parameters/CheckedWriter.h"
 #include "ContentTestSupport.h"
+#include "support/InPlaceWrite.h"
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -767,28 +768,6 @@ struct RewritingHost : FakeHost
     }
 };
 
-// Another program's write over a file in place: the same inode and size, the bytes changed
-// where from stands (to has its length). The file then gets back the modification time it had,
-// as a write within the same second leaves it on a file system that keeps whole seconds.
-void writeInPlaceWithinTheSecond (const juce::File& file, const std::string& from, const std::string& to)
-{
-    ASSERT_EQ (from.size(), to.size());
-    const auto before = CheckedWriter::stampOf (file);
-    auto text = file.loadFileAsString().toStdString();
-    const auto at = text.find (from);
-    ASSERT_NE (at, std::string::npos) << text;
-    text.replace (at, from.size(), to);
-
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
-    ASSERT_GE (fd, 0);
-    ASSERT_EQ (::pwrite (fd, text.data(), text.size(), 0), (ssize_t) text.size());
-    ::close (fd);
-
-    const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
-    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    ASSERT_TRUE (CheckedWriter::stampOf (file) == before) << "the stamp alone cannot tell the write";
-}
-
 // A rewrite of the item "Kick" in folder while another program writes its file in place: before
 // the item's own write, or before the strip of its marks. The file keeps the other program's
 // bytes, and the item is reported as left as it is when its own write did not happen; a write of
@@ -836,7 +815,8 @@ void rewriteBesideAnInPlaceWrite (const juce::File& settings, const juce::File& 
             if (++replaces != c.writeBeforeReplace || target != file)
                 return;
 
-            writeInPlaceWithinTheSecond (file, "0.25", c.sameBytes ? "0.25" : "0.75");
+            ASSERT_TRUE (testing_support::replaceInPlaceKeepingTheStamp (file, "0.25", c.sameBytes ? "0.25" : "0.75"))
+                << "the stamp alone cannot tell the write";
             others = file.loadFileAsString();
         });
 

@@ -565,7 +565,14 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return sceneBrowser().isShowing() && window->getHeight() >= sceneBrowser().getBottom(); }));
     }
 
+    // A click on the scene's row in the browser's list, and the scene loaded.
     void clickScene (const juce::String& name)
+    {
+        clickSceneRow (name);
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name; }));
+    }
+
+    void clickSceneRow (const juce::String& name)
     {
         auto& b = sceneBrowser();
         const int position = positionOf (name);
@@ -575,7 +582,6 @@ protected:
         ASSERT_TRUE (row->isShowing());
         screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
         screen->pause();
-        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == name; }));
     }
 
     void key (const juce::KeyPress& k) { screen->peer().handleKeyPress (k); }
@@ -1761,12 +1767,7 @@ TEST_F (LoadedSceneWindow, ARestoreRightAfterTheBrowsersOwnLoadIsKeptByACancel)
             hook.armed = true;
 
             if (c.click)
-            {
-                auto* row = b.resultsList.findRow (b.resultsList.results[positionOf ("Scene Beta")].get());
-                ASSERT_NE (row, nullptr);
-                screen->click (window->getLocalPoint (row, juce::Point<float> (30.0f, (float) row->getHeight() * 0.5f)));
-                screen->pause();
-            }
+                clickSceneRow ("Scene Beta");
             else
                 key (juce::KeyPress (juce::KeyPress::downKey));
 

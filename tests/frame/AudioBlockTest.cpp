@@ -44,6 +44,21 @@ struct FixedPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 };
 
+// The stand-in core, the internal sequencer on, following the host (Host Link), and a bass drum
+// on every step of the first pattern, nothing else.
+void followTheHostWithABassDrumOnEveryStep (PluginAudioProcessor& processor)
+{
+    auto& engine = processor.getEngine();
+    engine.useStandInCore();
+    engine.getParameterManager().setText (273, "on");
+    engine.requestHostLink (true);
+    auto& pattern = engine.getPatternBank().pattern (0);
+
+    for (int row = 0; row < BRUMVELT::numInstruments; ++row)
+        for (int step = 0; step < pattern.getLength(); ++step)
+            pattern.track (row).setStep (step, row == BRUMVELT::BD ? 1 : 0);
+}
+
 class AudioBlock : public ::testing::Test
 {
 protected:
@@ -607,15 +622,7 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
     {
         SCOPED_TRACE (c.name);
         PluginAudioProcessor processor;
-        auto& engine = processor.getEngine();
-        engine.useStandInCore();
-        engine.getParameterManager().setText (273, "on");
-        engine.requestHostLink (true);
-        auto& pattern = engine.getPatternBank().pattern (0);
-
-        for (int row = 0; row < BRUMVELT::numInstruments; ++row)
-            for (int step = 0; step < pattern.getLength(); ++step)
-                pattern.track (row).setStep (step, row == BRUMVELT::BD ? 1 : 0);
+        followTheHostWithABassDrumOnEveryStep (processor);
 
         FixedPlayHead head;
         processor.setPlayHead (&head);
@@ -711,10 +718,6 @@ TEST (AudioBlockHostPositions, NoPositionOrTempoFloodsTheSequencer)
     }
 }
 
-// A block of no samples, or of fewer than none (as a wrapper hands on a validator's count of
-// -50000 unchecked), renders nothing, touches no sample of the host's channels, sends no MIDI
-// and leaves the instance as it was: the next block plays as usual. Before, the outputs were
-// cleared with the negative count.
 // Through the processor, Host Link on, a bass drum on every step: a host that reports the same
 // position in three blocks in a row every 37 blocks, then goes on where it is (no loop), plays
 // every step once, on its sample, as the same host reporting every block's own position does,
@@ -726,16 +729,8 @@ TEST (AudioBlockHostPositions, AHeldPositionPlaysEveryStepOnceOnItsSample)
     const auto play = [rate] (int rule, int blockSize, bool held)
     {
         PluginAudioProcessor processor;
-        auto& engine = processor.getEngine();
-        engine.useStandInCore();
-        engine.setHostTimingRule (rule);
-        engine.getParameterManager().setText (273, "on");
-        engine.requestHostLink (true);
-        auto& pattern = engine.getPatternBank().pattern (0);
-
-        for (int row = 0; row < BRUMVELT::numInstruments; ++row)
-            for (int step = 0; step < pattern.getLength(); ++step)
-                pattern.track (row).setStep (step, row == BRUMVELT::BD ? 1 : 0);
+        processor.getEngine().setHostTimingRule (rule);
+        followTheHostWithABassDrumOnEveryStep (processor);
 
         FixedPlayHead head;
         processor.setPlayHead (&head);
@@ -778,6 +773,10 @@ TEST (AudioBlockHostPositions, AHeldPositionPlaysEveryStepOnceOnItsSample)
         }
 }
 
+// A block of no samples, or of fewer than none (as a wrapper hands on a validator's count of
+// -50000 unchecked), renders nothing, touches no sample of the host's channels, sends no MIDI
+// and leaves the instance as it was: the next block plays as usual. Before, the outputs were
+// cleared with the negative count.
 TEST_F (AudioBlock, ABlockOfNoSamplesOrFewerRendersNothingAndReturns)
 {
     engine.requestIntSeq (false);

@@ -1,6 +1,7 @@
 #include "parameters/BoundedXml.h"
 #include "parameters/CheckedWriter.h"
 #include "parameters/MidiControlMap.h"
+#include "support/InPlaceWrite.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -604,24 +605,6 @@ TEST (CheckedWriter, OtherUsersLinkInASharedFolderIsNotFollowed)
     EXPECT_TRUE (isLink (own));
 }
 
-namespace
-{
-// Writes text over the file's start in place (its inode and size kept), then gives it back the
-// modification time it had: as another program's write within the same second leaves it where
-// times are whole seconds.
-void overwriteInPlaceKeepingTheStamp (const juce::File& file, const std::string& text)
-{
-    const auto before = CheckedWriter::stampOf (file);
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
-    ASSERT_GE (fd, 0);
-    ASSERT_EQ (::pwrite (fd, text.data(), text.size(), 0), (ssize_t) text.size());
-    ::close (fd);
-    const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) before.modifiedSeconds, (long) before.modifiedNanoseconds } };
-    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
-    ASSERT_TRUE (CheckedWriter::stampOf (file) == before);
-}
-} // namespace
-
 // A writer that read a file replaces it only while it holds exactly the bytes read, checked at
 // the last moment; after a replace, while it holds exactly what was written. Another program's
 // write in place that leaves the stamp as it was is kept. The bytes are those the bounded reader
@@ -672,7 +655,7 @@ TEST (CheckedWriter, AReplaceGoesAheadOnlyWhileTheFileHoldsTheBytesRead)
         const CheckedWriter::ScopedBeforeReplace beforeReplace ([&] (const juce::File&)
         {
             if (++replaces == c.writeBeforeReplace)
-                overwriteInPlaceKeepingTheStamp (file, c.written);
+                ASSERT_TRUE (testing_support::writeInPlaceKeepingTheStamp (file, c.written));
         });
 
         juce::String whyNot;
@@ -698,7 +681,7 @@ TEST (CheckedWriter, AReplaceGoesAheadOnlyWhileTheFileHoldsTheBytesRead)
         ASSERT_TRUE (BoundedXml::readData (file, data, 1024));
 
         if (changed)
-            overwriteInPlaceKeepingTheStamp (file, "abcXef");
+            ASSERT_TRUE (testing_support::writeInPlaceKeepingTheStamp (file, "abcXef"));
 
         ASSERT_TRUE (BoundedXml::readData (file, data, 1024));
         EXPECT_EQ (copy.readDifferently(), changed);
