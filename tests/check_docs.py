@@ -10,7 +10,8 @@ FILEs default to ROOT/README.md and ROOT/docs/*.md. Names are looked up in the t
   folder or absolute ones are the build's or the system's and are not looked up;
 - a backticked script or source file name without a folder (`measure.py`) exists somewhere;
 - a GoogleTest name is `Suite.Name`, `Suite.*` for a whole suite, or `Suite.Prefix*` (or `…`)
-  for a family; a CTest name starts with its lower-case prefix (`layers.graph.noCycle`,
+  for a family; `…End` after a `Suite.Name` in the same file is another test of that suite whose
+  name ends so (written full names are clearer); a CTest name starts with its lower-case prefix (`layers.graph.noCycle`,
   `tools.KitLevels*`, `<folder>.all`);
 - `BM_Name` (and `BM_Prefix*`, `BM_Name/args`) is a benchmark in bench/;
 - `test_x` and `brumvelt_x` are targets the CMake files define;
@@ -168,15 +169,23 @@ def looks_like_path(tree, word):
         word.rstrip('.,;:').endswith(SOURCE_EXTENSIONS)
 
 
-def check_token(tree, span):
-    """Problems with one backticked span."""
+def check_token(tree, span, last_suite):
+    """Problems with one backticked span; last_suite is a list holding the suite named last."""
     span = span.strip()
+    if re.fullmatch(r'…\w+', span):
+        suite = last_suite[0]
+        if suite is None:
+            return [f'`{span}` follows no `Suite.Name` to shorten']
+        if not any(t.endswith(span[1:]) for t in tree.gtests.get(suite, ())):
+            return [f'no test of suite {suite} ends with `{span[1:]}` (for `{span}`)']
+        return []
     if span.startswith(('/', '~', 'http')):
         return []
     if re.fullmatch(r'BM_[\w*…]+(/[\w/]*)?', span):
         return [check_benchmark(tree, span)]
     if re.fullmatch(r'[A-Z]\w*\.(\*|[A-Za-z_]\w*[*…]?)', span):
         if not span.endswith(SOURCE_EXTENSIONS):
+            last_suite[0] = span.split('.')[0]
             return [check_gtest(tree, span)]
     if re.fullmatch(r'(<\w+>\.all|[a-z][a-z_0-9]*(\.[\w<>]+)*\.([\w<>]+[*…]?|\*))', span) and \
             not span.endswith(SOURCE_EXTENSIONS) and '.' in span:
@@ -244,6 +253,7 @@ def check_file(tree, path, shown):
             problems.append(f'{shown}:{number}: paragraph of {len(paragraph)} characters '
                             f'(limit {PARAGRAPH_LIMIT}): "{paragraph[:60]}..."')
     fenced = False
+    last_suite = [None]
     for number, line in enumerate(lines, 1):
         if line.startswith('```'):
             fenced = not fenced
@@ -251,7 +261,7 @@ def check_file(tree, path, shown):
         if fenced:
             continue
         for span in re.findall(r'`([^`]+)`', line):
-            problems += [f'{shown}:{number}: {p}' for p in check_token(tree, span) if p]
+            problems += [f'{shown}:{number}: {p}' for p in check_token(tree, span, last_suite) if p]
         for target in re.findall(r'\]\(([^)\s]+)\)', line):
             if re.match(r'[a-z]+:', target):
                 continue
