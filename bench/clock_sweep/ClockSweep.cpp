@@ -3,7 +3,8 @@
 // sequencer started afresh where that pass began. Built against a source tree by sweep.sh, which
 // runs two builds over the same scripts and compares their results (--compare).
 //
-//   clock_sweep [-j N] [--family NAME[,NAME...]] [--only ID] [--detail] [--list] > results.tsv
+//   clock_sweep [-j N] [--quick] [--family NAME[,NAME...]] [--list] > results.tsv
+//   clock_sweep --only ID [--detail | --every-pass]
 //   clock_sweep --compare first.tsv second.tsv [--names A B]
 //
 // The model (as the sequencer's host-edge tests have it): each note-on belongs to a grid point of
@@ -538,6 +539,7 @@ std::vector<Family> families()
             s.rows = Rows::shortLoop;
             if (i == 5)
             {
+                s.rows = Rows::moves;
                 const int len = c.block > 1 ? c.block : 1024;
                 loopScript (s, c, 2.0, 2.0, 2.0 + (double) len * bps, 16, told, true, 2);
                 return;
@@ -670,9 +672,11 @@ struct ScriptId
 {
     int family, param;
     Combo combo;
+    bool chosen = true;
 };
 
-std::vector<ScriptId> scriptList (const std::vector<Family>& fams)
+// Every script; quick: only those at 44.1 and 48 kHz (the script numbers stay those of the whole list).
+std::vector<ScriptId> scriptList (const std::vector<Family>& fams, bool quick = false)
 {
     std::vector<ScriptId> ids;
     for (size_t f = 0; f < fams.size(); ++f)
@@ -680,7 +684,7 @@ std::vector<ScriptId> scriptList (const std::vector<Family>& fams)
             for (const double rate : rates)
                 for (const int lead : fams[f].ownLeads ? std::vector<int> { -1 } : std::vector<int> (std::begin (leads), std::end (leads)))
                     for (const int block : blocks)
-                        ids.push_back ({ (int) f, p, { rate, block, lead } });
+                        ids.push_back ({ (int) f, p, { rate, block, lead }, ! quick || rate <= 48000.0 });
     return ids;
 }
 
@@ -954,10 +958,15 @@ public:
             ++j;
         const double startPos = s.pieces[j].at (from) + offset;
 
-        const bool single = j == first && p.end >= end;
-        Key key { (int) s.rows, p.rate, p.bpm, startPos, end - from };
-        if (single)
-            if (const auto it = cache.find (key); it != cache.end())
+        // What the fresh start hears depends only on the pieces from `from` to `end`, relative to it.
+        Key key { (int) s.rows, startPos, end - from, {} };
+        for (size_t q = j; q < s.pieces.size() && s.pieces[q].start < end; ++q)
+        {
+            const auto& x = s.pieces[q];
+            const int64 at = std::max (x.start, from);
+            key.pieces.insert (key.pieces.end(), { (double) (at - from), x.bpm, x.rate, x.at (at) + offset - startPos });
+        }
+        if (const auto it = cache.find (key); it != cache.end())
             {
                 std::vector<Hit> r = it->second;
                 for (auto& h : r)
@@ -996,7 +1005,6 @@ public:
             t += n;
         }
 
-        if (single)
         {
             if (cache.size() > 512)
                 cache.clear();
@@ -1012,11 +1020,12 @@ private:
     struct Key
     {
         int rows;
-        double rate, bpm, position;
+        double position;
         int64 length;
+        std::vector<double> pieces; // each piece's first sample, tempo, rate and position (relative)
         bool operator< (const Key& o) const
         {
-            return std::tie (rows, rate, bpm, position, length) < std::tie (o.rows, o.rate, o.bpm, o.position, o.length);
+            return std::tie (rows, position, length, pieces) < std::tie (o.rows, o.position, o.length, o.pieces);
         }
     };
     SimpleStepNoteMap map;
@@ -1415,7 +1424,7 @@ int main (int argc, char** argv)
     int threads = 2;
     std::string familyList, nameA = "first", nameB = "second";
     int only = -1;
-    bool detail = false, list = false, everyPass = false;
+    bool detail = false, list = false, everyPass = false, quick = false;
     const char* compareFiles[2] = { nullptr, nullptr };
 
     for (int i = 1; i < argc; ++i)
@@ -1431,6 +1440,8 @@ int main (int argc, char** argv)
             only = std::atoi (argv[++i]);
         else if (a == "--detail")
             detail = true;
+        else if (a == "--quick")
+            quick = true;
         else if (a == "--every-pass")
             detail = everyPass = true;
         else if (a == "--list")
@@ -1447,7 +1458,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::fprintf (stderr, "usage: %s [-j N] [--family A,B] [--only ID [--detail]] [--list]\n"
+            std::fprintf (stderr, "usage: %s [-j N] [--quick] [--family A,B] [--only ID [--detail|--every-pass]] [--list]\n"
                                   "       %s --compare first.tsv second.tsv [--names A B]\n", argv[0], argv[0]);
             return 2;
         }
@@ -1457,12 +1468,12 @@ int main (int argc, char** argv)
         return compare (compareFiles[0], compareFiles[1], nameA, nameB);
 
     const auto fams = families();
-    const auto ids = scriptList (fams);
+    const auto ids = scriptList (fams, quick);
 
     if (list)
     {
         for (size_t i = 0; i < ids.size(); ++i)
-            if (inFamilies (fams[(size_t) ids[i].family].name, familyList))
+            if (ids[i].chosen && inFamilies (fams[(size_t) ids[i].family].name, familyList))
                 std::printf ("%zu\t%s\n", i, makeScript (fams, ids[i]).text.c_str());
         return 0;
     }
@@ -1487,7 +1498,7 @@ int main (int argc, char** argv)
     // Work in runs of scripts that differ only in their blocks (they share fresh starts).
     std::vector<size_t> work;
     for (size_t i = 0; i < ids.size(); ++i)
-        if (inFamilies (fams[(size_t) ids[i].family].name, familyList))
+        if (ids[i].chosen && inFamilies (fams[(size_t) ids[i].family].name, familyList))
             work.push_back (i);
 
     std::atomic<size_t> next { 0 };

@@ -4,12 +4,14 @@
 # family of host motion the wrong passes and hits of each and every script where the second is
 # worse than the first.
 #
-#   bench/clock_sweep/sweep.sh [-j N] [--family A,B] [--out DIR] [FIRST [SECOND]]
+#   bench/clock_sweep/sweep.sh [-j N] [--quick] [--family A,B] [--out DIR] [FIRST [SECOND]]
 #
 # FIRST and SECOND: a commit or branch of this repository, or a folder holding a source tree (a
 # worktree, with what is not committed in it). Defaults: 4509113 and this working tree.
 # Each build is made once and kept by its commit (or its sources' hash) under
 # $BRUMVELT_SWEEP_CACHE (default ~/.cache/brumvelt-clock-sweep); ccache is used where present.
+#   -j N           threads per build run (default 2)
+#   --quick        only the scripts at 44.1 and 48 kHz (a fifth of the time)
 #   --family A,B   only these families (clock_sweep --list names every script)
 #   --out DIR      where the results go (default: a new folder under /tmp)
 #   --build-only   build both and stop
@@ -24,6 +26,7 @@ jobs=2
 families=""
 out=""
 buildOnly=0
+quick=0
 specs=()
 
 while [ $# -gt 0 ]; do
@@ -31,9 +34,10 @@ while [ $# -gt 0 ]; do
         -j) jobs="$2"; shift 2 ;;
         -j*) jobs="${1#-j}"; shift ;;
         --family) families="$2"; shift 2 ;;
+        --quick) quick=1; shift ;;
         --out) out="$2"; shift 2 ;;
         --build-only) buildOnly=1; shift ;;
-        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
         *) specs+=("$1"); shift ;;
     esac
 done
@@ -123,6 +127,7 @@ echo "second: $second ($b)"
 mkdir -p "$out"
 args=(-j "$jobs")
 [ -n "$families" ] && args+=(--family "$families")
+[ $quick = 1 ] && args+=(--quick)
 
 for which in a b; do
     dir="${!which}"
