@@ -484,8 +484,8 @@ std::vector<Family> families()
     }
 
     // Tempo changes near the wraps of a one-beat loop from beat 0 (played from 0.5): 120 <-> 126
-    // BPM by turns at every wrap from the second on, or once (before wrap 3), the given samples
-    // before the wrap (0: on the wrap's block).
+    // (or 90) BPM by turns at every wrap, or once (at the first wrap, where the loop is not known
+    // yet), the given samples before the wrap (0: on the wrap's block).
     {
         std::vector<std::string> params;
         for (const double other : { 126.0, 90.0 })
@@ -506,7 +506,7 @@ std::vector<Family> families()
             for (int k = 0; k < 10; ++k)
             {
                 const auto w = h.nextWrap();
-                if (every ? k >= 1 : k == 2)
+                if (every ? k >= 0 : k == 0)
                 {
                     h.runTo (w - d);
                     bpm = bpm == 120.0 ? other : 120.0;
