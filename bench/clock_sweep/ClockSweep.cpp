@@ -15,8 +15,9 @@
 // Hits within the tolerance of each other match; what is left is extra (played, not wanted) or
 // missing, and a pass with both for one note has that many hits off. Not compared: what the lead
 // sent ahead before the sequencer could know of a jump or of a wrap the host did not announce (the
-// lead and a tick after it), and after a start the lead's first samples (nothing can sound there;
-// the pass is compared from the position the sequencer started at).
+// lead and a tick after it: such a hit stands for a wanted one of its note there), and after a
+// start the lead's first samples (nothing can sound there in time: a hit played there, late,
+// stands for a wanted one of its note, a further one is extra).
 
 #include "sequencer/StepSequencer.h"
 #include "sequencer/StepFlags.h"
@@ -947,9 +948,7 @@ public:
         if (! p.playing)
             return {};
         const double offset = p.land - p.pos;
-        int64 from = p.start;
-        if ((p.begin == Begin::start || p.begin == Begin::resume) && p.lead > 0)
-            from = p.start + p.lead; // the sequencer starts where the lead puts it
+        const int64 from = p.start;
         if (from >= end)
             return {};
 
@@ -1055,12 +1054,16 @@ Result run (const Script& s, References& refs, Detail* detail = nullptr)
     Matcher matcher (s, passStarts);
     // The last hits may fall either side of the end: not compared.
     matcher.setEnd (s.total - matcher.getMaxTolerance() - 1);
-    for (size_t i = 1; i < s.pieces.size(); ++i)
+    for (size_t i = 0; i < s.pieces.size(); ++i)
     {
         const auto& p = s.pieces[i];
-        const int oldLead = s.pieces[i - 1].playing ? s.pieces[i - 1].lead : 0;
+        const int oldLead = i > 0 && s.pieces[i - 1].playing ? s.pieces[i - 1].lead : 0;
         if (p.window == Piece::sentAhead && (p.lead > 0 || oldLead > 0))
             matcher.addWindow (p.start, p.start, oldLead, p.lead);
+        // A start with a lead: nothing can sound in the lead's first samples; a hit the
+        // sequencer plays there, late, stands for a wanted one of its note.
+        if ((p.begin == Begin::start || p.begin == Begin::resume) && p.playing && p.lead > 0)
+            matcher.addWindow (p.start, p.start, 0, p.lead);
     }
 
     SimpleStepNoteMap map;
