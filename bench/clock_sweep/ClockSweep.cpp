@@ -447,8 +447,9 @@ std::vector<Family> families()
     } });
 
     // Latency changes near the wraps of a one-beat loop from beat 0 (played from 0.5): a drop
-    // 167 -> 8, a rise 8 -> 167, or both by turns (a drop before wrap 2, a rise at wrap 4, ...),
-    // the given samples before the wrap (0: on the wrap's block).
+    // 167 -> 8 at wrap 1 and a rise back at wrap 4, the other way round, or drops and rises by
+    // turns at every other wrap (the rises on the wrap's block), the given samples before the wrap
+    // (0: on the wrap's block).
     {
         std::vector<std::string> params;
         for (const bool told : { false, true })
@@ -1034,9 +1035,9 @@ private:
 //==============================================================================
 // One script through the build.
 
+// The hits compared, for --detail.
 struct Detail
 {
-    bool on = false;
     std::vector<Hit> got, want;
 };
 
@@ -1377,7 +1378,7 @@ int compare (const char* firstFile, const char* secondFile, const std::string& n
     return 0;
 }
 
-void printDetail (const Script& s, const Result& r, const Detail& d, const std::vector<int64>& passStarts, bool everyPass)
+void printDetail (const Script& s, const Result& r, const Detail& d, const std::vector<int64>& passStarts, bool everyPass, bool hits)
 {
     std::printf ("%s\n%lld passes, %lld wrong (%s): +%lld -%lld ~%lld\n", s.text.c_str(), r.passes, r.wrongPasses, ranges (r.wrong).c_str(), r.extra, r.missing, r.off);
     std::printf ("pieces:\n");
@@ -1387,6 +1388,8 @@ void printDetail (const Script& s, const Result& r, const Detail& d, const std::
                      : p.begin == Begin::jump ? "jump" : p.begin == Begin::change ? "change" : "pause",
                      p.pos, p.land, p.bpm, p.rate, p.lead, p.loopStart, p.loopEnd, p.cut ? "" : " (inside a block)",
                      p.window == Piece::none ? "" : " (window)");
+    if (! hits)
+        return;
     std::vector<int64> shown = r.wrong;
     if (everyPass)
     {
@@ -1488,13 +1491,12 @@ int main (int argc, char** argv)
         const auto s = makeScript (fams, ids[(size_t) only]);
         References refs;
         Detail d;
-        d.on = detail;
         const auto r = run (s, refs, &d);
         std::vector<int64> starts;
         for (const auto& p : s.pieces)
             if (p.newPass())
                 starts.push_back (p.start);
-        printDetail (s, r, d, starts, everyPass);
+        printDetail (s, r, d, starts, everyPass, detail);
         return 0;
     }
 
