@@ -330,8 +330,6 @@ struct Family
     std::function<void (Script&, int param, const Combo&)> make;
 };
 
-double samplesOfBeats (const Script& s, double beats, double bpm = 120.0) { return beats * s.rate * 60.0 / bpm; }
-
 // A loop from `a` of `length` beats, played from `from` for `passes` wraps.
 void loopScript (Script& s, const Combo& c, double from, double a, double b, int passes, bool told, bool cut = true, int windowWraps = 1)
 {
@@ -1280,7 +1278,7 @@ int compare (const char* firstFile, const char* secondFile, const std::string& n
             return 2;
         }
         std::string s;
-        int id;
+        int id = 0;
         Line l;
         while (std::getline (in, s))
             if (parseLine (s, id, l))
