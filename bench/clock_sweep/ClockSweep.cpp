@@ -185,8 +185,15 @@ public:
         const auto& p = script.pieces.back();
         if (! p.playing)
             return -1;
-        const double te = (double) p.start + (loopB - p.pos) / p.bps();
-        return (int64) std::ceil (te - 1.0e-9);
+        return (int64) std::ceil (wrapTime() - 1.0e-9);
+    }
+
+    // A host whose loop is a stretch of samples (its length in beats follows the tempo): the loop
+    // is that many samples long, counted from `sinceSample` (where the loop's start would have been).
+    void setLoopInSamples (double samples, double sinceSample)
+    {
+        loopSamples = samples;
+        lastWrap = sinceSample;
     }
 
     // Runs to sample `until`, wrapping where the loop ends.
@@ -198,7 +205,8 @@ public:
             if (w < 0 || w > until || w <= script.pieces.back().start)
                 break;
             const auto& p = script.pieces.back();
-            const double te = (double) p.start + (loopB - p.pos) / p.bps();
+            const double te = wrapTime();
+            lastWrap = te;
             Piece n = p;
             n.start = w;
             n.pos = loopA + ((double) w - te) * p.bps();
@@ -291,9 +299,17 @@ public:
     int windowWraps = 1; // wraps the host does not announce get a window up to this many (-1: all)
 
 private:
+    // The exact time of the next wrap.
+    double wrapTime() const
+    {
+        const auto& p = script.pieces.back();
+        return loopSamples > 0.0 ? lastWrap + loopSamples : (double) p.start + (loopB - p.pos) / p.bps();
+    }
+
     Script& script;
     int64 t = 0;
     double loopA = 0.0, loopB = 0.0;
+    double loopSamples = 0.0, lastWrap = 0.0;
     bool loopTold = false, wrapCut = true;
     int wraps = 0;
 };
@@ -664,6 +680,40 @@ std::vector<Family> families()
         else
             loopScript (s, c, 0.5, 0.0, 1.0, 8, p == 3);
     } });
+
+    // A host whose loop is a stretch of samples (one beat at 120 BPM) changes its tempo 120 <-> 126
+    // BPM at every wrap, the given samples before it: the loop's length in beats changes with it.
+    {
+        std::vector<std::string> params;
+        for (const bool told : { false, true })
+            for (const int d : { 150, 180, 210 })
+                params.push_back ("a loop of 0.5 s, 120 <-> 126 BPM " + std::to_string (d) + " samples before every wrap" + (told ? ", loop points" : ", no loop points"));
+        f.push_back ({ "tempo-sample-loop", params, false, [] (Script& s, int p, const Combo& c)
+        {
+            const bool told = p >= 3;
+            const int d = std::array<int, 3> { 150, 180, 210 } [(size_t) (p % 3)];
+            HostSim h (s, 0.5, 120.0, c.lead);
+            h.setLoop (0.0, 1.0, told);
+            h.setLoopInSamples (0.5 * s.rate, -0.25 * s.rate);
+            double bpm = 120.0;
+            for (int k = 0; k < 10; ++k)
+            {
+                const auto w = h.nextWrap();
+                h.runTo (w - d);
+                bpm = bpm == 120.0 ? 126.0 : 120.0;
+                const double newBpm = bpm;
+                // The loop points told are where the host wraps, in beats at the new tempo.
+                h.change ([newBpm, told] (Piece& n)
+                {
+                    n.bpm = newBpm;
+                    if (told)
+                        n.loopEnd = n.loopStart + 0.5 * newBpm / 60.0;
+                });
+                h.runTo (h.nextWrap());
+            }
+            h.finish();
+        } });
+    }
 
     return f;
 }
