@@ -1917,7 +1917,12 @@ TEST_F (CancelBesideOtherLoads, ACancelTakesBackItsOwnLoadAfterASlotChoiceOrItsO
             if (follow)
                 hostMode (false);
 
+            // The first slot selected and playing again, its switch told to the message thread
+            // before the next case (Host mode follows what plays).
             parameters().setIntValue (286, 0);
+            hostBlocks (false);
+            ASSERT_TRUE (waitUntil ([&] { return get (286) == 0 && engine().getStepSequencer().getCurrentPattern() == 0; }));
+            PeerWindow::settle();
         }
     }
 }
