@@ -623,6 +623,11 @@ bool ContentBrowser::isLoadedSinceCancelPoint() const
 bool ContentBrowser::makeOwnLoad (const std::function<bool()>& apply)
 {
     const PresetWork::Scope work (plugin->getPresetWork());
+
+    // A hidden browser (its list moved by the preset bar) makes no load of an open one.
+    if (! isVisible())
+        return apply();
+
     beginOwnLoad();
     const bool loaded = apply();
     endOwnLoad (loaded);
@@ -633,24 +638,34 @@ void ContentBrowser::beginOwnLoad()
 {
     jassert (plugin->getPresetWork().isHeldByCurrentThread());
 
-    if (! isVisible() || ! isLoadedSinceCancelPoint())
-        return;
-
     // What came from elsewhere is where a Cancel goes back to: it is not the browser's to take back.
-    if (onBeforeOwnLoad)
-        onBeforeOwnLoad (*this);
+    if (isLoadedSinceCancelPoint())
+    {
+        if (onBeforeOwnLoad)
+            onBeforeOwnLoad (*this);
 
-    markCancelPoint();
+        markCancelPoint();
+    }
+
+    ownLoadBeginning();
+
+    if (onOwnLoad)
+        onOwnLoad (*this, false);
 }
 
 void ContentBrowser::endOwnLoad (bool loaded)
 {
-    if (! loaded || ! isVisible())
+    jassert (plugin->getPresetWork().isHeldByCurrentThread());
+    ownLoadEnded (loaded);
+
+    if (! loaded)
         return;
 
     // What is loaded now came from the browser: a Cancel takes it back.
-    jassert (plugin->getPresetWork().isHeldByCurrentThread());
     seeLoadGenerations();
+
+    if (onOwnLoad)
+        onOwnLoad (*this, true);
 }
 
 void ContentBrowser::close (bool keep)

@@ -133,6 +133,11 @@ public:
     // In the preset work, where a Cancel now goes back to (markCancelPoint): a kind keeps what
     // of the instance it puts back itself.
     virtual void cancelPointMarked() {}
+    // In the preset work of each load the open browser makes itself (makeOwnLoad): just before it
+    // applies (the point a Cancel goes back to marked again when something came from elsewhere)
+    // and just after (loaded or not). A kind keeps there what its Cancel puts back of the load.
+    virtual void ownLoadBeginning() {}
+    virtual void ownLoadEnded (bool /*loaded*/) {}
 
     //==============================================================================
     void setName (const juce::String& newName) override;
@@ -242,6 +247,9 @@ public:
     // the point a Cancel goes back to: the owner takes its backup again. Within the preset work,
     // on the message thread.
     std::function<void (ContentBrowser&)> onBeforeOwnLoad;
+    // Within the preset work of a load of the open browser's own: just before it applies (after
+    // onBeforeOwnLoad, when that came) with applied false, and just after it loaded with true.
+    std::function<void (ContentBrowser&, bool applied)> onOwnLoad;
     std::function<void (ContentBrowser&)> onContentChanged;
     std::function<void (ContentBrowser&)> onBulkLoadBegin;
     std::function<void (ContentBrowser&)> onBulkLoadEnd;
@@ -300,6 +308,11 @@ public:
     // Items the last rewrite left as they were because another save replaced their files after
     // it read them (written by its worker thread, read by its completion).
     std::atomic<int> rewriteLeftChanged { 0 };
+    // The held loads of watchedTypes as the open browser's rewrite began with nothing loaded from
+    // elsewhere since the point a Cancel goes back to; empty otherwise. Each item of the rewrite
+    // loads and puts back what was there: when the instance holds the same loads at its end, the
+    // rewrite was no load, and a Cancel still takes back the browser's own.
+    std::vector<std::uint64_t> heldLoadsAtRewrite;
     std::unique_ptr<K48::ProgressAlert> progressAlert;
 
     static constexpr int minPaneWidth = 150;

@@ -351,6 +351,16 @@ void ContentBrowser::rewriteSource (ContentSource* source)
 
     rewriteTarget = source;
     rewriteLeftChanged.store (0);
+    heldLoadsAtRewrite.clear();
+
+    {
+        const PresetWork::Scope work (plugin->getPresetWork());
+
+        if (isVisible() && ! isLoadedSinceCancelPoint())
+            for (const int t : watchedTypes)
+                heldLoadsAtRewrite.push_back (plugin->getHeldLoad (t));
+    }
+
     progressAlert = std::make_unique<K48::ProgressAlert> ([this] (std::atomic<float>& p) { rewriteWork (p); },
                                                           [this] { rewriteCompleted(); },
                                                           this, "Rewrite in Progress");
@@ -359,6 +369,22 @@ void ContentBrowser::rewriteSource (ContentSource* source)
 void ContentBrowser::rewriteCompleted()
 {
     rewriteTarget = nullptr;
+
+    {
+        // The browser's own rewrite loaded and put back each item: when the instance holds the
+        // loads it held as the rewrite began (nothing came between two items), what a Cancel goes
+        // back to and takes back is as it was. Before the window hears of the rewrite's loads.
+        const PresetWork::Scope work (plugin->getPresetWork());
+        bool held = ! heldLoadsAtRewrite.empty() && heldLoadsAtRewrite.size() == (size_t) watchedTypes.size();
+
+        for (int i = 0; held && i < watchedTypes.size(); ++i)
+            held = plugin->getHeldLoad (watchedTypes[i]) == heldLoadsAtRewrite[(size_t) i];
+
+        if (held && isVisible())
+            seeLoadGenerations();
+
+        heldLoadsAtRewrite.clear();
+    }
 
     if (onBulkLoadEnd)
         onBulkLoadEnd (*this);

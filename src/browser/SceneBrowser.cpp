@@ -272,30 +272,49 @@ void SequencerBrowser::visibilityChanged()
     ContentBrowser::visibilityChanged();
 
     if (isVisible())
-        keepSelectedSlot();
+        slotsBefore.clear();
 }
 
 void SequencerBrowser::cancelPointMarked()
 {
-    // A scene or a restore that came since brought the slot's pattern a Cancel comes back to.
-    if (isVisible())
-        keepSelectedSlot();
+    // A scene or a restore that came since brought what a Cancel comes back to.
+    slotsBefore.clear();
 }
 
-void SequencerBrowser::keepSelectedSlot()
+void SequencerBrowser::ownLoadBeginning()
 {
     if (engine == nullptr)
         return;
 
-    openedSlot = engine->getSelectedPatternIndex();
+    // Within the load's preset work: the slot it goes into is the one kept, even when another
+    // is chosen on a host's thread before it writes (a step pinned its own slot already).
+    ownLoadSlot.emplace (*engine, engine->getPatternLoadSlot());
+    const int slot = ownLoadSlot->getSlot();
 
-    if (openedSlot >= 0)
-        engine->getPatternHost()->copySelectedPattern (openedPattern);
+    if (slot < 0)
+        return;
+
+    for (const auto& kept : slotsBefore)
+        if (kept.first == slot)
+            return;
+
+    auto content = std::make_unique<DrumMachine::SlotContent>();
+    engine->copySlot (slot, *content);
+    slotsBefore.emplace_back (slot, std::move (content));
+}
+
+void SequencerBrowser::ownLoadEnded (bool)
+{
+    ownLoadSlot.reset();
 }
 
 void SequencerBrowser::browserCancelled()
 {
-    // Loading items on the way wrote into the slot; it goes back to what it held.
-    if (engine != nullptr && openedSlot >= 0 && engine->getSelectedPatternIndex() == openedSlot)
-        engine->loadPatternIntoCurrentSlot (openedPattern);
+    // The browser's own loads wrote into these slots (selected or not now): each goes back to
+    // what it held, and with it what its Reload gives.
+    if (engine != nullptr)
+        for (const auto& [slot, content] : slotsBefore)
+            engine->putBackSlot (slot, *content);
+
+    slotsBefore.clear();
 }

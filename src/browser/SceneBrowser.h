@@ -1,9 +1,13 @@
 #pragma once
 
 #include "browser/ContentBrowser.h"
+#include "frame/DrumMachine.h"
 #include "sequencer/Pattern.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class DrumMachine;
 class LegacyPresetBankVer1_6;
@@ -39,6 +43,8 @@ public:
     void visibilityChanged() override;
     void browserCancelled() override;
     void cancelPointMarked() override;
+    void ownLoadBeginning() override;
+    void ownLoadEnded (bool loaded) override;
 
     // The free name for a bank in the folder: its own, then "name (2).ext" up to 100; an empty
     // File when all are taken.
@@ -52,13 +58,17 @@ public:
     juce::String message;
     juce::OwnedArray<LegacyPresetBankVer1_6> legacySources;
 
-    // The selected slot and its pattern at the point a Cancel goes back to: when the browser was
-    // shown, or when a load from elsewhere came before one of its own (a Cancel puts it back).
-    int openedSlot = -1;
-    Pattern openedPattern;
+    // What a Cancel puts back: each slot the browser's own loads went into since the point a
+    // Cancel goes back to, as it was just before the first of them (its pattern and what its
+    // Reload gives), in the order the slots were first loaded. A slot chosen between two loads
+    // (a click, a host, automation, Host mode following a host's note) is no load: each own load
+    // goes into the slot selected as it began, and a Cancel puts back every slot it wrote,
+    // whichever slot is selected then.
+    std::vector<std::pair<int, std::unique_ptr<DrumMachine::SlotContent>>> slotsBefore;
 
 private:
-    void keepSelectedSlot();
+    // The slot an own load goes into, held for it (within its preset work).
+    std::optional<DrumMachine::PinnedPatternSlot> ownLoadSlot;
     void addLegacySource (const juce::File& bankFile);
 
     juce::CriticalSection messageLock;

@@ -67,15 +67,19 @@ public:
     virtual void loadPatternIntoCurrentSlot (const Pattern& pattern) = 0;
     virtual void setCurrentPatternMetadata (const ItemMetadata& metadata) = 0;
 
-    // Copies the pattern of the slot that "Selected Pattern" names.
-    virtual void copySelectedPattern (Pattern& target) = 0;
+    // Copies the pattern of the slot that "Selected Pattern" names; that slot (-1: none, nothing copied).
+    virtual int copySelectedPattern (Pattern& target) = 0;
 
-    // After kept was copied from the selected slot at a load generation of the pattern type
-    // (ContentHost::getLoadGeneration, read in the same piece of work) and saved as the item
-    // itemName, the slot takes the item as its loaded pattern, in one piece and only while no
-    // load into the slot and no other slot came after the copy; steps that moved since the copy
-    // (a tap, an edit) stay, with the mark. False (nothing changed) when one did.
-    virtual bool adoptSavedPattern (const Pattern&, const juce::String& /*itemName*/, std::uint64_t /*generation*/) { return false; }
+    // After kept was copied from a slot at a load generation of the pattern type
+    // (ContentHost::getLoadGeneration, read first in the same piece of work) and saved as the
+    // item itemName, that slot takes the item as its loaded pattern, in one piece and only while
+    // no pattern load came after the copy (another slot chosen meanwhile is no load: the slot
+    // copied is the one named); steps that moved since the copy (a tap, an edit) stay, with the
+    // mark. False (nothing changed) when one did.
+    virtual bool adoptSavedPattern (const Pattern&, const juce::String& /*itemName*/, std::uint64_t /*generation*/, int /*slot*/)
+    {
+        return false;
+    }
 
     // Remaps the rows of a sibling product's pattern tree (import kind from the
     // file extension); false when the kind has no import map.

@@ -98,14 +98,16 @@ std::function<bool()> UserPatterns::keepForSavedItem (const juce::String& itemNa
 
     auto kept = std::make_shared<Pattern>();
     std::uint64_t generation = 0;
+    int slot = -1;
 
-    // The copy and the load it was made from, in one piece.
+    // The load and the copy made from it, in one piece, in the owner's order: the generation
+    // first, then the slot it names.
     auto copy = [&]
     {
-        engine->copySelectedPattern (*kept);
-
         if (owner != nullptr)
             generation = owner->getLoadGeneration (patternType);
+
+        slot = engine->copySelectedPattern (*kept);
     };
 
     if (owner != nullptr)
@@ -118,7 +120,16 @@ std::function<bool()> UserPatterns::keepForSavedItem (const juce::String& itemNa
         keptCopy = { std::this_thread::get_id(), kept };
     }
 
-    return [engine = engine, kept, itemName, generation] { return engine->adoptSavedPattern (*kept, itemName, generation); };
+    return [engine = engine, kept, itemName, generation, slot] { return engine->adoptSavedPattern (*kept, itemName, generation, slot); };
+}
+
+std::function<void()> UserPatterns::keepCurrentState()
+{
+    if (owner != nullptr)
+        if (auto putBack = owner->keepLoadedState (patternType))
+            return putBack;
+
+    return DirectoryContent::keepCurrentState();
 }
 
 void UserPatterns::savedAsLoaded()

@@ -48,6 +48,9 @@ public:
 protected:
     std::function<bool()> keepForSavedItem (const juce::String& itemName) override;
     void savedAsLoaded() override;
+    // The owner's keep of the slot (ContentHost::keepLoadedState): a rewrite's item loads into the
+    // slot kept, and its put-back makes that slot and the held load what they were.
+    std::function<void()> keepCurrentState() override;
 
 private:
     bool editFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& change);

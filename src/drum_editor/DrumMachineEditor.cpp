@@ -341,6 +341,9 @@ void DrumMachineEditor::setUpBrowser (ContentBrowser& browser)
     // Before a load of its own, after one from elsewhere: that is where a Cancel comes back to.
     browser.onBeforeOwnLoad = [this] (ContentBrowser&) { followHolderLoads(); };
 
+    if (browser.presetType == 0)
+        browser.onOwnLoad = [this] (ContentBrowser&, bool applied) { sceneBrowserLoads (applied); };
+
     browser.onClose = [this] (ContentBrowser&, bool)
     {
         shownBrowserType = -1;
@@ -373,7 +376,11 @@ void DrumMachineEditor::takeBrowserBackup (int type)
         sceneBackup = ScenePreset();
         drumEngine->capturePreset (&sceneBackup, 0);
         // Not a scene value, but the place in it a Cancel comes back to.
-        placeBackup = { getIntValue (DrumEditorParameters::selectedPattern), getShownBank() };
+        placeBackup = { getIntValue (DrumEditorParameters::selectedPattern), getShownBank(), false, -1 };
+
+        // What the slots' Reload gives (the load of the backup sets it to the patterns as they are).
+        const juce::ScopedLock sl (drumEngine->getPatternBankLock());
+        slotsLoadedBackup.copyFrom (drumEngine->getPatternsBackup());
     }
     else if (type != 3) // the pattern browser puts its slot back itself; only the marks are kept
     {
@@ -405,6 +412,22 @@ void DrumMachineEditor::takeBrowserBackup (int type)
     }
 }
 
+void DrumMachineEditor::sceneBrowserLoads (bool applied)
+{
+    const int selected = getIntValue (DrumEditorParameters::selectedPattern);
+
+    if (applied)
+    {
+        placeBackup.leftByOwnLoad = selected;
+    }
+    else if (! placeBackup.ownLoadMade)
+    {
+        placeBackup.selectedPattern = selected;
+        placeBackup.shownBank = getShownBank();
+        placeBackup.ownLoadMade = true;
+    }
+}
+
 juce::ValueTree DrumMachineEditor::writePatterns()
 {
     const juce::ScopedLock sl (drumEngine->getPatternBankLock());
@@ -427,6 +450,12 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         Preset& backup = type == 0 ? static_cast<Preset&> (sceneBackup) : backupPresets[(size_t) type];
         const ScopedCount keeping (drumEngine->keepingPlace);
         drumEngine->loadPreset (backup, type);
+
+        if (type == 0)
+        {
+            const juce::ScopedLock sl (drumEngine->getPatternBankLock());
+            drumEngine->getPatternsBackup().copyFrom (slotsLoadedBackup);
+        }
     }
 
     if (type == 0)
@@ -434,12 +463,18 @@ void DrumMachineEditor::restoreBrowserBackup (int type)
         sceneBackup = ScenePreset();
 
         // A scene chosen meanwhile started from its first pattern: the selection (and with it the
-        // sequencer's next pattern) and the bank on view come back.
-        if (auto* selected = manager != nullptr ? manager->getParameter (DrumEditorParameters::selectedPattern) : nullptr)
+        // sequencer's next pattern) and the bank on view come back. A slot chosen after the
+        // browser's last own load is no load of it: it stays, with its bank.
+        auto* selected = manager != nullptr ? manager->getParameter (DrumEditorParameters::selectedPattern) : nullptr;
+
+        if (selected != nullptr && placeBackup.ownLoadMade && selected->getIntValue() == placeBackup.leftByOwnLoad)
+        {
             if (selected->getIntValue() != placeBackup.selectedPattern)
                 selected->setIntValue (placeBackup.selectedPattern, true);
 
-        drumEngine->getReactions().setShownBank (placeBackup.shownBank);
+            drumEngine->getReactions().setShownBank (placeBackup.shownBank);
+        }
+
         updatePatternSelectorLights();
     }
     else if (type != 3)

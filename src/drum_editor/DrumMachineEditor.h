@@ -437,13 +437,22 @@ private:
     };
     BrowserBuilder browserBuilder { *this };
     ScenePreset sceneBackup;
-    // The selected pattern and the bank on view when the scene browser opened.
+    // The selected pattern and the bank on view a scene browser's Cancel comes back to: as they
+    // were just before its first own load since the point it goes back to (a slot chosen before
+    // that is no load: it stays), and the selection its last own load left (a scene starts from
+    // its first pattern). A slot chosen after that (a click, a host, automation, Host mode
+    // following a host's note) stays through the Cancel, with its bank.
     struct PlaceBackup
     {
         int selectedPattern = 0;
         int shownBank = 0;
+        bool ownLoadMade = false;
+        int leftByOwnLoad = -1;
     };
     PlaceBackup placeBackup;
+    PatternBank slotsLoadedBackup { "PatternsBackup" };
+    // Within the preset work of the scene browser's own load, before it applied and after.
+    void sceneBrowserLoads (bool applied);
     std::array<Preset, numBrowsers> backupPresets;
     // The presets holding the shown browser's type when its backup was taken, unmarked then: a
     // Cancel that brings back their very values takes away the "*" the browsing put there.

@@ -240,9 +240,8 @@ void PatternImporter::writeSlots (const juce::OwnedArray<Pattern>& patterns, con
             }
         }
 
-        // A pattern imported into the selected slot is a new load of the pattern type.
-        if (indices.contains (engine->getSelectedPatternIndex()))
-            engine->moveLoadGeneration (3);
+        // Patterns dropped into slots, the selected one or others, are a load of the pattern type.
+        engine->moveLoadGeneration (3);
 
         // The scene shows as modified once its check runs; the pattern lists follow.
         if (auto* detector = engine->getPresetChangeDetector (0))

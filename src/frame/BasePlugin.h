@@ -139,8 +139,8 @@ public:
     // and step from that item. Asked from a content-change callback, it is what the delivery
     // found, with no turn of the preset work of its own.
     virtual void getLoadedItem (int type, juce::String& location, juce::String& name) const;
-    // The same with the load's generation: the one record every decision about what is loaded
-    // asks (see LoadedItem).
+    // The same with the load's generation and the selected slot: the one record every decision
+    // about what is loaded asks (see LoadedItem).
     LoadedItem getLoadedItem (int type) const;
     // The generation of the type's loaded item alone (any thread, the audio thread included:
     // an atomic load).
@@ -448,9 +448,12 @@ public:
     void setPresetName (const juce::String& name, int type);
     juce::String getPresetName (int type) const;
     void updateCurrentPreset (int type);
-    void reloadCurrentPreset (int type);
+    // Loads the type's current preset again: what its item holds (undoes the edits since).
+    virtual void reloadCurrentPreset (int type);
     void stripModifiedMark (int type);
-    // Moves the type's generation on: a new load of it (see LoadedItem). Any thread (an atomic).
+    // Moves the type's generation on: a new load of it (see LoadedItem). Made within the preset
+    // work; the held load becomes the new one in the same atomic step, and a move never takes it
+    // back behind a newer one.
     void moveLoadGeneration (int type) noexcept;
     void notifyContentChanged (int type);
     void revertParameterToPreset (int id);
@@ -486,6 +489,12 @@ protected:
     // the content changes of the same delivery.
     virtual bool hasNotedEdits() const noexcept { return false; }
     virtual void deliverNotedEdits() {}
+    // The type's loaded item as the instance holds it now (place, name and, for a type with
+    // slots, the slot selected; not the generation), read within the preset work.
+    virtual void readLoadedItem (int type, LoadedItem& item) const;
+    // Applies what a step read (within the hold that decided it) into the place the step began
+    // from: a type with slots loads into the slot from.slot, whatever slot is chosen meanwhile.
+    virtual bool applyIntoLoaded (int /*type*/, const LoadedItem& /*from*/, const std::function<bool()>& apply) { return apply(); }
     // True, with the item, on the thread that runs the content-change callbacks while they run.
     bool findDeliveredItem (int type, juce::String& location, juce::String& name) const;
     bool findDeliveredItem (int type, LoadedItem& item) const;

@@ -106,8 +106,10 @@ ContentItem::Ptr BasePlugin::stepThrough (int type, int step, const juce::Array<
         const PresetWork::Scope work (presetWork);
         const auto now = getLoadedItem (type);
 
-        if (now.generation == loaded.generation)
-            return (applyWith ? applyWith (apply) : apply()) ? item : nullptr;
+        // The same load in the same slot: the neighbour goes where the step began, even when
+        // a slot is chosen on another thread as it applies.
+        if (now.isSameLoad (loaded))
+            return applyIntoLoaded (type, now, [&] { return applyWith ? applyWith (apply) : apply(); }) ? item : nullptr;
 
         // From the item loaded now; one the list does not hold is not stepped from (a restore
         // of a scene no longer listed stays).
@@ -127,13 +129,18 @@ LoadedItem BasePlugin::getLoadedItem (int type) const
     if (findDeliveredItem (type, item))
         return item;
 
-    // The generation first: a change of what is loaded that is made outside the preset work (the
-    // pattern slot chosen on another thread) moves it after the change, so an item read after it
-    // is never older than its generation.
+    // Every load moves the generation within the preset work; a slot chosen on another thread
+    // meanwhile is read once, with the pattern it names.
     const PresetWork::Scope work (presetWork);
     item.generation = getLoadGeneration (type);
-    getLoadedItem (type, item.location, item.name);
+    readLoadedItem (type, item);
     return item;
+}
+
+void BasePlugin::readLoadedItem (int type, LoadedItem& item) const
+{
+    getLoadedItem (type, item.location, item.name);
+    item.slot = -1;
 }
 
 void BasePlugin::getLoadedItem (int type, juce::String& location, juce::String& name) const

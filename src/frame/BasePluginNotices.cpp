@@ -178,7 +178,7 @@ void BasePlugin::deliverContentChanges()
             {
                 auto& delivered = deliveredItems[(size_t) type];
                 delivered.generation = getLoadGeneration (type);
-                getLoadedItem (type, delivered.location, delivered.name);
+                readLoadedItem (type, delivered);
             }
     }
 

@@ -401,9 +401,21 @@ void BasePlugin::stripModifiedMark (int type)
 
 void BasePlugin::moveLoadGeneration (int type) noexcept
 {
-    // The instance holds the new load's state from now on (see getHeldLoad).
-    if (juce::isPositiveAndBelow (type, maxPresetTypes))
-        heldLoads[(size_t) type].store (loadGenerations[(size_t) type].fetch_add (1) + 1);
+    jassert (presetWork.isHeldByCurrentThread());
+
+    if (! juce::isPositiveAndBelow (type, maxPresetTypes))
+        return;
+
+    // The instance holds the new load's state from now on (see getHeldLoad). One exchange that
+    // only moves forward: of two moves, the later generation is the held one, whichever
+    // exchange comes first.
+    const auto moved = loadGenerations[(size_t) type].fetch_add (1) + 1;
+    auto& held = heldLoads[(size_t) type];
+    auto was = held.load();
+
+    while (was < moved && ! held.compare_exchange_weak (was, moved))
+    {
+    }
 }
 
 std::uint64_t BasePlugin::getLoadGeneration (int type) const noexcept

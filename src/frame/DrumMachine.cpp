@@ -964,8 +964,11 @@ void DrumMachine::applyPreset (Preset* preset, int type)
     if (type == 0)
         if (auto* scene = dynamic_cast<ScenePreset*> (preset))
         {
+            // The scene's patterns are what each slot's last load brought (a pattern's Reload).
             const juce::ScopedLock sl (patternBankLock);
             getPatternBank().copyFrom (scene->sequencer);
+            patternsBackup.copyFrom (scene->sequencer);
+            patternsBackup.removeModifiedMarks();
         }
 
     if (type == 0 || type == 1)
@@ -1062,6 +1065,10 @@ void DrumMachine::endPresetLoad (Preset& preset, int type, bool updateCurrent)
 std::function<void()> DrumMachine::keepLoadedState (int type)
 {
     const PresetWork::Scope work (presetWork);
+
+    if (type == 3)
+        return keepLoadedSlot();
+
     auto putBack = BasePlugin::keepLoadedState (type);
 
     if (! putBack)
@@ -1069,21 +1076,29 @@ std::function<void()> DrumMachine::keepLoadedState (int type)
 
     auto own = std::make_shared<decltype (ownLoads)> (ownLoads);
     std::vector<std::pair<int, juce::String>> patternMarks;
+    // What the slots' Reload gives, which a scene's load sets.
+    auto loadedPatterns = std::make_shared<PatternBank> ("PatternsBackup");
 
-    if (type == 0)
     {
         const juce::ScopedLock sl (patternBankLock);
+        loadedPatterns->copyFrom (patternsBackup);
 
-        for (int i = 0; i < PatternBank::numPatterns; ++i)
-            if (const auto& name = getPatternBank().pattern (i).name; name.endsWithChar ('*'))
-                patternMarks.emplace_back (i, name);
+        if (type == 0)
+            for (int i = 0; i < PatternBank::numPatterns; ++i)
+                if (const auto& name = getPatternBank().pattern (i).name; name.endsWithChar ('*'))
+                    patternMarks.emplace_back (i, name);
     }
 
-    return [this, putBack, own, patternMarks]
+    return [this, putBack, own, patternMarks, loadedPatterns]
     {
         const PresetWork::Scope putBackWork (presetWork);
         putBack();
         ownLoads = *own;
+
+        {
+            const juce::ScopedLock sl (patternBankLock);
+            patternsBackup.copyFrom (*loadedPatterns);
+        }
 
         if (patternMarks.empty())
             return;
@@ -1097,6 +1112,39 @@ std::function<void()> DrumMachine::keepLoadedState (int type)
         }
 
         notifyContentChanged (3);
+    };
+}
+
+std::function<void()> DrumMachine::keepLoadedSlot()
+{
+    jassert (presetWork.isHeldByCurrentThread());
+
+    // The slot the loads go into stays the kept one until the put-back (a rewrite's item loads
+    // into it in between), whatever slot is chosen meanwhile on another thread.
+    struct Kept
+    {
+        Kept (DrumMachine& e, int slot) : pinned (e, slot) {}
+        PinnedPatternSlot pinned;
+        SlotContent content;
+        std::uint64_t heldLoad = 0;
+    };
+
+    const int index = getPatternLoadSlot();
+
+    if (! PatternBank::isValidIndex (index))
+        return {};
+
+    auto kept = std::make_shared<Kept> (*this, index);
+    copySlot (index, kept->content);
+    kept->heldLoad = getHeldLoad (3);
+
+    return [this, kept, index]
+    {
+        const PresetWork::Scope putBackWork (presetWork);
+        putBackSlot (index, kept->content);
+
+        // The instance holds the kept load again (see BasePlugin::keepLoadedState).
+        heldLoads[3].store (kept->heldLoad);
     };
 }
 
@@ -1175,8 +1223,15 @@ void DrumMachine::adoptAsLoaded (Preset& saved, int type)
 
     if (scene != nullptr)
     {
-        const juce::ScopedLock sl (patternBankLock);
-        getPatternBank().removeModifiedMarks();
+        {
+            // What a load of the saved scene brings into the slots: their Reload gives it.
+            const juce::ScopedLock sl (patternBankLock);
+            getPatternBank().removeModifiedMarks();
+            patternsBackup.copyFrom (scene->sequencer);
+        }
+
+        // The patterns are the saved scene's, a load of the pattern type as a load of the scene is.
+        stripModifiedMark (3);
     }
 
     BasePlugin::adoptAsLoaded (saved, type);
@@ -1266,22 +1321,74 @@ int DrumMachine::getSelectedPatternIndex() const
     return PatternBank::isValidIndex (index) ? index : -1;
 }
 
+int DrumMachine::getPatternLoadSlot() const
+{
+    jassert (presetWork.isHeldByCurrentThread());
+    return pinDepth > 0 ? pinnedPatternSlot : getSelectedPatternIndex();
+}
+
+DrumMachine::PinnedPatternSlot::PinnedPatternSlot (DrumMachine& e, int slot) : engine (e)
+{
+    jassert (engine.presetWork.isHeldByCurrentThread());
+
+    if (engine.pinDepth++ == 0)
+        engine.pinnedPatternSlot = PatternBank::isValidIndex (slot) ? slot : -1;
+}
+
+DrumMachine::PinnedPatternSlot::~PinnedPatternSlot()
+{
+    if (--engine.pinDepth == 0)
+        engine.pinnedPatternSlot = -1;
+}
+
 bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
 {
     const PresetWork::Scope work (presetWork);
+    return loadPatternIntoSlot (getPatternLoadSlot(), pattern);
+}
 
-    const int index = getSelectedPatternIndex();
+bool DrumMachine::loadPatternIntoSlot (int index, const Pattern& pattern)
+{
+    const PresetWork::Scope work (presetWork);
 
-    if (index < 0)
+    if (! PatternBank::isValidIndex (index))
         return false;
+
+    writeSlot (index, pattern, pattern);
+    return true;
+}
+
+void DrumMachine::copySlot (int index, SlotContent& into)
+{
+    const PresetWork::Scope work (presetWork);
+
+    if (PatternBank::isValidIndex (index))
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        into.pattern.copyFrom (getPatternBank().pattern (index));
+        into.loaded.copyFrom (patternsBackup.pattern (index));
+    }
+}
+
+void DrumMachine::putBackSlot (int index, const SlotContent& content)
+{
+    writeSlot (index, content.pattern, content.loaded);
+}
+
+void DrumMachine::writeSlot (int index, const Pattern& pattern, const Pattern& loaded)
+{
+    const PresetWork::Scope work (presetWork);
+
+    if (! PatternBank::isValidIndex (index))
+        return;
 
     {
         const juce::ScopedLock sl (patternBankLock);
         getPatternBank().pattern (index).copyFrom (pattern);
-        patternsBackup.pattern (index).copyFrom (pattern);
+        patternsBackup.pattern (index).copyFrom (loaded);
     }
 
-    // A new load of the pattern type.
+    // A new load of the pattern type, into whichever slot.
     moveLoadGeneration (3);
 
     // The scene shows as modified once the check runs.
@@ -1289,7 +1396,37 @@ bool DrumMachine::loadPatternIntoCurrentSlot (const Pattern& pattern)
         detector->parameterChanged (getPresetTypeInfo (0).nameParameterId);
 
     notifyContentChanged (3);
-    return true;
+}
+
+void DrumMachine::reloadCurrentPreset (int type)
+{
+    if (type != 3)
+    {
+        BasePlugin::reloadCurrentPreset (type);
+        return;
+    }
+
+    const PresetWork::Scope work (presetWork);
+
+    // The pattern edits noted before the Reload (a learnt controller's on the audio thread) come
+    // first: delivered after it, they would move the reloaded pattern again.
+    if (juce::MessageManager::existsAndIsCurrentThread() && patternEditing.hasPending())
+        patternEditing.deliver();
+
+    const int index = getPatternLoadSlot();
+
+    if (! PatternBank::isValidIndex (index))
+        return;
+
+    Pattern loaded;
+
+    {
+        const juce::ScopedLock sl (patternBankLock);
+        loaded.copyFrom (patternsBackup.pattern (index));
+    }
+
+    loaded.name = loaded.getNameWithoutModifiedMark();
+    loadPatternIntoSlot (index, loaded);
 }
 
 void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
@@ -1310,31 +1447,34 @@ void DrumMachine::setCurrentPatternMetadata (const ItemMetadata& metadata)
     notifyContentChanged (3);
 }
 
-void DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
+int DrumMachine::EnginePatternHost::copySelectedPattern (Pattern& target)
 {
+    // Within a piece of work that pinned a slot (a rewrite's item), the slot it loads into.
     const PresetWork::Scope work (engine.presetWork);
-    const int index = engine.getSelectedPatternIndex();
+    const int index = engine.getPatternLoadSlot();
 
     if (index < 0)
-        return;
+        return -1;
 
     const juce::ScopedLock sl (engine.patternBankLock);
     target.copyFrom (engine.getPatternBank().pattern (index));
+    return index;
 }
 
-bool DrumMachine::EnginePatternHost::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation)
+bool DrumMachine::EnginePatternHost::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation,
+                                                        int slot)
 {
-    return engine.adoptSavedPattern (kept, itemName, generation);
+    return engine.adoptSavedPattern (kept, itemName, generation, slot);
 }
 
-bool DrumMachine::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation)
+bool DrumMachine::adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation, int slot)
 {
     const PresetWork::Scope work (presetWork);
-    const int index = getSelectedPatternIndex();
+    const int index = slot;
 
-    // Something came into the slot after the copy (a load, a host's restore), or another slot
-    // was chosen: the slot keeps it.
-    if (index < 0 || getLoadGeneration (3) != generation)
+    // A pattern load came after the copy (into this slot or another, a host's restore): the
+    // slots keep it. Another slot chosen meanwhile is no load: the slot copied takes the item.
+    if (! PatternBank::isValidIndex (index) || getLoadGeneration (3) != generation)
         return false;
 
     {
@@ -1441,17 +1581,43 @@ void DrumMachine::getLoadedItem (int type, juce::String& location, juce::String&
         return;
     }
 
-    location = {};
-    name = {};
-    const int index = getSelectedPatternIndex();
+    LoadedItem item;
+    readLoadedItem (type, item);
+    location = item.location;
+    name = item.name;
+}
 
-    if (index < 0)
+void DrumMachine::readLoadedItem (int type, LoadedItem& item) const
+{
+    if (type != 3)
+    {
+        BasePlugin::readLoadedItem (type, item);
+        return;
+    }
+
+    // The slot read once: the place and the name are of the pattern in it.
+    const PresetWork::Scope work (presetWork);
+    item.slot = getSelectedPatternIndex();
+    item.location = {};
+    item.name = {};
+
+    if (item.slot < 0)
         return;
 
     const juce::ScopedLock sl (patternBankLock);
-    const auto& pattern = getPatternBank().pattern (index);
-    location = pattern.metadata.location;
-    name = pattern.getNameWithoutModifiedMark();
+    const auto& pattern = getPatternBank().pattern (item.slot);
+    item.location = pattern.metadata.location;
+    item.name = pattern.getNameWithoutModifiedMark();
+}
+
+bool DrumMachine::applyIntoLoaded (int type, const LoadedItem& from, const std::function<bool()>& apply)
+{
+    if (type != 3)
+        return apply();
+
+    const PresetWork::Scope work (presetWork);
+    const PinnedPatternSlot pinned (*this, from.slot);
+    return apply();
 }
 
 bool DrumMachine::copyPatternToClipboard()
@@ -1685,11 +1851,6 @@ void DrumMachine::parameterChanged (Parameter* parameter)
     const int index = parameter->getIndex();
 
     const bool deferred = isRenderingBlock();
-
-    // Another slot chosen (by a click, the host or a controller): what is loaded for patterns is
-    // that slot's pattern, a new load of the type.
-    if (index == selectedPatternIndex)
-        moveLoadGeneration (3);
 
     // The audio thread's pattern edits wait for the 25 ms relay.
     if (patternEditing.noteChange (*parameter) && ! deferred)

@@ -84,6 +84,13 @@ public:
     void commandPressed (int index) override;
     // The selected slot's pattern: its location and its name without the modified mark.
     void getLoadedItem (int type, juce::String& location, juce::String& name) const override;
+    // The pattern type's item with the slot it is in (read once).
+    void readLoadedItem (int type, LoadedItem& item) const override;
+    // A pattern step loads into the slot it stepped from (PinnedPatternSlot).
+    bool applyIntoLoaded (int type, const LoadedItem& from, const std::function<bool()>& apply) override;
+    // The pattern type's Reload: the slot the pattern loads go into takes again what its last
+    // load brought (the backup bank: the file's pattern, a scene's, the saved one), unmarked.
+    void reloadCurrentPreset (int type) override;
 
     // "Pattern Copy": the edited pattern's text to the clipboard. "Pattern Paste": the clipboard's
     // pattern into the selected slot. Nothing while the internal sequencer is off.
@@ -106,6 +113,8 @@ public:
     // The base's, and what only the drum machine has: what each type's own last load set, and
     // the patterns' modified marks (a scene's load strips them).
     std::function<void()> keepLoadedState (int type) override;
+    // The pattern type's: the slot loads go into, as it is (see PinnedPatternSlot).
+    std::function<void()> keepLoadedSlot();
     virtual juce::Range<int> getProductKitParameterRange() const { return { 0, 0 }; }
     static juce::Range<int> getInstrumentParameterRange (int instrument);
 
@@ -135,12 +144,41 @@ public:
     PatternBank& getPatternsBackup() noexcept { return patternsBackup; }
     // The selected pattern, or -1 when "Selected Pattern" points past the bank.
     int getSelectedPatternIndex() const;
-    // Copies a pattern into the selected slot of both banks; false (banks untouched) past the bank.
-    // The scene's change check and the pattern type's content notice follow a copy.
+    // Within the preset work: the slot the pattern loads of this piece of work go into. The
+    // pinned one while a PinnedPatternSlot holds it, else the selected one.
+    int getPatternLoadSlot() const;
+    // Within the preset work, for its scope: every pattern load goes into one slot (a step's: the
+    // slot it stepped from; a browser's own load: the slot selected as it began), whatever slot
+    // a host, automation or a controller chooses meanwhile on its own thread. Nested, the
+    // outermost holds.
+    class PinnedPatternSlot
+    {
+    public:
+        PinnedPatternSlot (DrumMachine& engine, int slot);
+        ~PinnedPatternSlot();
+        int getSlot() const noexcept { return engine.pinnedPatternSlot; }
+
+    private:
+        DrumMachine& engine;
+        JUCE_DECLARE_NON_COPYABLE (PinnedPatternSlot)
+    };
+    // Copies a pattern into the slot the loads go into (getPatternLoadSlot), of both banks; false
+    // (banks untouched) past the bank. The scene's change check and the pattern type's content
+    // notice follow a copy.
     bool loadPatternIntoCurrentSlot (const Pattern& pattern);
+    // The same into the given slot.
+    bool loadPatternIntoSlot (int index, const Pattern& pattern);
+    // A slot as it is (its pattern, and what its last load brought) and the same put back as a
+    // load of the pattern type (a pattern browser's Cancel). Within the preset work.
+    struct SlotContent
+    {
+        Pattern pattern, loaded;
+    };
+    void copySlot (int index, SlotContent& into);
+    void putBackSlot (int index, const SlotContent& content);
     void setCurrentPatternMetadata (const ItemMetadata& metadata);
-    // A pattern saved from the slot becomes the slot's loaded pattern (PatternHost::adoptSavedPattern).
-    bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation);
+    // A pattern saved from a slot becomes that slot's loaded pattern (PatternHost::adoptSavedPattern).
+    bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation, int slot);
     // ".ksimport", ".bvimport", ".qvimport" in the "UserData" folder; empty without it.
     juce::File getPatternImportFolder (int productIndex) const;
     int getProductIndex() const { return PatternProducts::getProductIndexFromCode (getProductShortCode()); }
@@ -275,7 +313,12 @@ protected:
     PatternEditing patternEditing { *parameterManager, stepSequencer.getBank(), juce::Random::getSystemRandom().nextInt64(),
                                     getPresetWork() };
 
+    // What each slot's last load brought: what the pattern's Reload gives back.
     PatternBank patternsBackup { "PatternsBackup" };
+    // Under the preset work (see PinnedPatternSlot).
+    int pinnedPatternSlot = -1, pinDepth = 0;
+    // Slot index of both banks takes pattern and loaded: a load of the pattern type.
+    void writeSlot (int index, const Pattern& pattern, const Pattern& loaded);
     ScenePreset currentScene;
     std::array<Preset, numPublicPresetTypes> currentPresets;
     std::array<std::unique_ptr<TypeChangeModel>, numPublicPresetTypes> changeModels;
@@ -301,8 +344,8 @@ private:
         explicit EnginePatternHost (DrumMachine& e) : engine (e) {}
         void loadPatternIntoCurrentSlot (const Pattern& pattern) override { engine.loadPatternIntoCurrentSlot (pattern); }
         void setCurrentPatternMetadata (const ItemMetadata& metadata) override { engine.setCurrentPatternMetadata (metadata); }
-        void copySelectedPattern (Pattern& target) override;
-        bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation) override;
+        int copySelectedPattern (Pattern& target) override;
+        bool adoptSavedPattern (const Pattern& kept, const juce::String& itemName, std::uint64_t generation, int slot) override;
         bool remapImportedPatternTree (const juce::String& productCode, juce::ValueTree& tree) override;
         DrumMachine& engine;
     };

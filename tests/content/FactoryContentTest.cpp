@@ -18,7 +18,7 @@ struct FakePatternHost : PatternHost
 {
     void loadPatternIntoCurrentSlot (const Pattern& p) override { slot.copyFrom (p); ++loads; }
     void setCurrentPatternMetadata (const ItemMetadata&) override {}
-    void copySelectedPattern (Pattern& target) override { target.copyFrom (slot); }
+    int copySelectedPattern (Pattern& target) override { target.copyFrom (slot); return 0; }
     bool remapImportedPatternTree (const juce::String&, juce::ValueTree&) override { return false; }
     Pattern slot;
     int loads = 0;

@@ -15,7 +15,7 @@ struct FakePatternHost : PatternHost
 {
     void loadPatternIntoCurrentSlot (const Pattern& p) override { bank.pattern (selected).copyFrom (p); ++loads; }
     void setCurrentPatternMetadata (const ItemMetadata& m) override { bank.pattern (selected).metadata = m; }
-    void copySelectedPattern (Pattern& target) override { target.copyFrom (bank.pattern (selected)); }
+    int copySelectedPattern (Pattern& target) override { target.copyFrom (bank.pattern (selected)); return selected; }
 
     bool remapImportedPatternTree (const juce::String& code, juce::ValueTree& tree) override
     {

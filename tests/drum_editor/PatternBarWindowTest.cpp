@@ -389,3 +389,115 @@ TEST_F (PatternBarWindow, ASaveWhileTappingBecomesTheSlotsPattern)
 
     processor->releaseResources();
 }
+
+// The pattern name's Reload after a learnt controller moved "Pattern Shuffle" of the selected
+// slot's pattern on an audio thread: the slot takes again what its file holds (the pattern's own
+// file, or the scene it came with), unmarked, and the setting shows the file's value.
+TEST_F (PatternBarWindow, ThePatternNamesReloadGivesWhatItsFileHolds)
+{
+    processor->prepareToPlay (48000.0, 128);
+    constexpr int controller = 31;
+    engine().getMidiControlMap().assign (parameters().getParameter (318), controller);
+    auto* user = engine().getUserContent (3);
+    auto* scenes = engine().getUserContent (0);
+    ASSERT_NE (user, nullptr);
+    ASSERT_NE (scenes, nullptr);
+
+    // A pattern with a shuffle of 41, saved by itself and within a scene.
+    Pattern shuffled;
+    shuffled.name = "Shuffled";
+    shuffled.shuffle = 41;
+    shuffled.track (0).parseSteps ("o...o...o...o...");
+    ASSERT_TRUE (engine().loadPatternIntoCurrentSlot (shuffled));
+    ASSERT_TRUE (user->saveCurrentAs ("Shuffled"));
+    ASSERT_TRUE (scenes->saveCurrentAs ("Shuffled Scene"));
+    user->refresh (true);
+    scenes->refresh (true);
+    auto& shown = *editor().skinControls.patternName;
+
+    struct Case { const char* what; bool fromScene; };
+    const Case cases[] = { { "a pattern from its file", false }, { "a pattern that came with its scene", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* source = c.fromScene ? scenes : user;
+        ASSERT_TRUE (source->loadItem (*source->findItemExactly (c.fromScene ? "Shuffled Scene" : "Shuffled")));
+        ASSERT_TRUE (waitUntil ([&] { return slot (0).name == "Shuffled" && parameters().getText (318) == "41" && shown.getText() == "Shuffled"; }))
+            << slot (0).name << " / " << parameters().getText (318);
+        PeerWindow::settle();
+        const auto file = slot (0).toXmlText (false);
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 128);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, 90), 0);
+            processor->processBlock (buffer, midi);
+        });
+        audio.join();
+        ASSERT_TRUE (waitUntil ([&] { return slot (0).shuffle.load() != 41 && slot (0).name == "Shuffled*" && shown.getText() == "Shuffled*"; }))
+            << slot (0).shuffle.load() << " / " << slot (0).name;
+        const auto moved = parameters().getText (318);
+        EXPECT_NE (moved, "41");
+
+        editor().presetNameDisplayAction (&shown, PresetNameDisplay::actionReload);
+        EXPECT_TRUE (waitUntil ([&] { return slot (0).name == "Shuffled" && parameters().getText (318) == "41" && shown.getText() == "Shuffled"; }))
+            << slot (0).name << " / " << parameters().getText (318) << " / " << shown.getText();
+        PeerWindow::settle();
+        EXPECT_EQ (slot (0).toXmlText (false), file);
+        EXPECT_EQ (slot (0).shuffle.load(), 41);
+        EXPECT_EQ (parameters().getText (318), "41");
+        EXPECT_EQ (shown.getText(), "Shuffled");
+    }
+
+    processor->releaseResources();
+}
+
+// SAVE on the pattern bar, and the host choosing another slot on its own thread while the saved
+// file is read back for the list (after the save's copy): a slot chosen is no load, so the save
+// becomes the pattern of the slot it was saved from, unmarked; the slot chosen keeps its own.
+TEST_F (PatternBarWindow, ASaveBecomesThePatternOfItsSlotWhenAnotherIsChosenMeanwhile)
+{
+    auto& b = patternBrowser();
+    ASSERT_TRUE (testing_support::loadNamedItem (engine(), "Four On The Floor", 3));
+    ASSERT_TRUE (waitUntil ([&] { return marked() == "Four On The Floor"; }));
+    const auto other = slot (5).toXmlText (true);
+    const juce::String name ("Saved From Its Slot");
+
+    quickClick ("Save Pattern");
+    ASSERT_TRUE (waitUntil ([&] { return b.saveDialog != nullptr && b.saveDialog->isShowing(); }));
+    auto& field = b.saveDialog->getEditor();
+    ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); }));
+    field.selectAll();
+    for (auto ch : name)
+        screen->peer().handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
+    ASSERT_TRUE (waitUntil ([&] { return field.getText() == name; }));
+
+    auto& park = ReaderPark::get();
+    const ReaderPark::Installed observing;
+    park.arm (name + ".bv2seq");
+    std::atomic<bool> chosenWhileHeld { false };
+    std::thread host ([&]
+    {
+        if (park.reached.wait (20000))
+        {
+            parameters().setIntValue (286, 5);
+            chosenWhileHeld = park.parked.load();
+        }
+
+        park.resume.signal();
+    });
+
+    screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    const bool closed = waitUntil ([&] { return b.saveDialog == nullptr; });
+    host.join();
+    ASSERT_TRUE (closed);
+    EXPECT_TRUE (chosenWhileHeld.load()) << "the slot was chosen while the save was read back";
+
+    EXPECT_TRUE (waitUntil ([&] { return slot (0).name == name; })) << slot (0).name;
+    PeerWindow::settle();
+    EXPECT_EQ (slot (0).name, name);
+    EXPECT_EQ (get (286), 5);
+    EXPECT_EQ (slot (5).toXmlText (true), other) << "the slot chosen keeps its pattern";
+}

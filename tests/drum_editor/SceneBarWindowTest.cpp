@@ -1634,6 +1634,165 @@ protected:
 
     // The browsers of the scenes, the kits, the bus, the patterns and the first instrument.
     static constexpr int browserTypes[] = { 0, 1, 2, 3, 4 };
+
+    // What a Cancel of the scene or the pattern browser gives back: the scene's name and values,
+    // every slot's pattern, and the selected slot.
+    juce::String sceneAndSlots()
+    {
+        Preset values;
+        engine().capturePreset (&values, 0);
+        juce::String text;
+        text << "scene " << engine().getPresetName (0) << " |";
+
+        for (const auto& v : values.values)
+            text << " " << v.index << "=" << v.text;
+
+        // The slots by their names, and all of each as one figure.
+        const juce::ScopedLock sl (engine().getPatternBankLock());
+        text << " | slots";
+
+        for (int i = 0; i < PatternBank::numPatterns; ++i)
+            if (const auto& pattern = engine().getPatternBank().pattern (i); ! pattern.isEmpty() || pattern.name != "- Empty -")
+                text << " " << i << ":" << pattern.name;
+
+        text << " #" << juce::String::toHexString (engine().getPatternBank().writeToValueTree().toXmlString().hashCode64());
+        return text + " | selected " + juce::String (get (286));
+    }
+
+    // Blocks on an audio thread, the host's transport playing or stopped, the MIDI in the first.
+    void hostBlocks (bool playing, juce::MidiBuffer first = {})
+    {
+        std::thread audio ([&]
+        {
+            restored_view::Transport transport;
+            processor->setPlayHead (&transport);
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+
+            for (int b = 0; b < 8; ++b)
+            {
+                transport.info.setBpm (120.0);
+                transport.info.setIsPlaying (playing);
+                transport.info.setPpqPosition ((double) (b * blockSize) / 24000.0);
+                transport.info.setTimeInSamples ((juce::int64) b * blockSize);
+                juce::MidiBuffer midi;
+
+                if (b == 0)
+                    midi.swapWith (first);
+
+                processor->processBlock (buffer, midi);
+            }
+
+            processor->setPlayHead (nullptr);
+        });
+        audio.join();
+    }
+
+    // Another pattern slot selected, by one of the routes a user, a host and the sequencer take:
+    // none of them is a load.
+    enum class Choice { click, hostThread, learntController, hostModeFollow };
+    static constexpr int slotController = 32;
+
+    // The controller value that selects the slot ("Selected Pattern" runs from 0 to 64).
+    int controllerValueFor (int slot)
+    {
+        auto* selected = parameters().getParameter (286);
+        const std::unique_ptr<Parameter> probe (selected->clone (selected->getIndex(), selected->getName()));
+
+        for (int value = 0; value < 128; ++value)
+        {
+            probe->setNormalisedValue ((float) value / 127.0f, false);
+
+            if (probe->getIntValue() == slot)
+                return value;
+        }
+
+        ADD_FAILURE() << "no controller value selects slot " << slot;
+        return 0;
+    }
+
+    void chooseSlot (Choice how, int slot)
+    {
+        if (how == Choice::click)
+        {
+            // The slot's button in the bank on view. Where the open browser lies over it (the
+            // scene browser does), its press comes as the button's own: its parameter rises.
+            ASSERT_EQ (editor().getShownBank(), slot / 12);
+            auto* button = editor().skinControls.livePatterns[(size_t) (slot % 12)];
+            ASSERT_NE (button, nullptr);
+            const auto centre = window->getLocalPoint (button, button->getLocalBounds().getCentre().toFloat()).toInt();
+
+            if (window->getComponentAt (centre) == button)
+            {
+                ASSERT_TRUE (pressUntil (button, [&] { return get (286) == slot; }));
+            }
+            else
+            {
+                auto* press = parameters().getParameter (299 + slot % 12); // "Select Pattern 1" ...
+                ASSERT_NE (press, nullptr);
+                press->setBoolValue (true, true);
+                press->setBoolValue (false, true);
+                ASSERT_TRUE (waitUntil ([&] { return get (286) == slot; })) << get (286);
+            }
+        }
+        else if (how == Choice::hostModeFollow)
+        {
+            // Host mode with "Pattern Follow" (its default): the host's note starts the slot's
+            // pattern, and the selection follows what plays.
+            juce::MidiBuffer note;
+            note.addEvent (juce::MidiMessage::noteOn (1, 24 + slot, (juce::uint8) 100), 0);
+            hostBlocks (true, note);
+            ASSERT_TRUE (waitUntil ([&] { return get (286) == slot; })) << get (286);
+        }
+        else if (how == Choice::hostThread)
+        {
+            std::thread ([&] { parameters().setIntValue (286, slot); }).join();
+            ASSERT_TRUE (waitUntil ([&] { return get (286) == slot; })) << get (286);
+        }
+        else
+        {
+            // A learnt controller in a block on the audio thread.
+            engine().getMidiControlMap().assign (parameters().getParameter (286), slotController);
+            std::thread ([&]
+            {
+                juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, slotController, controllerValueFor (slot)), 0);
+                processor->processBlock (buffer, midi);
+            }).join();
+            ASSERT_TRUE (waitUntil ([&] { return get (286) == slot; })) << get (286);
+        }
+
+        PeerWindow::settle();
+    }
+
+    void hostMode (bool on)
+    {
+        if (! on)
+            hostBlocks (false);
+
+        setText ("Sequencer Mode", on ? "Host" : "Live");
+        ASSERT_EQ (parameters().getText (parameters().getIndexOf ("Pattern Follow")), "On");
+    }
+
+    // A pattern of the user's, so that the pattern browser's rewrite has an item to load.
+    void saveAUserPattern()
+    {
+        auto* user = engine().getUserContent (3);
+        ASSERT_NE (user, nullptr);
+        ASSERT_TRUE (user->saveCurrentAs ("Own Beat"));
+        user->refresh (true);
+        browser (3).updateResults();
+    }
+
+    // The browser's own Rewrite of its user source, to its end.
+    void rewriteOwnSource (int type)
+    {
+        auto& b = browser (type);
+        b.rewriteSource (engine().getUserContent (type));
+        ASSERT_NE (b.progressAlert, nullptr);
+        ASSERT_TRUE (waitUntil ([&] { return b.progressAlert == nullptr; }));
+        PeerWindow::settle();
+    }
 };
 } // namespace
 
@@ -1704,6 +1863,102 @@ TEST_F (CancelBesideOtherLoads, ACancelTakesBackTheBrowsersInitAndReloadToAResto
             clickCancel (type);
             expectKept (type, expected, "Scene South", "South Beat");
         }
+    }
+}
+
+// The scene browser or the pattern browser open, an item chosen in it (a scene, or a pattern that
+// goes into the selected slot), then another slot selected by a click on its pattern button, by
+// the host from its thread, by the host's automation in a block, or by Host mode with "Pattern
+// Follow" starting the slot's pattern on the host's note; or the browser's own Rewrite of its
+// items. None of them loads anything: Cancel takes back the browser's own load. The scene and
+// every slot are as before it (the pattern browser puts back the slot it loaded, not the one
+// selected now), the slot chosen stays selected, and the scene is unmarked.
+TEST_F (CancelBesideOtherLoads, ACancelTakesBackItsOwnLoadAfterASlotChoiceOrItsOwnRewrite)
+{
+    saveAUserPattern();
+
+    struct Case { const char* what; std::optional<Choice> choice; };
+    const Case cases[] = {
+        { "the browser's own rewrite", std::nullopt },
+        { "a click on another slot", Choice::click },
+        { "the host's thread setting the slot", Choice::hostThread },
+        { "a learnt controller setting the slot", Choice::learntController },
+        { "Host mode following the host's note", Choice::hostModeFollow },
+    };
+    constexpr int chosenSlot = 5;
+
+    for (const int type : { 0, 3 })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " in the browser of type " + juce::String (type));
+            const bool follow = c.choice == Choice::hostModeFollow;
+            hostMode (follow);
+            load ("Scene North");
+            PeerWindow::settle();
+            ASSERT_EQ (get (286), 0);
+            const auto before = sceneAndSlots();
+            open (type);
+            chooseAnother (type);
+
+            if (c.choice.has_value())
+                chooseSlot (*c.choice, chosenSlot);
+            else
+                rewriteOwnSource (type);
+
+            clickCancel (type);
+            const int expectedSlot = c.choice.has_value() ? chosenSlot : 0;
+            EXPECT_EQ (get (286), expectedSlot) << "a slot chosen is no load of the browser's";
+            EXPECT_EQ (sceneAndSlots(), before.replace ("| selected 0", "| selected " + juce::String (expectedSlot)));
+            EXPECT_EQ (engine().getPresetName (0), "Scene North");
+            EXPECT_EQ (sceneName().getText(), "Scene North");
+            EXPECT_EQ (savedSceneName(), "Scene North");
+
+            if (follow)
+                hostMode (false);
+
+            // The first slot selected and playing again, its switch told to the message thread
+            // before the next case (Host mode follows what plays).
+            parameters().setIntValue (286, 0);
+            hostBlocks (false);
+            ASSERT_TRUE (waitUntil ([&] { return get (286) == 0 && engine().getStepSequencer().getCurrentPattern() == 0; }));
+            PeerWindow::settle();
+        }
+    }
+}
+
+// The pattern browser open, a pattern chosen in it or not, then the scene saved under a new name
+// and adopted as the loaded scene (its patterns with it): a Cancel never takes the adopted save
+// back. The slot keeps what was saved, the saved scene shows no "*" (every value equals its
+// file), and the host's next save holds the saved scene with the pattern it was saved with.
+TEST_F (CancelBesideOtherLoads, APatternBrowsersCancelKeepsASceneSaveAdoptedWhileItWasOpen)
+{
+    struct Case { const char* name; bool chosen; };
+    const Case cases[] = { { "Saved Beside A Pattern", true }, { "Saved Beside Nothing", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        load ("Scene North");
+        PeerWindow::settle();
+        open (3);
+
+        if (c.chosen)
+            chooseAnother (3);
+
+        ASSERT_TRUE (scenes->saveCurrentAsLoaded (c.name));
+        ASSERT_TRUE (waitUntil ([&] { return engine().getPresetName (0) == c.name && sceneName().getText() == c.name; }))
+            << engine().getPresetName (0);
+        PeerWindow::settle();
+        const auto saved = sceneAndSlots();
+        const auto pattern = engine().getPatternBank().pattern (0).name;
+
+        clickCancel (3);
+        EXPECT_EQ (sceneAndSlots(), saved);
+        EXPECT_EQ (engine().getPresetName (0), c.name) << "no \"*\": every value equals the saved file";
+        EXPECT_EQ (sceneName().getText(), c.name);
+        EXPECT_EQ (savedSceneName(), c.name);
+        EXPECT_EQ (savedSlotPattern(), pattern);
     }
 }
 
