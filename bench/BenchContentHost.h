@@ -14,7 +14,7 @@ struct BenchHost : browser_test::QuietHost, PatternHost
 
     void loadPatternIntoCurrentSlot (const Pattern&) override {}
     void setCurrentPatternMetadata (const ItemMetadata&) override {}
-    void copySelectedPattern (Pattern&) override {}
+    int copySelectedPattern (Pattern&) override { return -1; }
     bool remapImportedPatternTree (const juce::String&, juce::ValueTree&) override { return false; }
 };
 } // namespace bench
