@@ -145,6 +145,13 @@ bool MomentaryCommands::hasPending() const noexcept
 void MomentaryCommands::deliverPaced()
 {
     if (! DeliveryPacing::postpone (nextDelivery, stopped))
+        deliverAfterWindowEvents();
+}
+
+void MomentaryCommands::deliverAfterWindowEvents()
+{
+    // Still asked for meanwhile, so nothing posts another.
+    if (! givesWayToWindowEvents())
         deliver();
 }
 
@@ -154,7 +161,7 @@ void MomentaryCommands::deliverUnlessAsked()
     // what host threads ask for or of an editor's opening, or a click made after them would act
     // first. A stream of them still gets at most maxDeliveryMs per turn of the relay.
     if (hasPending() && ! deliveryAsked.exchange (true))
-        deliver();
+        deliverAfterWindowEvents();
 }
 
 void MomentaryCommands::deliverNotedBefore (double madeBeforeMs)
@@ -240,11 +247,6 @@ bool MomentaryCommands::actOn (std::uint32_t end, double maxMs, double madeBefor
 void MomentaryCommands::deliver()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    // Still asked for meanwhile, so nothing posts another.
-    if (givesWayToWindowEvents())
-        return;
-
     bool reachedEnd = true;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 

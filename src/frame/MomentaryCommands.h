@@ -82,15 +82,17 @@ public:
     // asked for already (a stream of presses posts one message, not one each).
     void triggerDelivery();
     // Message thread: acts on the rises noted before it began, in their order, for 50 ms at most
-    // (the first always acts). Rises noted while it acts, and those the time left no turn, are
+    // (the first always acts). The deliveries of presses made on other threads come this way
+    // once the window system's events that waited have had their turn. Rises noted while it acts, and those the time left no turn, are
     // left for another delivery a few milliseconds later, posted by the timer thread, and later
     // still when the pacing says so (see DeliveryPacing): under a stream of presses the message
     // thread's queue still runs empty between deliveries, so the window system's events (paint,
     // mouse) get their turn.
     void deliver();
     // Message thread (the 25 ms relay, an instance's notices): delivers the rises no one asked a
-    // delivery for (the audio thread notes them without asking) at once, unpaced, unless a
-    // delivery is asked for or follows one already: that one comes in its own time.
+    // delivery for (the audio thread notes them without asking) at once, unpaced (after the
+    // window system's events that wait), unless a delivery is asked for or follows one already:
+    // that one comes in its own time.
     void deliverUnlessAsked();
     // Message thread, as a user's action there begins (a click, a key in a browser's list): acts
     // at once on every rise made before madeBeforeMs (the action's own making, on the clock of
@@ -140,6 +142,9 @@ private:
 
     // A following delivery: now, or when the pacing lets it.
     void deliverPaced();
+    // A delivery of presses made on other threads (the relay's, a host's, a following one):
+    // after the window system's events that wait, else now.
+    void deliverAfterWindowEvents();
     // Acts on the rises before ticket end, for maxMs at most (the first always acts), stopping
     // at the first made at or after madeBeforeMs; false when it stopped at a rise whose writer
     // has not written it yet.
@@ -155,9 +160,11 @@ private:
     // Message thread: set while rises are acted on.
     bool acting = false;
     std::atomic<bool> askedElsewhere { false };
+    // A press made on the message thread (a click on a button) came after the window events
+    // handled before it; those that wait were made after it: its delivery comes at once.
     GuardedAsyncUpdater updater { [this] { if (askedElsewhere.exchange (false)) deliverPaced(); else deliver(); } };
     GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };
-    GuardedTimer deliveryAfterWindowEvents { [this] { deliveryAfterWindowEvents.stop(); deliver(); } };
+    GuardedTimer deliveryAfterWindowEvents { [this] { deliveryAfterWindowEvents.stop(); deliverAfterWindowEvents(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)
 };

@@ -186,6 +186,21 @@ def text_rows(window):
     return rows
 
 
+def whole_rows(menu, what, need):
+    """A menu's lines of text (see text_rows) once they are whole: at least need of them, and the
+    same in two reads one after the other. A menu that has just come up may still be painting
+    or taking its place: its first reads may show some of its lines, or none."""
+    last = [None]
+
+    def read():
+        rows = text_rows(menu)
+        whole = rows if len(rows) >= need and rows == last[0] else None
+        last[0] = rows
+        return whole
+
+    return wait_until(f"{what}'s {need} lines of text or more, the same twice", read)
+
+
 def highlighted(window, y):
     """Whether the menu item at the screen's y is lit (the pointer on it): its row's left margin,
     dark on a plain item, takes the highlight's colour."""
@@ -375,8 +390,9 @@ def sizes_keep_the_frame(app, window, frame, screen):
                     raise
         click_at(x, y)
 
-    def open_submenu(click_point, count):
-        """Clicks and waits for the count-th menu window; returns it once its text shows."""
+    def open_submenu(click_point, count, need):
+        """Clicks and waits for the count-th menu window; returns it once its text is whole, with
+        need lines or more."""
         def new_menu():
             return next((w for w in menus() if w not in opened), None)
 
@@ -396,7 +412,7 @@ def sizes_keep_the_frame(app, window, frame, screen):
                     if time.monotonic() > end:
                         raise
         opened.append(menu)
-        rows = wait_until(f"menu {count}'s items", lambda: text_rows(menu))
+        rows = whole_rows(menu, f"menu {count}", need)
         time.sleep(READ_MENU_S)
         x, _, width, _ = window_bounds(menu)
         return menu, rows, x + width // 3
@@ -404,9 +420,9 @@ def sizes_keep_the_frame(app, window, frame, screen):
     def choose_size(item):
         """Gear > GUI (the fourth line) > Size (the first) > the item-th size, by clicks."""
         opened.clear()
-        _, rows, x = open_submenu(gear_in(window), 1)
-        _, rows, x = open_submenu((x, rows[3]), 2)
-        sizes, rows, x = open_submenu((x, rows[0]), 3)
+        _, rows, x = open_submenu(gear_in(window), 1, 4)
+        _, rows, x = open_submenu((x, rows[3]), 2, 1)
+        sizes, rows, x = open_submenu((x, rows[0]), 3, len(SCALES))
         choose(sizes, x, rows[item])
         wait_until("the menus to close", lambda: not menus())
         # The window takes the new size (it may pass through others while the editor is rebuilt).
