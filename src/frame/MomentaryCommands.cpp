@@ -237,7 +237,7 @@ bool MomentaryCommands::actOn (std::uint32_t end, double maxMs, double madeBefor
         cell.store (0);
         read.store (position + 1);
 
-            if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
+        if (suspended.load() == 0 && act && juce::isPositiveAndNotGreaterThan (entry, count))
             act (indices[(size_t) (entry - 1)]);
     }
 

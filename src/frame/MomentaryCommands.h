@@ -82,12 +82,12 @@ public:
     // asked for already (a stream of presses posts one message, not one each).
     void triggerDelivery();
     // Message thread: acts on the rises noted before it began, in their order, for 50 ms at most
-    // (the first always acts). The deliveries of presses made on other threads come this way
-    // once the window system's events that waited have had their turn. Rises noted while it acts, and those the time left no turn, are
+    // (the first always acts). Rises noted while it acts, and those the time left no turn, are
     // left for another delivery a few milliseconds later, posted by the timer thread, and later
     // still when the pacing says so (see DeliveryPacing): under a stream of presses the message
     // thread's queue still runs empty between deliveries, so the window system's events (paint,
-    // mouse) get their turn.
+    // mouse) get their turn. The deliveries of presses made on other threads come here once the
+    // window system's events that waited have had their turn.
     void deliver();
     // Message thread (the 25 ms relay, an instance's notices): delivers the rises no one asked a
     // delivery for (the audio thread notes them without asking) at once, unpaced (after the

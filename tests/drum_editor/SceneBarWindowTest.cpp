@@ -12,11 +12,14 @@
 #include "sequencer/StepSequencer.h"
 #include "widgets/ControlTestSupport.h"
 #include "widgets/PresetNameDisplay.h"
+#include "parameters/WindowEvents.h"
 
 #include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
+
+#include <sys/ioctl.h>
 
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
@@ -1994,12 +1997,39 @@ TEST_F (TwentyScenesWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
         ASSERT_TRUE (waitUntil ([&] { return row->isMouseOver (true); }));
         const auto generation = engine().getLoadGeneration (0);
 
-        // The busy turn: 600 ms on the message thread, and on until the user has done both.
+        // The busy turn: 600 ms on the message thread, and on until the user has done both. The
+        // click is made once the window system has sent it (its button's press waits unread on
+        // the connection, as the message thread does not read meanwhile).
         std::atomic<bool> clickMade { false };
         juce::WaitableEvent turnBegan, bothMade;
+        const auto connections = WindowEvents::connections();
+        const auto unread = [&]
+        {
+            int total = 0;
+            for (auto fd : connections)
+            {
+                int bytes = 0;
+                total += ioctl (fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+            }
+            return total;
+        };
+        constexpr int eventBytes = 32;
+
         std::thread user ([&]
         {
-            const auto click = [&] { clickMade = xdotool ({ "click", "1" }); };
+            const auto click = [&]
+            {
+                const int before = unread();
+
+                if (! xdotool ({ "click", "1" }))
+                    return;
+
+                const auto limit = juce::Time::getMillisecondCounter() + 30000;
+                while (unread() < before + eventBytes && juce::Time::getMillisecondCounter() < limit)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                clickMade = unread() >= before + eventBytes;
+            };
 
             if (turnBegan.wait (60000))
             {
