@@ -1865,7 +1865,7 @@ namespace
 // The scene browser open on a list of scenes (the factory's, the four and "Scene 01" on) one
 // column longer than it shows at once, so a step to the scene after the last one in view
 // scrolls the list. Clicks go through the window system as a hand's do (xdotool on the display).
-class TwentyScenesWindow : public LoadedSceneWindow
+class ScrollingSceneListWindow : public LoadedSceneWindow
 {
 protected:
     static constexpr int presetNext = 100004, nextController = 20;
@@ -1964,7 +1964,7 @@ protected:
 // scrolls the list by a column; the click goes to the row that was under the pointer when it was
 // made, not to the one the step scrolled there. Click, then press: the scene after the clicked
 // one. Press, then click: the clicked scene.
-TEST_F (TwentyScenesWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
+TEST_F (ScrollingSceneListWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
 {
     auto& list = sceneBrowser().resultsList;
     const auto& results = list.results;
