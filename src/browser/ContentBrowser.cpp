@@ -266,7 +266,7 @@ ContentBrowser::ContentBrowser (BasePluginEditor& ed, int type, const juce::Stri
     };
     resultsList.onStep = [this] (int delta, bool clampAtEnds) { return moveToNeighbour (delta, clampAtEnds); };
     resultsList.onDoubleClick = [this] { close (true); };
-    resultsList.onBeforeUserAction = [this] { plugin->actOnEarlierPresses(); };
+    resultsList.onBeforeUserAction = [this] (double madeAtMs) { plugin->actOnPressesMadeBefore (madeAtMs); };
     resultsList.onNameChanged = [this] (ContentItem* renamed, const juce::String&)
     {
         if (renamed != nullptr)

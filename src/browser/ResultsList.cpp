@@ -212,6 +212,16 @@ void ResultsList::Item::release (const juce::ModifierKeys& mods, int x)
         row->handledOnMouseDown = false;
 }
 
+// When a mouse event was made, on the clock of juce::Time::getMillisecondCounterHiRes. JUCE
+// stamps a window system's event with the system's own time moved onto the wall clock (by the
+// difference it saw at the first pointer event it handled, so late by as long as that one
+// waited); a stamp that says the event is not made yet (one made up elsewhere) counts as now.
+static double madeAtMs (const juce::MouseEvent& e)
+{
+    const auto age = juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - e.eventTime.toMilliseconds());
+    return juce::Time::getMillisecondCounterHiRes() - (double) age;
+}
+
 void ResultsList::Item::mouseDown (const juce::MouseEvent& e)
 {
     const auto ev = e.getEventRelativeTo (this);
@@ -223,11 +233,13 @@ void ResultsList::Item::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    // What came before the click acts first (a learnt "Preset Next" the message thread has not
-    // acted on yet). It may move the selection and the rows, this one included: the click goes
-    // to the item it was made on, while the list is still there to take it.
+    // What was made before the click acts first (a learnt "Preset Next" the message thread has
+    // not acted on yet; the presses' deliveries let a click that waits go first, so none has
+    // acted since the click was made). It may move the selection and the rows, this one
+    // included: the click goes to the item it was made on, while the list is still there to
+    // take it.
     const auto shownItem = item;
-    owner->onBeforeUserAction();
+    owner->onBeforeUserAction (madeAtMs (e));
 
     if (! owner->isShowing() || owner->isCurrentlyBlockedByAnotherModalComponent())
         return;
@@ -772,9 +784,10 @@ void ResultsList::paint (juce::Graphics& g)
 
 bool ResultsList::keyPressed (const juce::KeyPress& key)
 {
-    // What came before the key acts first, as before a click.
+    // What came before the key acts first, as before a click. A key carries no time of its
+    // own: it counts as made as it is handled.
     if (onBeforeUserAction)
-        onBeforeUserAction();
+        onBeforeUserAction (juce::Time::getMillisecondCounterHiRes());
 
     const auto mods = key.getModifiers();
     const bool shift = mods.isShiftDown();

@@ -93,8 +93,9 @@ public:
     std::function<void()> onSelectionChanged;
     std::function<void()> onDoubleClick;
     // Set by the browser: called as a click on a row or a key begins, before the list acts on
-    // it (the presses made before it act first). It may change the selection and the rows.
-    std::function<void()> onBeforeUserAction;
+    // it, with the time it was made (juce::Time::getMillisecondCounterHiRes's clock): the presses
+    // made before it act first. It may change the selection and the rows.
+    std::function<void (double madeAtMs)> onBeforeUserAction;
     std::function<void (ContentItem*, const juce::String& oldName)> onNameChanged;
     std::function<void()> onDeleteConfirmed;
     // Set by the browser: a move to a neighbour with the arrow keys (without Shift) is the

@@ -106,11 +106,13 @@ public:
     MomentaryCommands& getCommands() noexcept { return commands; }
     // Message thread: a command parameter rose.
     virtual void commandPressed (int index);
-    // Message thread, as a user's action there begins (a click or a key in a browser's list):
-    // the presses noted before it (a learnt controller's on the audio thread, whose delivery may
-    // not have come yet) act first, after the edits noted before them, as the relay would have
-    // them act: what the user does acts in the order done.
-    void actOnEarlierPresses();
+    // Message thread, as a user's action there begins (a click or a key in a browser's list),
+    // made at madeAtMs (on the clock of juce::Time::getMillisecondCounterHiRes): the presses made
+    // before it (a learnt controller's on the audio thread, whose delivery may not have come yet)
+    // act first, after the edits noted before them, as the relay would have them act; those made
+    // after it act after it, in their delivery: what the user does acts in the order done, also
+    // when the message thread was busy while both were made.
+    void actOnPressesMadeBefore (double madeAtMs);
     // Loads the item of the type's factory source named as the type's init preset; false without one.
     bool loadInitPreset (int type);
     // The same item read, its apply left to the caller (empty without one).

@@ -17,7 +17,7 @@ void BasePlugin::commandPressed (int index)
     commandWithoutWindow (index);
 }
 
-void BasePlugin::actOnEarlierPresses()
+void BasePlugin::actOnPressesMadeBefore (double madeAtMs)
 {
     if (! commands.hasPending())
         return;
@@ -25,7 +25,7 @@ void BasePlugin::actOnEarlierPresses()
     if (hasNotedEdits())
         deliverContentChanges();
 
-    commands.deliverNoted();
+    commands.deliverNotedBefore (madeAtMs);
 }
 
 void BasePlugin::commandWithoutWindow (int index)

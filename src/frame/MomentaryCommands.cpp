@@ -1,5 +1,6 @@
 #include "frame/MomentaryCommands.h"
 #include "parameters/Parameter.h"
+#include "parameters/WindowEvents.h"
 
 #include <cmath>
 #include <limits>
@@ -58,6 +59,9 @@ MomentaryCommands::MomentaryCommands (std::function<void (int)> a)
 {
     for (auto& cell : queue)
         cell.store (0);
+
+    for (auto& time : madeAt)
+        time.store (0.0);
 }
 
 MomentaryCommands::~MomentaryCommands()
@@ -70,6 +74,7 @@ void MomentaryCommands::stop()
     stopped.store (true);
     updater.stop();
     nextDelivery.stop();
+    deliveryAfterWindowEvents.stop();
 }
 
 void MomentaryCommands::triggerDelivery()
@@ -111,6 +116,8 @@ bool MomentaryCommands::noteChange (const Parameter& parameter) noexcept
         if (! parameter.getBoolValue() || suspended.load() != 0)
             return true;
 
+        // The clock reads the system's monotonic time: no lock, no allocation.
+        const double now = juce::Time::getMillisecondCounterHiRes();
         auto ticket = written.load();
 
         do
@@ -121,7 +128,9 @@ bool MomentaryCommands::noteChange (const Parameter& parameter) noexcept
                 return true;
         } while (! written.compare_exchange_weak (ticket, ticket + 1));
 
-        queue[(size_t) (ticket % (std::uint32_t) maxPending)].store (i + 1);
+        const auto cell = (size_t) (ticket % (std::uint32_t) maxPending);
+        madeAt[cell].store (now);
+        queue[cell].store (i + 1);
         return true;
     }
 
@@ -136,6 +145,13 @@ bool MomentaryCommands::hasPending() const noexcept
 void MomentaryCommands::deliverPaced()
 {
     if (! DeliveryPacing::postpone (nextDelivery, stopped))
+        deliverAfterWindowEvents();
+}
+
+void MomentaryCommands::deliverAfterWindowEvents()
+{
+    // Still asked for meanwhile, so nothing posts another.
+    if (! givesWayToWindowEvents())
         deliver();
 }
 
@@ -145,10 +161,10 @@ void MomentaryCommands::deliverUnlessAsked()
     // what host threads ask for or of an editor's opening, or a click made after them would act
     // first. A stream of them still gets at most maxDeliveryMs per turn of the relay.
     if (hasPending() && ! deliveryAsked.exchange (true))
-        deliver();
+        deliverAfterWindowEvents();
 }
 
-void MomentaryCommands::deliverNoted()
+void MomentaryCommands::deliverNotedBefore (double madeBeforeMs)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -158,14 +174,44 @@ void MomentaryCommands::deliverNoted()
     const auto started = juce::Time::getMillisecondCounterHiRes();
     {
         const juce::ScopedLock sl (deliveryLock);
-        actOn (written.load(), std::numeric_limits<double>::infinity());
+        actOn (written.load(), std::numeric_limits<double>::infinity(), madeBeforeMs);
     }
 
     // A delivery asked for meanwhile finds what is left, if anything.
     DeliveryPacing::ended (started);
 }
 
-bool MomentaryCommands::actOn (std::uint32_t end, double maxMs)
+bool MomentaryCommands::givesWayToWindowEvents()
+{
+    // A click or key that waits there acts first, on the rises made before it (deliverNotedBefore),
+    // then these act on what it did. The window system's events get a turn of their own, asked
+    // for now; this delivery comes back after it (a few times at most: a turn may be late).
+    if (! acting && hasPending())
+    {
+        if (! windowTurnAsked)
+        {
+            const auto [ticket, asked] = WindowEvents::askForTurn();
+            windowTurn = ticket;
+            windowTurnAsked = asked;
+            waysGiven = 0;
+        }
+
+        if (windowTurnAsked && ! WindowEvents::tookTurnSince (windowTurn) && waysGiven < maxWaysGiven)
+        {
+            ++waysGiven;
+
+            if (! stopped.load())
+                deliveryAfterWindowEvents.start (1);
+
+            return true;
+        }
+    }
+
+    windowTurnAsked = false;
+    return false;
+}
+
+bool MomentaryCommands::actOn (std::uint32_t end, double maxMs, double madeBeforeMs)
 {
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const juce::ScopedValueSetter<bool> during (acting, true);
@@ -182,6 +228,10 @@ bool MomentaryCommands::actOn (std::uint32_t end, double maxMs)
         // (the audio thread's comes with the relay).
         if (entry == 0)
             return false;
+
+        // Made after the user's action that is acting: it waits for its delivery.
+        if (madeAt[(size_t) (position % (std::uint32_t) maxPending)].load() >= madeBeforeMs)
+            break;
 
         // The cell is free before the ticket moves on: a writer that sees room finds it empty.
         cell.store (0);
@@ -207,7 +257,7 @@ void MomentaryCommands::deliver()
         // so a stream of them (a controller, an automated command in an offline render) never
         // keeps the message thread inside one delivery. Commands that take long (each a scene
         // load) leave the rest for the next delivery once this one has acted for maxDeliveryMs.
-        reachedEnd = actOn (written.load(), maxDeliveryMs);
+        reachedEnd = actOn (written.load(), maxDeliveryMs, std::numeric_limits<double>::infinity());
     }
 
     // Rises left: the next delivery comes from the timer, not as a message posted at once, and

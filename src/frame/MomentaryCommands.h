@@ -51,6 +51,12 @@ struct DeliveryPacing
 // are acted on in the order they came. The instance owns them, so they act whether or not a
 // window exists.
 //
+// Each rise keeps the time it was made (juce::Time::getMillisecondCounterHiRes), so that it and
+// what the user does in a window act in the order made, even when the message thread was busy
+// while both were made: a delivery lets the window system's events that wait go first (it comes
+// again a moment later), and a click or key acts only on the rises made before it
+// (deliverNotedBefore); those made after it wait for their delivery.
+//
 // While the commands are suspended (a browser loading and rewriting every item of a source),
 // rises are dropped, not kept for later: a command then would write another scene or pattern
 // into the items being rewritten, and acting on it afterwards would surprise the user.
@@ -80,17 +86,21 @@ public:
     // left for another delivery a few milliseconds later, posted by the timer thread, and later
     // still when the pacing says so (see DeliveryPacing): under a stream of presses the message
     // thread's queue still runs empty between deliveries, so the window system's events (paint,
-    // mouse) get their turn.
+    // mouse) get their turn. The deliveries of presses made on other threads come here once the
+    // window system's events that waited have had their turn.
     void deliver();
     // Message thread (the 25 ms relay, an instance's notices): delivers the rises no one asked a
-    // delivery for (the audio thread notes them without asking) at once, unpaced, unless a
-    // delivery is asked for or follows one already: that one comes in its own time.
+    // delivery for (the audio thread notes them without asking) at once, unpaced (after the
+    // window system's events that wait), unless a delivery is asked for or follows one already:
+    // that one comes in its own time.
     void deliverUnlessAsked();
     // Message thread, as a user's action there begins (a click, a key in a browser's list): acts
-    // at once on every rise noted before it, in their order and however long they take (the
+    // at once on every rise made before madeBeforeMs (the action's own making, on the clock of
+    // juce::Time::getMillisecondCounterHiRes), in their order and however long they take (the
     // queue holds maxPending), so a press made before the action acts before it, whatever
-    // delivery it waits for. Nothing inside a delivery (a command that runs the message loop).
-    void deliverNoted();
+    // delivery it waits for; the rises made after it stay for their delivery. Nothing inside a
+    // delivery (a command that runs the message loop).
+    void deliverNotedBefore (double madeBeforeMs);
     // True while rises wait for a delivery.
     bool hasPending() const noexcept;
     // No delivery after this; the instance calls it before its parameters go.
@@ -114,6 +124,8 @@ private:
     // ticket order and stops at one not written yet (its writer is still between the two steps
     // and asks for another delivery, or the 25 ms relay brings it).
     std::array<std::atomic<int>, maxPending> queue {};
+    // When each cell's rise was made: written before the cell, read after it.
+    std::array<std::atomic<double>, maxPending> madeAt {};
     std::atomic<std::uint32_t> written { 0 };
     std::atomic<std::uint32_t> read { 0 };
 
@@ -130,14 +142,29 @@ private:
 
     // A following delivery: now, or when the pacing lets it.
     void deliverPaced();
-    // Acts on the rises before ticket end, for maxMs at most (the first always acts); false when
-    // it stopped at a rise whose writer has not written it yet.
-    bool actOn (std::uint32_t end, double maxMs);
+    // A delivery of presses made on other threads (the relay's, a host's, a following one):
+    // after the window system's events that wait, else now.
+    void deliverAfterWindowEvents();
+    // Acts on the rises before ticket end, for maxMs at most (the first always acts), stopping
+    // at the first made at or after madeBeforeMs; false when it stopped at a rise whose writer
+    // has not written it yet.
+    bool actOn (std::uint32_t end, double maxMs, double madeBeforeMs);
+    // Message thread, as a delivery begins: true when it gives way to the window system's events
+    // (see WindowEvents): their turn is asked for, and the delivery comes again a moment later,
+    // unpaced, until the turn was taken (a few times at most, so presses are never held back).
+    bool givesWayToWindowEvents();
+    static constexpr int maxWaysGiven = 8;
+    int waysGiven = 0;
+    bool windowTurnAsked = false;
+    std::uint64_t windowTurn = 0;
     // Message thread: set while rises are acted on.
     bool acting = false;
     std::atomic<bool> askedElsewhere { false };
+    // A press made on the message thread (a click on a button) came after the window events
+    // handled before it; those that wait were made after it: its delivery comes at once.
     GuardedAsyncUpdater updater { [this] { if (askedElsewhere.exchange (false)) deliverPaced(); else deliver(); } };
     GuardedTimer nextDelivery { [this] { nextDelivery.stop(); deliverPaced(); } };
+    GuardedTimer deliveryAfterWindowEvents { [this] { deliveryAfterWindowEvents.stop(); deliverAfterWindowEvents(); } };
 
     JUCE_DECLARE_NON_COPYABLE (MomentaryCommands)
 };

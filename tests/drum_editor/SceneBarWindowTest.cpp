@@ -12,14 +12,22 @@
 #include "sequencer/StepSequencer.h"
 #include "widgets/ControlTestSupport.h"
 #include "widgets/PresetNameDisplay.h"
+#include "parameters/WindowEvents.h"
 
 #include <atomic>
 #include <map>
 #include <optional>
 #include <thread>
 
+#include <sys/ioctl.h>
+
 using namespace drum_editor_test;
 using controls_test::PeerWindow;
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -2104,6 +2112,204 @@ TEST_F (LoadedSceneWindow, ALearntPressActsBeforeAClickMadeAfterIt)
         EXPECT_EQ (sceneName().getText(), "Scene Delta");
         EXPECT_EQ (savedSceneName(), "Scene Delta");
         EXPECT_EQ (engine().getLoadGeneration (0), generation + 2) << "the press's step and the click's load";
+    }
+}
+
+namespace
+{
+// The scene browser open on a list of scenes (the factory's, the four and "Scene 01" on) one
+// column longer than it shows at once, so a step to the scene after the last one in view
+// scrolls the list. Clicks go through the window system as a hand's do (xdotool on the display).
+class ScrollingSceneListWindow : public LoadedSceneWindow
+{
+protected:
+    static constexpr int presetNext = 100004, nextController = 20;
+
+    void SetUp() override
+    {
+        LoadedSceneWindow::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        // Enough scenes for one column more than the list shows.
+        clickSceneName();
+        auto& list = sceneBrowser().resultsList;
+        ASSERT_GT (list.rowsPerColumn, 2);
+        const int wanted = list.rowsPerColumn * (list.viewport.getWidth() / ResultsList::minimumColumnWidth + 1);
+
+        for (int i = 1; list.results.size() + i <= wanted; ++i)
+        {
+            setText ("BD Tune", juce::String (20 + i % 60));
+            ASSERT_TRUE (scenes->saveCurrentAs ("Scene " + juce::String (i).paddedLeft ('0', 2)));
+        }
+
+        scenes->refresh (true);
+        sceneBrowser().updateResults();
+        engine().getMidiControlMap().assign (parameters().getParameter (presetNext), nextController);
+        ASSERT_TRUE (waitUntil ([&] { return list.results.size() == wanted && list.container.getWidth() > list.viewport.getViewWidth(); }));
+    }
+
+    // xdotool with these arguments, to its end; false when it could not run or failed.
+    static bool xdotool (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess process;
+        juce::StringArray command ("xdotool");
+        command.addArray (arguments);
+        return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+    }
+
+    // The learnt "Preset Next" pressed and released in one block on an audio thread.
+    void pressNext()
+    {
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), blockSize);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, nextController, 127), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, nextController, 0), 8);
+            processor->processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+
+    // Waits as the application's own loop runs, within a generous limit: each turn hands on
+    // what is ready in its order (posted messages, such as the timers', before the window
+    // system's events); only when nothing is ready are the window events the client library
+    // has queued handed on (see testing_support::drainMessages).
+    static bool waitInTheLoopsOrder (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+            {
+                testing_support::drainMessages();
+                juce::Thread::sleep (1);
+            }
+        }
+
+        return true;
+    }
+
+    // The scene the list shows selected, the bar's name and the engine's loaded scene, when they
+    // agree and nothing waits to act or is held down; else empty.
+    juce::String settledScene()
+    {
+        auto& b = sceneBrowser();
+        const auto name = engine().getPresetName (0);
+
+        if (engine().getCommands().hasPending() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+            || b.resultsList.current == nullptr || b.resultsList.current->name != name || sceneName().getText() != name
+            || b.itemInfo.selection.current.name != name)
+            return {};
+
+        return name;
+    }
+};
+} // namespace
+
+// A learnt "Preset Next" and a click on a row of the scene browser's list, 150 ms apart, both made
+// while the message thread is busy with one long turn (as at an editor's first opening): they act
+// in the order made once it is free. The scene loaded is the last one in view, so the step
+// scrolls the list by a column; the click goes to the row that was under the pointer when it was
+// made, not to the one the step scrolled there. Click, then press: the scene after the clicked
+// one. Press, then click: the clicked scene.
+TEST_F (ScrollingSceneListWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
+{
+    auto& list = sceneBrowser().resultsList;
+    const auto& results = list.results;
+
+    for (const bool clickFirst : { true, false })
+    {
+        SCOPED_TRACE (clickFirst ? "click, then press" : "press, then click");
+
+        // The last scene in view loaded, with the list scrolled to its start.
+        list.viewport.setViewPosition (0, 0);
+        ASSERT_TRUE (waitUntil ([&] { return list.viewport.getViewPositionX() == 0; }));
+        const int perColumn = list.rowsPerColumn;
+        const int columnsInView = list.viewport.getViewWidth() / juce::jmax (1, list.columnWidth);
+        const int lastInView = perColumn * columnsInView - 1;
+        ASSERT_GT (perColumn, 2);
+        ASSERT_LT (lastInView + 1, results.size()) << "the list must scroll";
+        const auto loaded = results[lastInView]->name;
+        ASSERT_TRUE (sceneBrowser().selectEntry (lastInView));
+        ASSERT_TRUE (waitUntil ([&] { return settledScene() == loaded; }));
+        ASSERT_EQ (list.viewport.getViewPositionX(), 0);
+
+        // The pointer on the first scene's row: a step past the last in view puts another there.
+        const auto clicked = results[0]->name;
+        auto* row = list.findRow (results[0].get());
+        ASSERT_NE (row, nullptr);
+        const auto at = row->localPointToGlobal (juce::Point<int> (30, row->getHeight() / 2));
+        for (const auto p : { at.translated (8, 0), at })
+            ASSERT_TRUE (xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }));
+
+        ASSERT_TRUE (waitUntil ([&] { return row->isMouseOver (true); }));
+        const auto generation = engine().getLoadGeneration (0);
+
+        // The busy turn: 600 ms on the message thread, and on until the user has done both. The
+        // click is made once the window system has sent it (its button's press waits unread on
+        // the connection, as the message thread does not read meanwhile).
+        std::atomic<bool> clickMade { false };
+        juce::WaitableEvent turnBegan, bothMade;
+        const auto connections = WindowEvents::connections();
+        const auto unread = [&]
+        {
+            int total = 0;
+            for (auto fd : connections)
+            {
+                int bytes = 0;
+                total += ioctl (fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+            }
+            return total;
+        };
+        constexpr int eventBytes = 32;
+
+        std::thread user ([&]
+        {
+            const auto click = [&]
+            {
+                const int before = unread();
+
+                if (! xdotool ({ "click", "1" }))
+                    return;
+
+                const auto limit = juce::Time::getMillisecondCounter() + 30000;
+                while (unread() < before + eventBytes && juce::Time::getMillisecondCounter() < limit)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+                clickMade = unread() >= before + eventBytes;
+            };
+
+            if (turnBegan.wait (60000))
+            {
+                if (clickFirst) click(); else pressNext();
+                std::this_thread::sleep_for (std::chrono::milliseconds (150));
+                if (clickFirst) pressNext(); else click();
+            }
+
+            bothMade.signal();
+        });
+
+        const auto began = juce::Time::getMillisecondCounterHiRes();
+        turnBegan.signal();
+        const bool made = bothMade.wait (60000);
+        while (juce::Time::getMillisecondCounterHiRes() - began < 600.0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        user.join();
+        ASSERT_TRUE (made && clickMade.load());
+
+        // Both acted: the click's load and the step.
+        const auto expected = clickFirst ? results[1]->name : clicked;
+        EXPECT_TRUE (waitInTheLoopsOrder ([&] { return engine().getLoadGeneration (0) >= generation + 2 && settledScene().isNotEmpty(); }));
+        EXPECT_EQ (settledScene(), expected);
+        EXPECT_EQ (engine().getLoadGeneration (0), generation + 2) << "the click's load and the step";
+        EXPECT_EQ (savedSceneName(), expected);
     }
 }
 

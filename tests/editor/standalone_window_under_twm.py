@@ -33,6 +33,9 @@ import time
 # Generous limits: the test runs beside other work on two busy cores.
 START_LIMIT_S = 120.0
 STEP_LIMIT_S = 120.0
+# A read of the screen (xwininfo, ImageMagick's import) that has not ended by then is given up and
+# made again: import can wait for ever on a window that went away while it read it.
+GRAB_LIMIT_S = 20.0
 # A person's rest before a click. The application's window stops painting while nothing
 # changes; the first paint after some seconds of that once moved the window.
 REST_S = 3.5
@@ -55,7 +58,10 @@ EMPTY_PANELS = [(93, 229), (450, 229), (1000, 229), (270, 200)]
 
 
 def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, check=False).stdout
+    try:
+        return subprocess.run(args, capture_output=True, text=True, check=False, timeout=GRAB_LIMIT_S).stdout
+    except subprocess.TimeoutExpired:
+        return ""
 
 
 app_pid = None
@@ -158,6 +164,15 @@ def window_bounds(window):
     return (x, y, w + 2 * border, h + 2 * border)
 
 
+def grab(args):
+    """The pixels ImageMagick's import gives for these arguments; empty when it fails or hangs."""
+    try:
+        done = subprocess.run(["import", *args], capture_output=True, check=False, timeout=GRAB_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        return b""
+    return done.stdout if done.returncode == 0 else b""
+
+
 def click_at(x, y):
     # Held for a moment, as a finger holds a mouse button.
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1", "sleep", "0.08",
@@ -169,10 +184,12 @@ def text_rows(window):
 
     Read from the window's pixels: rows holding text (light on the dark menu, dimmer where an
     item is greyed) in bands of a few pixels; a separator is one thin line and no band."""
-    x, y, width, height = window_bounds(window)
-    pixels = subprocess.run(["import", "-window", str(window), "-depth", "8", "gray:-"],
-                            capture_output=True, check=True).stdout
-    if len(pixels) < width * height:
+    bounds = window_bounds(window)
+    if bounds is None:
+        return []
+    x, y, width, height = bounds
+    pixels = grab(["-window", str(window), "-depth", "8", "gray:-"])
+    if len(pixels) != width * height:
         return []
     lit = [any(p > 90 for p in pixels[r * width + 8: r * width + width - 8]) for r in range(height)]
     rows, top = [], None
@@ -186,12 +203,28 @@ def text_rows(window):
     return rows
 
 
+def whole_rows(menu, what, need):
+    """A menu's lines of text (see text_rows) once they are whole: at least need of them, and the
+    same in two reads one after the other. A menu that has just come up may still be painting
+    or taking its place: its first reads may show some of its lines, or none."""
+    last = [None]
+
+    def read():
+        rows = text_rows(menu)
+        whole = rows if len(rows) >= need and rows == last[0] else None
+        last[0] = rows
+        return whole
+
+    return wait_until(f"{what}'s {need} lines of text or more, the same twice", read)
+
+
 def highlighted(window, y):
     """Whether the menu item at the screen's y is lit (the pointer on it): its row's left margin,
     dark on a plain item, takes the highlight's colour."""
-    x0, y0, _, _ = window_bounds(window)
-    pixel = subprocess.run(["import", "-window", str(window), "-crop", f"1x1+6+{y - y0}", "-depth", "8", "gray:-"],
-                           capture_output=True, check=True).stdout
+    bounds = window_bounds(window)
+    if bounds is None:
+        return False
+    pixel = grab(["-window", str(window), "-crop", f"1x1+6+{y - bounds[1]}", "-depth", "8", "gray:-"])
     return len(pixel) == 1 and pixel[0] > 90
 
 
@@ -348,9 +381,8 @@ def alert_shows(window):
     cx, cy = editor_centre(window)
     width, height = window_info(window, ("Width", "Height"))
     half = (int(width * 0.15), int((height - BAR[1]) * 0.25))
-    pixels = subprocess.run(["import", "-window", "root", "-crop",
-                             f"{2 * half[0]}x{2 * half[1]}+{cx - half[0]}+{cy - half[1]}",
-                             "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    pixels = grab(["-window", "root", "-crop", f"{2 * half[0]}x{2 * half[1]}+{cx - half[0]}+{cy - half[1]}",
+                   "-depth", "8", "rgb:-"])
     orange = sum(1 for i in range(0, len(pixels) - 2, 3)
                  if pixels[i] > 180 and 70 < pixels[i + 1] < 150 and pixels[i + 2] < 70)
     return orange >= ALERT_ORANGE
@@ -375,8 +407,9 @@ def sizes_keep_the_frame(app, window, frame, screen):
                     raise
         click_at(x, y)
 
-    def open_submenu(click_point, count):
-        """Clicks and waits for the count-th menu window; returns it once its text shows."""
+    def open_submenu(click_point, count, need):
+        """Clicks and waits for the count-th menu window; returns it once its text is whole, with
+        need lines or more."""
         def new_menu():
             return next((w for w in menus() if w not in opened), None)
 
@@ -396,7 +429,7 @@ def sizes_keep_the_frame(app, window, frame, screen):
                     if time.monotonic() > end:
                         raise
         opened.append(menu)
-        rows = wait_until(f"menu {count}'s items", lambda: text_rows(menu))
+        rows = whole_rows(menu, f"menu {count}", need)
         time.sleep(READ_MENU_S)
         x, _, width, _ = window_bounds(menu)
         return menu, rows, x + width // 3
@@ -404,9 +437,9 @@ def sizes_keep_the_frame(app, window, frame, screen):
     def choose_size(item):
         """Gear > GUI (the fourth line) > Size (the first) > the item-th size, by clicks."""
         opened.clear()
-        _, rows, x = open_submenu(gear_in(window), 1)
-        _, rows, x = open_submenu((x, rows[3]), 2)
-        sizes, rows, x = open_submenu((x, rows[0]), 3)
+        _, rows, x = open_submenu(gear_in(window), 1, 4)
+        _, rows, x = open_submenu((x, rows[3]), 2, 1)
+        sizes, rows, x = open_submenu((x, rows[0]), 3, len(SCALES))
         choose(sizes, x, rows[item])
         wait_until("the menus to close", lambda: not menus())
         # The window takes the new size (it may pass through others while the editor is rebuilt).

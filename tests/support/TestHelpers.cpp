@@ -1,15 +1,11 @@
 #include "support/TestHelpers.h"
 #include "support/HostileNames.h"
+#include "parameters/WindowEvents.h"
 #include <juce_events/juce_events.h>
 
 #include <fstream>
 
 #include <unistd.h>
-
-#if JUCE_LINUX
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
- #include <sys/socket.h>
-#endif
 
 namespace juce
 {
@@ -25,19 +21,10 @@ namespace
 // before the reply into the client library's own queue, where the loop's poll no longer sees
 // it: a map or focus event may then wait there until something else arrives, which in a quiet
 // test may be never. The connection's reader gets a turn of its own; it reads only what is
-// queued. The loop's other descriptor, its message queue's socket pair, has no peer address.
+// queued.
 void deliverQueuedWindowEvents()
 {
-   #if JUCE_LINUX
-    for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-    {
-        sockaddr_storage peer {};
-        socklen_t length = sizeof (peer);
-
-        if (getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) == 0 && length > sizeof (sa_family_t))
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
-    }
-   #endif
+    WindowEvents::handOn();
 }
 } // namespace
 

@@ -243,6 +243,7 @@ public:
     void touch (juce::Point<float> from, std::initializer_list<juce::Point<float>> through, juce::ModifierKeys keys = {},
                 juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
+        beginTouch();
         move (from, keys);
         press (from, keys, button);
         auto last = from;
@@ -259,6 +260,7 @@ public:
 
     void doubleClick (juce::Point<float> at)
     {
+        beginTouch();
         move (at);
         press (at);
         release (at);
@@ -283,6 +285,11 @@ public:
 
     // Time passes between touches, so no two of them make a double click.
     void pause() { time += 1000; }
+
+    // A touch is stamped no earlier than when it is made, as the window system stamps one (what
+    // acts in the order made compares the stamp with other things' times); within it the events
+    // keep their own steps.
+    void beginTouch() { time = juce::jmax (time, juce::Time::currentTimeMillis()); }
 
     // Brings the test level with the window system, so none of its events (pointer crossings
     // after a move of the pointer, a window's mapping) lands in the middle of a synthesized touch:
