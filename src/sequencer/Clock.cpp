@@ -174,8 +174,7 @@ Clock::Move Clock::classifyMove (double beats, bool& behindOwnWrap) const noexce
 {
     behindOwnWrap = false;
 
-    // A position the host reported last, again: it held its position, nothing new.
-    if (! isUsablePosition (beats) || isRepeatedReport (beats))
+    if (! isUsablePosition (beats))
         return Move::none;
 
     beats = mapIntoLoop (beats);
@@ -223,10 +222,9 @@ Clock::Move Clock::setPosition (double beats)
     bool behindOwnWrap = false;
     const Move move = classifyMove (beats, behindOwnWrap);
 
-    if (! isUsablePosition (beats) || isRepeatedReport (beats))
+    if (! isUsablePosition (beats))
         return move;
 
-    lastReport = beats;
     const double landing = mapIntoLoop (beats);
 
     // What the clock ran ahead by ends where it takes a report; the clock is ahead of the host's
@@ -323,7 +321,6 @@ void Clock::start (double beats)
     setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
-    lastReport = std::numeric_limits<double>::quiet_NaN();
     wrappedAhead = false;
     aheadSamples = 0;
 
@@ -340,7 +337,6 @@ void Clock::stop()
     anchorAt (0.0);
     running = false;
     newPass = false;
-    lastReport = std::numeric_limits<double>::quiet_NaN();
     wrappedAhead = false;
     aheadSamples = 0;
     setLoop (0.0, 0.0);
