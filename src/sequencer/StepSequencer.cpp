@@ -392,6 +392,17 @@ void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexc
         droppedLoop = {};
         applyLoop (inferredLoop);
     }
+    else if (move == Clock::Move::wrap && inferredLoop.valid() && report.output <= inferredLoop.start - transportClock.beatsOf (1.0)
+             && report.output >= inferredLoop.start - transportClock.beatsOf ((double) host.block))
+    {
+        // The host wrapped onto the loop before the clocks reached its end, landing earlier in it
+        // than its start by less than the block it wrapped in: it wraps inside its blocks, and its
+        // loop lies that much earlier (a landing there is late by what its block ran past the end).
+        const double length = inferredLoop.end - inferredLoop.start;
+        inferredLoop = { report.output, report.output + length };
+        loopWrapsInBlocks = true;
+        applyLoop (inferredLoop);
+    }
     else if (move == Clock::Move::correction && report.wrapsLoop)
     {
         // A move back within the bound is a wrap where it repeats the last return (above), from the

@@ -601,7 +601,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         Kind kind;
         double rate;
         std::vector<int> latencies, blocks;
-        double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps
+        double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps (wrapped inside blocks: samples)
         double seconds = 4.0; // held and wobble
         double into = 0.0;    // a short loop: where it starts, in steps into step 1
         bool loopPoints = true; // a landing: the host tells its loop
@@ -627,6 +627,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of 0.1 step, 0.1 step into the step", shortLoop, 48000.0, { 167 }, { 64, 0 }, 0.1, 0.0, 0.1 },
         { "a loop of 0.2 step", shortLoop, 48000.0, { 167 }, { 64 }, 0.2 },
         { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
+        { "a loop of 48500 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 48500.0 },
+        { "a loop of 70000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 70000.0 },
         { "a loop of 0.2 step whose landings alternate by half a sample", shortLoop, 44100.0, { 8, 167 }, { 4096 }, 0.2 },
         { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
         { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
@@ -853,16 +855,17 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 
                     case wrapsInBlocks:
                     {
-                        // A bass drum every half bar, a loop of a little over half a bar that the
-                        // host wraps inside its blocks and does not tell: it is known (again) by
-                        // the third wrap; from then on each pass has both hits, the loop start's
-                        // no later than where the host's first wrap landed (the block's end).
+                        // A bass drum every half bar, a loop of a little over half a bar (or more)
+                        // that the host wraps inside its blocks and does not tell: it is known
+                        // (again) by the third wrap; from then on each pass has both hits, the
+                        // loop start's no later than where the host's first wrap landed (the
+                        // block's end).
                         rows = [] (Rig& r)
                         {
                             setRow (r.seq.getBank().pattern (0), 0, "o.......o.......");
                             r.seq.setHostLink (true);
                         };
-                        const juce::int64 length = 49000;
+                        const juce::int64 length = c.amount > 0.0 ? (juce::int64) c.amount : 49000;
                         const int passes = 12;
                         total = length * passes;
                         host.blockEndsAtJumps = false;
