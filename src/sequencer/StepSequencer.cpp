@@ -363,7 +363,6 @@ void StepSequencer::dropLoopsPlayedPast (double beats, int blockSamples) noexcep
 
 void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexcept
 {
-    const double lead = transportClock.getLeadBeats();
     const double slack = transportClock.getHostSlack();
 
     // The host lands on whole samples, up to a sample past where it means to: a landing less than
@@ -379,11 +378,12 @@ void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexc
 
     if (move == Clock::Move::jump && beats < from)
     {
-        // A jump back (beyond the correction bound) is a loop's wrap. A host that wraps inside its
-        // blocks: the loop dropped at the block that ran past its end comes back, as long, its
-        // start found again up to a block later (where the host's block after its wrap began). It
-        // is kept from then on, from the earliest start seen.
-        const LoopPoints wrapped { report.output, from - lead };
+        // A jump back (beyond the correction bound) is a loop's wrap, from where the host's running
+        // took it (not where the clocks ran, which a lead that changed moves). A host that wraps
+        // inside its blocks: the loop dropped at the block that ran past its end comes back, as
+        // long, its start found again up to a block later (where the host's block after its wrap
+        // began). It is kept from then on, from the earliest start seen.
+        const LoopPoints wrapped { report.output, report.output + report.movedBack };
         const double length = wrapped.end - wrapped.start;
         const double droppedLength = droppedLoop.end - droppedLoop.start;
         loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack

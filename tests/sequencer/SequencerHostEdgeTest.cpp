@@ -589,11 +589,13 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //  - short loop: loops of a fraction of a step without loop points (one not a whole number of
 //    samples long lands on a sample and half a sample past its start by turns);
 //  - one-block loop: the host plays into a loop without loop points and loops it one pass a block,
-//    repeating the position it landed on: a wrap at every block, under both rules.
+//    repeating the position it landed on: a wrap at every block, under both rules;
+//  - latency rise: a loop without loop points whose latency drops half way through each pass and
+//    rises again on the host's wrap block.
 // A wobble is by real amounts or (as a host that gives its time in samples) by whole samples.
 TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 {
-    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks, startOnPoint, oneBlockLoop };
+    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks, startOnPoint, oneBlockLoop, latencyRise };
 
     struct Case
     {
@@ -629,6 +631,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
         { "a loop of 48500 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 48500.0 },
         { "a loop of 70000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 70000.0 },
+        { "latency rising at every wrap", latencyRise, 48000.0, { 167 }, { 256, 1024 } },
         { "a loop of 0.2 step whose landings alternate by half a sample", shortLoop, 44100.0, { 8, 167 }, { 4096 }, 0.2 },
         { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
         { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
@@ -832,6 +835,25 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                         for (int k = 0; k < passes; ++k)
                             stretches.push_back ({ into + k * length, start });
                         windows.push_back ({ into, into + length + latency + slack });
+                        break;
+                    }
+
+                    case latencyRise:
+                    {
+                        // A loop of a bar without loop points; the latency drops from 167 to 8
+                        // samples half way through each pass (on the half bar's hit) and rises
+                        // again on the host's wrap block: every pass from the third sounds as a
+                        // start at the loop's start, each hit on its sample (the loop is taken from
+                        // where the host's running went, not from where the clocks ran ahead).
+                        const juce::int64 length = (juce::int64) (2.0 * rate);
+                        const int passes = 8;
+                        total = length * passes;
+                        host.outputAt = [length, bps] (juce::int64 t) { return (double) (t % length) * bps; };
+                        host.latencyAt = [length, latency] (juce::int64 t) { return t % length < length / 2 ? latency : 8; };
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ k * length, 0.0 });
+                        windows[0].second = 2 * length + latency + slack;
+                        within = 1;
                         break;
                     }
 
