@@ -337,6 +337,13 @@ void StepSequencer::noteReport (double beats, int blockSamples, const Report& r)
     host.samplesSince = 0;
 }
 
+bool StepSequencer::noteHostPosition (double beats, int blockSamples) noexcept
+{
+    const Report report = judgeReport (beats, blockSamples);
+    noteReport (beats, blockSamples, report);
+    return ! report.held;
+}
+
 void StepSequencer::forgetHost() noexcept
 {
     host = {};

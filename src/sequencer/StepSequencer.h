@@ -130,6 +130,9 @@ public:
     // block long, which a held position cannot be told from, wraps there. Anything else goes to
     // the clocks: a jump or a loop's wrap begins a new pass (Clock::setPosition).
     void setPosition (double beats, int blockSamples = 0) noexcept;
+    // Without Host Link: the host's position at the start of a block, only noted in the same record
+    // of its reports; false where that record takes it as held (no news).
+    bool noteHostPosition (double beats, int blockSamples) noexcept;
     // Samples the clocks run ahead of the host's reported position (the latency a host that
     // reports the position of its output compensates).
     void setLead (int samples) noexcept;
