@@ -418,6 +418,9 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
 
         if (playing && intSeqOn && sequencer->getMode() == 0)
         {
+            // The clocks start the latency past the host's position: a point the host starts on
+            // is their landing's all the same.
+            sequencer->setLead (outputRule ? getReportedLatency() : 0);
             sequencer->start (ppq);
             ownPpq = ppq;
             ownPpqKnown = true;

@@ -325,7 +325,10 @@ void Clock::start (double beats)
     aheadSamples = 0;
 
     // A start is a landing like a jump's: a point it passed by less than a sample plays at once.
-    beginPass (position.load(), false, position.load());
+    // The host means to land where its own position is: a clock that runs a lead ahead of it
+    // starts that far on, and a point the host started on (or less than a sample before) plays at
+    // once, the lead late, as the step it lands in does.
+    beginPass (position.load(), false, position.load() - getLeadBeats());
 }
 
 void Clock::stop()
@@ -531,7 +534,9 @@ bool Clock::landOnEndPoint (int step, double stepStart, double endPoint, double 
     // The host lands on a whole sample, so a point where it means to land may lie up to a sample
     // before the position it reports. A clock that wraps itself lands at the loop's start (as the
     // host will), past it by what its last sample overshot the loop's end.
-    if (! ((passLanding - endPoint) * S < 1.0 - sampleTolerance))
+    // A clock that runs a lead ahead of the host starts that far past where the host does: only a
+    // point within a sample of where the host means to land is its landing's.
+    if (! (std::abs (passLanding - endPoint) * S < 1.0 - sampleTolerance))
         return false;
 
     startStep (step, stepStart, endPoint, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "sequencer/Clock.h"
+#include "sequencer/StepFlags.h"
 
 #include <cmath>
 #include <limits>
@@ -904,6 +905,57 @@ TEST (AudioBlockHostPositions, LoopsOfABlockAndWholeSampleWobblesPlayEachHitOnce
                 EXPECT_NEAR ((double) hits[i], (double) i * stepSamples - lead, 2.0 * c.wobble + 1.0) << "step " << i;
         }
     }
+}
+
+// Through the processor, the sound core (its latency, 8 samples), a host that starts on the second
+// of two sub-steps of step 4 (or a quarter of a sample past it): the point sounds at once, the
+// latency late under Ardour's rule, on its sample under the input's, with Host Link and without.
+TEST (AudioBlockHostPositions, AStartOnASubStepsPointSoundsIt)
+{
+    constexpr double rate = 48000.0;
+    const double bps = 120.0 / (60.0 * rate);
+
+    for (const int rule : { 0, 1 })
+        for (const bool link : { true, false })
+            for (const double past : { 0.0, 0.25 })
+            {
+                SCOPED_TRACE (testing::Message() << (rule == 1 ? "the output's position" : "the input's position")
+                              << (link ? ", Host Link" : ", on its own") << ", " << past << " of a sample past the point");
+                PluginAudioProcessor processor;
+                auto& engine = processor.getEngine();
+                engine.setHostTimingRule (rule);
+                followTheHostWithABassDrumOnEveryStep (processor, true);
+                engine.requestHostLink (link);
+                auto& pattern = engine.getPatternBank().pattern (0);
+                for (int step = 0; step < pattern.getLength(); ++step)
+                    pattern.track (BRUMVELT::BD).setStep (step, step == 4 ? (StepFlags::On | StepFlags::SubSteps2) : 0);
+
+                FixedPlayHead head;
+                processor.setPlayHead (&head);
+                processor.prepareToPlay (rate, 64);
+                juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 64);
+                const juce::int64 from = 27000; // step 4's half: its second sub-step
+                std::vector<juce::int64> hits;
+
+                for (juce::int64 start = 0; start < 2048; start += 64)
+                {
+                    juce::AudioPlayHead::PositionInfo info;
+                    info.setIsPlaying (true);
+                    info.setBpm (120.0);
+                    info.setPpqPosition (((double) (from + start) + past) * bps);
+                    head.info = info;
+                    juce::MidiBuffer midi;
+                    buffer.clear();
+                    processor.processBlock (buffer, midi);
+
+                    for (const auto meta : midi)
+                        if (meta.getMessage().isNoteOn())
+                            hits.push_back (start + meta.samplePosition);
+                }
+
+                processor.setPlayHead (nullptr);
+                EXPECT_EQ (hits, std::vector<juce::int64> { 0 });
+            }
 }
 
 // A block of no samples, or of fewer than none (as a wrapper hands on a validator's count of

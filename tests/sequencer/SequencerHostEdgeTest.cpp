@@ -591,7 +591,8 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //  - one-block loop: the host plays into a loop without loop points and loops it one pass a block,
 //    repeating the position it landed on: a wrap at every block, under both rules;
 //  - latency rise: a loop without loop points whose latency drops half way through each pass and
-//    rises again on the host's wrap block.
+//    rises again on the host's wrap block;
+//  - start on a point: the host starts on a sub-step's point or less than a sample past it.
 // A wobble is by real amounts or (as a host that gives its time in samples) by whole samples.
 TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 {
@@ -632,6 +633,9 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of 48500 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 48500.0 },
         { "a loop of 70000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 70000.0 },
         { "latency rising at every wrap", latencyRise, 48000.0, { 167 }, { 256, 1024 } },
+        { "a start on a sub-step's point", startOnPoint, 48000.0, { 0, 8, 167 }, { 64 }, 0.0 },
+        { "a start a quarter of a sample past a sub-step's point", startOnPoint, 44100.0, { 0, 8, 167 }, { 64 }, 0.25 },
+        { "a start 0.999 of a sample past a sub-step's point", startOnPoint, 44100.0, { 8 }, { 1 }, 0.999 },
         { "a loop of 0.2 step whose landings alternate by half a sample", shortLoop, 44100.0, { 8, 167 }, { 4096 }, 0.2 },
         { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
         { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
@@ -859,19 +863,21 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 
                     case startOnPoint:
                     {
-                        // The host starts where its output hears the second of two sub-steps of
-                        // step 4 the latency on (or the given fraction of a sample past it), the
-                        // sequencer's first sample: the point sounds there, as a start on it does.
+                        // The host starts its output on the second of two sub-steps of step 4 (or
+                        // the given fraction of a sample past it): the point sounds at once, as a
+                        // start on it does, under Ardour's rule the latency late (the sequencer
+                        // starts the latency on), as the first hit of any start does.
                         rows = [] (Rig& r)
                         {
                             setRow (r.seq.getBank().pattern (0), 2, "....2.x.........");
                             r.seq.setHostLink (true);
                         };
-                        const double from = endPoint (4, 0.5) + (c.amount - (double) latency) * bps;
+                        const double from = endPoint (4, 0.5) + c.amount * bps;
                         total = (juce::int64) rate;
                         host.outputAt = [from, bps] (juce::int64 t) { return from + (double) t * bps; };
                         stretches = { { 0, from } };
-                        windows[0].second = latency - 1;
+                        windows = {};
+                        within = latency + 1;
                         break;
                     }
 
