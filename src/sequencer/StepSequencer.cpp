@@ -383,7 +383,11 @@ void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexc
     const auto move = transportClock.classify (beats);
     const double from = transportClock.getPosition();
 
-    if (move == Clock::Move::jump && beats < from)
+    // A host that gives the position of its block's input (no lead) has its loops taken only from
+    // wraps that repeat the last one (below): there a jump back is a jump, followed as one.
+    const bool ahead = transportClock.getLead() > 0;
+
+    if (ahead && move == Clock::Move::jump && beats < from)
     {
         // A jump back (beyond the correction bound) is a loop's wrap, from where the host's running
         // took it (not where the clocks ran, which a lead that changed moves). A host that wraps
@@ -399,7 +403,7 @@ void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexc
         droppedLoop = {};
         applyLoop (inferredLoop);
     }
-    else if (move == Clock::Move::wrap && inferredLoop.valid() && report.output <= inferredLoop.start - transportClock.beatsOf (1.0)
+    else if (ahead && move == Clock::Move::wrap && inferredLoop.valid() && report.output <= inferredLoop.start - transportClock.beatsOf (1.0)
              && report.output >= inferredLoop.start - transportClock.beatsOf ((double) host.block))
     {
         // The host wrapped onto the loop before the clocks reached its end, landing earlier in it
@@ -424,20 +428,18 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
     const Report report = judgeReport (beats, blockSamples);
 
-    if (transportClock.isRunning() && hostLink && ! report.held)
+    if (transportClock.isRunning() && hostLink)
     {
-        dropLoopsPlayedPast (beats, blockSamples);
+        if (! report.held)
+            dropLoopsPlayedPast (beats, blockSamples);
+
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
-        // A host that runs ahead by a lead and does not say where it loops: its loop is taken from
-        // its wraps, and the clocks wrap there ahead of the host from then on (until the host plays
-        // on past that point).
-        if (! hostLoop.valid() && transportClock.getLead() > 0)
+        // A host that does not say where it loops: its loop is taken from its wraps, and the clocks
+        // wrap there (ahead of a host they run a lead ahead of) from then on, until the host plays
+        // on past that point.
+        if (! report.held && ! hostLoop.valid())
             takeLoopFromWraps (beats, report);
-    }
-    else if (transportClock.isRunning() && hostLink)
-    {
-        applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
     }
 
     noteReport (beats, blockSamples, report);

@@ -640,6 +640,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
         { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
         { "a loop of half a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.5 },
+        { "a loop of a fifth of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.2 },
+        { "a loop of 0.6 step, one block long", oneBlockLoop, 44100.0, { 0, 8, 167 }, { 4096 }, 0.6 },
     };
 
     const auto setUp = [] (Rig& r)
@@ -825,7 +827,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                         // it in blocks that end at its end, one pass a block (no loop points): its
                         // wraps repeat the position it landed on, after running exactly as far as
                         // each moves back. Every pass sounds as a start at the loop's start; the
-                        // first wrap as the first of any loop without loop points.
+                        // first wrap (the first two for a short loop) as those of any loop without
+                        // loop points.
                         const double start = 1.0;
                         const auto length = (juce::int64) std::llround (c.amount * rate / 8.0);
                         const auto into = (juce::int64) (rate / 4.0) + length / 3; // the loop entered inside a block
@@ -838,7 +841,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                         stretches.push_back ({ 0, start - (double) into * bps });
                         for (int k = 0; k < passes; ++k)
                             stretches.push_back ({ into + k * length, start });
-                        windows.push_back ({ into, into + length + latency + slack });
+                        // A loop of a quarter step or less is known from its second wrap.
+                        windows.push_back ({ into, into + (c.amount <= 0.25 ? 2 : 1) * length + latency + slack });
                         break;
                     }
 
