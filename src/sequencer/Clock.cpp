@@ -227,6 +227,10 @@ Clock::Move Clock::setPosition (double beats)
 
     const double landing = mapIntoLoop (beats);
 
+    // What the clock sent ahead of the host before this report: its lead and what a lead that
+    // dropped left it ahead by.
+    const double sentAhead = getLeadBeats() + getAheadBeats();
+
     // What the clock ran ahead by ends where it takes a report; the clock is ahead of the host's
     // wrap where it lands in the loop from a position past its end (the host has not wrapped
     // yet), and no longer once the host's position is in the loop where the clock is.
@@ -250,7 +254,10 @@ Clock::Move Clock::setPosition (double beats)
     const bool wraps = move == Move::wrap || landing != beats;
 
     if (running && move != Move::correction)
+    {
         beginPass (position.load(), true, wraps && landing >= loopStart && landing - loopStart < beatsPerSample ? loopStart : landing);
+        passSentAhead = sentAhead;
+    }
 
     anchorAt (landing);
     dirty = true;
@@ -259,6 +266,7 @@ Clock::Move Clock::setPosition (double beats)
 
 void Clock::beginPass (double from, bool fromHost, double landing) noexcept
 {
+    passSentAhead = getLeadBeats();
     passLanding = landing;
     newPass = true;
     passFromHost = fromHost;
@@ -498,12 +506,13 @@ bool Clock::takeNewPass (double p, double d) noexcept
 
     // A host that gets its notes the lead early hears the step the clock sent within the lead
     // before the jump where the new pass begins: it stands for the step landed in, started as
-    // recently, which then does not play again (its later points still sound where reached).
+    // recently, which then does not play again (its later points still sound where reached). The
+    // lead is the one the clock sent with: a lead that dropped on the jump's block left it ahead.
     // The host's rounding of its positions widens the lead: a clock that ran from a rounded
     // position may have reached a step a little before the host jumps.
     if (passFromHost && phase >= 0 && lastStep >= 0 && p >= 0.0)
     {
-        const double window = getLeadBeats() + positionRounding;
+        const double window = passSentAhead + positionRounding;
         const double sent = passFrom - emittedStartPoint;
 
         if (sent >= 0.0 && sent <= window && p - stepStart <= window)

@@ -226,6 +226,7 @@ private:
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
     double passLanding = 0.0; // where the host means to land for it (a wrap: the loop's start)
+    double passSentAhead = 0.0; // how far ahead of the host the clock sent its steps before it
     bool wrappedAhead = false; // the clock wrapped its loop by itself and the host has not followed yet
     int aheadSamples = 0;      // what a lead that dropped left the clock ahead of the host's reports
 

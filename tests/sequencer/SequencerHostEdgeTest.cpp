@@ -591,7 +591,7 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //  - one-block loop: the host plays into a loop without loop points and loops it one pass a block,
 //    repeating the position it landed on: a wrap at every block, under both rules;
 //  - latency rise: a loop without loop points whose latency drops half way through each pass and
-//    rises again on the host's wrap block;
+//    rises again on the host's wrap block, or rises half way and drops on the wrap block;
 //  - start on a point: the host starts on a sub-step's point or less than a sample past it.
 // A wobble is by real amounts or (as a host that gives its time in samples) by whole samples.
 TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
@@ -632,7 +632,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
         { "a loop of 48500 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 48500.0 },
         { "a loop of 70000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 70000.0 },
-        { "latency rising at every wrap", latencyRise, 48000.0, { 167 }, { 256, 1024 } },
+        { "latency rising on every wrap block", latencyRise, 48000.0, { 167 }, { 256, 1024 } },
+        { "latency dropping on every wrap block", latencyRise, 48000.0, { 167 }, { 1, 64, 256, 1024 }, 1.0 },
         { "a start on a sub-step's point", startOnPoint, 48000.0, { 0, 8, 167 }, { 64 }, 0.0 },
         { "a start a quarter of a sample past a sub-step's point", startOnPoint, 44100.0, { 0, 8, 167 }, { 64 }, 0.25 },
         { "a start 0.999 of a sample past a sub-step's point", startOnPoint, 44100.0, { 8 }, { 1 }, 0.999 },
@@ -850,17 +851,25 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                     {
                         // A loop of a bar without loop points; the latency drops from 167 to 8
                         // samples half way through each pass (on the half bar's hit) and rises
-                        // again on the host's wrap block: every pass from the third sounds as a
+                        // again on the host's wrap block (or the other way round: it rises half way
+                        // and drops on the wrap block): every pass from the third sounds as a
                         // start at the loop's start, each hit on its sample (the loop is taken from
                         // where the host's running went, not from where the clocks ran ahead).
                         const juce::int64 length = (juce::int64) (2.0 * rate);
                         const int passes = 8;
                         total = length * passes;
                         host.outputAt = [length, bps] (juce::int64 t) { return (double) (t % length) * bps; };
-                        host.latencyAt = [length, latency] (juce::int64 t) { return t % length < length / 2 ? latency : 8; };
+                        const bool dropsOnWrap = c.amount > 0.0;
+                        host.latencyAt = [length, latency, dropsOnWrap] (juce::int64 t) { return (t % length < length / 2) != dropsOnWrap ? latency : 8; };
                         for (int k = 0; k < passes; ++k)
                             stretches.push_back ({ k * length, 0.0 });
-                        windows[0].second = 2 * length + latency + slack;
+                        // A drop on the wrap block: what was sent ahead with the higher latency
+                        // stands for the loop start's hit from the first wrap on (what else was
+                        // sent ahead across the first is the pattern's, as at any first wrap).
+                        if (dropsOnWrap)
+                            windows.push_back ({ length, length + latency + slack });
+                        else
+                            windows[0].second = 2 * length + latency + slack;
                         within = 1;
                         break;
                     }
