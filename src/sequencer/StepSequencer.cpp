@@ -370,8 +370,6 @@ void StepSequencer::dropLoopsPlayedPast (double beats, int blockSamples) noexcep
 
 void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexcept
 {
-    const double slack = transportClock.getHostSlack();
-
     // The host lands on whole samples, up to a sample past where it means to: a landing less than
     // a sample before the start taken moves the start there.
     if (inferredLoop.valid() && report.output < inferredLoop.start && report.output > inferredLoop.start - transportClock.beatsOf (1.0))
@@ -381,47 +379,59 @@ void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexc
     }
 
     const auto move = transportClock.classify (beats);
-    const double from = transportClock.getPosition();
 
     // A host that gives the position of its block's input (no lead) has its loops taken only from
-    // wraps that repeat the last one (below): there a jump back is a jump, followed as one.
+    // wraps that repeat the last one: there a jump back is a jump, followed as one.
     const bool ahead = transportClock.getLead() > 0;
 
-    if (ahead && move == Clock::Move::jump && beats < from)
-    {
-        // A jump back (beyond the correction bound) is a loop's wrap, from where the host's running
-        // took it (not where the clocks ran, which a lead that changed moves). A host that wraps
-        // inside its blocks: the loop dropped at the block that ran past its end comes back, as
-        // long, its start found again up to a block later (where the host's block after its wrap
-        // began). It is kept from then on, from the earliest start seen.
-        const LoopPoints wrapped { report.output, report.output + report.movedBack };
-        const double length = wrapped.end - wrapped.start;
-        const double droppedLength = droppedLoop.end - droppedLoop.start;
-        loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
-                            && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
-        inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
-        droppedLoop = {};
-        applyLoop (inferredLoop);
-    }
-    else if (ahead && move == Clock::Move::wrap && inferredLoop.valid() && report.output <= inferredLoop.start - transportClock.beatsOf (1.0)
-             && report.output >= inferredLoop.start - transportClock.beatsOf ((double) host.block))
-    {
-        // The host wrapped onto the loop before the clocks reached its end, landing earlier in it
-        // than its start by less than the block it wrapped in: it wraps inside its blocks, and its
-        // loop lies that much earlier (a landing there is late by what its block ran past the end).
-        const double length = inferredLoop.end - inferredLoop.start;
-        inferredLoop = { report.output, report.output + length };
-        loopWrapsInBlocks = true;
-        applyLoop (inferredLoop);
-    }
+    if (ahead && move == Clock::Move::jump && beats < transportClock.getPosition())
+        takeJumpBackAsWrap (report);
+    else if (ahead && move == Clock::Move::wrap)
+        followWrapsInsideBlocks (report);
     else if (move == Clock::Move::correction && report.wrapsLoop)
-    {
-        // A move back within the bound is a wrap where it repeats the last return (above), from the
-        // earlier of the two landings.
-        const double start = juce::jmin (report.output, host.returnLanding);
-        inferredLoop = { start, report.output + report.movedBack };
-        applyLoop (inferredLoop);
-    }
+        takeRepeatedReturnAsWrap (report);
+}
+
+void StepSequencer::takeJumpBackAsWrap (const Report& report) noexcept
+{
+    // A jump back (beyond the correction bound) is a loop's wrap, from where the host's running
+    // took it (not where the clocks ran, which a lead that changed moves). A host that wraps
+    // inside its blocks: the loop dropped at the block that ran past its end comes back, as long,
+    // its start found again up to a block later (where the host's block after its wrap began). It
+    // is kept from then on, from the earliest start seen.
+    const double slack = transportClock.getHostSlack();
+    const LoopPoints wrapped { report.output, report.output + report.movedBack };
+    const double length = wrapped.end - wrapped.start;
+    const double droppedLength = droppedLoop.end - droppedLoop.start;
+    loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
+                        && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
+    inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
+    droppedLoop = {};
+    applyLoop (inferredLoop);
+}
+
+void StepSequencer::followWrapsInsideBlocks (const Report& report) noexcept
+{
+    // The host wrapped onto the loop before the clocks reached its end, landing earlier in it than
+    // its start by less than the block it wrapped in: it wraps inside its blocks, and its loop lies
+    // that much earlier (a landing there is late by what its block ran past the end).
+    if (! inferredLoop.valid() || report.output > inferredLoop.start - transportClock.beatsOf (1.0)
+        || report.output < inferredLoop.start - transportClock.beatsOf ((double) host.block))
+        return;
+
+    const double length = inferredLoop.end - inferredLoop.start;
+    inferredLoop = { report.output, report.output + length };
+    loopWrapsInBlocks = true;
+    applyLoop (inferredLoop);
+}
+
+void StepSequencer::takeRepeatedReturnAsWrap (const Report& report) noexcept
+{
+    // A move back within the correction bound is a wrap where it repeats the last return
+    // (judgeReport), from the earlier of the two landings.
+    const double start = juce::jmin (report.output, host.returnLanding);
+    inferredLoop = { start, report.output + report.movedBack };
+    applyLoop (inferredLoop);
 }
 
 void StepSequencer::setPosition (double beats, int blockSamples) noexcept

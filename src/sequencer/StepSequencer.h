@@ -216,6 +216,9 @@ private:
     void forgetHost() noexcept;
     void dropLoopsPlayedPast (double beats, int blockSamples) noexcept;
     void takeLoopFromWraps (double beats, const Report& report) noexcept;
+    void takeJumpBackAsWrap (const Report& report) noexcept;
+    void followWrapsInsideBlocks (const Report& report) noexcept;
+    void takeRepeatedReturnAsWrap (const Report& report) noexcept;
     void resetAllClocksToZero() noexcept;
     void switchAtPatternEnd (double boundary) noexcept;
     int noteOfRow (int row) const noexcept;
