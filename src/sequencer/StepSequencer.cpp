@@ -286,10 +286,11 @@ StepSequencer::Report StepSequencer::judgeReport (double beats, int blockSamples
     if (! host.known)
         return r;
 
-    // Where the host's own running took it since its last report, and how far this one moves back
-    // from there (a lead that changed moves the report, not the host).
+    // Where the host's own running took it since its last report (at the tempo of each sample),
+    // and how far this one moves back from there (a lead that changed moves the report, not the
+    // host).
     const double sample = transportClock.beatsOf (1.0);
-    r.movedBack = host.output + transportClock.beatsOf ((double) host.samplesSince) - r.output;
+    r.movedBack = host.output + host.beatsSince - r.output;
     r.returns = r.movedBack > transportClock.getHostSlack();
 
     // A loop without loop points: a return to where the last return landed, after running exactly
@@ -302,7 +303,7 @@ StepSequencer::Report StepSequencer::judgeReport (double beats, int blockSamples
     // further apart than twice the host's rounding.
     r.wrapsLoop = r.returns && host.returned && host.steadySinceReturn && r.movedBack > 2.0 * transportClock.getHostSlack()
                   && std::abs (r.output - host.returnLanding) < sample * (1.0 - exactness)
-                  && std::abs (r.movedBack - transportClock.beatsOf ((double) host.samplesSinceReturn)) < sample * (1.0 - exactness)
+                  && std::abs (r.movedBack - host.beatsSinceReturn) < sample * (1.0 - exactness)
                   && std::abs (r.movedBack - host.returnDistance) < sample * exactness;
 
     // The host's last position again, with the block just before (after a block without one, as a
@@ -327,7 +328,7 @@ void StepSequencer::noteReport (double beats, int blockSamples, const Report& r)
         host.steadySinceReturn = true;
         host.returnLanding = r.output;
         host.returnDistance = r.movedBack;
-        host.samplesSinceReturn = 0;
+        host.beatsSinceReturn = 0.0;
     }
 
     host.known = true;
@@ -335,6 +336,7 @@ void StepSequencer::noteReport (double beats, int blockSamples, const Report& r)
     host.output = r.output;
     host.block = juce::jmax (0, blockSamples);
     host.samplesSince = 0;
+    host.beatsSince = 0.0;
 }
 
 bool StepSequencer::noteHostPosition (double beats, int blockSamples) noexcept
@@ -661,7 +663,9 @@ bool StepSequencer::processSample() noexcept
     output.clearQuick();
     flushReleases();
     ++host.samplesSince;
-    ++host.samplesSinceReturn;
+    const double beatsPerSample = transportClock.beatsOf (1.0);
+    host.beatsSince += beatsPerSample;
+    host.beatsSinceReturn += beatsPerSample;
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.

@@ -194,10 +194,11 @@ private:
         double output = 0.0;            // the host's own position: the report less the lead
         int block = 0;                  // samples of the block it came with (0: not known)
         juce::int64 samplesSince = 0;   // samples run since it
+        double beatsSince = 0.0;        // and how far they took the host, at their tempo
         bool returned = false;
         double returnLanding = 0.0;     // where the last return landed (the host's own position)
         double returnDistance = 0.0;    // how far it moved back
-        juce::int64 samplesSinceReturn = 0;
+        double beatsSinceReturn = 0.0;  // how far the host ran since
         bool steadySinceReturn = false; // every report since was where the host's running took it
     };
 
