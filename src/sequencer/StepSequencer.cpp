@@ -430,7 +430,11 @@ void StepSequencer::followWrapsInsideBlocks (const Report& report) noexcept
 void StepSequencer::takeRepeatedReturnAsWrap (const Report& report) noexcept
 {
     // A move back within the correction bound is a wrap where it repeats the last return
-    // (judgeReport), from the earlier of the two landings.
+    // (judgeReport), from the earlier of the two landings; a loop taken already stays (the host's
+    // report just after the clocks wrapped it themselves is such a move too).
+    if (inferredLoop.valid())
+        return;
+
     const double start = juce::jmin (report.output, host.returnLanding);
     inferredLoop = { start, report.output + report.movedBack };
     applyLoop (inferredLoop);

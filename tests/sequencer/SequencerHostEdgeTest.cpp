@@ -637,6 +637,7 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a start on a sub-step's point", startOnPoint, 48000.0, { 0, 8, 167 }, { 64 }, 0.0 },
         { "a start a quarter of a sample past a sub-step's point", startOnPoint, 44100.0, { 0, 8, 167 }, { 64 }, 0.25 },
         { "a start 0.999 of a sample past a sub-step's point", startOnPoint, 44100.0, { 8 }, { 1 }, 0.999 },
+        { "landing half a sample past the point, no loop points", landing, 44100.0, { 8, 167 }, { 1, 16, 64 }, 0.5, 0.0, 0.0, false },
         { "a loop of 0.2 step whose landings alternate by half a sample", shortLoop, 44100.0, { 8, 167 }, { 4096 }, 0.2 },
         { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
         { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
