@@ -393,18 +393,10 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
 
     double ppq = *hostPpq;
     bool exactPosition = false;
-    bool freshPosition = true;
     const bool outputRule = hostTimingRule.load() == HostTimingRule::positionOfOutput && getSampleRate() > 0.0;
 
     if (outputRule)
     {
-        // A host that repeats its last position between changes (Ardour's LV2) reports nothing
-        // new in a block that carries the same one.
-        const juce::int64 reportedSamples = position->getTimeInSamples().orFallback (-1);
-        freshPosition = ppq != lastReportedPpq || reportedSamples != lastReportedSamples;
-        lastReportedPpq = ppq;
-        lastReportedSamples = reportedSamples;
-
         exactPosition = exactOutputPosition (*position, ppq);
 
         // The input of this block sounds the latency later: in a host that reports the position
@@ -426,6 +418,9 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
 
         if (playing && intSeqOn && sequencer->getMode() == 0)
         {
+            // The clocks start the latency past the host's position: a point the host starts on
+            // is their landing's all the same.
+            sequencer->setLead (outputRule ? getReportedLatency() : 0);
             sequencer->start (ppq);
             ownPpq = ppq;
             ownPpqKnown = true;
@@ -435,41 +430,48 @@ void DrumMachine::followHostPosition (juce::AudioPlayHead* playHead, int numSamp
             sequencer->stop();
         }
     }
-    else if (outputRule && exactPosition && freshPosition && ownPpqKnown && intSeqOn && sequencer->isHostPlaying()
-             && sequencer->isEnabled() && ! sequencer->isHostLinked() && sequencer->getMode() == 0)
-    {
-        // Running on its own from a start whose position was rounded: once the host gives an
-        // exact one, a difference of less than a tick is that rounding and the clocks move onto
-        // the host's grid; a larger one is the host's relocation, which without Host Link the
-        // sequencer does not follow.
-        const double drift = ppq - ownPpq;
-        const double driftSamples = std::abs (drift) * 60.0 * getSampleRate() / hostTempo;
 
-        if (std::abs (drift) < hostTick && driftSamples >= leastShiftSamples)
+    if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->getMode() == 0)
+    {
+        if (sequencer->isHostLinked())
         {
-            sequencer->shiftPosition (drift);
+            // How far ahead of the reported position the clocks run, and the loop the host plays
+            // (where it says so), so that they wrap where the host will.
+            double loopStart = 0.0, loopEnd = 0.0;
+
+            if (position->getIsLooping())
+                if (const auto loop = position->getLoopPoints())
+                {
+                    loopStart = loop->ppqStart;
+                    loopEnd = loop->ppqEnd;
+                }
+
+            sequencer->setLead (outputRule ? getReportedLatency() : 0);
+            sequencer->setHostLoop (loopStart, loopEnd);
+            sequencer->setPpqPosition (ppq, numSamples);
             ownPpq = ppq;
         }
-    }
+        else
+        {
+            // Running on its own from a start whose position was rounded: once the host gives an
+            // exact one, a difference of less than a tick is that rounding and the clocks move
+            // onto the host's grid; a larger one is the host's relocation, which without Host Link
+            // the sequencer does not follow. A position the host holds (the sequencer's record of
+            // its reports says so: Ardour's LV2 repeats its last one between changes) is no news.
+            const bool news = sequencer->noteHostPosition (ppq, numSamples);
 
-    if (sequencer->isHostPlaying() && sequencer->isEnabled() && sequencer->isHostLinked()
-        && sequencer->getMode() == 0)
-    {
-        // How far ahead of the reported position the clocks run, and the loop the host plays
-        // (where it says so), so that they wrap where the host will.
-        double loopStart = 0.0, loopEnd = 0.0;
-
-        if (position->getIsLooping())
-            if (const auto loop = position->getLoopPoints())
+            if (! playingChanged && outputRule && exactPosition && news && ownPpqKnown && intSeqOn)
             {
-                loopStart = loop->ppqStart;
-                loopEnd = loop->ppqEnd;
-            }
+                const double drift = ppq - ownPpq;
+                const double driftSamples = std::abs (drift) * 60.0 * getSampleRate() / hostTempo;
 
-        sequencer->setLead (outputRule ? getReportedLatency() : 0);
-        sequencer->setHostLoop (loopStart, loopEnd);
-        sequencer->setPpqPosition (ppq, numSamples);
-        ownPpq = ppq;
+                if (std::abs (drift) < hostTick && driftSamples >= leastShiftSamples)
+                {
+                    sequencer->shiftPosition (drift);
+                    ownPpq = ppq;
+                }
+            }
+        }
     }
 
     if (! intSeqOn || sequencer->getMode() != 0 || ! sequencer->isHostPlaying())

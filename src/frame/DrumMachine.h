@@ -371,12 +371,9 @@ private:
 
     // Under the host timing rule positionOfOutput: where the host's position (the output's, in
     // quarter notes) is at the start of the next block by the sequencer's own running since it
-    // started, and the position the previous block reported (a host that repeats a position
-    // between its changes gives no new one).
+    // started. What the host reported before is the sequencer's record (noteHostPosition).
     double ownPpq = 0.0;
     bool ownPpqKnown = false;
-    double lastReportedPpq = 0.0;
-    juce::int64 lastReportedSamples = -1;
     int sequencerMode = 0;
     std::array<float*, numOutputBuses> outLeft {}, outRight {};
     int pendingSamples = 0, renderedSamples = 0;

@@ -12,8 +12,10 @@ public:
 
     virtual void setSampleRate (double) {}
     virtual void setTempo (double) {}
-    // The host's position at the start of a block of the given samples.
+    // The host's position at the start of a block of the given samples, followed (Host Link).
     virtual void setPpqPosition (double, int) {}
+    // The same, only noted (a sequencer running on its own): false where the host held it.
+    virtual bool noteHostPosition (double, int) { return true; }
     // Samples the sequencer runs ahead of the reported position, and the host's loop in quarter
     // notes (end <= start: none); given before the position they go with.
     virtual void setLead (int) {}

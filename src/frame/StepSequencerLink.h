@@ -25,6 +25,7 @@ public:
     void setSampleRate (double rate) override { sequencer.prepare (rate); }
     void setTempo (double bpm) override { sequencer.setTempo (bpm); }
     void setPpqPosition (double ppq, int blockSamples) override { sequencer.setPosition (ppq, blockSamples); }
+    bool noteHostPosition (double ppq, int blockSamples) override { return sequencer.noteHostPosition (ppq, blockSamples); }
     void setLead (int samples) override { sequencer.setLead (samples); }
     void setHostLoop (double start, double end) override { sequencer.setHostLoop (start, end); }
     void shiftPosition (double beats) override { sequencer.shiftPosition (beats); }

@@ -174,8 +174,7 @@ Clock::Move Clock::classifyMove (double beats, bool& behindOwnWrap) const noexce
 {
     behindOwnWrap = false;
 
-    // A position the host reported last, again: it held its position, nothing new.
-    if (! isUsablePosition (beats) || isRepeatedReport (beats))
+    if (! isUsablePosition (beats))
         return Move::none;
 
     beats = mapIntoLoop (beats);
@@ -223,11 +222,14 @@ Clock::Move Clock::setPosition (double beats)
     bool behindOwnWrap = false;
     const Move move = classifyMove (beats, behindOwnWrap);
 
-    if (! isUsablePosition (beats) || isRepeatedReport (beats))
+    if (! isUsablePosition (beats))
         return move;
 
-    lastReport = beats;
     const double landing = mapIntoLoop (beats);
+
+    // What the clock sent ahead of the host before this report: its lead and what a lead that
+    // dropped left it ahead by.
+    const double sentAhead = getLeadBeats() + getAheadBeats();
 
     // What the clock ran ahead by ends where it takes a report; the clock is ahead of the host's
     // wrap where it lands in the loop from a position past its end (the host has not wrapped
@@ -252,7 +254,10 @@ Clock::Move Clock::setPosition (double beats)
     const bool wraps = move == Move::wrap || landing != beats;
 
     if (running && move != Move::correction)
+    {
         beginPass (position.load(), true, wraps && landing >= loopStart && landing - loopStart < beatsPerSample ? loopStart : landing);
+        passSentAhead = sentAhead;
+    }
 
     anchorAt (landing);
     dirty = true;
@@ -261,6 +266,7 @@ Clock::Move Clock::setPosition (double beats)
 
 void Clock::beginPass (double from, bool fromHost, double landing) noexcept
 {
+    passSentAhead = getLeadBeats();
     passLanding = landing;
     newPass = true;
     passFromHost = fromHost;
@@ -323,12 +329,14 @@ void Clock::start (double beats)
     setLoop (0.0, 0.0);
     startStopFlag.exchange (1);
     anchorAt (isUsablePosition (beats) ? beats : 0.0);
-    lastReport = std::numeric_limits<double>::quiet_NaN();
     wrappedAhead = false;
     aheadSamples = 0;
 
     // A start is a landing like a jump's: a point it passed by less than a sample plays at once.
-    beginPass (position.load(), false, position.load());
+    // The host means to land where its own position is: a clock that runs a lead ahead of it
+    // starts that far on, and a point the host started on (or less than a sample before) plays at
+    // once, the lead late, as the step it lands in does.
+    beginPass (position.load(), false, position.load() - getLeadBeats());
 }
 
 void Clock::stop()
@@ -340,7 +348,6 @@ void Clock::stop()
     anchorAt (0.0);
     running = false;
     newPass = false;
-    lastReport = std::numeric_limits<double>::quiet_NaN();
     wrappedAhead = false;
     aheadSamples = 0;
     setLoop (0.0, 0.0);
@@ -499,12 +506,13 @@ bool Clock::takeNewPass (double p, double d) noexcept
 
     // A host that gets its notes the lead early hears the step the clock sent within the lead
     // before the jump where the new pass begins: it stands for the step landed in, started as
-    // recently, which then does not play again (its later points still sound where reached).
+    // recently, which then does not play again (its later points still sound where reached). The
+    // lead is the one the clock sent with: a lead that dropped on the jump's block left it ahead.
     // The host's rounding of its positions widens the lead: a clock that ran from a rounded
     // position may have reached a step a little before the host jumps.
     if (passFromHost && phase >= 0 && lastStep >= 0 && p >= 0.0)
     {
-        const double window = getLeadBeats() + positionRounding;
+        const double window = passSentAhead + positionRounding;
         const double sent = passFrom - emittedStartPoint;
 
         if (sent >= 0.0 && sent <= window && p - stepStart <= window)
@@ -535,7 +543,9 @@ bool Clock::landOnEndPoint (int step, double stepStart, double endPoint, double 
     // The host lands on a whole sample, so a point where it means to land may lie up to a sample
     // before the position it reports. A clock that wraps itself lands at the loop's start (as the
     // host will), past it by what its last sample overshot the loop's end.
-    if (! ((passLanding - endPoint) * S < 1.0 - sampleTolerance))
+    // A clock that runs a lead ahead of the host starts that far past where the host does: only a
+    // point within a sample of where the host means to land is its landing's.
+    if (! (std::abs (passLanding - endPoint) * S < 1.0 - sampleTolerance))
         return false;
 
     startStep (step, stepStart, endPoint, 0);

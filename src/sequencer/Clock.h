@@ -76,9 +76,8 @@ public:
     void setGate (double fraction);
     void setShuffle (double fraction);
     // What a position the host reports is to the clock: the one rule for following a host.
-    //  - none: nothing new. The host repeats the position it reported last (it held it; the
-    //    sequencer forgets a report where a block without one followed it), or the
-    //    position is where the clock is, or the clock wrapped its loop by itself ahead of the host
+    //  - none: nothing new. The position is where the clock is, or the clock wrapped its loop by
+    //    itself ahead of the host
     //    and the position is short of the loop's end by no more than the clock runs ahead beyond
     //    its lead: the host's rounding, and a lead that dropped since, for as long as the clock
     //    still runs ahead by it (until it takes a report of the host's again). No other move
@@ -88,8 +87,9 @@ public:
     //  - correction: any other move by at most correctionBound steps either way (rounding, a
     //    wobble, a lead that changed): nothing that played plays again and nothing is skipped.
     //  - jump: anything else; a move forward is never a wrap.
-    // A held or wobbling position is thus never a wrap, and a loop the host does not tell is taken
-    // only from wraps that such positions cannot make (StepSequencer::setPosition).
+    // A held position never reaches a clock (the sequencer keeps the host's reports and passes on
+    // only news: StepSequencer::setPosition). A held or wobbling position is thus never a wrap, and
+    // a loop the host does not tell is taken only from wraps that such positions cannot make.
     // A wrap or a jump begins a new pass: the grid points the position reaches from there sound
     // again, once; the step it lands in plays at once. Every landing (a start, a jump, a wrap, the
     // host's or the clock's own) is where the host means to land: the loop's start for a wrap (the
@@ -108,10 +108,6 @@ public:
     Move setPosition (double beats);
     // What setPosition would make of the position, without moving.
     Move classify (double beats) const noexcept;
-    // Whether the position repeats the host's last report (a held position: no news).
-    bool isRepeatedReport (double beats) const noexcept { return beats == lastReport; }
-    // The next report is news even where it repeats the last one (a loop of one block).
-    void forgetLastReport() noexcept { lastReport = std::numeric_limits<double>::quiet_NaN(); }
     // How far the clock may run ahead of the host's reports since a lead dropped, in beats.
     double getAheadBeats() const noexcept { return beatsOf ((double) aheadSamples); }
 
@@ -230,7 +226,7 @@ private:
     bool passFromHost = false;
     double passFrom = 0.0;   // the position the new pass left
     double passLanding = 0.0; // where the host means to land for it (a wrap: the loop's start)
-    double lastReport = std::numeric_limits<double>::quiet_NaN(); // the position the host reported last
+    double passSentAhead = 0.0; // how far ahead of the host the clock sent its steps before it
     bool wrappedAhead = false; // the clock wrapped its loop by itself and the host has not followed yet
     int aheadSamples = 0;      // what a lead that dropped left the clock ahead of the host's reports
 

@@ -10,6 +10,9 @@ inline int wrapStep (int step, int length) noexcept
     const int r = step % length;
     return r < 0 ? r + length : r;
 }
+
+// A thousandth of a sample: positions this close are the same sample's for a host.
+constexpr double exactness = 1.0e-3;
 } // namespace
 
 //==============================================================================
@@ -250,7 +253,7 @@ void StepSequencer::setHostLink (bool link) noexcept
     // A sequencer running on its own follows no loop of the host's.
     if (! link)
     {
-        inferredLoop = shortLoop = droppedLoop = {};
+        inferredLoop = droppedLoop = {};
         loopWrapsInBlocks = false;
         applyLoop ({});
     }
@@ -275,109 +278,194 @@ void StepSequencer::applyLoop (LoopPoints loop) noexcept
         stepClocks.clock (i).setLoop (loop.start, loop.end);
 }
 
+StepSequencer::Report StepSequencer::judgeReport (double beats, int blockSamples) const noexcept
+{
+    Report r;
+    r.output = beats - transportClock.getLeadBeats();
+
+    if (! host.known)
+        return r;
+
+    // Where the host's own running took it since its last report (at the tempo of each sample),
+    // and how far this one moves back from there (a lead that changed moves the report, not the
+    // host).
+    const double sample = transportClock.beatsOf (1.0);
+    r.movedBack = host.output + host.beatsSince - r.output;
+    r.returns = r.movedBack > transportClock.getHostSlack();
+
+    // A loop without loop points: a return to where the last return landed, after running exactly
+    // the distance moved back, by the distance that return moved back. The host loops on whole
+    // samples: it lands up to a sample past where it means to and runs whole samples, so landing
+    // and running agree within a sample, while each wrap moves back by the loop's length exactly.
+    // A held or wobbling position cannot make it: a held one is no return, and a wobble would have
+    // to land twice on one position, moving back by the same distance to the thousandth of a sample
+    // both times, with every report between them exactly where the host's running took it and
+    // further apart than twice the host's rounding.
+    r.wrapsLoop = r.returns && host.returned && host.steadySinceReturn && r.movedBack > 2.0 * transportClock.getHostSlack()
+                  && std::abs (r.output - host.returnLanding) < sample * (1.0 - exactness)
+                  && std::abs (r.movedBack - host.beatsSinceReturn) < sample * (1.0 - exactness)
+                  && std::abs (r.movedBack - host.returnDistance) < sample * exactness;
+
+    // The host's last position again, with the block just before (after a block without one, as a
+    // host that reports only changes, it is news): it held it. A loop one block long repeats it too;
+    // it is that loop's wrap where the position repeated was a return that moved back by the block:
+    // a held position never is (it is no return, and a return before it moved back by its own
+    // distance, not the block's).
+    r.held = beats == host.reported && (host.block <= 0 || host.samplesSince == host.block) && ! r.wrapsLoop;
+    return r;
+}
+
+void StepSequencer::noteReport (double beats, int blockSamples, const Report& r) noexcept
+{
+    // Between two returns of a loop the host runs steadily: every report is where its running took
+    // it.
+    if (! r.held && std::abs (r.movedBack) > transportClock.beatsOf (exactness))
+        host.steadySinceReturn = false;
+
+    if (r.returns && ! r.held)
+    {
+        host.returned = true;
+        host.steadySinceReturn = true;
+        host.returnLanding = r.output;
+        host.returnDistance = r.movedBack;
+        host.beatsSinceReturn = 0.0;
+    }
+
+    host.known = true;
+    host.reported = beats;
+    host.output = r.output;
+    host.block = juce::jmax (0, blockSamples);
+    host.samplesSince = 0;
+    host.beatsSince = 0.0;
+}
+
+bool StepSequencer::noteHostPosition (double beats, int blockSamples) noexcept
+{
+    const Report report = judgeReport (beats, blockSamples);
+    noteReport (beats, blockSamples, report);
+    return ! report.held;
+}
+
+void StepSequencer::forgetHost() noexcept
+{
+    host = {};
+}
+
+void StepSequencer::dropLoopsPlayedPast (double beats, int blockSamples) noexcept
+{
+    const double lead = transportClock.getLeadBeats();
+    const double slack = transportClock.getHostSlack();
+
+    // A loop told by its wraps ends at the first position past its end that is no wrap: a host
+    // that loops ends its block at the loop's end and goes on from its start, so one whose block
+    // runs on past the end (beyond its rounding) plays past it. A host seen to wrap inside its
+    // blocks (below) ends the loop only with a position past its end.
+    const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
+
+    if (inferredLoop.valid() && (loopWrapsInBlocks ? beats - lead : blockEnd) > inferredLoop.end + slack)
+    {
+        droppedLoop = loopWrapsInBlocks ? LoopPoints {} : inferredLoop;
+        inferredLoop = {};
+        loopWrapsInBlocks = false;
+    }
+}
+
+void StepSequencer::takeLoopFromWraps (double beats, const Report& report) noexcept
+{
+    // The host lands on whole samples, up to a sample past where it means to: a landing less than
+    // a sample before the start taken moves the start there.
+    if (inferredLoop.valid() && report.output < inferredLoop.start && report.output > inferredLoop.start - transportClock.beatsOf (1.0))
+    {
+        inferredLoop.start = report.output;
+        applyLoop (inferredLoop);
+    }
+
+    const auto move = transportClock.classify (beats);
+
+    // A host that gives the position of its block's input (no lead) has its loops taken only from
+    // wraps that repeat the last one: there a jump back is a jump, followed as one.
+    const bool ahead = transportClock.getLead() > 0;
+
+    if (ahead && move == Clock::Move::jump && beats < transportClock.getPosition())
+        takeJumpBackAsWrap (report);
+    else if (ahead && move == Clock::Move::wrap)
+        followWrapsInsideBlocks (report);
+    else if (move == Clock::Move::correction && report.wrapsLoop)
+        takeRepeatedReturnAsWrap (report);
+}
+
+void StepSequencer::takeJumpBackAsWrap (const Report& report) noexcept
+{
+    // A jump back (beyond the correction bound) is a loop's wrap, from where the host's running
+    // took it (not where the clocks ran, which a lead that changed moves). A host that wraps
+    // inside its blocks: the loop dropped at the block that ran past its end comes back, as long,
+    // its start found again up to a block later (where the host's block after its wrap began). It
+    // is kept from then on, from the earliest start seen.
+    const double slack = transportClock.getHostSlack();
+    const LoopPoints wrapped { report.output, report.output + report.movedBack };
+    const double length = wrapped.end - wrapped.start;
+    const double droppedLength = droppedLoop.end - droppedLoop.start;
+    loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
+                        && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
+    inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
+    droppedLoop = {};
+    applyLoop (inferredLoop);
+}
+
+void StepSequencer::followWrapsInsideBlocks (const Report& report) noexcept
+{
+    // The host wrapped onto the loop before the clocks reached its end, landing earlier in it than
+    // its start by less than the block it wrapped in: it wraps inside its blocks, and its loop lies
+    // that much earlier (a landing there is late by what its block ran past the end).
+    if (! inferredLoop.valid() || report.output > inferredLoop.start - transportClock.beatsOf (1.0)
+        || report.output < inferredLoop.start - transportClock.beatsOf ((double) host.block))
+        return;
+
+    const double length = inferredLoop.end - inferredLoop.start;
+    inferredLoop = { report.output, report.output + length };
+    loopWrapsInBlocks = true;
+    applyLoop (inferredLoop);
+}
+
+void StepSequencer::takeRepeatedReturnAsWrap (const Report& report) noexcept
+{
+    // A move back within the correction bound is a wrap where it repeats the last return
+    // (judgeReport), from the earlier of the two landings; a loop taken already stays (the host's
+    // report just after the clocks wrapped it themselves is such a move too).
+    if (inferredLoop.valid())
+        return;
+
+    const double start = juce::jmin (report.output, host.returnLanding);
+    inferredLoop = { start, report.output + report.movedBack };
+    applyLoop (inferredLoop);
+}
+
 void StepSequencer::setPosition (double beats, int blockSamples) noexcept
 {
-    // A position repeats the host's last one (it held it) only where that came with the block just
-    // before: after a block without a report (a host that reports only changes), it is news.
-    if (lastReportBlock > 0 && samplesSinceReport != lastReportBlock)
-        forgetLastReport();
-
-    lastReportBlock = juce::jmax (0, blockSamples);
-    samplesSinceReport = 0;
+    const Report report = judgeReport (beats, blockSamples);
 
     if (transportClock.isRunning() && hostLink)
     {
-        const double lead = transportClock.getLeadBeats();
-        const double slack = transportClock.getHostSlack();
-        // The host's last position again: it held it (or it loops one block at a time).
-        const bool repeated = transportClock.isRepeatedReport (beats);
-
-        // A loop told by its wraps ends at the first position past its end that is no wrap: a
-        // host that loops ends its block at the loop's end and goes on from its start, so one
-        // whose block runs on past the end (beyond its rounding) plays past it. A host seen to
-        // wrap inside its blocks (below) ends the loop only with a position past its end.
-        const double blockEnd = beats - lead + transportClock.beatsOf ((double) juce::jmax (0, blockSamples));
-
-        if (! repeated && inferredLoop.valid() && (loopWrapsInBlocks ? beats - lead : blockEnd) > inferredLoop.end + slack)
-        {
-            droppedLoop = loopWrapsInBlocks ? LoopPoints {} : inferredLoop;
-            inferredLoop = {};
-            loopWrapsInBlocks = false;
-        }
-
-        if (! repeated && shortLoop.valid() && blockEnd > shortLoop.end + slack)
-            shortLoop = {};
+        if (! report.held)
+            dropLoopsPlayedPast (beats, blockSamples);
 
         applyLoop (hostLoop.valid() ? hostLoop : inferredLoop);
 
-        // A host that runs ahead by a lead and does not say where it loops: its loop is taken from
-        // wraps that a held or wobbling position cannot make, and the clocks wrap there ahead of
-        // the host from then on (until the host plays on past that point). A jump back (beyond the
-        // correction bound) is such a wrap. A move back within the bound is one where it repeats
-        // one exactly: the host lands where it landed before (a wobble never lands twice on the
-        // same position) from where it left before (within its rounding), and not by what a lead
-        // that dropped left the clocks ahead. A held position is no move at all, except where it
-        // is such a repeat: a loop of one block.
-        if (! hostLoop.valid() && transportClock.getLead() > 0)
-        {
-            // The host lands on whole samples, up to a sample past where it means to: a landing
-            // less than a sample before the start taken moves the start there.
-            if (const double landing = beats - lead; ! repeated && inferredLoop.valid() && landing < inferredLoop.start
-                                                     && landing > inferredLoop.start - transportClock.beatsOf (1.0))
-            {
-                inferredLoop.start = landing;
-                applyLoop (inferredLoop);
-            }
-
-            const auto move = transportClock.classify (beats);
-            const double from = transportClock.getPosition();
-            const LoopPoints wrapped { beats - lead, from - lead };
-            const bool movedBack = beats < from - slack - transportClock.getAheadBeats();
-
-            if (! repeated && move == Clock::Move::jump && beats < from)
-            {
-                // A host that wraps inside its blocks: the loop dropped at the block that ran past
-                // its end comes back, as long, its start found again up to a block later (where
-                // the host's block after its wrap began). It is kept from then on, from the
-                // earliest start seen.
-                const double length = wrapped.end - wrapped.start;
-                const double droppedLength = droppedLoop.end - droppedLoop.start;
-                loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
-                                    && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
-                inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
-                droppedLoop = shortLoop = {};
-                applyLoop (inferredLoop);
-            }
-            else if ((repeated || move == Clock::Move::correction) && movedBack)
-            {
-                if (shortLoop.valid() && std::abs (wrapped.start - shortLoop.start) <= transportClock.beatsOf (1.0e-3)
-                    && std::abs (wrapped.end - shortLoop.end) <= slack)
-                {
-                    inferredLoop = wrapped;
-                    shortLoop = {};
-                    applyLoop (inferredLoop);
-
-                    if (repeated)
-                        forgetLastReport();
-                }
-                else if (! repeated)
-                {
-                    shortLoop = wrapped;
-                }
-            }
-        }
+        // A host that does not say where it loops: its loop is taken from its wraps, and the clocks
+        // wrap there (ahead of a host they run a lead ahead of) from then on, until the host plays
+        // on past that point.
+        if (! report.held && ! hostLoop.valid())
+            takeLoopFromWraps (beats, report);
     }
+
+    noteReport (beats, blockSamples, report);
+
+    if (report.held)
+        return;
 
     transportClock.setPosition (beats);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
         stepClocks.clock (i).setPosition (beats);
-}
-
-void StepSequencer::forgetLastReport() noexcept
-{
-    transportClock.forgetLastReport();
-    for (int i = 0; i < StepClockSet::numClocks; ++i)
-        stepClocks.clock (i).forgetLastReport();
 }
 
 void StepSequencer::shiftPosition (double beats) noexcept
@@ -481,9 +569,9 @@ void StepSequencer::start (double position) noexcept
 
     currentStep.store (-1);
     tapped.fill (false);
-    inferredLoop = shortLoop = droppedLoop = {};
+    inferredLoop = droppedLoop = {};
     loopWrapsInBlocks = false;
-    lastReportBlock = 0;
+    forgetHost();
     transportClock.start (position);
     stepClocks.startAll (position);
     runningPublished.store (true);
@@ -578,7 +666,10 @@ bool StepSequencer::processSample() noexcept
 {
     output.clearQuick();
     flushReleases();
-    ++samplesSinceReport;
+    ++host.samplesSince;
+    const double beatsPerSample = transportClock.beatsOf (1.0);
+    host.beatsSince += beatsPerSample;
+    host.beatsSinceReturn += beatsPerSample;
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.

@@ -125,9 +125,14 @@ public:
     void requestStartStop() noexcept { startStopRequest.store (true); }
     void setTempo (double bpm) noexcept;
     // With Host Link: the host's position (beats, the lead included) at the start of a block of
-    // the given samples (0: not known). A jump or a loop's wrap begins a new pass
-    // (Clock::setPosition).
+    // the given samples (0: not known). The last position again with the block just before is
+    // held (no news), except where it repeats a return that moved back by that block: a loop one
+    // block long, which a held position cannot be told from, wraps there. Anything else goes to
+    // the clocks: a jump or a loop's wrap begins a new pass (Clock::setPosition).
     void setPosition (double beats, int blockSamples = 0) noexcept;
+    // Without Host Link: the host's position at the start of a block, only noted in the same record
+    // of its reports; false where that record takes it as held (no news).
+    bool noteHostPosition (double beats, int blockSamples) noexcept;
     // Samples the clocks run ahead of the host's reported position (the latency a host that
     // reports the position of its output compensates).
     void setLead (int samples) noexcept;
@@ -178,7 +183,43 @@ private:
     };
 
     void applyLoop (LoopPoints loop) noexcept;
-    void forgetLastReport() noexcept;
+
+    // What the host last reported, what it ran since, and its last return (a report that moved
+    // back from where its running took it, beyond its rounding): the one record each report is
+    // judged by.
+    struct HostRecord
+    {
+        bool known = false;
+        double reported = 0.0;          // the position as reported (the lead included)
+        double output = 0.0;            // the host's own position: the report less the lead
+        int block = 0;                  // samples of the block it came with (0: not known)
+        juce::int64 samplesSince = 0;   // samples run since it
+        double beatsSince = 0.0;        // and how far they took the host, at their tempo
+        bool returned = false;
+        double returnLanding = 0.0;     // where the last return landed (the host's own position)
+        double returnDistance = 0.0;    // how far it moved back
+        double beatsSinceReturn = 0.0;  // how far the host ran since
+        bool steadySinceReturn = false; // every report since was where the host's running took it
+    };
+
+    // What a report is, by that record.
+    struct Report
+    {
+        double output = 0.0;     // the host's own position
+        double movedBack = 0.0;  // beats back from where the host's running took it
+        bool returns = false;    // moved back beyond the host's rounding
+        bool wrapsLoop = false;  // a return that repeats the last one: a loop's wrap
+        bool held = false;       // the last report again: no news
+    };
+
+    Report judgeReport (double beats, int blockSamples) const noexcept;
+    void noteReport (double beats, int blockSamples, const Report& report) noexcept;
+    void forgetHost() noexcept;
+    void dropLoopsPlayedPast (double beats, int blockSamples) noexcept;
+    void takeLoopFromWraps (double beats, const Report& report) noexcept;
+    void takeJumpBackAsWrap (const Report& report) noexcept;
+    void followWrapsInsideBlocks (const Report& report) noexcept;
+    void takeRepeatedReturnAsWrap (const Report& report) noexcept;
     void resetAllClocksToZero() noexcept;
     void switchAtPatternEnd (double boundary) noexcept;
     int noteOfRow (int row) const noexcept;
@@ -197,11 +238,9 @@ private:
     bool hostLink = false;
     bool hostPlaying = false;
     LoopPoints hostLoop, inferredLoop;
-    LoopPoints shortLoop;    // a move back within the correction bound, a loop's wrap once repeated exactly
     LoopPoints droppedLoop;  // a loop told by its wraps, dropped where a block ran past its end
     bool loopWrapsInBlocks = false; // the host was seen to wrap that loop inside its blocks
-    juce::int64 samplesSinceReport = 0; // samples run since the host's last position
-    int lastReportBlock = 0;            // the block that position came with (0: not known)
+    HostRecord host;
     std::atomic<bool> tapRecording { false };
     std::array<bool, 7> tapped {};
     std::array<bool, 7> sounding {};

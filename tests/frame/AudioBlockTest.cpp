@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "frame/PluginAudioProcessor.h"
 #include "sequencer/Clock.h"
+#include "sequencer/StepFlags.h"
 
 #include <cmath>
 #include <limits>
@@ -44,12 +45,13 @@ struct FixedPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 };
 
-// The stand-in core, the internal sequencer on, following the host (Host Link), and a bass drum
-// on every step of the first pattern, nothing else.
-void followTheHostWithABassDrumOnEveryStep (PluginAudioProcessor& processor)
+// The stand-in core (or the sound core, with its latency), the internal sequencer on, following
+// the host (Host Link), and a bass drum on every step of the first pattern, nothing else.
+void followTheHostWithABassDrumOnEveryStep (PluginAudioProcessor& processor, bool soundCore = false)
 {
     auto& engine = processor.getEngine();
-    engine.useStandInCore();
+    if (! soundCore)
+        engine.useStandInCore();
     engine.getParameterManager().setText (273, "on");
     engine.requestHostLink (true);
     auto& pattern = engine.getPatternBank().pattern (0);
@@ -771,6 +773,189 @@ TEST (AudioBlockHostPositions, AHeldPositionPlaysEveryStepOnceOnItsSample)
             ASSERT_GE (steady.size(), 19u);
             EXPECT_EQ (play (rule, blockSize, true), steady);
         }
+}
+
+// Through the processor, Host Link on, a bass drum on every step, hosts that give no loop points:
+// a loop of a step played into and looped one pass a block (each block repeats the position the
+// host landed on), under the input's rule; a loop of a fifth of a step at 44.1 kHz whose landings
+// fall on a sample and half a sample past its start by turns, one pass a block, under Ardour's
+// rule; and a position off by whole samples at every block (the time in samples given), under
+// Ardour's rule at blocks of 1, 7 and 16 (the sound core's latency, 8 samples). Each pass from the
+// fourth has its one hit at its start (the latency early, within a sample), and the wobbling host
+// gets every step once, within the wobble.
+TEST (AudioBlockHostPositions, LoopsOfABlockAndWholeSampleWobblesPlayEachHitOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int rule;
+        double rate;
+        int block;
+        double loopSamples; // 0: no loop, a wobble
+        int wobble = 0;     // whole samples either way
+    };
+
+    const Case cases[] = {
+        { "a loop of a step, one block long, the input's position", 0, 48000.0, 8192, 6000.0 },
+        { "a loop of a fifth of a step landing half a sample apart", 1, 44100.0, 4096, 1102.5 },
+        { "whole-sample wobble, blocks of 1", 1, 48000.0, 1, 0.0, 20 },
+        { "whole-sample wobble, blocks of 7", 1, 48000.0, 7, 0.0, 20 },
+        { "whole-sample wobble, blocks of 16", 1, 48000.0, 16, 0.0, 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginAudioProcessor processor;
+        processor.getEngine().setHostTimingRule (c.rule);
+        followTheHostWithABassDrumOnEveryStep (processor, c.rule == 1);
+        const double bps = 120.0 / (60.0 * c.rate);
+        const double stepSamples = c.rate / 8.0;
+
+        // A loop of a step: only its step sounds, so a sequencer that runs on past it is heard.
+        if (c.loopSamples >= stepSamples)
+            for (int step = 0; step < 16; ++step)
+                processor.getEngine().getPatternBank().pattern (0).track (BRUMVELT::BD).setStep (step, step == 4 ? 1 : 0);
+
+        FixedPlayHead head;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (c.rate, c.block);
+        const int lead = c.rule == 1 ? processor.getLatencySamples() : 0;
+        ASSERT_TRUE (c.rule == 0 || lead > 0);
+
+        // The loop starts on step 4, entered from half a step before it; passes start on whole samples.
+        const double loopStart = 1.0, into = 0.5 * stepSamples;
+        const int passes = 10;
+        std::vector<juce::int64> passStarts;
+        for (int k = 0; k <= passes; ++k)
+            passStarts.push_back ((juce::int64) std::ceil (into + (double) k * c.loopSamples - 1.0e-9));
+
+        // A wobbling host plays half a step past its last step: no hit within the wobble of the end.
+        const juce::int64 total = c.loopSamples > 0.0 ? passStarts.back() : (juce::int64) (2.0 * c.rate + 0.5 * stepSamples);
+        const auto outputAt = [&] (juce::int64 t)
+        {
+            if (c.loopSamples <= 0.0)
+                return 1.0 + (double) t * bps;
+            if (t < passStarts[0])
+                return loopStart - ((double) into - (double) t) * bps;
+            const auto k = (size_t) (std::upper_bound (passStarts.begin(), passStarts.end(), t) - passStarts.begin() - 1);
+            return loopStart + ((double) t - into - (double) k * c.loopSamples) * bps;
+        };
+
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), c.block);
+        juce::Random random (c.block);
+        std::vector<juce::int64> hits;
+
+        for (juce::int64 start = 0; start < total;)
+        {
+            int length = 1;
+            while (length < c.block && start + length < total
+                   && std::abs (outputAt (start + length) - outputAt (start + length - 1) - bps) < 1.0e-9)
+                ++length;
+
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+
+            if (c.wobble > 0)
+            {
+                const juce::int64 samples = 24000 + start + random.nextInt (2 * c.wobble + 1) - c.wobble;
+                info.setPpqPosition ((double) samples * bps);
+                info.setTimeInSamples (samples);
+            }
+            else
+            {
+                info.setPpqPosition (outputAt (start));
+            }
+
+            head.info = info;
+            juce::MidiBuffer midi;
+            buffer.clear();
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), length);
+            processor.processBlock (block, midi);
+
+            for (const auto meta : midi)
+                if (meta.getMessage().isNoteOn())
+                    hits.push_back (start + meta.samplePosition);
+
+            start += length;
+        }
+
+        processor.setPlayHead (nullptr);
+
+        if (c.loopSamples > 0.0)
+        {
+            for (int k = 3; k < passes; ++k)
+            {
+                const auto from = passStarts[(size_t) k] - lead;
+                std::vector<juce::int64> inPass;
+                for (const auto h : hits)
+                    if (h >= from - 1 && h < passStarts[(size_t) k + 1] - lead - 1)
+                        inPass.push_back (h - from);
+                EXPECT_EQ (inPass.size(), 1u) << "pass " << k + 1;
+                if (inPass.size() == 1)
+                    EXPECT_LE (std::abs (inPass[0]), 1) << "pass " << k + 1;
+            }
+        }
+        else
+        {
+            // Every step once, each within the wobble of its grid sample (the first from the start on).
+            EXPECT_EQ (hits.size(), (size_t) ((double) (total + lead) / stepSamples) + 1);
+            for (size_t i = 1; i < hits.size() && hits.size() == (size_t) ((double) (total + lead) / stepSamples) + 1; ++i)
+                EXPECT_NEAR ((double) hits[i], (double) i * stepSamples - lead, 2.0 * c.wobble + 1.0) << "step " << i;
+        }
+    }
+}
+
+// Through the processor, the sound core (its latency, 8 samples), a host that starts on the second
+// of two sub-steps of step 4 (or a quarter of a sample past it): the point sounds at once, the
+// latency late under Ardour's rule, on its sample under the input's, with Host Link and without.
+TEST (AudioBlockHostPositions, AStartOnASubStepsPointSoundsIt)
+{
+    constexpr double rate = 48000.0;
+    const double bps = 120.0 / (60.0 * rate);
+
+    for (const int rule : { 0, 1 })
+        for (const bool link : { true, false })
+            for (const double past : { 0.0, 0.25 })
+            {
+                SCOPED_TRACE (testing::Message() << (rule == 1 ? "the output's position" : "the input's position")
+                              << (link ? ", Host Link" : ", on its own") << ", " << past << " of a sample past the point");
+                PluginAudioProcessor processor;
+                auto& engine = processor.getEngine();
+                engine.setHostTimingRule (rule);
+                followTheHostWithABassDrumOnEveryStep (processor, true);
+                engine.requestHostLink (link);
+                auto& pattern = engine.getPatternBank().pattern (0);
+                for (int step = 0; step < pattern.getLength(); ++step)
+                    pattern.track (BRUMVELT::BD).setStep (step, step == 4 ? (StepFlags::On | StepFlags::SubSteps2) : 0);
+
+                FixedPlayHead head;
+                processor.setPlayHead (&head);
+                processor.prepareToPlay (rate, 64);
+                juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), 64);
+                const juce::int64 from = 27000; // step 4's half: its second sub-step
+                std::vector<juce::int64> hits;
+
+                for (juce::int64 start = 0; start < 2048; start += 64)
+                {
+                    juce::AudioPlayHead::PositionInfo info;
+                    info.setIsPlaying (true);
+                    info.setBpm (120.0);
+                    info.setPpqPosition (((double) (from + start) + past) * bps);
+                    head.info = info;
+                    juce::MidiBuffer midi;
+                    buffer.clear();
+                    processor.processBlock (buffer, midi);
+
+                    for (const auto meta : midi)
+                        if (meta.getMessage().isNoteOn())
+                            hits.push_back (start + meta.samplePosition);
+                }
+
+                processor.setPlayHead (nullptr);
+                EXPECT_EQ (hits, std::vector<juce::int64> { 0 });
+            }
 }
 
 // A block of no samples, or of fewer than none (as a wrapper hands on a validator's count of

@@ -585,10 +585,18 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //  - landing: the loop (loop points, 44.1 kHz) starts the given fraction of a sample after a
 //    sub-step point or a flam's main note (the host's wraps land on whole samples, up to a sample
 //    past the loop's start): each pass sounds as a sequencer started at the loop's start, whoever
-//    wraps (the input's rule: the host; latency 167: the sequencer itself).
+//    wraps (the input's rule: the host; latency 167: the sequencer itself);
+//  - short loop: loops of a fraction of a step without loop points (one not a whole number of
+//    samples long lands on a sample and half a sample past its start by turns);
+//  - one-block loop: the host plays into a loop without loop points and loops it one pass a block,
+//    repeating the position it landed on: a wrap at every block, under both rules;
+//  - latency rise: a loop without loop points whose latency drops half way through each pass and
+//    rises again on the host's wrap block, or rises half way and drops on the wrap block;
+//  - start on a point: the host starts on a sub-step's point or less than a sample past it.
+// A wobble is by real amounts or (as a host that gives its time in samples) by whole samples.
 TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
 {
-    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks };
+    enum Kind { held, wobble, latencyDrop, forward, landing, shortLoop, wrapsInBlocks, startOnPoint, oneBlockLoop, latencyRise };
 
     struct Case
     {
@@ -596,10 +604,11 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         Kind kind;
         double rate;
         std::vector<int> latencies, blocks;
-        double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps
+        double amount = 0.0; // wobble and move: samples; landing: the fraction of a sample; loop: steps (wrapped inside blocks: samples)
         double seconds = 4.0; // held and wobble
         double into = 0.0;    // a short loop: where it starts, in steps into step 1
         bool loopPoints = true; // a landing: the host tells its loop
+        bool wholeSamples = false; // a wobble: by whole samples
     };
 
     const Case cases[] = {
@@ -621,6 +630,20 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of 0.1 step, 0.1 step into the step", shortLoop, 48000.0, { 167 }, { 64, 0 }, 0.1, 0.0, 0.1 },
         { "a loop of 0.2 step", shortLoop, 48000.0, { 167 }, { 64 }, 0.2 },
         { "a loop of 49000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 } },
+        { "a loop of 48500 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 48500.0 },
+        { "a loop of 70000 samples wrapped inside blocks", wrapsInBlocks, 48000.0, { 8, 167 }, { 1024 }, 70000.0 },
+        { "latency rising on every wrap block", latencyRise, 48000.0, { 167 }, { 256, 1024 } },
+        { "latency dropping on every wrap block", latencyRise, 48000.0, { 167 }, { 1, 64, 256, 1024 }, 1.0 },
+        { "a start on a sub-step's point", startOnPoint, 48000.0, { 0, 8, 167 }, { 64 }, 0.0 },
+        { "a start a quarter of a sample past a sub-step's point", startOnPoint, 44100.0, { 0, 8, 167 }, { 64 }, 0.25 },
+        { "a start 0.999 of a sample past a sub-step's point", startOnPoint, 44100.0, { 8 }, { 1 }, 0.999 },
+        { "landing half a sample past the point, no loop points", landing, 44100.0, { 8, 167 }, { 1, 16, 64 }, 0.5, 0.0, 0.0, false },
+        { "a loop of 0.2 step whose landings alternate by half a sample", shortLoop, 44100.0, { 8, 167 }, { 4096 }, 0.2 },
+        { "whole-sample wobble of 20 samples", wobble, 48000.0, { 8, 167 }, { 1, 7, 16 }, 20.0, 4.0, 0.0, true, true },
+        { "a loop of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 6000 }, 1.0 },
+        { "a loop of half a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.5 },
+        { "a loop of a fifth of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.2 },
+        { "a loop of 0.6 step, one block long", oneBlockLoop, 44100.0, { 0, 8, 167 }, { 4096 }, 0.6 },
     };
 
     const auto setUp = [] (Rig& r)
@@ -671,7 +694,12 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                                 return lastReport;
                             };
                         else
-                            host.report = [&random, &c, bps] (int, double truth) { return truth + (random.nextDouble() * 2.0 - 1.0) * c.amount * bps; };
+                            host.report = [&random, &c, bps] (int, double truth)
+                            {
+                                if (c.wholeSamples)
+                                    return truth + (double) (random.nextInt ((int) (2.0 * c.amount) + 1) - (int) c.amount) * bps;
+                                return truth + (random.nextDouble() * 2.0 - 1.0) * c.amount * bps;
+                            };
                         stretches = { { 0, 1.0 } };
                         windows[0].second += (juce::int64) std::ceil (c.amount);
                         if (c.kind == wobble)
@@ -775,29 +803,111 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
                             setRow (p, 4, ".2..............");
                             r.seq.setHostLink (true);
                         };
-                        const auto length = (juce::int64) std::llround (c.amount * 6000.0);
+                        // A loop not a whole number of samples long lands on a sample and up to a
+                        // sample past its start by turns, as a host that loops on whole samples.
+                        const double length = c.amount * rate / 8.0;
                         const int passes = 8 + (int) (latency / length);
-                        total = length * passes;
+                        std::vector<juce::int64> passStarts;
+                        for (int k = 0; k <= passes; ++k)
+                            passStarts.push_back ((juce::int64) std::ceil ((double) k * length - 1.0e-9));
+                        total = passStarts.back();
                         const double start = 0.25 + c.into * 0.25;
-                        host.outputAt = [length, bps, start] (juce::int64 t) { return start + (double) (t % length) * bps; };
+                        host.outputAt = [passStarts, length, bps, start] (juce::int64 t)
+                        {
+                            const auto k = (size_t) (std::upper_bound (passStarts.begin(), passStarts.end(), t) - passStarts.begin() - 1);
+                            return start + ((double) t - (double) k * length) * bps;
+                        };
                         for (int k = 0; k < passes; ++k)
-                            stretches.push_back ({ k * length, start });
-                        windows[0].second = 2 * length + latency + slack;
+                            stretches.push_back ({ passStarts[(size_t) k], start });
+                        windows[0].second = passStarts[2] + latency + slack;
+                        break;
+                    }
+
+                    case oneBlockLoop:
+                    {
+                        // The host plays into a loop of the given steps from step 4 on and loops
+                        // it in blocks that end at its end, one pass a block (no loop points): its
+                        // wraps repeat the position it landed on, after running exactly as far as
+                        // each moves back. Every pass sounds as a start at the loop's start; the
+                        // first wrap (the first two for a short loop) as those of any loop without
+                        // loop points.
+                        const double start = 1.0;
+                        const auto length = (juce::int64) std::llround (c.amount * rate / 8.0);
+                        const auto into = (juce::int64) (rate / 4.0) + length / 3; // the loop entered inside a block
+                        const int passes = 10;
+                        total = into + length * passes;
+                        host.outputAt = [into, length, bps, start] (juce::int64 t)
+                        {
+                            return t < into ? start - (double) (into - t) * bps : start + (double) ((t - into) % length) * bps;
+                        };
+                        stretches.push_back ({ 0, start - (double) into * bps });
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ into + k * length, start });
+                        // A loop of a quarter step or less is known from its second wrap.
+                        windows.push_back ({ into, into + (c.amount <= 0.25 ? 2 : 1) * length + latency + slack });
+                        break;
+                    }
+
+                    case latencyRise:
+                    {
+                        // A loop of a bar without loop points; the latency drops from 167 to 8
+                        // samples half way through each pass (on the half bar's hit) and rises
+                        // again on the host's wrap block (or the other way round: it rises half way
+                        // and drops on the wrap block): every pass from the third sounds as a
+                        // start at the loop's start, each hit on its sample (the loop is taken from
+                        // where the host's running went, not from where the clocks ran ahead).
+                        const juce::int64 length = (juce::int64) (2.0 * rate);
+                        const int passes = 8;
+                        total = length * passes;
+                        host.outputAt = [length, bps] (juce::int64 t) { return (double) (t % length) * bps; };
+                        const bool dropsOnWrap = c.amount > 0.0;
+                        host.latencyAt = [length, latency, dropsOnWrap] (juce::int64 t) { return (t % length < length / 2) != dropsOnWrap ? latency : 8; };
+                        for (int k = 0; k < passes; ++k)
+                            stretches.push_back ({ k * length, 0.0 });
+                        // A drop on the wrap block: what was sent ahead with the higher latency
+                        // stands for the loop start's hit from the first wrap on (what else was
+                        // sent ahead across the first is the pattern's, as at any first wrap).
+                        if (dropsOnWrap)
+                            windows.push_back ({ length, length + latency + slack });
+                        else
+                            windows[0].second = 2 * length + latency + slack;
+                        within = 1;
+                        break;
+                    }
+
+                    case startOnPoint:
+                    {
+                        // The host starts its output on the second of two sub-steps of step 4 (or
+                        // the given fraction of a sample past it): the point sounds at once, as a
+                        // start on it does, under Ardour's rule the latency late (the sequencer
+                        // starts the latency on), as the first hit of any start does.
+                        rows = [] (Rig& r)
+                        {
+                            setRow (r.seq.getBank().pattern (0), 2, "....2.x.........");
+                            r.seq.setHostLink (true);
+                        };
+                        const double from = endPoint (4, 0.5) + c.amount * bps;
+                        total = (juce::int64) rate;
+                        host.outputAt = [from, bps] (juce::int64 t) { return from + (double) t * bps; };
+                        stretches = { { 0, from } };
+                        windows = {};
+                        within = latency + 1;
                         break;
                     }
 
                     case wrapsInBlocks:
                     {
-                        // A bass drum every half bar, a loop of a little over half a bar that the
-                        // host wraps inside its blocks and does not tell: it is known (again) by
-                        // the third wrap; from then on each pass has both hits, the loop start's
-                        // no later than where the host's first wrap landed (the block's end).
+                        // A bass drum every half bar, a loop of a little over half a bar (or more)
+                        // that the host wraps inside its blocks and does not tell: it is known
+                        // (again) by the third wrap; from then on each pass has both hits, the
+                        // loop start's no later than where the host's first wrap landed (the
+                        // block's end).
                         rows = [] (Rig& r)
                         {
                             setRow (r.seq.getBank().pattern (0), 0, "o.......o.......");
                             r.seq.setHostLink (true);
                         };
-                        const juce::int64 length = 49000;
+                        const juce::int64 length = c.amount > 0.0 ? (juce::int64) c.amount : 49000;
                         const int passes = 12;
                         total = length * passes;
                         host.blockEndsAtJumps = false;
