@@ -219,6 +219,11 @@ Clock::Move Clock::classifyMove (double beats, bool& behindOwnWrap) const noexce
 
 Clock::Move Clock::setPosition (double beats)
 {
+    return setPosition (beats, beats);
+}
+
+Clock::Move Clock::setPosition (double beats, double meantLanding)
+{
     bool behindOwnWrap = false;
     const Move move = classifyMove (beats, behindOwnWrap);
 
@@ -255,7 +260,10 @@ Clock::Move Clock::setPosition (double beats)
 
     if (running && move != Move::correction)
     {
-        beginPass (position.load(), true, wraps && landing >= loopStart && landing - loopStart < beatsPerSample ? loopStart : landing);
+        double passLand = wraps && landing >= loopStart && landing - loopStart < beatsPerSample ? loopStart : landing;
+        if (landing == beats && meantLanding < passLand && passLand - meantLanding < beatsPerSample)
+            passLand = meantLanding;
+        beginPass (position.load(), true, passLand);
         passSentAhead = sentAhead;
     }
 

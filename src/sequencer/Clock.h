@@ -106,6 +106,10 @@ public:
     double beatsOf (double samples) const noexcept { return samples * tempo / (sampleRate * 60.0); }
 
     Move setPosition (double beats);
+    // As above, where the host means to land up to a sample before the position (a loop's wrap
+    // that lands a little later than the host's last landing there): a point between the two is
+    // the landing's.
+    Move setPosition (double beats, double meantLanding);
     // What setPosition would make of the position, without moving.
     Move classify (double beats) const noexcept;
     // How far the clock may run ahead of the host's reports since a lead dropped, in beats.

@@ -282,6 +282,7 @@ StepSequencer::Report StepSequencer::judgeReport (double beats, int blockSamples
 {
     Report r;
     r.output = beats - transportClock.getLeadBeats();
+    r.meantLanding = r.output;
 
     if (! host.known)
         return r;
@@ -312,6 +313,13 @@ StepSequencer::Report StepSequencer::judgeReport (double beats, int blockSamples
     // a held position never is (it is no return, and a return before it moved back by its own
     // distance, not the block's).
     r.held = beats == host.reported && (host.block <= 0 || host.samplesSince == host.block) && ! r.wrapsLoop;
+
+    // A return to where the host last meant to land (its start, or its last return), after running
+    // the distance it moves back: the host lands on whole samples, up to a sample past where it
+    // means to, so it still means to land there (a point between the two is the landing's).
+    if (r.returns && r.output > host.landing && r.output - host.landing < sample * (1.0 - exactness)
+        && std::abs (r.movedBack - host.beatsSinceLanding) < sample * (1.0 - exactness))
+        r.meantLanding = host.landing;
     return r;
 }
 
@@ -329,6 +337,12 @@ void StepSequencer::noteReport (double beats, int blockSamples, const Report& r)
         host.returnLanding = r.output;
         host.returnDistance = r.movedBack;
         host.beatsSinceReturn = 0.0;
+    }
+
+    if (! host.known || (r.returns && ! r.held))
+    {
+        host.landing = r.meantLanding;
+        host.beatsSinceLanding = r.output - r.meantLanding;
     }
 
     host.known = true;
@@ -408,6 +422,9 @@ void StepSequencer::takeJumpBackAsWrap (const Report& report) noexcept
     loopWrapsInBlocks = droppedLoop.valid() && std::abs (length - droppedLength) <= slack
                         && wrapped.start >= droppedLoop.start - slack && wrapped.start - droppedLoop.start <= 0.25 * droppedLength;
     inferredLoop = loopWrapsInBlocks && droppedLoop.start < wrapped.start ? droppedLoop : wrapped;
+    // A wrap back to where the host last landed starts the loop where that landing did, if earlier.
+    if (! loopWrapsInBlocks)
+        inferredLoop.start = report.meantLanding;
     droppedLoop = {};
     applyLoop (inferredLoop);
 }
@@ -463,9 +480,10 @@ void StepSequencer::setPosition (double beats, int blockSamples) noexcept
     if (report.held)
         return;
 
-    transportClock.setPosition (beats);
+    const double meant = beats - (report.output - report.meantLanding);
+    transportClock.setPosition (beats, meant);
     for (int i = 0; i < StepClockSet::numClocks; ++i)
-        stepClocks.clock (i).setPosition (beats);
+        stepClocks.clock (i).setPosition (beats, meant);
 }
 
 void StepSequencer::shiftPosition (double beats) noexcept
@@ -670,6 +688,7 @@ bool StepSequencer::processSample() noexcept
     const double beatsPerSample = transportClock.beatsOf (1.0);
     host.beatsSince += beatsPerSample;
     host.beatsSinceReturn += beatsPerSample;
+    host.beatsSinceLanding += beatsPerSample;
 
     // A start or stop that the sequencer does not take now (Host mode starts on pattern notes)
     // is dropped, not kept for a later switch to Live.

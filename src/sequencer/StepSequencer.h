@@ -200,6 +200,8 @@ private:
         double returnDistance = 0.0;    // how far it moved back
         double beatsSinceReturn = 0.0;  // how far the host ran since
         bool steadySinceReturn = false; // every report since was where the host's running took it
+        double landing = 0.0;           // where the host last meant to land: its start or its last return
+        double beatsSinceLanding = 0.0; // how far the host ran since
     };
 
     // What a report is, by that record.
@@ -210,6 +212,7 @@ private:
         bool returns = false;    // moved back beyond the host's rounding
         bool wrapsLoop = false;  // a return that repeats the last one: a loop's wrap
         bool held = false;       // the last report again: no news
+        double meantLanding = 0.0; // where the host means to land (the output, or up to a sample before)
     };
 
     Report judgeReport (double beats, int blockSamples) const noexcept;

@@ -585,7 +585,9 @@ std::vector<Hit> before (const std::vector<Hit>& hits, juce::int64 end)
 //  - landing: the loop (loop points, 44.1 kHz) starts the given fraction of a sample after a
 //    sub-step point or a flam's main note (the host's wraps land on whole samples, up to a sample
 //    past the loop's start): each pass sounds as a sequencer started at the loop's start, whoever
-//    wraps (the input's rule: the host; latency 167: the sequencer itself);
+//    wraps (the input's rule: the host; latency 167: the sequencer itself); without loop points
+//    too, where a wrap lands a sample or more past the point (the host means to land where it
+//    started);
 //  - short loop: loops of a fraction of a step without loop points (one not a whole number of
 //    samples long lands on a sample and half a sample past its start by turns);
 //  - one-block loop: the host plays into a loop without loop points and loops it one pass a block,
@@ -644,6 +646,8 @@ TEST (SequencerHostMoves, EveryRowSoundsAsAFreshStartWhereTheHostWent)
         { "a loop of half a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.5 },
         { "a loop of a fifth of a step, one block long", oneBlockLoop, 48000.0, { 0, 8, 167 }, { 4096 }, 0.2 },
         { "a loop of 0.6 step, one block long", oneBlockLoop, 44100.0, { 0, 8, 167 }, { 4096 }, 0.6 },
+        { "landing a quarter of a sample past the point, no loop points", landing, 44100.0, { 0 }, { 1, 64, 0 }, 0.25, 0.0, 0.0, false },
+        { "landing 0.999 of a sample past the point, no loop points", landing, 44100.0, { 0, 8, 167 }, { 7, 0 }, 0.999, 0.0, 0.0, false },
     };
 
     const auto setUp = [] (Rig& r)
