@@ -47,6 +47,24 @@ endif()
 list(TRANSFORM bv_core_sources REPLACE ".*/juce_core/juce_core\\.cpp$" "${BV_JUCE_CORE_PATCHED}/juce_core.cpp")
 set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES ${bv_core_sources})
 
+# juce_gui_basics likewise, with one patch to its X11 code: it dates a window system's event by
+# the server's time moved onto the wall clock, and takes the difference from the least one seen
+# instead of from the first event handled. The first may be handled long after it was made (an
+# editor opening on a busy message thread), which dated every later click that much late, and a
+# click in a browser's list then acted after the presses made after it.
+get_target_property(BV_JUCE_GUI_MODULES juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
+set(BV_JUCE_GUI_DIR "${BV_JUCE_GUI_MODULES}/juce_gui_basics")
+set(BV_JUCE_GUI_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/modules/juce_gui_basics")
+file(COPY "${BV_JUCE_GUI_DIR}/" DESTINATION "${BV_JUCE_GUI_PATCHED}"
+    PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
+bv_patch_juce_file("${BV_JUCE_GUI_DIR}" native/x11/juce_linux_XWindowSystem.cpp juce-x11-event-time.patch "${BV_JUCE_GUI_PATCHED}")
+get_target_property(bv_gui_sources juce_gui_basics INTERFACE_SOURCES)
+if(NOT bv_gui_sources MATCHES "/juce_gui_basics/juce_gui_basics\\.cpp")
+    message(FATAL_ERROR "juce_gui_basics's unit was not found among its sources: ${bv_gui_sources}")
+endif()
+list(TRANSFORM bv_gui_sources REPLACE ".*/juce_gui_basics/juce_gui_basics\\.cpp$" "${BV_JUCE_GUI_PATCHED}/juce_gui_basics.cpp")
+set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${bv_gui_sources})
+
 target_link_libraries(brumvelt_juce
     PRIVATE
         juce::juce_audio_utils

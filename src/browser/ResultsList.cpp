@@ -214,8 +214,9 @@ void ResultsList::Item::release (const juce::ModifierKeys& mods, int x)
 
 // When a mouse event was made, on the clock of juce::Time::getMillisecondCounterHiRes. JUCE
 // stamps a window system's event with the system's own time moved onto the wall clock (by the
-// difference it saw at the first pointer event it handled, so late by as long as that one
-// waited); a stamp that says the event is not made yet (one made up elsewhere) counts as now.
+// least difference it has seen between the two, patches/juce-x11-event-time.patch, so late by
+// as long as the promptest event waited); a stamp that says the event is not made yet (one made
+// up elsewhere) counts as now.
 static double madeAtMs (const juce::MouseEvent& e)
 {
     const auto age = juce::jmax ((juce::int64) 0, juce::Time::currentTimeMillis() - e.eventTime.toMilliseconds());
