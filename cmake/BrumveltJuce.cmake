@@ -27,43 +27,38 @@ function(bv_patch_juce_file module_dir file patch destination)
     file(COPY_FILE "${staging}/${file}" "${destination}/${file}" ONLY_IF_DIFFERENT)
 endfunction()
 
-# juce_core is compiled from a copy with one small patch: its string pool, which every
-# Identifier made from text and every XML element and attribute read goes through, takes a plain
-# mutex instead of a priority-inheriting CriticalSection. Under contention that one goes through
-# the kernel on every lock and hands the lock on in turn, so host threads that restore and save
-# states made the message thread wait seconds for its own XML reads. The copy lives in the build
-# folder (copies keep their times and unchanged files are not copied again); only the module's
-# unit is compiled from it.
-get_target_property(BV_JUCE_CORE_MODULES juce::juce_core INTERFACE_JUCE_MODULE_PATH)
-set(BV_JUCE_CORE_DIR "${BV_JUCE_CORE_MODULES}/juce_core")
-set(BV_JUCE_CORE_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/modules/juce_core")
-file(COPY "${BV_JUCE_CORE_DIR}/" DESTINATION "${BV_JUCE_CORE_PATCHED}"
-    PATTERN "juce_StringPool.cpp" EXCLUDE)
-bv_patch_juce_file("${BV_JUCE_CORE_DIR}" text/juce_StringPool.cpp juce-core-string-pool-lock.patch "${BV_JUCE_CORE_PATCHED}")
-get_target_property(bv_core_sources juce_core INTERFACE_SOURCES)
-if(NOT bv_core_sources MATCHES "/juce_core/juce_core\\.cpp")
-    message(FATAL_ERROR "juce_core's unit was not found among its sources: ${bv_core_sources}")
-endif()
-list(TRANSFORM bv_core_sources REPLACE ".*/juce_core/juce_core\\.cpp$" "${BV_JUCE_CORE_PATCHED}/juce_core.cpp")
-set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES ${bv_core_sources})
+# bv_patch_juce_module(<module> <file under it> <patch under patches/>) compiles the module's unit
+# from a copy in the build folder with the one file patched (copies keep their times and
+# unchanged files are not copied again).
+function(bv_patch_juce_module module file patch)
+    get_target_property(modules juce::${module} INTERFACE_JUCE_MODULE_PATH)
+    set(dir "${modules}/${module}")
+    set(patched "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/modules/${module}")
+    get_filename_component(name "${file}" NAME)
+    file(COPY "${dir}/" DESTINATION "${patched}" PATTERN "${name}" EXCLUDE)
+    bv_patch_juce_file("${dir}" "${file}" "${patch}" "${patched}")
+    get_target_property(sources ${module} INTERFACE_SOURCES)
+    if(NOT sources MATCHES "/${module}/${module}\\.cpp")
+        message(FATAL_ERROR "${module}'s unit was not found among its sources: ${sources}")
+    endif()
+    list(TRANSFORM sources REPLACE ".*/${module}/${module}\\.cpp$" "${patched}/${module}.cpp")
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources})
+    set(BV_JUCE_UNIT_${module} "${patched}/${module}.cpp" PARENT_SCOPE)
+endfunction()
 
-# juce_gui_basics likewise, with one patch to its X11 code: it dates a window system's event by
-# the server's time moved onto the wall clock, and takes the difference from the least one seen
-# instead of from the first event handled. The first may be handled long after it was made (an
-# editor opening on a busy message thread), which dated every later click that much late, and a
-# click in a browser's list then acted after the presses made after it.
-get_target_property(BV_JUCE_GUI_MODULES juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
-set(BV_JUCE_GUI_DIR "${BV_JUCE_GUI_MODULES}/juce_gui_basics")
-set(BV_JUCE_GUI_PATCHED "${CMAKE_CURRENT_BINARY_DIR}/juce_patched/modules/juce_gui_basics")
-file(COPY "${BV_JUCE_GUI_DIR}/" DESTINATION "${BV_JUCE_GUI_PATCHED}"
-    PATTERN "juce_linux_XWindowSystem.cpp" EXCLUDE)
-bv_patch_juce_file("${BV_JUCE_GUI_DIR}" native/x11/juce_linux_XWindowSystem.cpp juce-x11-event-time.patch "${BV_JUCE_GUI_PATCHED}")
-get_target_property(bv_gui_sources juce_gui_basics INTERFACE_SOURCES)
-if(NOT bv_gui_sources MATCHES "/juce_gui_basics/juce_gui_basics\\.cpp")
-    message(FATAL_ERROR "juce_gui_basics's unit was not found among its sources: ${bv_gui_sources}")
-endif()
-list(TRANSFORM bv_gui_sources REPLACE ".*/juce_gui_basics/juce_gui_basics\\.cpp$" "${BV_JUCE_GUI_PATCHED}/juce_gui_basics.cpp")
-set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${bv_gui_sources})
+# juce_core's string pool, which every Identifier made from text and every XML element and
+# attribute read goes through, takes a plain mutex instead of a priority-inheriting
+# CriticalSection. Under contention that one goes through the kernel on every lock and hands the
+# lock on in turn, so host threads that restore and save states made the message thread wait
+# seconds for its own XML reads.
+bv_patch_juce_module(juce_core text/juce_StringPool.cpp juce-core-string-pool-lock.patch)
+
+# juce_gui_basics dates a window system's event by the X server's time moved onto the wall clock,
+# and takes the difference from the least one seen instead of from the first event handled. The
+# first may be handled long after it was made (an editor opening on a busy message thread), which
+# dated every later click that much late, and a click in a browser's list then acted after the
+# presses made after it.
+bv_patch_juce_module(juce_gui_basics native/x11/juce_linux_XWindowSystem.cpp juce-x11-event-time.patch)
 
 target_link_libraries(brumvelt_juce
     PRIVATE
@@ -120,9 +115,14 @@ target_link_libraries(brumvelt_juce PUBLIC PkgConfig::BV_JUCE_SYSTEM Threads::Th
 set(BRUMVELT_JUCE_DEBUG_FLAGS "" CACHE STRING "Extra compile flags for JUCE's GUI modules (and core, events, data structures) in Debug builds")
 separate_arguments(bv_juce_debug_flags UNIX_COMMAND "${BRUMVELT_JUCE_DEBUG_FLAGS}")
 if(bv_juce_debug_flags)
-    set(bv_juce_gui_units "${BV_JUCE_CORE_PATCHED}/juce_core.cpp")
-    foreach(module IN ITEMS juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
-        list(APPEND bv_juce_gui_units "${BV_JUCE_CORE_MODULES}/${module}/${module}.cpp")
+    set(bv_juce_gui_units)
+    foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra)
+        if(DEFINED BV_JUCE_UNIT_${module})
+            list(APPEND bv_juce_gui_units "${BV_JUCE_UNIT_${module}}")
+        else()
+            get_target_property(modules juce::${module} INTERFACE_JUCE_MODULE_PATH)
+            list(APPEND bv_juce_gui_units "${modules}/${module}/${module}.cpp")
+        endif()
     endforeach()
     set_source_files_properties(${bv_juce_gui_units} TARGET_DIRECTORY brumvelt_juce
         PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:${bv_juce_debug_flags}>")
