@@ -45,6 +45,21 @@ struct FixedPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 };
 
+// Plays one block that the host reports as info and adds its note-ons to hits, as samples from
+// the block's start.
+void playBlockNotingHits (PluginAudioProcessor& processor, juce::AudioBuffer<float>& buffer, FixedPlayHead& head,
+                          const juce::AudioPlayHead::PositionInfo& info, juce::int64 start, std::vector<juce::int64>& hits)
+{
+    head.info = info;
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+
+    for (const auto meta : midi)
+        if (meta.getMessage().isNoteOn())
+            hits.push_back (start + meta.samplePosition);
+}
+
 // The stand-in core (or the sound core, with its latency), the internal sequencer on, following
 // the host (Host Link), and a bass drum on every step of the first pattern, nothing else.
 void followTheHostWithABassDrumOnEveryStep (PluginAudioProcessor& processor, bool soundCore = false)
@@ -751,14 +766,7 @@ TEST (AudioBlockHostPositions, AHeldPositionPlaysEveryStepOnceOnItsSample)
             info.setBpm (120.0);
             info.setPpqPosition (1.0 + (double) reported * 120.0 / (60.0 * rate));
             info.setTimeInSamples (24000 + reported);
-            head.info = info;
-            juce::MidiBuffer midi;
-            buffer.clear();
-            processor.processBlock (buffer, midi);
-
-            for (const auto meta : midi)
-                if (meta.getMessage().isNoteOn())
-                    hits.push_back (start + meta.samplePosition);
+            playBlockNotingHits (processor, buffer, head, info, start, hits);
         }
 
         processor.setPlayHead (nullptr);
@@ -943,14 +951,7 @@ TEST (AudioBlockHostPositions, AStartOnASubStepsPointSoundsIt)
                     info.setIsPlaying (true);
                     info.setBpm (120.0);
                     info.setPpqPosition (((double) (from + start) + past) * bps);
-                    head.info = info;
-                    juce::MidiBuffer midi;
-                    buffer.clear();
-                    processor.processBlock (buffer, midi);
-
-                    for (const auto meta : midi)
-                        if (meta.getMessage().isNoteOn())
-                            hits.push_back (start + meta.samplePosition);
+                    playBlockNotingHits (processor, buffer, head, info, start, hits);
                 }
 
                 processor.setPlayHead (nullptr);
