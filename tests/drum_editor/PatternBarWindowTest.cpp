@@ -43,7 +43,39 @@ protected:
         PeerWindow::settle();
     }
 
-    void TearDown() override { screen.reset(); }
+    void TearDown() override
+    {
+        if (host.joinable())
+            host.join();
+
+        screen.reset();
+    }
+
+    // A host thread that chooses a slot while the first reader of a file is held inside the
+    // bounded reader (ReaderPark, installed by the test), then lets the reader go.
+    void chooseSlotWhileRead (const juce::String& fileName, int index)
+    {
+        auto& park = ReaderPark::get();
+        park.arm (fileName);
+        chosenWhileRead = false;
+        host = std::thread ([this, &park, index]
+        {
+            if (park.reached.wait (20000))
+            {
+                parameters().setIntValue (286, index);
+                chosenWhileRead = park.parked.load();
+            }
+
+            park.resume.signal();
+        });
+    }
+
+    // Whether the host's choice came while the reader was held, once the host is done.
+    bool slotWasChosenWhileRead()
+    {
+        host.join();
+        return chosenWhileRead;
+    }
 
     ContentBrowser& patternBrowser() { return *editor().getBrowser (3); }
     Pattern& slot (int index) { return engine().getPatternBank().pattern (index); }
@@ -109,6 +141,8 @@ protected:
     }
 
     std::unique_ptr<PeerWindow> screen;
+    std::thread host;
+    std::atomic<bool> chosenWhileRead { false };
 };
 } // namespace
 
@@ -245,7 +279,6 @@ TEST_F (PatternBarWindow, AStepWhileAnotherSlotIsChosenStepsFromThatSlotsPattern
     struct Case { const char* what; bool key; };
     const Case cases[] = { { "Next Pattern pressed", false }, { "the list's down key", true } };
 
-    auto& park = ReaderPark::get();
     const ReaderPark::Installed observing;
 
     for (const auto& c : cases)
@@ -266,26 +299,14 @@ TEST_F (PatternBarWindow, AStepWhileAnotherSlotIsChosenStepsFromThatSlotsPattern
         PeerWindow::settle();
 
         // The host chooses slot 5 while the step reads "Pat B".
-        park.arm ("Pat B.bv2seq");
-        std::atomic<bool> chosenWhileHeld { false };
-        std::thread host ([&]
-        {
-            if (park.reached.wait (20000))
-            {
-                parameters().setIntValue (286, 5);
-                chosenWhileHeld = park.parked.load();
-            }
-
-            park.resume.signal();
-        });
+        chooseSlotWhileRead ("Pat B.bv2seq", 5);
 
         if (c.key)
             screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
         else
             engine().commandPressed (DrumMachine::nextPatternIndex);
 
-        host.join();
-        EXPECT_TRUE (chosenWhileHeld.load()) << "the slot changed while the step read its neighbour";
+        EXPECT_TRUE (slotWasChosenWhileRead()) << "the slot changed while the step read its neighbour";
 
         EXPECT_TRUE (waitUntil ([&] { return slot (5).name == "Pat D" && marked() == "Pat D"; })) << slot (5).name;
         PeerWindow::settle();
@@ -474,26 +495,14 @@ TEST_F (PatternBarWindow, ASaveBecomesThePatternOfItsSlotWhenAnotherIsChosenMean
         screen->peer().handleKeyPress (juce::KeyPress ((int) ch, {}, ch));
     ASSERT_TRUE (waitUntil ([&] { return field.getText() == name; }));
 
-    auto& park = ReaderPark::get();
     const ReaderPark::Installed observing;
-    park.arm (name + ".bv2seq");
-    std::atomic<bool> chosenWhileHeld { false };
-    std::thread host ([&]
-    {
-        if (park.reached.wait (20000))
-        {
-            parameters().setIntValue (286, 5);
-            chosenWhileHeld = park.parked.load();
-        }
-
-        park.resume.signal();
-    });
+    chooseSlotWhileRead (name + ".bv2seq", 5);
 
     screen->peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     const bool closed = waitUntil ([&] { return b.saveDialog == nullptr; });
-    host.join();
+    const bool chosenWhileRead = slotWasChosenWhileRead();
     ASSERT_TRUE (closed);
-    EXPECT_TRUE (chosenWhileHeld.load()) << "the slot was chosen while the save was read back";
+    EXPECT_TRUE (chosenWhileRead) << "the slot was chosen while the save was read back";
 
     EXPECT_TRUE (waitUntil ([&] { return slot (0).name == name; })) << slot (0).name;
     PeerWindow::settle();
