@@ -138,11 +138,13 @@ void BasePluginEditor::setHostNotification (std::function<void (const juce::Audi
 void BasePluginEditor::startTimers()
 {
     engineTick.start (enginePollMs);
+    windowEvents.start();
 }
 
 void BasePluginEditor::stopTimers()
 {
     engineTick.stop();
+    windowEvents.stop();
     steadyWindow.follow (nullptr);
     frameTick.reset();
     applierStopped.store (true);

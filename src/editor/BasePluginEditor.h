@@ -19,6 +19,7 @@
 #include "widgets/ScaledGUI.h"
 #include "widgets/SteadyWindow.h"
 #include "widgets/UncoveredAreaRepaint.h"
+#include "widgets/WindowEventsWatch.h"
 
 class BasePlugin;
 class ControlInteraction;
@@ -415,6 +416,8 @@ private:
     // poll and the process's other guarded timers, which then add no wake-ups of their own.
     std::unique_ptr<juce::VBlankAttachment> frameTick;
     FrameInterval frameInterval;
+    // Window events the client library read while the thread waited for a reply.
+    WindowEventsWatch windowEvents;
     int quietTicksSkipped = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BasePluginEditor)

@@ -115,6 +115,17 @@ protected:
         return false;
     }
 
+    // Return in the rename prompt of "Beta Kit": the prompt closes and the kit's file takes the
+    // new name.
+    void renameWithReturn (const juce::String& newName)
+    {
+        auto& b = browser();
+        key (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (testing_support::waitUntil ([&] { return b.resultsList.renameWindow == nullptr; }));
+        EXPECT_TRUE (b.userFolder.getChildFile (newName + ".bv2dmk").existsAsFile());
+        EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+    }
+
     juce::String tuneOf (const juce::String& name) const
     {
         for (const auto& kit : kits)
@@ -325,13 +336,10 @@ TEST_F (KitBrowserWindow, RenameKeepsTheFirstLetterTypedAtOnce)
     screen->peer().handleFocusGain();
     screen->peer().handleKeyPress (juce::KeyPress ('A', juce::ModifierKeys::shiftModifier, 'A'));
     testing_support::drainMessages();
+    ASSERT_TRUE (keepsFocus (prompt->getEditor()));
     type ("bc Def");
     EXPECT_EQ (prompt->getText(), "Abc Def");
-
-    key (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (b.resultsList.renameWindow, nullptr);
-    EXPECT_TRUE (b.userFolder.getChildFile ("Abc Def.bv2dmk").existsAsFile());
-    EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+    renameWithReturn ("Abc Def");
 }
 
 // Keys typed straight after the click on "Rename" may be read in the same delivery as the
@@ -363,12 +371,10 @@ TEST_F (KitBrowserWindow, RenameTakesTheKeysReadWithTheClickThatChoseIt)
     EXPECT_EQ (prompt->getText(), "Abc");
 
     screen->peer().handleFocusGain();
+    ASSERT_TRUE (keepsFocus (prompt->getEditor()));
     type (" Def");
     EXPECT_EQ (prompt->getText(), "Abc Def");
-    key (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (b.resultsList.renameWindow, nullptr);
-    EXPECT_TRUE (b.userFolder.getChildFile ("Abc Def.bv2dmk").existsAsFile());
-    EXPECT_FALSE (b.userFolder.getChildFile ("Beta Kit.bv2dmk").exists());
+    renameWithReturn ("Abc Def");
 }
 
 // Escape closes or cancels every window that has a close or Cancel action, whatever part of

@@ -39,8 +39,6 @@ GRAB_LIMIT_S = 20.0
 # A person's rest before a click. The application's window stops painting while nothing
 # changes; the first paint after some seconds of that once moved the window.
 REST_S = 3.5
-# How long a click on a menu item may take to act before a person clicks it again.
-CLICK_AGAIN_S = 10.0
 # A person reads a menu that has just opened before clicking in it (JUCE's menus take no click
 # released within a quarter of a second of their opening).
 READ_MENU_S = 0.4
@@ -409,26 +407,6 @@ def sizes_keep_the_frame(app, window, frame, screen):
                     raise
         click_at(x, y)
 
-    def choose_last(menu, x, y):
-        """Chooses an item that closes the menus (see choose) and waits for them to close. On two
-        busy cores a click on a lit item has been seen not to take (3 times in some 100 runs,
-        the item lit and every menu open minutes later); a person clicks it again. Again only
-        while the menu still shows and the item is still lit, after long enough for any click
-        still on its way to have been handled: a click that lands once the menu has gone
-        would land on the editor."""
-        choose(menu, x, y)
-        end = time.monotonic() + STEP_LIMIT_S
-        while True:
-            try:
-                wait_until("the menus to close", lambda: not menus(), CLICK_AGAIN_S)
-                return
-            except AssertionError:
-                if time.monotonic() > end:
-                    raise
-            if menus() and highlighted(menu, y) and menus():
-                print("the click on a lit menu item did not take; clicking again")
-                click_at(x, y)
-
     def open_submenu(click_point, count, need):
         """Clicks and waits for the count-th menu window; returns it once its text is whole, with
         need lines or more."""
@@ -462,7 +440,8 @@ def sizes_keep_the_frame(app, window, frame, screen):
         _, rows, x = open_submenu(gear_in(window), 1, 4)
         _, rows, x = open_submenu((x, rows[3]), 2, 1)
         sizes, rows, x = open_submenu((x, rows[0]), 3, len(SCALES))
-        choose_last(sizes, x, rows[item])
+        choose(sizes, x, rows[item])
+        wait_until("the menus to close", lambda: not menus())
         # The window takes the new size (it may pass through others while the editor is rebuilt).
         wanted = size_at(SCALES[item])
         return wait_until(f"the window's size at {round(SCALES[item] * 100)} %: {wanted}",
