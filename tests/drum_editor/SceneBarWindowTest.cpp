@@ -2150,15 +2150,6 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return list.results.size() == wanted && list.container.getWidth() > list.viewport.getViewWidth(); }));
     }
 
-    // xdotool with these arguments, to its end; false when it could not run or failed.
-    static bool xdotool (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess process;
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-        return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
-    }
-
     // The learnt "Preset Next" pressed and released in one block on an audio thread.
     void pressNext()
     {
@@ -2247,7 +2238,7 @@ TEST_F (ScrollingSceneListWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
         ASSERT_NE (row, nullptr);
         const auto at = row->localPointToGlobal (juce::Point<int> (30, row->getHeight() / 2));
         for (const auto p : { at.translated (8, 0), at })
-            ASSERT_TRUE (xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }));
+            ASSERT_TRUE (controls_test::xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) }));
 
         ASSERT_TRUE (waitUntil ([&] { return row->isMouseOver (true); }));
         const auto generation = engine().getLoadGeneration (0);
@@ -2276,7 +2267,7 @@ TEST_F (ScrollingSceneListWindow, APressAndAClickInOneBusyTurnActInTheOrderMade)
             {
                 const int before = unread();
 
-                if (! xdotool ({ "click", "1" }))
+                if (! controls_test::xdotool ({ "click", "1" }))
                     return;
 
                 const auto limit = juce::Time::getMillisecondCounter() + 30000;

@@ -339,4 +339,13 @@ inline bool hasDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
+// xdotool with these arguments on the test's display, to its end (a click made as a hand makes
+// it); false when it could not run or failed.
+inline bool xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
+}
 } // namespace controls_test

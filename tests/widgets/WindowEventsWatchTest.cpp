@@ -13,15 +13,6 @@ using namespace controls_test;
 
 namespace
 {
-// xdotool with these arguments, to its end; false when it could not run or failed.
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    return process.start (command, 0) && process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
-}
-
 // Runs the message thread's own loop (what the process's descriptors bring, in their order) until
 // the condition holds, within a generous limit. Unlike the tests' usual wait, it never reads the
 // window system's connection itself.
